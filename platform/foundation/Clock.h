@@ -1,0 +1,24 @@
+#pragma once
+// The system's clock: seconds since 1970 (UTC). Real by default, and monotonic while the process
+// runs (a wall-clock step does not move it). Tests switch it to manual: it then stands still
+// until RunLoop::advance moves it, so time-outs of minutes are crossed in microseconds.
+// Every "now" of the system (timers, dates written into requests and logs) reads this clock.
+
+namespace platform {
+
+class Clock {
+public:
+    static double now();
+
+    static bool isManual();
+    // Stops the clock at the given time (the current time when omitted).
+    static void setManual(double secondsSince1970);
+    static void setManual();
+    // Back to real time.
+    static void setReal();
+    // Moves a manual clock forward to the given time; earlier times are ignored.
+    // Tests call RunLoop::advance instead, which also fires the timers that fall due.
+    static void advanceTo(double secondsSince1970);
+};
+
+}  // namespace platform

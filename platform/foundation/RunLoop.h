@@ -1,0 +1,114 @@
+#pragma once
+// RunLoop: the event loop of one thread. The main thread runs one; the program's screens,
+// requests, parsing and storage all happen in its callbacks. It handles:
+//   - timers (one-shot and repeating) against platform::Clock, so a manual clock plus advance()
+//     fires them without waiting;
+//   - file-descriptor sources (read and write readiness), for sockets and libcurl;
+//   - tasks posted from any thread, run in posting order on the loop's thread;
+//   - real-time timeouts for library internals that count real time whatever the test clock does.
+// Rules: one loop per thread (current() creates it on first use); everything except post(),
+// stop() and wake-ups must be called on the loop's own thread. Callbacks may add and remove
+// sources and timers, and may run the loop again (nested runs, as modal waits do).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class RunLoop;
+
+// A timer fires its callback on the run loop it is scheduled on. The loop keeps a scheduled
+// timer alive until it is invalidated or, for a one-shot timer, has fired.
+class Timer : public std::enable_shared_from_this<Timer> {
+public:
+    using Callback = std::function<void(Timer&)>;
+
+    // A timer not yet scheduled; its first fire date is now + interval.
+    static std::shared_ptr<Timer> create(double interval, bool repeats, Callback callback);
+    // A timer scheduled on the current thread's run loop.
+    static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Callback callback);
+
+    ~Timer();
+
+    // Stops the timer for good and releases its callback. Safe inside the callback itself.
+    void invalidate();
+    bool isValid() const;
+    // Runs the callback now. A repeating timer keeps its schedule; a one-shot timer is then
+    // invalidated.
+    void fire();
+
+    double fireDate() const;
+    // Moves the next firing; a scheduled timer is re-ordered in its loop.
+    void setFireDate(double secondsSince1970);
+    double interval() const;
+    bool repeats() const;
+
+private:
+    friend class RunLoop;
+    Timer(double interval, bool repeats, Callback callback);
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+class RunLoop {
+public:
+    enum Events : unsigned { Readable = 1, Writable = 2 };
+    using WatchId = std::uint64_t;
+    using FdCallback = std::function<void(int fd, unsigned readyEvents)>;
+
+    // The main thread's loop: bound to the thread that first asks for it.
+    static RunLoop& main();
+    // This thread's loop, created on first use.
+    static RunLoop& current();
+    static bool isMainThread();
+
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+    ~RunLoop();
+
+    void addTimer(const std::shared_ptr<Timer>& timer);
+
+    // Thread-safe. Runs the task on this loop's thread after the tasks posted before it.
+    void post(std::function<void()> task);
+
+    // Watches a descriptor for the given events; the callback gets the events that are ready.
+    // Error and hang-up conditions are reported as both readable and writable.
+    WatchId watchFd(int fd, unsigned events, FdCallback callback);
+    void updateFd(WatchId id, unsigned events);
+    void unwatchFd(WatchId id);
+
+    // A one-shot timeout in real time, whatever the clock's mode.
+    WatchId addRealTimeout(double seconds, std::function<void()> callback);
+    void cancelRealTimeout(WatchId id);
+
+    // One pass: posted tasks, due timers, ready descriptors, waiting at most maxWaitSeconds
+    // (real time) for something to happen. Returns whether anything ran.
+    bool runOnce(double maxWaitSeconds);
+    // Runs until the condition holds or timeoutSeconds of real time pass; returns the
+    // condition's last value. The condition is checked before each pass.
+    bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 10);
+    // Runs everything that is ready now without waiting, until nothing more is.
+    void runUntilIdle();
+    // Runs until stop().
+    void run();
+    // Thread-safe; ends the innermost run() of this loop.
+    void stop();
+
+    // Manual clock only: moves the clock forward by seconds. Due timers fire in time order,
+    // each with the clock set to its own fire date, and posted tasks run between them.
+    void advance(double seconds);
+
+    // Number of scheduled valid timers (for tests and diagnostics).
+    std::size_t timerCount() const;
+    // Drops every timer, descriptor watch and pending task (between tests).
+    void reset();
+
+private:
+    RunLoop();
+    friend class Timer;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
