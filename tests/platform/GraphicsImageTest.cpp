@@ -181,7 +181,8 @@ TEST(GraphicsImage, JpegIsBroughtUnderAByteLimitByLoweringQuality) {
 }
 
 TEST(GraphicsImage, CorruptInputIsRejected) {
-    std::vector<std::uint8_t> jpeg = *ImageIO::encodeJPEG(*quadrants(64), 0.8);
+    // Noise, so that most of the file is picture data and a cut lands inside it.
+    std::vector<std::uint8_t> jpeg = *ImageIO::encodeJPEG(*noiseImage(64, 64), 0.8);
     std::vector<std::uint8_t> png = *ImageIO::encodePNG(*gradientImage(30, 20));
     std::mt19937 rng(42);
     std::vector<std::uint8_t> random(4096);
@@ -218,6 +219,7 @@ TEST(GraphicsImage, CorruptInputIsRejected) {
         {"truncated jpeg", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
         {"truncated png", std::vector<std::uint8_t>(png.begin(), png.begin() + png.size() / 2)},
         {"jpeg without its end", std::vector<std::uint8_t>(jpeg.begin(), jpeg.end() - 200)},
+        {"jpeg without its end marker", std::vector<std::uint8_t>(jpeg.begin(), jpeg.end() - 2)},
         {"huge png", hugePng},
         {"png with bad crc", badCrc},
     };
