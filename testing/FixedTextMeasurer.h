@@ -16,7 +16,7 @@
 namespace testsupport {
 
 class FixedTextMeasurer : public platform::graphics::TextMeasurer {
-public:
+  public:
     platform::graphics::Size measure(std::string_view text, const platform::graphics::Font& font,
                                      platform::graphics::Size constraint,
                                      platform::graphics::LineBreakMode mode) override;

@@ -18,7 +18,7 @@ namespace platform::graphics {
 class Image;
 
 class Color {
-public:
+  public:
     Color() = default;  // clear
     Color(double r, double g, double b, double a = 1.0)
         : red_(clamp(r)), green_(clamp(g)), blue_(clamp(b)), alpha_(clamp(a)) {}
@@ -53,7 +53,7 @@ public:
                a.alpha_ == b.alpha_ && a.pattern_ == b.pattern_;
     }
 
-private:
+  private:
     static constexpr double clamp(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
     double red_ = 0, green_ = 0, blue_ = 0, alpha_ = 0;

@@ -45,15 +45,36 @@ inline Rect contentRect(ContentMode mode, Size contentSize, const Rect& bounds) 
     }
     double x = b.midX() - cw / 2, y = b.midY() - ch / 2;
     switch (mode) {
-        case ContentMode::Top: y = b.minY(); break;
-        case ContentMode::Bottom: y = b.maxY() - ch; break;
-        case ContentMode::Left: x = b.minX(); break;
-        case ContentMode::Right: x = b.maxX() - cw; break;
-        case ContentMode::TopLeft: x = b.minX(); y = b.minY(); break;
-        case ContentMode::TopRight: x = b.maxX() - cw; y = b.minY(); break;
-        case ContentMode::BottomLeft: x = b.minX(); y = b.maxY() - ch; break;
-        case ContentMode::BottomRight: x = b.maxX() - cw; y = b.maxY() - ch; break;
-        default: break;
+        case ContentMode::Top:
+            y = b.minY();
+            break;
+        case ContentMode::Bottom:
+            y = b.maxY() - ch;
+            break;
+        case ContentMode::Left:
+            x = b.minX();
+            break;
+        case ContentMode::Right:
+            x = b.maxX() - cw;
+            break;
+        case ContentMode::TopLeft:
+            x = b.minX();
+            y = b.minY();
+            break;
+        case ContentMode::TopRight:
+            x = b.maxX() - cw;
+            y = b.minY();
+            break;
+        case ContentMode::BottomLeft:
+            x = b.minX();
+            y = b.maxY() - ch;
+            break;
+        case ContentMode::BottomRight:
+            x = b.maxX() - cw;
+            y = b.maxY() - ch;
+            break;
+        default:
+            break;
     }
     return Rect(x, y, cw, ch);
 }

@@ -26,7 +26,8 @@ bool has(const std::string& haystack, const char* needle) {
 }  // namespace
 
 Font::Font(std::string name, double pointSize)
-    : name_(std::move(name)), pointSize_(std::isfinite(pointSize) && pointSize > 0 ? pointSize : 0) {
+    : name_(std::move(name)),
+      pointSize_(std::isfinite(pointSize) && pointSize > 0 ? pointSize : 0) {
     std::string n = lower(name_);
     if (has(n, "bold") || has(n, "heavy") || has(n, "black")) {
         weight_ = FontWeight::Bold;

@@ -13,7 +13,7 @@ namespace platform::graphics {
 enum class FontWeight { Light, Regular, Medium, Bold };
 
 class Font {
-public:
+  public:
     static constexpr const char* kSystemFontName = ".SystemFont";
     static constexpr const char* kBoldSystemFontName = ".SystemFont-Bold";
     static constexpr double kDefaultPointSize = 17.0;
@@ -41,7 +41,7 @@ public:
         return a.name_ == b.name_ && a.pointSize_ == b.pointSize_;
     }
 
-private:
+  private:
     std::string name_;
     double pointSize_;
     FontWeight weight_ = FontWeight::Regular;

@@ -175,8 +175,8 @@ struct AffineTransform {
     // First this transform, then `then`.
     AffineTransform concat(const AffineTransform& then) const {
         const AffineTransform& t = then;
-        return {a * t.a + b * t.c,        a * t.b + b * t.d,        c * t.a + d * t.c,
-                c * t.b + d * t.d,        tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+        return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+                c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
     }
     // The transform that applies a translation, scale or rotation before this one.
     AffineTransform translated(double x, double y) const { return translation(x, y).concat(*this); }
@@ -187,8 +187,8 @@ struct AffineTransform {
     AffineTransform inverted() const {
         double det = a * d - b * c;
         if (det == 0) return *this;
-        return {d / det,  -b / det, -c / det, a / det, (c * ty - d * tx) / det,
-                (b * tx - a * ty) / det};
+        return {
+            d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
     }
 
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }

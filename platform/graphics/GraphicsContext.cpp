@@ -38,9 +38,12 @@ cairo_surface_t* surfaceFor(const Image& image) {
 
 cairo_filter_t filterFor(InterpolationQuality q) {
     switch (q) {
-        case InterpolationQuality::None: return CAIRO_FILTER_NEAREST;
-        case InterpolationQuality::Low: return CAIRO_FILTER_BILINEAR;
-        default: return CAIRO_FILTER_GOOD;
+        case InterpolationQuality::None:
+            return CAIRO_FILTER_NEAREST;
+        case InterpolationQuality::Low:
+            return CAIRO_FILTER_BILINEAR;
+        default:
+            return CAIRO_FILTER_GOOD;
     }
 }
 
@@ -52,14 +55,22 @@ struct UnitMap {
 
 UnitMap unitMap(ImageOrientation o) {
     switch (o) {
-        case ImageOrientation::Up: return {1, 0, 0, 0, 1, 0};
-        case ImageOrientation::Down: return {-1, 0, 1, 0, -1, 1};
-        case ImageOrientation::Right: return {0, 1, 0, -1, 0, 1};
-        case ImageOrientation::Left: return {0, -1, 1, 1, 0, 0};
-        case ImageOrientation::UpMirrored: return {-1, 0, 1, 0, 1, 0};
-        case ImageOrientation::DownMirrored: return {1, 0, 0, 0, -1, 1};
-        case ImageOrientation::LeftMirrored: return {0, 1, 0, 1, 0, 0};
-        case ImageOrientation::RightMirrored: return {0, -1, 1, -1, 0, 1};
+        case ImageOrientation::Up:
+            return {1, 0, 0, 0, 1, 0};
+        case ImageOrientation::Down:
+            return {-1, 0, 1, 0, -1, 1};
+        case ImageOrientation::Right:
+            return {0, 1, 0, -1, 0, 1};
+        case ImageOrientation::Left:
+            return {0, -1, 1, 1, 0, 0};
+        case ImageOrientation::UpMirrored:
+            return {-1, 0, 1, 0, 1, 0};
+        case ImageOrientation::DownMirrored:
+            return {1, 0, 0, 0, -1, 1};
+        case ImageOrientation::LeftMirrored:
+            return {0, 1, 0, 1, 0, 0};
+        case ImageOrientation::RightMirrored:
+            return {0, -1, 1, -1, 0, 1};
     }
     return {1, 0, 0, 0, 1, 0};
 }
@@ -536,8 +547,8 @@ void GraphicsContext::drawLinearGradient(const std::vector<Color>& colors,
                         ? locations[i]
                         : (colors.size() == 1 ? 0.0 : double(i) / double(colors.size() - 1));
         const Color& c = colors[i];
-        cairo_pattern_add_color_stop_rgba(p, std::clamp(at, 0.0, 1.0), c.red(), c.green(),
-                                          c.blue(), c.alpha());
+        cairo_pattern_add_color_stop_rgba(p, std::clamp(at, 0.0, 1.0), c.red(), c.green(), c.blue(),
+                                          c.alpha());
     }
     cairo_pattern_set_extend(p, extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
     impl_->paint(

@@ -33,7 +33,7 @@ enum class LineJoin { Miter, Round, Bevel };
 enum class InterpolationQuality { Default, None, Low, Medium, High };
 
 class GraphicsContext {
-public:
+  public:
     // Draws through `cr` (a reference is taken). `baseScale` is the device pixels per point the
     // caller already set in cr's transform; shadows are measured in it.
     explicit GraphicsContext(cairo_t* cr, double baseScale = 1.0);
@@ -119,7 +119,7 @@ public:
     static void pushCurrent(GraphicsContext* context);
     static void popCurrent();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -24,8 +24,7 @@ ImagePtr Image::create(int pixelWidth, int pixelHeight, std::vector<std::uint32_
     return image;
 }
 
-ImagePtr Image::fromRGBA(int pixelWidth, int pixelHeight, const std::uint8_t* rgba,
-                         double scale) {
+ImagePtr Image::fromRGBA(int pixelWidth, int pixelHeight, const std::uint8_t* rgba, double scale) {
     if (pixelWidth <= 0 || pixelHeight <= 0 || !rgba) return nullptr;
     std::int64_t count = static_cast<std::int64_t>(pixelWidth) * pixelHeight;
     if (count > kMaxPixels) return nullptr;
@@ -47,8 +46,8 @@ ImagePtr Image::filled(const Color& color, int pixelWidth, int pixelHeight, doub
     if (count > kMaxPixels) return nullptr;
     auto q = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255.0)); };
     double a = color.alpha();
-    std::uint32_t word = q(a) << 24 | q(color.red() * a) << 16 | q(color.green() * a) << 8 |
-                         q(color.blue() * a);
+    std::uint32_t word =
+        q(a) << 24 | q(color.red() * a) << 16 | q(color.green() * a) << 8 | q(color.blue() * a);
     return create(pixelWidth, pixelHeight,
                   std::vector<std::uint32_t>(static_cast<std::size_t>(count), word), scale,
                   ImageOrientation::Up, q(a) == 255);

@@ -41,7 +41,7 @@ struct Rgba8 {
 };
 
 class Image {
-public:
+  public:
     // Images beyond this many pixels are refused (decoders and contexts alike), so a hostile
     // header cannot make us allocate gigabytes.
     static constexpr std::int64_t kMaxPixels = 64LL * 1024 * 1024;
@@ -84,7 +84,7 @@ public:
     // Cap insets in points; a stretchable image keeps its corners when drawn at another size.
     ImagePtr withCapInsets(const EdgeInsets& insets) const;
 
-private:
+  private:
     Image() = default;
 
     int width_ = 0;

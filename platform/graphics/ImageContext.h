@@ -13,7 +13,7 @@ namespace platform::graphics {
 class GraphicsContext;
 
 class ImageContext {
-public:
+  public:
     // A zero, negative or too large size makes an invalid context (isValid() false).
     ImageContext(Size size, bool opaque = false, double scale = 1.0);
     ~ImageContext();
@@ -31,7 +31,7 @@ public:
     // A snapshot of what has been drawn so far (nullptr on an invalid context).
     ImagePtr makeImage() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

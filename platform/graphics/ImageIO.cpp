@@ -41,9 +41,12 @@ ImageFormat ImageIO::sniff(ByteView b) {
 
 ImagePtr ImageIO::decode(ByteView bytes, double scale, std::string* error) {
     switch (sniff(bytes)) {
-        case ImageFormat::JPEG: return codecs::decodeJPEG(bytes, scale, error);
-        case ImageFormat::PNG: return codecs::decodePNG(bytes, scale, error);
-        case ImageFormat::Unknown: break;
+        case ImageFormat::JPEG:
+            return codecs::decodeJPEG(bytes, scale, error);
+        case ImageFormat::PNG:
+            return codecs::decodePNG(bytes, scale, error);
+        case ImageFormat::Unknown:
+            break;
     }
     if (error) *error = bytes.empty() ? "no data" : "not a JPEG or PNG picture";
     return nullptr;

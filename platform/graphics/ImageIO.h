@@ -22,7 +22,7 @@ namespace platform::graphics {
 enum class ImageFormat { Unknown, JPEG, PNG };
 
 class ImageIO {
-public:
+  public:
     using ByteView = std::span<const std::uint8_t>;
     using Bytes = std::vector<std::uint8_t>;
 
@@ -42,8 +42,7 @@ public:
 
     // Written whole or not at all (a temporary file renamed into place).
     static bool writeFile(const std::string& path, ByteView bytes, std::string* error = nullptr);
-    static bool writePNG(const Image& image, const std::string& path,
-                         std::string* error = nullptr);
+    static bool writePNG(const Image& image, const std::string& path, std::string* error = nullptr);
     static bool writeJPEG(const Image& image, double quality, const std::string& path,
                           std::string* error = nullptr);
 

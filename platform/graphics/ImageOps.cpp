@@ -18,24 +18,36 @@ struct PixelMap {
 
 PixelMap uprightMap(ImageOrientation o, long w, long h) {
     switch (o) {
-        case ImageOrientation::Up: return {1, 0, 0, 0, 1, 0};
-        case ImageOrientation::Down: return {-1, 0, w - 1, 0, -1, h - 1};
-        case ImageOrientation::Right: return {0, 1, 0, -1, 0, h - 1};
-        case ImageOrientation::Left: return {0, -1, w - 1, 1, 0, 0};
-        case ImageOrientation::UpMirrored: return {-1, 0, w - 1, 0, 1, 0};
-        case ImageOrientation::DownMirrored: return {1, 0, 0, 0, -1, h - 1};
-        case ImageOrientation::LeftMirrored: return {0, 1, 0, 1, 0, 0};
-        case ImageOrientation::RightMirrored: return {0, -1, w - 1, -1, 0, h - 1};
+        case ImageOrientation::Up:
+            return {1, 0, 0, 0, 1, 0};
+        case ImageOrientation::Down:
+            return {-1, 0, w - 1, 0, -1, h - 1};
+        case ImageOrientation::Right:
+            return {0, 1, 0, -1, 0, h - 1};
+        case ImageOrientation::Left:
+            return {0, -1, w - 1, 1, 0, 0};
+        case ImageOrientation::UpMirrored:
+            return {-1, 0, w - 1, 0, 1, 0};
+        case ImageOrientation::DownMirrored:
+            return {1, 0, 0, 0, -1, h - 1};
+        case ImageOrientation::LeftMirrored:
+            return {0, 1, 0, 1, 0, 0};
+        case ImageOrientation::RightMirrored:
+            return {0, -1, w - 1, -1, 0, h - 1};
     }
     return {1, 0, 0, 0, 1, 0};
 }
 
 ImageOrientation rotationOrientation(int quarterTurns) {
     switch (quarterTurns) {
-        case 1: return ImageOrientation::Right;
-        case 2: return ImageOrientation::Down;
-        case 3: return ImageOrientation::Left;
-        default: return ImageOrientation::Up;
+        case 1:
+            return ImageOrientation::Right;
+        case 2:
+            return ImageOrientation::Down;
+        case 3:
+            return ImageOrientation::Left;
+        default:
+            return ImageOrientation::Up;
     }
 }
 
@@ -68,8 +80,8 @@ ImagePtr ImageOps::upright(const Image& image) {
         std::uint32_t* row = out.data() + std::size_t(dy) * dw;
         for (long dx = 0; dx < dw; ++dx, index += step) row[dx] = src[index];
     }
-    return Image::create(static_cast<int>(dw), static_cast<int>(dh), std::move(out),
-                         image.scale(), ImageOrientation::Up, image.isOpaque());
+    return Image::create(static_cast<int>(dw), static_cast<int>(dh), std::move(out), image.scale(),
+                         ImageOrientation::Up, image.isOpaque());
 }
 
 ImagePtr ImageOps::rotated(const Image& image, int degreesClockwise) {

@@ -17,7 +17,7 @@
 namespace platform::graphics {
 
 class ImageOps {
-public:
+  public:
     // The pixels turned (and mirrored) as the orientation says; orientation Up, same scale.
     static ImagePtr upright(const Image& image);
     // The image as shown, turned clockwise by a multiple of 90° (nullptr for other angles);
@@ -29,8 +29,7 @@ public:
     static ImagePtr cropped(const Image& image, const Rect& pixelRect);
     // The image drawn upright at pixelWidth x pixelHeight with high-quality filtering; the
     // result has the given scale.
-    static ImagePtr scaled(const Image& image, int pixelWidth, int pixelHeight,
-                           double scale = 1.0);
+    static ImagePtr scaled(const Image& image, int pixelWidth, int pixelHeight, double scale = 1.0);
     // Scaled proportionally to fit within the bounds (in pixels) without enlarging.
     static ImagePtr fitted(const Image& image, Size maxPixelSize);
 

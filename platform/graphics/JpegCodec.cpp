@@ -60,27 +60,43 @@ std::uint32_t read32(const std::uint8_t* p, bool little) {
 
 ImageOrientation fromExif(unsigned value) {
     switch (value) {
-        case 2: return ImageOrientation::UpMirrored;
-        case 3: return ImageOrientation::Down;
-        case 4: return ImageOrientation::DownMirrored;
-        case 5: return ImageOrientation::LeftMirrored;
-        case 6: return ImageOrientation::Right;
-        case 7: return ImageOrientation::RightMirrored;
-        case 8: return ImageOrientation::Left;
-        default: return ImageOrientation::Up;
+        case 2:
+            return ImageOrientation::UpMirrored;
+        case 3:
+            return ImageOrientation::Down;
+        case 4:
+            return ImageOrientation::DownMirrored;
+        case 5:
+            return ImageOrientation::LeftMirrored;
+        case 6:
+            return ImageOrientation::Right;
+        case 7:
+            return ImageOrientation::RightMirrored;
+        case 8:
+            return ImageOrientation::Left;
+        default:
+            return ImageOrientation::Up;
     }
 }
 
 unsigned toExif(ImageOrientation o) {
     switch (o) {
-        case ImageOrientation::Up: return 1;
-        case ImageOrientation::UpMirrored: return 2;
-        case ImageOrientation::Down: return 3;
-        case ImageOrientation::DownMirrored: return 4;
-        case ImageOrientation::LeftMirrored: return 5;
-        case ImageOrientation::Right: return 6;
-        case ImageOrientation::RightMirrored: return 7;
-        case ImageOrientation::Left: return 8;
+        case ImageOrientation::Up:
+            return 1;
+        case ImageOrientation::UpMirrored:
+            return 2;
+        case ImageOrientation::Down:
+            return 3;
+        case ImageOrientation::DownMirrored:
+            return 4;
+        case ImageOrientation::LeftMirrored:
+            return 5;
+        case ImageOrientation::Right:
+            return 6;
+        case ImageOrientation::RightMirrored:
+            return 7;
+        case ImageOrientation::Left:
+            return 8;
     }
     return 1;
 }
@@ -178,8 +194,7 @@ bool decodeInto(DecodeState& st) {
                 y = 255 - y;
                 k = 255 - k;
             }
-            std::uint32_t r = (c * k + 127) / 255, g = (m * k + 127) / 255,
-                          b = (y * k + 127) / 255;
+            std::uint32_t r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
             (*st.pixels)[i] = 0xff000000u | r << 16 | g << 8 | b;
         }
     }
@@ -219,17 +234,20 @@ bool encodeInto(EncodeState& st) {
     jpeg_start_compress(&cinfo, TRUE);
     if (st.exif != 1) {
         // "Exif\0\0", a little-endian TIFF header, IFD0 with the one orientation entry.
-        JOCTET app1[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                         1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                         static_cast<JOCTET>(st.exif), 0, 0, 0, 0, 0, 0, 0};
+        JOCTET app1[] = {'E', 'x',  'i',  'f', 0,
+                         0,   'I',  'I',  42,  0,
+                         8,   0,    0,    0,   1,
+                         0,   0x12, 0x01, 3,   0,
+                         1,   0,    0,    0,   static_cast<JOCTET>(st.exif),
+                         0,   0,    0,    0,   0,
+                         0,   0};
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1, sizeof app1);
     }
     const std::uint32_t* pixels = st.image->pixels();
     while (cinfo.next_scanline < cinfo.image_height) {
         // libjpeg only reads the rows it is given.
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(
-            const_cast<std::uint32_t*>(pixels + std::size_t(cinfo.next_scanline) *
-                                                    st.image->pixelWidth()));
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(
+            pixels + std::size_t(cinfo.next_scanline) * st.image->pixelWidth()));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -272,8 +290,8 @@ ImagePtr decodeJPEG(std::span<const std::uint8_t> bytes, double scale, std::stri
         if (error) *error = std::string("JPEG: ") + st.message;
         return nullptr;
     }
-    ImagePtr image = Image::create(st.width, st.height, std::move(pixels), scale,
-                                   exifOrientation(bytes), true);
+    ImagePtr image =
+        Image::create(st.width, st.height, std::move(pixels), scale, exifOrientation(bytes), true);
     if (!image && error) *error = "JPEG: unusable size";
     return image;
 }

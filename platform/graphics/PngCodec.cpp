@@ -184,8 +184,8 @@ ImagePtr decodePNG(std::span<const std::uint8_t> bytes, double scale, std::strin
         auto pm = [a](std::uint32_t c) { return (c * a + 127) / 255; };
         p = a << 24 | pm((p >> 16) & 0xff) << 16 | pm((p >> 8) & 0xff) << 8 | pm(p & 0xff);
     }
-    ImagePtr image = Image::create(st.width, st.height, std::move(pixels), scale,
-                                   ImageOrientation::Up, opaque);
+    ImagePtr image =
+        Image::create(st.width, st.height, std::move(pixels), scale, ImageOrientation::Up, opaque);
     if (!image && error) *error = "PNG: unusable size";
     return image;
 }

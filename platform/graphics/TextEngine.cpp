@@ -29,7 +29,7 @@ struct FontEntry {
 // One font map and one context, used under one lock: Pango objects are not thread-safe, and
 // building them per call would dominate measuring (which runs for every table row).
 class Engine {
-public:
+  public:
     Engine() {
         fontMap_ = pango_cairo_font_map_new();
         context_ = pango_font_map_create_context(fontMap_);
@@ -57,14 +57,21 @@ public:
         if (it != fonts_.end()) return it->second;
         FontEntry entry;
         entry.description = pango_font_description_from_string(font.families().c_str());
-        pango_font_description_set_absolute_size(entry.description,
-                                                 font.pointSize() * PANGO_SCALE);
+        pango_font_description_set_absolute_size(entry.description, font.pointSize() * PANGO_SCALE);
         PangoWeight weight = PANGO_WEIGHT_NORMAL;
         switch (font.weight()) {
-            case FontWeight::Light: weight = PANGO_WEIGHT_LIGHT; break;
-            case FontWeight::Regular: weight = PANGO_WEIGHT_NORMAL; break;
-            case FontWeight::Medium: weight = PANGO_WEIGHT_MEDIUM; break;
-            case FontWeight::Bold: weight = PANGO_WEIGHT_BOLD; break;
+            case FontWeight::Light:
+                weight = PANGO_WEIGHT_LIGHT;
+                break;
+            case FontWeight::Regular:
+                weight = PANGO_WEIGHT_NORMAL;
+                break;
+            case FontWeight::Medium:
+                weight = PANGO_WEIGHT_MEDIUM;
+                break;
+            case FontWeight::Bold:
+                weight = PANGO_WEIGHT_BOLD;
+                break;
         }
         pango_font_description_set_weight(entry.description, weight);
         // The primary face's own ascent and descent: Latin-first names keep Latin spacing
@@ -88,7 +95,7 @@ public:
     PangoContext* context() { return context_; }
     PangoLayout* sharedLayout() { return layout_; }
 
-private:
+  private:
     PangoFontMap* fontMap_ = nullptr;
     PangoContext* context_ = nullptr;
     PangoLayout* layout_ = nullptr;
@@ -119,8 +126,8 @@ Laid layOut(PangoLayout* layout, std::string_view text, const FontEntry& entry, 
     pango_layout_set_width(layout, limitedWidth ? static_cast<int>(width * PANGO_SCALE) : -1);
     int maxLines = INT_MAX;
     if (constraint.height < kWidestLayout) {
-        maxLines = std::max(1, static_cast<int>(std::floor(constraint.height / entry.lineHeight +
-                                                           1e-9)));
+        maxLines =
+            std::max(1, static_cast<int>(std::floor(constraint.height / entry.lineHeight + 1e-9)));
     }
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
     pango_layout_set_height(layout, -1);
@@ -150,9 +157,15 @@ Laid layOut(PangoLayout* layout, std::string_view text, const FontEntry& entry, 
             break;
     }
     switch (alignment) {
-        case TextAlignment::Left: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
-        case TextAlignment::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-        case TextAlignment::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+        case TextAlignment::Left:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+            break;
+        case TextAlignment::Center:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+            break;
+        case TextAlignment::Right:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+            break;
     }
 
     Laid laid;
@@ -177,7 +190,7 @@ Size sizeOf(const Laid& laid, const FontEntry& entry) {
 }
 
 class PangoTextMeasurer final : public TextMeasurer {
-public:
+  public:
     Size measure(std::string_view text, const Font& font, Size constraint,
                  LineBreakMode mode) override {
         return TextEngine::measure(text, font, constraint, mode);

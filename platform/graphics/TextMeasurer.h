@@ -26,7 +26,7 @@ namespace platform::graphics {
 class Font;
 
 class TextMeasurer {
-public:
+  public:
     virtual ~TextMeasurer() = default;
 
     virtual Size measure(std::string_view text, const Font& font, Size constraint,

@@ -154,9 +154,9 @@ TEST(GraphicsDrawing, DashesGradientsAndShadows) {
     gc.fillRect(Rect(0, 40, 1, 1));  // the shadow does not outlive restoreState
 
     ImagePtr img = canvas.makeImage();
-    EXPECT_EQ(img->pixel(1, 5).a, 255);   // dash on
-    EXPECT_EQ(img->pixel(5, 5).a, 0);     // dash off
-    EXPECT_EQ(img->pixel(9, 5).a, 255);   // on again
+    EXPECT_EQ(img->pixel(1, 5).a, 255);  // dash on
+    EXPECT_EQ(img->pixel(5, 5).a, 0);    // dash off
+    EXPECT_EQ(img->pixel(9, 5).a, 255);  // on again
     Rgba8 top = img->pixel(25, 11), mid = img->pixel(25, 20), bottom = img->pixel(25, 29);
     EXPECT_GT(top.r, 220);
     EXPECT_NEAR(mid.r, 128, 16);

@@ -91,10 +91,17 @@ TEST(GraphicsColor, HexTextsAndComponents) {
         const char* text;
         std::uint32_t argb;
     } cases[] = {
-        {"0xe5ddd1", 0xffe5ddd1}, {"0XE5DDD1", 0xffe5ddd1}, {"e83e0b", 0xffe83e0b},
-        {"#979797", 0xff979797},  {" 0x333333 ", 0xff333333}, {"#fff", 0xffffffff},
+        {"0xe5ddd1", 0xffe5ddd1},
+        {"0XE5DDD1", 0xffe5ddd1},
+        {"e83e0b", 0xffe83e0b},
+        {"#979797", 0xff979797},
+        {" 0x333333 ", 0xff333333},
+        {"#fff", 0xffffffff},
         // Invalid texts give opaque black.
-        {"", 0xff000000}, {"0x", 0xff000000}, {"0xzzzzzz", 0xff000000}, {"0x1234567", 0xff000000},
+        {"", 0xff000000},
+        {"0x", 0xff000000},
+        {"0xzzzzzz", 0xff000000},
+        {"0x1234567", 0xff000000},
     };
     for (const Case& c : cases) EXPECT_EQ(Color::fromHex(c.text).argb8(), c.argb) << c.text;
     EXPECT_FALSE(Color::parseHex("nope").has_value());

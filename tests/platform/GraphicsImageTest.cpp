@@ -75,7 +75,7 @@ std::vector<std::uint8_t> withApp1(const std::vector<std::uint8_t>& jpeg,
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
@@ -85,7 +85,7 @@ public:
     ~TempDir() { std::filesystem::remove_all(path_); }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -117,8 +117,8 @@ TEST(GraphicsImage, SizesScaleAndOrientation) {
 }
 
 TEST(GraphicsImage, PngRoundTripKeepsPixelsAndAlpha) {
-    const std::uint8_t rgba[] = {255, 0, 0, 255,   0, 255, 0, 255, 0, 0, 255, 255,
-                                 200, 100, 50, 128, 9, 8, 7, 0,    255, 255, 255, 1};
+    const std::uint8_t rgba[] = {255, 0,   0,  255, 0, 255, 0, 255, 0,   0,   255, 255,
+                                 200, 100, 50, 128, 9, 8,   7, 0,   255, 255, 255, 1};
     ImagePtr img = Image::fromRGBA(3, 2, rgba);
     ASSERT_TRUE(img);
     auto png = ImageIO::encodePNG(*img);
@@ -132,8 +132,7 @@ TEST(GraphicsImage, PngRoundTripKeepsPixelsAndAlpha) {
     EXPECT_FALSE(back->isOpaque());
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 3; ++x) {
-            EXPECT_EQ(back->premultipliedARGB(x, y), img->premultipliedARGB(x, y))
-                << x << "," << y;
+            EXPECT_EQ(back->premultipliedARGB(x, y), img->premultipliedARGB(x, y)) << x << "," << y;
         }
     }
     expectNear(back->pixel(0, 1), {200, 100, 50, 128}, 1, "translucent");
@@ -203,7 +202,8 @@ TEST(GraphicsImage, CorruptInputIsRejected) {
             for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
         }
         crc ^= 0xFFFFFFFFu;
-        for (int i = 0; i < 4; ++i) hugePng[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            hugePng[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     }
     std::vector<std::uint8_t> badCrc = png;
     badCrc[png.size() / 2] ^= 0x55;  // inside the compressed data, so its CRC no longer matches
@@ -255,8 +255,9 @@ TEST(GraphicsImage, ExifOrientationIsReadAndWritten) {
     std::vector<std::uint8_t> plain = *ImageIO::encodeJPEG(*gradientImage(6, 4), 0.9);
     EXPECT_EQ(ImageIO::exifOrientation(plain), ImageOrientation::Up);
     // Big-endian EXIF saying 8 (left).
-    std::vector<std::uint8_t> exifMM = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
-                                        0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> exifMM = {'E', 'x', 'i', 'f', 0, 0,    'M',  'M', 0, 42, 0,
+                                        0,   0,   8,   0,   1, 0x01, 0x12, 0,   3, 0,  0,
+                                        0,   1,   0,   8,   0, 0,    0,    0,   0, 0};
     std::vector<std::uint8_t> tagged = withApp1(plain, exifMM);
     EXPECT_EQ(ImageIO::exifOrientation(tagged), ImageOrientation::Left);
     ASSERT_TRUE(ImageIO::decode(tagged));
@@ -327,7 +328,8 @@ TEST(GraphicsImage, RotationMovesEveryPixel) {
          [](int sx, int, int W, int) { return W - 1 - sx; }},
         {-90, 3, 5, [](int, int sy, int, int) { return sy; },
          [](int sx, int, int W, int) { return W - 1 - sx; }},
-        {360, 5, 3, [](int sx, int, int, int) { return sx; }, [](int, int sy, int, int) { return sy; }},
+        {360, 5, 3, [](int sx, int, int, int) { return sx; },
+         [](int, int sy, int, int) { return sy; }},
     };
     for (const Case& c : cases) {
         ImagePtr r = ImageOps::rotated(*img, c.degrees);
@@ -387,9 +389,9 @@ TEST(GraphicsImage, UprightFollowsEveryOrientationAndMatchesDrawing) {
 }
 
 TEST(GraphicsImage, GrayscaleAndSepiaFollowTheirFormulas) {
-    const std::uint8_t rgba[] = {255, 0, 0, 255,   0, 255, 0, 255,  0, 0, 255, 255,
-                                 200, 150, 100, 255, 12, 34, 56, 255, 255, 255, 255, 255,
-                                 0, 0, 0, 255,      90, 180, 30, 255};
+    const std::uint8_t rgba[] = {255, 0,   0,   255, 0,   255, 0,  255, 0,   0,   255,
+                                 255, 200, 150, 100, 255, 12,  34, 56,  255, 255, 255,
+                                 255, 255, 0,   0,   0,   255, 90, 180, 30,  255};
     ImagePtr img = Image::fromRGBA(8, 1, rgba, 2.0)->withOrientation(ImageOrientation::Down);
     ImagePtr gray = ImageOps::grayscale(*img);
     ImagePtr sep = ImageOps::sepia(*img);
@@ -456,8 +458,8 @@ TEST(GraphicsImage, ScaleAndFit) {
     EXPECT_EQ(fit->pixelHeight(), 25);
     // Never enlarged; a turned photo is fitted as shown.
     EXPECT_EQ(ImageOps::fitted(*wide, Size{1000, 1000})->pixelWidth(), 400);
-    ImagePtr portrait = ImageOps::fitted(*wide->withOrientation(ImageOrientation::Right),
-                                         Size{680, 50});
+    ImagePtr portrait =
+        ImageOps::fitted(*wide->withOrientation(ImageOrientation::Right), Size{680, 50});
     EXPECT_EQ(portrait->pixelWidth(), 13);
     EXPECT_EQ(portrait->pixelHeight(), 50);
 }

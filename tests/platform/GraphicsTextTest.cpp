@@ -123,7 +123,7 @@ namespace {
 
 // Every byte is half the point size wide, lines are the point size high, no wrapping.
 class ByteMeasurer : public TextMeasurer {
-public:
+  public:
     Size measure(std::string_view text, const Font& font, Size, LineBreakMode) override {
         ++calls;
         return {text.size() * font.pointSize() / 2, font.pointSize()};
