@@ -5,8 +5,10 @@
 #include <string>
 
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimeZones.h"
 
 using platform::Calendar;
@@ -38,6 +40,17 @@ TEST(FoundationDates, UnixConversionsRoundTrip) {
     Date b = platform::addingSeconds(a, 2.5);
     EXPECT_DOUBLE_EQ(platform::timeIntervalSince(b, a), 2.5);
     EXPECT_DOUBLE_EQ(platform::timeIntervalSince(a, b), -2.5);
+}
+
+TEST(FoundationDates, NowFollowsTheManualClock) {
+    platform::Clock::setManual(kSundayMorningShanghai);
+    DateFormatter hourKey("yyyy-MM-dd HH", "Asia/Shanghai");
+    EXPECT_EQ(platform::dateNow(), Date{kSundayMorningShanghai});
+    EXPECT_EQ(hourKey.format(platform::dateNow()), "2013-12-08 09");
+    platform::RunLoop::current().advance(19 * 60);
+    EXPECT_EQ(hourKey.format(platform::dateNow()), "2013-12-08 10");
+    platform::Clock::setReal();
+    EXPECT_GT(platform::toUnix(platform::dateNow()), kSundayMorningShanghai);
 }
 
 TEST(FoundationDates, FormatAndParseTable) {
