@@ -155,7 +155,10 @@ std::string DateFormatter::format(Date date) const {
     // error of a decimal fraction (x.123 seconds must show .123, not .122).
     UDate millis = std::floor(date.secondsSince1970 * 1000.0 + 1e-3);
     icu::UnicodeString out;
-    f->format(millis, out);
+    UErrorCode status = U_ZERO_ERROR;
+    // A pattern letter ICU does not know is an error, not a silently shortened text.
+    f->format(millis, out, nullptr, status);
+    if (U_FAILURE(status)) return {};
     std::string text;
     out.toUTF8String(text);
     return text;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
@@ -152,6 +154,28 @@ TEST(FoundationDates, FormatterWithoutPatternOrWithBadSettings) {
     EXPECT_EQ(f.timeZone(), "UTC");
     EXPECT_EQ(f.format(Date{3600 * 13 + 60 * 5}), "13:05");
     EXPECT_EQ(f.format(Date{NAN}), "");
+
+    // "j" is no pattern letter.
+    DateFormatter unknownLetter("yyyy-jj", "UTC");
+    EXPECT_EQ(unknownLetter.format(Date{0}), "");
+}
+
+TEST(FoundationDates, OneFormatterSharedBetweenThreads) {
+    DateFormatter f("yyyy-MM-dd HH:mm:ss", "Asia/Shanghai");
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                // Each thread works on its own day, so a mix-up shows in the text.
+                Date d{kSundayMorningShanghai + 86400.0 * t + i};
+                auto back = f.parse(f.format(d));
+                if (!back || back->secondsSince1970 != d.secondsSince1970) ++wrong[t];
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong, (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST(FoundationDates, FormatterRebuildsAfterEachSettingChange) {
