@@ -181,7 +181,7 @@ void writeString(std::string_view s, std::string& out) {
     out.push_back('"');
 }
 
-// Shortest text that reads back as the same double. A double always keeps a fraction or an
+// Shortest text that reads back as the same double (whole numbers aside, see below). A double always keeps a fraction or an
 // exponent so that it reads back as a double, not as an integer.
 void writeDouble(double d, std::string& out, bool keepDoubleMark) {
     if (!std::isfinite(d)) {
@@ -189,7 +189,13 @@ void writeDouble(double d, std::string& out, bool keepDoubleMark) {
         return;
     }
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, d);
+    std::to_chars_result res;
+    // Whole numbers in plain digits (what a server reading seconds or amounts expects), even
+    // where an exponent form would be shorter; they are exact, so they still read back equal.
+    if (d == std::trunc(d) && std::fabs(d) < 9.2e18 && !(d == 0 && std::signbit(d)))
+        res = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(d));
+    else
+        res = std::to_chars(buf, buf + sizeof buf, d);
     std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
     out.append(text);
     if (keepDoubleMark && text.find_first_of(".e") == std::string_view::npos) out += ".0";
