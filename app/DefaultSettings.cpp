@@ -35,9 +35,8 @@ Value defaultSettings() {
     s.set("tagListURL", "http://127.0.0.1:8080/TagService");
     Value tagAccount = Value::dictionary();
     for (const char* field :
-         {"locale", "plat", "channel", "system", "version", "device_token", "user_id",
-          "user_name", "person_id", "user_type", "session_id", "class_id", "class_name",
-          "connect_id"})
+         {"locale", "plat", "channel", "system", "version", "device_token", "user_id", "user_name",
+          "person_id", "user_type", "session_id", "class_id", "class_name", "connect_id"})
         tagAccount.set(field, "");
     s.set("tagListAccount", tagAccount);
 
@@ -49,9 +48,11 @@ Value defaultSettings() {
     s.set("reverseGeocodingBaseURL", "http://127.0.0.1:8080/geocode/json");
 
     // Web pages opened in the in-app browser or the system browser.
-    s.set("forgotPasswordSiteURL", "http://127.0.0.1:8080");  // + /Mobile/RetrievePasswordList.aspx
-    s.set("followUsPageBaseURL", "http://127.0.0.1:8080");    // + /mobile/reg/followus.html
-    s.set("propertyFeePageBaseURL", "http://127.0.0.1:8080");  // + /Module/Property/propertyfee.html
+    // Each site's base address; the pages' paths (/Mobile/RetrievePasswordList.aspx,
+    // /mobile/reg/followus.html, /Module/Property/propertyfee.html) are fixed.
+    s.set("forgotPasswordSiteURL", "http://127.0.0.1:8080");
+    s.set("followUsPageBaseURL", "http://127.0.0.1:8080");
+    s.set("propertyFeePageBaseURL", "http://127.0.0.1:8080");
     s.set("weChatStoreURL", "http://127.0.0.1:8080/wechat");
     // Host word of the profile form page's submit links (http://<word>/?data=...); it must
     // match the word the form page uses.

@@ -17,7 +17,7 @@ std::string errnoText(const std::string& what, const std::filesystem::path& file
 }
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -27,7 +27,7 @@ public:
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
 
-private:
+  private:
     int fd_;
 };
 
@@ -40,7 +40,7 @@ std::optional<Bytes> readWholeFile(const std::filesystem::path& file, std::strin
         if (error) *error = errnoText("cannot open", file, errno);
         return std::nullopt;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         if (error) *error = errnoText("cannot read", file, errno);
         return std::nullopt;
@@ -68,8 +68,7 @@ std::optional<Bytes> readWholeFile(const std::filesystem::path& file, std::strin
     return data;
 }
 
-bool writeFileAtomically(const std::filesystem::path& file, const Bytes& data,
-                         std::string* error) {
+bool writeFileAtomically(const std::filesystem::path& file, const Bytes& data, std::string* error) {
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temp = file;
     temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);

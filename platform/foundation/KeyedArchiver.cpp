@@ -120,7 +120,7 @@ void put(Bytes& out, const Value& v) {
 // ---- reading ----
 
 class Reader {
-public:
+  public:
     Reader(const std::uint8_t* p, std::size_t size) : p_(p), end_(p + size) {}
 
     bool atEnd() const { return p_ == end_; }
@@ -199,7 +199,7 @@ public:
         }
     }
 
-private:
+  private:
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
 
     bool byte(std::uint8_t& b) {

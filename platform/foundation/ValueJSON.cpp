@@ -20,7 +20,7 @@ namespace platform {
 namespace {
 
 class ValueBuilder {
-public:
+  public:
     using json = nlohmann::json;
 
     bool null() { return add(Value(nullptr)); }
@@ -56,7 +56,7 @@ public:
     Value takeResult() { return std::move(result_); }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     struct Frame {
         bool isObject = false;
         platform::Array array;
@@ -114,14 +114,14 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     if (c >= 0xE0 && c <= 0xEF) {
         if (left < 3 || !cont(1) || !cont(2)) return 0;
         unsigned char c1 = byte(i + 1);
-        if (c == 0xE0 && c1 < 0xA0) return 0;  // overlong
+        if (c == 0xE0 && c1 < 0xA0) return 0;   // overlong
         if (c == 0xED && c1 >= 0xA0) return 0;  // surrogate
         return 3;
     }
     if (c >= 0xF0 && c <= 0xF4) {
         if (left < 4 || !cont(1) || !cont(2) || !cont(3)) return 0;
         unsigned char c1 = byte(i + 1);
-        if (c == 0xF0 && c1 < 0x90) return 0;  // overlong
+        if (c == 0xF0 && c1 < 0x90) return 0;   // overlong
         if (c == 0xF4 && c1 >= 0x90) return 0;  // past U+10FFFF
         return 4;
     }
@@ -181,8 +181,8 @@ void writeString(std::string_view s, std::string& out) {
     out.push_back('"');
 }
 
-// Shortest text that reads back as the same double (whole numbers aside, see below). A double always keeps a fraction or an
-// exponent so that it reads back as a double, not as an integer.
+// Shortest text that reads back as the same double (whole numbers aside, see below). A double
+// always keeps a fraction or an exponent so that it reads back as a double, not as an integer.
 void writeDouble(double d, std::string& out, bool keepDoubleMark) {
     if (!std::isfinite(d)) {
         out += "null";

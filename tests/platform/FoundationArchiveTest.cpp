@@ -16,9 +16,9 @@ namespace {
 
 // Value's == treats 1 and 1.0 and true alike; archives must keep them apart, so compare the
 // types, the bits of doubles and the order of keys as well.
-::testing::AssertionResult sameExactly(const Value& a, const Value& b, const std::string& at = "$") {
-    if (a.type() != b.type())
-        return ::testing::AssertionFailure() << at << ": types differ";
+::testing::AssertionResult sameExactly(const Value& a, const Value& b,
+                                       const std::string& at = "$") {
+    if (a.type() != b.type()) return ::testing::AssertionFailure() << at << ": types differ";
     switch (a.type()) {
         case Value::Type::Double:
         case Value::Type::Date:
@@ -186,7 +186,8 @@ TEST(FoundationArchive, WellSealedButMalformedContentIsRefused) {
         {"trailing byte after the value", {1, 1}},
         {"integer without its varint", {4}},
         {"varint that never ends", {4, 0x80, 0x80, 0x80}},
-        {"varint longer than 64 bits", {4, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}},
+        {"varint longer than 64 bits",
+         {4, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}},
         {"eleven-byte varint", {4, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0}},
         {"short double", {5, 0, 0, 0, 0, 0, 0, 0}},
         {"short date", {8, 0, 0}},

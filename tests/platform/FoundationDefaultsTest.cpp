@@ -46,8 +46,8 @@ TEST(FoundationAppHome, TempHomeHasTheFourFoldersAndIsRemovedAfterwards) {
         root = home.root();
         EXPECT_EQ(AppHome::root(), root);
         EXPECT_TRUE(AppHome::hasExplicitRoot());
-        for (const fs::path& dir : {AppHome::documents(), AppHome::caches(),
-                                    AppHome::preferences(), AppHome::tmp()}) {
+        for (const fs::path& dir :
+             {AppHome::documents(), AppHome::caches(), AppHome::preferences(), AppHome::tmp()}) {
             EXPECT_TRUE(fs::is_directory(dir)) << dir;
             EXPECT_EQ(dir.string().rfind(root.string(), 0), 0u) << dir;
         }
@@ -147,9 +147,9 @@ TEST(FoundationDefaults, ValuesSurviveARestartWithTheirTypes) {
               (std::vector<std::string>{"b", "a"}));
     EXPECT_TRUE(next.objectForKey("gone").isAbsent());
     EXPECT_TRUE(next.objectForKey("alsoGone").isAbsent());
-    EXPECT_EQ(next.dictionaryRepresentation().dictionaryEntries()->keys(),
-              (std::vector<std::string>{"loginName", "userId", "ratio", "flag", "when", "blob",
-                                        "list"}));
+    EXPECT_EQ(
+        next.dictionaryRepresentation().dictionaryEntries()->keys(),
+        (std::vector<std::string>{"loginName", "userId", "ratio", "flag", "when", "blob", "list"}));
 
     // The standard instance, told to start again, reads the same file.
     UserDefaults::resetStandard();
@@ -197,7 +197,7 @@ TEST(FoundationDefaults, RegisteredDefaultsAreFallbacksAndNeverStored) {
     UserDefaults& d = UserDefaults::standard();
     d.registerDefaults(Value::dictionary({{"language", "zh"}, {"notify", true}, {"n", 5}}));
     d.registerDefaults(Value::dictionary({{"n", 6}}));  // merged, later wins
-    d.registerDefaults(Value("not a dictionary"));       // ignored
+    d.registerDefaults(Value("not a dictionary"));      // ignored
     EXPECT_EQ(d.stringForKey("language"), "zh");
     EXPECT_EQ(d.integerForKey("n"), 6);
     d.setObject("language", "en");
@@ -257,7 +257,7 @@ TEST(FoundationDefaults, WritesAreAtomicAndPrivate) {
     for (int i = 0; i < 20; ++i) d.setObject("k" + std::to_string(i), i);
     // Only the file itself: no temporary left behind.
     EXPECT_EQ(filesIn(AppHome::preferences()), (std::vector<std::string>{UserDefaults::kFileName}));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(d.filePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     auto data = platform::readWholeFile(d.filePath());

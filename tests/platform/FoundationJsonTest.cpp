@@ -108,8 +108,14 @@ TEST(FoundationJson, IntegersStayIntegersAndDoublesStayDoubles) {
 }
 
 TEST(FoundationJson, DoublesWriteInShortestRoundTripForm) {
-    const double values[] = {0.1, 1.0 / 3, 2.0 / 3, 1e-7, 123456.789, 1.7976931348623157e308,
-                             -2.2250738585072014e-308, 0.30000000000000004};
+    const double values[] = {0.1,
+                             1.0 / 3,
+                             2.0 / 3,
+                             1e-7,
+                             123456.789,
+                             1.7976931348623157e308,
+                             -2.2250738585072014e-308,
+                             0.30000000000000004};
     for (double d : values) {
         std::string text = Value(d).toJSON();
         SCOPED_TRACE(text);
@@ -172,17 +178,21 @@ TEST(FoundationJson, NonJSONKindsHaveFixedForms) {
         .set("date", platform::Date{1700000000})
         .set("fracDate", platform::Date{1700000000.25})
         .set("bytes", platform::Bytes{'f', 'o', 'o', 'b'});
-    EXPECT_EQ(v.toJSON(),
-              R"({"absent":null,"nan":null,"inf":null,"ninf":null,"date":1700000000,)"
-              R"("fracDate":1700000000.25,"bytes":"Zm9vYg=="})");
+    EXPECT_EQ(v.toJSON(), R"({"absent":null,"nan":null,"inf":null,"ninf":null,"date":1700000000,)"
+                          R"("fracDate":1700000000.25,"bytes":"Zm9vYg=="})");
     EXPECT_EQ(Value().toJSON(), "null");
 }
 
 TEST(FoundationJson, BytesAreStandardBase64) {
     // The test vectors of RFC 4648, plus bytes that use '+' and '/'.
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {"\xFB\xFF\xBF", "+/+/"},
     };
     for (const auto& [raw, encoded] : cases) {
@@ -232,15 +242,15 @@ TEST(FoundationJson, MalformedInputIsAnErrorWithAMessage) {
         "Infinity",
         "'a'",
         "[1,2]]",
-        "\"tab\there\"",            // raw control character inside a string
-        "\"\xFF\"",                 // invalid UTF-8 byte
-        "\"\xC3\"",                 // truncated sequence
-        "\"\xC0\xAF\"",             // overlong form
-        "\"\xED\xA0\x80\"",         // surrogate encoded in UTF-8
-        "\"\xF4\x90\x80\x80\"",     // past U+10FFFF
-        R"("\ud800")",              // lone high surrogate escape
-        R"("\udc00")",              // lone low surrogate escape
-        R"("\ud800\u0041")",        // high surrogate followed by a non-surrogate
+        "\"tab\there\"",         // raw control character inside a string
+        "\"\xFF\"",              // invalid UTF-8 byte
+        "\"\xC3\"",              // truncated sequence
+        "\"\xC0\xAF\"",          // overlong form
+        "\"\xED\xA0\x80\"",      // surrogate encoded in UTF-8
+        "\"\xF4\x90\x80\x80\"",  // past U+10FFFF
+        R"("\ud800")",           // lone high surrogate escape
+        R"("\udc00")",           // lone low surrogate escape
+        R"("\ud800\u0041")",     // high surrogate followed by a non-surrogate
         R"("\ud800x")",
         R"("\u12")",
         R"("\x41")",
@@ -269,12 +279,9 @@ TEST(FoundationJson, NestingIsBoundedAndVeryDeepInputFailsCleanly) {
         std::string text;
     };
     const Case cases[] = {
-        {nested(max + 1, "[", "", "]")},
-        {nested(max + 1, "{\"k\":", "1", "}")},
-        {nested(100000, "[", "", "")},
-        {nested(100000, "[", "", "]")},
-        {nested(100000, "{\"a\":", "", "")},
-        {nested(50000, "[{\"a\":", "", "")},
+        {nested(max + 1, "[", "", "]")},     {nested(max + 1, "{\"k\":", "1", "}")},
+        {nested(100000, "[", "", "")},       {nested(100000, "[", "", "]")},
+        {nested(100000, "{\"a\":", "", "")}, {nested(50000, "[{\"a\":", "", "")},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -284,10 +291,15 @@ TEST(FoundationJson, NestingIsBoundedAndVeryDeepInputFailsCleanly) {
 }
 
 TEST(FoundationJson, DeepestAllowedValueIsHandledOnASmallStack) {
-    // 256 KiB is far below a thread's usual stack; every recursive path over a Value of the
-    // deepest allowed nesting (writing, archiving, comparing, destroying) must fit in it.
+    // 256 KiB is far below a thread's usual stack (8 MiB); every recursive path over a Value
+    // of the deepest allowed nesting (writing, archiving, comparing, destroying) must fit in it.
+    // Address-sanitizer builds have much larger frames, so they get more room.
+    std::size_t stack = 256 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    stack *= 8;
+#endif
     bool done = false;
-    runOnSmallStack(256 * 1024, [&] {
+    runOnSmallStack(stack, [&] {
         const int max = Value::kMaxJSONDepth;
         // Mixed arrays and dictionaries, max levels in all.
         std::string text = nested(max / 2, "{\"k\":[", "1", "]}");

@@ -28,7 +28,8 @@ TEST(FoundationLog, SinkGetsWholeLinesFromManyThreads) {
 
 TEST(FoundationLog, SinksNestAndRestore) {
     std::vector<std::string> outer;
-    platform::LogSink before = platform::setLogSink([&](std::string_view l) { outer.emplace_back(l); });
+    platform::LogSink before =
+        platform::setLogSink([&](std::string_view l) { outer.emplace_back(l); });
     {
         testing::LogCapture inner;
         platform::log("to inner");

@@ -18,14 +18,13 @@ using platform::Value;
 namespace {
 
 class FoundationSettings : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const char* v = std::getenv(Settings::kEnvironmentVariable)) savedEnv_ = v;
         ::unsetenv(Settings::kEnvironmentVariable);
-        settings_.registerDefaults(
-            Value::dictionary({{"appServerBaseURL", "http://127.0.0.1:8080"},
-                               {"messagingLoginPort", 8888},
-                               {"customerId", "default-customer"}}));
+        settings_.registerDefaults(Value::dictionary({{"appServerBaseURL", "http://127.0.0.1:8080"},
+                                                      {"messagingLoginPort", 8888},
+                                                      {"customerId", "default-customer"}}));
     }
     void TearDown() override {
         if (savedEnv_)
