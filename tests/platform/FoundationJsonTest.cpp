@@ -69,6 +69,29 @@ TEST(FoundationJson, RepeatedKeyKeepsFirstPositionAndLastValue) {
     EXPECT_EQ(v.toJSON(), R"({"a":3,"b":2})");
 }
 
+TEST(FoundationJson, LargeObjectsKeepEveryKeyFindable) {
+    // Enough keys for the dictionary's lookup index to be built and to grow many times while
+    // the parser fills it, with repeats spread through.
+    constexpr int kKeys = 3000;
+    std::string text = "{";
+    for (int i = 0; i < kKeys; ++i) {
+        if (i) text += ",";
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i);
+        if (i % 500 == 499) text += ",\"k" + std::to_string(i / 2) + "\":-1";
+    }
+    text += "}";
+    Value v = parse(text);
+    ASSERT_EQ(v.size(), std::size_t{kKeys});
+    for (int i = 0; i < kKeys; ++i) {
+        std::string key = "k" + std::to_string(i);
+        bool repeated = false;
+        for (int r = 499; r < kKeys; r += 500) repeated = repeated || i == r / 2;
+        ASSERT_EQ(v[key].intValue(), repeated ? -1 : i) << key;
+    }
+    EXPECT_EQ(v.dictionaryEntries()->keys()[kKeys - 1], "k" + std::to_string(kKeys - 1));
+    EXPECT_TRUE(v["k" + std::to_string(kKeys)].isAbsent());
+}
+
 TEST(FoundationJson, IntegersStayIntegersAndDoublesStayDoubles) {
     struct Case {
         const char* text;
