@@ -279,9 +279,16 @@ void Dictionary::set(std::string key, Value value) {
         *existing = std::move(value);
         return;
     }
-    // The index holds views of the keys, so any reallocation of the entries invalidates it.
-    index_.reset();
+    // The index holds views of the keys, so a reallocation of the entries invalidates it.
+    // Without one the new key just joins the index: rebuilding it on every insertion made
+    // filling a large dictionary (a parsed reply, say) quadratic.
+    bool reallocates = entries_.size() == entries_.capacity();
     entries_.emplace_back(std::move(key), std::move(value));
+    if (reallocates || !index_) {
+        index_.reset();
+        return;
+    }
+    static_cast<Index*>(index_.get())->emplace(entries_.back().first, entries_.size() - 1);
 }
 
 bool Dictionary::remove(std::string_view key) {
