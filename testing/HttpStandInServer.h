@@ -12,7 +12,8 @@
 // back (before or after the header block) until releaseStalled() or stop(), or be no reply at
 // all: the connection is closed, either at once or in the middle of the body.
 //
-// Handlers run on the server's connection threads.
+// Handlers run on the server's connection threads; one that waits for the test must give up
+// after a bound, or stop() waits for it.
 
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +30,7 @@
 namespace testing {
 
 class HttpStandInServer {
-public:
+  public:
     using Fields = std::vector<std::pair<std::string, std::string>>;
 
     struct Request {
@@ -61,8 +62,8 @@ public:
         Fields headers;      // Content-Length is added unless given (or the reply is chunked)
         std::string body;
         Kind kind = Kind::Normal;
-        bool chunked = false;        // Transfer-Encoding: chunked, one chunk per piece
-        std::size_t pieceSize = 0;   // when non-zero, the body goes out in pieces of this size
+        bool chunked = false;       // Transfer-Encoding: chunked, one chunk per piece
+        std::size_t pieceSize = 0;  // when non-zero, the body goes out in pieces of this size
         std::chrono::milliseconds pieceDelay{0};  // pause before each piece after the first
 
         static Reply text(std::string body, int status = 200,
@@ -114,7 +115,7 @@ public:
     // threads. Called by the destructor.
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -9,9 +9,8 @@ namespace platform {
 namespace {
 
 bool sameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string_view trim(std::string_view s) {
@@ -78,48 +77,90 @@ std::optional<std::string> HTTPURLResponse::valueForHTTPHeaderField(std::string_
 
 std::string HTTPURLResponse::localizedStringForStatusCode(int statusCode) {
     switch (statusCode) {
-        case 100: return "continue";
-        case 101: return "switching protocols";
-        case 200: return "no error";
-        case 201: return "created";
-        case 202: return "accepted";
-        case 203: return "non-authoritative information";
-        case 204: return "no content";
-        case 205: return "reset content";
-        case 206: return "partial content";
-        case 300: return "multiple choices";
-        case 301: return "moved permanently";
-        case 302: return "found";
-        case 303: return "see other";
-        case 304: return "not modified";
-        case 305: return "needs proxy";
-        case 307: return "temporarily redirected";
-        case 308: return "permanently redirected";
-        case 400: return "bad request";
-        case 401: return "unauthorized";
-        case 402: return "payment required";
-        case 403: return "forbidden";
-        case 404: return "not found";
-        case 405: return "method not allowed";
-        case 406: return "unacceptable";
-        case 407: return "proxy authentication required";
-        case 408: return "request timed out";
-        case 409: return "conflict";
-        case 410: return "no longer exists";
-        case 411: return "length required";
-        case 412: return "precondition failed";
-        case 413: return "request too large";
-        case 414: return "requested URL too long";
-        case 415: return "unsupported media type";
-        case 416: return "requested range not satisfiable";
-        case 417: return "expectation failed";
-        case 500: return "internal server error";
-        case 501: return "unimplemented";
-        case 502: return "bad gateway";
-        case 503: return "service unavailable";
-        case 504: return "gateway timed out";
-        case 505: return "unsupported version";
-        default: break;
+        case 100:
+            return "continue";
+        case 101:
+            return "switching protocols";
+        case 200:
+            return "no error";
+        case 201:
+            return "created";
+        case 202:
+            return "accepted";
+        case 203:
+            return "non-authoritative information";
+        case 204:
+            return "no content";
+        case 205:
+            return "reset content";
+        case 206:
+            return "partial content";
+        case 300:
+            return "multiple choices";
+        case 301:
+            return "moved permanently";
+        case 302:
+            return "found";
+        case 303:
+            return "see other";
+        case 304:
+            return "not modified";
+        case 305:
+            return "needs proxy";
+        case 307:
+            return "temporarily redirected";
+        case 308:
+            return "permanently redirected";
+        case 400:
+            return "bad request";
+        case 401:
+            return "unauthorized";
+        case 402:
+            return "payment required";
+        case 403:
+            return "forbidden";
+        case 404:
+            return "not found";
+        case 405:
+            return "method not allowed";
+        case 406:
+            return "unacceptable";
+        case 407:
+            return "proxy authentication required";
+        case 408:
+            return "request timed out";
+        case 409:
+            return "conflict";
+        case 410:
+            return "no longer exists";
+        case 411:
+            return "length required";
+        case 412:
+            return "precondition failed";
+        case 413:
+            return "request too large";
+        case 414:
+            return "requested URL too long";
+        case 415:
+            return "unsupported media type";
+        case 416:
+            return "requested range not satisfiable";
+        case 417:
+            return "expectation failed";
+        case 500:
+            return "internal server error";
+        case 501:
+            return "unimplemented";
+        case 502:
+            return "bad gateway";
+        case 503:
+            return "service unavailable";
+        case 504:
+            return "gateway timed out";
+        case 505:
+            return "unsupported version";
+        default:
+            break;
     }
     if (statusCode >= 100 && statusCode < 200) return "informational";
     if (statusCode >= 200 && statusCode < 300) return "success";

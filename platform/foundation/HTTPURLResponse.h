@@ -13,7 +13,7 @@
 namespace platform {
 
 class HTTPURLResponse {
-public:
+  public:
     using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 
     HTTPURLResponse() = default;
@@ -35,7 +35,7 @@ public:
     // The reason phrase of a status, lower-case as the platform words it ("not found").
     static std::string localizedStringForStatusCode(int statusCode);
 
-private:
+  private:
     std::string url_;
     int status_ = 0;
     HeaderFields headers_;

@@ -64,8 +64,8 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n')) {
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
         s.remove_suffix(1);
     }
     return s;
@@ -124,7 +124,7 @@ int errorCodeFor(CURLcode rc, long osErrno) {
 // Where a transfer's findings go: the asynchronous connection queues them as reports, the
 // blocking exchange collects them.
 class TransferSink {
-public:
+  public:
     virtual ~TransferSink() = default;
     virtual void transferResponse(HTTPURLResponse response) = 0;
     virtual void transferData(const char* data, std::size_t size) = 0;
@@ -137,7 +137,7 @@ public:
 // One libcurl easy handle set up from a URLRequest, turning libcurl's header and body callbacks
 // into whole responses and body pieces. Lives at a fixed address: libcurl keeps pointers to it.
 class Transfer {
-public:
+  public:
     Transfer(const URLRequest& request, TransferSink& sink) : sink_(sink), url_(request.url()) {
         ensureCurlInitialized();
         easy_ = curl_easy_init();
@@ -183,7 +183,7 @@ public:
         return URLError::make(errorCodeFor(rc, osErrno), effectiveURL(), std::move(detail));
     }
 
-private:
+  private:
     void configure(const URLRequest& request) {
         const std::string& method = request.httpMethod();
         if (!isToken(method)) {
@@ -277,8 +277,7 @@ private:
             if (hopStatus_ >= 100 && hopStatus_ < 200) return;  // interim reply
             bool redirect = hopStatus_ >= 300 && hopStatus_ < 400 &&
                             std::any_of(hopHeaders_.begin(), hopHeaders_.end(), [](const auto& h) {
-                                return startsWithNoCase(h.first, "location") &&
-                                       h.first.size() == 8;
+                                return startsWithNoCase(h.first, "location") && h.first.size() == 8;
                             });
             if (redirect) return;  // libcurl follows it; the next reply is the one that counts
             finalSeen_ = true;
@@ -343,7 +342,7 @@ using Report = std::variant<HTTPURLResponse, Bytes, Finished, URLError>;
 // timer are watched by that thread's run loop. Reports are queued while libcurl runs and handed
 // out only after it returns, so a delegate may cancel, start connections or run the loop again.
 class URLLoader {
-public:
+  public:
     static URLLoader& forCurrentThread() {
         thread_local std::unique_ptr<URLLoader> loader(new URLLoader(RunLoop::current()));
         return *loader;
@@ -364,7 +363,7 @@ public:
     void deliverPending();
     RunLoop& loop() { return loop_; }
 
-private:
+  private:
     explicit URLLoader(RunLoop& loop);
     static int onSocket(CURL* easy, curl_socket_t socket, int what, void* userp, void* socketp);
     static int onTimer(CURLM* multi, long timeoutMs, void* userp);
@@ -467,7 +466,7 @@ struct URLConnection::Impl final : TransferSink {
             reports.pop_front();
             std::shared_ptr<URLConnectionDelegate> target = delegate;
             bool isFinal = std::holds_alternative<Finished>(report) ||
-                         std::holds_alternative<URLError>(report);
+                           std::holds_alternative<URLError>(report);
             if (isFinal) {
                 state = State::Done;
                 delegate.reset();
@@ -561,10 +560,11 @@ int URLLoader::onTimer(CURLM*, long timeoutMs, void* userp) {
         self->timeout_.reset();
     }
     if (timeoutMs >= 0) {
-        self->timeout_ = self->loop_.addRealTimeout(static_cast<double>(timeoutMs) / 1000.0, [self] {
-            self->timeout_.reset();
-            self->act(CURL_SOCKET_TIMEOUT, 0);
-        });
+        self->timeout_ =
+            self->loop_.addRealTimeout(static_cast<double>(timeoutMs) / 1000.0, [self] {
+                self->timeout_.reset();
+                self->act(CURL_SOCKET_TIMEOUT, 0);
+            });
     }
     return 0;
 }
@@ -611,7 +611,8 @@ URLConnection::~URLConnection() {
 
 std::shared_ptr<URLConnection> URLConnection::create(
     URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate) {
-    return std::shared_ptr<URLConnection>(new URLConnection(std::move(request), std::move(delegate)));
+    return std::shared_ptr<URLConnection>(
+        new URLConnection(std::move(request), std::move(delegate)));
 }
 
 void URLConnection::start() {
@@ -664,7 +665,7 @@ bool URLConnection::isRunning() const {
 namespace {
 
 class CompletionDelegate final : public URLConnectionDelegate {
-public:
+  public:
     explicit CompletionDelegate(URLConnection::Completion completion)
         : completion_(std::move(completion)) {}
 
@@ -681,7 +682,7 @@ public:
         complete();
     }
 
-private:
+  private:
     void complete() {
         if (completion_) {
             auto completion = std::move(completion_);
@@ -695,7 +696,7 @@ private:
 // The blocking exchange's sink: collects everything and watches the idle time in real time
 // (the thread is blocked, so nothing could advance a manual clock for it).
 class CollectingSink final : public TransferSink {
-public:
+  public:
     explicit CollectingSink(double idleSeconds)
         : idle_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
               std::chrono::duration<double>(idleSeconds))),
@@ -718,7 +719,7 @@ public:
     URLConnection::Result result;
     bool timedOut = false;
 
-private:
+  private:
     std::chrono::steady_clock::duration idle_;
     std::chrono::steady_clock::time_point lastActivity_;
 };
@@ -727,8 +728,8 @@ private:
 
 std::shared_ptr<URLConnection> URLConnection::sendAsynchronousRequest(URLRequest request,
                                                                       Completion completion) {
-    auto connection = create(std::move(request),
-                             std::make_shared<CompletionDelegate>(std::move(completion)));
+    auto connection =
+        create(std::move(request), std::make_shared<CompletionDelegate>(std::move(completion)));
     connection->start();
     return connection;
 }
@@ -746,8 +747,8 @@ URLConnection::Result URLConnection::sendSynchronousRequest(const URLRequest& re
     }
     CURLcode rc = curl_easy_perform(transfer.easy());
     if (sink.timedOut) {
-        sink.result.error =
-            URLError::make(URLError::kTimedOut, transfer.effectiveURL(), "no data received in time");
+        sink.result.error = URLError::make(URLError::kTimedOut, transfer.effectiveURL(),
+                                           "no data received in time");
     } else if (rc != CURLE_OK) {
         sink.result.error = transfer.errorFor(rc);
     } else if (!transfer.responseReported()) {

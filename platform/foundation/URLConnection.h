@@ -27,7 +27,7 @@ namespace platform {
 class URLConnectionDelegate;
 
 class URLConnection : public std::enable_shared_from_this<URLConnection> {
-public:
+  public:
     // The outcome of a whole exchange: a response and its body, or an error (and then possibly
     // the response and data that came before the failure).
     struct Result {
@@ -60,7 +60,7 @@ public:
     // Runs an exchange on the calling thread and returns when it has ended.
     static Result sendSynchronousRequest(const URLRequest& request);
 
-private:
+  private:
     URLConnection(URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate);
     friend class URLLoader;
     struct Impl;

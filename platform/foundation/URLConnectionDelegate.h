@@ -20,7 +20,7 @@ class URLConnection;
 struct URLError;
 
 class URLConnectionDelegate {
-public:
+  public:
     virtual ~URLConnectionDelegate() = default;
 
     virtual void didReceiveResponse(URLConnection& connection, const HTTPURLResponse& response);

@@ -8,9 +8,8 @@ namespace platform {
 namespace {
 
 bool sameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 }  // namespace
@@ -26,7 +25,8 @@ std::optional<std::string> URLRequest::valueForHTTPHeaderField(std::string_view 
 }
 
 void URLRequest::setValue(std::string value, std::string_view name) {
-    auto it = std::ranges::find_if(headers_, [&](const auto& h) { return sameName(h.first, name); });
+    auto it =
+        std::ranges::find_if(headers_, [&](const auto& h) { return sameName(h.first, name); });
     if (value.empty()) {
         if (it != headers_.end()) headers_.erase(it);
         return;
@@ -39,7 +39,8 @@ void URLRequest::setValue(std::string value, std::string_view name) {
 }
 
 void URLRequest::addValue(std::string_view value, std::string_view name) {
-    auto it = std::ranges::find_if(headers_, [&](const auto& h) { return sameName(h.first, name); });
+    auto it =
+        std::ranges::find_if(headers_, [&](const auto& h) { return sameName(h.first, name); });
     if (it == headers_.end()) {
         headers_.emplace_back(std::string(name), std::string(value));
     } else {

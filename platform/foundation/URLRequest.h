@@ -16,7 +16,7 @@ namespace platform {
 using Bytes = std::vector<std::uint8_t>;  // as in Value.h
 
 class URLRequest {
-public:
+  public:
     using HeaderFields = std::vector<std::pair<std::string, std::string>>;
     static constexpr double kDefaultTimeoutInterval = 30;
 
@@ -44,7 +44,7 @@ public:
     double timeoutInterval() const { return timeout_; }
     void setTimeoutInterval(double seconds) { timeout_ = seconds; }
 
-private:
+  private:
     std::string url_;
     std::string method_ = "GET";
     HeaderFields headers_;

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <thread>
@@ -34,7 +35,7 @@ std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.e
 
 // Writes down every report, in order, and where it arrived.
 class RecordingDelegate : public URLConnectionDelegate {
-public:
+  public:
     struct Report {
         enum Kind { Response, Data, Finished, Failed } kind;
         bool onMainThread;
@@ -59,8 +60,8 @@ public:
     }
 
     bool ended() const {
-        return !reports.empty() && (reports.back().kind == Report::Finished ||
-                                    reports.back().kind == Report::Failed);
+        return !reports.empty() &&
+               (reports.back().kind == Report::Finished || reports.back().kind == Report::Failed);
     }
     bool responded() const { return response.has_value(); }
     int finalReports() const {
@@ -101,7 +102,7 @@ int unusedPort() {
 }
 
 class FoundationURL : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(server.isRunning()); }
     void TearDown() override {
         for (auto& connection : connections) connection->cancel();
@@ -137,7 +138,8 @@ TEST_F(FoundationURL, RepliesOfAnyStatusAreResponsesThenDataThenFinished) {
         const char* shape;
     };
     std::string longBody(200000, 'x');
-    for (std::size_t i = 0; i < longBody.size(); i += 7) longBody[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < longBody.size(); i += 7)
+        longBody[i] = static_cast<char>('a' + i % 26);
     Reply chunked = Reply::slow("first|second|third", 6, 2ms);
     chunked.chunked = true;
     const Case cases[] = {
@@ -188,8 +190,7 @@ TEST_F(FoundationURL, ResponseCarriesHeaderFieldsLengthAndType) {
 }
 
 TEST_F(FoundationURL, RedirectIsFollowedAndOnlyTheFinalReplyIsReported) {
-    server.route("GET", "/old",
-                 Reply::text("moved along", 302).header("Location", "/new?x=1"));
+    server.route("GET", "/old", Reply::text("moved along", 302).header("Location", "/new?x=1"));
     server.route("GET", "/new", Reply::text("arrived"));
     auto d = get(server.url("/old"));
     ASSERT_TRUE(runUntilEnded(*d));
@@ -213,8 +214,8 @@ TEST_F(FoundationURL, TransportFailuresMapToTheirCodes) {
     server.route("GET", "/hangup", Reply::closed());
     server.route("GET", "/cut", Reply::closed(Reply::Kind::CloseMidBody, "0123456789"));
     const Case cases[] = {
-        {"refused", "http://127.0.0.1:" + std::to_string(unusedPort()) + "/", URLError::kCannotConnectToHost,
-         false},
+        {"refused", "http://127.0.0.1:" + std::to_string(unusedPort()) + "/",
+         URLError::kCannotConnectToHost, false},
         {"unknown host", "http://no-such-host.invalid/", URLError::kCannotFindHost, false},
         {"closed without reply", server.url("/hangup"), URLError::kNetworkConnectionLost, false},
         {"closed mid-body", server.url("/cut"), URLError::kNetworkConnectionLost, true},
@@ -324,8 +325,8 @@ TEST_F(FoundationURL, CancelStopsEveryReport) {
         SCOPED_TRACE(c.name);
         std::string when = c.when;
         auto d = std::make_shared<RecordingDelegate>();
-        auto connection = URLConnection::create(
-            URLRequest(server.url(when == "data" ? "/slow" : "/held")), d);
+        auto connection =
+            URLConnection::create(URLRequest(server.url(when == "data" ? "/slow" : "/held")), d);
         if (when == "response") d->onResponse = [](URLConnection& self) { self.cancel(); };
         if (when == "data") d->onData = [](URLConnection& self) { self.cancel(); };
         connection->start();
@@ -451,8 +452,8 @@ TEST_F(FoundationURL, StandInServerParsesQueryItems) {
     Server::Request got = server.requests()[0];
     EXPECT_EQ(got.path, "/q");
     EXPECT_EQ(got.query, "a=1&b=x%20y&c=%E4%B8%AD&d=p+q&flag&e=");
-    Server::Fields expected = {{"a", "1"}, {"b", "x y"}, {"c", "\xe4\xb8\xad"},
-                               {"d", "p q"}, {"flag", ""},  {"e", ""}};
+    Server::Fields expected = {{"a", "1"},   {"b", "x y"}, {"c", "\xe4\xb8\xad"},
+                               {"d", "p q"}, {"flag", ""}, {"e", ""}};
     EXPECT_EQ(got.queryItems, expected);
     EXPECT_EQ(got.queryValue("c"), "\xe4\xb8\xad");
     EXPECT_EQ(got.queryValue("zzz"), std::nullopt);
@@ -472,6 +473,27 @@ TEST_F(FoundationURL, TwoConnectionsRunAtOnce) {
     EXPECT_EQ(two->shape(), "RDF");
     EXPECT_EQ(one->body, "first body");
     EXPECT_EQ(two->body, "second body");
+}
+
+TEST_F(FoundationURL, ConnectionStartedOnAWorkerReportsOnThatWorkersLoop) {
+    server.route("GET", "/hello", Reply::slow("from a worker", 4, 1ms));
+    std::string shape, body;
+    bool anyOnMain = true, ended = false;
+    std::thread worker([&] {
+        auto d = std::make_shared<RecordingDelegate>();
+        auto connection = URLConnection::create(URLRequest(server.url("/hello")), d);
+        connection->start();
+        ended = RunLoop::current().runUntil([&] { return d->ended(); });
+        shape = d->shape();
+        body = d->body;
+        anyOnMain = std::any_of(d->reports.begin(), d->reports.end(),
+                                [](const auto& r) { return r.onMainThread; });
+    });
+    worker.join();  // the main loop never ran meanwhile
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(shape, "RDF");
+    EXPECT_EQ(body, "from a worker");
+    EXPECT_FALSE(anyOnMain);
 }
 
 TEST_F(FoundationURL, AsynchronousRequestCompletesOnceWithTheWholeBody) {
@@ -556,11 +578,11 @@ TEST_F(FoundationURL, BlockingExchangesFromAWorkerThread) {
 
 TEST(FoundationURLTypes, ReasonPhrasesAreLowerCase) {
     const std::pair<int, const char*> cases[] = {
-        {200, "no error"},         {304, "not modified"},        {400, "bad request"},
-        {401, "unauthorized"},     {402, "payment required"},    {403, "forbidden"},
-        {404, "not found"},        {500, "internal server error"}, {501, "unimplemented"},
-        {502, "bad gateway"},      {503, "service unavailable"}, {299, "success"},
-        {418, "client error"},     {599, "server error"},
+        {200, "no error"},     {304, "not modified"},          {400, "bad request"},
+        {401, "unauthorized"}, {402, "payment required"},      {403, "forbidden"},
+        {404, "not found"},    {500, "internal server error"}, {501, "unimplemented"},
+        {502, "bad gateway"},  {503, "service unavailable"},   {299, "success"},
+        {418, "client error"}, {599, "server error"},
     };
     for (const auto& [status, phrase] : cases) {
         EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(status), phrase) << status;
@@ -593,10 +615,14 @@ TEST(FoundationURLTypes, ResponseToleratesOddContentHeaders) {
     };
     const Case cases[] = {
         {{}, -1, "", ""},
-        {{{"Content-Length", "12abc"}, {"Content-Type", "application/json"}}, -1,
-         "application/json", ""},
+        {{{"Content-Length", "12abc"}, {"Content-Type", "application/json"}},
+         -1,
+         "application/json",
+         ""},
         {{{"content-length", " 42 "}, {"CONTENT-TYPE", "text/plain;format=flowed; charset=GBK"}},
-         42, "text/plain", "gbk"},
+         42,
+         "text/plain",
+         "gbk"},
         {{{"Content-Length", "-5"}, {"Content-Type", ";charset="}}, -1, "", ""},
     };
     for (const auto& c : cases) {
