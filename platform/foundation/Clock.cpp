@@ -1,0 +1,52 @@
+#include "platform/foundation/Clock.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace platform {
+namespace {
+
+struct RealAnchor {
+    double wall;
+    std::chrono::steady_clock::time_point steady;
+};
+
+const RealAnchor& anchor() {
+    static const RealAnchor a{
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(),
+        std::chrono::steady_clock::now()};
+    return a;
+}
+
+double realNow() {
+    const RealAnchor& a = anchor();
+    return a.wall +
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - a.steady).count();
+}
+
+std::atomic<bool> gManual{false};
+std::atomic<double> gManualNow{0};
+
+}  // namespace
+
+double Clock::now() { return gManual.load(std::memory_order_acquire) ? gManualNow.load() : realNow(); }
+
+bool Clock::isManual() { return gManual.load(std::memory_order_acquire); }
+
+void Clock::setManual(double secondsSince1970) {
+    gManualNow.store(secondsSince1970);
+    gManual.store(true, std::memory_order_release);
+}
+
+void Clock::setManual() { setManual(now()); }
+
+void Clock::setReal() { gManual.store(false, std::memory_order_release); }
+
+void Clock::advanceTo(double secondsSince1970) {
+    double current = gManualNow.load();
+    while (secondsSince1970 > current &&
+           !gManualNow.compare_exchange_weak(current, secondsSince1970)) {
+    }
+}
+
+}  // namespace platform
