@@ -9,7 +9,7 @@
 namespace vocen {
 
 class CAuto_Ptr {
-public:
+  public:
     // Owns a new zero-filled block of `size` bytes.
     static std::unique_ptr<CAuto_Ptr> owning(std::size_t size);
     // Points at the caller's bytes without owning them.
@@ -25,7 +25,7 @@ public:
     // Drops one reference; the last one frees owned bytes. Returns the new count.
     int RemoveRef();
 
-private:
+  private:
     CAuto_Ptr() = default;
 
     int count_ = 1;

@@ -23,7 +23,7 @@ template <class T>
 class TShortBuff {
     static_assert(std::is_same_v<T, unsigned char> || std::is_same_v<T, unsigned short>);
 
-public:
+  public:
     static constexpr std::size_t kMaxLength = std::numeric_limits<T>::max();
 
     TShortBuff() = default;
@@ -94,7 +94,7 @@ public:
     }
     bool owned() const { return holder_ && holder_->owned(); }
 
-private:
+  private:
     T len_ = 0;
     std::unique_ptr<CAuto_Ptr> holder_;
 };
