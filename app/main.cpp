@@ -4,8 +4,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
+#include "app/DefaultSettings.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 
@@ -30,7 +35,30 @@ int watchTerminationSignals(platform::RunLoop& loop) {
 
 }  // namespace
 
-int main() {
+// Loads the settings and prepares the app home; false (with the reason printed) when the
+// program cannot start.
+bool configure(int argc, char** argv) {
+    platform::Settings& settings = platform::Settings::instance();
+    settings.registerDefaults(app::defaultSettings());
+    std::string error;
+    if (!settings.loadFromArguments(argc, argv, &error)) {
+        std::fprintf(stderr, "pelmar: %s\n", error.c_str());
+        return false;
+    }
+    std::string home = settings.string("appHome");
+    if (!home.empty()) {
+        if (!platform::AppHome::setRoot(home, &error)) {
+            std::fprintf(stderr, "pelmar: app home %s: %s\n", home.c_str(), error.c_str());
+            return false;
+        }
+    } else {
+        platform::AppHome::root();  // creates the default home
+    }
+    return true;
+}
+
+int main(int argc, char** argv) {
+    if (!configure(argc, argv)) return 2;
     platform::RunLoop& loop = platform::RunLoop::main();
     int signalFd = watchTerminationSignals(loop);
     if (signalFd < 0) {

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <variant>
 
+#include "platform/foundation/Strings.h"
+
 namespace platform {
 
 struct Value::Payload {
@@ -19,40 +21,6 @@ namespace {
 const Value& absentValue() {
     static const Value absent;
     return absent;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// The leading decimal number of a text, as the platform's string readers take it: white space,
-// an optional sign, digits, and for doubles a fraction and exponent. Nothing readable gives 0.
-double leadingDouble(const std::string& s) {
-    const char* p = s.c_str();
-    while (isSpace(*p)) ++p;
-    char* end = nullptr;
-    double d = std::strtod(p, &end);
-    if (end == p || std::isnan(d)) return 0;
-    return d;
-}
-
-std::int64_t leadingInteger(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size() && isSpace(s[i])) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    std::int64_t value = 0;
-    bool overflow = false;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        int digit = s[i] - '0';
-        if (value > (INT64_MAX - digit) / 10) {
-            overflow = true;
-            break;
-        }
-        value = value * 10 + digit;
-    }
-    if (overflow) return negative ? INT64_MIN : INT64_MAX;
-    return negative ? -value : value;
 }
 
 std::string shortestDouble(double d) {
@@ -107,16 +75,8 @@ bool Value::boolValue() const {
             return i_ != 0;
         case Type::Double:
             return d_ != 0;
-        case Type::String: {
-            const std::string& s = *string();
-            std::size_t i = 0;
-            while (i < s.size() && isSpace(s[i])) ++i;
-            if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-            while (i < s.size() && s[i] == '0') ++i;
-            if (i >= s.size()) return false;
-            char c = s[i];
-            return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-        }
+        case Type::String:
+            return strings::leadingBool(*string());
         default:
             return false;
     }
@@ -136,7 +96,7 @@ std::int64_t Value::intValue() const {
             return static_cast<std::int64_t>(d_);
         }
         case Type::String:
-            return leadingInteger(*string());
+            return strings::leadingInteger(*string());
         default:
             return 0;
     }
@@ -152,7 +112,7 @@ double Value::doubleValue() const {
         case Type::Date:
             return d_;
         case Type::String:
-            return leadingDouble(*string());
+            return strings::leadingDouble(*string());
         default:
             return 0;
     }
@@ -319,9 +279,16 @@ void Dictionary::set(std::string key, Value value) {
         *existing = std::move(value);
         return;
     }
-    // The index holds views of the keys, so any reallocation of the entries invalidates it.
-    index_.reset();
+    // The index holds views of the keys, so a reallocation of the entries invalidates it.
+    // Without one the new key just joins the index: rebuilding it on every insertion made
+    // filling a large dictionary (a parsed reply, say) quadratic.
+    bool reallocates = entries_.size() == entries_.capacity();
     entries_.emplace_back(std::move(key), std::move(value));
+    if (reallocates || !index_) {
+        index_.reset();
+        return;
+    }
+    static_cast<Index*>(index_.get())->emplace(entries_.back().first, entries_.size() - 1);
 }
 
 bool Dictionary::remove(std::string_view key) {

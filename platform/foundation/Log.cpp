@@ -1,0 +1,72 @@
+#include "platform/foundation/Log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+std::mutex& logMutex() {
+    static std::mutex m;
+    return m;
+}
+
+LogSink& currentSink() {
+    static LogSink sink;
+    return sink;
+}
+
+thread_local bool insideSink = false;
+
+void writeToStderr(std::string_view line) {
+    // One write per line, so even other processes sharing stderr see whole lines.
+    std::string text(line);
+    text.push_back('\n');
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDERR_FILENO, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+void log(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (insideSink) {
+        writeToStderr(line);
+        return;
+    }
+    std::lock_guard lock(logMutex());
+    LogSink& sink = currentSink();
+    if (!sink) {
+        writeToStderr(line);
+        return;
+    }
+    insideSink = true;
+    try {
+        sink(line);
+    } catch (...) {
+        // A failing sink must not take the caller down with it.
+    }
+    insideSink = false;
+}
+
+LogSink setLogSink(LogSink sink) {
+    std::lock_guard lock(logMutex());
+    LogSink previous = std::move(currentSink());
+    currentSink() = std::move(sink);
+    return previous;
+}
+
+}  // namespace platform
