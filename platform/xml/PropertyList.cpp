@@ -1,16 +1,11 @@
 #include "platform/xml/PropertyList.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 
+#include "platform/foundation/FileUtil.h"
 #include "platform/security/Base64.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -254,29 +249,6 @@ bool writeValue(std::string& out, const Value& value, int indent, std::string* e
     return fail(error, "unknown value type");
 }
 
-bool writeAtomically(const std::string& path, std::string_view content, std::string* error) {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(error, "cannot write " + path + ": " + std::strerror(errno));
-    bool ok = fchmod(fd, 0644) == 0;
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::string message = "cannot write " + path + ": " + std::strerror(errno);
-        unlink(temp.c_str());
-        return fail(error, message);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<Value> PropertyList::parse(std::string_view xml, std::string* error) {
@@ -330,7 +302,7 @@ std::optional<std::string> PropertyList::serialize(const Value& value, std::stri
 bool PropertyList::writeFile(const std::string& path, const Value& value, std::string* error) {
     auto text = serialize(value, error);
     if (!text) return false;
-    return writeAtomically(path, *text, error);
+    return writeFileAtomically(path, Bytes(text->begin(), text->end()), error);
 }
 
 std::string PropertyList::formatDate(Date date) {
