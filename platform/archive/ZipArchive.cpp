@@ -86,9 +86,15 @@ std::vector<unsigned char> timestampField(Date date) {
     if (seconds < INT32_MIN) seconds = INT32_MIN;
     if (seconds > INT32_MAX) seconds = INT32_MAX;
     auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(seconds));
-    return {0x55, 0x54, 5, 0, 1,
-            static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    return {0x55,
+            0x54,
+            5,
+            0,
+            1,
+            static_cast<unsigned char>(value),
+            static_cast<unsigned char>(value >> 8),
+            static_cast<unsigned char>(value >> 16),
+            static_cast<unsigned char>(value >> 24)};
 }
 
 std::optional<Date> timestampFromExtra(const unsigned char* extra, std::size_t size) {
@@ -157,8 +163,8 @@ bool describeCurrent(unzFile file, Item& item, std::string* error) {
     item.info.size = info.uncompressed_size;
     item.info.compressedSize = info.compressed_size;
     item.info.crc32 = static_cast<std::uint32_t>(info.crc);
-    item.info.date = timestampFromExtra(extra.data(), extra.size())
-                         .value_or(fromDosTime(info.tmu_date));
+    item.info.date =
+        timestampFromExtra(extra.data(), extra.size()).value_or(fromDosTime(info.tmu_date));
     item.encrypted = (info.flag & 1) != 0;
     bool madeOnUnix = (info.version >> 8) == 3;
     item.unixMode = madeOnUnix ? static_cast<unsigned>(info.external_fa >> 16) : 0;
@@ -240,8 +246,8 @@ int openFolders(int root, const std::vector<std::string>& parts, std::size_t cou
         return -1;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        int next = openat(current.fd, parts[i].c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next =
+            openat(current.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT) {
             if (mkdirat(current.fd, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
                 fail(error, systemError("cannot make folder for " + path));
@@ -379,12 +385,11 @@ bool ZipArchive::create(const std::string& archivePath, const std::vector<Entry>
         std::vector<unsigned char> extra = timestampField(*date);
         int method = (level == 0 || isFolder) ? 0 : Z_DEFLATED;
         int zip64 = size >= 0xffffffffu ? 1 : 0;
-        if (zipOpenNewFileInZip4_64(zip, name.c_str(), &info, extra.data(),
-                                    static_cast<uInt>(extra.size()), extra.data(),
-                                    static_cast<uInt>(extra.size()), nullptr, method, level, 0,
-                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                    kMadeByUnix, isAsciiOnly(name) ? 0 : kUtf8NameFlag,
-                                    zip64) != ZIP_OK) {
+        if (zipOpenNewFileInZip4_64(
+                zip, name.c_str(), &info, extra.data(), static_cast<uInt>(extra.size()),
+                extra.data(), static_cast<uInt>(extra.size()), nullptr, method, level, 0,
+                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix,
+                isAsciiOnly(name) ? 0 : kUtf8NameFlag, zip64) != ZIP_OK) {
             return abandon("cannot add entry " + name);
         }
         bool ok = true;
@@ -398,8 +403,8 @@ bool ZipArchive::create(const std::string& archivePath, const std::vector<Entry>
         } else {
             for (std::size_t at = 0; ok && at < entry.data.size(); at += kChunk) {
                 std::size_t n = std::min(kChunk, entry.data.size() - at);
-                ok = zipWriteInFileInZip(zip, entry.data.data() + at,
-                                         static_cast<unsigned>(n)) == ZIP_OK;
+                ok = zipWriteInFileInZip(zip, entry.data.data() + at, static_cast<unsigned>(n)) ==
+                     ZIP_OK;
             }
         }
         if (zipCloseFileInZip(zip) != ZIP_OK || !ok) return abandon("cannot write entry " + name);

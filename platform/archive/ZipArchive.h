@@ -22,7 +22,7 @@
 namespace platform {
 
 class ZipArchive {
-public:
+  public:
     // One entry to write. A name ending in "/" makes a folder entry (no content).
     struct Entry {
         std::string name;

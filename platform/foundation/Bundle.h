@@ -21,7 +21,7 @@
 namespace platform {
 
 class Bundle {
-public:
+  public:
     explicit Bundle(std::string path);
 
     // The application's bundle; nullptr until a path is set (a setting of the application).
@@ -64,7 +64,7 @@ public:
     std::string version() const;       // CFBundleVersion, "1.1.9"
     std::string shortVersion() const;  // CFBundleShortVersionString
 
-private:
+  private:
     std::optional<std::string> existing(const std::string& folder, std::string_view subdirectory,
                                         const std::string& file) const;
 

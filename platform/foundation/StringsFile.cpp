@@ -58,9 +58,11 @@ bool isValidUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
-        int length = c < 0x80 ? 1 : (c >= 0xC2 && c < 0xE0) ? 2 : (c >= 0xE0 && c < 0xF0) ? 3
-                                  : (c >= 0xF0 && c < 0xF5)  ? 4
-                                                             : 0;
+        int length = c < 0x80                  ? 1
+                     : (c >= 0xC2 && c < 0xE0) ? 2
+                     : (c >= 0xE0 && c < 0xF0) ? 3
+                     : (c >= 0xF0 && c < 0xF5) ? 4
+                                               : 0;
         if (length == 0 || i + length > s.size()) return false;
         for (int k = 1; k < length; ++k) {
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -94,7 +96,7 @@ std::optional<std::string> decodeText(std::string_view bytes, std::string* error
 }
 
 class Parser {
-public:
+  public:
     Parser(std::string_view text, std::string* error) : text_(text), error_(error) {}
 
     std::optional<StringsTable> run() {
@@ -119,7 +121,7 @@ public:
         }
     }
 
-private:
+  private:
     char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
 
     std::nullopt_t fail(const std::string& message) {
@@ -200,13 +202,27 @@ private:
             if (at_ >= text_.size()) break;
             char e = text_[at_++];
             switch (e) {
-                case 'n': out.push_back('\n'); break;
-                case 't': out.push_back('\t'); break;
-                case 'r': out.push_back('\r'); break;
-                case 'a': out.push_back('\a'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'v': out.push_back('\v'); break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 'a':
+                    out.push_back('\a');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'v':
+                    out.push_back('\v');
+                    break;
                 case 'U':
                 case 'u': {
                     std::uint32_t unit = readUnicodeUnit();
@@ -229,8 +245,8 @@ private:
                 default:
                     if (e >= '0' && e <= '7') {
                         std::uint32_t v = static_cast<std::uint32_t>(e - '0');
-                        for (int k = 0; k < 2 && at_ < text_.size() && text_[at_] >= '0' &&
-                                        text_[at_] <= '7';
+                        for (int k = 0;
+                             k < 2 && at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '7';
                              ++k) {
                             v = v * 8 + static_cast<std::uint32_t>(text_[at_++] - '0');
                         }

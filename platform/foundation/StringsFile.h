@@ -19,7 +19,7 @@ namespace platform {
 using StringsTable = std::unordered_map<std::string, std::string>;
 
 class StringsFile {
-public:
+  public:
     // nullopt and a reason with the line number when the text is not a strings table.
     static std::optional<StringsTable> parse(std::string_view bytes, std::string* error = nullptr);
     static std::optional<StringsTable> readFile(const std::string& path,

@@ -113,13 +113,13 @@ bool Reachability::startNotifier() {
     impl_->routingFd = openRoutingSocket();
     if (impl_->routingFd >= 0) {
         std::weak_ptr<Reachability> weak = weak_from_this();
-        impl_->watch = impl_->loop->watchFd(impl_->routingFd, RunLoop::Readable, [weak](int fd,
-                                                                                      unsigned) {
-            char buffer[8192];
-            while (recv(fd, buffer, sizeof buffer, 0) > 0) {
-            }
-            if (auto self = weak.lock()) self->recheck();
-        });
+        impl_->watch =
+            impl_->loop->watchFd(impl_->routingFd, RunLoop::Readable, [weak](int fd, unsigned) {
+                char buffer[8192];
+                while (recv(fd, buffer, sizeof buffer, 0) > 0) {
+                }
+                if (auto self = weak.lock()) self->recheck();
+            });
     }
     Registry& r = registry();
     std::lock_guard lock(r.mutex);

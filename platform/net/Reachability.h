@@ -17,7 +17,7 @@
 namespace platform {
 
 class Reachability : public std::enable_shared_from_this<Reachability> {
-public:
+  public:
     // The platform's numbering.
     enum class Status { NotReachable = 0, ViaWiFi = 1, ViaWWAN = 2 };
     using Callback = std::function<void(Reachability&)>;
@@ -42,7 +42,7 @@ public:
     // What the machine's interfaces say, whatever is simulated.
     static Status systemStatus();
 
-private:
+  private:
     Reachability();
     void recheck();
     static void setSimulated(std::optional<Status> status);

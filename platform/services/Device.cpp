@@ -48,8 +48,8 @@ bool writeIdentifier(const std::string& path, const std::string& identifier) {
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     std::string line = identifier + "\n";
-    bool ok = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-              fsync(fd) == 0;
+    bool ok =
+        write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
@@ -145,20 +145,34 @@ std::string Device::identifierForVendor() {
 
 std::string Device::modelNameForMachine(std::string_view machine) {
     static const std::pair<std::string_view, std::string_view> kNames[] = {
-        {"iPhone1,1", "iPhone 1G"},     {"iPhone1,2", "iPhone 3G"},
-        {"iPhone2,1", "iPhone 3GS"},    {"iPhone3,1", "iPhone 4"},
-        {"iPhone3,2", "iPhone 4"},      {"iPhone3,3", "Verizon iPhone 4"},
-        {"iPhone4,1", "iPhone 4S"},     {"iPhone5,1", "iPhone 5"},
-        {"iPhone5,2", "iPhone 5"},      {"iPhone5,3", "iPhone 5C"},
-        {"iPhone5,4", "iPhone 5C"},     {"iPhone6,1", "iPhone 5S"},
-        {"iPhone6,2", "iPhone 5S"},     {"iPod1,1", "iPod touch 1G"},
-        {"iPod2,1", "iPod touch 2G"},   {"iPod3,1", "iPod touch 3G"},
-        {"iPod4,1", "iPod touch 4G"},   {"iPod5,1", "iPod touch 5G"},
-        {"iPad1,1", "iPad"},            {"iPad2,1", "iPad 2 (WiFi)"},
-        {"iPad2,2", "iPad 2 (GSM)"},    {"iPad2,3", "iPad 2 (CDMA)"},
-        {"iPad2,5", "iPad Mini (WiFi)"}, {"iPad3,1", "iPad 3 (WiFi)"},
-        {"iPad3,4", "iPad 4 (WiFi)"},   {"iPad4,1", "iPad Air (WiFi)"},
-        {"i386", "iPhone Simulator"},   {"x86_64", "iPhone Simulator"},
+        {"iPhone1,1", "iPhone 1G"},
+        {"iPhone1,2", "iPhone 3G"},
+        {"iPhone2,1", "iPhone 3GS"},
+        {"iPhone3,1", "iPhone 4"},
+        {"iPhone3,2", "iPhone 4"},
+        {"iPhone3,3", "Verizon iPhone 4"},
+        {"iPhone4,1", "iPhone 4S"},
+        {"iPhone5,1", "iPhone 5"},
+        {"iPhone5,2", "iPhone 5"},
+        {"iPhone5,3", "iPhone 5C"},
+        {"iPhone5,4", "iPhone 5C"},
+        {"iPhone6,1", "iPhone 5S"},
+        {"iPhone6,2", "iPhone 5S"},
+        {"iPod1,1", "iPod touch 1G"},
+        {"iPod2,1", "iPod touch 2G"},
+        {"iPod3,1", "iPod touch 3G"},
+        {"iPod4,1", "iPod touch 4G"},
+        {"iPod5,1", "iPod touch 5G"},
+        {"iPad1,1", "iPad"},
+        {"iPad2,1", "iPad 2 (WiFi)"},
+        {"iPad2,2", "iPad 2 (GSM)"},
+        {"iPad2,3", "iPad 2 (CDMA)"},
+        {"iPad2,5", "iPad Mini (WiFi)"},
+        {"iPad3,1", "iPad 3 (WiFi)"},
+        {"iPad3,4", "iPad 4 (WiFi)"},
+        {"iPad4,1", "iPad Air (WiFi)"},
+        {"i386", "iPhone Simulator"},
+        {"x86_64", "iPhone Simulator"},
     };
     for (const auto& [id, name] : kNames) {
         if (id == machine) return std::string(name);

@@ -25,7 +25,7 @@
 namespace platform {
 
 class Device {
-public:
+  public:
     struct Size {
         double width = 0;
         double height = 0;

@@ -37,10 +37,14 @@ unsigned long resolve(std::string_view body) {
         unsigned long cp = 0;
         for (char c : digits) {
             int v;
-            if (c >= '0' && c <= '9') v = c - '0';
-            else if (hex && c >= 'a' && c <= 'f') v = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F') v = c - 'A' + 10;
-            else return 0;
+            if (c >= '0' && c <= '9')
+                v = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                v = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                v = c - 'A' + 10;
+            else
+                return 0;
             cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
         }
         return isCharacter(cp) ? cp : 0;

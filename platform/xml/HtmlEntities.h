@@ -10,7 +10,7 @@
 namespace platform {
 
 class HtmlEntities {
-public:
+  public:
     static std::string decode(std::string_view text);
 };
 

@@ -16,7 +16,7 @@
 namespace platform {
 
 class PropertyList {
-public:
+  public:
     static std::optional<Value> parse(std::string_view xml, std::string* error = nullptr);
     static std::optional<Value> readFile(const std::string& path, std::string* error = nullptr);
 

@@ -48,8 +48,8 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
     // No XML_PARSE_NOENT (substitution), XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR or
     // XML_PARSE_HUGE: nothing outside the text is read and libxml2's own limits stay on.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()),
-                                      nullptr, nullptr, options);
+    xmlDocPtr doc = xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr,
+                                      nullptr, options);
     if (!doc || !xmlDocGetRootElement(doc)) {
         if (error) {
             xmlErrorPtr last = xmlCtxtGetLastError(context);

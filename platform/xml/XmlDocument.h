@@ -17,7 +17,7 @@
 namespace platform {
 
 class XmlDocument {
-public:
+  public:
     static constexpr std::size_t kDefaultMaxBytes = 16 * 1024 * 1024;
 
     // nullopt and a reason (with the line number) for text that is not well-formed, too large,
@@ -39,7 +39,7 @@ public:
     std::optional<std::string> evaluateString(std::string_view xpath,
                                               std::string* error = nullptr) const;
 
-private:
+  private:
     explicit XmlDocument(std::shared_ptr<void> document) : document_(std::move(document)) {}
     std::shared_ptr<void> document_;
 };

@@ -13,7 +13,7 @@
 namespace platform {
 
 class XmlNode {
-public:
+  public:
     enum class Kind { Element, Attribute, Text, Other };
 
     Kind kind() const;
@@ -46,7 +46,7 @@ public:
 
     friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.node_ == b.node_; }
 
-private:
+  private:
     friend class XmlDocument;
     XmlNode(std::shared_ptr<void> document, void* node)
         : document_(std::move(document)), node_(node) {}

@@ -83,13 +83,13 @@ TEST(BundleStrings, Utf16WithByteOrderMarkAndUtf8Bom) {
 
 TEST(BundleStrings, MalformedTablesAreErrors) {
     const char* bad[] = {
-        "\"a\" = \"b\"",             // no semicolon
-        "\"a\" = \"b;",              // unterminated string
-        "\"a\" = ;",                 // no value
-        "/* open comment",           //
-        "\"a\" \"b\";",              // no equals sign
+        "\"a\" = \"b\"",              // no semicolon
+        "\"a\" = \"b;",               // unterminated string
+        "\"a\" = ;",                  // no value
+        "/* open comment",            //
+        "\"a\" \"b\";",               // no equals sign
         "\"ok\" = \"1\";\n= \"x\";",  // no key
-        "\"bad\xff\" = \"utf8\";",   // not UTF-8
+        "\"bad\xff\" = \"utf8\";",    // not UTF-8
     };
     for (const char* text : bad) {
         std::string error;
@@ -103,7 +103,7 @@ TEST(BundleStrings, MalformedTablesAreErrors) {
 }
 
 class BundleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = tmp_ / "Pelmar.app";
         ASSERT_TRUE(TemporaryFolder::writeFile(root_ + "/en.lproj/Localizable.strings",
@@ -115,10 +115,9 @@ protected:
         ASSERT_TRUE(TemporaryFolder::writeFile(root_ + "/login4.png", "png"));
         ASSERT_TRUE(TemporaryFolder::writeFile(root_ + "/scripts/JSTools.js", "js"));
         ASSERT_TRUE(platform::PropertyList::writeFile(
-            root_ + "/Info.plist",
-            Value::dictionary({{"CFBundleDisplayName", "Pelmar"},
-                               {"CFBundleVersion", "1.1.9"},
-                               {"CFBundleShortVersionString", "1.1"}})));
+            root_ + "/Info.plist", Value::dictionary({{"CFBundleDisplayName", "Pelmar"},
+                                                      {"CFBundleVersion", "1.1.9"},
+                                                      {"CFBundleShortVersionString", "1.1"}})));
         ASSERT_TRUE(TemporaryFolder::writeFile(tmp_ / "outside.png", "secret"));
     }
     void TearDown() override {

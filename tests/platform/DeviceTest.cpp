@@ -9,7 +9,7 @@ using platform::Device;
 using platform::Value;
 
 class DeviceTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         Device::setProfile(Value());
         Device::setIdentifierStorePath("");
@@ -50,9 +50,8 @@ TEST_F(DeviceTest, ProfilesOverrideSomeKeysAndReset) {
 
 TEST_F(DeviceTest, ModelLookup) {
     const std::pair<const char*, const char*> cases[] = {
-        {"iPhone5,3", "iPhone 5C"},        {"iPhone6,1", "iPhone 5S"},
-        {"iPhone4,1", "iPhone 4S"},        {"iPod4,1", "iPod touch 4G"},
-        {"x86_64", "iPhone Simulator"},    {"i386", "iPhone Simulator"},
+        {"iPhone5,3", "iPhone 5C"},   {"iPhone6,1", "iPhone 5S"},     {"iPhone4,1", "iPhone 4S"},
+        {"iPod4,1", "iPod touch 4G"}, {"x86_64", "iPhone Simulator"}, {"i386", "iPhone Simulator"},
         {"iPhone99,9", "iPhone99,9"},
     };
     for (const auto& [machine, name] : cases) {

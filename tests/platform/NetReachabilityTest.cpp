@@ -11,7 +11,7 @@ using platform::RunLoop;
 using Status = Reachability::Status;
 
 class NetReachability : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { RunLoop::main().reset(); }
     void TearDown() override {
         Reachability::useSystemStatus();
@@ -24,9 +24,8 @@ TEST_F(NetReachability, ReportsChangesOnlyOnItsRunLoop) {
     Reachability::simulateStatus(Status::NotReachable);
     auto watcher = Reachability::forInternetConnection();
     std::vector<std::string> events;
-    watcher->setReachableCallback([&](Reachability& r) {
-        events.push_back(r.isReachableViaWWAN() ? "cellular" : "wifi");
-    });
+    watcher->setReachableCallback(
+        [&](Reachability& r) { events.push_back(r.isReachableViaWWAN() ? "cellular" : "wifi"); });
     watcher->setUnreachableCallback([&](Reachability&) { events.push_back("none"); });
     ASSERT_TRUE(watcher->startNotifier());
     EXPECT_FALSE(watcher->startNotifier());

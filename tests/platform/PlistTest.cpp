@@ -72,8 +72,8 @@ TEST(Plist, RoundTripOfEveryType) {
         ASSERT_TRUE(one);
         EXPECT_EQ(*one, scalar);
     }
-    auto special = PropertyList::parse(*PropertyList::serialize(
-        Value::array({std::nan(""), INFINITY, -INFINITY})));
+    auto special = PropertyList::parse(
+        *PropertyList::serialize(Value::array({std::nan(""), INFINITY, -INFINITY})));
     ASSERT_TRUE(special);
     EXPECT_TRUE(std::isnan((*special)[0].doubleValue()));
     EXPECT_EQ((*special)[1].doubleValue(), INFINITY);
@@ -113,8 +113,8 @@ TEST(Plist, ReadsPlatformStyleText) {
     ASSERT_TRUE(value) << error;
     EXPECT_EQ((*value)["CFBundleVersion"], Value("1.1.9"));
     EXPECT_EQ((*value)["Count"], Value(31));
-    EXPECT_EQ((*value)["Blob"], Value(Bytes{'H', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r',
-                                           'l', 'd'}));
+    EXPECT_EQ((*value)["Blob"],
+              Value(Bytes{'H', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd'}));
     EXPECT_EQ((*value)["When"], Value(Date{1386466867}));
     EXPECT_EQ((*value)["Scale"], Value(2.0));
     EXPECT_EQ((*value)["Provinces"][1], Value("上海"));

@@ -32,7 +32,7 @@ const char* kTagReply = R"(<?xml version="1.0" encoding="UTF-8"?>
 // A listening socket on loopback: after a parse, a pending connection would show that the
 // parser reached out.
 class LoopbackListener {
-public:
+  public:
     LoopbackListener() {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
@@ -53,7 +53,7 @@ public:
         return true;
     }
 
-private:
+  private:
     int fd_ = -1;
     int port_ = 0;
 };
@@ -139,11 +139,16 @@ TEST(XmlDocument, ExternalEntitiesAreNeitherFetchedNorExpanded) {
     LoopbackListener listener;
     const std::string url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/x";
 
-    const std::string withEntities = "<?xml version=\"1.0\"?>\n"
-                                     "<!DOCTYPE r [\n"
-                                     "  <!ENTITY file SYSTEM \"file://" + secretPath + "\">\n"
-                                     "  <!ENTITY net SYSTEM \"" + url + "\">\n"
-                                     "]>\n<r><a>&file;</a><b>&net;</b></r>";
+    const std::string withEntities =
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE r [\n"
+        "  <!ENTITY file SYSTEM \"file://" +
+        secretPath +
+        "\">\n"
+        "  <!ENTITY net SYSTEM \"" +
+        url +
+        "\">\n"
+        "]>\n<r><a>&file;</a><b>&net;</b></r>";
     std::string error;
     auto refused = XmlDocument::parse(withEntities, &error);
     EXPECT_FALSE(refused);
@@ -162,7 +167,8 @@ TEST(XmlDocument, ExternalEntitiesAreNeitherFetchedNorExpanded) {
     std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
     for (int i = 1; i <= 9; ++i) {
         bomb += "<!ENTITY lol" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k) bomb += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+        for (int k = 0; k < 10; ++k)
+            bomb += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
         bomb += "\">\n";
     }
     bomb += "]>\n<lolz>&lol9;</lolz>";

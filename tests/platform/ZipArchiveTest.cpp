@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,15 +51,16 @@ std::size_t entriesBelow(const std::string& folder) {
 void pythonZip(const TemporaryFolder& tmp, const std::string& archive,
                const std::string& entriesPython) {
     std::string script = tmp / "make.py";
-    ASSERT_TRUE(TemporaryFolder::writeFile(
-        script, "import sys, zipfile\n"
-                "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                "def link(name, target):\n"
-                "    i = zipfile.ZipInfo(name)\n"
-                "    i.create_system = 3\n"
-                "    i.external_attr = 0o120777 << 16\n"
-                "    z.writestr(i, target)\n" +
-                    entriesPython + "\nz.close()\n"));
+    ASSERT_TRUE(
+        TemporaryFolder::writeFile(script,
+                                   "import sys, zipfile\n"
+                                   "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                   "def link(name, target):\n"
+                                   "    i = zipfile.ZipInfo(name)\n"
+                                   "    i.create_system = 3\n"
+                                   "    i.external_attr = 0o120777 << 16\n"
+                                   "    z.writestr(i, target)\n" +
+                                       entriesPython + "\nz.close()\n"));
     ASSERT_EQ(run("python3 " + shellQuoted(script) + " " + shellQuoted(archive)), 0);
 }
 
@@ -130,8 +131,8 @@ TEST(ZipArchive, FileEntryKeepsLocalDosDateThatOtherToolsRead) {
     ASSERT_TRUE(TemporaryFolder::writeFile(log, "line one\nline two\n"));
     const std::string archive = tmp / "debug.zip";
     const Date date{1700000000};
-    ASSERT_TRUE(ZipArchive::create(archive, {ZipArchive::Entry::fromFile("debug.log", log, date)},
-                                   9));
+    ASSERT_TRUE(
+        ZipArchive::create(archive, {ZipArchive::Entry::fromFile("debug.log", log, date)}, 9));
 
     // Python reads the DOS date field, which is local time.
     std::string out = tmp / "date.txt";
@@ -170,7 +171,8 @@ TEST(ZipArchive, UnpacksArchiveMadeBySystemZip) {
     ASSERT_TRUE(TemporaryFolder::writeFile(source + "/images/a.bin", binary));
     ASSERT_TRUE(TemporaryFolder::writeFile(source + "/deep/er/still/note.txt", "note"));
     const std::string archive = tmp / "package.zip";
-    ASSERT_EQ(run("cd " + shellQuoted(source) + " && zip -9 -r -q " + shellQuoted(archive) + " ."), 0);
+    ASSERT_EQ(run("cd " + shellQuoted(source) + " && zip -9 -r -q " + shellQuoted(archive) + " ."),
+              0);
 
     const std::string target = tmp / "unpacked";
     ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
@@ -231,8 +233,8 @@ TEST(ZipArchive, LinksAlreadyInTheFolderAreNotFollowed) {
     ASSERT_EQ(symlink((outside + "/victim.txt").c_str(), (target + "/victim.txt").c_str()), 0);
 
     const std::string throughFolder = tmp / "folder.zip";
-    ASSERT_TRUE(ZipArchive::create(
-        throughFolder, {ZipArchive::Entry::fromBytes("sub/new.txt", Bytes{'x'})}));
+    ASSERT_TRUE(ZipArchive::create(throughFolder,
+                                   {ZipArchive::Entry::fromBytes("sub/new.txt", Bytes{'x'})}));
     std::string error;
     EXPECT_FALSE(ZipArchive::unpack(throughFolder, target, &error));
     EXPECT_FALSE(TemporaryFolder::exists(outside + "/new.txt"));
@@ -302,9 +304,8 @@ TEST(ZipArchive, CorruptArchivesAreErrors) {
 TEST(ZipArchive, SizeLimitAndUnsafeNamesOnCreate) {
     TemporaryFolder tmp;
     const std::string archive = tmp / "big.zip";
-    ASSERT_TRUE(ZipArchive::create(archive, {ZipArchive::Entry::fromBytes(
-                                                "zeros", Bytes(1 << 20, 0))},
-                                   9));
+    ASSERT_TRUE(
+        ZipArchive::create(archive, {ZipArchive::Entry::fromBytes("zeros", Bytes(1 << 20, 0))}, 9));
     ZipArchive::UnpackOptions small;
     small.maxTotalBytes = 1000;
     std::string error;
