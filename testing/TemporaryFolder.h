@@ -9,7 +9,7 @@
 namespace testing_support {
 
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder();
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
@@ -25,7 +25,7 @@ public:
     static std::string readFile(const std::string& path);
     static bool exists(const std::string& path);
 
-private:
+  private:
     std::string path_;
 };
 

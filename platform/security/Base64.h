@@ -16,7 +16,7 @@
 namespace platform {
 
 class Base64 {
-public:
+  public:
     static std::string encode(ByteView data);
     static std::string encode(std::string_view text) { return encode(bytesOf(text)); }
     static std::optional<Bytes> decode(std::string_view text);

@@ -20,7 +20,7 @@
 namespace platform {
 
 class Cipher {
-public:
+  public:
     enum class Algorithm { TripleDES, AES128, AES256 };
     enum class Mode { CBC, ECB };
     enum class Padding { PKCS7, None };
@@ -52,7 +52,7 @@ public:
     // to size (the way the FTP account archive derives its AES-256 key).
     static Bytes keyFromText(std::string_view text, std::size_t size);
 
-private:
+  private:
     std::optional<Bytes> run(bool encrypting, ByteView key, ByteView iv, ByteView data,
                              std::string* error) const;
 

@@ -10,7 +10,7 @@
 namespace platform {
 
 class CredentialStore {
-public:
+  public:
     virtual ~CredentialStore() = default;
 
     // Stores the secret, replacing any earlier one of that service and account.

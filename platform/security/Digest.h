@@ -12,7 +12,7 @@
 namespace platform {
 
 class Digest {
-public:
+  public:
     static Bytes md5(ByteView data);
     static Bytes sha1(ByteView data);
     static Bytes sha256(ByteView data);

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -125,8 +125,10 @@ bool writePrivateFileAtomically(const std::string& path, ByteView data, std::str
     while (ok && done < data.size()) {
         ssize_t n = write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     ok = ok && fsync(fd) == 0;
     int closed = close(fd);
@@ -301,8 +303,7 @@ bool FileCredentialStore::set(std::string_view service, std::string_view account
 }
 
 std::optional<std::string> FileCredentialStore::get(std::string_view service,
-                                                    std::string_view account,
-                                                    std::string* error) {
+                                                    std::string_view account, std::string* error) {
     std::lock_guard lock(mutex_);
     if (error) error->clear();
     WipedItems loaded;

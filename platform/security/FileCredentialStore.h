@@ -17,7 +17,7 @@
 namespace platform {
 
 class FileCredentialStore : public CredentialStore {
-public:
+  public:
     static constexpr const char* kDataFileName = "credentials";
     static constexpr const char* kKeyFileName = "credentials.key";
 
@@ -37,7 +37,7 @@ public:
     const std::string& folder() const { return folder_; }
     std::string dataFilePath() const;
 
-private:
+  private:
     std::string folder_;
     std::string keyFilePath_;
     std::mutex mutex_;

@@ -11,7 +11,7 @@
 namespace platform {
 
 class MemoryCredentialStore : public CredentialStore {
-public:
+  public:
     bool set(std::string_view service, std::string_view account, std::string_view secret,
              std::string* error = nullptr) override;
     std::optional<std::string> get(std::string_view service, std::string_view account,
@@ -19,7 +19,7 @@ public:
     bool remove(std::string_view service, std::string_view account,
                 std::string* error = nullptr) override;
 
-private:
+  private:
     std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, std::string> items_;
 };

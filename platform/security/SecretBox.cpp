@@ -41,8 +41,8 @@ std::optional<Bytes> SecretBox::seal(ByteView key, ByteView plaintext, std::stri
     std::copy(nonce->begin(), nonce->end(), out.begin());
     int written = 0;
     int tail = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
-                                   nonce->data()) != 1 ||
+    if (!ctx ||
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce->data()) != 1 ||
         EVP_EncryptUpdate(ctx.get(), out.data() + kNonceSize, &written, plaintext.data(),
                           static_cast<int>(plaintext.size())) != 1 ||
         EVP_EncryptFinal_ex(ctx.get(), out.data() + kNonceSize + written, &tail) != 1 ||
@@ -71,8 +71,7 @@ std::optional<Bytes> SecretBox::open(ByteView key, ByteView sealed, std::string*
     int written = 0;
     int tail = 0;
     if (!ctx ||
-        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) !=
-            1 ||
+        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) != 1 ||
         EVP_DecryptUpdate(ctx.get(), out.data(), &written, sealed.data() + kNonceSize,
                           static_cast<int>(length)) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),

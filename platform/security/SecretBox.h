@@ -13,7 +13,7 @@
 namespace platform {
 
 class SecretBox {
-public:
+  public:
     static constexpr std::size_t kKeySize = 32;
     static constexpr std::size_t kNonceSize = 12;
     static constexpr std::size_t kTagSize = 16;

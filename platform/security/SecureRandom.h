@@ -11,7 +11,7 @@
 namespace platform {
 
 class SecureRandom {
-public:
+  public:
     static std::optional<Bytes> bytes(std::size_t count);
     // Uniform in [0, upperBound) without modulo bias; 0 when upperBound is 0 or 1.
     static std::optional<std::uint32_t> uniform(std::uint32_t upperBound);

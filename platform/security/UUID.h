@@ -12,7 +12,7 @@
 namespace platform {
 
 class UUID {
-public:
+  public:
     using Bytes16 = std::array<std::uint8_t, 16>;
 
     explicit UUID(const Bytes16& bytes) : bytes_(bytes) {}
@@ -31,7 +31,7 @@ public:
 
     friend bool operator==(const UUID&, const UUID&) = default;
 
-private:
+  private:
     Bytes16 bytes_;
 };
 

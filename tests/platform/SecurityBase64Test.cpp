@@ -11,8 +11,13 @@ Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 TEST(SecurityBase64, Rfc4648Vectors) {
     const std::pair<const char*, const char*> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : vectors) {
         SCOPED_TRACE(plain);
@@ -28,9 +33,9 @@ TEST(SecurityBase64, AllByteValuesRoundTripWithPlusAndSlash) {
     for (int i = 0; i < 256; ++i) all.push_back(static_cast<std::uint8_t>(i));
     std::string text = Base64::encode(all);
     EXPECT_EQ(text.size(), 344u);
-    EXPECT_EQ(text.find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
-              std::string::npos);
+    EXPECT_EQ(
+        text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+        std::string::npos);
     EXPECT_EQ(Base64::encode(Bytes{0xfb, 0xff}), "+/8=");
     auto back = Base64::decode(text);
     ASSERT_TRUE(back);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "SecurityTestUtil.h"
 #include "platform/security/Base64.h"
 #include "platform/security/Cipher.h"
 #include "platform/security/SecretBox.h"
-#include "SecurityTestUtil.h"
 
 using platform::Bytes;
 using platform::Cipher;
@@ -41,20 +41,28 @@ struct AesVector {
 
 TEST(SecurityCipher, AesNistVectorsWithoutPadding) {
     const AesVector vectors[] = {
-        {"F.1.1 ECB-AES128", {Cipher::Algorithm::AES128, Cipher::Mode::ECB, Cipher::Padding::None},
-         kAes128Key, {},
+        {"F.1.1 ECB-AES128",
+         {Cipher::Algorithm::AES128, Cipher::Mode::ECB, Cipher::Padding::None},
+         kAes128Key,
+         {},
          fromHex("3ad77bb40d7a3660a89ecaf32466ef97 f5d3d58503b9699de785895a96fdbaaf"
                  "43b1cd7f598ece23881b00e3ed030688 7b0c785e27e8ad3f8223207104725dd4")},
-        {"F.1.5 ECB-AES256", {Cipher::Algorithm::AES256, Cipher::Mode::ECB, Cipher::Padding::None},
-         kAes256Key, {},
+        {"F.1.5 ECB-AES256",
+         {Cipher::Algorithm::AES256, Cipher::Mode::ECB, Cipher::Padding::None},
+         kAes256Key,
+         {},
          fromHex("f3eed1bdb5d2a03c064b5a7e3db181f8 591ccb10d410ed26dc5ba74a31362870"
                  "b6ed21b99ca6f4f9f153e7b1beafed1d 23304b7a39f9f3ff067d8d8f9e24ecc7")},
-        {"F.2.1 CBC-AES128", {Cipher::Algorithm::AES128, Cipher::Mode::CBC, Cipher::Padding::None},
-         kAes128Key, kAesIv,
+        {"F.2.1 CBC-AES128",
+         {Cipher::Algorithm::AES128, Cipher::Mode::CBC, Cipher::Padding::None},
+         kAes128Key,
+         kAesIv,
          fromHex("7649abac8119b246cee98e9b12e9197d 5086cb9b507219ee95db113a917678b2"
                  "73bed6b8e3c1743b7116e69e22229516 3ff1caa1681fac09120eca307586e1a7")},
-        {"F.2.5 CBC-AES256", {Cipher::Algorithm::AES256, Cipher::Mode::CBC, Cipher::Padding::None},
-         kAes256Key, kAesIv,
+        {"F.2.5 CBC-AES256",
+         {Cipher::Algorithm::AES256, Cipher::Mode::CBC, Cipher::Padding::None},
+         kAes256Key,
+         kAesIv,
          fromHex("f58c4c04d6e5f1ba779eabfb5f7bfbd6 9cfc4e967edb808d679f777bc6702c7d"
                  "39f23369a9d9bacfa530e26304231461 b2eb05e2c39be9fcda6c19078c6a9d1b")},
     };

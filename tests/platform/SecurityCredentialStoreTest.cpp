@@ -26,7 +26,7 @@ mode_t modeOf(const std::string& path) {
 
 // The behaviour every store shares, run against both implementations.
 class SecurityCredentialStoreContract : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override {
         if (GetParam()) {
             store_ = std::make_unique<FileCredentialStore>(folder_ / "Library/Credentials");

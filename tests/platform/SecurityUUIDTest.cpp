@@ -30,10 +30,9 @@ TEST(SecurityUUID, ParsesTextFormInEitherCase) {
     EXPECT_EQ(uuid->bytes()[0], 0xe6);
     EXPECT_EQ(uuid->bytes()[15], 0x5f);
     EXPECT_EQ(UUID::fromString(uuid->string()), uuid);
-    for (const char* bad : {"", "E621E1F8C36C495A93FC0C247A3E6E5F",
-                            "E621E1F8-C36C-495A-93FC-0C247A3E6E5G",
-                            "E621E1F8-C36C-495A-93FC+0C247A3E6E5F",
-                            "E621E1F8-C36C-495A-93FC-0C247A3E6E5F0"}) {
+    for (const char* bad :
+         {"", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5G",
+          "E621E1F8-C36C-495A-93FC+0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F0"}) {
         EXPECT_FALSE(UUID::fromString(bad)) << bad;
     }
 }
