@@ -1,0 +1,760 @@
+#include "platform/foundation/URLConnection.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLConnectionDelegate.h"
+
+namespace platform {
+
+void URLConnectionDelegate::didReceiveResponse(URLConnection&, const HTTPURLResponse&) {}
+void URLConnectionDelegate::didReceiveData(URLConnection&, const Bytes&) {}
+
+namespace {
+
+constexpr long kMaxRedirects = 16;
+
+void ensureCurlInitialized() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// RFC 9110 token characters: anything else in a method or a field name could change the shape
+// of the request line or smuggle in header lines.
+bool isToken(std::string_view s) {
+    if (s.empty()) return false;
+    for (unsigned char c : s) {
+        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+        if (!ok || c == 0) return false;
+    }
+    return true;
+}
+
+bool isSafeFieldValue(std::string_view s) {
+    for (unsigned char c : s) {
+        if (c == '\r' || c == '\n' || c == 0) return false;
+    }
+    return true;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char a = s[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+int errorCodeFor(CURLcode rc, long osErrno) {
+    switch (rc) {
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return URLError::kUnsupportedURL;
+        case CURLE_URL_MALFORMAT:
+            return URLError::kBadURL;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return URLError::kCannotFindHost;
+        case CURLE_COULDNT_CONNECT:
+            if (osErrno == ENETUNREACH || osErrno == EHOSTUNREACH || osErrno == ENETDOWN) {
+                return URLError::kNotConnectedToInternet;
+            }
+            return URLError::kCannotConnectToHost;
+        case CURLE_OPERATION_TIMEDOUT:
+            return URLError::kTimedOut;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_WEIRD_SERVER_REPLY:
+            return URLError::kNetworkConnectionLost;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return URLError::kHTTPTooManyRedirects;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return URLError::kCannotDecodeContentData;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return URLError::kCancelled;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_USE_SSL_FAILED:
+            return URLError::kSecureConnectionFailed;
+        default:
+            return URLError::kUnknown;
+    }
+}
+
+// Where a transfer's findings go: the asynchronous connection queues them as reports, the
+// blocking exchange collects them.
+class TransferSink {
+  public:
+    virtual ~TransferSink() = default;
+    virtual void transferResponse(HTTPURLResponse response) = 0;
+    virtual void transferData(const char* data, std::size_t size) = 0;
+    // Bytes moved in either direction: the idle time-out starts again.
+    virtual void transferActivity() = 0;
+    // Asked now and then while the transfer runs; false aborts it.
+    virtual bool transferMayContinue() { return true; }
+};
+
+// One libcurl easy handle set up from a URLRequest, turning libcurl's header and body callbacks
+// into whole responses and body pieces. Lives at a fixed address: libcurl keeps pointers to it.
+class Transfer {
+  public:
+    Transfer(const URLRequest& request, TransferSink& sink) : sink_(sink), url_(request.url()) {
+        ensureCurlInitialized();
+        easy_ = curl_easy_init();
+        if (!easy_) {
+            setupError_ = URLError::kUnknown;
+            return;
+        }
+        configure(request);
+    }
+
+    ~Transfer() {
+        if (easy_) curl_easy_cleanup(easy_);
+        if (headerList_) curl_slist_free_all(headerList_);
+    }
+
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    CURL* easy() const { return easy_; }
+    // A request this side refuses to send (a malformed method or header field).
+    std::optional<int> setupError() const { return setupError_; }
+    bool responseReported() const { return finalSeen_; }
+
+    std::string effectiveURL() const {
+        char* url = nullptr;
+        if (easy_ && curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) {
+            return url;
+        }
+        return url_;
+    }
+
+    // A reply that ended without a header block of its own still gets its response.
+    HTTPURLResponse fallbackResponse() const {
+        long code = 0;
+        if (easy_) curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+        return HTTPURLResponse(effectiveURL(), static_cast<int>(code), {});
+    }
+
+    URLError errorFor(CURLcode rc) const {
+        long osErrno = 0;
+        if (easy_) curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
+        std::string detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc);
+        return URLError::make(errorCodeFor(rc, osErrno), effectiveURL(), std::move(detail));
+    }
+
+  private:
+    void configure(const URLRequest& request) {
+        const std::string& method = request.httpMethod();
+        if (!isToken(method)) {
+            setupError_ = URLError::kBadURL;
+            return;
+        }
+        curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+
+        if (method == "GET") {
+            curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+        } else if (method == "HEAD") {
+            curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+        } else {
+            body_ = request.httpBody();
+            static const char kEmpty[] = "";
+            curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(body_.size()));
+            curl_easy_setopt(easy_, CURLOPT_POSTFIELDS,
+                             body_.empty() ? kEmpty : reinterpret_cast<const char*>(body_.data()));
+            if (method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+
+        bool sawExpect = false;
+        for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+            if (!isToken(name) || !isSafeFieldValue(value)) {
+                setupError_ = URLError::kBadURL;
+                return;
+            }
+            if (startsWithNoCase(name, "Expect") && name.size() == 6) sawExpect = true;
+            // libcurl's form for a field sent with an empty value.
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            headerList_ = curl_slist_append(headerList_, line.c_str());
+        }
+        // libcurl would otherwise hold back larger bodies waiting for "100 Continue", which
+        // servers here never asked for.
+        if (!sawExpect) headerList_ = curl_slist_append(headerList_, "Expect:");
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+    }
+
+    static size_t onHeader(char* buffer, size_t size, size_t count, void* userdata) {
+        auto* self = static_cast<Transfer*>(userdata);
+        size_t length = size * count;
+        self->headerLine(std::string_view(buffer, length));
+        return length;
+    }
+
+    void headerLine(std::string_view raw) {
+        sink_.transferActivity();
+        if (finalSeen_) return;  // trailers of a chunked body
+        std::string_view line = raw;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+
+        if (line.starts_with("HTTP/")) {
+            inHeaders_ = true;
+            hopStatus_ = 0;
+            hopHeaders_.clear();
+            std::size_t space = line.find(' ');
+            if (space != std::string_view::npos) {
+                std::string_view rest = line.substr(space + 1);
+                int status = 0;
+                for (std::size_t i = 0; i < rest.size() && i < 3; ++i) {
+                    if (rest[i] < '0' || rest[i] > '9') break;
+                    status = status * 10 + (rest[i] - '0');
+                }
+                hopStatus_ = status;
+            }
+            return;
+        }
+        if (!inHeaders_) return;
+
+        if (line.empty()) {
+            inHeaders_ = false;
+            if (hopStatus_ >= 100 && hopStatus_ < 200) return;  // interim reply
+            bool redirect = hopStatus_ >= 300 && hopStatus_ < 400 &&
+                            std::any_of(hopHeaders_.begin(), hopHeaders_.end(), [](const auto& h) {
+                                return startsWithNoCase(h.first, "location") && h.first.size() == 8;
+                            });
+            if (redirect) return;  // libcurl follows it; the next reply is the one that counts
+            finalSeen_ = true;
+            sink_.transferResponse(
+                HTTPURLResponse(effectiveURL(), hopStatus_, std::move(hopHeaders_)));
+            hopHeaders_.clear();
+            return;
+        }
+
+        if ((line.front() == ' ' || line.front() == '\t') && !hopHeaders_.empty()) {
+            // An old-style folded continuation of the previous field.
+            hopHeaders_.back().second.append(" ").append(trimmed(line));
+            return;
+        }
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return;
+        hopHeaders_.emplace_back(std::string(trimmed(line.substr(0, colon))),
+                                 std::string(trimmed(line.substr(colon + 1))));
+    }
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* userdata) {
+        auto* self = static_cast<Transfer*>(userdata);
+        size_t length = size * count;
+        self->sink_.transferActivity();
+        // Bodies of followed redirects are not the caller's.
+        if (self->finalSeen_ && length > 0) self->sink_.transferData(data, length);
+        return length;
+    }
+
+    static int onProgress(void* userdata, curl_off_t, curl_off_t downloaded, curl_off_t,
+                          curl_off_t uploaded) {
+        auto* self = static_cast<Transfer*>(userdata);
+        if (downloaded != self->lastDownloaded_ || uploaded != self->lastUploaded_) {
+            self->lastDownloaded_ = downloaded;
+            self->lastUploaded_ = uploaded;
+            self->sink_.transferActivity();
+        }
+        return self->sink_.transferMayContinue() ? 0 : 1;
+    }
+
+    TransferSink& sink_;
+    std::string url_;
+    CURL* easy_ = nullptr;
+    curl_slist* headerList_ = nullptr;
+    Bytes body_;
+    std::optional<int> setupError_;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+    bool inHeaders_ = false;
+    bool finalSeen_ = false;
+    int hopStatus_ = 0;
+    HTTPURLResponse::HeaderFields hopHeaders_;
+    curl_off_t lastDownloaded_ = 0;
+    curl_off_t lastUploaded_ = 0;
+};
+
+struct Finished {};
+using Report = std::variant<HTTPURLResponse, Bytes, Finished, URLError>;
+
+}  // namespace
+
+// One per thread that starts asynchronous connections: a libcurl multi handle whose sockets and
+// timer are watched by that thread's run loop. Reports are queued while libcurl runs and handed
+// out only after it returns, so a delegate may cancel, start connections or run the loop again.
+class URLLoader {
+  public:
+    static URLLoader& forCurrentThread() {
+        thread_local std::unique_ptr<URLLoader> loader(new URLLoader(RunLoop::current()));
+        return *loader;
+    }
+
+    ~URLLoader();
+
+    bool add(const std::shared_ptr<URLConnection>& connection, CURL* easy);
+    void remove(CURL* easy);
+    // Keeps a connection alive until release().
+    void retain(const std::shared_ptr<URLConnection>& connection) {
+        active_[connection.get()] = connection;
+    }
+    void release(URLConnection* connection) { active_.erase(connection); }
+    void markPending(const std::shared_ptr<URLConnection>& connection) {
+        pending_.push_back(connection);
+    }
+    void deliverPending();
+    RunLoop& loop() { return loop_; }
+
+  private:
+    explicit URLLoader(RunLoop& loop);
+    static int onSocket(CURL* easy, curl_socket_t socket, int what, void* userp, void* socketp);
+    static int onTimer(CURLM* multi, long timeoutMs, void* userp);
+    void act(curl_socket_t socket, int mask);
+    void collectFinished();
+
+    RunLoop& loop_;
+    CURLM* multi_ = nullptr;
+    std::unordered_map<curl_socket_t, RunLoop::WatchId> watches_;
+    std::optional<RunLoop::WatchId> timeout_;
+    std::unordered_map<URLConnection*, std::shared_ptr<URLConnection>> active_;
+    std::vector<std::shared_ptr<URLConnection>> pending_;
+    bool closing_ = false;
+};
+
+struct URLConnection::Impl final : TransferSink {
+    enum class State { Idle, Running, Ended, Done, Cancelled };
+
+    URLConnection* self = nullptr;
+    URLRequest request;
+    std::shared_ptr<URLConnectionDelegate> delegate;
+    State state = State::Idle;
+    std::unique_ptr<Transfer> transfer;
+    URLLoader* loader = nullptr;
+    std::shared_ptr<Timer> idleTimer;
+    std::deque<Report> reports;
+
+    // TransferSink, called while libcurl runs: only queue.
+    void transferResponse(HTTPURLResponse response) override {
+        reports.emplace_back(std::move(response));
+        markPending();
+    }
+    void transferData(const char* data, std::size_t size) override {
+        if (!reports.empty() && std::holds_alternative<Bytes>(reports.back())) {
+            auto& bytes = std::get<Bytes>(reports.back());
+            bytes.insert(bytes.end(), data, data + size);
+        } else {
+            reports.emplace_back(Bytes(data, data + size));
+        }
+        markPending();
+    }
+    void transferActivity() override {
+        if (idleTimer && idleTimer->isValid()) {
+            idleTimer->setFireDate(Clock::now() + request.timeoutInterval());
+        }
+    }
+
+    void markPending() {
+        if (loader) loader->markPending(self->shared_from_this());
+    }
+
+    void stopTransfer() {
+        if (idleTimer) {
+            idleTimer->invalidate();
+            idleTimer.reset();
+        }
+        if (transfer) {
+            if (loader && transfer->easy()) loader->remove(transfer->easy());
+            transfer.reset();
+        }
+    }
+
+    // The transfer is over (libcurl said so, or it timed out): queue the final report.
+    void end(std::optional<URLError> error) {
+        if (state != State::Running) return;
+        if (!error && transfer && !transfer->responseReported()) {
+            reports.emplace_back(transfer->fallbackResponse());
+        }
+        if (error) {
+            reports.emplace_back(std::move(*error));
+        } else {
+            reports.emplace_back(Finished{});
+        }
+        stopTransfer();
+        state = State::Ended;
+        markPending();
+    }
+
+    void transferDone(CURLcode rc) {
+        if (rc == CURLE_OK || !transfer) {
+            end(std::nullopt);
+        } else {
+            end(transfer->errorFor(rc));
+        }
+    }
+
+    void idleTimeout() {
+        if (state != State::Running) return;
+        std::string url = transfer ? transfer->effectiveURL() : request.url();
+        end(URLError::make(URLError::kTimedOut, std::move(url), "no data received in time"));
+        if (loader) loader->deliverPending();
+    }
+
+    // Hands queued reports to the delegate in order. Re-entrant: a report that runs the loop
+    // again continues the same queue from where it stands.
+    void deliver() {
+        std::shared_ptr<URLConnection> keep = self->shared_from_this();
+        while (!reports.empty() && (state == State::Running || state == State::Ended)) {
+            Report report = std::move(reports.front());
+            reports.pop_front();
+            std::shared_ptr<URLConnectionDelegate> target = delegate;
+            bool isFinal = std::holds_alternative<Finished>(report) ||
+                           std::holds_alternative<URLError>(report);
+            if (isFinal) {
+                state = State::Done;
+                delegate.reset();
+            }
+            if (target) {
+                if (auto* response = std::get_if<HTTPURLResponse>(&report)) {
+                    target->didReceiveResponse(*self, *response);
+                } else if (auto* data = std::get_if<Bytes>(&report)) {
+                    target->didReceiveData(*self, *data);
+                } else if (std::holds_alternative<Finished>(report)) {
+                    target->didFinishLoading(*self);
+                } else {
+                    target->didFailWithError(*self, std::get<URLError>(report));
+                }
+            }
+            if (isFinal) {
+                reports.clear();
+                if (loader) loader->release(self);
+            }
+        }
+    }
+};
+
+URLLoader::URLLoader(RunLoop& loop) : loop_(loop) {
+    ensureCurlInitialized();
+    multi_ = curl_multi_init();
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &URLLoader::onSocket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &URLLoader::onTimer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+}
+
+URLLoader::~URLLoader() {
+    // The thread is ending; its loop may already be gone, so leave it alone.
+    closing_ = true;
+    for (auto& [connection, keep] : active_) {
+        auto& impl = *connection->impl_;
+        if (impl.transfer && impl.transfer->easy()) {
+            curl_multi_remove_handle(multi_, impl.transfer->easy());
+        }
+        impl.transfer.reset();
+        impl.loader = nullptr;
+        impl.state = URLConnection::Impl::State::Cancelled;
+    }
+    pending_.clear();
+    auto active = std::move(active_);
+    active.clear();
+    curl_multi_cleanup(multi_);
+}
+
+bool URLLoader::add(const std::shared_ptr<URLConnection>& connection, CURL* easy) {
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, connection->impl_.get());
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) return false;
+    retain(connection);
+    return true;
+}
+
+void URLLoader::remove(CURL* easy) { curl_multi_remove_handle(multi_, easy); }
+
+int URLLoader::onSocket(CURL*, curl_socket_t socket, int what, void* userp, void*) {
+    auto* self = static_cast<URLLoader*>(userp);
+    if (self->closing_) return 0;
+    auto it = self->watches_.find(socket);
+    if (what == CURL_POLL_REMOVE) {
+        if (it != self->watches_.end()) {
+            self->loop_.unwatchFd(it->second);
+            self->watches_.erase(it);
+        }
+        return 0;
+    }
+    unsigned events = 0;
+    if (what & CURL_POLL_IN) events |= RunLoop::Readable;
+    if (what & CURL_POLL_OUT) events |= RunLoop::Writable;
+    // A fresh watch each time rather than updateFd: a watch dropped by RunLoop::reset() between
+    // tests must not leave a socket that nobody polls.
+    if (it != self->watches_.end()) self->loop_.unwatchFd(it->second);
+    self->watches_[socket] = self->loop_.watchFd(socket, events, [self](int fd, unsigned ready) {
+        int mask = 0;
+        if (ready & RunLoop::Readable) mask |= CURL_CSELECT_IN;
+        if (ready & RunLoop::Writable) mask |= CURL_CSELECT_OUT;
+        self->act(fd, mask);
+    });
+    return 0;
+}
+
+int URLLoader::onTimer(CURLM*, long timeoutMs, void* userp) {
+    auto* self = static_cast<URLLoader*>(userp);
+    if (self->closing_) return 0;
+    if (self->timeout_) {
+        self->loop_.cancelRealTimeout(*self->timeout_);
+        self->timeout_.reset();
+    }
+    if (timeoutMs >= 0) {
+        self->timeout_ =
+            self->loop_.addRealTimeout(static_cast<double>(timeoutMs) / 1000.0, [self] {
+                self->timeout_.reset();
+                self->act(CURL_SOCKET_TIMEOUT, 0);
+            });
+    }
+    return 0;
+}
+
+void URLLoader::act(curl_socket_t socket, int mask) {
+    int running = 0;
+    curl_multi_socket_action(multi_, socket, mask, &running);
+    collectFinished();
+    deliverPending();
+}
+
+void URLLoader::collectFinished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURLcode rc = message->data.result;
+        void* impl = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &impl);
+        if (impl) static_cast<URLConnection::Impl*>(impl)->transferDone(rc);
+    }
+}
+
+void URLLoader::deliverPending() {
+    while (!pending_.empty()) {
+        auto batch = std::move(pending_);
+        pending_.clear();
+        for (auto& connection : batch) connection->impl_->deliver();
+    }
+}
+
+URLConnection::URLConnection(URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->self = this;
+    impl_->request = std::move(request);
+    impl_->delegate = std::move(delegate);
+}
+
+URLConnection::~URLConnection() {
+    if (impl_->transfer && impl_->loader && impl_->transfer->easy()) {
+        impl_->loader->remove(impl_->transfer->easy());
+    }
+    if (impl_->idleTimer) impl_->idleTimer->invalidate();
+}
+
+std::shared_ptr<URLConnection> URLConnection::create(
+    URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate) {
+    return std::shared_ptr<URLConnection>(
+        new URLConnection(std::move(request), std::move(delegate)));
+}
+
+void URLConnection::start() {
+    Impl& impl = *impl_;
+    if (impl.state != Impl::State::Idle) return;
+    impl.loader = &URLLoader::forCurrentThread();
+    impl.state = Impl::State::Running;
+    impl.transfer = std::make_unique<Transfer>(impl.request, impl);
+    std::shared_ptr<URLConnection> self = shared_from_this();
+
+    std::optional<int> refused = impl.transfer->setupError();
+    if (!refused && !impl.loader->add(self, impl.transfer->easy())) refused = URLError::kUnknown;
+    if (refused) {
+        // Reports never come from inside start(): the caller may not be ready for them yet.
+        impl.loader->retain(self);
+        impl.end(URLError::make(*refused, impl.request.url()));
+        impl.loader->loop().post([self] {
+            if (self->impl_->loader) self->impl_->loader->deliverPending();
+        });
+        return;
+    }
+
+    double timeout = impl.request.timeoutInterval();
+    if (timeout > 0) {
+        std::weak_ptr<URLConnection> weak = self;
+        impl.idleTimer = Timer::scheduled(timeout, false, [weak](Timer&) {
+            if (auto connection = weak.lock()) connection->impl_->idleTimeout();
+        });
+    }
+}
+
+void URLConnection::cancel() {
+    Impl& impl = *impl_;
+    if (impl.state == Impl::State::Done || impl.state == Impl::State::Cancelled) return;
+    bool started = impl.state != Impl::State::Idle;
+    impl.state = Impl::State::Cancelled;
+    impl.stopTransfer();
+    impl.reports.clear();
+    // The caller may be the delegate itself, inside a report: deliver() still holds it.
+    impl.delegate.reset();
+    if (started && impl.loader) impl.loader->release(this);
+}
+
+const URLRequest& URLConnection::originalRequest() const { return impl_->request; }
+
+bool URLConnection::isRunning() const {
+    return impl_->state == Impl::State::Running || impl_->state == Impl::State::Ended;
+}
+
+namespace {
+
+class CompletionDelegate final : public URLConnectionDelegate {
+  public:
+    explicit CompletionDelegate(URLConnection::Completion completion)
+        : completion_(std::move(completion)) {}
+
+    void didReceiveResponse(URLConnection&, const HTTPURLResponse& response) override {
+        result_.response = response;
+        result_.data.clear();
+    }
+    void didReceiveData(URLConnection&, const Bytes& data) override {
+        result_.data.insert(result_.data.end(), data.begin(), data.end());
+    }
+    void didFinishLoading(URLConnection&) override { complete(); }
+    void didFailWithError(URLConnection&, const URLError& error) override {
+        result_.error = error;
+        complete();
+    }
+
+  private:
+    void complete() {
+        if (completion_) {
+            auto completion = std::move(completion_);
+            completion(std::move(result_));
+        }
+    }
+    URLConnection::Completion completion_;
+    URLConnection::Result result_;
+};
+
+// The blocking exchange's sink: collects everything and watches the idle time in real time
+// (the thread is blocked, so nothing could advance a manual clock for it).
+class CollectingSink final : public TransferSink {
+  public:
+    explicit CollectingSink(double idleSeconds)
+        : idle_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(idleSeconds))),
+          lastActivity_(std::chrono::steady_clock::now()) {}
+
+    void transferResponse(HTTPURLResponse response) override {
+        result.response = std::move(response);
+        result.data.clear();
+    }
+    void transferData(const char* data, std::size_t size) override {
+        result.data.insert(result.data.end(), data, data + size);
+    }
+    void transferActivity() override { lastActivity_ = std::chrono::steady_clock::now(); }
+    bool transferMayContinue() override {
+        if (idle_.count() <= 0) return true;
+        if (std::chrono::steady_clock::now() - lastActivity_ > idle_) timedOut = true;
+        return !timedOut;
+    }
+
+    URLConnection::Result result;
+    bool timedOut = false;
+
+  private:
+    std::chrono::steady_clock::duration idle_;
+    std::chrono::steady_clock::time_point lastActivity_;
+};
+
+}  // namespace
+
+std::shared_ptr<URLConnection> URLConnection::sendAsynchronousRequest(URLRequest request,
+                                                                      Completion completion) {
+    auto connection =
+        create(std::move(request), std::make_shared<CompletionDelegate>(std::move(completion)));
+    connection->start();
+    return connection;
+}
+
+URLConnection::Result URLConnection::sendSynchronousRequest(const URLRequest& request) {
+    CollectingSink sink(request.timeoutInterval());
+    Transfer transfer(request, sink);
+    if (auto refused = transfer.setupError()) {
+        sink.result.error = URLError::make(*refused, request.url());
+        return std::move(sink.result);
+    }
+    if (request.timeoutInterval() > 0) {
+        auto ms = static_cast<long>(request.timeoutInterval() * 1000);
+        curl_easy_setopt(transfer.easy(), CURLOPT_CONNECTTIMEOUT_MS, ms < 1 ? 1L : ms);
+    }
+    CURLcode rc = curl_easy_perform(transfer.easy());
+    if (sink.timedOut) {
+        sink.result.error = URLError::make(URLError::kTimedOut, transfer.effectiveURL(),
+                                           "no data received in time");
+    } else if (rc != CURLE_OK) {
+        sink.result.error = transfer.errorFor(rc);
+    } else if (!transfer.responseReported()) {
+        sink.result.response = transfer.fallbackResponse();
+    }
+    return std::move(sink.result);
+}
+
+}  // namespace platform

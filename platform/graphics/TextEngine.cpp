@@ -1,0 +1,274 @@
+#include "platform/graphics/TextEngine.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/graphics/Font.h"
+#include "platform/graphics/TextMeasurer.h"
+
+namespace platform::graphics {
+
+namespace {
+
+// Widths beyond this are treated as unlimited (Pango units are ints of 1/1024 point).
+constexpr double kWidestLayout = 1.0e6;
+
+struct FontEntry {
+    PangoFontDescription* description = nullptr;
+    double ascent = 0;      // points
+    double lineHeight = 0;  // points
+};
+
+// One font map and one context, used under one lock: Pango objects are not thread-safe, and
+// building them per call would dominate measuring (which runs for every table row).
+class Engine {
+  public:
+    Engine() {
+        fontMap_ = pango_cairo_font_map_new();
+        context_ = pango_font_map_create_context(fontMap_);
+        // Unhinted metrics: sizes scale linearly and do not depend on the screen's scale.
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context_, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context_, FALSE);
+        layout_ = pango_layout_new(context_);
+    }
+    // Lives for the whole process: fonts in use by drawings must outlive them.
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    std::mutex mutex;
+
+    const FontEntry& font(const Font& font) {
+        std::string key = font.name();
+        key += '\0';
+        key += std::to_string(font.pointSize());
+        auto it = fonts_.find(key);
+        if (it != fonts_.end()) return it->second;
+        FontEntry entry;
+        entry.description = pango_font_description_from_string(font.families().c_str());
+        pango_font_description_set_absolute_size(entry.description, font.pointSize() * PANGO_SCALE);
+        PangoWeight weight = PANGO_WEIGHT_NORMAL;
+        switch (font.weight()) {
+            case FontWeight::Light:
+                weight = PANGO_WEIGHT_LIGHT;
+                break;
+            case FontWeight::Regular:
+                weight = PANGO_WEIGHT_NORMAL;
+                break;
+            case FontWeight::Medium:
+                weight = PANGO_WEIGHT_MEDIUM;
+                break;
+            case FontWeight::Bold:
+                weight = PANGO_WEIGHT_BOLD;
+                break;
+        }
+        pango_font_description_set_weight(entry.description, weight);
+        // The primary face's own ascent and descent: Latin-first names keep Latin spacing
+        // even when a line falls back to the CJK face, as on the phone.
+        PangoFont* primary = pango_font_map_load_font(fontMap_, context_, entry.description);
+        if (primary) {
+            PangoFontMetrics* metrics = pango_font_get_metrics(primary, nullptr);
+            entry.ascent = pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE);
+            entry.lineHeight =
+                entry.ascent + pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE);
+            pango_font_metrics_unref(metrics);
+            g_object_unref(primary);
+        }
+        if (entry.lineHeight <= 0) {
+            entry.ascent = font.pointSize() * 0.9;
+            entry.lineHeight = font.pointSize() * 1.15;
+        }
+        return fonts_.emplace(std::move(key), entry).first->second;
+    }
+
+    PangoContext* context() { return context_; }
+    PangoLayout* sharedLayout() { return layout_; }
+
+  private:
+    PangoFontMap* fontMap_ = nullptr;
+    PangoContext* context_ = nullptr;
+    PangoLayout* layout_ = nullptr;
+    std::unordered_map<std::string, FontEntry> fonts_;
+};
+
+Engine& engine() {
+    static Engine* instance = new Engine();  // never destroyed, see Engine
+    return *instance;
+}
+
+struct Laid {
+    int lines = 0;
+    double width = 0;
+};
+
+// Sets the layout up for the text within `constraint` and answers how many lines are kept and
+// how wide the widest of them is (in points, unrounded).
+Laid layOut(PangoLayout* layout, std::string_view text, const FontEntry& entry, Size constraint,
+            LineBreakMode mode, TextAlignment alignment) {
+    // Pango needs valid UTF-8; invalid bytes are shown as replacement characters, never a crash.
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    pango_layout_set_text(layout, valid, -1);
+    g_free(valid);
+    pango_layout_set_font_description(layout, entry.description);
+    bool limitedWidth = constraint.width < kWidestLayout;
+    double width = std::max(0.0, constraint.width);
+    pango_layout_set_width(layout, limitedWidth ? static_cast<int>(width * PANGO_SCALE) : -1);
+    int maxLines = INT_MAX;
+    if (constraint.height < kWidestLayout) {
+        maxLines =
+            std::max(1, static_cast<int>(std::floor(constraint.height / entry.lineHeight + 1e-9)));
+    }
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_height(layout, -1);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    switch (mode) {
+        case LineBreakMode::WordWrap:
+        case LineBreakMode::Clip:
+            break;
+        case LineBreakMode::CharWrap:
+            pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+            break;
+        case LineBreakMode::TailTruncation:
+            // Without a height limit every line fits, so there is nothing to shorten.
+            if (limitedWidth && maxLines != INT_MAX) {
+                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+                pango_layout_set_height(layout, -maxLines);
+            }
+            break;
+        case LineBreakMode::HeadTruncation:
+        case LineBreakMode::MiddleTruncation:
+            if (limitedWidth) {
+                pango_layout_set_ellipsize(layout, mode == LineBreakMode::HeadTruncation
+                                                       ? PANGO_ELLIPSIZE_START
+                                                       : PANGO_ELLIPSIZE_MIDDLE);
+                pango_layout_set_height(layout, -1);
+            }
+            break;
+    }
+    switch (alignment) {
+        case TextAlignment::Left:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+            break;
+        case TextAlignment::Center:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+            break;
+        case TextAlignment::Right:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+            break;
+    }
+
+    Laid laid;
+    if (text.empty()) return laid;
+    int count = pango_layout_get_line_count(layout);
+    laid.lines = std::min(count, maxLines);
+    for (int i = 0; i < laid.lines; ++i) {
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        laid.width = std::max(laid.width, logical.width / double(PANGO_SCALE));
+    }
+    if (limitedWidth) laid.width = std::min(laid.width, width);
+    return laid;
+}
+
+Size sizeOf(const Laid& laid, const FontEntry& entry) {
+    if (laid.lines == 0) return {0, 0};
+    // Rounded up to whole points, but without turning 19.000001 into 20.
+    auto up = [](double v) { return std::ceil(v - 1e-6); };
+    return {up(laid.width), up(laid.lines * entry.lineHeight)};
+}
+
+class PangoTextMeasurer final : public TextMeasurer {
+  public:
+    Size measure(std::string_view text, const Font& font, Size constraint,
+                 LineBreakMode mode) override {
+        return TextEngine::measure(text, font, constraint, mode);
+    }
+    double lineHeight(const Font& font) override { return TextEngine::lineHeight(font); }
+};
+
+std::mutex& measurerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<TextMeasurer>& installedMeasurer() {
+    static std::shared_ptr<TextMeasurer> installed;
+    return installed;
+}
+
+}  // namespace
+
+Size TextEngine::measure(std::string_view text, const Font& font, Size constraint,
+                         LineBreakMode mode) {
+    if (text.empty() || font.pointSize() <= 0) return {0, 0};
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    const FontEntry& entry = e.font(font);
+    Laid laid = layOut(e.sharedLayout(), text, entry, constraint, mode, TextAlignment::Left);
+    return sizeOf(laid, entry);
+}
+
+double TextEngine::lineHeight(const Font& font) {
+    if (font.pointSize() <= 0) return 0;
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.font(font).lineHeight;
+}
+
+Size TextEngine::draw(cairo_t* cr, std::string_view text, const Font& font, const Rect& rect,
+                      LineBreakMode mode, TextAlignment alignment) {
+    if (!cr || text.empty() || font.pointSize() <= 0 || rect.isNull()) return {0, 0};
+    Rect r = rect.standardized();
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    const FontEntry& entry = e.font(font);
+    PangoLayout* layout = pango_layout_new(e.context());
+    Laid laid = layOut(layout, text, entry, r.size, mode, alignment);
+    // Lines are placed one line height apart from the top, matching the measured height even
+    // when a line falls back to a face with other metrics.
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    for (int i = 0; i < laid.lines; ++i) {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        double x = r.origin.x + logical.x / double(PANGO_SCALE);
+        double y = r.origin.y + i * entry.lineHeight + entry.ascent;
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout_line(cr, line);
+        if (!pango_layout_iter_next_line(iter)) break;
+    }
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    cairo_new_path(cr);
+    return sizeOf(laid, entry);
+}
+
+std::shared_ptr<TextMeasurer> TextMeasurer::pango() {
+    static std::shared_ptr<TextMeasurer> real = std::make_shared<PangoTextMeasurer>();
+    return real;
+}
+
+std::shared_ptr<TextMeasurer> TextMeasurer::current() {
+    std::lock_guard<std::mutex> lock(measurerMutex());
+    std::shared_ptr<TextMeasurer>& installed = installedMeasurer();
+    return installed ? installed : pango();
+}
+
+void TextMeasurer::setCurrent(std::shared_ptr<TextMeasurer> measurer) {
+    std::lock_guard<std::mutex> lock(measurerMutex());
+    installedMeasurer() = std::move(measurer);
+}
+
+}  // namespace platform::graphics

@@ -1,0 +1,26 @@
+#pragma once
+// Internal to the graphics folder: the one place text is laid out with Pango, shared by the
+// real TextMeasurer and by GraphicsContext, so that what is measured is what is drawn.
+
+#include <string_view>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/LineBreakMode.h"
+
+typedef struct _cairo cairo_t;
+
+namespace platform::graphics {
+
+class Font;
+
+namespace TextEngine {
+
+Size measure(std::string_view text, const Font& font, Size constraint, LineBreakMode mode);
+double lineHeight(const Font& font);
+// Draws the text laid out as measure() would within rect.size, lines `lineHeight` apart from
+// the rectangle's top, in the current source of `cr`. Returns the size measure() gives.
+Size draw(cairo_t* cr, std::string_view text, const Font& font, const Rect& rect,
+          LineBreakMode mode, TextAlignment alignment);
+
+}  // namespace TextEngine
+}  // namespace platform::graphics

@@ -1,0 +1,47 @@
+#pragma once
+// Measures text for layout: label sizes, sizeThatFits, banner and row heights. Sizes are in
+// points (one point is one unit; the screen's scale is applied when drawing).
+//
+// measure() lays the text out within `constraint` (kUnlimited for no limit) and answers:
+//   width  = the widest laid-out line, never more than the constraint width;
+//   height = the number of lines times the font's line height, keeping only the whole lines
+//            that fit the constraint height (at least one line for non-empty text).
+// Empty text measures (0, 0). Both are rounded up to whole points, as the platform's
+// measurement did. Word wrap and character wrap break lines at the width; clip and tail
+// truncation wrap at words and stop at the height (tail truncation ends the last kept line
+// with "…"); head and middle truncation keep one line.
+//
+// The process-wide measurer is real font metrics (Pango over Cairo) unless a test installs a
+// deterministic one with setCurrent() to assert layout rules; setCurrent(nullptr) restores it.
+// Measuring is thread-safe.
+
+#include <memory>
+#include <string_view>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/LineBreakMode.h"
+
+namespace platform::graphics {
+
+class Font;
+
+class TextMeasurer {
+  public:
+    virtual ~TextMeasurer() = default;
+
+    virtual Size measure(std::string_view text, const Font& font, Size constraint,
+                         LineBreakMode mode) = 0;
+    virtual double lineHeight(const Font& font) = 0;
+
+    // One line, no width limit (line breaks in the text are honoured).
+    Size measureLine(std::string_view text, const Font& font) {
+        return measure(text, font, Size{kUnlimited, kUnlimited}, LineBreakMode::Clip);
+    }
+
+    static std::shared_ptr<TextMeasurer> current();
+    static void setCurrent(std::shared_ptr<TextMeasurer> measurer);
+    // The real measurer, whatever is installed.
+    static std::shared_ptr<TextMeasurer> pango();
+};
+
+}  // namespace platform::graphics

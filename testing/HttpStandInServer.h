@@ -1,0 +1,123 @@
+#pragma once
+// HttpStandInServer: an HTTP/1.1 server on 127.0.0.1 (ephemeral port) that stands in for the
+// servers the system talks to. It listens from construction until stop() or destruction, serving
+// each connection on a thread of its own (keep-alive included).
+//
+// Requests are routed by method and exact path (the path as sent, still percent-encoded) to a
+// fixed reply or to a handler; anything else gets 404. Every request is recorded before it is
+// answered, body bytes untouched (multipart bodies included), so tests can assert what was sent
+// and wait for it with waitForRequests() instead of sleeping.
+//
+// Replies can be any status with any header fields and body, go out slowly in pieces, be held
+// back (before or after the header block) until releaseStalled() or stop(), or be no reply at
+// all: the connection is closed, either at once or in the middle of the body.
+//
+// Handlers run on the server's connection threads; one that waits for the test must give up
+// after a bound, or stop() waits for it.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace testing {
+
+class HttpStandInServer {
+  public:
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+
+    struct Request {
+        std::string method;
+        std::string target;  // as on the request line
+        std::string path;    // target before '?', still percent-encoded
+        std::string query;   // after '?' (without it), still percent-encoded; empty when none
+        Fields queryItems;   // query split at '&' and '=', percent- and '+'-decoded, in order
+        Fields headers;      // in the order received, names spelled as sent
+        std::string body;    // raw bytes (a chunked transfer coding removed)
+
+        // First field of that name, without regard to case.
+        std::optional<std::string> header(std::string_view name) const;
+        std::optional<std::string> queryValue(std::string_view name) const;
+    };
+
+    struct Reply {
+        enum class Kind {
+            Normal,
+            StallBeforeHeaders,  // nothing is sent until released
+            StallAfterHeaders,   // the header block is sent, the body waits until released
+            StallMidBody,        // header block and half the body, the rest when released
+            CloseWithoutReply,   // the connection is closed after the request is read
+            CloseMidBody,        // header block and half the body, then the connection closes
+        };
+
+        int status = 200;
+        std::string reason;  // empty: the standard phrase of the status
+        Fields headers;      // Content-Length is added unless given (or the reply is chunked)
+        std::string body;
+        Kind kind = Kind::Normal;
+        bool chunked = false;       // Transfer-Encoding: chunked, one chunk per piece
+        std::size_t pieceSize = 0;  // when non-zero, the body goes out in pieces of this size
+        std::chrono::milliseconds pieceDelay{0};  // pause before each piece after the first
+
+        static Reply text(std::string body, int status = 200,
+                          std::string contentType = "text/plain; charset=utf-8");
+        static Reply json(std::string body, int status = 200);
+        static Reply empty(int status = 200);
+        static Reply slow(std::string body, std::size_t pieceSize,
+                          std::chrono::milliseconds pieceDelay);
+        static Reply stalled(Kind kind = Kind::StallBeforeHeaders, std::string body = {});
+        static Reply closed(Kind kind = Kind::CloseWithoutReply, std::string body = {});
+
+        Reply& header(std::string name, std::string value);
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    HttpStandInServer();
+    ~HttpStandInServer();
+    HttpStandInServer(const HttpStandInServer&) = delete;
+    HttpStandInServer& operator=(const HttpStandInServer&) = delete;
+
+    // False when the server could not listen (then port() is 0).
+    bool isRunning() const;
+    std::uint16_t port() const;
+    // "http://127.0.0.1:<port>", no trailing slash.
+    std::string baseURL() const;
+    // baseURL() followed by pathAndQuery (which starts with '/').
+    std::string url(std::string_view pathAndQuery) const;
+
+    // Method "*" matches any method. A later route for the same method and path replaces it.
+    void route(std::string method, std::string path, Reply reply);
+    void route(std::string method, std::string path, Handler handler);
+
+    std::vector<Request> requests() const;
+    std::size_t requestCount() const;
+    // Waits until at least count requests have been recorded (true), or the time is up.
+    bool waitForRequests(std::size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    void clearRequests();
+
+    // Replies being held back right now.
+    std::size_t stalledCount() const;
+    bool waitForStalled(std::size_t count,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Lets every reply held back so far go on.
+    void releaseStalled();
+
+    // Stops listening, closes every connection (held replies are dropped) and joins the
+    // threads. Called by the destructor.
+    void stop();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace testing

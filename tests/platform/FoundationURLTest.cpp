@@ -1,0 +1,636 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/HTTPURLResponse.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLConnectionDelegate.h"
+#include "platform/foundation/URLError.h"
+#include "platform/foundation/URLRequest.h"
+#include "testing/HttpStandInServer.h"
+
+using platform::Bytes;
+using platform::HTTPURLResponse;
+using platform::RunLoop;
+using platform::URLConnection;
+using platform::URLConnectionDelegate;
+using platform::URLError;
+using platform::URLRequest;
+using Server = testing::HttpStandInServer;
+using Reply = Server::Reply;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Writes down every report, in order, and where it arrived.
+class RecordingDelegate : public URLConnectionDelegate {
+  public:
+    struct Report {
+        enum Kind { Response, Data, Finished, Failed } kind;
+        bool onMainThread;
+    };
+
+    void didReceiveResponse(URLConnection& connection, const HTTPURLResponse& r) override {
+        reports.push_back({Report::Response, RunLoop::isMainThread()});
+        response = r;
+        if (onResponse) onResponse(connection);
+    }
+    void didReceiveData(URLConnection& connection, const Bytes& data) override {
+        reports.push_back({Report::Data, RunLoop::isMainThread()});
+        body.append(data.begin(), data.end());
+        if (onData) onData(connection);
+    }
+    void didFinishLoading(URLConnection&) override {
+        reports.push_back({Report::Finished, RunLoop::isMainThread()});
+    }
+    void didFailWithError(URLConnection&, const URLError& e) override {
+        reports.push_back({Report::Failed, RunLoop::isMainThread()});
+        error = e;
+    }
+
+    bool ended() const {
+        return !reports.empty() &&
+               (reports.back().kind == Report::Finished || reports.back().kind == Report::Failed);
+    }
+    bool responded() const { return response.has_value(); }
+    int finalReports() const {
+        int n = 0;
+        for (const auto& r : reports) n += r.kind == Report::Finished || r.kind == Report::Failed;
+        return n;
+    }
+    // Kinds in order, with runs of data pieces folded into one "D".
+    std::string shape() const {
+        std::string s;
+        for (const auto& r : reports) {
+            char c = "RDFX"[r.kind];
+            if (c == 'D' && !s.empty() && s.back() == 'D') continue;
+            s.push_back(c);
+        }
+        return s;
+    }
+
+    std::vector<Report> reports;
+    std::optional<HTTPURLResponse> response;
+    std::string body;
+    std::optional<URLError> error;
+    std::function<void(URLConnection&)> onResponse;
+    std::function<void(URLConnection&)> onData;
+};
+
+// A loopback port nobody listens on: bound once, then closed.
+int unusedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class FoundationURL : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server.isRunning()); }
+    void TearDown() override {
+        for (auto& connection : connections) connection->cancel();
+        platform::Clock::setReal();
+    }
+
+    RunLoop& loop() { return RunLoop::main(); }
+
+    std::shared_ptr<RecordingDelegate> start(URLRequest request) {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto connection = URLConnection::create(std::move(request), delegate);
+        connection->start();
+        connections.push_back(connection);
+        return delegate;
+    }
+    std::shared_ptr<RecordingDelegate> get(const std::string& url) {
+        return start(URLRequest(url));
+    }
+    bool runUntilEnded(const RecordingDelegate& d) {
+        return loop().runUntil([&] { return d.ended(); });
+    }
+
+    Server server;
+    std::vector<std::shared_ptr<URLConnection>> connections;
+};
+
+TEST_F(FoundationURL, RepliesOfAnyStatusAreResponsesThenDataThenFinished) {
+    struct Case {
+        const char* path;
+        Reply reply;
+        int status;
+        std::string body;
+        const char* shape;
+    };
+    std::string longBody(200000, 'x');
+    for (std::size_t i = 0; i < longBody.size(); i += 7)
+        longBody[i] = static_cast<char>('a' + i % 26);
+    Reply chunked = Reply::slow("first|second|third", 6, 2ms);
+    chunked.chunked = true;
+    const Case cases[] = {
+        {"/hello", Reply::text("hello world").header("X-Test", "yes"), 200, "hello world", "RDF"},
+        {"/missing", Reply::text("nothing here", 404), 404, "nothing here", "RDF"},
+        {"/empty", Reply::empty(200), 200, "", "RF"},
+        {"/broken", Reply::json("{\"error\":1}", 500), 500, "{\"error\":1}", "RDF"},
+        {"/chunked", chunked, 200, "first|second|third", "RDF"},
+        {"/long", Reply::text(longBody), 200, longBody, "RDF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.route("GET", c.path, c.reply);
+        auto d = get(server.url(c.path));
+        ASSERT_TRUE(runUntilEnded(*d));
+        EXPECT_EQ(d->shape(), c.shape);
+        EXPECT_EQ(d->finalReports(), 1);
+        ASSERT_TRUE(d->response);
+        EXPECT_EQ(d->response->statusCode(), c.status);
+        EXPECT_EQ(d->response->url(), server.url(c.path));
+        EXPECT_EQ(d->body, c.body);
+        EXPECT_FALSE(d->error);
+        for (const auto& r : d->reports) EXPECT_TRUE(r.onMainThread);
+    }
+    // The unrouted path answered 404 too, and every request reached the server once.
+    auto d = get(server.url("/nowhere"));
+    ASSERT_TRUE(runUntilEnded(*d));
+    EXPECT_EQ(d->shape(), "RDF");
+    EXPECT_EQ(d->response->statusCode(), 404);
+    EXPECT_EQ(server.requestCount(), std::size(cases) + 1);
+}
+
+TEST_F(FoundationURL, ResponseCarriesHeaderFieldsLengthAndType) {
+    server.route("GET", "/typed",
+                 Reply::text("<p>hi</p>", 200, "Text/HTML; Charset=\"UTF-8\"")
+                     .header("X-Multi", "a")
+                     .header("x-multi", "b"));
+    auto d = get(server.url("/typed"));
+    ASSERT_TRUE(runUntilEnded(*d));
+    ASSERT_TRUE(d->response);
+    const HTTPURLResponse& r = *d->response;
+    EXPECT_EQ(r.valueForHTTPHeaderField("content-type"), "Text/HTML; Charset=\"UTF-8\"");
+    EXPECT_EQ(r.valueForHTTPHeaderField("X-MULTI"), "a, b");
+    EXPECT_EQ(r.valueForHTTPHeaderField("X-Absent"), std::nullopt);
+    EXPECT_EQ(r.mimeType(), "text/html");
+    EXPECT_EQ(r.textEncodingName(), "utf-8");
+    EXPECT_EQ(r.expectedContentLength(), 9);
+}
+
+TEST_F(FoundationURL, RedirectIsFollowedAndOnlyTheFinalReplyIsReported) {
+    server.route("GET", "/old", Reply::text("moved along", 302).header("Location", "/new?x=1"));
+    server.route("GET", "/new", Reply::text("arrived"));
+    auto d = get(server.url("/old"));
+    ASSERT_TRUE(runUntilEnded(*d));
+    EXPECT_EQ(d->shape(), "RDF");
+    EXPECT_EQ(d->response->statusCode(), 200);
+    EXPECT_EQ(d->response->url(), server.url("/new?x=1"));
+    EXPECT_EQ(d->body, "arrived");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].path, "/new");
+    EXPECT_EQ(requests[1].queryValue("x"), "1");
+}
+
+TEST_F(FoundationURL, TransportFailuresMapToTheirCodes) {
+    struct Case {
+        const char* name;
+        std::string url;
+        int code;
+        bool responseFirst;
+    };
+    server.route("GET", "/hangup", Reply::closed());
+    server.route("GET", "/cut", Reply::closed(Reply::Kind::CloseMidBody, "0123456789"));
+    const Case cases[] = {
+        {"refused", "http://127.0.0.1:" + std::to_string(unusedPort()) + "/",
+         URLError::kCannotConnectToHost, false},
+        {"unknown host", "http://no-such-host.invalid/", URLError::kCannotFindHost, false},
+        {"closed without reply", server.url("/hangup"), URLError::kNetworkConnectionLost, false},
+        {"closed mid-body", server.url("/cut"), URLError::kNetworkConnectionLost, true},
+        {"tls to a plain server", "https://127.0.0.1:" + std::to_string(server.port()) + "/",
+         URLError::kSecureConnectionFailed, false},
+        {"not a URL", "http://exa mple.com:99999/", URLError::kBadURL, false},
+        {"unsupported scheme", "file:///etc/passwd", URLError::kUnsupportedURL, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = get(c.url);
+        ASSERT_TRUE(runUntilEnded(*d));
+        EXPECT_EQ(d->shape(), c.responseFirst ? "RDX" : "X");
+        EXPECT_EQ(d->finalReports(), 1);
+        ASSERT_TRUE(d->error);
+        EXPECT_EQ(d->error->code, c.code) << d->error->detail;
+        EXPECT_EQ(d->error->domain, "NSURLErrorDomain");
+        EXPECT_FALSE(d->error->description.empty());
+        EXPECT_TRUE(d->reports.back().onMainThread);
+    }
+}
+
+TEST_F(FoundationURL, FailureIsNeverReportedFromInsideStart) {
+    URLRequest request(server.url("/x"));
+    request.setHTTPMethod("GET /evil HTTP/1.1\r\nX:");
+    auto d = start(request);
+    EXPECT_TRUE(d->reports.empty());
+    ASSERT_TRUE(runUntilEnded(*d));
+    ASSERT_TRUE(d->error);
+    EXPECT_EQ(d->error->code, URLError::kBadURL);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(FoundationURL, IdleTimeOutFollowsTheManualClock) {
+    struct Case {
+        const char* name;
+        Reply::Kind stall;
+        bool responseFirst;
+    };
+    const Case cases[] = {
+        {"nothing sent", Reply::Kind::StallBeforeHeaders, false},
+        {"headers sent", Reply::Kind::StallAfterHeaders, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Clock::setManual();
+        server.route("GET", "/stall", Reply::stalled(c.stall, "late"));
+        auto d = get(server.url("/stall"));
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return server.stalledCount() == 1 && d->responded() == c.responseFirst; }));
+
+        loop().advance(29);
+        EXPECT_FALSE(d->ended());
+        loop().advance(1);
+        ASSERT_TRUE(d->ended());
+        EXPECT_EQ(d->shape(), c.responseFirst ? "RX" : "X");
+        EXPECT_EQ(d->error->code, URLError::kTimedOut);
+
+        // The reply the server still had is never reported.
+        server.releaseStalled();
+        auto after = get(server.url("/nowhere"));
+        ASSERT_TRUE(runUntilEnded(*after));
+        EXPECT_EQ(d->finalReports(), 1);
+        EXPECT_EQ(d->shape(), c.responseFirst ? "RX" : "X");
+    }
+}
+
+TEST_F(FoundationURL, ArrivingBytesRestartTheIdleTimeOut) {
+    platform::Clock::setManual();
+    std::promise<void> go;
+    std::shared_future<void> released = go.get_future().share();
+    server.route("GET", "/later", Server::Handler([released](const Server::Request&) {
+                     released.wait_for(10s);
+                     return Reply::stalled(Reply::Kind::StallMidBody, "abcdef");
+                 }));
+    URLRequest request(server.url("/later"));
+    request.setTimeoutInterval(30);
+    auto d = start(request);
+    ASSERT_TRUE(loop().runUntil([&] { return server.requestCount() == 1; }));
+
+    loop().advance(20);
+    go.set_value();
+    ASSERT_TRUE(loop().runUntil([&] { return d->body == "abc"; }));
+    loop().advance(15);  // 35 s after the start, 15 s after the last bytes
+    EXPECT_FALSE(d->ended());
+    loop().advance(15);
+    ASSERT_TRUE(d->ended());
+    EXPECT_EQ(d->shape(), "RDX");
+    EXPECT_EQ(d->error->code, URLError::kTimedOut);
+    server.releaseStalled();
+}
+
+TEST_F(FoundationURL, CancelStopsEveryReport) {
+    struct Case {
+        const char* name;
+        const char* when;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {"before any reply", "start", ""},
+        {"inside didReceiveResponse", "response", "R"},
+        {"inside didReceiveData", "data", "RD"},
+    };
+    server.route("GET", "/held", Reply::stalled(Reply::Kind::StallBeforeHeaders, "payload"));
+    server.route("GET", "/slow", Reply::slow("aaaa-bbbb-cccc-dddd", 5, 20ms));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string when = c.when;
+        auto d = std::make_shared<RecordingDelegate>();
+        auto connection =
+            URLConnection::create(URLRequest(server.url(when == "data" ? "/slow" : "/held")), d);
+        if (when == "response") d->onResponse = [](URLConnection& self) { self.cancel(); };
+        if (when == "data") d->onData = [](URLConnection& self) { self.cancel(); };
+        connection->start();
+
+        if (when != "data") {
+            ASSERT_TRUE(loop().runUntil([&] { return server.stalledCount() == 1; }));
+        }
+        if (when == "start") connection->cancel();
+        server.releaseStalled();
+        ASSERT_TRUE(loop().runUntil([&] { return !connection->isRunning(); }));
+
+        // Whatever the server still sends for the cancelled exchange has arrived by the time a
+        // later exchange on the same loop has ended; none of it is reported.
+        auto after = get(server.url("/slow"));
+        ASSERT_TRUE(runUntilEnded(*after));
+        EXPECT_EQ(d->shape(), c.shape);
+        EXPECT_FALSE(d->error);
+        // The connection let go of its delegate when cancelled.
+        EXPECT_EQ(d.use_count(), 1);
+    }
+}
+
+TEST_F(FoundationURL, CancelledConnectionReportsNothingFurther) {
+    server.route("GET", "/body", Reply::text("some body text"));
+    auto d = std::make_shared<RecordingDelegate>();
+    d->onResponse = [](URLConnection& self) { self.cancel(); };
+    auto connection = URLConnection::create(URLRequest(server.url("/body")), d);
+    connection->start();
+    ASSERT_TRUE(loop().runUntil([&] { return !connection->isRunning(); }));
+    auto after = get(server.url("/body"));
+    ASSERT_TRUE(runUntilEnded(*after));
+    EXPECT_EQ(d->shape(), "R");
+    EXPECT_EQ(after->shape(), "RDF");
+
+    // Cancelling before start, or twice, is harmless and reports nothing.
+    auto quiet = std::make_shared<RecordingDelegate>();
+    auto never = URLConnection::create(URLRequest(server.url("/body")), quiet);
+    never->cancel();
+    never->start();
+    never->cancel();
+    auto last = get(server.url("/body"));
+    ASSERT_TRUE(runUntilEnded(*last));
+    EXPECT_TRUE(quiet->reports.empty());
+    EXPECT_EQ(server.requestCount(), 3u);  // the first, "after" and "last"; never one of its own
+}
+
+TEST_F(FoundationURL, ConnectionKeepsItselfAndItsDelegateUntilTheFinalReport) {
+    server.route("GET", "/held", Reply::stalled(Reply::Kind::StallBeforeHeaders, "done"));
+    auto delegate = std::make_shared<RecordingDelegate>();
+    std::weak_ptr<RecordingDelegate> watchDelegate = delegate;
+    std::weak_ptr<URLConnection> watchConnection;
+    {
+        auto connection = URLConnection::create(URLRequest(server.url("/held")), delegate);
+        connection->start();
+        watchConnection = connection;
+    }
+    delegate.reset();
+    ASSERT_TRUE(loop().runUntil([&] { return server.stalledCount() == 1; }));
+    EXPECT_FALSE(watchDelegate.expired());
+    EXPECT_FALSE(watchConnection.expired());
+
+    bool ended = false;
+    ASSERT_TRUE(loop().runUntil([&] {
+        if (server.stalledCount() == 1) server.releaseStalled();
+        auto d = watchDelegate.lock();
+        ended = !d || d->ended();
+        return ended;
+    }));
+    EXPECT_TRUE(watchDelegate.expired());
+    EXPECT_TRUE(watchConnection.expired());
+}
+
+TEST_F(FoundationURL, PostSendsBodyAndHeaderFieldsByteExact) {
+    std::string body = "--B\nContent-Disposition: form-data; name=\"k\"\n\nv\r\n";
+    body += std::string("\0\x01\xff\xfe", 4);
+    body += "\n--B--\n";
+    struct Case {
+        const char* method;
+        const char* path;
+    };
+    const Case cases[] = {{"POST", "/upload?a=1&b=x%20y&c=%E4%B8%AD&d=p+q"}, {"PUT", "/put"}};
+    server.route("*", "/upload", Reply::json("{\"ok\":true}"));
+    server.route("PUT", "/put", Reply::empty(204));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        server.clearRequests();
+        URLRequest request(server.url(c.path));
+        request.setHTTPMethod(c.method);
+        request.setValue("multipart/form-data; boundary=B", "Content-Type");
+        request.setValue("application/json", "Accept");
+        request.setValue("first", "X-Order-1");
+        request.setValue("second", "X-Order-2");
+        request.setValue(std::to_string(body.size()), "Content-Length");
+        request.setHTTPBody(body);
+        auto d = start(request);
+        ASSERT_TRUE(runUntilEnded(*d));
+        EXPECT_EQ(d->shape(), c.method == std::string("PUT") ? "RF" : "RDF");
+        ASSERT_EQ(server.requestCount(), 1u);
+        Server::Request got = server.requests()[0];
+        EXPECT_EQ(got.method, c.method);
+        EXPECT_EQ(got.target, c.path);
+        EXPECT_EQ(got.body, body);
+        EXPECT_EQ(got.header("content-type"), "multipart/form-data; boundary=B");
+        EXPECT_EQ(got.header("Accept"), "application/json");
+        EXPECT_EQ(got.header("Content-Length"), std::to_string(body.size()));
+        EXPECT_EQ(got.header("Expect"), std::nullopt);
+        auto position = [&](const char* name) {
+            for (std::size_t i = 0; i < got.headers.size(); ++i) {
+                if (got.headers[i].first == name) return static_cast<int>(i);
+            }
+            return -1;
+        };
+        EXPECT_GE(position("X-Order-1"), 0);
+        EXPECT_LT(position("X-Order-1"), position("X-Order-2"));
+    }
+}
+
+TEST_F(FoundationURL, StandInServerParsesQueryItems) {
+    server.route("GET", "/q", Reply::empty());
+    auto d = get(server.url("/q?a=1&b=x%20y&c=%E4%B8%AD&d=p+q&flag&e="));
+    ASSERT_TRUE(runUntilEnded(*d));
+    ASSERT_EQ(server.requestCount(), 1u);
+    Server::Request got = server.requests()[0];
+    EXPECT_EQ(got.path, "/q");
+    EXPECT_EQ(got.query, "a=1&b=x%20y&c=%E4%B8%AD&d=p+q&flag&e=");
+    Server::Fields expected = {{"a", "1"},   {"b", "x y"}, {"c", "\xe4\xb8\xad"},
+                               {"d", "p q"}, {"flag", ""}, {"e", ""}};
+    EXPECT_EQ(got.queryItems, expected);
+    EXPECT_EQ(got.queryValue("c"), "\xe4\xb8\xad");
+    EXPECT_EQ(got.queryValue("zzz"), std::nullopt);
+}
+
+TEST_F(FoundationURL, TwoConnectionsRunAtOnce) {
+    server.route("GET", "/one", Reply::stalled(Reply::Kind::StallAfterHeaders, "first body"));
+    server.route("GET", "/two", Reply::stalled(Reply::Kind::StallAfterHeaders, "second body"));
+    auto one = get(server.url("/one"));
+    auto two = get(server.url("/two"));
+    // Both are in flight together: each has its response while the server holds both bodies.
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return server.stalledCount() == 2 && one->responded() && two->responded(); }));
+    server.releaseStalled();
+    ASSERT_TRUE(loop().runUntil([&] { return one->ended() && two->ended(); }));
+    EXPECT_EQ(one->shape(), "RDF");
+    EXPECT_EQ(two->shape(), "RDF");
+    EXPECT_EQ(one->body, "first body");
+    EXPECT_EQ(two->body, "second body");
+}
+
+TEST_F(FoundationURL, ConnectionStartedOnAWorkerReportsOnThatWorkersLoop) {
+    server.route("GET", "/hello", Reply::slow("from a worker", 4, 1ms));
+    std::string shape, body;
+    bool anyOnMain = true, ended = false;
+    std::thread worker([&] {
+        auto d = std::make_shared<RecordingDelegate>();
+        auto connection = URLConnection::create(URLRequest(server.url("/hello")), d);
+        connection->start();
+        ended = RunLoop::current().runUntil([&] { return d->ended(); });
+        shape = d->shape();
+        body = d->body;
+        anyOnMain = std::any_of(d->reports.begin(), d->reports.end(),
+                                [](const auto& r) { return r.onMainThread; });
+    });
+    worker.join();  // the main loop never ran meanwhile
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(shape, "RDF");
+    EXPECT_EQ(body, "from a worker");
+    EXPECT_FALSE(anyOnMain);
+}
+
+TEST_F(FoundationURL, AsynchronousRequestCompletesOnceWithTheWholeBody) {
+    server.route("GET", "/slow", Reply::slow("one-two-three-four", 4, 1ms));
+    std::vector<URLConnection::Result> results;
+    auto connection = URLConnection::sendAsynchronousRequest(
+        URLRequest(server.url("/slow")), [&](URLConnection::Result r) {
+            EXPECT_TRUE(RunLoop::isMainThread());
+            results.push_back(std::move(r));
+        });
+    connections.push_back(connection);
+    ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }));
+    auto more = get(server.url("/slow"));
+    ASSERT_TRUE(runUntilEnded(*more));
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].response);
+    EXPECT_EQ(results[0].response->statusCode(), 200);
+    EXPECT_EQ(text(results[0].data), "one-two-three-four");
+    EXPECT_FALSE(results[0].error);
+
+    std::vector<URLConnection::Result> failed;
+    connections.push_back(URLConnection::sendAsynchronousRequest(
+        URLRequest("http://127.0.0.1:" + std::to_string(unusedPort()) + "/"),
+        [&](URLConnection::Result r) { failed.push_back(std::move(r)); }));
+    ASSERT_TRUE(loop().runUntil([&] { return !failed.empty(); }));
+    ASSERT_TRUE(failed[0].error);
+    EXPECT_EQ(failed[0].error->code, URLError::kCannotConnectToHost);
+    EXPECT_FALSE(failed[0].response);
+}
+
+TEST_F(FoundationURL, BlockingExchangesFromAWorkerThread) {
+    server.route("GET", "/hello", Reply::text("hello from afar"));
+    server.route("GET", "/gone", Reply::text("gone", 404));
+    server.route("POST", "/echo", Server::Handler([](const Server::Request& r) {
+                     return Reply::text("got " + r.body);
+                 }));
+    server.route("GET", "/held", Reply::stalled());
+    struct Case {
+        const char* name;
+        URLRequest request;
+        int status;  // 0: a failure is expected
+        std::string body;
+        int code;
+    };
+    URLRequest post(server.url("/echo"));
+    post.setHTTPMethod("POST");
+    post.setHTTPBody(std::string_view("a=b"));
+    // The blocking exchange counts real time; a short idle limit keeps this case quick.
+    URLRequest stalled(server.url("/held"), 0.3);
+    std::vector<Case> cases = {
+        {"ok", URLRequest(server.url("/hello")), 200, "hello from afar", 0},
+        {"not found", URLRequest(server.url("/gone")), 404, "gone", 0},
+        {"post", post, 200, "got a=b", 0},
+        {"refused", URLRequest("http://127.0.0.1:" + std::to_string(unusedPort()) + "/"), 0, "",
+         URLError::kCannotConnectToHost},
+        {"unknown host", URLRequest("http://no-such-host.invalid/"), 0, "",
+         URLError::kCannotFindHost},
+        {"idle", stalled, 0, "", URLError::kTimedOut},
+    };
+    std::vector<URLConnection::Result> results(cases.size());
+    std::thread worker([&] {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            results[i] = URLConnection::sendSynchronousRequest(cases[i].request);
+        }
+    });
+    worker.join();
+    server.releaseStalled();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto& r = results[i];
+        if (cases[i].status) {
+            ASSERT_TRUE(r.response);
+            EXPECT_FALSE(r.error);
+            EXPECT_EQ(r.response->statusCode(), cases[i].status);
+            EXPECT_EQ(text(r.data), cases[i].body);
+        } else {
+            ASSERT_TRUE(r.error);
+            EXPECT_EQ(r.error->code, cases[i].code) << r.error->detail;
+        }
+    }
+}
+
+TEST(FoundationURLTypes, ReasonPhrasesAreLowerCase) {
+    const std::pair<int, const char*> cases[] = {
+        {200, "no error"},     {304, "not modified"},          {400, "bad request"},
+        {401, "unauthorized"}, {402, "payment required"},      {403, "forbidden"},
+        {404, "not found"},    {500, "internal server error"}, {501, "unimplemented"},
+        {502, "bad gateway"},  {503, "service unavailable"},   {299, "success"},
+        {418, "client error"}, {599, "server error"},
+    };
+    for (const auto& [status, phrase] : cases) {
+        EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(status), phrase) << status;
+    }
+}
+
+TEST(FoundationURLTypes, RequestHeaderFieldsKeepOrderAndIgnoreCase) {
+    URLRequest request("http://example.test/");
+    EXPECT_EQ(request.httpMethod(), "GET");
+    EXPECT_EQ(request.timeoutInterval(), 30);
+    request.setValue("1", "B-Field");
+    request.setValue("2", "A-Field");
+    request.setValue("3", "b-field");  // replaces in place, keeps the first spelling
+    request.addValue("4", "A-FIELD");
+    request.addValue("5", "C-Field");
+    URLRequest::HeaderFields expected = {{"B-Field", "3"}, {"A-Field", "2, 4"}, {"C-Field", "5"}};
+    EXPECT_EQ(request.allHTTPHeaderFields(), expected);
+    EXPECT_EQ(request.valueForHTTPHeaderField("c-field"), "5");
+    request.setValue("", "a-field");
+    EXPECT_EQ(request.valueForHTTPHeaderField("A-Field"), std::nullopt);
+    EXPECT_EQ(request.allHTTPHeaderFields().size(), 2u);
+}
+
+TEST(FoundationURLTypes, ResponseToleratesOddContentHeaders) {
+    struct Case {
+        HTTPURLResponse::HeaderFields headers;
+        std::int64_t length;
+        const char* mime;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {{}, -1, "", ""},
+        {{{"Content-Length", "12abc"}, {"Content-Type", "application/json"}},
+         -1,
+         "application/json",
+         ""},
+        {{{"content-length", " 42 "}, {"CONTENT-TYPE", "text/plain;format=flowed; charset=GBK"}},
+         42,
+         "text/plain",
+         "gbk"},
+        {{{"Content-Length", "-5"}, {"Content-Type", ";charset="}}, -1, "", ""},
+    };
+    for (const auto& c : cases) {
+        HTTPURLResponse r("http://x.test/", 200, c.headers);
+        EXPECT_EQ(r.expectedContentLength(), c.length);
+        EXPECT_EQ(r.mimeType(), c.mime);
+        EXPECT_EQ(r.textEncodingName(), c.encoding);
+    }
+}
+
+}  // namespace

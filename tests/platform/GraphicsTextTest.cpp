@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/graphics/Font.h"
+#include "platform/graphics/TextMeasurer.h"
+
+using namespace platform::graphics;
+
+namespace {
+
+Size measure(const std::string& text, const Font& font, Size constraint,
+             LineBreakMode mode = LineBreakMode::WordWrap) {
+    return TextMeasurer::current()->measure(text, font, constraint, mode);
+}
+
+const std::string kChinese = "激活码将发送到您指定邮箱，请使用激活码登录。";
+
+}  // namespace
+
+TEST(GraphicsText, FontNamesMapToWeightsAndFamilies) {
+    EXPECT_TRUE(Font("Arial-BoldMT", 15).isBold());
+    EXPECT_FALSE(Font("ArialMT", 15).isBold());
+    EXPECT_FALSE(Font("HelveticaNeue", 15).isBold());
+    EXPECT_TRUE(Font::boldSystemFont(13).isBold());
+    EXPECT_EQ(Font("STHeitiSC-Medium", 14).weight(), FontWeight::Medium);
+    EXPECT_TRUE(Font("MicrosoftYaHei", 14).prefersCJK());
+    EXPECT_FALSE(Font("Helvetica", 14).prefersCJK());
+    EXPECT_EQ(Font("HelveticaNeue", 15).families().rfind("Liberation Sans", 0), 0u);
+    EXPECT_EQ(Font("MicrosoftYaHei", 15).families().rfind("WenQuanYi Micro Hei", 0), 0u);
+    EXPECT_EQ(Font("HelveticaNeue", 15).withSize(20).pointSize(), 20);
+}
+
+TEST(GraphicsText, OneLineSizeGrowsWithTextAndFont) {
+    Font font("HelveticaNeue", 15);
+    Size one = TextMeasurer::current()->measureLine("Hello", font);
+    Size two = TextMeasurer::current()->measureLine("Hello, world", font);
+    Size big = TextMeasurer::current()->measureLine("Hello", font.withSize(30));
+    double line = font.lineHeight();
+    EXPECT_GT(line, 15);
+    EXPECT_LT(line, 15 * 1.5);
+    EXPECT_GT(one.width, 0);
+    EXPECT_GT(two.width, one.width);
+    EXPECT_EQ(one.height, std::ceil(line - 1e-6));
+    EXPECT_EQ(two.height, one.height);
+    EXPECT_NEAR(big.width, one.width * 2, 2);
+    EXPECT_GT(Font("Arial-BoldMT", 15).lineHeight(), 0);
+    // Bold text is wider than regular text.
+    EXPECT_GT(TextMeasurer::current()->measureLine("Hello, world", Font("Arial-BoldMT", 15)).width,
+              two.width);
+    EXPECT_EQ(TextMeasurer::current()->measureLine("", font), (Size{0, 0}));
+}
+
+TEST(GraphicsText, WrapsAtWidthIncludingChinese) {
+    for (const char* name : {"HelveticaNeue", "MicrosoftYaHei"}) {
+        Font font(name, 15);
+        double line = font.lineHeight();
+        std::string latin = "The quick brown fox jumps over the lazy dog and keeps on running";
+        for (const std::string& text : {latin, kChinese}) {
+            Size single = TextMeasurer::current()->measureLine(text, font);
+            ASSERT_GT(single.width, 150) << name;
+            Size wrapped = measure(text, font, {150, kUnlimited});
+            EXPECT_LE(wrapped.width, 150) << name;
+            int lines = static_cast<int>(std::lround(wrapped.height / line));
+            EXPECT_GE(lines, 2) << name << " " << text;
+            EXPECT_NEAR(wrapped.height, std::ceil(lines * line - 1e-6), 1e-9);
+            // Narrower constraints never take fewer lines.
+            Size narrow = measure(text, font, {80, kUnlimited});
+            EXPECT_GE(narrow.height, wrapped.height);
+            // A wide constraint keeps one line, as wide as the text.
+            EXPECT_EQ(measure(text, font, {10000, kUnlimited}), single);
+        }
+    }
+    // Every Chinese character is a break opportunity: 23 full-width characters of 15 points at
+    // 150 points wide need at least 3 lines.
+    Font cjk("MicrosoftYaHei", 15);
+    Size s = measure(kChinese, cjk, {150, kUnlimited});
+    EXPECT_GE(std::lround(s.height / cjk.lineHeight()), 3);
+}
+
+TEST(GraphicsText, HeightIsCappedToWholeLinesOfTheConstraint) {
+    Font font("HelveticaNeue", 15);
+    double line = font.lineHeight();
+    std::string text(400, 'x');
+    for (int i = 0; i < 400; i += 6) text[i] = ' ';
+    Size free = measure(text, font, {100, kUnlimited});
+    ASSERT_GT(free.height, 4 * line);
+    for (LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap,
+                               LineBreakMode::Clip, LineBreakMode::TailTruncation}) {
+        Size capped = measure(text, font, {100, line * 2.5}, mode);
+        EXPECT_EQ(capped.height, std::ceil(2 * line - 1e-6)) << static_cast<int>(mode);
+        EXPECT_LE(capped.width, 100);
+    }
+    // A height below one line still keeps one line.
+    EXPECT_EQ(measure(text, font, {100, 3}).height, std::ceil(line - 1e-6));
+    // Head and middle truncation stay on one line and within the width.
+    for (LineBreakMode mode : {LineBreakMode::HeadTruncation, LineBreakMode::MiddleTruncation}) {
+        Size s = measure(text, font, {100, kUnlimited}, mode);
+        EXPECT_EQ(s.height, std::ceil(line - 1e-6));
+        EXPECT_LE(s.width, 100);
+        EXPECT_GT(s.width, 50);
+    }
+}
+
+TEST(GraphicsText, CharWrapFillsLinesWordWrapDoesNot) {
+    Font font("HelveticaNeue", 15);
+    // Long words: word wrap leaves ragged lines, character wrap fills each line.
+    std::string text = "internationalization localization globalization";
+    Size word = measure(text, font, {120, kUnlimited}, LineBreakMode::WordWrap);
+    Size chars = measure(text, font, {120, kUnlimited}, LineBreakMode::CharWrap);
+    EXPECT_LE(chars.height, word.height);
+    EXPECT_GE(chars.width, word.width - 1);
+}
+
+TEST(GraphicsText, InvalidUtf8IsMeasuredNotCrashed) {
+    Font font("HelveticaNeue", 15);
+    std::string bad = "abc\xff\xfe\xc3";
+    Size s = TextMeasurer::current()->measureLine(bad, font);
+    EXPECT_GT(s.width, 0);
+}
+
+namespace {
+
+// Every byte is half the point size wide, lines are the point size high, no wrapping.
+class ByteMeasurer : public TextMeasurer {
+  public:
+    Size measure(std::string_view text, const Font& font, Size, LineBreakMode) override {
+        ++calls;
+        return {text.size() * font.pointSize() / 2, font.pointSize()};
+    }
+    double lineHeight(const Font& font) override { return font.pointSize(); }
+    int calls = 0;
+};
+
+}  // namespace
+
+TEST(GraphicsText, TestsCanInstallADeterministicMeasurer) {
+    auto fake = std::make_shared<ByteMeasurer>();
+    TextMeasurer::setCurrent(fake);
+    Font font("HelveticaNeue", 10);
+    EXPECT_EQ(TextMeasurer::current()->measureLine("abcd", font), (Size{20, 10}));
+    EXPECT_EQ(font.lineHeight(), 10);
+    EXPECT_EQ(fake->calls, 1);
+    TextMeasurer::setCurrent(nullptr);
+    EXPECT_EQ(TextMeasurer::current(), TextMeasurer::pango());
+    EXPECT_NE(font.lineHeight(), 10);
+}
