@@ -7,7 +7,7 @@
 
 #include "platform/graphics/Font.h"
 
-namespace testsupport {
+namespace testing {
 
 using platform::graphics::Font;
 using platform::graphics::LineBreakMode;
@@ -83,4 +83,4 @@ Size FixedTextMeasurer::measure(std::string_view text, const Font& font, Size co
     return {std::ceil(std::min(widest, limit)), std::ceil(kept * line)};
 }
 
-}  // namespace testsupport
+}  // namespace testing

@@ -1,7 +1,7 @@
 #pragma once
 // A deterministic text measurer for tests that assert layout rules (label sizes, row heights)
 // without depending on installed fonts. Install it with
-//     platform::graphics::TextMeasurer::setCurrent(std::make_shared<testsupport::FixedTextMeasurer>());
+//     platform::graphics::TextMeasurer::setCurrent(std::make_shared<testing::FixedTextMeasurer>());
 // and put nullptr back when done.
 //
 // Rules: an ASCII character is half the point size wide, any other character (Chinese, accented)
@@ -13,7 +13,7 @@
 
 #include "platform/graphics/TextMeasurer.h"
 
-namespace testsupport {
+namespace testing {
 
 class FixedTextMeasurer : public platform::graphics::TextMeasurer {
   public:
@@ -23,4 +23,4 @@ class FixedTextMeasurer : public platform::graphics::TextMeasurer {
     double lineHeight(const platform::graphics::Font& font) override;
 };
 
-}  // namespace testsupport
+}  // namespace testing

@@ -6,7 +6,7 @@
 using namespace platform::graphics;
 
 TEST(GraphicsFixedMeasurer, FollowsItsDocumentedRules) {
-    testsupport::FixedTextMeasurer m;
+    testing::FixedTextMeasurer m;
     Font font("HelveticaNeue", 10);  // ASCII 5 wide, others 10, lines 12.5
     struct Case {
         const char* text;
@@ -33,7 +33,7 @@ TEST(GraphicsFixedMeasurer, FollowsItsDocumentedRules) {
 }
 
 TEST(GraphicsFixedMeasurer, InstalledItDrivesFontLineHeight) {
-    TextMeasurer::setCurrent(std::make_shared<testsupport::FixedTextMeasurer>());
+    TextMeasurer::setCurrent(std::make_shared<testing::FixedTextMeasurer>());
     EXPECT_EQ(Font("ArialMT", 16).lineHeight(), 20);
     EXPECT_EQ(TextMeasurer::current()->measureLine("abc", Font("ArialMT", 16)), (Size{24, 20}));
     TextMeasurer::setCurrent(nullptr);
