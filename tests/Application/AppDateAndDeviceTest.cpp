@@ -28,7 +28,8 @@ TEST_F(AppDateTest, PatternsFormatInChinaTimeWhateverTheDeviceZone) {
         EXPECT_EQ(NSDateUtils::defaultDateTimeEndByMiniuteStringWithType(d, 0), "2013-12-08 09:41");
         EXPECT_EQ(NSDateUtils::defaultDateTimeEndByMiniuteStringWithType(d, 1),
                   "2013年12月08日 09:41");
-        EXPECT_EQ(NSDateFormatterUtils::defaultsDateTimeFormatter().format(d), "2013/12/08 09:41:07");
+        EXPECT_EQ(NSDateFormatterUtils::defaultsDateTimeFormatter().format(d),
+                  "2013/12/08 09:41:07");
         EXPECT_EQ(NSDateFormatterUtils::defaultsDateTimeFormatterWithType(1).format(d),
                   "2013年12月08日 09:41:07");
     }

@@ -20,13 +20,14 @@ namespace strings = platform::strings;
 namespace {
 
 class AppRequestURLTest : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         AppTest::SetUp();
         AppManager::instance().prepareData();
         ProjectAPI::getInstance().setCommon(AppManager::instance().common());
     }
-    static Value special(const std::string& base, std::initializer_list<std::pair<std::string, Value>> params) {
+    static Value special(const std::string& base,
+                         std::initializer_list<std::pair<std::string, Value>> params) {
         Value s = Value::dictionary(params);
         s.set(ProjectAPI::kApiURLKey, base);
         s.set(ProjectAPI::kApiPrefixKey, ProjectAPI::kReqContentPattern);
@@ -47,8 +48,9 @@ TEST_F(AppRequestURLTest, GetURLCarriesTheEnvelopeAndTakesOutTheNonParameters) {
                                                 AppManager::instance().common(), &params);
     EXPECT_TRUE(strings::hasPrefix(url, "http://host:8080/api/UserService/UserProfile?ReqContent="))
         << url;
-    EXPECT_EQ(envelopeOf(url), Value::dictionary({{"common", AppManager::instance().common()},
-                                                  {"special", Value::dictionary({{"invokeType", 5}})}}));
+    EXPECT_EQ(envelopeOf(url),
+              Value::dictionary({{"common", AppManager::instance().common()},
+                                 {"special", Value::dictionary({{"invokeType", 5}})}}));
     // The caller's dictionary keeps only its parameters.
     EXPECT_EQ(params, Value::dictionary({{"invokeType", 5}}));
 }
@@ -74,11 +76,11 @@ TEST_F(AppRequestURLTest, SpecialCharactersReachTheServerIntact) {
     ASSERT_TRUE(server.isRunning());
     server.route("GET", "/api/UserService/UserProfile", HttpStandInServer::Reply::json("{}"));
 
-    Value params = special(server.url("/api"), {{"keyword", "R&D + 50% #1 张三"},
-                                                {"note", "a=b&c=d?e/f\\g \"q\" 100%25"},
-                                                {"pageNo", 2}});
-    Value expected = Value::dictionary({{"common", AppManager::instance().common()},
-                                        {"special", Value()}});
+    Value params = special(
+        server.url("/api"),
+        {{"keyword", "R&D + 50% #1 张三"}, {"note", "a=b&c=d?e/f\\g \"q\" 100%25"}, {"pageNo", 2}});
+    Value expected =
+        Value::dictionary({{"common", AppManager::instance().common()}, {"special", Value()}});
     std::string url = ProjectAPI::getRequestURL("UserService", "UserProfile",
                                                 AppManager::instance().common(), &params);
     expected.set("special", params);
@@ -100,10 +102,12 @@ TEST_F(AppRequestURLTest, ProfilePagesCodeTheirEnvelope) {
     std::string coded = CommonMethod::encodeURLWithURL(envelope.toJSON());
     EXPECT_EQ(ProjectAPI::loadUserSearchHTML5ViewWithParam(envelope),
               "http://app:1//WebView/index.html?getDataApiName=UserProfile&submitDataApiName="
-              "UserProfile&ReqContent=" + coded);
+              "UserProfile&ReqContent=" +
+                  coded);
     EXPECT_EQ(ProjectAPI::loadUserInfoCanEditHTML5VuewWithParam(envelope),
               "http://app:1//WebView/index.html?getDataApiName=UserProfile&submitDataApiName="
-              "UserProfile&ReqContent=" + coded + "&appname=SAVE&specifiedUserID=5");
+              "UserProfile&ReqContent=" +
+                  coded + "&appname=SAVE&specifiedUserID=5");
 }
 
 TEST_F(AppRequestURLTest, PageCoding) {
@@ -111,8 +115,13 @@ TEST_F(AppRequestURLTest, PageCoding) {
         const char* text;
         const char* coded;
     } cases[] = {
-        {"a b", "a+b"}, {"a/b", "a%2Fb"}, {"é", "%C3%A9"}, {"~-._", "~-._"},
-        {"{\"k\":1}", "%7B%22k%22%3A1%7D"}, {"+", "%2B"}, {"", ""},
+        {"a b", "a+b"},
+        {"a/b", "a%2Fb"},
+        {"é", "%C3%A9"},
+        {"~-._", "~-._"},
+        {"{\"k\":1}", "%7B%22k%22%3A1%7D"},
+        {"+", "%2B"},
+        {"", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CommonMethod::encodeURLWithURL(c.text), c.coded) << c.text;
@@ -123,26 +132,31 @@ TEST_F(AppRequestURLTest, PageCoding) {
 
 TEST_F(AppRequestURLTest, PageCallbackBecomesAnEnvelope) {
     Value callback = Value::dictionary(
-        {{"ReqContent", Value::dictionary({{"common", Value::dictionary({{"userId", "7"}})},
-                                           {"special", Value::dictionary({{"invokeType", 2},
-                                                                          {"specifieduserID", 7}})}})},
+        {{"ReqContent",
+          Value::dictionary(
+              {{"common", Value::dictionary({{"userId", "7"}})},
+               {"special", Value::dictionary({{"invokeType", 2}, {"specifieduserID", 7}})}})},
          {"data", Value::array({"x"})},
          {"propertyValueList", Value::array({"y"})}});
-    std::string url = "http://formsubmit/?data=" + CommonMethod::encodeURLWithURL(callback.toJSON());
-    std::optional<std::string> decoded = CommonMethod::decodeURLWithURL(CommonMethod::JSONStringFromURL(url));
+    std::string url =
+        "http://formsubmit/?data=" + CommonMethod::encodeURLWithURL(callback.toJSON());
+    std::optional<std::string> decoded =
+        CommonMethod::decodeURLWithURL(CommonMethod::JSONStringFromURL(url));
     ASSERT_TRUE(decoded);
     Value parsed = CommonMethod::dictionaryFromJSONString(*decoded);
     ASSERT_EQ(parsed, callback);
 
     EXPECT_EQ(CommonMethod::encapsulationReqContentWithParam(parsed),
-              Value::dictionary({{"common", Value::dictionary({{"userId", "7"}})},
-                                 {"special", Value::dictionary({{"propertyValueList", Value::array({"x"})},
-                                                                {"invokeType", 2}})}}));
+              Value::dictionary(
+                  {{"common", Value::dictionary({{"userId", "7"}})},
+                   {"special", Value::dictionary({{"propertyValueList", Value::array({"x"})},
+                                                  {"invokeType", 2}})}}));
     EXPECT_EQ(CommonMethod::encapsulationReqContentWithParam(parsed, 9),
-              Value::dictionary({{"common", Value::dictionary({{"userId", "7"}})},
-                                 {"special", Value::dictionary({{"invokeType", 9},
-                                                                {"specifieduserID", 7},
-                                                                {"propertyValueList", Value::array({"y"})}})}}));
+              Value::dictionary(
+                  {{"common", Value::dictionary({{"userId", "7"}})},
+                   {"special", Value::dictionary({{"invokeType", 9},
+                                                  {"specifieduserID", 7},
+                                                  {"propertyValueList", Value::array({"y"})}})}}));
     EXPECT_TRUE(CommonMethod::dictionaryFromURL("http://x/?data=notjson").isAbsent());
 }
 
@@ -166,17 +180,19 @@ TEST_F(AppRequestURLTest, OrderServiceURLs) {
 
 TEST_F(AppRequestURLTest, ShopURLAddsTheCustomerIdToCommon) {
     platform::Settings::instance().set("shopBaseURL", "http://shop/");
-    std::string url = CommonMethod::URLForServiceWithAction("setIOSDeviceToken",
-                                                            Value::dictionary({{"deviceToken", "a b&c"}}));
-    const std::string head = "http://shop/OnlineShopping/data/Data.aspx?action=setIOSDeviceToken&ReqContent=";
+    std::string url = CommonMethod::URLForServiceWithAction(
+        "setIOSDeviceToken", Value::dictionary({{"deviceToken", "a b&c"}}));
+    const std::string head =
+        "http://shop/OnlineShopping/data/Data.aspx?action=setIOSDeviceToken&ReqContent=";
     ASSERT_TRUE(strings::hasPrefix(url, head)) << url;
     std::optional<std::string> json = strings::percentDecode(url.substr(head.size()));
     ASSERT_TRUE(json);
     Value envelope = Value::fromJSON(*json).value_or(Value());
     Value common = AppManager::instance().common();
     common.set("customerId", AppManager::instance().customerID());
-    EXPECT_EQ(envelope, Value::dictionary({{"common", common},
-                                           {"special", Value::dictionary({{"deviceToken", "a b&c"}})}}));
+    EXPECT_EQ(envelope,
+              Value::dictionary({{"common", common},
+                                 {"special", Value::dictionary({{"deviceToken", "a b&c"}})}}));
 }
 
 TEST_F(AppRequestURLTest, BlockingPostSucceedsOnlyOnCode200) {
@@ -186,17 +202,17 @@ TEST_F(AppRequestURLTest, BlockingPostSucceedsOnlyOnCode200) {
         const char* reply;
         bool success;
     } cases[] = {
-        {"{\"Code\":\"200\"}", true},  {"{\"Code\":\"500\"}", false},
-        {"{\"code\":\"200\"}", false}, {"<html>200</html>", false},
-        {"[\"200\"]", false},
+        {"{\"Code\":\"200\"}", true}, {"{\"Code\":\"500\"}", false}, {"{\"code\":\"200\"}", false},
+        {"<html>200</html>", false},  {"[\"200\"]", false},
     };
     int index = 0;
     for (const Case& c : cases) {
         std::string path = "/submit" + std::to_string(index++);
         server.route("POST", path, HttpStandInServer::Reply::json(c.reply));
         int successes = 0, failures = 0;
-        CommonMethod::sendWithPostMethod(server.url(path), Value::dictionary({{"msg", "你好"}}),
-                                         [&] { ++successes; }, [&] { ++failures; });
+        CommonMethod::sendWithPostMethod(
+            server.url(path), Value::dictionary({{"msg", "你好"}}), [&] { ++successes; },
+            [&] { ++failures; });
         EXPECT_EQ(successes, c.success ? 1 : 0) << c.reply;
         EXPECT_EQ(failures, c.success ? 0 : 1) << c.reply;
     }
@@ -215,7 +231,8 @@ TEST_F(AppRequestURLTest, BlockingPostSucceedsOnlyOnCode200) {
 TEST_F(AppRequestURLTest, DeviceTokenCommitGoesToTheShop) {
     HttpStandInServer server;
     ASSERT_TRUE(server.isRunning());
-    server.route("GET", "/OnlineShopping/data/Data.aspx", HttpStandInServer::Reply::json("{\"ok\":1}"));
+    server.route("GET", "/OnlineShopping/data/Data.aspx",
+                 HttpStandInServer::Reply::json("{\"ok\":1}"));
     platform::Settings::instance().set("shopBaseURL", server.url("/"));
     AppManager::instance().setDeviceToken("0a1b2c");
     testing::LogCapture log;
@@ -225,7 +242,8 @@ TEST_F(AppRequestURLTest, DeviceTokenCommitGoesToTheShop) {
     EXPECT_EQ(request.queryValue("action"), "setIOSDeviceToken");
     std::optional<std::string> content = request.queryValue("ReqContent");
     ASSERT_TRUE(content);
-    EXPECT_EQ(Value::fromJSON(*content).value_or(Value())["special"]["deviceToken"], Value("0a1b2c"));
+    EXPECT_EQ(Value::fromJSON(*content).value_or(Value())["special"]["deviceToken"],
+              Value("0a1b2c"));
     EXPECT_EQ(log.count("call remote service at: '"), 1u);
     EXPECT_EQ(log.count("Suacceeded to commit deviceToken"), 1u);
 }

@@ -18,7 +18,7 @@ using platform::Value;
 namespace {
 
 class AppSessionStateTest : public AppTest {
-protected:
+  protected:
     static std::vector<std::string> keysOf(const Value& dictionary) {
         return dictionary.dictionaryEntries() ? dictionary.dictionaryEntries()->keys()
                                               : std::vector<std::string>{};
@@ -70,10 +70,8 @@ TEST_F(AppSessionStateTest, CommonDictionaryAfterALogin) {
     AppManager& manager = AppManager::instance();
     manager.prepareData();
     manager.setDeviceToken("");
-    manager.updateLoginSuccess(Value::dictionary({{"userId", 1024},
-                                                  {"clientID", "77"},
-                                                  {"loginName", "张三"},
-                                                  {"isLoginLicall", "1"}}));
+    manager.updateLoginSuccess(Value::dictionary(
+        {{"userId", 1024}, {"clientID", "77"}, {"loginName", "张三"}, {"isLoginLicall", "1"}}));
     EXPECT_EQ(keysOf(manager.common()),
               (std::vector<std::string>{"channel", "locale", "osInfo", "clientId", "plat", "userId",
                                         "sessionId", "version", "deviceToken"}));

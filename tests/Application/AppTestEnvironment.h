@@ -16,7 +16,7 @@
 #include "testing/TempAppHome.h"
 
 class AppTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::Settings::instance().reset();
         platform::Settings::instance().registerDefaults(app::defaultSettings());

@@ -71,7 +71,8 @@ TEST(AppUserProfileTest, DisplayedValues) {
         {choice("2", {{1, "经理"}, {2, "总监"}, {3, "顾问"}}), "总监"},
         {choice("9", {{1, "经理"}, {2, "总监"}}), ""},
         {choice("2", {{2, "first"}, {2, "last"}}), "last"},
-        {Value::dictionary({{"propertyValue", "2"}, {"controlType", 1},
+        {Value::dictionary({{"propertyValue", "2"},
+                            {"controlType", 1},
                             {"optionList", Value::array({Value::dictionary(
                                                {{"optionLookupID", 2}, {"optionValue", "x"}})})}}),
          "2"},

@@ -8,7 +8,7 @@
 namespace application {
 
 class OptionList {
-public:
+  public:
     const std::vector<OptionList>& optionList() const { return optionList_; }
     void setOptionList(std::vector<OptionList> v) { optionList_ = std::move(v); }
     std::int32_t optionLookupID() const { return optionLookupID_; }
@@ -16,7 +16,7 @@ public:
     const std::string& optionValue() const { return optionValue_; }
     void setOptionValue(std::string v) { optionValue_ = std::move(v); }
 
-private:
+  private:
     std::vector<OptionList> optionList_;  // never filled from replies
     std::int32_t optionLookupID_ = 0;
     std::string optionValue_;

@@ -9,7 +9,7 @@
 namespace application {
 
 class PropertyGroup {
-public:
+  public:
     std::int32_t displayIndex() const { return displayIndex_; }
     void setDisplayIndex(std::int32_t v) { displayIndex_ = v; }
     std::int32_t propertyGroupID() const { return propertyGroupID_; }
@@ -17,7 +17,7 @@ public:
     const std::vector<PropertyList>& propertyLists() const { return propertyLists_; }
     void setPropertyLists(std::vector<PropertyList> v) { propertyLists_ = std::move(v); }
 
-private:
+  private:
     std::int32_t displayIndex_ = 0;  // not filled from replies
     std::int32_t propertyGroupID_ = 0;
     std::vector<PropertyList> propertyLists_;

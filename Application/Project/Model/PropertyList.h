@@ -11,7 +11,7 @@
 namespace application {
 
 class PropertyList {
-public:
+  public:
     // controlType 3: a choice among optionLists; the value is the chosen optionLookupID.
     static constexpr std::int32_t kChoiceControl = 3;
 
@@ -40,7 +40,7 @@ public:
     std::int32_t userPropertyClientID() const { return userPropertyClientID_; }
     void setUserPropertyClientID(std::int32_t v) { userPropertyClientID_ = v; }
 
-private:
+  private:
     std::int32_t childUserPropertyClientID_ = 0;
     std::int32_t controlType_ = 0;
     std::string defaultValue_;

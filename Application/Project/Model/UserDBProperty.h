@@ -7,7 +7,7 @@
 namespace application {
 
 class UserDBProperty {
-public:
+  public:
     std::int32_t userId() const { return userId_; }
     void setUserId(std::int32_t v) { userId_ = v; }
     std::int32_t groupId() const { return groupId_; }
@@ -23,7 +23,7 @@ public:
     std::int32_t isDelete() const { return isDelete_; }
     void setIsDelete(std::int32_t v) { isDelete_ = v; }
 
-private:
+  private:
     std::int32_t userId_ = 0;
     std::int32_t groupId_ = 0;
     std::int32_t displayIndex_ = 0;

@@ -17,7 +17,7 @@
 namespace application {
 
 class UserProfile {
-public:
+  public:
     std::int32_t userID() const { return userID_; }
     void setUserID(std::int32_t v) { userID_ = v; }
     std::int32_t isFriend() const { return isFriend_; }
@@ -32,7 +32,7 @@ public:
     const std::vector<PropertyGroup>& propertyGroups() const { return propertyGroups_; }
     void setPropertyGroups(std::vector<PropertyGroup> v) { propertyGroups_ = std::move(v); }
 
-private:
+  private:
     std::int32_t userID_ = 0;
     std::int32_t isFriend_ = 0;
     std::int32_t isDelete_ = 0;

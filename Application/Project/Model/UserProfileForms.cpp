@@ -9,7 +9,9 @@ namespace {
 
 bool isNull(const Value& v) { return v.isNil() || (v.isString() && *v.string() == "<null>"); }
 
-std::int32_t integer(const Value& v) { return isNull(v) ? 0 : static_cast<std::int32_t>(v.intValue()); }
+std::int32_t integer(const Value& v) {
+    return isNull(v) ? 0 : static_cast<std::int32_t>(v.intValue());
+}
 
 std::string text(const Value& v) { return isNull(v) ? std::string() : v.stringValue(); }
 

@@ -17,7 +17,7 @@ class Value;
 namespace application {
 
 class UserProfileForms {
-public:
+  public:
     // A profile from one reply entry. Integers read a null, a missing key or the text "<null>"
     // as 0; "initial" is taken only when it is not null; a null option list is an empty one.
     static UserProfile profileFromReply(const platform::Value& entry);

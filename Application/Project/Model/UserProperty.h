@@ -8,13 +8,13 @@
 namespace application {
 
 class UserProperty {
-public:
+  public:
     const std::vector<std::string>& names() const { return names_; }
     void setNames(std::vector<std::string> v) { names_ = std::move(v); }
     const std::vector<std::string>& values() const { return values_; }
     void setValues(std::vector<std::string> v) { values_ = std::move(v); }
 
-private:
+  private:
     std::vector<std::string> names_;
     std::vector<std::string> values_;
 };

@@ -23,7 +23,7 @@ class CredentialStore;
 namespace application {
 
 class AppManager {
-public:
+  public:
     // The credential store's service under which the app's items are kept.
     static constexpr const char* kCredentialService = "Lorvo";
     static constexpr const char* kPasswordItem = "password";
@@ -108,7 +108,9 @@ public:
     std::int32_t releaseChannelType() const { return releaseChannelType_; }
     void setReleaseChannelType(std::int32_t v) { releaseChannelType_ = v; }
     const std::optional<std::string>& supplyDemandGroupId() const { return supplyDemandGroupId_; }
-    void setSupplyDemandGroupId(std::optional<std::string> v) { supplyDemandGroupId_ = std::move(v); }
+    void setSupplyDemandGroupId(std::optional<std::string> v) {
+        supplyDemandGroupId_ = std::move(v);
+    }
     std::int32_t supplyDemandType() const { return supplyDemandType_; }
     void setSupplyDemandType(std::int32_t v) { supplyDemandType_ = v; }
     const std::optional<std::string>& supplyDemandMsg() const { return supplyDemandMsg_; }
@@ -126,7 +128,7 @@ public:
     AppManager(const AppManager&) = delete;
     AppManager& operator=(const AppManager&) = delete;
 
-private:
+  private:
     AppManager() = default;
     void initCommon();
     void initUser();

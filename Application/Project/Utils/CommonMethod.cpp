@@ -74,7 +74,8 @@ Value CommonMethod::encapsulationReqContentWithParam(const Value& param) {
 
 Value CommonMethod::encapsulationReqContentWithParam(const Value& param, std::int64_t invokeType) {
     const Value& reqContent = param["ReqContent"];
-    Value special = reqContent["special"].isDictionary() ? reqContent["special"] : Value::dictionary();
+    Value special =
+        reqContent["special"].isDictionary() ? reqContent["special"] : Value::dictionary();
     special.set("invokeType", invokeType);
     setIfPresent(special, "propertyValueList", param["propertyValueList"]);
     Value envelope = Value::dictionary();
@@ -83,8 +84,8 @@ Value CommonMethod::encapsulationReqContentWithParam(const Value& param, std::in
     return envelope;
 }
 
-std::string CommonMethod::URLForGetOrderList(const std::string& customerId, int page,
-                                             int pageSize, std::int64_t timestamp, int status) {
+std::string CommonMethod::URLForGetOrderList(const std::string& customerId, int page, int pageSize,
+                                             std::int64_t timestamp, int status) {
     return orderService() + "?dataType=getOrderList&customerId=" + q(customerId) +
            "&page=" + std::to_string(page) + "&pageSize=" + std::to_string(pageSize) +
            "&timestamp=" + std::to_string(timestamp) + "&status=" + std::to_string(status);
@@ -96,8 +97,8 @@ std::string CommonMethod::URLForGetUserMessageList(const std::string& customerId
                                                    std::int64_t timestamp, int pageSize,
                                                    int displayIndexLast) {
     return orderService() + "?dataType=GetUserMessageList&customerId=" + q(customerId) +
-           "&unitId=" + q(unitId) + "&userId=" + q(userId) + "&timestamp=" +
-           std::to_string(timestamp) + "&pageSize=" + std::to_string(pageSize) +
+           "&unitId=" + q(unitId) + "&userId=" + q(userId) +
+           "&timestamp=" + std::to_string(timestamp) + "&pageSize=" + std::to_string(pageSize) +
            "&displayIndexLast=" + std::to_string(displayIndexLast);
 }
 
@@ -128,7 +129,8 @@ void CommonMethod::sendWithPostMethod(const std::string& url, const Value& reque
     request.setHTTPMethod("POST");
     request.setValue("text/json", "Content-Type");
     request.setHTTPBody(requestData.toJSON());
-    platform::URLConnection::Result result = platform::URLConnection::sendSynchronousRequest(request);
+    platform::URLConnection::Result result =
+        platform::URLConnection::sendSynchronousRequest(request);
     bool accepted = false;
     if (!result.error && result.response) {
         std::string body(result.data.begin(), result.data.end());

@@ -18,7 +18,7 @@
 namespace application {
 
 class CommonMethod {
-public:
+  public:
     // The text after the last "=" (the whole text when there is none).
     static std::string JSONStringFromURL(std::string_view url);
     // The parsed JSON; absent when the text is not JSON.
@@ -41,9 +41,8 @@ public:
                                           std::int64_t timestamp, int status);
     static std::string URLForGetUserMessageList(const std::string& customerId,
                                                 const std::string& unitId,
-                                                const std::string& userId,
-                                                std::int64_t timestamp, int pageSize,
-                                                int displayIndexLast);
+                                                const std::string& userId, std::int64_t timestamp,
+                                                int pageSize, int displayIndexLast);
     // Ends with "&", as the service expects.
     static std::string URLForSubmitUserMessage(const std::string& customerId,
                                                const std::string& unitId,

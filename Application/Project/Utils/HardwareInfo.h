@@ -9,7 +9,7 @@
 namespace application {
 
 class HardwareInfo {
-public:
+  public:
     // Made on first use under a lock; never destroyed.
     static HardwareInfo& getInstance();
 
@@ -26,7 +26,7 @@ public:
     HardwareInfo(const HardwareInfo&) = delete;
     HardwareInfo& operator=(const HardwareInfo&) = delete;
 
-private:
+  private:
     HardwareInfo();
     platform::graphics::Size resolution_;
     platform::graphics::Size screenSize_;

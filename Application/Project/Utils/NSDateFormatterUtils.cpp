@@ -24,7 +24,8 @@ const char* patternOf(Family family, int type) {
 platform::DateFormatter& formatter(Family family, int type) {
     // Kept for the whole run; each family and type has its own, so using one never changes
     // what another produces.
-    static auto* cache = new std::map<std::pair<int, int>, std::unique_ptr<platform::DateFormatter>>();
+    static auto* cache =
+        new std::map<std::pair<int, int>, std::unique_ptr<platform::DateFormatter>>();
     auto& slot = (*cache)[{family, type}];
     if (!slot) {
         const char* pattern = patternOf(family, type);
@@ -37,7 +38,9 @@ platform::DateFormatter& formatter(Family family, int type) {
 
 }  // namespace
 
-platform::DateFormatter& NSDateFormatterUtils::defaultsDateFormatter() { return formatter(kDate, 0); }
+platform::DateFormatter& NSDateFormatterUtils::defaultsDateFormatter() {
+    return formatter(kDate, 0);
+}
 platform::DateFormatter& NSDateFormatterUtils::defaultsDateWipeYearFormatter() {
     return formatter(kDateWipeYear, 0);
 }
@@ -56,7 +59,8 @@ platform::DateFormatter& NSDateFormatterUtils::defaultsDateWipeYearFormatterWith
 platform::DateFormatter& NSDateFormatterUtils::defaultsDateTimeFormatterWithType(int type) {
     return formatter(kDateTime, type);
 }
-platform::DateFormatter& NSDateFormatterUtils::defaultsDateTimeEndByMiniuteFormatterWithType(int type) {
+platform::DateFormatter& NSDateFormatterUtils::defaultsDateTimeEndByMiniuteFormatterWithType(
+    int type) {
     return formatter(kDateTimeEndByMinute, type);
 }
 

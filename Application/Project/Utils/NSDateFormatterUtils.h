@@ -17,7 +17,7 @@ class DateFormatter;
 namespace application {
 
 class NSDateFormatterUtils {
-public:
+  public:
     static platform::DateFormatter& defaultsDateFormatter();
     static platform::DateFormatter& defaultsDateWipeYearFormatter();
     static platform::DateFormatter& defaultsDateTimeFormatter();

@@ -11,7 +11,7 @@
 namespace application {
 
 class NSDateUtils {
-public:
+  public:
     static platform::Date today();
     // Parsed with the plain date, date-and-time and date-and-time-to-the-minute patterns;
     // nullopt when the text does not match.

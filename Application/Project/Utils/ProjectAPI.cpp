@@ -60,9 +60,9 @@ std::string ProjectAPI::getRequestURL(const std::string& service, const std::str
 }
 
 std::string ProjectAPI::loadUserSearchHTML5ViewWithParam(const Value& envelope) {
-    return fillPattern("%@/%@%@", {platform::Settings::instance().string("appServerBaseURL"),
-                                   kProfilePage,
-                                   CommonMethod::encodeURLWithURL(envelope.toJSON())});
+    return fillPattern("%@/%@%@",
+                       {platform::Settings::instance().string("appServerBaseURL"), kProfilePage,
+                        CommonMethod::encodeURLWithURL(envelope.toJSON())});
 }
 
 std::string ProjectAPI::loadUserInfoCanEditHTML5VuewWithParam(const Value& envelope) {

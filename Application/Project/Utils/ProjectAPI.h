@@ -14,7 +14,7 @@
 namespace application {
 
 class ProjectAPI {
-public:
+  public:
     // Keys of the special dictionary that are not parameters: the base URL and the pattern.
     static constexpr const char* kApiURLKey = "keyApiURL";
     static constexpr const char* kApiPrefixKey = "keyApiPrefix";
@@ -40,7 +40,7 @@ public:
     static std::string fillPattern(const std::string& pattern,
                                    std::initializer_list<std::string> arguments);
 
-private:
+  private:
     ProjectAPI() = default;
     platform::Value common_;
 };
