@@ -17,7 +17,7 @@
 namespace testing {
 
 class LoopbackTcpServer {
-public:
+  public:
     using ConnectionId = std::uint64_t;
     using Bytes = std::vector<std::uint8_t>;
 
@@ -49,7 +49,7 @@ public:
     // Stops listening, closes every connection and joins the thread. Called by the destructor.
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

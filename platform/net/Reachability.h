@@ -9,7 +9,7 @@
 namespace platform {
 
 class Reachability {
-public:
+  public:
     enum class Status { NotReachable, ReachableViaWiFi, ReachableViaWWAN };
 
     // Thread-safe; asks the system afresh unless an override is set.

@@ -26,7 +26,7 @@
 namespace platform {
 
 class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
-public:
+  public:
     enum class State { Idle, Connecting, Connected };
 
     struct Events {
@@ -62,7 +62,7 @@ public:
     const std::string& host() const;
     std::uint16_t port() const;
 
-private:
+  private:
     explicit TcpSocket(Events events);
     // Reports a broken connection (error, then close) unless the owner already closed.
     void fail(int code, std::string message = {});

@@ -1,5 +1,3 @@
-#include "platform/net/TcpSocket.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,6 +12,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/TcpSocket.h"
 #include "testing/LoopbackTcpServer.h"
 
 using platform::Clock;
@@ -53,16 +52,16 @@ struct RecordingServer {
     std::mutex mutex;
     std::string received;
     std::vector<testing::LoopbackTcpServer::ConnectionId> accepted;
-    testing::LoopbackTcpServer server{testing::LoopbackTcpServer::Handlers{
-        [this](auto id) {
-            std::lock_guard lock(mutex);
-            accepted.push_back(id);
-        },
-        [this](auto, std::span<const std::uint8_t> bytes) {
-            std::lock_guard lock(mutex);
-            received.append(bytes.begin(), bytes.end());
-        },
-        nullptr}};
+    testing::LoopbackTcpServer server{
+        testing::LoopbackTcpServer::Handlers{[this](auto id) {
+                                                 std::lock_guard lock(mutex);
+                                                 accepted.push_back(id);
+                                             },
+                                             [this](auto, std::span<const std::uint8_t> bytes) {
+                                                 std::lock_guard lock(mutex);
+                                                 received.append(bytes.begin(), bytes.end());
+                                             },
+                                             nullptr}};
 
     std::size_t receivedSize() {
         std::lock_guard lock(mutex);
@@ -79,7 +78,7 @@ struct RecordingServer {
 };
 
 class NetTcpSocketTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Clock::setManual(2'000'000.0);
         RunLoop::main().reset();
@@ -105,8 +104,8 @@ TEST_F(NetTcpSocketTest, ConnectsExchangesBytesAndReportsAPeerCloseOnce) {
     EXPECT_TRUE(socket->isConnected());
 
     const std::string request = "ping\x00\x01\xff";
-    ASSERT_TRUE(socket->write(
-        {reinterpret_cast<const std::uint8_t*>(request.data()), request.size()}));
+    ASSERT_TRUE(
+        socket->write({reinterpret_cast<const std::uint8_t*>(request.data()), request.size()}));
     ASSERT_TRUE(loop().runUntil([&] { return peer.receivedSize() >= request.size(); }));
     EXPECT_EQ(peer.receivedText(), request);
 
