@@ -1,16 +1,20 @@
 #include "Vocen/Network/VocenMFoundation.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "Vocen/Network/VocenCommand.h"
+#include "Vocen/Network/VocenHttpRequest.h"
 #include "Vocen/Network/VocenMModule.h"
 #include "Vocen/Network/VocenMWelcom.h"
 #include "Vocen/Network/VocenMiChatNetwork.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
+#include "platform/security/SecureRandom.h"
 
 namespace vocen {
 namespace {
@@ -54,6 +58,26 @@ std::optional<VocenModuleKind> moduleFor(int command) {
         default:
             return std::nullopt;
     }
+}
+
+std::string percentEscaped(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+platform::Bytes formBody(const std::optional<std::string>& form) {
+    return form ? platform::Bytes(form->begin(), form->end()) : platform::Bytes{};
 }
 
 }  // namespace
@@ -144,6 +168,7 @@ void VocenMFoundation::mwFdNetWorkReConnet() {
 void VocenMFoundation::mwFdReset() {
     auto keep = shared_from_this();
     mwFdNetworkClose();
+    network_->close();
     timeoutPak_.clear();
     messageQueue_.clear();
     if (timer_) {
@@ -264,12 +289,114 @@ void VocenMFoundation::networkCallback(int code, VocenNetworkArgv& argv, long ta
         case 4:
             VocenMWelcom::defaultWc()->connectNotify(false);
             break;
+        case 6:
+        case 7:
+            mwFdHttpMsgDispatch(argv.request, code == 6 ? 1 : 0);
+            break;
         case 5:
             VocenMWelcom::defaultWc()->disconnectNotify(isTimeout_);
             break;
         default:
             break;
     }
+}
+
+std::shared_ptr<VocenHttpRequest> VocenMFoundation::makeRequest(
+    const std::string& url, int msgType, const platform::Value& userInfo) const {
+    auto request = std::make_shared<VocenHttpRequest>();
+    request->tag = msgType;
+    request->userInfo = userInfo;
+    request->url = url;
+    if (msgType < 6666 || msgType > 6668) {
+        auto session = VocenMWelcom::defaultWc();
+        request->headers.emplace_back("UID", percentEscaped(session->loginUserID()));
+        request->headers.emplace_back("UKEY", session->userkey());
+    }
+    request->headers.emplace_back("Connection", "close");
+    return request;
+}
+
+void VocenMFoundation::mwFdHttpPost(const std::string& url, const std::optional<std::string>& form,
+                                    int msgType, const platform::Value& userInfo) {
+    if (url.empty()) return;
+    auto request = makeRequest(url, msgType, userInfo);
+    request->headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    request->body = formBody(form);
+    network_->httpEnqueue(request, kHttpTimeout);
+}
+
+bool VocenMFoundation::mwFdHttpUpload(const std::string& url, int msgType,
+                                      const std::string& filePath,
+                                      const platform::Value& userInfo) {
+    if (url.empty()) return false;
+    auto data = platform::readWholeFile(filePath);
+    if (!data) return false;
+    mwFdHttpUploadData(url, msgType, *data, userInfo);
+    return true;
+}
+
+void VocenMFoundation::mwFdHttpUploadData(const std::string& url, int msgType,
+                                          const platform::Bytes& data,
+                                          const platform::Value& userInfo) {
+    if (url.empty()) return;
+    auto request = makeRequest(url, msgType, userInfo);
+    std::string boundary = "----VocenBoundary";
+    for (auto b : platform::SecureRandom::bytes(12).value_or(platform::Bytes(12, 0x5a))) {
+        static const char* hex = "0123456789abcdef";
+        boundary += hex[b >> 4];
+        boundary += hex[b & 15];
+    }
+    request->headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
+    const std::string head =
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + kUploadFieldName +
+        "\"; filename=\"file\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    const std::string tail = "\r\n--" + boundary + "--\r\n";
+    request->body.assign(head.begin(), head.end());
+    request->body.insert(request->body.end(), data.begin(), data.end());
+    request->body.insert(request->body.end(), tail.begin(), tail.end());
+    network_->httpEnqueue(request, kHttpTimeout);
+}
+
+void VocenMFoundation::mwFdHttpDownload(const std::string& url,
+                                        const std::optional<std::string>& form, int msgType,
+                                        const std::string& filePath,
+                                        const platform::Value& userInfo) {
+    if (url.empty()) return;
+    auto request = makeRequest(url, msgType, userInfo);
+    request->headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    request->body = formBody(form);
+    request->username = filePath;
+    network_->httpEnqueue(request, kHttpTimeout);
+}
+
+bool VocenMFoundation::mwFdHttpDownloadToFolder(const std::string& url,
+                                                const std::optional<std::string>& form, int msgType,
+                                                const std::string& folder,
+                                                const std::string& fileName,
+                                                const platform::Value& userInfo) {
+    if (url.empty() || fileName.empty() || fileName == "." || fileName == ".." ||
+        fileName.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return false;
+    mwFdHttpDownload(url, form, msgType, (std::filesystem::path(folder) / fileName).string(),
+                     userInfo);
+    return true;
+}
+
+void VocenMFoundation::mwFdHttpCancelRequests() { network_->httpCancelRequest(); }
+
+void VocenMFoundation::mwFdHttpWaitUntilAllOperationsAreFinished() {
+    network_->httpWaitUntilAllOperationsAreFinished();
+}
+
+void VocenMFoundation::mwFdHttpMsgDispatch(const std::shared_ptr<VocenHttpRequest>& request,
+                                           int flag) {
+    if (!request) return;
+    if (auto handler = vocenHttpHandler())
+        handler->messageHandleCenter(request->tag, *request, flag);
 }
 
 }  // namespace vocen

@@ -33,6 +33,7 @@ class Timer;
 namespace vocen {
 
 class VocenMiChatNetwork;
+struct VocenHttpRequest;
 
 class VocenMFoundation : public VocenMiChatNetworkDelegate,
                          public std::enable_shared_from_this<VocenMFoundation> {
@@ -88,6 +89,34 @@ class VocenMFoundation : public VocenMiChatNetworkDelegate,
     // The scan of the repeating timer.
     void mwFdTimeoutDec();
 
+    // HTTP requests to the portal (POST, 20 s, no persistent connection). Every message type
+    // but 6666-6668 carries the "UID" (the login's user ID, percent-escaped) and "UKEY" (the
+    // user key) headers. Each call does nothing without a URL. Completions reach the portal
+    // client's handler (VocenHttpRequest.h).
+    static constexpr double kHttpTimeout = 20.0;
+    static constexpr const char* kUploadFieldName = "photo";
+    void mwFdHttpPost(const std::string& url, const std::optional<std::string>& form, int msgType,
+                      const platform::Value& userInfo);
+    // A multipart form whose only part is the file (or the bytes) under the field "photo".
+    // False when the file cannot be read.
+    bool mwFdHttpUpload(const std::string& url, int msgType, const std::string& filePath,
+                        const platform::Value& userInfo);
+    void mwFdHttpUploadData(const std::string& url, int msgType, const platform::Bytes& data,
+                            const platform::Value& userInfo);
+    // A form POST whose response body is written to filePath.
+    void mwFdHttpDownload(const std::string& url, const std::optional<std::string>& form,
+                          int msgType, const std::string& filePath,
+                          const platform::Value& userInfo);
+    // The same into folder/fileName, creating the folder. The name must be a plain file name
+    // (no separators, not "." or ".."); otherwise nothing is requested and false comes back.
+    bool mwFdHttpDownloadToFolder(const std::string& url, const std::optional<std::string>& form,
+                                  int msgType, const std::string& folder,
+                                  const std::string& fileName, const platform::Value& userInfo);
+    // Cancels every queued request; none of them is reported.
+    void mwFdHttpCancelRequests();
+    void mwFdHttpWaitUntilAllOperationsAreFinished();
+    void mwFdHttpMsgDispatch(const std::shared_ptr<VocenHttpRequest>& request, int flag);
+
     std::shared_ptr<VocenMiChatNetwork> network() const { return network_; }
     std::vector<TimeoutAtom> timeoutPak() const;
     std::size_t queuedCount(int command) const;
@@ -99,6 +128,8 @@ class VocenMFoundation : public VocenMiChatNetworkDelegate,
     VocenMFoundation();
     void start();
     int sendOnKitThread(const platform::Bytes& packet, int command);
+    std::shared_ptr<VocenHttpRequest> makeRequest(const std::string& url, int msgType,
+                                                  const platform::Value& userInfo) const;
 
     std::shared_ptr<VocenMiChatNetwork> network_;
     std::vector<TimeoutAtom> timeoutPak_;

@@ -83,6 +83,7 @@ class VocenMWelcom : public std::enable_shared_from_this<VocenMWelcom> {
     void clear();
 
     int server() const { return server_; }
+    std::string loginUserID() const { return hooks_.loginUserID ? hooks_.loginUserID() : ""; }
     const std::string& userkey() const { return userkey_; }
     void setUserkey(std::string key) { userkey_ = std::move(key); }
     const std::string& userserver() const { return userserver_; }

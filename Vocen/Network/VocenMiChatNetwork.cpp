@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <future>
 
+#include "Vocen/Network/VocenHttpRequest.h"
 #include "Vocen/Network/VocenMCSpitBuf.h"
 #include "Vocen/Network/VocenMiChatNetworkDelegate.h"
 #include "Vocen/VocenLog.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLConnection.h"
 #include "platform/net/TcpSocket.h"
 
 namespace vocen {
@@ -15,6 +18,7 @@ VocenMiChatNetwork::VocenMiChatNetwork() : buffer_(std::make_unique<VocenMCSpitB
 
 VocenMiChatNetwork::~VocenMiChatNetwork() {
     if (socket_) socket_->setEvents({});
+    for (auto& [request, connection] : requests_) connection->cancel();
 }
 
 std::shared_ptr<VocenMiChatNetwork> VocenMiChatNetwork::initWithDelegate(
@@ -147,5 +151,51 @@ void VocenMiChatNetwork::onData(const std::uint8_t* bytes, std::size_t size) {
         if (connection_ == connection) socketDisconnect();
     }
 }
+
+void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, double timeout) {
+    performBlock([&] {
+        platform::URLRequest urlRequest(request->url, timeout);
+        urlRequest.setHTTPMethod("POST");
+        for (const auto& [name, value] : request->headers) urlRequest.setValue(value, name);
+        urlRequest.setHTTPBody(request->body);
+        std::weak_ptr<VocenMiChatNetwork> weak = weak_from_this();
+        auto connection = platform::URLConnection::sendAsynchronousRequest(
+            std::move(urlRequest), [weak, request](platform::URLConnection::Result result) {
+                auto me = weak.lock();
+                if (!me) return;
+                me->requests_.erase(request.get());
+                if (result.response) request->statusCode = result.response->statusCode();
+                request->responseData = std::move(result.data);
+                bool finished = !result.error && result.response;
+                if (result.error) request->error = result.error->description;
+                if (finished && !request->username.empty()) {
+                    std::string error;
+                    if (!platform::writeFileAtomically(request->username, request->responseData,
+                                                       &error)) {
+                        request->error = error;
+                        finished = false;
+                    }
+                }
+                me->report(finished ? 6 : 7, request->tag,
+                           [&](VocenNetworkArgv& a) { a.request = request; });
+            });
+        if (connection->isRunning()) requests_[request.get()] = std::move(connection);
+    });
+}
+
+void VocenMiChatNetwork::httpCancelRequest() {
+    performBlock([&] {
+        auto requests = std::move(requests_);
+        requests_.clear();
+        for (auto& [request, connection] : requests) connection->cancel();
+    });
+}
+
+void VocenMiChatNetwork::httpWaitUntilAllOperationsAreFinished() {
+    if (&platform::RunLoop::current() != socketLoop_) return;
+    socketLoop_->runUntil([&] { return requests_.empty(); }, 3600);
+}
+
+std::size_t VocenMiChatNetwork::httpRequestCount() const { return requests_.size(); }
 
 }  // namespace vocen

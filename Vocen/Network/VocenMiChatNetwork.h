@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,11 +23,13 @@
 namespace platform {
 class RunLoop;
 class TcpSocket;
+class URLConnection;
 }  // namespace platform
 
 namespace vocen {
 
 class VocenMCSpitBuf;
+struct VocenHttpRequest;
 class VocenMiChatNetworkDelegate;
 
 class VocenMiChatNetwork : public std::enable_shared_from_this<VocenMiChatNetwork> {
@@ -53,6 +56,17 @@ class VocenMiChatNetwork : public std::enable_shared_from_this<VocenMiChatNetwor
 
     int curStatus() const;
 
+    // The HTTP request queue. Requests run on the socket thread's loop; each ends in event 6
+    // (finished, whatever the status) or 7 (failed) unless cancelled first. A request with a
+    // user name (a download) has its body written to that path before it is reported.
+    void httpEnqueue(std::shared_ptr<VocenHttpRequest> request, double timeout);
+    // Cancels every request; none of them is reported.
+    void httpCancelRequest();
+    void close() { httpCancelRequest(); }
+    // Runs the socket thread's loop until no request is left (socket thread only).
+    void httpWaitUntilAllOperationsAreFinished();
+    std::size_t httpRequestCount() const;
+
   private:
     VocenMiChatNetwork();
     void performBlock(const std::function<void()>& block);
@@ -69,6 +83,7 @@ class VocenMiChatNetwork : public std::enable_shared_from_this<VocenMiChatNetwor
     // Changes with every connection, so a report made during packet delivery can tell that
     // the connection it came from is gone.
     std::uint64_t connection_ = 0;
+    std::map<VocenHttpRequest*, std::shared_ptr<platform::URLConnection>> requests_;
 };
 
 }  // namespace vocen

@@ -5,10 +5,13 @@
 //   5 the connection has closed           6 / 7 HTTP request finished / failed
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 namespace vocen {
+
+struct VocenHttpRequest;
 
 struct VocenNetworkArgv {
     std::string host;
@@ -16,6 +19,8 @@ struct VocenNetworkArgv {
     std::span<std::uint8_t> packet;
     int errorCode = 0;
     std::string errorMessage;
+    // Events 6 and 7.
+    std::shared_ptr<VocenHttpRequest> request;
 };
 
 class VocenMiChatNetworkDelegate {

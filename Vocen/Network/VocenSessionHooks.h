@@ -13,6 +13,8 @@ struct VocenSessionHooks {
     // The login state machine's state (-1 idle, 1 logging in, 2 logged in, 3 reconnecting,
     // 4 cancel requested). Empty: -1.
     std::function<int()> loginState;
+    // The user ID of the login under way or in force (the portal's "UID" header). Empty: "".
+    std::function<std::string()> loginUserID;
     // Puts the login state machine back in state 1 (logging in) after the background close.
     std::function<void()> resumeLogin;
     // Whether the application is in the foreground. Empty: true.

@@ -16,10 +16,12 @@
 #include "Vocen/Network/MsgSn.h"
 #include "Vocen/Network/MsgUsn.h"
 #include "Vocen/Network/VocenCommand.h"
+#include "Vocen/Network/VocenHttpRequest.h"
 #include "Vocen/Network/VocenLoginPackets.h"
 #include "Vocen/Network/VocenMFoundation.h"
 #include "Vocen/Network/VocenMModule.h"
 #include "Vocen/Network/VocenMWelcom.h"
+#include "Vocen/Network/VocenMiChatNetwork.h"
 #include "Vocen/VocenLog.h"
 #include "VocenTestUtil.h"
 #include "platform/foundation/Clock.h"
@@ -85,6 +87,7 @@ class VocenSessionFixture : public ::testing::Test {
         session->setConfigPort(loginServer.port());
         vocen::VocenSessionHooks hooks;
         hooks.loginState = [this] { return state; };
+        hooks.loginUserID = [this] { return userID; };
         hooks.isApplicationActive = [this] { return appActive; };
         hooks.resumeLogin = [this] {
             ++resumed;
@@ -107,6 +110,7 @@ class VocenSessionFixture : public ::testing::Test {
         for (auto kind : {vocen::VocenModuleKind::SingleChat, vocen::VocenModuleKind::SystemMsg,
                           vocen::VocenModuleKind::ChatRoom, vocen::VocenModuleKind::Group})
             vocen::setVocenModule(kind, nullptr);
+        vocen::setVocenHttpHandler(nullptr);
         platform::dispatch::waitForGlobalQueues();
         platform::RunLoop::main().reset();
         platform::Reachability::setOverride(std::nullopt);

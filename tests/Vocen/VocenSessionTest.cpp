@@ -1,5 +1,7 @@
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "VocenSessionFixture.h"
 
@@ -203,6 +205,35 @@ TEST_F(VocenSessionTest, SecondRequestOfACommandWaitsForTheFirstAnswer) {
     ASSERT_TRUE(pumpUntil([&] { return userServer.count(cmd::C2U_REQ_LOGOUT) == 2; }));
     ASSERT_TRUE(pumpUntil([&] { return postedCount("resp_u_logout") == 2; }));
     EXPECT_EQ(userServer.received(cmd::C2U_REQ_LOGOUT)[0].wireBodySize, 8u);
+}
+
+TEST_F(VocenSessionTest, WorkFromOtherThreadsIsDoneOnTheKitThread) {
+    ASSERT_TRUE(logIn());
+    auto hub = VocenMFoundation::defaultMFd();
+    std::atomic<int> result{0};
+    std::atomic<bool> sent{false};
+    std::thread worker([&] {
+        result = hub->mwFdNetworkSend(shortMessage("bob", "from a worker"), cmd::C2U_REQ_SHORT_MSG);
+        sent = true;
+    });
+    // The worker's send waits for the main run loop, which only this thread runs.
+    ASSERT_TRUE(pumpUntil([&] { return sent.load(); }));
+    worker.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(hub->mwFdTimeoutGet(cmd::U2C_RESP_SHORT_MSG));
+    ASSERT_TRUE(pumpUntil([&] { return userServer.count(cmd::C2U_REQ_SHORT_MSG) == 1; }));
+    auto message =
+        standin::readShortMessageRequest(userServer.received(cmd::C2U_REQ_SHORT_MSG)[0].body);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(std::string(message->content.begin(), message->content.end()), "from a worker");
+
+    // A close from another thread is handed over, not done there.
+    std::thread closer([&] { hub->mwFdNetworkClose(); });
+    closer.join();
+    EXPECT_TRUE(hub->mwFdNetworkGetVocenState());
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(hub->mwFdNetworkGetVocenState());
+    ASSERT_TRUE(pumpUntil([&] { return userServer.peerClosedCount() == 1; }));
 }
 
 TEST_F(VocenSessionTest, BackgroundCloseAfterTheGracePeriodAndResume) {
