@@ -11,8 +11,8 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
-#include <unicode/ucnv.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 #include <unicode/uscript.h>
 
 #include <cstdio>
@@ -26,46 +26,54 @@ namespace {
 
 // Positions 1..405. The alphabetical run ends with ZUO at 393; ZHANG is 370 and ZHONG 376.
 const char* const kSyllableList[] = {
-    "A", "AI", "AN", "ANG", "AO", "BA", "BAI", "BAN", "BANG", "BAO", "BEI", "BEN", "BENG", "BI",
-    "BIAN", "BIAO", "BIE", "BIN", "BING", "BO", "BU", "CA", "CAI", "CAN", "CANG", "CAO", "CE",
-    "CENG", "CHA", "CHAI", "CHAN", "CHANG", "CHAO", "CHE", "CHEN", "CHENG", "CHI", "CHONG", "CHOU",
-    "CHU", "CHUA", "CHUAI", "CHUAN", "CHUANG", "CHUI", "CHUN", "CHUO", "CI", "CONG", "COU", "CU",
-    "CUAN", "CUI", "CUN", "CUO", "DA", "DAI", "DAN", "DANG", "DAO", "DE", "DENG", "DI", "DIAN",
-    "DIAO", "DIE", "DING", "DIU", "DONG", "DOU", "DU", "DUAN", "DUI", "DUN", "DUO", "E", "EN", "ER",
-    "FA", "FAN", "FANG", "FEI", "FEN", "FENG", "FO", "FOU", "FU", "GA", "GAI", "GAN", "GANG", "GAO",
-    "GE", "GEI", "GEN", "GENG", "GONG", "GOU", "GU", "GUA", "GUAI", "GUAN", "GUANG", "GUI", "GUN",
-    "GUO", "HA", "HAI", "HAN", "HANG", "HAO", "HE", "HEI", "HEN", "HENG", "HONG", "HOU", "HU",
-    "HUA", "HUAI", "HUAN", "HUANG", "HUI", "HUN", "HUO", "JI", "JIA", "JIAN", "JIANG", "JIAO",
-    "JIE", "JIN", "JING", "JIONG", "JIU", "JU", "JUAN", "JUE", "JUN", "KA", "KAI", "KAN", "KANG",
-    "KAO", "KE", "KEN", "KENG", "KONG", "KOU", "KU", "KUA", "KUAI", "KUAN", "KUANG", "KUI", "KUN",
-    "KUO", "LA", "LAI", "LAN", "LANG", "LAO", "LE", "LEI", "LENG", "LI", "LIA", "LIAN", "LIANG",
-    "LIAO", "LIE", "LIN", "LING", "LIU", "LONG", "LOU", "LU", "LUAN", "LUN", "LUO", "MA", "MAI",
-    "MAN", "MANG", "MAO", "ME", "MEI", "MEN", "MENG", "MI", "MIAN", "MIAO", "MIE", "MIN", "MING",
-    "MIU", "MO", "MOU", "MU", "NA", "NAI", "NAN", "NANG", "NAO", "NE", "NEI", "NEN", "NENG", "NI",
-    "NIAN", "NIANG", "NIAO", "NIE", "NIN", "NING", "NIU", "NONG", "NU", "NUAN", "NUO", "O", "OU",
-    "PA", "PAI", "PAN", "PANG", "PAO", "PEI", "PEN", "PENG", "PI", "PIAN", "PIAO", "PIE", "PIN",
-    "PING", "PO", "POU", "PU", "QI", "QIA", "QIAN", "QIANG", "QIAO", "QIE", "QIN", "QING", "QIONG",
-    "QIU", "QU", "QUAN", "QUE", "QUN", "RAN", "RANG", "RAO", "RE", "REN", "RENG", "RI", "RONG",
-    "ROU", "RU", "RUAN", "RUI", "RUN", "RUO", "SA", "SAI", "SAN", "SANG", "SAO", "SE", "SEN",
-    "SENG", "SHA", "SHAI", "SHAN", "SHANG", "SHAO", "SHE", "SHEN", "SHENG", "SHI", "SHOU", "SHU",
-    "SHUA", "SHUAI", "SHUAN", "SHUANG", "SHUI", "SHUN", "SHUO", "SI", "SONG", "SOU", "SU", "SUAN",
-    "SUI", "SUN", "SUO", "TA", "TAI", "TAN", "TANG", "TAO", "TE", "TENG", "TI", "TIAN", "TIAO",
-    "TIE", "TING", "TONG", "TOU", "TU", "TUAN", "TUI", "TUN", "TUO", "WA", "WAI", "WAN", "WANG",
-    "WEI", "WEN", "WENG", "WO", "WU", "XI", "XIA", "XIAN", "XIANG", "XIAO", "XIE", "XIN", "XING",
-    "XIONG", "XIU", "XU", "XUAN", "XUE", "XUN", "YA", "YAN", "YANG", "YAO", "YE", "YI", "YIN",
-    "YING", "YONG", "YOU", "YU", "YUAN", "YUE", "YUN", "ZA", "ZAI", "ZAN", "ZANG", "ZAO", "ZE",
-    "ZEI", "ZEN", "ZENG", "ZHA", "ZHAI", "ZHAN", "ZHANG", "ZHAO", "ZHE", "ZHEN", "ZHENG", "ZHI",
-    "ZHONG", "ZHOU", "ZHU", "ZHUA", "ZHUAI", "ZHUAN", "ZHUANG", "ZHUI", "ZHUN", "ZHUO", "ZI",
-    "ZONG", "ZOU", "ZU", "ZUAN", "ZUI", "ZUN", "ZUO", "EI", "M", "N", "DIA", "CEN", "NOU", "JV",
-    "QV", "XV", "LV", "NV", "LVE"};
+    "A",     "AI",     "AN",    "ANG",    "AO",   "BA",    "BAI",  "BAN",   "BANG",  "BAO",
+    "BEI",   "BEN",    "BENG",  "BI",     "BIAN", "BIAO",  "BIE",  "BIN",   "BING",  "BO",
+    "BU",    "CA",     "CAI",   "CAN",    "CANG", "CAO",   "CE",   "CENG",  "CHA",   "CHAI",
+    "CHAN",  "CHANG",  "CHAO",  "CHE",    "CHEN", "CHENG", "CHI",  "CHONG", "CHOU",  "CHU",
+    "CHUA",  "CHUAI",  "CHUAN", "CHUANG", "CHUI", "CHUN",  "CHUO", "CI",    "CONG",  "COU",
+    "CU",    "CUAN",   "CUI",   "CUN",    "CUO",  "DA",    "DAI",  "DAN",   "DANG",  "DAO",
+    "DE",    "DENG",   "DI",    "DIAN",   "DIAO", "DIE",   "DING", "DIU",   "DONG",  "DOU",
+    "DU",    "DUAN",   "DUI",   "DUN",    "DUO",  "E",     "EN",   "ER",    "FA",    "FAN",
+    "FANG",  "FEI",    "FEN",   "FENG",   "FO",   "FOU",   "FU",   "GA",    "GAI",   "GAN",
+    "GANG",  "GAO",    "GE",    "GEI",    "GEN",  "GENG",  "GONG", "GOU",   "GU",    "GUA",
+    "GUAI",  "GUAN",   "GUANG", "GUI",    "GUN",  "GUO",   "HA",   "HAI",   "HAN",   "HANG",
+    "HAO",   "HE",     "HEI",   "HEN",    "HENG", "HONG",  "HOU",  "HU",    "HUA",   "HUAI",
+    "HUAN",  "HUANG",  "HUI",   "HUN",    "HUO",  "JI",    "JIA",  "JIAN",  "JIANG", "JIAO",
+    "JIE",   "JIN",    "JING",  "JIONG",  "JIU",  "JU",    "JUAN", "JUE",   "JUN",   "KA",
+    "KAI",   "KAN",    "KANG",  "KAO",    "KE",   "KEN",   "KENG", "KONG",  "KOU",   "KU",
+    "KUA",   "KUAI",   "KUAN",  "KUANG",  "KUI",  "KUN",   "KUO",  "LA",    "LAI",   "LAN",
+    "LANG",  "LAO",    "LE",    "LEI",    "LENG", "LI",    "LIA",  "LIAN",  "LIANG", "LIAO",
+    "LIE",   "LIN",    "LING",  "LIU",    "LONG", "LOU",   "LU",   "LUAN",  "LUN",   "LUO",
+    "MA",    "MAI",    "MAN",   "MANG",   "MAO",  "ME",    "MEI",  "MEN",   "MENG",  "MI",
+    "MIAN",  "MIAO",   "MIE",   "MIN",    "MING", "MIU",   "MO",   "MOU",   "MU",    "NA",
+    "NAI",   "NAN",    "NANG",  "NAO",    "NE",   "NEI",   "NEN",  "NENG",  "NI",    "NIAN",
+    "NIANG", "NIAO",   "NIE",   "NIN",    "NING", "NIU",   "NONG", "NU",    "NUAN",  "NUO",
+    "O",     "OU",     "PA",    "PAI",    "PAN",  "PANG",  "PAO",  "PEI",   "PEN",   "PENG",
+    "PI",    "PIAN",   "PIAO",  "PIE",    "PIN",  "PING",  "PO",   "POU",   "PU",    "QI",
+    "QIA",   "QIAN",   "QIANG", "QIAO",   "QIE",  "QIN",   "QING", "QIONG", "QIU",   "QU",
+    "QUAN",  "QUE",    "QUN",   "RAN",    "RANG", "RAO",   "RE",   "REN",   "RENG",  "RI",
+    "RONG",  "ROU",    "RU",    "RUAN",   "RUI",  "RUN",   "RUO",  "SA",    "SAI",   "SAN",
+    "SANG",  "SAO",    "SE",    "SEN",    "SENG", "SHA",   "SHAI", "SHAN",  "SHANG", "SHAO",
+    "SHE",   "SHEN",   "SHENG", "SHI",    "SHOU", "SHU",   "SHUA", "SHUAI", "SHUAN", "SHUANG",
+    "SHUI",  "SHUN",   "SHUO",  "SI",     "SONG", "SOU",   "SU",   "SUAN",  "SUI",   "SUN",
+    "SUO",   "TA",     "TAI",   "TAN",    "TANG", "TAO",   "TE",   "TENG",  "TI",    "TIAN",
+    "TIAO",  "TIE",    "TING",  "TONG",   "TOU",  "TU",    "TUAN", "TUI",   "TUN",   "TUO",
+    "WA",    "WAI",    "WAN",   "WANG",   "WEI",  "WEN",   "WENG", "WO",    "WU",    "XI",
+    "XIA",   "XIAN",   "XIANG", "XIAO",   "XIE",  "XIN",   "XING", "XIONG", "XIU",   "XU",
+    "XUAN",  "XUE",    "XUN",   "YA",     "YAN",  "YANG",  "YAO",  "YE",    "YI",    "YIN",
+    "YING",  "YONG",   "YOU",   "YU",     "YUAN", "YUE",   "YUN",  "ZA",    "ZAI",   "ZAN",
+    "ZANG",  "ZAO",    "ZE",    "ZEI",    "ZEN",  "ZENG",  "ZHA",  "ZHAI",  "ZHAN",  "ZHANG",
+    "ZHAO",  "ZHE",    "ZHEN",  "ZHENG",  "ZHI",  "ZHONG", "ZHOU", "ZHU",   "ZHUA",  "ZHUAI",
+    "ZHUAN", "ZHUANG", "ZHUI",  "ZHUN",   "ZHUO", "ZI",    "ZONG", "ZOU",   "ZU",    "ZUAN",
+    "ZUI",   "ZUN",    "ZUO",   "EI",     "M",    "N",     "DIA",  "CEN",   "NOU",   "JV",
+    "QV",    "XV",     "LV",    "NV",     "LVE"};
 constexpr int kListed = sizeof kSyllableList / sizeof kSyllableList[0];
 static_assert(kListed == 405);
 
 // Rare readings the list does not carry, folded into a syllable of the same initial.
 const std::map<std::string, std::string> kFolded = {
-    {"DEN", "DENG"}, {"ENG", "EN"},  {"FIAO", "FEI"}, {"HM", "M"},    {"KEI", "KE"},
-    {"LO", "LUO"},   {"NUN", "NEN"}, {"RUA", "RU"},   {"SHEI", "SHUI"}, {"NVE", "NV"},
-    {"YO", "YOU"},
+    {"DEN", "DENG"}, {"ENG", "EN"}, {"FIAO", "FEI"},  {"HM", "M"},   {"KEI", "KE"}, {"LO", "LUO"},
+    {"NUN", "NEN"},  {"RUA", "RU"}, {"SHEI", "SHUI"}, {"NVE", "NV"}, {"YO", "YOU"},
 };
 
 // Rows fixed whatever the transliterator says: (lead, trail, syllable or "" for none).
@@ -185,7 +193,8 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> firstLetters;
     for (UChar32 c = 0x4E00; c <= 0x9FA6; ++c) {
         std::string reading = readingOf(icu, c);
-        firstLetters.push_back(reading.empty() ? 0 : static_cast<unsigned char>(reading[0] - 'A' + 'a'));
+        firstLetters.push_back(
+            reading.empty() ? 0 : static_cast<unsigned char>(reading[0] - 'A' + 'a'));
     }
     firstLetters.back() = 0;
 
@@ -208,7 +217,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }
-    if (unplaced > 0) std::fprintf(stderr, "pinyin tables: %d readings not in the list\n", unplaced);
+    if (unplaced > 0)
+        std::fprintf(stderr, "pinyin tables: %d readings not in the list\n", unplaced);
     ucnv_close(icu.gb);
     return 0;
 }

@@ -54,8 +54,8 @@ std::optional<std::string> toUTF8(const Bytes& bytes, std::string_view charset) 
     if (bytes.empty()) return std::string();
     const char* source = reinterpret_cast<const char*>(bytes.data());
     UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = ucnv_toUChars(c.get(), nullptr, 0, source,
-                                   static_cast<int32_t>(bytes.size()), &status);
+    int32_t needed =
+        ucnv_toUChars(c.get(), nullptr, 0, source, static_cast<int32_t>(bytes.size()), &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
     std::u16string units(static_cast<std::size_t>(needed), u'\0');
     status = U_ZERO_ERROR;

@@ -21,12 +21,11 @@ TEST(AppPinyinTest, InitialsOfTheKnownExamples) {
         const char* text;
         const char* initials;
     } cases[] = {
-        {"Tom", "TOM"},       {"tom lee", "TOMLEE"}, {"a*b", "AB"},
-        {"重庆", "CQ"},       {"重庆市", "CQS"},     {"西藏", "XZ"},
-        {"长", "C"},          {"佛", "F"},           {"Ａ", "A"},
-        {"⑩", "10"},          {"Ⅻ", "12"},           {"张三", "ZS"},
-        {"王小明", "WXM"},    {"李a1", "LA1"},       {"", ""},
-        {"重要", "ZY"},       {"长江", "CJ"},        {"藏族", "CZ"},
+        {"Tom", "TOM"},    {"tom lee", "TOMLEE"}, {"a*b", "AB"}, {"重庆", "CQ"},
+        {"重庆市", "CQS"}, {"西藏", "XZ"},        {"长", "C"},   {"佛", "F"},
+        {"Ａ", "A"},       {"⑩", "10"},           {"Ⅻ", "12"},   {"张三", "ZS"},
+        {"王小明", "WXM"}, {"李a1", "LA1"},       {"", ""},      {"重要", "ZY"},
+        {"长江", "CJ"},    {"藏族", "CZ"},
     };
     for (const Case& c : cases) EXPECT_EQ(PYMethod::getPinYin(c.text), c.initials) << c.text;
 }

@@ -28,8 +28,8 @@ TEST_F(TpvCommonUtilsTest, FourInchScreensAreKnownByModelName) {
     struct Case {
         const char* machine;
         bool fourInch;
-    } cases[] = {{"iPhone5,1", true},  {"iPhone5,3", true},  {"iPhone6,2", true},
-                 {"iPhone4,1", false}, {"iPod5,1", false},   {"x86_64", false},
+    } cases[] = {{"iPhone5,1", true},  {"iPhone5,3", true}, {"iPhone6,2", true},
+                 {"iPhone4,1", false}, {"iPod5,1", false},  {"x86_64", false},
                  {"Nokia1,1", false}};
     for (const Case& c : cases) {
         useDevice(Value::dictionary({{"machine", c.machine}}));
@@ -91,8 +91,9 @@ TEST_F(TpvCommonUtilsTest, HourKeyAndTimesInTheDevicesZone) {
 
 TEST_F(TpvCommonUtilsTest, UnixTimesRoundTrip) {
     for (double seconds : {0.0, 1386466867.0, -86400.0, 4102444800.0})
-        EXPECT_EQ(TpvCommonUtils::convertToUnixTS(TpvCommonUtils::convertDateTimeFromUnixTS(seconds)),
-                  seconds);
+        EXPECT_EQ(
+            TpvCommonUtils::convertToUnixTS(TpvCommonUtils::convertDateTimeFromUnixTS(seconds)),
+            seconds);
 }
 
 TEST_F(TpvCommonUtilsTest, ElapsedTimeNamesTheLargestUnit) {
@@ -102,14 +103,20 @@ TEST_F(TpvCommonUtilsTest, ElapsedTimeNamesTheLargestUnit) {
         double secondsAgo;
         const char* text;
     } cases[] = {
-        {2 * 86400 + 3 * 3600, "2 days ago"}, {86400 + 5, "1 day ago"},
-        {3600 + 20 * 60, "1 hour ago"},       {5 * 3600, "5 hours ago"},
-        {60, "1 minute ago"},                 {59 * 60 + 59, "59 minutes ago"},
-        {40, "40 seconds ago"},               {1, "1 second ago"},
-        {0, "1 second ago"},                  {-5 * 60, "1 second ago"},
+        {2 * 86400 + 3 * 3600, "2 days ago"},
+        {86400 + 5, "1 day ago"},
+        {3600 + 20 * 60, "1 hour ago"},
+        {5 * 3600, "5 hours ago"},
+        {60, "1 minute ago"},
+        {59 * 60 + 59, "59 minutes ago"},
+        {40, "40 seconds ago"},
+        {1, "1 second ago"},
+        {0, "1 second ago"},
+        {-5 * 60, "1 second ago"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TpvCommonUtils::getElapsedTime(Date{kNow - c.secondsAgo}), c.text) << c.secondsAgo;
+        EXPECT_EQ(TpvCommonUtils::getElapsedTime(Date{kNow - c.secondsAgo}), c.text)
+            << c.secondsAgo;
     EXPECT_EQ(TpvCommonUtils::getElapsedTime(std::nullopt), "");
     TpvCommonUtils::setLanguage("zh");
     EXPECT_EQ(TpvCommonUtils::getElapsedTime(Date{kNow - 40}), "40 秒前");
@@ -203,8 +210,8 @@ TEST_F(TpvCommonUtilsTest, LogZipHoldsOneEntryNamedAfterTheLog) {
     auto content = platform::ZipArchive::read(zip, base + ".log");
     ASSERT_TRUE(content);
     EXPECT_EQ(std::string(content->begin(), content->end()), "crash text\n");
-    EXPECT_FALSE(TpvCommonUtils::saveToZipFile((folder / "absent.log").string(), folder.string(),
-                                               "absent"));
+    EXPECT_FALSE(
+        TpvCommonUtils::saveToZipFile((folder / "absent.log").string(), folder.string(), "absent"));
 }
 
 }  // namespace

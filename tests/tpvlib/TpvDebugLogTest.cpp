@@ -25,7 +25,7 @@ namespace {
 constexpr double kMorning = 1386466867.0;
 
 class TpvDebugLogTest : public TpvTest {
-protected:
+  protected:
     void SetUp() override {
         TpvTest::SetUp();
         platform::Clock::setManual(kMorning);
@@ -53,7 +53,8 @@ protected:
     }
     static std::size_t count(const std::string& text, const std::string& part) {
         std::size_t n = 0;
-        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1))
             ++n;
         return n;
     }
@@ -76,14 +77,16 @@ TEST_F(TpvDebugLogTest, FileNameCarriesTypeHourUserDeviceAndVersions) {
 }
 
 TEST_F(TpvDebugLogTest, EntryHoldsTheHeaderAndTheCallersFileAndLine) {
-    platform::Value profile = platform::Value::dictionary({{"machine", "iPhone4,1"}, {"systemVersion", "6.1.3"}});
+    platform::Value profile =
+        platform::Value::dictionary({{"machine", "iPhone4,1"}, {"systemVersion", "6.1.3"}});
     useDevice(profile);
     TpvDebugLogOutput::instance().output("Classes/Foo.m", 271, "Could not load: %s", "x");
     std::vector<std::string> files = logFiles();
     ASSERT_EQ(files.size(), 1u);
     // While no user id is set, both the name and the entry say 0.
     EXPECT_TRUE(platform::strings::hasPrefix(files[0], "ERRORDEBUG#2013-12-08 09_0_")) << files[0];
-    EXPECT_TRUE(platform::strings::hasSuffix(files[0], "_iPhone 4S_iOS6.1_APP1.1.9.log")) << files[0];
+    EXPECT_TRUE(platform::strings::hasSuffix(files[0], "_iPhone 4S_iOS6.1_APP1.1.9.log"))
+        << files[0];
     std::string text = read(files[0]);
     EXPECT_NE(text.find("-------- User ID: 0 | Device: iPhone 4S | iOS Version: 6.1 | APP Version: "
                         "1.1.9 --------\nFile:Classes/Foo.m Line:271 Could not load: x\n"),
@@ -113,7 +116,8 @@ TEST_F(TpvDebugLogTest, SameHourAppendsAndNextHourStartsANewFile) {
 TEST_F(TpvDebugLogTest, HourFileIsFoundAfterARestart) {
     // A file of this hour left by an earlier run, with another creation time in its name.
     fs::create_directories(logFolder());
-    std::string earlier = "ERRORDEBUG#2013-12-08 09_0_1386464400.000000_iPhone 5S_iOS7.0_APP1.1.9.log";
+    std::string earlier =
+        "ERRORDEBUG#2013-12-08 09_0_1386464400.000000_iPhone 5S_iOS7.0_APP1.1.9.log";
     std::ofstream(logFolder() / earlier) << "old\n";
     TPV_LOG("new entry");
     ASSERT_EQ(logFiles(), std::vector<std::string>{earlier});
@@ -124,10 +128,10 @@ TEST_F(TpvDebugLogTest, HourFileIsFoundAfterARestart) {
 TEST_F(TpvDebugLogTest, OnlyNamesWithOneHashAndTheRightTypeAreChosen) {
     fs::create_directories(logFolder());
     const std::vector<std::string> decoys = {
-        "ERRORDEBUG2013-12-08 09_0_1.0_x_iOS7.0_APP1.1.9.log",         // no "#"
-        "ERRORDEBUG#2013-12-08 09#x_0_1.0_x_iOS7.0_APP1.1.9.log",      // two "#"
-        "CRASHDEBUG#2013-12-08 09_0_1.0_x_iOS7.0_APP1.1.9.log",        // other type
-        "ERRORDEBUG#2013-12-08 08_0_1.0_x_iOS7.0_APP1.1.9.log",        // other hour
+        "ERRORDEBUG2013-12-08 09_0_1.0_x_iOS7.0_APP1.1.9.log",     // no "#"
+        "ERRORDEBUG#2013-12-08 09#x_0_1.0_x_iOS7.0_APP1.1.9.log",  // two "#"
+        "CRASHDEBUG#2013-12-08 09_0_1.0_x_iOS7.0_APP1.1.9.log",    // other type
+        "ERRORDEBUG#2013-12-08 08_0_1.0_x_iOS7.0_APP1.1.9.log",    // other hour
     };
     for (const std::string& name : decoys) std::ofstream(logFolder() / name) << "decoy\n";
     TPV_LOG("entry");
@@ -172,7 +176,8 @@ TEST_F(TpvDebugLogTest, EntriesFromSeveralThreadsNeverInterleave) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &payload] {
-            for (int i = 0; i < kEntries; ++i) TPV_LOG("thread %d entry %d %s end", t, i, payload.c_str());
+            for (int i = 0; i < kEntries; ++i)
+                TPV_LOG("thread %d entry %d %s end", t, i, payload.c_str());
         });
     }
     for (std::thread& thread : threads) thread.join();

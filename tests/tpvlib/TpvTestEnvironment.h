@@ -15,7 +15,7 @@
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 
 class TpvTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::Device::setProfile(platform::Value());
         platform::Bundle::setMainBundlePath(PELMAR_RESOURCES_DIR);

@@ -16,7 +16,7 @@ using tpvlib::TpvTextPool;
 namespace {
 
 class TpvTextPoolTest : public TpvTest {
-protected:
+  protected:
     // What the application delegate does at start: the stored code, else the device's.
     static void applyStartLanguage() {
         TpvSystemInfoManager::instance().setCurrentLanguageCode(
@@ -53,9 +53,11 @@ TEST_F(TpvTextPoolTest, KeysReadInTheChosenLanguage) {
         {"zh", "timeoutMsg", "请求超时，请重试。"},
     };
     for (const Case& c : cases) {
-        TpvSystemInfoManager::instance().setLanguageWithType(std::string(c.description) == "en" ? 1 : 2);
+        TpvSystemInfoManager::instance().setLanguageWithType(
+            std::string(c.description) == "en" ? 1 : 2);
         TpvCommonUtils::setLanguage(c.description);
-        EXPECT_EQ(TpvTextPool::localizedStringForKey(c.key), c.text) << c.description << " " << c.key;
+        EXPECT_EQ(TpvTextPool::localizedStringForKey(c.key), c.text)
+            << c.description << " " << c.key;
     }
 }
 
@@ -78,7 +80,8 @@ TEST_F(TpvTextPoolTest, NoBundleGivesNothing) {
 TEST_F(TpvTextPoolTest, ZhMeansTheSimplifiedChineseFolder) {
     TpvCommonUtils::setLanguage("zh");
     ASSERT_NE(TpvCommonUtils::getBundle(), nullptr);
-    EXPECT_EQ(std::filesystem::path(TpvCommonUtils::getBundle()->path()).filename(), "zh-Hans.lproj");
+    EXPECT_EQ(std::filesystem::path(TpvCommonUtils::getBundle()->path()).filename(),
+              "zh-Hans.lproj");
     TpvCommonUtils::setLanguage("en");
     EXPECT_EQ(std::filesystem::path(TpvCommonUtils::getBundle()->path()).filename(), "en.lproj");
 }
@@ -123,7 +126,8 @@ TEST_F(TpvTextPoolTest, FirstStartFollowsTheDevice) {
         preferLanguages({c.preferred, "en"});
         applyStartLanguage();
         EXPECT_EQ(TpvCommonUtils::currentLanguage(), c.code) << c.preferred;
-        EXPECT_EQ(TpvSystemInfoManager::instance().currentLanguageDesc(), c.code == 1 ? "en" : "zh");
+        EXPECT_EQ(TpvSystemInfoManager::instance().currentLanguageDesc(),
+                  c.code == 1 ? "en" : "zh");
     }
 }
 

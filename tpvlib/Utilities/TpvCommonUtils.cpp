@@ -177,7 +177,9 @@ std::string TpvCommonUtils::currentHourMinSecondTime() {
     return format("yyyy-MM-dd HH:mm:ss", platform::dateNow());
 }
 
-Date TpvCommonUtils::convertDateTimeFromUnixTS(double seconds) { return platform::fromUnix(seconds); }
+Date TpvCommonUtils::convertDateTimeFromUnixTS(double seconds) {
+    return platform::fromUnix(seconds);
+}
 
 double TpvCommonUtils::convertToUnixTS(Date date) { return platform::toUnix(date); }
 

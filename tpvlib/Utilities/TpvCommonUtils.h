@@ -29,7 +29,7 @@ enum class LineBreakMode;
 namespace tpvlib {
 
 class TpvCommonUtils {
-public:
+  public:
     // User-defaults key of the chosen language code (1 English, 2 Chinese).
     static constexpr const char* kLanguageKey = "SYSTEM_LANGUAGE_LOCAL_KEY";
 

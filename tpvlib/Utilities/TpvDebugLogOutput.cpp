@@ -168,10 +168,9 @@ void TpvDebugLogOutput::write(LogType type, const char* file, int lineNumber,
     std::string entry = std::string(header) + "\nFile:" + (file ? file : "") +
                         " Line:" + std::to_string(lineNumber) + " " + text;
     // The console log's own prefix: time with milliseconds, process name, process and thread.
-    std::string record =
-        platform::DateFormatter("yyyy-MM-dd HH:mm:ss.SSS").format(date) + " " + processName() +
-        "[" + std::to_string(::getpid()) + ":" + std::to_string(::syscall(SYS_gettid)) + "] " +
-        entry + "\n";
+    std::string record = platform::DateFormatter("yyyy-MM-dd HH:mm:ss.SSS").format(date) + " " +
+                         processName() + "[" + std::to_string(::getpid()) + ":" +
+                         std::to_string(::syscall(SYS_gettid)) + "] " + entry + "\n";
 
     const std::string prefix = type == kCrash ? "CRASH" : "ERROR";
     CrashUploader uploader;

@@ -27,7 +27,7 @@
 namespace tpvlib {
 
 class TpvDebugLogOutput {
-public:
+  public:
     enum LogType : std::int32_t { kCrash = 0, kError = 1 };
 
     static TpvDebugLogOutput& instance();
@@ -61,7 +61,7 @@ public:
     TpvDebugLogOutput(const TpvDebugLogOutput&) = delete;
     TpvDebugLogOutput& operator=(const TpvDebugLogOutput&) = delete;
 
-private:
+  private:
     TpvDebugLogOutput();
     ~TpvDebugLogOutput();
     void write(LogType type, const char* file, int lineNumber, const std::string& text);

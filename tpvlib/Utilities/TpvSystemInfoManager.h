@@ -12,7 +12,7 @@
 namespace tpvlib {
 
 class TpvSystemInfoManager {
-public:
+  public:
     static TpvSystemInfoManager& instance();
 
     // 1 gives code 1 and "en", 2 gives code 2 and "zh"; any other value changes nothing.
@@ -76,7 +76,7 @@ public:
     TpvSystemInfoManager(const TpvSystemInfoManager&) = delete;
     TpvSystemInfoManager& operator=(const TpvSystemInfoManager&) = delete;
 
-private:
+  private:
     TpvSystemInfoManager() = default;
 
     std::int32_t releaseChannelType_ = 0;

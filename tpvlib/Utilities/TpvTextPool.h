@@ -10,7 +10,7 @@
 namespace tpvlib {
 
 class TpvTextPool {
-public:
+  public:
     // The key's text in the current language. A missing key gives `alter`, or the key itself
     // when `alter` is empty, so a missing text shows its key. nullopt while no language bundle
     // is in force (before a language is applied, or after applying one without a folder);

@@ -30,7 +30,8 @@ std::string PYMethod::getPinYin(std::string_view text) {
         }
         unsigned trail = b[i + 1];
         if (lead == 0xA2) {
-            result += trail < 0xA1 ? std::string(" ") : std::string(pinyin::kSyllables[trail + 245]);
+            result +=
+                trail < 0xA1 ? std::string(" ") : std::string(pinyin::kSyllables[trail + 245]);
         } else if (lead == 0xA3) {
             result += static_cast<char>(trail - 0x80);
         } else if (lead == 0xB7 && trail == 0xF0) {
@@ -39,8 +40,8 @@ std::string PYMethod::getPinYin(std::string_view text) {
             result += 'C';
         } else {
             std::int32_t entry = 0;
-            if (trail <= 0xFE) entry = pinyin::kReadings[(lead - 0x81) * pinyin::kTrailCount +
-                                                         (trail - 0x40)];
+            if (trail <= 0xFE)
+                entry = pinyin::kReadings[(lead - 0x81) * pinyin::kTrailCount + (trail - 0x40)];
             if (entry == 0) {
                 result += ' ';
             } else {

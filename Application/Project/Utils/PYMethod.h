@@ -9,7 +9,7 @@
 namespace application {
 
 class PYMethod {
-public:
+  public:
     // The initials: the text in GB18030, walked byte by byte. ASCII other than space and "*"
     // is kept (letters in upper case); a Chinese character gives the first letter of its
     // reading (a space when it has none); full-width ASCII its half-width letter; a numeral of

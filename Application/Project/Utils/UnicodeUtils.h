@@ -8,7 +8,7 @@
 namespace application {
 
 class UnicodeUtils {
-public:
+  public:
     // For a CJK code 0x4E00..0x9FA6 the lower-case first letter of its reading (0 when it has
     // none); an ASCII letter itself; "$" for anything else.
     static char pinyinFirstLetter(char16_t code);
