@@ -1,0 +1,55 @@
+#pragma once
+// The on-screen keyboard. It comes up when a text input becomes first responder while it is
+// down, and goes down when the first responder resigns without another text input taking
+// over. Each move posts the platform's notifications on the default centre (object null):
+//   up:   UIKeyboardWillChangeFrameNotification, UIKeyboardWillShowNotification, then, after
+//         the animation duration on the main run loop, ...DidChangeFrame and ...DidShow;
+//   down: the same with Hide.
+// The user info holds the begin and end frames (Value rectangles, see UIGeometry.h) in screen
+// coordinates, the animation duration and the animation curve.
+
+#include <memory>
+
+#include "platform/uikit/UIGeometry.h"
+
+namespace platform {
+class Timer;
+}
+
+namespace platform::ui {
+
+inline constexpr const char* UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* UIKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+inline constexpr const char* UIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr const char* UIKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+inline constexpr const char* UIKeyboardWillChangeFrameNotification =
+    "UIKeyboardWillChangeFrameNotification";
+inline constexpr const char* UIKeyboardDidChangeFrameNotification =
+    "UIKeyboardDidChangeFrameNotification";
+inline constexpr const char* UIKeyboardFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
+inline constexpr const char* UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+inline constexpr const char* UIKeyboardAnimationDurationUserInfoKey =
+    "UIKeyboardAnimationDurationUserInfoKey";
+inline constexpr const char* UIKeyboardAnimationCurveUserInfoKey =
+    "UIKeyboardAnimationCurveUserInfoKey";
+inline constexpr const char* UIKeyboardBoundsUserInfoKey = "UIKeyboardBoundsUserInfoKey";
+inline constexpr const char* UIKeyboardCenterBeginUserInfoKey = "UIKeyboardCenterBeginUserInfoKey";
+inline constexpr const char* UIKeyboardCenterEndUserInfoKey = "UIKeyboardCenterEndUserInfoKey";
+
+class UIKeyboard {
+public:
+    static constexpr double kHeight = 216;
+    static constexpr double kAnimationDuration = 0.25;
+    static constexpr int kAnimationCurve = 7;
+
+    static bool isVisible();
+    // Where the keyboard is when up (screen coordinates).
+    static Rect shownFrame();
+    static Rect hiddenFrame();
+
+    // Called by text inputs as they gain and lose first responder.
+    static void textInputBecameFirstResponder();
+    static void textInputResignedFirstResponder();
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,98 @@
+#pragma once
+// UINavigationBar: the bar at the top of a navigation controller. It shows the top item's
+// title (or title view), its left and right bar button items, and, when the top item has an
+// item below it and shows no left item, a back button titled after that item (or its back
+// bar button item). The bar rebuilds these views whenever its items change.
+//
+// Title text attributes: the bar's own, laid over the app-wide appearance, laid over the
+// default (bold system font 20, white).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UITextAttributes.h"
+#include "platform/uikit/UIView.h"
+
+namespace platform::ui {
+
+class UIBarButtonItem;
+class UIButton;
+class UINavigationItem;
+
+enum class UIBarStyle { Default = 0, Black = 1, BlackTranslucent = 2 };
+enum class UIBarMetrics { Default = 0, LandscapePhone = 1 };
+
+class UINavigationBar : public UIView {
+public:
+    static constexpr double kHeight = 44;
+
+    UINavigationBar();
+    explicit UINavigationBar(const Rect& frame);
+    ~UINavigationBar() override;
+
+    const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return items_; }
+    std::shared_ptr<UINavigationItem> topItem() const;
+    std::shared_ptr<UINavigationItem> backItem() const;
+    void pushNavigationItem(const std::shared_ptr<UINavigationItem>& item, bool animated = false);
+    std::shared_ptr<UINavigationItem> popNavigationItemAnimated(bool animated = false);
+    void setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool animated = false);
+
+    UIBarStyle barStyle() const { return barStyle_; }
+    void setBarStyle(UIBarStyle s) { barStyle_ = s; }
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool t) { translucent_ = t; }
+    const std::optional<UIColor>& barTintColor() const { return barTint_; }
+    void setBarTintColor(std::optional<UIColor> c) { barTint_ = std::move(c); }
+    UIImagePtr backgroundImageForBarMetrics(UIBarMetrics metrics) const;
+    void setBackgroundImage(UIImagePtr image, UIBarMetrics metrics = UIBarMetrics::Default);
+    const UIImagePtr& shadowImage() const { return shadowImage_; }
+    void setShadowImage(UIImagePtr image) { shadowImage_ = std::move(image); }
+    const std::optional<UITextAttributes>& titleTextAttributes() const { return attributes_; }
+    void setTitleTextAttributes(std::optional<UITextAttributes> a);
+    // The attributes the title is drawn with.
+    UITextAttributes effectiveTitleTextAttributes() const;
+
+    // App-wide appearance of every navigation bar.
+    static const UITextAttributes& appearanceTitleTextAttributes();
+    static void setAppearanceTitleTextAttributes(UITextAttributes attributes);
+    static UIImagePtr appearanceBackgroundImage();
+    static void setAppearanceBackgroundImage(UIImagePtr image);
+    static std::optional<UIColor> appearanceTintColor();
+    static void setAppearanceTintColor(std::optional<UIColor> color);
+
+    // The views the bar shows now.
+    std::shared_ptr<UIView> titleViewShown() const { return titleView_; }
+    std::shared_ptr<UIButton> backButton() const { return backButton_; }
+    const std::vector<std::shared_ptr<UIView>>& leftViews() const { return leftViews_; }
+    const std::vector<std::shared_ptr<UIView>>& rightViews() const { return rightViews_; }
+
+    // What the back button does (the navigation controller pops).
+    void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
+
+    void layoutSubviews() override;
+    Size sizeThatFits(const Size& size) const override;
+
+private:
+    void rebuild();
+    std::shared_ptr<UIView> viewForItem(const std::shared_ptr<UIBarButtonItem>& item);
+    void watch(const std::shared_ptr<UINavigationItem>& item);
+
+    std::vector<std::shared_ptr<UINavigationItem>> items_;
+    UIBarStyle barStyle_ = UIBarStyle::Default;
+    bool translucent_ = false;
+    std::optional<UIColor> barTint_;
+    UIImagePtr background_;
+    UIImagePtr shadowImage_;
+    std::optional<UITextAttributes> attributes_;
+    std::shared_ptr<UIView> titleView_;
+    std::shared_ptr<UIButton> backButton_;
+    std::vector<std::shared_ptr<UIView>> leftViews_;
+    std::vector<std::shared_ptr<UIView>> rightViews_;
+    std::vector<std::shared_ptr<UIView>> managed_;
+    std::function<void()> backAction_;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,196 @@
+#include "platform/uikit/UITextField.h"
+
+#include <algorithm>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/TextMeasurer.h"
+#include "platform/uikit/TextUnits.h"
+#include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITouch.h"
+
+namespace platform::ui {
+
+namespace {
+// Units taken by the last character (two for a character outside the basic plane).
+std::size_t lastCharacterUnits(const std::string& text) {
+    if (text.empty()) return 0;
+    std::size_t i = text.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+    return utf16Length(std::string_view(text).substr(i));
+}
+}  // namespace
+
+UITextField::UITextField() = default;
+UITextField::UITextField(const Rect& frame) : UIControl(frame) {}
+
+UITextField::~UITextField() {
+    if (isFirstResponder()) UIKeyboard::textInputResignedFirstResponder();
+}
+
+std::shared_ptr<UITextField> UITextField::create(const Rect& frame) {
+    return std::make_shared<UITextField>(frame);
+}
+
+void UITextField::setText(std::string text) {
+    text_ = std::move(text);
+    setNeedsDisplay();
+}
+
+void UITextField::setLeftView(std::shared_ptr<UIView> v) {
+    if (leftView_) leftView_->removeFromSuperview();
+    leftView_ = std::move(v);
+    if (leftView_) addSubview(leftView_);
+    layoutSubviews();
+}
+
+void UITextField::setRightView(std::shared_ptr<UIView> v) {
+    if (rightView_) rightView_->removeFromSuperview();
+    rightView_ = std::move(v);
+    if (rightView_) addSubview(rightView_);
+    layoutSubviews();
+}
+
+bool UITextField::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder()) return false;
+    auto self = sharedAs<UITextField>();
+    if (!self) return false;
+    if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
+    if (!UIResponder::becomeFirstResponder()) return false;
+    editing_ = true;
+    if (clearsOnBegin_) text_.clear();
+    if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
+    sendActionsForControlEvents(UIControlEventEditingDidBegin);
+    NotificationCenter::defaultCenter().post(UITextFieldTextDidBeginEditingNotification, this);
+    if (isFirstResponder()) UIKeyboard::textInputBecameFirstResponder();
+    layoutSubviews();
+    return true;
+}
+
+bool UITextField::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    auto self = sharedAs<UITextField>();
+    if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
+    if (!UIResponder::resignFirstResponder()) return false;
+    editing_ = false;
+    if (auto d = delegate()) d->textFieldDidEndEditing(*this);
+    sendActionsForControlEvents(UIControlEventEditingDidEnd);
+    NotificationCenter::defaultCenter().post(UITextFieldTextDidEndEditingNotification, this);
+    UIKeyboard::textInputResignedFirstResponder();
+    layoutSubviews();
+    return true;
+}
+
+void UITextField::changed() {
+    setNeedsDisplay();
+    sendActionsForControlEvents(UIControlEventEditingChanged);
+    NotificationCenter::defaultCenter().post(UITextFieldTextDidChangeNotification, this);
+}
+
+bool UITextField::replaceRange(NSRange range, const std::string& text) {
+    if (!editing_) return false;
+    auto self = sharedAs<UITextField>();
+    std::size_t length = utf16Length(text_);
+    range.location = std::min(range.location, length);
+    range.length = std::min(range.length, length - range.location);
+    if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRange(*this, range, text)) {
+        return false;
+    }
+    text_ = utf16Replace(text_, range, text);
+    changed();
+    return true;
+}
+
+bool UITextField::insertText(const std::string& text) {
+    return replaceRange(NSRange{utf16Length(text_), 0}, text);
+}
+
+bool UITextField::deleteBackward() {
+    if (text_.empty()) return false;
+    std::size_t units = lastCharacterUnits(text_);
+    return replaceRange(NSRange{utf16Length(text_) - units, units}, "");
+}
+
+void UITextField::pressReturnKey() {
+    if (!editing_) return;
+    auto self = sharedAs<UITextField>();
+    if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return;
+    bool resigns = actionCount(UIControlEventEditingDidEndOnExit) > 0;
+    sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
+    if (resigns) resignFirstResponder();
+}
+
+bool UITextField::pressClearButton() {
+    auto self = sharedAs<UITextField>();
+    if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return false;
+    text_.clear();
+    changed();
+    return true;
+}
+
+bool UITextField::shows(UITextFieldViewMode mode) const {
+    switch (mode) {
+        case UITextFieldViewMode::Always: return true;
+        case UITextFieldViewMode::WhileEditing: return editing_;
+        case UITextFieldViewMode::UnlessEditing: return !editing_;
+        default: return false;
+    }
+}
+
+Rect UITextField::leftViewRectForBounds(const Rect& bounds) const {
+    if (!leftView_) return Rect();
+    Size s = leftView_->frame().size;
+    return Rect(bounds.minX(), bounds.midY() - s.height / 2, s.width, s.height);
+}
+
+Rect UITextField::rightViewRectForBounds(const Rect& bounds) const {
+    if (!rightView_) return Rect();
+    Size s = rightView_->frame().size;
+    return Rect(bounds.maxX() - s.width, bounds.midY() - s.height / 2, s.width, s.height);
+}
+
+Rect UITextField::textRectForBounds(const Rect& bounds) const {
+    double left = bounds.minX(), right = bounds.maxX();
+    if (leftView_ && shows(leftMode_)) left = leftViewRectForBounds(bounds).maxX();
+    if (rightView_ && shows(rightMode_)) right = rightViewRectForBounds(bounds).minX();
+    double pad = borderStyle_ == UITextBorderStyle::None ? 0 : 7;
+    double lineHeight = graphics::TextMeasurer::current()->lineHeight(font_);
+    double h = std::min(lineHeight, bounds.size.height);
+    return Rect(left + pad, bounds.midY() - h / 2, std::max(0.0, right - left - 2 * pad), h);
+}
+
+void UITextField::layoutSubviews() {
+    Rect b = bounds();
+    if (leftView_) {
+        leftView_->setHidden(!shows(leftMode_));
+        leftView_->setFrame(leftViewRectForBounds(b));
+    }
+    if (rightView_) {
+        rightView_->setHidden(!shows(rightMode_));
+        rightView_->setFrame(rightViewRectForBounds(b));
+    }
+}
+
+Size UITextField::sizeThatFits(const Size&) const {
+    double lineHeight = graphics::TextMeasurer::current()->lineHeight(font_);
+    double pad = borderStyle_ == UITextBorderStyle::RoundedRect ? 12 : 0;
+    return {bounds().size.width, lineHeight + pad};
+}
+
+std::string UITextField::displayedText() const {
+    if (text_.empty()) return placeholder_;
+    if (!traits_.secureTextEntry) return text_;
+    std::string dots;
+    for (std::size_t i = 0, n = utf16Length(text_); i < n; ++i) dots += "\u2022";
+    return dots;
+}
+
+void UITextField::touchesEnded(const UITouchList& touches, const UIEvent& event) {
+    auto self = sharedAs<UITextField>();
+    bool inside = !touches.empty() && bounds().contains(touches.front()->locationInView(this));
+    UIControl::touchesEnded(touches, event);
+    if (inside && isEnabled() && !isFirstResponder()) becomeFirstResponder();
+}
+
+}  // namespace platform::ui

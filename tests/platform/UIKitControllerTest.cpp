@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UITabBarController.h"
+#include "platform/uikit/UITabBarItem.h"
+#include "platform/uikit/UIWindow.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class Screen : public UIViewController {
+public:
+    explicit Screen(std::string name) : name_(std::move(name)) {}
+    void viewDidLoad() override { g_log.push_back(name_ + ".load"); }
+    void viewWillAppear(bool) override { g_log.push_back(name_ + ".willAppear"); }
+    void viewDidAppear(bool) override { g_log.push_back(name_ + ".didAppear"); }
+    void viewWillDisappear(bool) override { g_log.push_back(name_ + ".willDisappear"); }
+    void viewDidDisappear(bool) override { g_log.push_back(name_ + ".didDisappear"); }
+    void didReceiveMemoryWarning() override { g_log.push_back(name_ + ".memory"); }
+
+private:
+    std::string name_;
+};
+
+// A navigation controller whose pop does extra work, as the app's own one does.
+class CountingNavigation : public UINavigationController {
+public:
+    int pops = 0;
+    std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated) override {
+        ++pops;
+        return UINavigationController::popViewControllerAnimated(animated);
+    }
+};
+
+class UIKitControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setManual(1'000'000.0);
+        RunLoop::main().reset();
+        UIApplication::resetForTesting();
+        g_log.clear();
+        window = UIWindow::create(Rect(0, 0, 320, 480));
+    }
+    void TearDown() override {
+        window.reset();
+        UIApplication::resetForTesting();
+        RunLoop::main().reset();
+        Clock::setReal();
+    }
+    std::vector<std::string> takeLog() {
+        auto out = g_log;
+        g_log.clear();
+        return out;
+    }
+    std::shared_ptr<UIWindow> window;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(UIKitControllerTest, ViewLoadsLazilyOnceAndRootAppearsWithItsWindow) {
+    auto a = std::make_shared<Screen>("A");
+    EXPECT_FALSE(a->isViewLoaded());
+    window->setRootViewController(a);
+    EXPECT_EQ(takeLog(), (Log{"A.load"}));  // hidden window: no appearance yet
+    EXPECT_EQ(a->view()->frame(), Rect(0, 20, 320, 460));
+    window->makeKeyAndVisible();
+    EXPECT_EQ(takeLog(), (Log{"A.willAppear", "A.didAppear"}));
+    auto b = std::make_shared<Screen>("B");
+    window->setRootViewController(b);
+    EXPECT_EQ(takeLog(), (Log{"A.willDisappear", "A.didDisappear", "B.load", "B.willAppear",
+                              "B.didAppear"}));
+    EXPECT_EQ(a->view()->superview(), nullptr);
+    UIApplication::sharedApplication().receiveMemoryWarning();
+    EXPECT_EQ(takeLog(), (Log{"B.memory"}));
+}
+
+TEST_F(UIKitControllerTest, PushAndPopCallAppearanceInThePlatformsOrder) {
+    auto a = std::make_shared<Screen>("A");
+    auto nav = UINavigationController::create(a);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(takeLog(), (Log{"A.load", "A.willAppear", "A.didAppear"}));
+    EXPECT_EQ(a->navigationController(), nav);
+
+    auto b = std::make_shared<Screen>("B");
+    nav->pushViewController(b, false);
+    EXPECT_EQ(takeLog(), (Log{"A.willDisappear", "B.load", "B.willAppear", "A.didDisappear",
+                              "B.didAppear"}));
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_EQ(b->view()->superview(), nav->view());
+    EXPECT_EQ(b->view()->frame(), Rect(0, 44, 320, 416));  // below the bar
+    EXPECT_EQ(a->view()->superview(), nullptr);
+
+    // Animated: the did-calls wait for the transition on the run loop.
+    auto popped = nav->popViewControllerAnimated(true);
+    EXPECT_EQ(popped, b);
+    EXPECT_EQ(takeLog(), (Log{"B.willDisappear", "A.willAppear"}));
+    RunLoop::main().advance(UIViewController::kTransitionDuration - 0.01);
+    EXPECT_TRUE(takeLog().empty());
+    RunLoop::main().advance(0.01);
+    EXPECT_EQ(takeLog(), (Log{"B.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(b->parentViewController(), nullptr);
+    EXPECT_EQ(nav->popViewControllerAnimated(false), nullptr);  // the root stays
+}
+
+TEST_F(UIKitControllerTest, PopToRootSkipsTheScreensBetweenAndPushFinishesAPendingTransition) {
+    auto a = std::make_shared<Screen>("A");
+    auto nav = UINavigationController::create(a);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    auto b = std::make_shared<Screen>("B"), c = std::make_shared<Screen>("C");
+    nav->pushViewController(b, true);
+    nav->pushViewController(c, true);  // finishes B's push first
+    RunLoop::main().advance(1);
+    takeLog();
+    auto popped = nav->popToRootViewControllerAnimated(false);
+    EXPECT_EQ(popped, (std::vector<std::shared_ptr<UIViewController>>{b, c}));
+    EXPECT_EQ(takeLog(), (Log{"C.willDisappear", "A.willAppear", "C.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(UIKitControllerTest, PushingOffScreenChangesTheStackWithoutAppearanceCalls) {
+    auto nav = UINavigationController::create(std::make_shared<Screen>("A"));
+    nav->pushViewController(std::make_shared<Screen>("B"), true);
+    EXPECT_TRUE(takeLog().empty());
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(takeLog(), (Log{"B.load", "B.willAppear", "B.didAppear"}));
+}
+
+TEST_F(UIKitControllerTest, ModalPresentationAndDismissalFromAScreenInANavigationController) {
+    auto a = std::make_shared<Screen>("A");
+    auto nav = UINavigationController::create(a);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    takeLog();
+    auto m = std::make_shared<Screen>("M");
+    bool presented = false;
+    a->presentViewController(m, true, [&] { presented = true; });
+    EXPECT_EQ(takeLog(), (Log{"M.load", "A.willDisappear", "M.willAppear"}));
+    EXPECT_EQ(a->presentedViewController(), m);
+    EXPECT_EQ(m->presentingViewController(), nav);  // the outermost screen presents
+    EXPECT_FALSE(presented);
+    RunLoop::main().advance(UIViewController::kTransitionDuration);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(takeLog(), (Log{"A.didDisappear", "M.didAppear"}));
+    EXPECT_EQ(m->view()->superview(), window);
+    EXPECT_EQ(nav->view()->superview(), nullptr);  // covered views leave the window
+    // The presented screen dismisses itself.
+    m->dismissModalViewControllerAnimated(false);
+    EXPECT_EQ(takeLog(), (Log{"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(nav->view()->superview(), window);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    // A second presentation from the same screen while one is up is refused.
+    a->presentViewController(m, false);
+    a->presentViewController(std::make_shared<Screen>("N"), false);
+    EXPECT_EQ(a->presentedViewController(), m);
+}
+
+TEST_F(UIKitControllerTest, NavigationBarFollowsTheStackAndItsBackButtonPopsThroughTheOverride) {
+    auto nav = std::make_shared<CountingNavigation>();
+    auto a = std::make_shared<Screen>("A");
+    a->setTitle("首页");
+    nav->pushViewController(a, false);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    auto bar = nav->navigationBar();
+    auto title = std::dynamic_pointer_cast<UILabel>(bar->titleViewShown());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "首页");
+    EXPECT_EQ(bar->backButton(), nullptr);
+
+    auto b = std::make_shared<Screen>("B");
+    b->setTitle("详情");
+    int rightTaps = 0;
+    b->navigationItem()->setRightBarButtonItem(UIBarButtonItem::withTitle(
+        "保存", UIBarButtonItemStyle::Bordered, b->weakAs<const void>(),
+        [&](UIBarButtonItem&) { ++rightTaps; }));
+    nav->pushViewController(b, false);
+    ASSERT_TRUE(bar->backButton());
+    EXPECT_EQ(bar->backButton()->currentTitle(), "首页");
+    ASSERT_EQ(bar->rightViews().size(), 1u);
+    auto right = std::dynamic_pointer_cast<UIControl>(bar->rightViews().front());
+    right->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(rightTaps, 1);
+    // Title changes reach the bar.
+    b->navigationItem()->setTitle("编辑");
+    EXPECT_EQ(std::dynamic_pointer_cast<UILabel>(bar->titleViewShown())->text(), "编辑");
+
+    bar->backButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(nav->pops, 1);
+    RunLoop::main().advance(1);
+    EXPECT_EQ(nav->topViewController(), a);
+    // A target that is gone no longer receives the action.
+    auto item = UIBarButtonItem::withTitle("x", UIBarButtonItemStyle::Plain,
+                                           b->weakAs<const void>(),
+                                           [&](UIBarButtonItem&) { ++rightTaps; });
+    b.reset();
+    item->performAction();
+    EXPECT_EQ(rightTaps, 1);
+}
+
+TEST_F(UIKitControllerTest, AppWideTitleAttributesApplyToEveryBar) {
+    UITextAttributes attrs;
+    attrs.font = UIFont("MicrosoftYaHei", 18);
+    attrs.textColor = UIColor::fromRGB8(254, 254, 254);
+    UINavigationBar::setAppearanceTitleTextAttributes(attrs);
+    auto a = std::make_shared<Screen>("A");
+    a->setTitle("T");
+    auto nav = UINavigationController::create(a);
+    auto label = std::dynamic_pointer_cast<UILabel>(nav->navigationBar()->titleViewShown());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->font(), UIFont("MicrosoftYaHei", 18));
+    EXPECT_EQ(label->textColor(), UIColor::fromRGB8(254, 254, 254));
+}
+
+TEST_F(UIKitControllerTest, TabSwitchMovesAppearanceAndAsksTheDelegateOnlyForTaps) {
+    struct Delegate : UITabBarControllerDelegate {
+        bool allow = true;
+        std::vector<std::string> calls;
+        bool tabBarControllerShouldSelectViewController(UITabBarController&,
+                                                        UIViewController& vc) override {
+            calls.push_back("should:" + vc.title());
+            return allow;
+        }
+        void tabBarControllerDidSelectViewController(UITabBarController&,
+                                                     UIViewController& vc) override {
+            calls.push_back("did:" + vc.title());
+        }
+    };
+    auto tabs = UITabBarController::create();
+    auto delegate = std::make_shared<Delegate>();
+    tabs->setDelegate(delegate);
+    auto a = std::make_shared<Screen>("A"), b = std::make_shared<Screen>("B");
+    a->setTitle("A");
+    b->setTitle("B");
+    tabs->setViewControllers({a, b});
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(takeLog(), (Log{"A.load", "A.willAppear", "A.didAppear"}));
+    EXPECT_EQ(a->tabBarController(), tabs);
+    tabs->setSelectedIndex(1);
+    EXPECT_EQ(takeLog(), (Log{"A.willDisappear", "B.load", "B.willAppear", "A.didDisappear",
+                              "B.didAppear"}));
+    EXPECT_TRUE(delegate->calls.empty());
+    auto buttonA = tabs->tabBar()->buttonForItem(a->tabBarItem().get());
+    delegate->allow = false;
+    buttonA->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+    delegate->allow = true;
+    buttonA = tabs->tabBar()->buttonForItem(a->tabBarItem().get());
+    buttonA->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should:A", "should:A", "did:A"}));
+    a->tabBarItem()->setBadgeValue("3");
+    EXPECT_EQ(tabs->tabBar()->items().front()->badgeValue(), "3");
+}
+
+}  // namespace
