@@ -1,0 +1,56 @@
+#include "tpvlib/UIElements/TpvPullRefreshTableFooterView.h"
+
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "tpvlib/UIElements/TpvLabel.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+
+namespace tpvlib {
+
+using platform::ui::Rect;
+using platform::ui::UIColor;
+
+TpvPullRefreshTableFooterView::TpvPullRefreshTableFooterView(const Rect& frame) : UIView(frame) {
+    setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleWidth);
+    statusLabel_ = TpvLabel::create(Rect(0, 10, 320, 20), UIColor::fromRGB8(130, 130, 140),
+                                    UIColor::whiteColor(), TpvCommonUtils::boldFontWithSize(13));
+    statusLabel_->setTextAlignment(platform::ui::TextAlignment::Center);
+    addSubview(statusLabel_);
+    activityView_ = platform::ui::UIActivityIndicatorView::create(
+        Rect(95, 10, 20, 20), platform::ui::UIActivityIndicatorViewStyle::Gray);
+    addSubview(activityView_);
+    setState(kNormal);
+}
+
+std::shared_ptr<TpvPullRefreshTableFooterView> TpvPullRefreshTableFooterView::create(
+    const Rect& frame) {
+    return std::make_shared<TpvPullRefreshTableFooterView>(frame);
+}
+
+void TpvPullRefreshTableFooterView::setState(int state) {
+    switch (state) {
+        case kNormal:
+            statusLabel_->setText(TpvTextPool::textForKey("loadMoreTitle"));
+            activityView_->stopAnimating();
+            break;
+        case kLoading:
+            statusLabel_->setText(TpvTextPool::textForKey("loadingTitle"));
+            activityView_->startAnimating();
+            break;
+        case kNoMoreResults:
+            statusLabel_->setText(TpvTextPool::textForKey("loadNoResultTitle"));
+            activityView_->stopAnimating();
+            break;
+        default:
+            break;
+    }
+    Rect f = frame();
+    f.size.width = 320;
+    setFrame(f);
+    Rect label = statusLabel_->frame();
+    label.origin.x = 0;
+    statusLabel_->setFrame(label);
+    state_ = state;
+}
+
+}  // namespace tpvlib
