@@ -13,20 +13,25 @@ using platform::ui::UIColor;
 
 TpvNumberBadge::TpvNumberBadge(const Rect& frame, const UIColor& backgroundColor,
                                const platform::ui::UIFont& font)
-    : UIView(frame) {
+    : UIView(frame), font_(font) {
     setBackgroundColor(backgroundColor);
     layer().setCornerRadius(4);
-    auto label = TpvLabel::create(Rect(), UIColor::whiteColor(), UIColor::clear(), font);
-    label->setTextAlignment(platform::ui::TextAlignment::Center);
-    label->setNumberOfLines(1);
-    addSubview(label);
-    numberLabel_ = label;
 }
 
 std::shared_ptr<TpvNumberBadge> TpvNumberBadge::create(const Rect& frame,
                                                        const UIColor& backgroundColor,
                                                        const platform::ui::UIFont& font) {
-    return std::make_shared<TpvNumberBadge>(frame, backgroundColor, font);
+    auto badge = std::make_shared<TpvNumberBadge>(frame, backgroundColor, font);
+    badge->addNumberLabel();
+    return badge;
+}
+
+void TpvNumberBadge::addNumberLabel() {
+    auto label = TpvLabel::create(Rect(), UIColor::whiteColor(), UIColor::clear(), font_);
+    label->setTextAlignment(platform::ui::TextAlignment::Center);
+    label->setNumberOfLines(1);
+    addSubview(label);
+    numberLabel_ = label;
 }
 
 void TpvNumberBadge::setNumberWithTitle(const std::optional<std::string>& title) {

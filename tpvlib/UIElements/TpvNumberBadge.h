@@ -13,6 +13,7 @@ namespace tpvlib {
 
 class TpvLabel;
 
+// Made with create(): the number label joins the badge once it is owned.
 class TpvNumberBadge : public platform::ui::UIView {
 public:
     TpvNumberBadge(const platform::ui::Rect& frame, const platform::ui::UIColor& backgroundColor,
@@ -28,6 +29,9 @@ public:
     std::shared_ptr<TpvLabel> numberLabel() const { return numberLabel_.lock(); }
 
 private:
+    void addNumberLabel();
+
+    platform::ui::UIFont font_;
     std::weak_ptr<TpvLabel> numberLabel_;
 };
 

@@ -15,16 +15,18 @@ TpvPullRefreshTableFooterView::TpvPullRefreshTableFooterView(const Rect& frame) 
     statusLabel_ = TpvLabel::create(Rect(0, 10, 320, 20), UIColor::fromRGB8(130, 130, 140),
                                     UIColor::whiteColor(), TpvCommonUtils::boldFontWithSize(13));
     statusLabel_->setTextAlignment(platform::ui::TextAlignment::Center);
-    addSubview(statusLabel_);
     activityView_ = platform::ui::UIActivityIndicatorView::create(
         Rect(95, 10, 20, 20), platform::ui::UIActivityIndicatorViewStyle::Gray);
-    addSubview(activityView_);
     setState(kNormal);
 }
 
 std::shared_ptr<TpvPullRefreshTableFooterView> TpvPullRefreshTableFooterView::create(
     const Rect& frame) {
-    return std::make_shared<TpvPullRefreshTableFooterView>(frame);
+    auto footer = std::make_shared<TpvPullRefreshTableFooterView>(frame);
+    // Subviews can only join a view that is already owned.
+    footer->addSubview(footer->statusLabel_);
+    footer->addSubview(footer->activityView_);
+    return footer;
 }
 
 void TpvPullRefreshTableFooterView::setState(int state) {

@@ -15,6 +15,7 @@ namespace tpvlib {
 
 class TpvLabel;
 
+// Made with create(), which puts the label and the spinner into the footer.
 class TpvPullRefreshTableFooterView : public platform::ui::UIView {
 public:
     enum State : int { kNormal = 1, kLoading = 2, kNoMoreResults = 3 };
