@@ -1,9 +1,6 @@
 #pragma once
-// UIActivityIndicatorView: the spinning wheel. It keeps its style's size (37 x 37 for the large
-// white style, 20 x 20 for the others) and whether it spins; while stopped it hides itself
-// unless hidesWhenStopped is turned off.
-
-#include <memory>
+// UIActivityIndicatorView: a spinner. Hidden while stopped when hidesWhenStopped (the
+// default).
 
 #include "platform/uikit/UIView.h"
 
@@ -15,27 +12,24 @@ class UIActivityIndicatorView : public UIView {
 public:
     explicit UIActivityIndicatorView(
         UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyle::White);
-    static std::shared_ptr<UIActivityIndicatorView> create(UIActivityIndicatorViewStyle style);
-    // A spinner of the style's size stretched or shrunk to the frame, as the platform allows.
-    static std::shared_ptr<UIActivityIndicatorView> create(const Rect& frame,
-                                                           UIActivityIndicatorViewStyle style);
 
     UIActivityIndicatorViewStyle activityIndicatorViewStyle() const { return style_; }
-    void setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle style);
-    static Size sizeForStyle(UIActivityIndicatorViewStyle style);
-
+    void setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle s);
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const { return animating_; }
     bool hidesWhenStopped() const { return hidesWhenStopped_; }
-    void setHidesWhenStopped(bool hides);
+    void setHidesWhenStopped(bool h);
+    const std::optional<UIColor>& color() const { return color_; }
+    void setColor(std::optional<UIColor> c) { color_ = std::move(c); }
 
-    Size sizeThatFits(const Size&) const override { return sizeForStyle(style_); }
+    Size sizeThatFits(const Size&) const override;
 
 private:
     UIActivityIndicatorViewStyle style_;
     bool animating_ = false;
     bool hidesWhenStopped_ = true;
+    std::optional<UIColor> color_;
 };
 
 }  // namespace platform::ui

@@ -9,6 +9,7 @@
 
 #include "platform/uikit/UIBarItem.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/detail/Target.h"
 
 namespace platform::ui {
 
@@ -80,8 +81,8 @@ public:
         changed();
     }
     void setTarget(std::weak_ptr<const void> target, Action action) {
+        hasTarget_ = !detail::isNullTarget(target);
         target_ = std::move(target);
-        hasTarget_ = true;
         action_ = std::move(action);
     }
     void setAction(Action action) {

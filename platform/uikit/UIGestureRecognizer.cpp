@@ -14,6 +14,7 @@
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Target.h"
 
 namespace platform::ui {
 
@@ -53,7 +54,8 @@ UIGestureRecognizer::~UIGestureRecognizer() {
 }
 
 void UIGestureRecognizer::addTarget(std::weak_ptr<const void> target, Action action) {
-    if (action) targets_.push_back(Target{std::move(target), true, std::move(action)});
+    bool hasTarget = !detail::isNullTarget(target);
+    if (action) targets_.push_back(Target{std::move(target), hasTarget, std::move(action)});
 }
 
 void UIGestureRecognizer::addAction(Action action) {
@@ -61,8 +63,7 @@ void UIGestureRecognizer::addAction(Action action) {
 }
 
 void UIGestureRecognizer::removeTarget(const std::weak_ptr<const void>& target) {
-    const std::weak_ptr<const void> none;
-    bool all = !target.owner_before(none) && !none.owner_before(target);
+    bool all = detail::isNullTarget(target);
     auto same = [&](const Target& t) {
         if (all) return true;
         return t.hasTarget && !t.target.owner_before(target) && !target.owner_before(t.target);

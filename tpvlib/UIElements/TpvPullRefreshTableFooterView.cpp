@@ -15,8 +15,9 @@ TpvPullRefreshTableFooterView::TpvPullRefreshTableFooterView(const Rect& frame) 
     statusLabel_ = TpvLabel::create(Rect(0, 10, 320, 20), UIColor::fromRGB8(130, 130, 140),
                                     UIColor::whiteColor(), TpvCommonUtils::boldFontWithSize(13));
     statusLabel_->setTextAlignment(platform::ui::TextAlignment::Center);
-    activityView_ = platform::ui::UIActivityIndicatorView::create(
-        Rect(95, 10, 20, 20), platform::ui::UIActivityIndicatorViewStyle::Gray);
+    activityView_ = std::make_shared<platform::ui::UIActivityIndicatorView>(
+        platform::ui::UIActivityIndicatorViewStyle::Gray);
+    activityView_->setFrame(Rect(95, 10, 20, 20));
     setState(kNormal);
 }
 

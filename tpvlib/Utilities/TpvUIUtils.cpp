@@ -413,7 +413,7 @@ void TpvUIUtils::drawActivityView(const Message& text) {
     }
     Size box = s.activityBox->bounds().size;
     if (!s.spinner) {
-        s.spinner = UIActivityIndicatorView::create(UIActivityIndicatorViewStyle::WhiteLarge);
+        s.spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
         Rect f = s.spinner->frame();
         f.origin = Point{box.width / 2 - 18, box.height / 2 - (nonEmpty(text) ? 30 : 20)};
         s.spinner->setFrame(f);
@@ -493,7 +493,7 @@ void TpvUIUtils::arrangeActivityViewRotation() {
 // ---- Bare spinner and page pill ----
 
 void TpvUIUtils::showNoBackgroundActivityView(const std::shared_ptr<UIView>& view) {
-    auto spinner = UIActivityIndicatorView::create(UIActivityIndicatorViewStyle::WhiteLarge);
+    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
     if (view) {
         spinner->setCenter(view->center());
         view->addSubview(spinner);
