@@ -33,13 +33,13 @@ using application::UIUtils;
 namespace {
 
 class WindowDelegate : public UIApplicationDelegate {
-public:
+  public:
     std::shared_ptr<UIWindow> window() const override { return window_; }
     std::shared_ptr<UIWindow> window_;
 };
 
 class FakeHeader : public UIUtils::RefreshHeader {
-public:
+  public:
     int refreshState() const override { return state; }
     void setRefreshState(int s) override { state = s; }
     void refreshLastUpdatedDate() override { ++dateRefreshes; }
@@ -55,7 +55,7 @@ std::string fourLines() {
 }
 
 class AppUIUtilsTest : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         AppTest::SetUp();
         platform::Clock::setManual(1386466867.0);
@@ -63,7 +63,8 @@ protected:
         UIApplication::resetForTesting();
         UIUtils::resetForTesting();
         tpvlib::TpvCommonUtils::setLanguage("en");
-        platform::graphics::TextMeasurer::setCurrent(std::make_shared<testing::FixedTextMeasurer>());
+        platform::graphics::TextMeasurer::setCurrent(
+            std::make_shared<testing::FixedTextMeasurer>());
         delegate_ = std::make_shared<WindowDelegate>();
         delegate_->window_ = UIWindow::create(Rect(0, 0, 320, 480));
         UIApplication::sharedApplication().setDelegate(delegate_);
@@ -121,7 +122,7 @@ TEST_F(AppUIUtilsTest, BannerTimingAndDroppedRequests) {
         EXPECT_EQ(UIUtils::bannerView(), nullptr);
     }
     UIUtils::showNotificationOnTopWithMsgAlternativeMsg(std::string(), std::string("alt"), 2,
-                                                         false);
+                                                        false);
     EXPECT_EQ(UIUtils::messageLabel()->text(), "alt");
     loop().advance(3);
     UIUtils::showNotificationOnTopWithMsgAlternativeMsg(std::string(), std::nullopt, 2, false);
@@ -279,7 +280,8 @@ TEST_F(AppUIUtilsTest, KeyboardToolbarItems) {
     items[2]->performAction();
     EXPECT_EQ(hides, 1);
 
-    auto both = UIUtils::createKeyboardToolbarWithTarget(target, [&] { ++nexts; }, [&] { ++hides; });
+    auto both = UIUtils::createKeyboardToolbarWithTarget(
+        target, [&] { ++nexts; }, [&] { ++hides; });
     items = both->items();
     EXPECT_EQ(items[0]->title(), "Next");
     EXPECT_EQ(items[0]->style(), UIBarButtonItemStyle::Done);

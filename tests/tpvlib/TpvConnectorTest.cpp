@@ -36,7 +36,7 @@ Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // Writes every report down as one line of text, in order.
 class RecordingDelegate : public tpvlib::TpvConnectorDelegate {
-public:
+  public:
     explicit RecordingDelegate(bool optionalReports = true) : optional_(optionalReports) {}
 
     void connectStarted(const std::string& url, std::int32_t type) override {
@@ -73,7 +73,7 @@ public:
 
     std::vector<std::string> reports;
 
-private:
+  private:
     bool optional_;
 };
 
@@ -91,7 +91,7 @@ int unusedPort() {
 }
 
 class TpvConnectorTest : public TpvUITest {
-protected:
+  protected:
     void SetUp() override {
         TpvUITest::SetUp();
         ASSERT_TRUE(server.isRunning());
@@ -127,7 +127,9 @@ TEST_F(TpvConnectorTest, EachOutcomeOfAGet) {
     };
     const std::vector<Case> cases = {
         {"200 with body", Reply::text("hello"), "done hello", {}},
-        {"200 empty", Reply::empty(200), "failed nil",
+        {"200 empty",
+         Reply::empty(200),
+         "failed nil",
          {"GET method url: URL, no response xml content"}},
         {"304", Reply::empty(304), "failed nil",
          statusLines(304, "Not Modified: there was no new data to return.")},
@@ -184,7 +186,8 @@ TEST_F(TpvConnectorTest, EachOutcomeOfAGet) {
         std::vector<std::string> log = logEntries();
         std::vector<std::string> written(log.begin() + logBefore, log.end());
         std::vector<std::string> expected;
-        for (std::string line : c.log) expected.push_back(platform::strings::replaceAll(line, "URL", url));
+        for (std::string line : c.log)
+            expected.push_back(platform::strings::replaceAll(line, "URL", url));
         EXPECT_EQ(written, expected);
         EXPECT_EQ(connector->statusCode(), std::stoi(std::string(c.name).substr(0, 3)));
         // After the final report the delegate is released and the connector is idle.
@@ -209,7 +212,8 @@ TEST_F(TpvConnectorTest, NetworkFailureReportsTheErrorAndShowsOneBanner) {
     EXPECT_EQ(logEntries(),
               (std::vector<std::string>{"GET method url: " + url + ", http response code: 0",
                                         "Connection error: Error: Could not connect to the "
-                                        "server. " + url + ", error code:-1004"}));
+                                        "server. " +
+                                            url + ", error code:-1004"}));
     EXPECT_EQ(bannerText(), "The network is unstable. Please check your connection.");
     EXPECT_EQ(TpvUIUtils::bannerView()->frame().origin.y, 64);
     EXPECT_TRUE(TpvUIUtils::showingNotification());
@@ -224,8 +228,8 @@ TEST_F(TpvConnectorTest, OptionalReportsGoOnlyToDelegatesThatTakeThem) {
     auto d = std::make_shared<RecordingDelegate>(false);
     TpvConnector::create(d, 3)->asyncGet(url, false);
     ASSERT_TRUE(runUntilEnded(*d));
-    EXPECT_EQ(d->reports, (std::vector<std::string>{"started " + url + " 3",
-                                                    "failed -1004 " + url + " 3"}));
+    EXPECT_EQ(d->reports,
+              (std::vector<std::string>{"started " + url + " 3", "failed -1004 " + url + " 3"}));
     EXPECT_EQ(TpvUIUtils::bannerView(), nullptr);
 }
 
@@ -381,7 +385,8 @@ TEST_F(TpvConnectorTest, MultipartPostCarriesTheBoundaryAndRawBytes) {
     EXPECT_EQ(d->reports.back(), "done {\"ok\":1} " + server.url("/UploadImage.aspx") + " 40");
     const auto request = server.requests()[0];
     EXPECT_EQ(request.body, std::string(body.begin(), body.end()));
-    EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=TPV_FORM_BOUNDARY_iOS");
+    EXPECT_EQ(request.header("Content-Type"),
+              "multipart/form-data; boundary=TPV_FORM_BOUNDARY_iOS");
     // A body that is not text is not kept for the log.
     EXPECT_EQ(connector->postParam(), std::nullopt);
 }
@@ -415,10 +420,10 @@ TEST_F(TpvConnectorTest, AssembledMultipartBytes) {
     EXPECT_EQ(text(TpvConnector::assembleContentData(Value::dictionary())),
               "\n--TPV_FORM_BOUNDARY_iOS--\n");
     // Bytes that are not UTF-8 are replaced, not refused.
-    EXPECT_EQ(text(TpvConnector::assembleContentData(
-                  Value::dictionary({{"k", std::string("a\xFF")}}))),
-              "--TPV_FORM_BOUNDARY_iOS\nContent-Disposition: form-data; name=\"k\"\n\na\xEF\xBF\xBD\n"
-              "\n--TPV_FORM_BOUNDARY_iOS--\n");
+    EXPECT_EQ(
+        text(TpvConnector::assembleContentData(Value::dictionary({{"k", std::string("a\xFF")}}))),
+        "--TPV_FORM_BOUNDARY_iOS\nContent-Disposition: form-data; name=\"k\"\n\na\xEF\xBF\xBD\n"
+        "\n--TPV_FORM_BOUNDARY_iOS--\n");
 }
 
 TEST_F(TpvConnectorTest, BlockingSendsFromAnotherThread) {
@@ -429,10 +434,10 @@ TEST_F(TpvConnectorTest, BlockingSendsFromAnotherThread) {
     std::optional<Bytes> accepted, refused, fetched;
     std::thread worker([&] {
         auto connector = TpvConnector::create(nullptr, 0);
-        accepted = connector->syncPostParamDic(server.url("/error_upload.php?type=Lorvo&plat=i"),
-                                               fields);
-        refused = TpvConnector::create(nullptr, 0)->syncPostData(server.url("/missing"),
-                                                                 bytes("a\nb"));
+        accepted =
+            connector->syncPostParamDic(server.url("/error_upload.php?type=Lorvo&plat=i"), fields);
+        refused =
+            TpvConnector::create(nullptr, 0)->syncPostData(server.url("/missing"), bytes("a\nb"));
         fetched = TpvConnector::create(nullptr, 0)->syncGet(server.url("/plain"));
     });
     worker.join();
@@ -469,7 +474,8 @@ TEST_F(TpvConnectorTest, FailedSignInLogsTheBodyWithThePasswordMasked) {
     const std::string digest = "5f4dcc3b5aa765d61d8327deb882cf99";
     const std::string body =
         "{\"common\":{\"userId\":\"0\",\"sessionId\":\"\"},\"special\":{\"loginName\":\"bob\","
-        "\"password\":\"" + digest + "\"}}";
+        "\"password\":\"" +
+        digest + "\"}}";
     auto d = std::make_shared<RecordingDelegate>();
     TpvConnector::create(d, 1)->post(server.url("/UserService/signIn"), bytes(body));
     ASSERT_TRUE(runUntilEnded(*d));
@@ -492,9 +498,10 @@ TEST_F(TpvConnectorTest, FailedPasswordChangeGetMasksEveryPasswordKeyInTheUrl) {
     ASSERT_TRUE(runUntilEnded(*d));
     std::vector<std::string> log = logEntries();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "GET method url: " + server.url("/UserService/password") +
-                          "?ReqContent={\"special\":{\"oldPassword\":\"***\",\"newPassword\":\"***\","
-                          "\"userPswd\":\"***\",\"name\":\"x\"}}, no response xml content");
+    EXPECT_EQ(log[0],
+              "GET method url: " + server.url("/UserService/password") +
+                  "?ReqContent={\"special\":{\"oldPassword\":\"***\",\"newPassword\":\"***\","
+                  "\"userPswd\":\"***\",\"name\":\"x\"}}, no response xml content");
 }
 
 }  // namespace

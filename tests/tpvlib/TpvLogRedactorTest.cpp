@@ -18,9 +18,11 @@ TEST(TpvLogRedactorTest, MasksEveryPasswordLikeValueAndKeepsTheRest) {
         {"{\"oldPassword\":\"a\",\"newPassword\":\"b\",\"userPSWD\":\"c\"}",
          "{\"oldPassword\":\"***\",\"newPassword\":\"***\",\"userPSWD\":\"***\"}"},
         {"{\"password\":12345,\"y\":2}", "{\"password\":***,\"y\":2}"},
-        {"{\"s\":\"{\\\"password\\\":\\\"abc\\\"}\"}", "{\"s\":\"{\\\"password\\\":\\\"***\\\"}\"}"},
+        {"{\"s\":\"{\\\"password\\\":\\\"abc\\\"}\"}",
+         "{\"s\":\"{\\\"password\\\":\\\"***\\\"}\"}"},
         {"u=bob&password=s3cret&x=1", "u=bob&password=***&x=1"},
-        {"ReqContent=%7B%22password%22%3A%22abc%22%7D", "ReqContent=%7B%22password%22%3A%22***%22%7D"},
+        {"ReqContent=%7B%22password%22%3A%22abc%22%7D",
+         "ReqContent=%7B%22password%22%3A%22***%22%7D"},
         {"name=\"password\"\r^||^\r^||^abc\r^||^--B", "name=\"password\"\r^||^\r^||^***\r^||^--B"},
         {"name=\"pswd\"\n\nabc\n--B", "name=\"pswd\"\n\n***\n--B"},
         // Not key-value pairs: left alone.
@@ -30,7 +32,8 @@ TEST(TpvLogRedactorTest, MasksEveryPasswordLikeValueAndKeepsTheRest) {
         {"GET method url: http://h/x?a=1, http response code: 404",
          "GET method url: http://h/x?a=1, http response code: 404"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TpvLogRedactor::redactSecrets(c.line), c.masked) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(TpvLogRedactor::redactSecrets(c.line), c.masked) << c.line;
 }
 
 TEST(TpvLogRedactorTest, SecretKeys) {

@@ -19,10 +19,11 @@ using namespace tpvlib;
 namespace {
 
 class TpvSmallViewsTest : public TpvUITest {
-protected:
+  protected:
     void SetUp() override {
         TpvUITest::SetUp();
-        platform::graphics::TextMeasurer::setCurrent(std::make_shared<testing::FixedTextMeasurer>());
+        platform::graphics::TextMeasurer::setCurrent(
+            std::make_shared<testing::FixedTextMeasurer>());
     }
     void TearDown() override {
         platform::graphics::TextMeasurer::setCurrent(nullptr);
@@ -92,7 +93,9 @@ TEST_F(TpvSmallViewsTest, FooterStatesChooseTextAndSpinner) {
         int state;
         const char* text;
         bool spinning;
-    } cases[] = {{2, "Loading...", true}, {3, "No more results", false}, {1, "Load more", false},
+    } cases[] = {{2, "Loading...", true},
+                 {3, "No more results", false},
+                 {1, "Load more", false},
                  {9, "Load more", false}};
     for (const Case& c : cases) {
         footer->setState(c.state);

@@ -20,13 +20,13 @@
 #include "tpvlib/Utilities/TpvUIUtils.h"
 
 class TpvTestAppDelegate : public platform::ui::UIApplicationDelegate {
-public:
+  public:
     std::shared_ptr<platform::ui::UIWindow> window() const override { return window_; }
     std::shared_ptr<platform::ui::UIWindow> window_;
 };
 
 class TpvUITest : public TpvTest {
-protected:
+  protected:
     // 2013-12-08 09:41:07 in China time.
     static constexpr double kStart = 1386466867.0;
 

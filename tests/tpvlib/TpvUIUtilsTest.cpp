@@ -28,10 +28,11 @@ std::string lines(int count) {
 }
 
 class TpvUIUtilsTest : public TpvUITest {
-protected:
+  protected:
     void SetUp() override {
         TpvUITest::SetUp();
-        platform::graphics::TextMeasurer::setCurrent(std::make_shared<testing::FixedTextMeasurer>());
+        platform::graphics::TextMeasurer::setCurrent(
+            std::make_shared<testing::FixedTextMeasurer>());
     }
     void TearDown() override {
         platform::graphics::TextMeasurer::setCurrent(nullptr);
@@ -130,8 +131,9 @@ TEST_F(TpvUIUtilsTest, BlockBannerSetsTheFlagAfterItsShowAndRunsTheBlockOnce) {
     int secondEnded = 0;
     TpvUIUtils::showNotificationOnTopWithMsg("first", 3, true, [&] { ++ended; });
     EXPECT_FALSE(TpvUIUtils::showingNotification());
-    EXPECT_EQ(TpvUIUtils::bannerView()->colors(),
-              (std::vector<UIColor>{UIColor::fromRGB8(194, 15, 15), UIColor::fromRGB8(145, 14, 14)}));
+    EXPECT_EQ(
+        TpvUIUtils::bannerView()->colors(),
+        (std::vector<UIColor>{UIColor::fromRGB8(194, 15, 15), UIColor::fromRGB8(145, 14, 14)}));
     EXPECT_EQ(TpvUIUtils::messageLabel()->textColor(), UIColor::whiteColor());
     EXPECT_EQ(TpvUIUtils::messageLabel()->shadowColor(), UIColor::black());
     loop().advance(0.1);
@@ -159,16 +161,16 @@ TEST_F(TpvUIUtilsTest, BlockBannerSetsTheFlagAfterItsShowAndRunsTheBlockOnce) {
 
 TEST_F(TpvUIUtilsTest, AlternativeTextIsUsedOnlyWhenTheMessageIsEmpty) {
     TpvUIUtils::showNotificationOnTopWithMsgAlternativeMsg(std::string(), std::string("alt"), 3,
-                                                            true);
+                                                           true);
     EXPECT_EQ(shownText(), "alt");
     loop().advance(3);
     TpvUIUtils::showNotificationOnTopWithMsgAlternativeMsg(std::string("msg"), std::string("alt"),
-                                                            3, true);
+                                                           3, true);
     EXPECT_EQ(shownText(), "msg");
     loop().advance(3);
     bool ran = false;
     TpvUIUtils::showNotificationOnTopWithMsgAlternativeMsg(std::nullopt, std::string(), 3, true,
-                                                            [&] { ran = true; });
+                                                           [&] { ran = true; });
     EXPECT_EQ(TpvUIUtils::bannerView(), nullptr);
     loop().advance(3);
     EXPECT_FALSE(ran);
@@ -274,7 +276,8 @@ TEST_F(TpvUIUtilsTest, ActivityBoxBlocksItsOwnerUntilClosed) {
 }
 
 TEST_F(TpvUIUtilsTest, ActivityBoxTurnsWithTheInterface) {
-    UIApplication::sharedApplication().setStatusBarOrientation(UIInterfaceOrientation::LandscapeLeft);
+    UIApplication::sharedApplication().setStatusBarOrientation(
+        UIInterfaceOrientation::LandscapeLeft);
     TpvUIUtils::showActivityView(nullptr, std::nullopt);
     EXPECT_EQ(TpvUIUtils::activityBox()->transform(), AffineTransform::rotation(M_PI / 2));
     UIApplication::sharedApplication().setStatusBarOrientation(

@@ -17,11 +17,9 @@
 #include "tpvlib/Utilities/TpvUIUtils.h"
 
 // Every connector line goes through the redactor: bodies and URLs may carry password digests.
-#define CONNECTOR_LOG(text)                                                    \
-    ::tpvlib::TpvDebugLogOutput::instance().output(__FILE__, __LINE__, "%s",   \
-                                                   ::tpvlib::TpvLogRedactor::  \
-                                                       redactSecrets(text)     \
-                                                           .c_str())
+#define CONNECTOR_LOG(text)                         \
+    ::tpvlib::TpvDebugLogOutput::instance().output( \
+        __FILE__, __LINE__, "%s", ::tpvlib::TpvLogRedactor::redactSecrets(text).c_str())
 
 namespace tpvlib {
 namespace {
@@ -112,7 +110,7 @@ std::string statusLogLine(int status) {
 // keeps lives until its exchange ends; reports of a connection the connector has dropped are
 // ignored.
 class TpvConnector::Listener : public platform::URLConnectionDelegate {
-public:
+  public:
     explicit Listener(std::shared_ptr<TpvConnector> owner) : owner_(std::move(owner)) {}
 
     void didReceiveResponse(platform::URLConnection& connection,
@@ -139,7 +137,7 @@ public:
         owner->connectionStopHandler();
     }
 
-private:
+  private:
     bool current(const platform::URLConnection& connection) const {
         return owner_->conn_.get() == &connection;
     }
@@ -188,7 +186,8 @@ void TpvConnector::asyncGet(const std::string& url, bool showAlertMsg) {
     }
     getMethod_ = true;
     platform::URLRequest request(strings::percentEscape(url), kTimeoutInterval);
-    conn_ = platform::URLConnection::create(request, std::make_shared<Listener>(shared_from_this()));
+    conn_ =
+        platform::URLConnection::create(request, std::make_shared<Listener>(shared_from_this()));
     conn_->start();
     connectionTimer_ = platform::Timer::scheduled(
         kBannerTimeInterval, false,
@@ -225,7 +224,8 @@ void TpvConnector::startPost(const std::string& url, const platform::Bytes& data
     }
     request.setValue(std::to_string(data.size()), "Content-Length");
     request.setHTTPBody(data);
-    conn_ = platform::URLConnection::create(request, std::make_shared<Listener>(shared_from_this()));
+    conn_ =
+        platform::URLConnection::create(request, std::make_shared<Listener>(shared_from_this()));
     conn_->start();
     setNetworkActivityIndicatorVisible(true);
 }
@@ -336,7 +336,8 @@ std::optional<platform::Bytes> TpvConnector::sendBlockingPost(const std::string&
     request.setValue(multipartContentType(), "Content-Type");
     request.setValue(std::to_string(body.size()), "Content-Length");
     request.setHTTPBody(body);
-    platform::URLConnection::Result result = platform::URLConnection::sendSynchronousRequest(request);
+    platform::URLConnection::Result result =
+        platform::URLConnection::sendSynchronousRequest(request);
     int status = result.response ? result.response->statusCode() : 0;
     handleBlockingResult(status, result.data, result.error ? &*result.error : nullptr);
     if (status != 200) return std::nullopt;
@@ -352,7 +353,8 @@ std::optional<platform::Bytes> TpvConnector::syncGet(const std::string& url) {
     platform::Timer::scheduled(kBannerTimeInterval, false, [weak](platform::Timer&) {
         if (auto self = weak.lock()) self->syncTimeoutHandler();
     });
-    platform::URLConnection::Result result = platform::URLConnection::sendSynchronousRequest(request);
+    platform::URLConnection::Result result =
+        platform::URLConnection::sendSynchronousRequest(request);
     int status = result.response ? result.response->statusCode() : 0;
     handleBlockingResult(status, result.data, result.error ? &*result.error : nullptr);
     syncConnectionDone_ = true;

@@ -40,7 +40,7 @@ namespace tpvlib {
 class TpvConnectorDelegate;
 
 class TpvConnector : public std::enable_shared_from_this<TpvConnector> {
-public:
+  public:
     static constexpr const char* kFormBoundary = "TPV_FORM_BOUNDARY_iOS";
     static constexpr double kTimeoutInterval = 30;
     // A GET still receiving this long after it started shows the time-out banner.
@@ -100,7 +100,7 @@ public:
     bool running() const { return running_; }
     bool showAlertMsg() const { return showAlertMsg_; }
 
-protected:
+  protected:
     void prepare();
     void connectionStopHandler();
     void asyncTimeoutHandler();
@@ -114,7 +114,7 @@ protected:
     void releaseResource();
     void traceLogIfNecessary(const platform::URLError* error);
 
-private:
+  private:
     class Listener;
     friend class Listener;
     void startPost(const std::string& url, const platform::Bytes& data, bool json);

@@ -22,7 +22,7 @@
 namespace tpvlib {
 
 class TpvConnectorDelegate {
-public:
+  public:
     virtual ~TpvConnectorDelegate() = default;
 
     // The four main reports; the connector sends them to every delegate.
@@ -35,8 +35,7 @@ public:
 
     // A screen's own variant of the done report; never sent by the connector.
     virtual void connectDoneCloseAsyncLoadingView(const platform::Bytes& data,
-                                                  const std::string& url,
-                                                  std::int32_t contentType,
+                                                  const std::string& url, std::int32_t contentType,
                                                   bool closeAsyncLoadingView) {
         (void)data, (void)url, (void)contentType, (void)closeAsyncLoadingView;
     }

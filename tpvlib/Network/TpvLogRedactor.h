@@ -18,7 +18,7 @@
 namespace tpvlib {
 
 class TpvLogRedactor {
-public:
+  public:
     static constexpr std::string_view kMask = "***";
 
     static std::string redactSecrets(std::string_view line);

@@ -11,7 +11,7 @@
 namespace tpvlib {
 
 class TpvGradientView : public platform::ui::UIView {
-public:
+  public:
     TpvGradientView(const platform::ui::Rect& frame, const platform::ui::UIColor& topColor,
                     const platform::ui::UIColor& bottomColor);
     static std::shared_ptr<TpvGradientView> create(const platform::ui::Rect& frame,
@@ -27,7 +27,7 @@ public:
     // The colour painted at height y of the view's bounds.
     platform::ui::UIColor colorAtY(double y) const;
 
-private:
+  private:
     std::vector<platform::ui::UIColor> colors_;
     std::vector<double> locations_;
 };

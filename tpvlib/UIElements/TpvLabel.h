@@ -10,7 +10,7 @@
 namespace tpvlib {
 
 class TpvLabel : public platform::ui::UILabel {
-public:
+  public:
     TpvLabel(const platform::ui::Rect& frame, const platform::ui::UIColor& textColor,
              const platform::ui::UIColor& shadowColor);
     static std::shared_ptr<TpvLabel> create(const platform::ui::Rect& frame,
@@ -24,7 +24,7 @@ public:
     // The label was made with the clear colour as its shadow colour.
     bool isNoShadow() const { return noShadow_; }
 
-private:
+  private:
     bool noShadow_ = false;
 };
 

@@ -12,7 +12,7 @@ class UINavigationBar;
 namespace tpvlib {
 
 class TpvNavigationBarCategory {
-public:
+  public:
     static platform::ui::UIColor appBlue();
     static void drawRect(platform::ui::UINavigationBar& bar, const platform::ui::Rect& rect);
 };

@@ -15,7 +15,7 @@ class TpvLabel;
 
 // Made with create(): the number label joins the badge once it is owned.
 class TpvNumberBadge : public platform::ui::UIView {
-public:
+  public:
     TpvNumberBadge(const platform::ui::Rect& frame, const platform::ui::UIColor& backgroundColor,
                    const platform::ui::UIFont& font);
     static std::shared_ptr<TpvNumberBadge> create(const platform::ui::Rect& frame,
@@ -28,7 +28,7 @@ public:
     // The badge's subview, owned by the badge.
     std::shared_ptr<TpvLabel> numberLabel() const { return numberLabel_.lock(); }
 
-private:
+  private:
     void addNumberLabel();
 
     platform::ui::UIFont font_;

@@ -17,7 +17,7 @@ class TpvLabel;
 
 // Made with create(), which puts the label and the spinner into the footer.
 class TpvPullRefreshTableFooterView : public platform::ui::UIView {
-public:
+  public:
     enum State : int { kNormal = 1, kLoading = 2, kNoMoreResults = 3 };
 
     explicit TpvPullRefreshTableFooterView(const platform::ui::Rect& frame);
@@ -32,7 +32,7 @@ public:
         return activityView_;
     }
 
-private:
+  private:
     std::shared_ptr<TpvLabel> statusLabel_;
     std::shared_ptr<platform::ui::UIActivityIndicatorView> activityView_;
     int state_ = 0;

@@ -413,7 +413,8 @@ void TpvUIUtils::drawActivityView(const Message& text) {
     }
     Size box = s.activityBox->bounds().size;
     if (!s.spinner) {
-        s.spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
+        s.spinner =
+            std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
         Rect f = s.spinner->frame();
         f.origin = Point{box.width / 2 - 18, box.height / 2 - (nonEmpty(text) ? 30 : 20)};
         s.spinner->setFrame(f);
@@ -434,8 +435,7 @@ void TpvUIUtils::drawActivityView(const Message& text) {
         Size size = TpvCommonUtils::sizeForText(text, s.activityLabel->font(),
                                                 {box.width - 10, below}, LineBreakMode::WordWrap);
         s.activityLabel->setFrame(Rect((box.width - size.width) / 2,
-                                       spin.origin.y + spin.size.height +
-                                           (below - size.height) / 2,
+                                       spin.origin.y + spin.size.height + (below - size.height) / 2,
                                        size.width, size.height));
     }
     s.spinner->startAnimating();
@@ -493,7 +493,8 @@ void TpvUIUtils::arrangeActivityViewRotation() {
 // ---- Bare spinner and page pill ----
 
 void TpvUIUtils::showNoBackgroundActivityView(const std::shared_ptr<UIView>& view) {
-    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
+    auto spinner =
+        std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
     if (view) {
         spinner->setCenter(view->center());
         view->addSubview(spinner);
@@ -523,8 +524,8 @@ void TpvUIUtils::showPageIndex(int index, int totalCount) {
             Size size = TpvCommonUtils::sizeForText(text, label->font());
             label->setFrame(Rect(10, 0, size.width, size.height));
             if (container) {
-                container->setFrame(Rect((windowWidth - (size.width + 20)) / 2, 450,
-                                         size.width + 20, size.height));
+                container->setFrame(
+                    Rect((windowWidth - (size.width + 20)) / 2, 450, size.width + 20, size.height));
             }
         }
         return;

@@ -31,7 +31,7 @@ namespace tpvlib {
 class TpvGradientView;
 
 class TpvUIUtils {
-public:
+  public:
     using Message = std::optional<std::string>;
 
     // ---- Top banner ----

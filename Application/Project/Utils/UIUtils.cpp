@@ -203,8 +203,8 @@ void UIUtils::showNotificationDidStop() {
 }
 
 void UIUtils::showNotificationOnTopWithMsgAlternativeMsg(const Message& msg,
-                                                         const Message& alternativeMsg,
-                                                         int msgType, bool belowNavigationBar) {
+                                                         const Message& alternativeMsg, int msgType,
+                                                         bool belowNavigationBar) {
     if (nonEmpty(msg)) {
         showNotificationOnTopWithMsg(msg, msgType, belowNavigationBar);
     } else if (nonEmpty(alternativeMsg)) {
@@ -512,8 +512,7 @@ void UIUtils::drawActivityView(const Message& text) {
         double below = box.height - spin.origin.y - spin.size.height;
         Size size = measure(text, s.activityLabel->font(), {box.width - 10, below});
         s.activityLabel->setFrame(Rect((box.width - size.width) / 2,
-                                       spin.origin.y + spin.size.height +
-                                           (below - size.height) / 2,
+                                       spin.origin.y + spin.size.height + (below - size.height) / 2,
                                        size.width, size.height));
     }
     s.spinner->startAnimating();
@@ -666,8 +665,7 @@ void UIUtils::dataSourceDidFinishLoadingNewData(UIScrollView& tableView, Refresh
 }
 
 bool UIUtils::shouldLoadOlderItems(UIScrollView& scrollView, double tableViewHeight,
-                                   tpvlib::TpvPullRefreshTableFooterView& footer,
-                                   bool reloading) {
+                                   tpvlib::TpvPullRefreshTableFooterView& footer, bool reloading) {
     using Footer = tpvlib::TpvPullRefreshTableFooterView;
     if (!scrollView.isDragging() || footer.state() != Footer::kNormal) return false;
     double limit = windowIs4Inch() ? 490 : 390;
@@ -817,16 +815,20 @@ void UIUtils::drawLineAtHeight(double y, const Rect& rect, const UIColor& color,
 // ---- Frame adjusters ----
 
 void UIUtils::adjustFrameForViewNewHeight(UIView* view, double height) {
-    setFrameValue(view, [](Rect& f, double v) { f.size.height = v; }, height);
+    setFrameValue(
+        view, [](Rect& f, double v) { f.size.height = v; }, height);
 }
 void UIUtils::adjustFrameForViewNewWidth(UIView* view, double width) {
-    setFrameValue(view, [](Rect& f, double v) { f.size.width = v; }, width);
+    setFrameValue(
+        view, [](Rect& f, double v) { f.size.width = v; }, width);
 }
 void UIUtils::adjustFrameForViewNewX(UIView* view, double x) {
-    setFrameValue(view, [](Rect& f, double v) { f.origin.x = v; }, x);
+    setFrameValue(
+        view, [](Rect& f, double v) { f.origin.x = v; }, x);
 }
 void UIUtils::adjustFrameForViewNewY(UIView* view, double y) {
-    setFrameValue(view, [](Rect& f, double v) { f.origin.y = v; }, y);
+    setFrameValue(
+        view, [](Rect& f, double v) { f.origin.y = v; }, y);
 }
 
 // ---- Views for tests ----

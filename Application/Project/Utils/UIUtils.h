@@ -45,7 +45,7 @@ class TpvPullRefreshTableFooterView;
 namespace application {
 
 class UIUtils {
-public:
+  public:
     using Message = std::optional<std::string>;
     using UIColor = platform::ui::UIColor;
     using Rect = platform::ui::Rect;
@@ -54,7 +54,7 @@ public:
 
     // What the utilities need of a list's pull-to-refresh header.
     class RefreshHeader {
-    public:
+      public:
         enum State : int { kArmed = 0, kNormal = 1, kLoading = 2 };
         virtual ~RefreshHeader() = default;
         virtual int refreshState() const = 0;
@@ -126,8 +126,7 @@ public:
     static void dataSourceDidFinishLoadingNewData(platform::ui::UIScrollView& tableView,
                                                   RefreshHeader& header);
     static bool shouldLoadOlderItems(platform::ui::UIScrollView& scrollView, double tableViewHeight,
-                                     tpvlib::TpvPullRefreshTableFooterView& footer,
-                                     bool reloading);
+                                     tpvlib::TpvPullRefreshTableFooterView& footer, bool reloading);
     static void animationForScrollViewDidEndDraggingFooter(
         platform::ui::UIScrollView* scrollView, platform::ui::UIScrollView& tableView,
         tpvlib::TpvPullRefreshTableFooterView& footer);
