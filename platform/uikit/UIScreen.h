@@ -10,7 +10,7 @@
 namespace platform::ui {
 
 class UIScreen {
-public:
+  public:
     static UIScreen& mainScreen();
 
     Rect bounds() const { return Rect(0, 0, size_.width, size_.height); }
@@ -24,7 +24,7 @@ public:
     static constexpr Size kSize35Inch{320, 480};
     static constexpr Size kSize4Inch{320, 568};
 
-private:
+  private:
     Size size_ = kSize35Inch;
     double scale_ = 2.0;
 };

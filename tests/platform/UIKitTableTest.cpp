@@ -25,7 +25,7 @@ namespace {
 class NewsListScreen : public UIViewController,
                        public UITableViewDataSource,
                        public UITableViewDelegate {
-public:
+  public:
     std::vector<std::string> items;
     std::shared_ptr<UITableView> table;
     std::vector<NSIndexPath> asked;  // rows the table asked cells for
@@ -37,7 +37,7 @@ public:
     std::vector<NSIndexPath> selected;
 
     class Cell : public UITableViewCell {
-    public:
+      public:
         using UITableViewCell::UITableViewCell;
         int reuses = 0;
         void prepareForReuse() override { ++reuses; }
@@ -94,7 +94,7 @@ public:
 };
 
 class UIKitTableTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();

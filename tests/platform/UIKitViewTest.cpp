@@ -20,7 +20,7 @@ using namespace platform::ui;
 namespace {
 
 class UIKitViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
@@ -160,7 +160,7 @@ TEST_F(UIKitViewTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
 }
 
 class CountingView : public UIView {
-public:
+  public:
     using UIView::UIView;
     int layouts = 0;
     int windowMoves = 0;
@@ -248,7 +248,7 @@ TEST_F(UIKitViewTest, StatusBarAndScreenSettings) {
 }
 
 class RecordingAppDelegate : public UIApplicationDelegate {
-public:
+  public:
     std::vector<std::string> calls;
     bool applicationDidFinishLaunchingWithOptions(UIApplication&, const Value& options) override {
         calls.push_back("launch:" + options["k"].stringValue());
@@ -297,8 +297,8 @@ TEST_F(UIKitViewTest, OpenURLIsRecordedAndBackgroundTasksExpireOnTheClock) {
     auto& app = UIApplication::sharedApplication();
     EXPECT_TRUE(app.openURL("http://example.com/update"));
     EXPECT_FALSE(app.openURL("weixin://dl"));
-    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"http://example.com/update",
-                                                          "weixin://dl"}));
+    EXPECT_EQ(app.openedURLs(),
+              (std::vector<std::string>{"http://example.com/update", "weixin://dl"}));
     app.setApplicationIconBadgeNumber(5);
     EXPECT_EQ(app.applicationIconBadgeNumber(), 5);
 
