@@ -14,6 +14,8 @@ Value defaultSettings() {
 
     // Program: where the app home lives ("" = $XDG_DATA_HOME/pelmar or ~/.local/share/pelmar).
     s.set("appHome", "");
+    // The application bundle: language folders with their texts, Info.plist, resources.
+    s.set("bundlePath", PELMAR_RESOURCES_DIR);
 
     // Application server: JSON envelopes over HTTP (UserService, CommonService, ...). The
     // built-in server base is the fallback when the user defaults hold no server address.

@@ -1,16 +1,23 @@
-// Program entry: runs the main run loop until SIGINT or SIGTERM asks the program to end.
+// Program entry: loads the settings, hands control to the application delegate and runs the
+// main run loop until SIGINT or SIGTERM asks the program to end.
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <string>
 
+#include "Application/Project/BaseAppDelegate.h"
 #include "app/DefaultSettings.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
+#include "platform/services/Device.h"
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
 
 namespace {
 
@@ -54,18 +61,45 @@ bool configure(int argc, char** argv) {
     } else {
         platform::AppHome::root();  // creates the default home
     }
+    platform::Bundle::setMainBundlePath(settings.string("bundlePath"));
+    // There is no phone here: the device the screens see is the one the settings describe.
+    platform::Device::setProfile(platform::Value::dictionary({
+        {"machine", settings.value("deviceMachine")},
+        {"modelName", settings.value("deviceModelName")},
+        {"systemVersion", settings.value("deviceOSVersion")},
+        {"screenWidth", settings.value("screenWidth")},
+        {"screenHeight", settings.value("screenHeight")},
+        {"preferredLanguages", platform::Value::array({settings.value("preferredLanguage")})},
+    }));
     return true;
 }
 
-int main(int argc, char** argv) {
-    if (!configure(argc, argv)) return 2;
+// Runs the application with its delegate and returns what the run loop returns.
+int applicationMain(const std::shared_ptr<application::BaseAppDelegate>& delegate) {
     platform::RunLoop& loop = platform::RunLoop::main();
     int signalFd = watchTerminationSignals(loop);
     if (signalFd < 0) {
         std::perror("pelmar: cannot watch termination signals");
         return 1;
     }
+    if (!delegate->didFinishLaunching()) {
+        close(signalFd);
+        return 1;
+    }
     loop.run();
+    delegate->applicationWillTerminate();
     close(signalFd);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    if (!configure(argc, argv)) return 2;
+    try {
+        return applicationMain(std::make_shared<application::BaseAppDelegate>());
+    } catch (const std::exception& e) {
+        // An exception that escapes the run loop ends the program quietly, after a line in the
+        // error log; anything that is not a std::exception goes on unhandled.
+        TPV_LOG("Uncaught exception: %s", e.what());
+        return 0;
+    }
 }

@@ -1,0 +1,189 @@
+#include "Application/Project/Utils/AppManager.h"
+
+#include <filesystem>
+
+#include "Application/Project/Utils/ProjectAPI.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/security/FileCredentialStore.h"
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
+
+using platform::Settings;
+using platform::UserDefaults;
+using platform::Value;
+
+namespace application {
+namespace {
+
+// A reply value as text: strings as they are, numbers in decimal; nothing for a missing or
+// null value.
+std::optional<std::string> textOf(const Value& value) {
+    if (value.isNil()) return std::nullopt;
+    return value.stringValue();
+}
+
+Value valueOf(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
+
+std::optional<std::string> storedText(std::string_view key) {
+    return UserDefaults::standard().stringForKey(key);
+}
+
+}  // namespace
+
+AppManager& AppManager::instance() {
+    static AppManager* shared = new AppManager();
+    return *shared;
+}
+
+void AppManager::reset() {
+    AppManager fresh;
+    common_ = Value();
+    sessionId_.clear();
+    userType_.clear();
+    userId_ = username_ = passwd_ = clientID_ = isLoginLicall_ = std::nullopt;
+    customerID_.clear();
+    deviceToken_ = OAUser_ = OAPswd_ = oaUrl_ = updateURL_ = std::nullopt;
+    checkInterval_ = isMandatory_ = userPageNoCount_ = connectionStatus_ = 0;
+    groupVisiable_ = isAutoLogout_ = isFromLogout_ = false;
+    recommend_.clear();
+    bundleDict_ = Value();
+    releaseChannelType_ = 0;
+    supplyDemandGroupId_ = supplyDemandMsg_ = errDesc_ = vipID_ = std::nullopt;
+    supplyDemandType_ = 0;
+    feedGroupId_ = Value();
+    credentials_.reset();
+}
+
+void AppManager::prepareData() {
+    initCommon();
+    initUser();
+    initBundleIdentifier();
+    initCommonData();
+}
+
+void AppManager::initCommon() {
+    common_ = buildCommon(std::string("1"), std::string("0"));
+    customerID_ = Settings::instance().string("customerId");
+}
+
+void AppManager::initUser() {
+    sessionId_ = "";
+    userType_ = "1";
+    userId_ = "-1";
+    username_ = "我";
+}
+
+void AppManager::initBundleIdentifier() {
+    std::shared_ptr<platform::Bundle> main = platform::Bundle::mainBundle();
+    bundleDict_ = main ? main->infoDictionary() : Value::dictionary();
+}
+
+void AppManager::initCommonData() { recommend_ = Settings::instance().string("shareText"); }
+
+Value AppManager::buildCommon(const std::optional<std::string>& clientId,
+                              const std::optional<std::string>& userId) const {
+    Settings& settings = Settings::instance();
+    const std::pair<const char*, std::optional<std::string>> fields[] = {
+        {"channel", settings.string("commonChannel")},
+        {"locale", settings.string("commonLocale")},
+        {"osInfo", settings.string("commonOSInfo")},
+        {"clientId", clientId},
+        {"plat", settings.string("commonPlat")},
+        {"userId", userId},
+        {"sessionId", std::string()},
+        {"version", settings.string("appVersion")},
+        {"deviceToken", deviceToken_},
+    };
+    Value common = Value::dictionary();
+    for (const auto& [key, value] : fields) {
+        if (!value) break;  // a missing value ends the dictionary
+        common.set(key, *value);
+    }
+    return common;
+}
+
+Value AppManager::specialWithInvokeType(std::int64_t invokeType) {
+    return Value::dictionary({{"invokeType", invokeType}});
+}
+
+Value AppManager::specialWithInvokeType(std::int64_t invokeType, std::int64_t specifiedUserId) {
+    return Value::dictionary({{"invokeType", invokeType}, {"specifieduserID", specifiedUserId}});
+}
+
+void AppManager::updateLoginSuccess(const Value& content) {
+    userId_ = textOf(content["userId"]);
+    clientID_ = textOf(content["clientID"]);
+    isLoginLicall_ = textOf(content["isLoginLicall"]);
+    username_ = textOf(content["loginName"]);
+    common_ = buildCommon(clientID_, userId_);
+    ProjectAPI::getInstance().setCommon(common_);
+    saveUserInfoIntoLocal();
+}
+
+void AppManager::setCredentialStore(std::shared_ptr<platform::CredentialStore> store) {
+    credentials_ = std::move(store);
+}
+
+std::shared_ptr<platform::CredentialStore> AppManager::credentialStore() {
+    if (!credentials_) {
+        credentials_ = std::make_shared<platform::FileCredentialStore>(
+            (platform::AppHome::library() / "Credentials").string());
+    }
+    return credentials_;
+}
+
+void AppManager::saveUserInfoIntoLocal() {
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject("loginName", valueOf(username_));
+    defaults.setObject("userId", valueOf(userId_));
+    defaults.setObject("clientID", valueOf(clientID_));
+    std::string error;
+    std::shared_ptr<platform::CredentialStore> store = credentialStore();
+    bool stored = passwd_ ? store->set(kCredentialService, kPasswordItem, *passwd_, &error)
+                          : store->remove(kCredentialService, kPasswordItem, &error);
+    // The reason never holds the secret itself.
+    if (!stored) TPV_LOG("Remembering the login password failed: %s", error.c_str());
+    defaults.synchronize();
+}
+
+void AppManager::getUserInfoFromLocal() {
+    username_ = storedText("loginName");
+    userId_ = storedText("userId");
+    clientID_ = storedText("clientID");
+    passwd_ = credentialStore()->get(kCredentialService, kPasswordItem);
+}
+
+void AppManager::saveOAUserInfoIntoLocal() {
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject("OAUser", valueOf(OAUser_));
+    std::string error;
+    std::shared_ptr<platform::CredentialStore> store = credentialStore();
+    bool stored = OAPswd_ ? store->set(kCredentialService, kOfficePasswordItem, *OAPswd_, &error)
+                          : store->remove(kCredentialService, kOfficePasswordItem, &error);
+    if (!stored) TPV_LOG("Remembering the office password failed: %s", error.c_str());
+    defaults.synchronize();
+}
+
+void AppManager::getOAUserInfoFromLocal() {
+    OAUser_ = storedText("OAUser");
+    OAPswd_ = credentialStore()->get(kCredentialService, kOfficePasswordItem);
+}
+
+void AppManager::saveHostUrlToLocal(const std::string& url) {
+    UserDefaults::standard().setObject(kHostKey, Value(url));
+    UserDefaults::standard().synchronize();
+}
+
+std::string AppManager::getHostUrlFromLocal() const {
+    std::optional<std::string> stored = storedText(kHostKey);
+    if (!stored || stored->empty()) return Settings::instance().string("builtInServerBaseURL");
+    return *stored;
+}
+
+std::string AppManager::getUserIdFromLocal() const {
+    return Settings::instance().string("defaultUserId");
+}
+
+}  // namespace application

@@ -1,0 +1,145 @@
+#include "platform/security/Cipher.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+const EVP_CIPHER* evpCipher(Cipher::Algorithm algorithm, Cipher::Mode mode) {
+    bool cbc = mode == Cipher::Mode::CBC;
+    switch (algorithm) {
+        case Cipher::Algorithm::TripleDES:
+            return cbc ? EVP_des_ede3_cbc() : EVP_des_ede3_ecb();
+        case Cipher::Algorithm::AES128:
+            return cbc ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
+        case Cipher::Algorithm::AES256:
+            return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
+    }
+    return nullptr;
+}
+
+bool fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+std::string openSslReason(const char* what) {
+    unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    std::string reason = what;
+    if (code != 0) {
+        char buf[256];
+        ERR_error_string_n(code, buf, sizeof buf);
+        reason += ": ";
+        reason += buf;
+    }
+    return reason;
+}
+
+struct ContextDeleter {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+
+}  // namespace
+
+std::size_t Cipher::keySize(Algorithm algorithm) {
+    switch (algorithm) {
+        case Algorithm::TripleDES:
+            return 24;
+        case Algorithm::AES128:
+            return 16;
+        case Algorithm::AES256:
+            return 32;
+    }
+    return 0;
+}
+
+std::size_t Cipher::blockSize(Algorithm algorithm) {
+    return algorithm == Algorithm::TripleDES ? 8 : 16;
+}
+
+Bytes Cipher::keyFromText(std::string_view text, std::size_t size) {
+    Bytes key(size, 0);
+    std::copy_n(text.begin(), std::min(size, text.size()), key.begin());
+    return key;
+}
+
+std::optional<Bytes> Cipher::encrypt(ByteView key, ByteView iv, ByteView data,
+                                     std::string* error) const {
+    return run(true, key, iv, data, error);
+}
+
+std::optional<Bytes> Cipher::decrypt(ByteView key, ByteView iv, ByteView data,
+                                     std::string* error) const {
+    return run(false, key, iv, data, error);
+}
+
+std::optional<Bytes> Cipher::run(bool encrypting, ByteView key, ByteView iv, ByteView data,
+                                 std::string* error) const {
+    const std::size_t block = blockSize();
+    if (key.size() != keySize()) {
+        fail(error, "key must be " + std::to_string(keySize()) + " bytes, got " +
+                        std::to_string(key.size()));
+        return std::nullopt;
+    }
+    Bytes zeroIv;
+    const std::uint8_t* ivBytes = nullptr;
+    if (mode_ == Mode::CBC) {
+        if (iv.empty()) {
+            zeroIv.assign(block, 0);
+            ivBytes = zeroIv.data();
+        } else if (iv.size() != block) {
+            fail(error, "IV must be " + std::to_string(block) + " bytes, got " +
+                            std::to_string(iv.size()));
+            return std::nullopt;
+        } else {
+            ivBytes = iv.data();
+        }
+    } else if (!iv.empty()) {
+        fail(error, "ECB mode takes no IV");
+        return std::nullopt;
+    }
+    if ((padding_ == Padding::None || !encrypting) && data.size() % block != 0) {
+        fail(error, "data is not a whole number of " + std::to_string(block) + "-byte blocks");
+        return std::nullopt;
+    }
+    if (data.size() > static_cast<std::size_t>(INT_MAX) - 2 * block) {
+        fail(error, "data too large");
+        return std::nullopt;
+    }
+
+    std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter> ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) {
+        fail(error, "out of memory");
+        return std::nullopt;
+    }
+    if (EVP_CipherInit_ex(ctx.get(), evpCipher(algorithm_, mode_), nullptr, key.data(), ivBytes,
+                          encrypting ? 1 : 0) != 1) {
+        fail(error, openSslReason("cipher set-up failed"));
+        return std::nullopt;
+    }
+    EVP_CIPHER_CTX_set_padding(ctx.get(), padding_ == Padding::PKCS7 ? 1 : 0);
+
+    Bytes out(data.size() + block);
+    int written = 0;
+    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, data.data(),
+                         static_cast<int>(data.size())) != 1) {
+        fail(error, openSslReason("cipher failed"));
+        return std::nullopt;
+    }
+    int tail = 0;
+    if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &tail) != 1) {
+        fail(error, openSslReason(encrypting ? "cipher failed" : "bad padding or wrong key"));
+        return std::nullopt;
+    }
+    out.resize(static_cast<std::size_t>(written + tail));
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,2 @@
+pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
+list(APPEND PLATFORM_DEPS PkgConfig::LIBCRYPTO)

@@ -1,0 +1,2 @@
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+list(APPEND PLATFORM_DEPS PkgConfig::LIBXML2)

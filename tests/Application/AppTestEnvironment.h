@@ -1,0 +1,37 @@
+#pragma once
+// A fresh start for each shell test: its own app home, the program's default settings, the
+// source tree's bundle, the default device and a session state that has never been used.
+
+#include <gtest/gtest.h>
+
+#include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/ProjectAPI.h"
+#include "app/DefaultSettings.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/TimeZones.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/Device.h"
+#include "testing/TempAppHome.h"
+
+class AppTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::Settings::instance().reset();
+        platform::Settings::instance().registerDefaults(app::defaultSettings());
+        platform::Bundle::setMainBundlePath(PELMAR_RESOURCES_DIR);
+        platform::Device::setProfile(platform::Value());
+        application::AppManager::instance().reset();
+        application::ProjectAPI::getInstance().setCommon(platform::Value());
+    }
+    void TearDown() override {
+        application::AppManager::instance().reset();
+        application::ProjectAPI::getInstance().setCommon(platform::Value());
+        platform::Settings::instance().reset();
+        platform::Clock::setReal();
+        platform::setLocalTimeZone("");
+    }
+
+    testing::TempAppHome home_;
+};

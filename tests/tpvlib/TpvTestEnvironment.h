@@ -1,0 +1,40 @@
+#pragma once
+// A fresh start for each framework test: its own app home, the default device, the source
+// tree's bundle, China time as the local zone, a real clock and no language chosen yet.
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/TimeZones.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/Device.h"
+#include "testing/TempAppHome.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvSystemInfoManager.h"
+
+class TpvTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::Device::setProfile(platform::Value());
+        platform::Bundle::setMainBundlePath(PELMAR_RESOURCES_DIR);
+        platform::setLocalTimeZone("Asia/Shanghai");
+        platform::Clock::setReal();
+        tpvlib::TpvSystemInfoManager::instance().reset();
+        tpvlib::TpvCommonUtils::clearLanguageBundle();
+    }
+    void TearDown() override {
+        platform::Clock::setReal();
+        platform::setLocalTimeZone("");
+        platform::Device::setProfile(platform::Value());
+        platform::Settings::instance().set("appVersion", platform::Value());
+        tpvlib::TpvSystemInfoManager::instance().reset();
+        tpvlib::TpvCommonUtils::clearLanguageBundle();
+    }
+
+    // Switches the device, keeping the other profile keys at their defaults.
+    static void useDevice(platform::Value profile) { platform::Device::setProfile(profile); }
+
+    testing::TempAppHome home_;
+};

@@ -1,0 +1,122 @@
+#pragma once
+// TpvCommonUtils: the framework's helpers for everything that is not a view: the device and
+// its screen, the two UI fonts that differ by OS version, the app language and its text
+// bundle, dates and Unix times, the user-defaults store, the cache folder and the zipping of a
+// log file. Class of static functions; the only state is the current language bundle.
+//
+// Threads: main thread, except that documentsDirectory, deviceModel, currentOSVersion,
+// currentHourTime, convertToUnixTS and saveToZipFile are also called from the log uploader's
+// thread; those keep no shared state.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Value.h"
+
+namespace platform {
+class Bundle;
+namespace graphics {
+class Font;
+struct Size;
+enum class LineBreakMode;
+}  // namespace graphics
+}  // namespace platform
+
+namespace tpvlib {
+
+class TpvCommonUtils {
+  public:
+    // User-defaults key of the chosen language code (1 English, 2 Chinese).
+    static constexpr const char* kLanguageKey = "SYSTEM_LANGUAGE_LOCAL_KEY";
+
+    // ---- Device and screen ----
+    static std::string documentsDirectory();
+    // Fills TpvSystemInfoManager's device, system, softName, version and releaseChannelType.
+    static void parserDeviceSystemInfo();
+    // The marketing model name ("iPhone 4S", "iPhone 5C", "iPod touch 4G").
+    static std::string deviceModel();
+    // True only for the iPhone 5, 5S and 5C names.
+    static bool screenHeightIs4Inch();
+    // The OS version text's leading number (7.0 for "7.0.4").
+    static float currentOSVersion();
+    // True unless the system version text held by TpvSystemInfoManager begins with "5".
+    static bool getDeviceAndOSInfo();
+
+    // ---- Fonts and text size ----
+    static platform::graphics::Font boldFontWithSize(double size);
+    static platform::graphics::Font fontWithSize(double size);
+    static std::string systemFontName();
+    // Size of the text on one line; a missing text measures (0, 0).
+    static platform::graphics::Size sizeForText(const std::optional<std::string>& text,
+                                                const platform::graphics::Font& font);
+    // Size of the text laid out within `constraint` with the line-break mode.
+    static platform::graphics::Size sizeForText(const std::optional<std::string>& text,
+                                                const platform::graphics::Font& font,
+                                                platform::graphics::Size constraint,
+                                                platform::graphics::LineBreakMode mode);
+
+    // ---- Language ----
+    // The current language code held by TpvSystemInfoManager.
+    static std::int32_t currentLanguage();
+    // Makes "<description>.lproj" ("zh" means "zh-Hans") the current bundle (none when the
+    // folder is missing) and stores the current code in the user defaults.
+    static void setLanguage(std::string_view description);
+    // The current language bundle; nullptr before any language is applied.
+    static std::shared_ptr<platform::Bundle> getBundle();
+    // Re-applies the stored choice: code 1 stays English, anything else becomes Chinese.
+    static void getDBLanguage();
+    // First start: English when the device's first preferred language contains "en".
+    static void getLocalLanguage();
+    // Applies the first entry of the user defaults' "AppleLanguages" list.
+    static void resetCurrentAppLanguage();
+    // Drops the current bundle (tests, and a fresh start).
+    static void clearLanguageBundle();
+
+    // ---- Dates and timestamps ----
+    // Now as "yyyy-MM-dd HH" in the device's time zone: the hour key of the debug log.
+    static std::string currentHourTime();
+    static std::string currentHourMinSecondTime();
+    static platform::Date convertDateTimeFromUnixTS(double seconds);
+    static double convertToUnixTS(platform::Date date);
+    // "2 days ago" and the like, by the text pool's unit keys; "" for a missing date.
+    static std::string getElapsedTime(std::optional<platform::Date> date);
+    static platform::Date getOffsetDateTime(platform::Date date, int days);
+    // Whole days from the date to now (negative for a future date); 0 for a missing date.
+    static int getElapsedDayCount(std::optional<platform::Date> date);
+    static std::string datetimeWithFormat(const std::string& pattern, platform::Date date);
+    static std::string simpleFormatDate(platform::Date date, bool secondAccuracy);
+    static std::string simpleFormatDateWithYear(platform::Date date, bool secondAccuracy);
+    // Today 08:00 local time (the start of tomorrow less 16 hours).
+    static platform::Date getTodayMidnight();
+    // "yyyy-MM-dd HH:mm:ss" read in China time; nullopt when the text does not match.
+    static std::optional<platform::Date> NSStringDateToNSDate(std::string_view text);
+
+    // ---- User defaults (each write is flushed at once) ----
+    static void saveIntegerValueToLocal(std::int64_t value, std::string_view key);
+    static void saveLongLongIntegerValueToLocal(std::int64_t value, std::string_view key);
+    static void saveBoolValueToLocal(bool value, std::string_view key);
+    static void saveStringValueToLocal(const platform::Value& value, std::string_view key);
+    static std::int32_t fetchIntegerValueFromLocal(std::string_view key);
+    static std::int64_t fetchLonglongIntegerValueFromLocal(std::string_view key);
+    static bool fetchBoolValueFromLocal(std::string_view key);
+    static platform::Value fetchStringValueFromLocal(std::string_view key);
+    static void removeLocalInfoValueForKey(std::string_view key);
+
+    // ---- Cache folder and files ----
+    // Documents/cache, created when missing; nullopt when it can be neither found nor made.
+    static std::optional<std::string> cacheNamedDirectory();
+    // Names are plain names inside the cache folder; one that would leave it is refused.
+    static std::optional<platform::Bytes> readLocalFile(std::string_view name);
+    static bool saveLocalFile(const platform::Bytes& data, std::string_view name);
+    // True when the file or folder did not exist or was removed.
+    static bool deleteCacheNamedDirectoryWithFileName(std::string_view name);
+    // Writes <folder>/<baseName>.zip with the one entry <baseName>.log holding the file's
+    // bytes, dated with the file's creation time, compressed at level 9.
+    static bool saveToZipFile(const std::string& filePath, const std::string& folder,
+                              const std::string& baseName);
+};
+
+}  // namespace tpvlib

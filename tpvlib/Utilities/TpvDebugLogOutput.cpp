@@ -1,0 +1,225 @@
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Strings.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvSystemInfoManager.h"
+
+namespace fs = std::filesystem;
+
+namespace tpvlib {
+namespace {
+
+std::string vformat(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (needed <= 0) return std::string();
+    std::string text(static_cast<std::size_t>(needed) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(needed));
+    return text;
+}
+
+std::string printf1(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// Writes all of the buffer; a short write is resumed, an error gives up.
+bool writeAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Appends one record in one write, so a reader (or a second process) never sees half of it.
+// New files are made readable by the user alone.
+void appendToFile(const fs::path& file, const std::string& record) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;  // the entry is lost, as the log never reports failure
+    writeAll(fd, record);
+    ::close(fd);
+}
+
+std::string processName() {
+    return program_invocation_short_name ? program_invocation_short_name : "pelmar";
+}
+
+std::string appVersion() {
+    std::string version = platform::Settings::instance().string("appVersion");
+    return version.empty() ? std::string("1.1.9") : version;
+}
+
+// File names take the model name as one field, so it must not bring a separator or a folder.
+std::string safeField(std::string text) {
+    for (char& c : text)
+        if (c == '/' || c == '_' || c == '\0') c = '-';
+    return text;
+}
+
+}  // namespace
+
+struct TpvDebugLogOutput::Impl {
+    std::mutex mutex;
+    std::string crashContent;
+    std::string errorContent;
+    std::string noSuffixErrorFileName;
+    std::string noSuffixCrashFileName;
+    std::int32_t logType = kError;
+    CrashUploader crashUploader;
+    bool echo = true;
+};
+
+TpvDebugLogOutput& TpvDebugLogOutput::instance() {
+    static TpvDebugLogOutput* shared = new TpvDebugLogOutput();
+    return *shared;
+}
+
+TpvDebugLogOutput::TpvDebugLogOutput() : impl_(std::make_unique<Impl>()) {}
+TpvDebugLogOutput::~TpvDebugLogOutput() = default;
+
+std::string TpvDebugLogOutput::checkIfNeedDebugPrefix(std::string_view hourKey) {
+    return "DEBUG#" + std::string(hourKey);
+}
+
+std::vector<std::string> TpvDebugLogOutput::parseLogTimestamp(std::string_view firstField) {
+    return platform::strings::split(firstField, "#");
+}
+
+std::string TpvDebugLogOutput::checkLogFolder() {
+    fs::path folder = fs::path(TpvCommonUtils::documentsDirectory()) / "log";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder.string();
+}
+
+void TpvDebugLogOutput::setCrashUploader(CrashUploader uploader) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->crashUploader = std::move(uploader);
+}
+
+void TpvDebugLogOutput::setEchoToConsole(bool echo) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->echo = echo;
+}
+
+std::string TpvDebugLogOutput::noSuffixErrorFileName() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->noSuffixErrorFileName;
+}
+
+std::string TpvDebugLogOutput::noSuffixCrashFileName() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->noSuffixCrashFileName;
+}
+
+void TpvDebugLogOutput::output(const char* file, int lineNumber, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format ? vformat(format, args) : std::string();
+    va_end(args);
+    write(kError, file, lineNumber, text);
+}
+
+void TpvDebugLogOutput::outputCrash(const char* file, int lineNumber, std::string_view crashText) {
+    write(kCrash, file, lineNumber, std::string(crashText));
+}
+
+void TpvDebugLogOutput::write(LogType type, const char* file, int lineNumber,
+                              const std::string& text) {
+    // Everything that describes the moment and the device is read once, before the lock.
+    double now = platform::Clock::now();
+    platform::Date date = platform::fromUnix(now);
+    std::string hourKey = platform::DateFormatter("yyyy-MM-dd HH").format(date);
+    std::int64_t userId = TpvSystemInfoManager::instance().userId();
+    std::string model = TpvCommonUtils::deviceModel();
+    double osVersion = TpvCommonUtils::currentOSVersion();
+    std::string version = appVersion();
+
+    char header[512];
+    std::snprintf(header, sizeof header,
+                  "-------- User ID: %lld | Device: %s | iOS Version: %.1f | APP Version: %s "
+                  "--------",
+                  static_cast<long long>(userId), model.c_str(), osVersion, version.c_str());
+    std::string entry = std::string(header) + "\nFile:" + (file ? file : "") +
+                        " Line:" + std::to_string(lineNumber) + " " + text;
+    // The console log's own prefix: time with milliseconds, process name, process and thread.
+    std::string record = platform::DateFormatter("yyyy-MM-dd HH:mm:ss.SSS").format(date) + " " +
+                         processName() + "[" + std::to_string(::getpid()) + ":" +
+                         std::to_string(::syscall(SYS_gettid)) + "] " + entry + "\n";
+
+    const std::string prefix = type == kCrash ? "CRASH" : "ERROR";
+    CrashUploader uploader;
+    std::string folder;
+    std::string crashName;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->logType = type;
+        (type == kCrash ? impl_->crashContent : impl_->errorContent) = text;
+        folder = checkLogFolder();
+
+        // The hour's file, found by the hour key behind the single "#" of its first field.
+        std::string found;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            if (!platform::strings::hasPrefix(name, prefix)) continue;
+            // Only log files: a crash file's zip shares its name.
+            if (!platform::strings::hasSuffix(name, ".log")) continue;
+            std::vector<std::string> pieces =
+                parseLogTimestamp(platform::strings::split(name, "_").front());
+            if (pieces.size() == 2 && platform::strings::equalsIgnoringCase(pieces[1], hourKey)) {
+                found = name;
+                break;
+            }
+        }
+
+        std::string name;
+        if (!found.empty()) {
+            name = found;
+            if (type == kCrash) impl_->noSuffixCrashFileName = found.substr(0, found.size() - 4);
+        } else {
+            std::string base = prefix + checkIfNeedDebugPrefix(hourKey) + "_" +
+                               std::to_string(userId) + "_" + printf1("%f", now) + "_" +
+                               safeField(model) + "_iOS" + printf1("%.1f", osVersion) + "_APP" +
+                               safeField(version);
+            (type == kCrash ? impl_->noSuffixCrashFileName : impl_->noSuffixErrorFileName) = base;
+            name = base + ".log";
+        }
+        appendToFile(fs::path(folder) / name, record);
+        if (found.empty() && type == kError) impl_->noSuffixErrorFileName.clear();
+        if (impl_->echo) writeAll(STDERR_FILENO, record);
+        if (type == kCrash) {
+            uploader = impl_->crashUploader;
+            crashName = impl_->noSuffixCrashFileName;
+        }
+    }
+    // Outside the lock: the uploader may well write entries of its own.
+    if (uploader) uploader(folder, crashName);
+}
+
+}  // namespace tpvlib
