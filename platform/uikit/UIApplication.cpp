@@ -280,7 +280,6 @@ void UIApplication::resetForTesting() {
     app.backgroundTimeLimit_ = 600;
     app.remoteTypes_ = 0;
     app.ignoring_ = 0;
-    UIScreen::mainScreen().setSize(UIScreen::kSize35Inch);
 }
 
 }  // namespace platform::ui

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
@@ -53,10 +54,12 @@ class UIKitControllerTest : public ::testing::Test {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
         g_log.clear();
         window = UIWindow::create(Rect(0, 0, 320, 480));
     }
     void TearDown() override {
+        Device::setProfile(Value());
         window.reset();
         UIApplication::resetForTesting();
         RunLoop::main().reset();

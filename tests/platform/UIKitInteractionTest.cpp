@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIActionSheet.h"
@@ -36,11 +37,13 @@ class UIKitInteractionTest : public ::testing::Test {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
         graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
         window = UIWindow::create(Rect(0, 0, 320, 480));
         window->makeKeyAndVisible();
     }
     void TearDown() override {
+        Device::setProfile(Value());
         window.reset();
         graphics::TextMeasurer::setCurrent(nullptr);
         UIApplication::resetForTesting();

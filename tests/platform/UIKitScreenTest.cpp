@@ -8,6 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/UIKit.h"
 #include "testing/FixedTextMeasurer.h"
 #include "testing/UiDriver.h"
@@ -172,6 +173,7 @@ class UIKitScreenTest : public ::testing::Test {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
         graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
         screen = std::make_shared<LoginScreen>();
         nav = UINavigationController::create(screen);
@@ -180,6 +182,7 @@ class UIKitScreenTest : public ::testing::Test {
         window->makeKeyAndVisible();
     }
     void TearDown() override {
+        Device::setProfile(Value());
         screen.reset();
         nav.reset();
         window.reset();

@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
@@ -99,6 +100,7 @@ class UIKitTableTest : public ::testing::Test {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
         graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
         screen = std::make_shared<NewsListScreen>();
         for (int i = 0; i < 100; ++i) screen->items.push_back("新闻 " + std::to_string(i));
@@ -109,6 +111,7 @@ class UIKitTableTest : public ::testing::Test {
         driver.layout();
     }
     void TearDown() override {
+        Device::setProfile(Value());
         window.reset();
         graphics::TextMeasurer::setCurrent(nullptr);
         UIApplication::resetForTesting();

@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
@@ -25,8 +26,10 @@ class UIKitViewTest : public ::testing::Test {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
     }
     void TearDown() override {
+        Device::setProfile(Value());
         UIApplication::resetForTesting();
         RunLoop::main().reset();
         Clock::setReal();
@@ -238,7 +241,7 @@ TEST_F(UIKitViewTest, StatusBarAndScreenSettings) {
     auto& app = UIApplication::sharedApplication();
     EXPECT_EQ(app.statusBarFrame(), Rect(0, 0, 320, 20));
     EXPECT_EQ(UIScreen::mainScreen().applicationFrame(), Rect(0, 20, 320, 460));
-    UIScreen::mainScreen().setSize(UIScreen::kSize4Inch);
+    Device::setProfile(Value::dictionary({{"screenHeight", 568}}));
     EXPECT_EQ(UIScreen::mainScreen().applicationFrame(), Rect(0, 20, 320, 548));
     app.setStatusBarHidden(true, UIStatusBarAnimation::Fade);
     EXPECT_TRUE(app.statusBarFrame().isEmpty());
