@@ -18,6 +18,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UIPinchGestureRecognizer.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITextField.h"
@@ -460,6 +461,41 @@ TEST_F(UIKitInteractionTest, PagingSnapsToPagesAndPinchZoomsTheZoomView) {
     photo->pinchZoom(5);  // kept within the maximum
     EXPECT_EQ(photo->zoomScale(), 3);
     EXPECT_EQ(delegate->calls.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIKitInteractionTest, PinchReportsItsScaleAndTransitionsReplaceViewsOnTheClock) {
+    auto photo = UIView::create(Rect(0, 0, 320, 320));
+    window->addSubview(photo);
+    auto pinch = std::make_shared<UIPinchGestureRecognizer>();
+    std::vector<int> states;
+    double scale = 0;
+    pinch->addAction([&](UIGestureRecognizer& g) {
+        states.push_back(int(g.state()));
+        scale = static_cast<UIPinchGestureRecognizer&>(g).scale();
+    });
+    photo->addGestureRecognizer(pinch);
+    driver.pinch(photo, 2.0, 4);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), int(UIGestureRecognizerState::Began));
+    EXPECT_EQ(states.back(), int(UIGestureRecognizerState::Ended));
+    EXPECT_DOUBLE_EQ(scale, 2.0);
+
+    auto front = UIView::create(Rect(0, 0, 10, 10));
+    auto back = UIView::create(Rect(0, 0, 10, 10));
+    photo->addSubview(front);
+    bool done = false;
+    UIView::transitionFromView(front, back, 0.5, UIViewAnimationOptionTransitionFlipFromLeft,
+                               [&](bool finished) { done = finished; });
+    EXPECT_EQ(back->superview(), photo);  // replaced at once
+    EXPECT_EQ(front->superview(), nullptr);
+    RunLoop::main().advance(0.49);
+    EXPECT_FALSE(done);
+    RunLoop::main().advance(0.01);
+    EXPECT_TRUE(done);
 }
 
 }  // namespace
