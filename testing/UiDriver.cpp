@@ -195,9 +195,7 @@ UiDriver::ViewPtr UiDriver::tap(const ViewPtr& view) {
     return tapAt(centerOf(*view));
 }
 
-UiDriver::ViewPtr UiDriver::tapText(const std::string& text) {
-    return tap(findByText(text));
-}
+UiDriver::ViewPtr UiDriver::tapText(const std::string& text) { return tap(findByText(text)); }
 
 UiDriver::ViewPtr UiDriver::doubleTap(const ViewPtr& view) {
     if (!view || !isOnScreen(*view)) return nullptr;
@@ -404,11 +402,13 @@ std::vector<std::string> UiDriver::visibleTexts() const {
     for (auto& alert : UIAlertView::visibleAlerts()) {
         if (alert->title() && !alert->title()->empty()) out.push_back(*alert->title());
         if (alert->message() && !alert->message()->empty()) out.push_back(*alert->message());
-        for (int i = 0; i < alert->numberOfButtons(); ++i) out.push_back(alert->buttonTitleAtIndex(i));
+        for (int i = 0; i < alert->numberOfButtons(); ++i)
+            out.push_back(alert->buttonTitleAtIndex(i));
     }
     for (auto& sheet : UIActionSheet::visibleSheets()) {
         if (sheet->title() && !sheet->title()->empty()) out.push_back(*sheet->title());
-        for (int i = 0; i < sheet->numberOfButtons(); ++i) out.push_back(sheet->buttonTitleAtIndex(i));
+        for (int i = 0; i < sheet->numberOfButtons(); ++i)
+            out.push_back(sheet->buttonTitleAtIndex(i));
     }
     return out;
 }
@@ -422,9 +422,9 @@ std::string UiDriver::dumpTree(const ViewPtr& root) const {
     std::ostringstream out;
     std::function<void(const ViewPtr&, int)> visit = [&](const ViewPtr& v, int depth) {
         Rect f = v->frame();
-        out << std::string(std::size_t(depth) * 2, ' ') << v->className() << " (" << number(f.origin.x)
-            << ", " << number(f.origin.y) << ", " << number(f.size.width) << ", "
-            << number(f.size.height) << ")";
+        out << std::string(std::size_t(depth) * 2, ' ') << v->className() << " ("
+            << number(f.origin.x) << ", " << number(f.origin.y) << ", " << number(f.size.width)
+            << ", " << number(f.size.height) << ")";
         std::string text = v->displayedText();
         if (!text.empty()) out << " \"" << text << "\"";
         if (v->tag() != 0) out << " tag=" << v->tag();

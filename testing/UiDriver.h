@@ -33,12 +33,13 @@ class UIWindow;
 namespace testing {
 
 class UiDriver {
-public:
+  public:
     using ViewPtr = std::shared_ptr<platform::ui::UIView>;
 
     // Finding (root: a subtree to search; null: every visible window).
     ViewPtr findByText(const std::string& text, const ViewPtr& root = nullptr) const;
-    std::vector<ViewPtr> findAllByText(const std::string& text, const ViewPtr& root = nullptr) const;
+    std::vector<ViewPtr> findAllByText(const std::string& text,
+                                       const ViewPtr& root = nullptr) const;
     ViewPtr findContainingText(const std::string& part, const ViewPtr& root = nullptr) const;
     ViewPtr findByTag(std::int64_t tag, const ViewPtr& root = nullptr) const;
     ViewPtr findByAccessibilityLabel(const std::string& label, const ViewPtr& root = nullptr) const;
@@ -115,7 +116,7 @@ public:
     // Advances the manual clock, firing timers and animation ends on the way.
     void settle(double seconds = 1.0);
 
-private:
+  private:
     std::vector<ViewPtr> onScreen(const ViewPtr& root) const;
     std::shared_ptr<platform::ui::UIWindow> windowAt(platform::ui::Point screenPoint) const;
     platform::ui::Point centerOf(const platform::ui::UIView& view) const;

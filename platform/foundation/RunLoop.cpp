@@ -384,8 +384,11 @@ void RunLoop::runUntilIdle() {
 void RunLoop::run() {
     while (true) {
         int requests = impl_->stopRequests.load();
-        if (requests > 0 && impl_->stopRequests.compare_exchange_strong(requests, requests - 1))
+        if (requests > 0 && impl_->stopRequests.compare_exchange_strong(requests, requests - 1)) {
+            // Work posted before the stop still runs before run() returns.
+            impl_->runPosted();
             return;
+        }
         runOnce(1.0);
     }
 }

@@ -65,7 +65,7 @@ char32_t decodeNext(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-void appendUTF8(std::string& out, char32_t cp) {
+void encodeUTF8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -255,7 +255,7 @@ std::string utf16Substring(std::string_view text, std::size_t start, std::size_t
         std::size_t width = (cp != kInvalid && cp >= 0x10000) ? 2 : 1;
         if (unit >= start && unit + width <= end) {
             if (cp == kInvalid)
-                appendUTF8(out, kReplacement);
+                encodeUTF8(out, kReplacement);
             else
                 out.append(text.substr(begin, i - begin));
         }
@@ -289,12 +289,12 @@ std::string fromUTF16(std::u16string_view text) {
         char32_t u = text[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
-            appendUTF8(out, 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            encodeUTF8(out, 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
-            appendUTF8(out, kReplacement);
+            encodeUTF8(out, kReplacement);
         } else {
-            appendUTF8(out, u);
+            encodeUTF8(out, u);
         }
     }
     return out;
@@ -307,7 +307,7 @@ std::string sanitizeUTF8(std::string_view text) {
     while (i < text.size()) {
         std::size_t begin = i;
         if (decodeNext(text, i) == kInvalid)
-            appendUTF8(out, kReplacement);
+            encodeUTF8(out, kReplacement);
         else
             out.append(text.substr(begin, i - begin));
     }
@@ -492,5 +492,7 @@ bool leadingBool(std::string_view s) {
     char c = s[i];
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
+
+void appendUTF8(std::string& out, char32_t codePoint) { encodeUTF8(out, codePoint); }
 
 }  // namespace platform::strings

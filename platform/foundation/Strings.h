@@ -43,6 +43,8 @@ std::size_t utf16Length(std::string_view text);
 // cut by either end is left out rather than split, and the result is always valid UTF-8.
 // A start past the end gives "".
 std::string utf16Substring(std::string_view text, std::size_t start, std::size_t length);
+// Appends one code point as UTF-8 (the caller keeps it a valid scalar value).
+void appendUTF8(std::string& out, char32_t codePoint);
 std::u16string toUTF16(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string fromUTF16(std::u16string_view text);

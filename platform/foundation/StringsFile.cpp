@@ -4,29 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/Strings.h"
+
 namespace platform {
 
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 bool isHighSurrogate(std::uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(std::uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -49,7 +33,7 @@ std::optional<std::string> utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         } else if (isLowSurrogate(u)) {
             return std::nullopt;
         }
-        appendUtf8(out, u);
+        platform::strings::appendUTF8(out, u);
     }
     return out;
 }
@@ -239,7 +223,7 @@ class Parser {
                     if (unit == 0 || isHighSurrogate(unit) || isLowSurrogate(unit)) {
                         unit = 0xFFFD;
                     }
-                    appendUtf8(out, unit);
+                    platform::strings::appendUTF8(out, unit);
                     break;
                 }
                 default:
@@ -250,7 +234,7 @@ class Parser {
                              ++k) {
                             v = v * 8 + static_cast<std::uint32_t>(text_[at_++] - '0');
                         }
-                        appendUtf8(out, v == 0 ? 0xFFFD : v);
+                        platform::strings::appendUTF8(out, v == 0 ? 0xFFFD : v);
                     } else {
                         out.push_back(e);  // \" \\ \' and anything else stand for themselves
                     }

@@ -89,7 +89,7 @@ Reachability::Status Reachability::systemStatus() {
     return status;
 }
 
-Reachability::Status Reachability::currentStatus() const {
+Reachability::Status Reachability::currentStatus() {
     {
         Registry& r = registry();
         std::lock_guard lock(r.mutex);

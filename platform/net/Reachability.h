@@ -25,10 +25,12 @@ class Reachability : public std::enable_shared_from_this<Reachability> {
     static std::shared_ptr<Reachability> forInternetConnection();
     ~Reachability();
 
-    Status currentStatus() const;
-    bool isReachable() const { return currentStatus() != Status::NotReachable; }
-    bool isReachableViaWiFi() const { return currentStatus() == Status::ViaWiFi; }
-    bool isReachableViaWWAN() const { return currentStatus() == Status::ViaWWAN; }
+    // The status every watcher answers: the simulated one when set, else the system's.
+    // Thread-safe; needs no watcher.
+    static Status currentStatus();
+    static bool isReachable() { return currentStatus() != Status::NotReachable; }
+    static bool isReachableViaWiFi() { return currentStatus() == Status::ViaWiFi; }
+    static bool isReachableViaWWAN() { return currentStatus() == Status::ViaWWAN; }
 
     void setReachableCallback(Callback callback);
     void setUnreachableCallback(Callback callback);

@@ -9,7 +9,7 @@ namespace platform::ui {
 enum class UIActivityIndicatorViewStyle { WhiteLarge = 0, White = 1, Gray = 2 };
 
 class UIActivityIndicatorView : public UIView {
-public:
+  public:
     explicit UIActivityIndicatorView(
         UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyle::White);
 
@@ -25,7 +25,7 @@ public:
 
     Size sizeThatFits(const Size&) const override;
 
-private:
+  private:
     UIActivityIndicatorViewStyle style_;
     bool animating_ = false;
     bool hidesWhenStopped_ = true;

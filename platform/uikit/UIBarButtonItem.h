@@ -43,9 +43,8 @@ enum class UIBarButtonSystemItem {
     PageCurl,
 };
 
-class UIBarButtonItem : public UIBarItem,
-                        public std::enable_shared_from_this<UIBarButtonItem> {
-public:
+class UIBarButtonItem : public UIBarItem, public std::enable_shared_from_this<UIBarButtonItem> {
+  public:
     using Action = std::function<void(UIBarButtonItem& sender)>;
 
     UIBarButtonItem() = default;
@@ -99,7 +98,7 @@ public:
     // The title the bar shows: the title, or the system item's word.
     std::string displayTitle() const;
 
-private:
+  private:
     UIBarButtonItemStyle style_ = UIBarButtonItemStyle::Plain;
     std::optional<UIBarButtonSystemItem> systemItem_;
     double width_ = 0;

@@ -13,7 +13,7 @@ namespace platform::ui {
 enum class UIDatePickerMode { Time = 0, Date, DateAndTime, CountDownTimer };
 
 class UIDatePicker : public UIControl {
-public:
+  public:
     UIDatePicker();
     explicit UIDatePicker(const Rect& frame);
 
@@ -39,7 +39,7 @@ public:
 
     Size sizeThatFits(const Size& size) const override { return {size.width, 216}; }
 
-private:
+  private:
     Date clamp(Date d) const;
 
     Date date_;

@@ -30,9 +30,7 @@ Point centroid(const UITouchList& touches) {
     return {sum.x / touches.size(), sum.y / touches.size()};
 }
 
-double distanceBetween(Point a, Point b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
+double distanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 bool isActive(UIGestureRecognizerState s) {
     return s == UIGestureRecognizerState::Began || s == UIGestureRecognizerState::Changed;
@@ -49,9 +47,7 @@ UIGestureRecognizer::UIGestureRecognizer(std::weak_ptr<const void> target, Actio
     addTarget(std::move(target), std::move(action));
 }
 
-UIGestureRecognizer::~UIGestureRecognizer() {
-    stopTimer();
-}
+UIGestureRecognizer::~UIGestureRecognizer() { stopTimer(); }
 
 void UIGestureRecognizer::addTarget(std::weak_ptr<const void> target, Action action) {
     bool hasTarget = !detail::isNullTarget(target);
@@ -330,7 +326,8 @@ bool UISwipeGestureRecognizer::check(bool final) {
     unsigned dir = 0;
     double along = 0, across = 0;
     if (std::fabs(dx) >= std::fabs(dy)) {
-        dir = dx > 0 ? UISwipeGestureRecognizerDirectionRight : UISwipeGestureRecognizerDirectionLeft;
+        dir =
+            dx > 0 ? UISwipeGestureRecognizerDirectionRight : UISwipeGestureRecognizerDirectionLeft;
         along = std::fabs(dx);
         across = std::fabs(dy);
     } else {
@@ -361,8 +358,7 @@ void UISwipeGestureRecognizer::touchesEnded(const UITouchList& touches, const UI
     check(true);
 }
 
-void UISwipeGestureRecognizer::touchesCancelled(const UITouchList& touches,
-                                                const UIEvent& event) {
+void UISwipeGestureRecognizer::touchesCancelled(const UITouchList& touches, const UIEvent& event) {
     UIGestureRecognizer::touchesCancelled(touches, event);
     setState(UIGestureRecognizerState::Failed);
 }
@@ -459,8 +455,7 @@ void UIPinchGestureRecognizer::touchesEnded(const UITouchList& touches, const UI
     }
 }
 
-void UIPinchGestureRecognizer::touchesCancelled(const UITouchList& touches,
-                                                const UIEvent& event) {
+void UIPinchGestureRecognizer::touchesCancelled(const UITouchList& touches, const UIEvent& event) {
     UIGestureRecognizer::touchesCancelled(touches, event);
     setState(UIGestureRecognizerState::Cancelled);
 }

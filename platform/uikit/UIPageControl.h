@@ -9,7 +9,7 @@
 namespace platform::ui {
 
 class UIPageControl : public UIControl {
-public:
+  public:
     static constexpr double kDotSpacing = 16;
 
     UIPageControl();
@@ -35,10 +35,10 @@ public:
     Size sizeThatFits(const Size&) const override { return sizeForNumberOfPages(pages_); }
     void layoutSubviews() override;
 
-protected:
+  protected:
     void endTrackingWithTouch(UITouch& touch, const UIEvent& event) override;
 
-private:
+  private:
     void rebuildDots();
     int pages_ = 0;
     int current_ = 0;

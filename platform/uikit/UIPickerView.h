@@ -16,14 +16,14 @@ class UILabel;
 class UIPickerView;
 
 class UIPickerViewDataSource {
-public:
+  public:
     virtual ~UIPickerViewDataSource() = default;
     virtual int numberOfComponentsInPickerView(UIPickerView&) = 0;
     virtual int pickerViewNumberOfRowsInComponent(UIPickerView&, int component) = 0;
 };
 
 class UIPickerViewDelegate {
-public:
+  public:
     virtual ~UIPickerViewDelegate() = default;
     virtual std::optional<std::string> pickerViewTitleForRow(UIPickerView&, int /*row*/,
                                                              int /*component*/) {
@@ -39,7 +39,7 @@ public:
 };
 
 class UIPickerView : public UIView {
-public:
+  public:
     UIPickerView();
     explicit UIPickerView(const Rect& frame);
     ~UIPickerView() override;
@@ -64,7 +64,7 @@ public:
     Size sizeThatFits(const Size& size) const override { return {size.width, 216}; }
     void layoutSubviews() override;
 
-private:
+  private:
     void refreshLabels();
 
     std::weak_ptr<UIPickerViewDataSource> dataSource_;

@@ -22,8 +22,8 @@ int UIPickerView::numberOfComponents() const {
 int UIPickerView::numberOfRowsInComponent(int component) const {
     auto ds = dataSource();
     if (!ds || component < 0 || component >= numberOfComponents()) return 0;
-    return std::max(0, ds->pickerViewNumberOfRowsInComponent(const_cast<UIPickerView&>(*this),
-                                                            component));
+    return std::max(
+        0, ds->pickerViewNumberOfRowsInComponent(const_cast<UIPickerView&>(*this), component));
 }
 
 void UIPickerView::reloadAllComponents() {
@@ -31,14 +31,13 @@ void UIPickerView::reloadAllComponents() {
     selected_.resize(std::size_t(n), 0);
     for (int c = 0; c < n; ++c) {
         int rows = numberOfRowsInComponent(c);
-        selected_[std::size_t(c)] = rows == 0 ? -1 : std::clamp(selected_[std::size_t(c)], 0, rows - 1);
+        selected_[std::size_t(c)] =
+            rows == 0 ? -1 : std::clamp(selected_[std::size_t(c)], 0, rows - 1);
     }
     refreshLabels();
 }
 
-void UIPickerView::reloadComponent(int) {
-    reloadAllComponents();
-}
+void UIPickerView::reloadComponent(int) { reloadAllComponents(); }
 
 void UIPickerView::selectRow(int row, int component, bool) {
     if (selected_.size() != std::size_t(std::max(0, numberOfComponents()))) reloadAllComponents();
@@ -60,7 +59,8 @@ void UIPickerView::pickRow(int row, int component) {
     selectRow(row, component);
     if (component < 0 || component >= static_cast<int>(selected_.size())) return;
     auto self = weak_from_this().lock();
-    if (auto d = delegate()) d->pickerViewDidSelectRow(*this, selected_[std::size_t(component)], component);
+    if (auto d = delegate())
+        d->pickerViewDidSelectRow(*this, selected_[std::size_t(component)], component);
 }
 
 void UIPickerView::refreshLabels() {
@@ -71,7 +71,8 @@ void UIPickerView::refreshLabels() {
         auto label = std::make_shared<UILabel>();
         label->setTextAlignment(TextAlignment::Center);
         if (d && selected_[std::size_t(c)] >= 0) {
-            label->setText(d->pickerViewTitleForRow(*this, selected_[std::size_t(c)], c).value_or(""));
+            label->setText(
+                d->pickerViewTitleForRow(*this, selected_[std::size_t(c)], c).value_or(""));
         }
         labels_.push_back(label);
         addSubview(label);
@@ -97,9 +98,7 @@ Date UIDatePicker::clamp(Date d) const {
     return d;
 }
 
-void UIDatePicker::setDate(Date date, bool) {
-    date_ = clamp(date);
-}
+void UIDatePicker::setDate(Date date, bool) { date_ = clamp(date); }
 
 void UIDatePicker::setMinimumDate(std::optional<Date> d) {
     min_ = d;

@@ -9,7 +9,7 @@ namespace platform::ui {
 enum class UIProgressViewStyle { Default = 0, Bar = 1 };
 
 class UIProgressView : public UIView {
-public:
+  public:
     explicit UIProgressView(UIProgressViewStyle style = UIProgressViewStyle::Default);
 
     UIProgressViewStyle progressViewStyle() const { return style_; }
@@ -27,7 +27,7 @@ public:
 
     Size sizeThatFits(const Size& size) const override { return {size.width, 9}; }
 
-private:
+  private:
     UIProgressViewStyle style_;
     double progress_ = 0;
     std::optional<UIColor> progressTint_;

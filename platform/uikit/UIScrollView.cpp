@@ -7,13 +7,9 @@
 
 namespace platform::ui {
 
-UIScrollView::UIScrollView() {
-    setClipsToBounds(true);
-}
+UIScrollView::UIScrollView() { setClipsToBounds(true); }
 
-UIScrollView::UIScrollView(const Rect& frame) : UIView(frame) {
-    setClipsToBounds(true);
-}
+UIScrollView::UIScrollView(const Rect& frame) : UIView(frame) { setClipsToBounds(true); }
 
 UIScrollView::~UIScrollView() {
     if (decelerationTimer_) decelerationTimer_->invalidate();
@@ -122,7 +118,8 @@ void UIScrollView::endDragging(Point velocity) {
         // A fling turns the page in its direction.
         Size page = bounds().size;
         if (velocity.x > 0 && page.width > 0) target.x = std::ceil(now.x / page.width) * page.width;
-        if (velocity.x < 0 && page.width > 0) target.x = std::floor(now.x / page.width) * page.width;
+        if (velocity.x < 0 && page.width > 0)
+            target.x = std::floor(now.x / page.width) * page.width;
         if (velocity.y > 0 && page.height > 0) {
             target.y = std::ceil(now.y / page.height) * page.height;
         }

@@ -24,7 +24,7 @@ namespace platform::ui {
 class UIScrollView;
 
 class UIScrollViewDelegate {
-public:
+  public:
     virtual ~UIScrollViewDelegate() = default;
     virtual void scrollViewDidScroll(UIScrollView&) {}
     virtual void scrollViewWillBeginDragging(UIScrollView&) {}
@@ -43,7 +43,7 @@ public:
 };
 
 class UIScrollView : public UIView {
-public:
+  public:
     static constexpr double kDecelerationDuration = 0.3;
     static constexpr double kScrollAnimationDuration = 0.3;
 
@@ -118,11 +118,11 @@ public:
 
     void setBounds(const Rect& bounds) override;
 
-protected:
+  protected:
     // The offset moved (before the delegate hears of it).
     virtual void contentOffsetDidChange() {}
 
-private:
+  private:
     bool canScrollVertically() const;
     bool canScrollHorizontally() const;
     Point restingOffset(Point from) const;

@@ -8,7 +8,7 @@ namespace platform::ui {
 
 // The bar's background, found by class name.
 class UISearchBarBackground : public UIView {
-public:
+  public:
     using UIView::UIView;
 };
 
@@ -86,25 +86,15 @@ void UISearchBar::build() {
     layoutSubviews();
 }
 
-std::string UISearchBar::text() const {
-    return field_->text();
-}
+std::string UISearchBar::text() const { return field_->text(); }
 
-void UISearchBar::setText(std::string text) {
-    field_->setText(std::move(text));
-}
+void UISearchBar::setText(std::string text) { field_->setText(std::move(text)); }
 
-std::string UISearchBar::placeholder() const {
-    return field_->placeholder();
-}
+std::string UISearchBar::placeholder() const { return field_->placeholder(); }
 
-void UISearchBar::setPlaceholder(std::string p) {
-    field_->setPlaceholder(std::move(p));
-}
+void UISearchBar::setPlaceholder(std::string p) { field_->setPlaceholder(std::move(p)); }
 
-UITextInputTraits& UISearchBar::traits() {
-    return field_->traits();
-}
+UITextInputTraits& UISearchBar::traits() { return field_->traits(); }
 
 std::shared_ptr<UITextField> UISearchBar::textField() {
     build();
@@ -182,17 +172,11 @@ void UISearchBar::setSelectedScopeButtonIndex(int index) {
     if (scopeBar_) scopeBar_->setSelectedSegmentIndex(index);
 }
 
-bool UISearchBar::becomeFirstResponder() {
-    return textField()->becomeFirstResponder();
-}
+bool UISearchBar::becomeFirstResponder() { return textField()->becomeFirstResponder(); }
 
-bool UISearchBar::resignFirstResponder() {
-    return field_->resignFirstResponder();
-}
+bool UISearchBar::resignFirstResponder() { return field_->resignFirstResponder(); }
 
-bool UISearchBar::isFirstResponderOrEditing() const {
-    return field_->isFirstResponder();
-}
+bool UISearchBar::isFirstResponderOrEditing() const { return field_->isFirstResponder(); }
 
 Size UISearchBar::sizeThatFits(const Size&) const {
     return {bounds().size.width, showsScope_ ? 2 * kHeight : kHeight};

@@ -22,7 +22,7 @@ class UISegmentedControl;
 class UITextField;
 
 class UISearchBarDelegate {
-public:
+  public:
     virtual ~UISearchBarDelegate() = default;
     virtual bool searchBarShouldBeginEditing(UISearchBar&) { return true; }
     virtual void searchBarTextDidBeginEditing(UISearchBar&) {}
@@ -40,7 +40,7 @@ public:
 };
 
 class UISearchBar : public UIView {
-public:
+  public:
     static constexpr double kHeight = 44;
 
     UISearchBar();
@@ -83,7 +83,7 @@ public:
     Size sizeThatFits(const Size& size) const override;
     void layoutSubviews() override;
 
-private:
+  private:
     struct FieldDelegate;
     void build();
 

@@ -18,7 +18,7 @@ class UILabel;
 enum class UISegmentedControlStyle { Plain = 0, Bordered, Bar, Bezeled };
 
 class UISegmentedControl : public UIControl {
-public:
+  public:
     static constexpr int kNoSegment = -1;
 
     UISegmentedControl();
@@ -50,10 +50,10 @@ public:
     void layoutSubviews() override;
     Size sizeThatFits(const Size& size) const override;
 
-protected:
+  protected:
     void endTrackingWithTouch(UITouch& touch, const UIEvent& event) override;
 
-private:
+  private:
     struct Segment {
         std::string title;
         UIImagePtr image;

@@ -289,9 +289,7 @@ void UIProgressView::setProgress(double p, bool) {
 UISlider::UISlider() : UIControl(Rect(0, 0, 118, 23)) {}
 UISlider::UISlider(const Rect& frame) : UIControl(frame) {}
 
-void UISlider::setValue(double v, bool) {
-    value_ = std::clamp(v, min_, std::max(min_, max_));
-}
+void UISlider::setValue(double v, bool) { value_ = std::clamp(v, min_, std::max(min_, max_)); }
 
 void UISlider::setMinimumValue(double v) {
     min_ = v;

@@ -8,7 +8,7 @@
 namespace platform::ui {
 
 class UISlider : public UIControl {
-public:
+  public:
     UISlider();
     explicit UISlider(const Rect& frame);
 
@@ -31,12 +31,12 @@ public:
     double valueAtX(double x) const;
     Size sizeThatFits(const Size& size) const override { return {size.width, 23}; }
 
-protected:
+  protected:
     bool beginTrackingWithTouch(UITouch& touch, const UIEvent& event) override;
     bool continueTrackingWithTouch(UITouch& touch, const UIEvent& event) override;
     void endTrackingWithTouch(UITouch& touch, const UIEvent& event) override;
 
-private:
+  private:
     double value_ = 0;
     double min_ = 0;
     double max_ = 1;

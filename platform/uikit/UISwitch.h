@@ -7,7 +7,7 @@
 namespace platform::ui {
 
 class UISwitch : public UIControl {
-public:
+  public:
     UISwitch();
     explicit UISwitch(const Rect& frame);
 
@@ -24,10 +24,10 @@ public:
 
     Size sizeThatFits(const Size&) const override { return {79, 27}; }
 
-protected:
+  protected:
     void endTrackingWithTouch(UITouch& touch, const UIEvent& event) override;
 
-private:
+  private:
     bool on_ = false;
     std::optional<UIColor> onTint_;
     std::optional<UIColor> thumbTint_;

@@ -10,7 +10,7 @@ namespace platform::ui {
 
 // Default section header and footer views (a title in a label), named as the platform's.
 class UITableViewHeaderFooterView : public UIView {
-public:
+  public:
     using UIView::UIView;
     std::shared_ptr<UILabel> label;
 };
@@ -93,8 +93,8 @@ void UITableView::computeGeometry() {
         int rows = std::max(0, ds->tableViewNumberOfRowsInSection(*this, s));
         for (int r = 0; r < rows; ++r) {
             NSIndexPath ip{s, r};
-            std::optional<double> rh = d ? d->tableViewHeightForRowAtIndexPath(*this, ip)
-                                         : std::nullopt;
+            std::optional<double> rh =
+                d ? d->tableViewHeightForRowAtIndexPath(*this, ip) : std::nullopt;
             double height = rh ? *rh : rowHeight_;
             sec.rowTops.push_back(y);
             sec.rowHeights.push_back(height);
@@ -192,7 +192,8 @@ void UITableView::layoutVisible() {
         auto& sec = sections_[std::size_t(s)];
         if (!shows(sec.top, sec.bottom - sec.top)) continue;
         auto first = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), top);
-        std::size_t r = first == sec.rowTops.begin() ? 0 : std::size_t(first - sec.rowTops.begin()) - 1;
+        std::size_t r =
+            first == sec.rowTops.begin() ? 0 : std::size_t(first - sec.rowTops.begin()) - 1;
         for (; r < sec.rowTops.size() && sec.rowTops[r] < bottom; ++r) {
             if (!shows(sec.rowTops[r], sec.rowHeights[r])) continue;
             NSIndexPath ip{s, int(r)};
@@ -316,9 +317,7 @@ void UITableView::deleteSections(const std::vector<int>& sections,
     insertSections(sections, animation);
 }
 
-void UITableView::beginUpdates() {
-    ++updates_;
-}
+void UITableView::beginUpdates() { ++updates_; }
 
 void UITableView::endUpdates() {
     if (updates_ == 0) return;
@@ -461,11 +460,15 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& ip, UITableViewScrol
     Rect b = bounds();
     Point offset = b.origin;
     switch (position) {
-        case UITableViewScrollPosition::Top: offset.y = row.minY(); break;
+        case UITableViewScrollPosition::Top:
+            offset.y = row.minY();
+            break;
         case UITableViewScrollPosition::Middle:
             offset.y = row.midY() - b.size.height / 2;
             break;
-        case UITableViewScrollPosition::Bottom: offset.y = row.maxY() - b.size.height; break;
+        case UITableViewScrollPosition::Bottom:
+            offset.y = row.maxY() - b.size.height;
+            break;
         default:
             if (row.minY() < b.minY()) {
                 offset.y = row.minY();
@@ -504,7 +507,8 @@ void UITableView::selectRowAtIndexPath(const std::optional<NSIndexPath>& ip, boo
     }
     if (!ip || !valid(*ip)) return;
     setCellSelected(*ip, true);
-    if (position != UITableViewScrollPosition::None) scrollToRowAtIndexPath(*ip, position, animated);
+    if (position != UITableViewScrollPosition::None)
+        scrollToRowAtIndexPath(*ip, position, animated);
 }
 
 void UITableView::deselectRowAtIndexPath(const NSIndexPath& ip, bool) {
@@ -523,15 +527,15 @@ void UITableView::tapRowAtIndexPath(const NSIndexPath& ip) {
         cell->setHighlighted(false);
     }
     if (allowsMultiple_ && selected_.count(ip)) {
-        std::optional<NSIndexPath> target = d ? d->tableViewWillDeselectRowAtIndexPath(*this, ip)
-                                              : std::optional<NSIndexPath>(ip);
+        std::optional<NSIndexPath> target =
+            d ? d->tableViewWillDeselectRowAtIndexPath(*this, ip) : std::optional<NSIndexPath>(ip);
         if (!target) return;
         setCellSelected(*target, false);
         if (d) d->tableViewDidDeselectRowAtIndexPath(*this, *target);
         return;
     }
-    std::optional<NSIndexPath> target = d ? d->tableViewWillSelectRowAtIndexPath(*this, ip)
-                                          : std::optional<NSIndexPath>(ip);
+    std::optional<NSIndexPath> target =
+        d ? d->tableViewWillSelectRowAtIndexPath(*this, ip) : std::optional<NSIndexPath>(ip);
     if (!target || !valid(*target)) return;
     if (!allowsMultiple_) {
         for (auto old : indexPathsForSelectedRows()) {

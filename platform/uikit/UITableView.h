@@ -32,12 +32,21 @@ namespace platform::ui {
 class UITableView;
 
 enum class UITableViewStyle { Plain = 0, Grouped = 1 };
-enum class UITableViewRowAnimation { Fade = 0, Right, Left, Top, Bottom, None, Middle, Automatic = 100 };
+enum class UITableViewRowAnimation {
+    Fade = 0,
+    Right,
+    Left,
+    Top,
+    Bottom,
+    None,
+    Middle,
+    Automatic = 100
+};
 enum class UITableViewScrollPosition { None = 0, Top, Middle, Bottom };
 enum class UITableViewCellSeparatorStyle { None = 0, SingleLine, SingleLineEtched };
 
 class UITableViewDataSource {
-public:
+  public:
     virtual ~UITableViewDataSource() = default;
     virtual int numberOfSectionsInTableView(UITableView&) { return 1; }
     virtual int tableViewNumberOfRowsInSection(UITableView&, int section) = 0;
@@ -64,7 +73,7 @@ public:
 };
 
 class UITableViewDelegate : public UIScrollViewDelegate {
-public:
+  public:
     // Heights: nullopt means "not answered" (the table's own default applies).
     virtual std::optional<double> tableViewHeightForRowAtIndexPath(UITableView&,
                                                                    const NSIndexPath&) {
@@ -83,7 +92,8 @@ public:
         return nullptr;
     }
     virtual void tableViewWillDisplayCell(UITableView&, UITableViewCell&, const NSIndexPath&) {}
-    virtual void tableViewDidEndDisplayingCell(UITableView&, UITableViewCell&, const NSIndexPath&) {}
+    virtual void tableViewDidEndDisplayingCell(UITableView&, UITableViewCell&, const NSIndexPath&) {
+    }
     virtual bool tableViewShouldHighlightRowAtIndexPath(UITableView&, const NSIndexPath&) {
         return true;
     }
@@ -101,7 +111,7 @@ public:
     virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(UITableView&,
                                                                    const NSIndexPath&) {}
     virtual UITableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(UITableView&,
-                                                                             const NSIndexPath&) {
+                                                                               const NSIndexPath&) {
         return UITableViewCellEditingStyle::Delete;
     }
     virtual std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
@@ -111,7 +121,7 @@ public:
 };
 
 class UITableView : public UIScrollView {
-public:
+  public:
     UITableView(const Rect& frame = {}, UITableViewStyle style = UITableViewStyle::Plain);
     ~UITableView() override;
     static std::shared_ptr<UITableView> create(const Rect& frame,
@@ -201,11 +211,11 @@ public:
     void touchesMoved(const UITouchList& touches, const UIEvent& event) override;
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
 
-protected:
+  protected:
     void contentOffsetDidChange() override;
     void boundsSizeDidChange(const Size& oldSize) override;
 
-private:
+  private:
     struct Section {
         double top = 0;
         double header = 0;

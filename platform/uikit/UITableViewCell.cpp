@@ -9,7 +9,7 @@ namespace platform::ui {
 
 // The view that holds a cell's content, named as the platform names it.
 class UITableViewCellContentView : public UIView {
-public:
+  public:
     using UIView::UIView;
 };
 
@@ -46,8 +46,8 @@ std::shared_ptr<UILabel> UITableViewCell::detailTextLabel() {
     if (style_ == UITableViewCellStyle::Default) return nullptr;
     if (!detailTextLabel_) {
         detailTextLabel_ = std::make_shared<UILabel>();
-        detailTextLabel_->setFont(UIFont::systemFont(style_ == UITableViewCellStyle::Subtitle ? 14
-                                                                                              : 17));
+        detailTextLabel_->setFont(
+            UIFont::systemFont(style_ == UITableViewCellStyle::Subtitle ? 14 : 17));
         detailTextLabel_->setTextColor(UIColor::white(0.5));
         if (style_ == UITableViewCellStyle::Value1) {
             detailTextLabel_->setTextAlignment(TextAlignment::Right);
@@ -88,12 +88,12 @@ void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> v) {
 
 void UITableViewCell::setSelected(bool selected, bool) {
     selected_ = selected;
-    if (textLabel_) textLabel_->setHighlighted(selected && selectionStyle_ != UITableViewCellSelectionStyle::None);
+    if (textLabel_)
+        textLabel_->setHighlighted(selected &&
+                                   selectionStyle_ != UITableViewCellSelectionStyle::None);
 }
 
-void UITableViewCell::setHighlighted(bool highlighted, bool) {
-    highlighted_ = highlighted;
-}
+void UITableViewCell::setHighlighted(bool highlighted, bool) { highlighted_ = highlighted; }
 
 void UITableViewCell::setEditing(bool editing, bool) {
     editing_ = editing;
@@ -109,9 +109,8 @@ void UITableViewCell::layoutSubviews() {
             Rect(b.size.width - 10 - s.width, (b.size.height - s.height) / 2, s.width, s.height));
         accessoryWidth = s.width + 20;
     } else if (accessoryType_ != UITableViewCellAccessoryType::None) {
-        accessoryWidth = accessoryType_ == UITableViewCellAccessoryType::DetailDisclosureButton
-                             ? 43
-                             : 30;
+        accessoryWidth =
+            accessoryType_ == UITableViewCellAccessoryType::DetailDisclosureButton ? 43 : 30;
     }
     if (backgroundView_) backgroundView_->setFrame(b);
     if (!contentView_) return;
@@ -131,7 +130,8 @@ void UITableViewCell::layoutSubviews() {
             Size ds = detailTextLabel_ ? detailTextLabel_->sizeThatFits({}) : Size{};
             double top = (content.size.height - ts.height - ds.height) / 2;
             textLabel_->setFrame(Rect(x, top, width, ts.height));
-            if (detailTextLabel_) detailTextLabel_->setFrame(Rect(x, top + ts.height, width, ds.height));
+            if (detailTextLabel_)
+                detailTextLabel_->setFrame(Rect(x, top + ts.height, width, ds.height));
             break;
         }
         case UITableViewCellStyle::Value1: {
@@ -141,7 +141,8 @@ void UITableViewCell::layoutSubviews() {
             if (detailTextLabel_) {
                 double dw = std::min(ds.width, width);
                 detailTextLabel_->setFrame(Rect(content.size.width - 10 - dw,
-                                                (content.size.height - ds.height) / 2, dw, ds.height));
+                                                (content.size.height - ds.height) / 2, dw,
+                                                ds.height));
             }
             break;
         }

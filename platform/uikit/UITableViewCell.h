@@ -25,7 +25,7 @@ enum class UITableViewCellSelectionStyle { None = 0, Blue, Gray };
 enum class UITableViewCellEditingStyle { None = 0, Delete, Insert };
 
 class UITableViewCell : public UIView {
-public:
+  public:
     UITableViewCell(UITableViewCellStyle style = UITableViewCellStyle::Default,
                     std::string reuseIdentifier = {});
     ~UITableViewCell() override;
@@ -56,7 +56,9 @@ public:
     const std::shared_ptr<UIView>& backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<UIView> v);
     const std::shared_ptr<UIView>& selectedBackgroundView() const { return selectedBackground_; }
-    void setSelectedBackgroundView(std::shared_ptr<UIView> v) { selectedBackground_ = std::move(v); }
+    void setSelectedBackgroundView(std::shared_ptr<UIView> v) {
+        selectedBackground_ = std::move(v);
+    }
     int indentationLevel() const { return indentationLevel_; }
     void setIndentationLevel(int l) { indentationLevel_ = l; }
     double indentationWidth() const { return indentationWidth_; }
@@ -69,7 +71,7 @@ public:
 
     void layoutSubviews() override;
 
-private:
+  private:
     UITableViewCellStyle style_;
     std::string reuseIdentifier_;
     std::shared_ptr<UIView> contentView_;

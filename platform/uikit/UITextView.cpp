@@ -79,9 +79,7 @@ bool UITextView::replaceRange(NSRange range, const std::string& text) {
     return true;
 }
 
-bool UITextView::insertText(const std::string& text) {
-    return replaceRange(selection_, text);
-}
+bool UITextView::insertText(const std::string& text) { return replaceRange(selection_, text); }
 
 bool UITextView::deleteBackward() {
     if (selection_.length > 0) return replaceRange(selection_, "");

@@ -33,7 +33,7 @@ enum UIDataDetectorTypes : unsigned {
 };
 
 class UITextViewDelegate : public UIScrollViewDelegate {
-public:
+  public:
     virtual bool textViewShouldBeginEditing(UITextView&) { return true; }
     virtual void textViewDidBeginEditing(UITextView&) {}
     virtual bool textViewShouldEndEditing(UITextView&) { return true; }
@@ -47,7 +47,7 @@ public:
 };
 
 class UITextView : public UIScrollView {
-public:
+  public:
     UITextView();
     explicit UITextView(const Rect& frame);
     ~UITextView() override;
@@ -91,7 +91,7 @@ public:
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
     std::string displayedText() const override { return text_.empty() ? placeholder_ : text_; }
 
-private:
+  private:
     std::string text_;
     std::string placeholder_;
     UIFont font_ = UIFont::systemFont(12);

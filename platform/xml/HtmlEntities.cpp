@@ -2,27 +2,11 @@
 
 #include <libxml/HTMLparser.h>
 
+#include "platform/foundation/Strings.h"
+
 namespace platform {
 
 namespace {
-
-void appendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 bool isCharacter(unsigned long cp) {
     return cp != 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
@@ -68,7 +52,7 @@ std::string HtmlEntities::decode(std::string_view text) {
             if (semicolon != std::string::npos && semicolon - i <= 34) {
                 unsigned long cp = resolve(text.substr(i + 1, semicolon - i - 1));
                 if (cp != 0) {
-                    appendUtf8(out, cp);
+                    platform::strings::appendUTF8(out, cp);
                     i = semicolon + 1;
                     continue;
                 }

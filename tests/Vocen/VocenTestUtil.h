@@ -10,41 +10,13 @@
 #include "Vocen/Network/VocenEncryKey.h"
 #include "Vocen/VocenConfig.h"
 #include "platform/foundation/Value.h"
+#include "testing/Hex.h"
 
 namespace vocentest {
 
-inline platform::Bytes hex(std::string_view text) {
-    platform::Bytes out;
-    int high = -1;
-    for (char c : text) {
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else
-            continue;  // spaces group the bytes for reading
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(high * 16 + v));
-            high = -1;
-        }
-    }
-    return out;
-}
+inline platform::Bytes hex(std::string_view text) { return ::testing::fromHex(text); }
 
-inline std::string toHex(const platform::Bytes& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (auto b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+using ::testing::toHex;
 
 inline platform::Bytes bytes(std::string_view text) {
     return platform::Bytes(text.begin(), text.end());

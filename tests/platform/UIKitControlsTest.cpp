@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/UIKit.h"
 #include "testing/FixedTextMeasurer.h"
 #include "testing/UiDriver.h"
@@ -16,16 +17,18 @@ using namespace platform::ui;
 namespace {
 
 class UIKitControlsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
         graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
         window = UIWindow::create(Rect(0, 0, 320, 480));
         window->makeKeyAndVisible();
     }
     void TearDown() override {
+        Device::setProfile(Value());
         window.reset();
         graphics::TextMeasurer::setCurrent(nullptr);
         UIApplication::resetForTesting();
@@ -86,13 +89,15 @@ TEST_F(UIKitControlsTest, ButtonStatesFallBackToNormalAndTitleInsetsShiftTheTitl
 
 TEST_F(UIKitControlsTest, SimpleControlsChangeValueThroughTaps) {
     auto sw = std::make_shared<UISwitch>(Rect(10, 10, 0, 0));
-    auto seg = std::make_shared<UISegmentedControl>(std::vector<std::string>{"全部", "未读", "已读"});
+    auto seg =
+        std::make_shared<UISegmentedControl>(std::vector<std::string>{"全部", "未读", "已读"});
     seg->setFrame(Rect(10, 60, 300, 30));
     auto pages = std::make_shared<UIPageControl>(Rect(0, 100, 320, 36));
     pages->setNumberOfPages(4);
     auto slider = std::make_shared<UISlider>(Rect(10, 150, 200, 23));
     slider->setMaximumValue(10);
-    for (auto v : std::vector<std::shared_ptr<UIView>>{sw, seg, pages, slider}) window->addSubview(v);
+    for (auto v : std::vector<std::shared_ptr<UIView>>{sw, seg, pages, slider})
+        window->addSubview(v);
     std::vector<std::string> changes;
     sw->addAction([&](UIControl&) { changes.push_back("switch"); }, UIControlEventValueChanged);
     seg->addAction([&](UIControl&) { changes.push_back("seg"); }, UIControlEventValueChanged);
@@ -114,7 +119,8 @@ TEST_F(UIKitControlsTest, SimpleControlsChangeValueThroughTaps) {
     EXPECT_DOUBLE_EQ(slider->value(), 7.5);
     EXPECT_EQ(changes, (std::vector<std::string>{"switch", "seg", "page", "slider"}));
 
-    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
+    auto spinner =
+        std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
     EXPECT_EQ(spinner->frame().size, (Size{37, 37}));
     EXPECT_TRUE(spinner->isHidden());
     spinner->startAnimating();

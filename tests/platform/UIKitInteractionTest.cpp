@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIActionSheet.h"
@@ -17,6 +18,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UIPinchGestureRecognizer.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITextField.h"
@@ -31,16 +33,18 @@ using namespace platform::ui;
 namespace {
 
 class UIKitInteractionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
         graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
         window = UIWindow::create(Rect(0, 0, 320, 480));
         window->makeKeyAndVisible();
     }
     void TearDown() override {
+        Device::setProfile(Value());
         window.reset();
         graphics::TextMeasurer::setCurrent(nullptr);
         UIApplication::resetForTesting();
@@ -55,8 +59,8 @@ TEST_F(UIKitInteractionTest, BlockAnimationAppliesAtOnceAndCompletesOnlyAfterIts
     auto v = UIView::create(Rect(0, 0, 10, 10));
     window->addSubview(v);
     std::vector<bool> completions;
-    UIView::animateWithDuration(0.2, [&] { v->setAlpha(0); },
-                                [&](bool finished) { completions.push_back(finished); });
+    UIView::animateWithDuration(
+        0.2, [&] { v->setAlpha(0); }, [&](bool finished) { completions.push_back(finished); });
     EXPECT_EQ(v->alpha(), 0);  // end value at once
     EXPECT_EQ(UIView::runningAnimationCount(), 1u);
     RunLoop::main().advance(0.1999);
@@ -66,9 +70,10 @@ TEST_F(UIKitInteractionTest, BlockAnimationAppliesAtOnceAndCompletesOnlyAfterIts
 
     // Delay adds to the duration; dropping the layer's animations ends it unfinished.
     completions.clear();
-    UIView::animateWithDuration(0.3, 1.0, UIViewAnimationOptionBeginFromCurrentState,
-                                [&] { v->setFrame(Rect(0, 100, 10, 10)); },
-                                [&](bool finished) { completions.push_back(finished); });
+    UIView::animateWithDuration(
+        0.3, 1.0, UIViewAnimationOptionBeginFromCurrentState,
+        [&] { v->setFrame(Rect(0, 100, 10, 10)); },
+        [&](bool finished) { completions.push_back(finished); });
     RunLoop::main().advance(1.0);
     EXPECT_TRUE(completions.empty());
     v->layer().removeAllAnimations();
@@ -273,8 +278,8 @@ TEST_F(UIKitInteractionTest, AlertAndSheetButtonIndicesFollowThePlatformRules) {
     };
     auto delegate = std::make_shared<Delegate>();
     {
-        auto alert = UIAlertView::create("提示", "确定退出吗？", delegate, "取消",
-                                         {"确定", "稍后"});
+        auto alert =
+            UIAlertView::create("提示", "确定退出吗？", delegate, "取消", {"确定", "稍后"});
         alert->setTag(7);
         alert->show();  // the caller drops it right away
     }
@@ -300,7 +305,8 @@ TEST_F(UIKitInteractionTest, AlertAndSheetButtonIndicesFollowThePlatformRules) {
     EXPECT_EQ(sheet->buttonTitleAtIndex(2), "微信");
     EXPECT_EQ(sheet->cancelButtonIndex(), 3);
     EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
-    auto plain = UIActionSheet::create(std::nullopt, delegate, "取消", std::nullopt, {"短信", "微信"});
+    auto plain =
+        UIActionSheet::create(std::nullopt, delegate, "取消", std::nullopt, {"短信", "微信"});
     EXPECT_EQ(plain->buttonTitleAtIndex(0), "短信");
     EXPECT_EQ(plain->cancelButtonIndex(), 2);
     EXPECT_EQ(plain->destructiveButtonIndex(), -1);
@@ -338,9 +344,8 @@ TEST_F(UIKitInteractionTest, GesturesRecogniseTapsLongPressesSwipesAndPans) {
     log.clear();
     auto press = std::make_shared<UILongPressGestureRecognizer>();
     press->setMinimumPressDuration(0.4);
-    press->addAction([&](UIGestureRecognizer& g) {
-        log.push_back("press " + std::to_string(int(g.state())));
-    });
+    press->addAction(
+        [&](UIGestureRecognizer& g) { log.push_back("press " + std::to_string(int(g.state()))); });
     area->addGestureRecognizer(press);
     driver.longPress(area, 0.39);
     EXPECT_TRUE(log.empty());
@@ -376,8 +381,12 @@ TEST_F(UIKitInteractionTest, RecogniserDelegateCanRefuseTouchesAndRawTouchesReac
     struct TouchView : UIView {
         using UIView::UIView;
         std::vector<std::string> phases;
-        void touchesBegan(const UITouchList&, const UIEvent&) override { phases.push_back("began"); }
-        void touchesEnded(const UITouchList&, const UIEvent&) override { phases.push_back("ended"); }
+        void touchesBegan(const UITouchList&, const UIEvent&) override {
+            phases.push_back("began");
+        }
+        void touchesEnded(const UITouchList&, const UIEvent&) override {
+            phases.push_back("ended");
+        }
         void touchesCancelled(const UITouchList&, const UIEvent&) override {
             phases.push_back("cancelled");
         }
@@ -405,6 +414,88 @@ TEST_F(UIKitInteractionTest, RecogniserDelegateCanRefuseTouchesAndRawTouchesReac
     EXPECT_EQ(taps, 1);
     // A recognised tap cancels the touches it took from the view.
     EXPECT_EQ(view->phases, (std::vector<std::string>{"began", "cancelled"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIKitInteractionTest, PagingSnapsToPagesAndPinchZoomsTheZoomView) {
+    struct Zoom : UIScrollViewDelegate {
+        std::shared_ptr<UIView> content;
+        std::vector<std::string> calls;
+        std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView&) override {
+            return content;
+        }
+        void scrollViewDidEndDecelerating(UIScrollView& sv) override {
+            calls.push_back("page " + std::to_string(int(sv.contentOffset().x / 320)));
+        }
+        void scrollViewDidEndZooming(UIScrollView&, UIView*, double scale) override {
+            calls.push_back("zoom " + std::to_string(scale));
+        }
+    };
+    auto wall = std::make_shared<UIScrollView>(Rect(0, 0, 320, 200));
+    wall->setContentSize(Size{320 * 4, 200});
+    wall->setPagingEnabled(true);
+    auto delegate = std::make_shared<Zoom>();
+    wall->setDelegate(delegate);
+    window->addSubview(wall);
+    driver.scrollTo(wall, Point{200, 0});  // past half a page: snaps to page 1
+    driver.settle(UIScrollView::kDecelerationDuration);
+    EXPECT_EQ(wall->contentOffset(), (Point{320, 0}));
+    driver.scrollTo(wall, Point{400, 0}, Point{1, 0});  // a fling turns the page forward
+    driver.settle(UIScrollView::kDecelerationDuration);
+    EXPECT_EQ(wall->contentOffset(), (Point{640, 0}));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"page 1", "page 2"}));
+
+    auto photo = std::make_shared<UIScrollView>(Rect(0, 220, 320, 200));
+    delegate->content = UIView::create(Rect(0, 0, 320, 200));
+    delegate->calls.clear();
+    photo->addSubview(delegate->content);
+    photo->setDelegate(delegate);
+    photo->setMaximumZoomScale(3);
+    window->addSubview(photo);
+    photo->pinchZoom(2);
+    EXPECT_EQ(photo->zoomScale(), 2);
+    EXPECT_EQ(photo->contentSize(), (Size{640, 400}));
+    photo->pinchZoom(5);  // kept within the maximum
+    EXPECT_EQ(photo->zoomScale(), 3);
+    EXPECT_EQ(delegate->calls.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIKitInteractionTest, PinchReportsItsScaleAndTransitionsReplaceViewsOnTheClock) {
+    auto photo = UIView::create(Rect(0, 0, 320, 320));
+    window->addSubview(photo);
+    auto pinch = std::make_shared<UIPinchGestureRecognizer>();
+    std::vector<int> states;
+    double scale = 0;
+    pinch->addAction([&](UIGestureRecognizer& g) {
+        states.push_back(int(g.state()));
+        scale = static_cast<UIPinchGestureRecognizer&>(g).scale();
+    });
+    photo->addGestureRecognizer(pinch);
+    driver.pinch(photo, 2.0, 4);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), int(UIGestureRecognizerState::Began));
+    EXPECT_EQ(states.back(), int(UIGestureRecognizerState::Ended));
+    EXPECT_DOUBLE_EQ(scale, 2.0);
+
+    auto front = UIView::create(Rect(0, 0, 10, 10));
+    auto back = UIView::create(Rect(0, 0, 10, 10));
+    photo->addSubview(front);
+    bool done = false;
+    UIView::transitionFromView(front, back, 0.5, UIViewAnimationOptionTransitionFlipFromLeft,
+                               [&](bool finished) { done = finished; });
+    EXPECT_EQ(back->superview(), photo);  // replaced at once
+    EXPECT_EQ(front->superview(), nullptr);
+    RunLoop::main().advance(0.49);
+    EXPECT_FALSE(done);
+    RunLoop::main().advance(0.01);
+    EXPECT_TRUE(done);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/UIKit.h"
 #include "testing/FixedTextMeasurer.h"
 #include "testing/UiDriver.h"
@@ -18,7 +19,7 @@ using namespace platform::ui;
 namespace {
 
 class PopupDelegate {
-public:
+  public:
     virtual ~PopupDelegate() = default;
     virtual void popupDismissed(int type) = 0;
 };
@@ -27,14 +28,16 @@ public:
 // with a title bar, a message and two buttons; a touch that ends on the window itself
 // cancels.
 class PopupWindow : public UIWindow {
-public:
+  public:
     std::weak_ptr<PopupDelegate> delegate;
     std::shared_ptr<UIView> card;
     std::shared_ptr<UILabel> message;
     std::shared_ptr<UIButton> cancel;
     std::shared_ptr<UIButton> ok;
 
-    PopupWindow() : UIWindow(UIScreen::mainScreen().bounds()) { setWindowLevel(UIWindowLevelAlert); }
+    PopupWindow() : UIWindow(UIScreen::mainScreen().bounds()) {
+        setWindowLevel(UIWindowLevelAlert);
+    }
 
     void build(const std::string& title, const std::string& text) {
         double W = bounds().size.width, H = bounds().size.height;
@@ -57,12 +60,12 @@ public:
         std::weak_ptr<PopupWindow> weak = sharedAs<PopupWindow>();
         cancel = std::make_shared<UIButton>(Rect(10, 61, 113, 35));
         cancel->setTitle("取消", UIControlStateNormal);
-        cancel->addTarget(weak, [weak](UIControl&) { weak.lock()->dismiss(1); },
-                          UIControlEventTouchUpInside);
+        cancel->addTarget(
+            weak, [weak](UIControl&) { weak.lock()->dismiss(1); }, UIControlEventTouchUpInside);
         ok = std::make_shared<UIButton>(Rect(133, 61, 113, 35));
         ok->setTitle("确定", UIControlStateNormal);
-        ok->addTarget(weak, [weak](UIControl&) { weak.lock()->dismiss(2); },
-                      UIControlEventTouchUpInside);
+        ok->addTarget(
+            weak, [weak](UIControl&) { weak.lock()->dismiss(2); }, UIControlEventTouchUpInside);
         card->addSubview(cancel);
         card->addSubview(ok);
         // Message sized to its text; buttons below it; card around them.
@@ -100,7 +103,7 @@ class LoginScreen : public UIViewController,
                     public UITextFieldDelegate,
                     public UIAlertViewDelegate,
                     public PopupDelegate {
-public:
+  public:
     std::shared_ptr<UITextField> user;
     std::shared_ptr<UITextField> password;
     std::shared_ptr<UIButton> login;
@@ -119,8 +122,8 @@ public:
         login = UIButton::buttonWithType(UIButtonType::Custom);
         login->setFrame(Rect(20, 130, 280, 40));
         login->setTitle("登录", UIControlStateNormal);
-        login->addTarget(weak_from_this(), [this](UIControl&) { tappedLogin(); },
-                         UIControlEventTouchUpInside);
+        login->addTarget(
+            weak_from_this(), [this](UIControl&) { tappedLogin(); }, UIControlEventTouchUpInside);
         view()->addSubview(user);
         view()->addSubview(password);
         view()->addSubview(login);
@@ -165,11 +168,12 @@ public:
 };
 
 class UIKitScreenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
         graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
         screen = std::make_shared<LoginScreen>();
         nav = UINavigationController::create(screen);
@@ -178,6 +182,7 @@ protected:
         window->makeKeyAndVisible();
     }
     void TearDown() override {
+        Device::setProfile(Value());
         screen.reset();
         nav.reset();
         window.reset();

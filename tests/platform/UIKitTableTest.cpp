@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
@@ -25,7 +26,7 @@ namespace {
 class NewsListScreen : public UIViewController,
                        public UITableViewDataSource,
                        public UITableViewDelegate {
-public:
+  public:
     std::vector<std::string> items;
     std::shared_ptr<UITableView> table;
     std::vector<NSIndexPath> asked;  // rows the table asked cells for
@@ -37,7 +38,7 @@ public:
     std::vector<NSIndexPath> selected;
 
     class Cell : public UITableViewCell {
-    public:
+      public:
         using UITableViewCell::UITableViewCell;
         int reuses = 0;
         void prepareForReuse() override { ++reuses; }
@@ -94,11 +95,12 @@ public:
 };
 
 class UIKitTableTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
         graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
         screen = std::make_shared<NewsListScreen>();
         for (int i = 0; i < 100; ++i) screen->items.push_back("新闻 " + std::to_string(i));
@@ -109,6 +111,7 @@ protected:
         driver.layout();
     }
     void TearDown() override {
+        Device::setProfile(Value());
         window.reset();
         graphics::TextMeasurer::setCurrent(nullptr);
         UIApplication::resetForTesting();

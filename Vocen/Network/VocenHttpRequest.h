@@ -1,0 +1,46 @@
+#pragma once
+// VocenHttpRequest: one of the kit's HTTP requests to the messaging portal, as it travels
+// through the hub's request queue and back to the portal client. The tag is the message type
+// the portal client chose; the user information is the caller's dictionary, returned as given.
+// When the exchange ends the request carries the status and body (or the error), and for a
+// download the path its body was written to.
+//
+// VocenMHttpHandler is what the portal client implements to hear about completions; the hub
+// calls it on the kit's thread with flag 1 (finished: any HTTP status) or 0 (failed: no
+// answer, time-out, or a download that could not be written).
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace vocen {
+
+struct VocenHttpRequest {
+    int tag = 0;
+    platform::Value userInfo;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;  // as sent
+    platform::Bytes body;                                      // as sent
+    // A download's destination (the request's user-name field in the original design).
+    std::string username;
+
+    std::optional<int> statusCode;
+    platform::Bytes responseData;
+    std::string error;
+};
+
+class VocenMHttpHandler {
+  public:
+    virtual ~VocenMHttpHandler() = default;
+    virtual void messageHandleCenter(int messageType, const VocenHttpRequest& request,
+                                     int flag) = 0;
+};
+
+void setVocenHttpHandler(std::shared_ptr<VocenMHttpHandler> handler);
+std::shared_ptr<VocenMHttpHandler> vocenHttpHandler();
+
+}  // namespace vocen

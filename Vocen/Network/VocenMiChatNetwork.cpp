@@ -1,0 +1,201 @@
+#include "Vocen/Network/VocenMiChatNetwork.h"
+
+#include <cerrno>
+#include <future>
+
+#include "Vocen/Network/VocenHttpRequest.h"
+#include "Vocen/Network/VocenMCSpitBuf.h"
+#include "Vocen/Network/VocenMiChatNetworkDelegate.h"
+#include "Vocen/VocenLog.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/net/TcpSocket.h"
+
+namespace vocen {
+
+VocenMiChatNetwork::VocenMiChatNetwork() : buffer_(std::make_unique<VocenMCSpitBuf>()) {}
+
+VocenMiChatNetwork::~VocenMiChatNetwork() {
+    if (socket_) socket_->setEvents({});
+    for (auto& [request, connection] : requests_) connection->cancel();
+}
+
+std::shared_ptr<VocenMiChatNetwork> VocenMiChatNetwork::initWithDelegate(
+    std::weak_ptr<VocenMiChatNetworkDelegate> owner) {
+    std::shared_ptr<VocenMiChatNetwork> self(new VocenMiChatNetwork());
+    self->socketLoop_ = &platform::RunLoop::current();
+    self->owner_ = std::move(owner);
+    std::weak_ptr<VocenMiChatNetwork> weak = self;
+    platform::TcpSocket::Events events;
+    events.onConnect = [weak](const std::string&, std::uint16_t) {
+        auto me = weak.lock();
+        if (!me || me->status_ != kConnecting) return;
+        me->status_ = kConnected;
+        const auto host = me->socket_->host();
+        me->report(0, me->socket_->port(), [&](VocenNetworkArgv& a) { a.host = host; });
+    };
+    events.onData = [weak](std::span<const std::uint8_t> bytes) {
+        if (auto me = weak.lock()) me->onData(bytes.data(), bytes.size());
+    };
+    events.onError = [weak](int code, const std::string& message) {
+        if (auto me = weak.lock()) me->onError(code, message);
+    };
+    events.onClose = [weak] {
+        if (auto me = weak.lock()) me->onClose();
+    };
+    self->socket_ = platform::TcpSocket::create(std::move(events));
+    return self;
+}
+
+int VocenMiChatNetwork::curStatus() const { return status_; }
+
+void VocenMiChatNetwork::performBlock(const std::function<void()>& block) {
+    if (&platform::RunLoop::current() == socketLoop_) {
+        block();
+        return;
+    }
+    std::promise<void> done;
+    socketLoop_->post([&] {
+        block();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void VocenMiChatNetwork::report(int code, long tag,
+                                const std::function<void(VocenNetworkArgv&)>& fill) {
+    auto owner = owner_.lock();
+    if (!owner) return;
+    VocenNetworkArgv argv;
+    if (fill) fill(argv);
+    owner->networkCallback(code, argv, tag);
+}
+
+void VocenMiChatNetwork::socketInit() {
+    performBlock([this] {
+        if (socket_->state() != platform::TcpSocket::State::Idle) socket_->close();
+        buffer_->reset();
+        status_ = kIdle;
+    });
+}
+
+int VocenMiChatNetwork::socketConnect(const std::string& host, std::uint16_t port) {
+    int result = kNotReady;
+    performBlock([&] {
+        if (status_ != kIdle) return;
+        if (socket_->state() != platform::TcpSocket::State::Idle) socket_->close();
+        buffer_->reset();
+        ++connection_;
+        if (!socket_->connect(host, port, kConnectTimeout)) {
+            result = kCannotStart;
+            return;
+        }
+        status_ = kConnecting;
+        result = kStarted;
+    });
+    return result;
+}
+
+int VocenMiChatNetwork::socketSend(const platform::Bytes& packet, double, long) {
+    int result = kNotReady;
+    performBlock([&] {
+        if (status_ != kConnected) return;
+        result = socket_->write(packet) ? kSent : kNotReady;
+    });
+    return result;
+}
+
+int VocenMiChatNetwork::socketDisconnect() {
+    performBlock([&] { socket_->close(); });
+    return 1;
+}
+
+void VocenMiChatNetwork::onError(int code, const std::string& message) {
+    report(4, code, [&](VocenNetworkArgv& a) {
+        a.errorCode = code;
+        a.errorMessage = message;
+    });
+}
+
+void VocenMiChatNetwork::onClose() {
+    auto keep = shared_from_this();
+    // Idle before the report, so the owner may connect again from inside it.
+    buffer_->reset();
+    status_ = kIdle;
+    ++connection_;
+    report(5, 0, nullptr);
+}
+
+void VocenMiChatNetwork::onData(const std::uint8_t* bytes, std::size_t size) {
+    auto keep = shared_from_this();
+    const std::uint64_t connection = connection_;
+    if (!buffer_->AddData({bytes, size})) {
+        vocenLog("recv buff AddData error");
+        onError(EMSGSIZE, "receive buffer overflow");
+        if (connection_ == connection) socketDisconnect();
+        return;
+    }
+    int found;
+    while ((found = buffer_->GetPacket()) == 1) {
+        auto packet = buffer_->packet();
+        const long command = packet[3] | (packet[4] << 8);
+        report(1, command, [&](VocenNetworkArgv& a) { a.packet = packet; });
+        // The owner may have closed, reset or dropped the connection while handling it.
+        if (connection_ != connection) return;
+        buffer_->consume();
+    }
+    if (found < 0) {
+        vocenLog("消息解析失败\n");
+        onError(EPROTO, "stream cannot be parsed");
+        if (connection_ == connection) socketDisconnect();
+    }
+}
+
+void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, double timeout) {
+    performBlock([&] {
+        platform::URLRequest urlRequest(request->url, timeout);
+        urlRequest.setHTTPMethod("POST");
+        for (const auto& [name, value] : request->headers) urlRequest.setValue(value, name);
+        urlRequest.setHTTPBody(request->body);
+        std::weak_ptr<VocenMiChatNetwork> weak = weak_from_this();
+        auto connection = platform::URLConnection::sendAsynchronousRequest(
+            std::move(urlRequest), [weak, request](platform::URLConnection::Result result) {
+                auto me = weak.lock();
+                if (!me) return;
+                me->requests_.erase(request.get());
+                if (result.response) request->statusCode = result.response->statusCode();
+                request->responseData = std::move(result.data);
+                bool finished = !result.error && result.response;
+                if (result.error) request->error = result.error->description;
+                if (finished && !request->username.empty()) {
+                    std::string error;
+                    if (!platform::writeFileAtomically(request->username, request->responseData,
+                                                       &error)) {
+                        request->error = error;
+                        finished = false;
+                    }
+                }
+                me->report(finished ? 6 : 7, request->tag,
+                           [&](VocenNetworkArgv& a) { a.request = request; });
+            });
+        if (connection->isRunning()) requests_[request.get()] = std::move(connection);
+    });
+}
+
+void VocenMiChatNetwork::httpCancelRequest() {
+    performBlock([&] {
+        auto requests = std::move(requests_);
+        requests_.clear();
+        for (auto& [request, connection] : requests) connection->cancel();
+    });
+}
+
+void VocenMiChatNetwork::httpWaitUntilAllOperationsAreFinished() {
+    if (&platform::RunLoop::current() != socketLoop_) return;
+    socketLoop_->runUntil([&] { return requests_.empty(); }, 3600);
+}
+
+std::size_t VocenMiChatNetwork::httpRequestCount() const { return requests_.size(); }
+
+}  // namespace vocen

@@ -1,0 +1,57 @@
+#pragma once
+// LoopbackTcpServer: a TCP server on 127.0.0.1 (ephemeral port) for tests, running its own
+// thread. It accepts connections, hands each received chunk to the test's handler and sends
+// what it is told to, so a stand-in can speak any protocol over a real socket.
+//
+// Handlers run on the server's thread. send(), close() and post() may be called from any thread
+// (a handler included); they are carried out on the server's thread in the order made. A
+// connection the peer closes (or that fails) is reported through onClosed; one the test closes
+// is not.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace testing {
+
+class LoopbackTcpServer {
+  public:
+    using ConnectionId = std::uint64_t;
+    using Bytes = std::vector<std::uint8_t>;
+
+    struct Handlers {
+        std::function<void(ConnectionId)> onAccept;
+        std::function<void(ConnectionId, std::span<const std::uint8_t>)> onData;
+        std::function<void(ConnectionId)> onClosed;
+    };
+
+    explicit LoopbackTcpServer(Handlers handlers);
+    ~LoopbackTcpServer();
+    LoopbackTcpServer(const LoopbackTcpServer&) = delete;
+    LoopbackTcpServer& operator=(const LoopbackTcpServer&) = delete;
+
+    // False when the server could not listen (then port() is 0).
+    bool isRunning() const;
+    std::uint16_t port() const;
+
+    void send(ConnectionId id, Bytes bytes);
+    // Closes one connection (after sending what was queued for it before).
+    void close(ConnectionId id);
+    // Runs a task on the server's thread.
+    void post(std::function<void()> task);
+    // Connections open right now.
+    std::size_t connectionCount() const;
+    // Connections accepted since the start, closed ones included.
+    std::size_t acceptedCount() const;
+
+    // Stops listening, closes every connection and joins the thread. Called by the destructor.
+    void stop();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace testing

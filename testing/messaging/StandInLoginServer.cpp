@@ -1,0 +1,69 @@
+#include "testing/messaging/StandInLoginServer.h"
+
+#include <cstdio>
+
+#include "testing/messaging/StandInMessages.h"
+#include "testing/messaging/StandInUserServer.h"
+
+namespace standin {
+
+StandInLoginServer::StandInLoginServer(vocen::VocenConfig config, StandInUserServer& userServer,
+                                       std::string portalURL)
+    : StandInPacketServer(std::move(config)),
+      userServer_(userServer),
+      portalURL_(std::move(portalURL)) {}
+
+StandInLoginServer::~StandInLoginServer() { stop(); }
+
+void StandInLoginServer::setLoginResult(std::uint8_t result) {
+    std::lock_guard lock(mutex_);
+    result_ = result;
+}
+
+void StandInLoginServer::setNextUserKey(std::string key) {
+    std::lock_guard lock(mutex_);
+    nextKey_ = std::move(key);
+}
+
+std::string StandInLoginServer::lastUserKey() const {
+    std::lock_guard lock(mutex_);
+    return lastKey_;
+}
+
+void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacket& packet) {
+    if (packet.command != command::kLogin) return;
+    auto request = readLoginRequest(packet.body);
+    std::uint8_t result = 1;
+    std::string key;
+    {
+        std::lock_guard lock(mutex_);
+        if (request && request->version == "3000" && request->loginKind == 1 &&
+            !request->userID.empty() && request->appKey == config().appKey) {
+            result = result_;
+        }
+        if (result == 0) {
+            if (!nextKey_.empty()) {
+                key = std::move(nextKey_);
+                nextKey_.clear();
+            } else {
+                const unsigned n = ++issued_;
+                char buffer[33];
+                std::snprintf(buffer, sizeof buffer, "%08x%08x%08x%08x", n * 2654435761u,
+                              0x5eedf00du, n, 0xc0ffee11u);
+                key = buffer;
+            }
+            lastKey_ = key;
+        }
+    }
+    if (result == 0) {
+        setUserID(id, request->userID);
+        userServer_.acceptUserKey(key, request->userID);
+        answer(id, packet.command, command::kLoginAnswer,
+               loginAnswerBody(0, "127.0.0.1", userServer_.port(), key, portalURL_), true);
+    } else {
+        answer(id, packet.command, command::kLoginAnswer, loginAnswerBody(result, "", 0, "", ""),
+               true);
+    }
+}
+
+}  // namespace standin

@@ -1,0 +1,42 @@
+#pragma once
+// StandInLoginServer: the messaging login server on loopback. It reads the login request
+// (15000), checks the application key and the protocol version, and answers 15001 plain with
+// the user server's address and port, a fresh 32-character user key (which it hands to the user
+// server) and the portal's base URL; or refuses with the result the test chose.
+
+#include <cstdint>
+#include <string>
+
+#include "testing/messaging/StandInPacketServer.h"
+
+namespace standin {
+
+class StandInUserServer;
+
+class StandInLoginServer : public StandInPacketServer {
+  public:
+    StandInLoginServer(vocen::VocenConfig config, StandInUserServer& userServer,
+                       std::string portalURL = "http://127.0.0.1:8001/AppPortlet/");
+    ~StandInLoginServer() override;
+
+    // The 15001 result for a well-formed request (a wrong application key always gets 1).
+    void setLoginResult(std::uint8_t result);
+    // The key handed out next (32 characters); by default each login gets a new one.
+    void setNextUserKey(std::string key);
+    // The key handed out last.
+    std::string lastUserKey() const;
+
+  protected:
+    void handle(ConnectionId id, Connection& connection, const StandInPacket& packet) override;
+
+  private:
+    StandInUserServer& userServer_;
+    std::string portalURL_;
+    mutable std::mutex mutex_;
+    std::uint8_t result_ = 0;
+    std::string nextKey_;
+    std::string lastKey_;
+    unsigned issued_ = 0;
+};
+
+}  // namespace standin

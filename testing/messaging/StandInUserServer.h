@@ -1,0 +1,44 @@
+#pragma once
+// StandInUserServer: the messaging user server on loopback. It takes the user-server login
+// (15002) with a user key that the stand-in login server handed out (an old key is accepted
+// again, as a reconnecting client resends it), answers 15003 plain and then switches that
+// connection's cipher on; it answers logout (15004) with 15005, takes keep-alives (15006), and
+// answers each one-to-one message (15200) with 15201 and delivers it as 15202 to the receiver
+// when the receiver is connected. Everything it receives is recorded (see StandInPacketServer).
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "testing/messaging/StandInPacketServer.h"
+
+namespace standin {
+
+class StandInUserServer : public StandInPacketServer {
+  public:
+    explicit StandInUserServer(vocen::VocenConfig config);
+    ~StandInUserServer() override;
+
+    // Lets a user key log in as that user.
+    void acceptUserKey(const std::string& userKey, const std::string& userID);
+    // The 15003 result for a known key (0 success; 2 tells the client to forget this server).
+    // An unknown key is always refused with 1.
+    void setLoginResult(std::uint8_t result);
+    // The 15201 result.
+    void setMessageResult(std::uint8_t result);
+    // The time written into delivered messages.
+    void setDeliveryTime(std::uint32_t seconds);
+
+  protected:
+    void handle(ConnectionId id, Connection& connection, const StandInPacket& packet) override;
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> keys_;  // user key -> user id
+    std::uint8_t loginResult_ = 0;
+    std::uint8_t messageResult_ = 0;
+    std::uint32_t deliveryTime_ = 1700000000;
+};
+
+}  // namespace standin
