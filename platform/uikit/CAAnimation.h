@@ -21,7 +21,7 @@ class CAAnimation;
 double CACurrentMediaTime();
 
 class CAAnimationDelegate {
-public:
+  public:
     virtual ~CAAnimationDelegate() = default;
     virtual void animationDidStart(CAAnimation& /*animation*/) {}
     virtual void animationDidStop(CAAnimation& /*animation*/, bool /*finished*/) {}
@@ -33,7 +33,7 @@ inline constexpr const char* kCAFillModeBackwards = "backwards";
 inline constexpr const char* kCAFillModeBoth = "both";
 
 class CAAnimation {
-public:
+  public:
     virtual ~CAAnimation() = default;
 
     double duration() const { return duration_; }
@@ -62,7 +62,7 @@ public:
     // number for an animation that repeats for ever.
     double activeDuration() const;
 
-private:
+  private:
     double duration_ = 0.25;
     double beginTime_ = 0;
     double repeatCount_ = 0;
@@ -76,7 +76,7 @@ private:
 
 // An animation of one key path ("opacity", "transform.scale", "position.x", ...).
 class CAPropertyAnimation : public CAAnimation {
-public:
+  public:
     explicit CAPropertyAnimation(std::string keyPath = {}) : keyPath_(std::move(keyPath)) {}
     const std::string& keyPath() const { return keyPath_; }
     void setKeyPath(std::string k) { keyPath_ = std::move(k); }
@@ -85,14 +85,14 @@ public:
     bool isCumulative() const { return cumulative_; }
     void setCumulative(bool c) { cumulative_ = c; }
 
-private:
+  private:
     std::string keyPath_;
     bool additive_ = false;
     bool cumulative_ = false;
 };
 
 class CABasicAnimation : public CAPropertyAnimation {
-public:
+  public:
     using CAPropertyAnimation::CAPropertyAnimation;
     static std::shared_ptr<CABasicAnimation> animationWithKeyPath(std::string keyPath) {
         return std::make_shared<CABasicAnimation>(std::move(keyPath));
@@ -103,7 +103,7 @@ public:
 };
 
 class CAKeyframeAnimation : public CAPropertyAnimation {
-public:
+  public:
     using CAPropertyAnimation::CAPropertyAnimation;
     static std::shared_ptr<CAKeyframeAnimation> animationWithKeyPath(std::string keyPath) {
         return std::make_shared<CAKeyframeAnimation>(std::move(keyPath));
@@ -114,7 +114,7 @@ public:
 };
 
 class CAAnimationGroup : public CAAnimation {
-public:
+  public:
     std::vector<std::shared_ptr<CAAnimation>> animations;
 };
 
@@ -128,7 +128,7 @@ inline constexpr const char* kCATransitionFromTop = "fromTop";
 inline constexpr const char* kCATransitionFromBottom = "fromBottom";
 
 class CATransition : public CAAnimation {
-public:
+  public:
     std::string type = kCATransitionFade;
     std::string subtype;
 };

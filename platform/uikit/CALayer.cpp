@@ -11,9 +11,7 @@
 
 namespace platform::ui {
 
-double CACurrentMediaTime() {
-    return Clock::now();
-}
+double CACurrentMediaTime() { return Clock::now(); }
 
 double CAAnimation::activeDuration() const {
     if (std::isinf(repeatCount_) || repeatCount_ >= 1e30) return -1;
@@ -58,9 +56,7 @@ void CALayer::setFrame(const Rect& frame) {
                     f.origin.y + anchorPoint_.y * f.size.height};
 }
 
-Rect CALayer::bounds() const {
-    return view_ ? view_->bounds() : ownBounds_;
-}
+Rect CALayer::bounds() const { return view_ ? view_->bounds() : ownBounds_; }
 
 void CALayer::setBounds(const Rect& bounds) {
     if (view_) {
@@ -70,9 +66,7 @@ void CALayer::setBounds(const Rect& bounds) {
     }
 }
 
-Point CALayer::position() const {
-    return view_ ? view_->center() : ownPosition_;
-}
+Point CALayer::position() const { return view_ ? view_->center() : ownPosition_; }
 
 void CALayer::setPosition(const Point& position) {
     if (view_) {
@@ -82,9 +76,7 @@ void CALayer::setPosition(const Point& position) {
     }
 }
 
-double CALayer::opacity() const {
-    return view_ ? view_->alpha() : ownOpacity_;
-}
+double CALayer::opacity() const { return view_ ? view_->alpha() : ownOpacity_; }
 
 void CALayer::setOpacity(double opacity) {
     if (view_) {
@@ -94,9 +86,7 @@ void CALayer::setOpacity(double opacity) {
     }
 }
 
-bool CALayer::isHidden() const {
-    return view_ ? view_->isHidden() : ownHidden_;
-}
+bool CALayer::isHidden() const { return view_ ? view_->isHidden() : ownHidden_; }
 
 void CALayer::setHidden(bool hidden) {
     if (view_) {
@@ -106,9 +96,7 @@ void CALayer::setHidden(bool hidden) {
     }
 }
 
-bool CALayer::masksToBounds() const {
-    return view_ ? view_->clipsToBounds() : ownMasksToBounds_;
-}
+bool CALayer::masksToBounds() const { return view_ ? view_->clipsToBounds() : ownMasksToBounds_; }
 
 void CALayer::setMasksToBounds(bool masks) {
     if (view_) {
@@ -156,9 +144,10 @@ void CALayer::insertSublayer(const std::shared_ptr<CALayer>& layer, std::size_t 
 void CALayer::removeFromSuperlayer() {
     if (!superlayer_) return;
     auto& siblings = superlayer_->sublayers_;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
-                                  [&](const std::shared_ptr<CALayer>& l) { return l.get() == this; }),
-                   siblings.end());
+    siblings.erase(
+        std::remove_if(siblings.begin(), siblings.end(),
+                       [&](const std::shared_ptr<CALayer>& l) { return l.get() == this; }),
+        siblings.end());
     superlayer_ = nullptr;
 }
 

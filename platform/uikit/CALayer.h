@@ -20,7 +20,7 @@ class CAAnimation;
 class UIView;
 
 class CALayer {
-public:
+  public:
     CALayer();
     ~CALayer();
     CALayer(const CALayer&) = delete;
@@ -97,7 +97,7 @@ public:
     void removeAllAnimations();
     std::vector<std::string> animationKeys() const;
 
-private:
+  private:
     friend class UIView;
     explicit CALayer(UIView* view);
     struct Running;

@@ -17,10 +17,15 @@ namespace platform::ui {
 class UIActionSheet;
 class UIBarButtonItem;
 
-enum class UIActionSheetStyle { Automatic = -1, Default = 0, BlackTranslucent = 2, BlackOpaque = 1 };
+enum class UIActionSheetStyle {
+    Automatic = -1,
+    Default = 0,
+    BlackTranslucent = 2,
+    BlackOpaque = 1
+};
 
 class UIActionSheetDelegate {
-public:
+  public:
     virtual ~UIActionSheetDelegate() = default;
     virtual void actionSheetClickedButtonAtIndex(UIActionSheet&, int /*buttonIndex*/) {}
     virtual void actionSheetCancel(UIActionSheet&) {}
@@ -31,7 +36,7 @@ public:
 };
 
 class UIActionSheet : public UIView {
-public:
+  public:
     UIActionSheet(std::optional<std::string> title, std::weak_ptr<UIActionSheetDelegate> delegate,
                   std::optional<std::string> cancelButtonTitle,
                   std::optional<std::string> destructiveButtonTitle,
@@ -75,7 +80,7 @@ public:
 
     static std::vector<std::shared_ptr<UIActionSheet>> visibleSheets();
 
-private:
+  private:
     void present(const std::shared_ptr<UIView>& where);
 
     std::optional<std::string> title_;

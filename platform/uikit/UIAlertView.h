@@ -21,7 +21,7 @@ class UITextField;
 enum class UIAlertViewStyle { Default = 0, SecureTextInput, PlainTextInput, LoginAndPasswordInput };
 
 class UIAlertViewDelegate {
-public:
+  public:
     virtual ~UIAlertViewDelegate() = default;
     virtual void alertViewClickedButtonAtIndex(UIAlertView&, int /*buttonIndex*/) {}
     virtual void alertViewCancel(UIAlertView&) {}
@@ -33,7 +33,7 @@ public:
 };
 
 class UIAlertView : public UIView {
-public:
+  public:
     UIAlertView(std::optional<std::string> title, std::optional<std::string> message,
                 std::weak_ptr<UIAlertViewDelegate> delegate,
                 std::optional<std::string> cancelButtonTitle,
@@ -78,7 +78,7 @@ public:
     // Alerts on screen, oldest first (the last one is in front).
     static std::vector<std::shared_ptr<UIAlertView>> visibleAlerts();
 
-private:
+  private:
     std::optional<std::string> title_;
     std::optional<std::string> message_;
     std::weak_ptr<UIAlertViewDelegate> delegate_;

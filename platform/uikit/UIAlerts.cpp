@@ -67,9 +67,7 @@ int UIAlertView::addButtonWithTitle(std::string title) {
     return numberOfButtons() - 1;
 }
 
-std::string UIAlertView::buttonTitleAtIndex(int index) const {
-    return titleAt(buttons_, index);
-}
+std::string UIAlertView::buttonTitleAtIndex(int index) const { return titleAt(buttons_, index); }
 
 int UIAlertView::firstOtherButtonIndex() const {
     for (int i = 0; i < numberOfButtons(); ++i) {
@@ -130,9 +128,7 @@ std::string UIAlertView::displayedText() const {
     return out;
 }
 
-std::vector<std::shared_ptr<UIAlertView>> UIAlertView::visibleAlerts() {
-    return g_alerts;
-}
+std::vector<std::shared_ptr<UIAlertView>> UIAlertView::visibleAlerts() { return g_alerts; }
 
 // --- Action sheet ---
 
@@ -155,15 +151,13 @@ UIActionSheet::UIActionSheet(std::optional<std::string> title,
 
 UIActionSheet::~UIActionSheet() = default;
 
-std::shared_ptr<UIActionSheet> UIActionSheet::create(std::optional<std::string> title,
-                                                     std::weak_ptr<UIActionSheetDelegate> delegate,
-                                                     std::optional<std::string> cancelButtonTitle,
-                                                     std::optional<std::string> destructiveButtonTitle,
-                                                     std::vector<std::string> otherButtonTitles) {
-    return std::make_shared<UIActionSheet>(std::move(title), std::move(delegate),
-                                           std::move(cancelButtonTitle),
-                                           std::move(destructiveButtonTitle),
-                                           std::move(otherButtonTitles));
+std::shared_ptr<UIActionSheet> UIActionSheet::create(
+    std::optional<std::string> title, std::weak_ptr<UIActionSheetDelegate> delegate,
+    std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
+    std::vector<std::string> otherButtonTitles) {
+    return std::make_shared<UIActionSheet>(
+        std::move(title), std::move(delegate), std::move(cancelButtonTitle),
+        std::move(destructiveButtonTitle), std::move(otherButtonTitles));
 }
 
 int UIActionSheet::addButtonWithTitle(std::string title) {
@@ -171,9 +165,7 @@ int UIActionSheet::addButtonWithTitle(std::string title) {
     return numberOfButtons() - 1;
 }
 
-std::string UIActionSheet::buttonTitleAtIndex(int index) const {
-    return titleAt(buttons_, index);
-}
+std::string UIActionSheet::buttonTitleAtIndex(int index) const { return titleAt(buttons_, index); }
 
 int UIActionSheet::firstOtherButtonIndex() const {
     for (int i = 0; i < numberOfButtons(); ++i) {
@@ -192,15 +184,9 @@ void UIActionSheet::present(const std::shared_ptr<UIView>& where) {
     if (auto d = delegate()) d->didPresentActionSheet(*this);
 }
 
-void UIActionSheet::showInView(const std::shared_ptr<UIView>& view) {
-    present(view);
-}
-void UIActionSheet::showFromTabBar(const std::shared_ptr<UIView>& tabBar) {
-    present(tabBar);
-}
-void UIActionSheet::showFromToolbar(const std::shared_ptr<UIView>& toolbar) {
-    present(toolbar);
-}
+void UIActionSheet::showInView(const std::shared_ptr<UIView>& view) { present(view); }
+void UIActionSheet::showFromTabBar(const std::shared_ptr<UIView>& tabBar) { present(tabBar); }
+void UIActionSheet::showFromToolbar(const std::shared_ptr<UIView>& toolbar) { present(toolbar); }
 void UIActionSheet::showFromBarButtonItem(const std::shared_ptr<UIBarButtonItem>&, bool) {
     present(nullptr);
 }
@@ -224,12 +210,8 @@ void UIActionSheet::pressButtonAtIndex(int buttonIndex) {
     dismissWithClickedButtonIndex(buttonIndex, true);
 }
 
-std::string UIActionSheet::displayedText() const {
-    return title_.value_or("");
-}
+std::string UIActionSheet::displayedText() const { return title_.value_or(""); }
 
-std::vector<std::shared_ptr<UIActionSheet>> UIActionSheet::visibleSheets() {
-    return g_sheets;
-}
+std::vector<std::shared_ptr<UIActionSheet>> UIActionSheet::visibleSheets() { return g_sheets; }
 
 }  // namespace platform::ui

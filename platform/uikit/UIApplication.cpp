@@ -17,7 +17,7 @@ namespace platform::ui {
 
 namespace {
 
-const std::set<std::string> kDefaultSchemes = {"http",  "https",     "tel",          "sms",
+const std::set<std::string> kDefaultSchemes = {"http",   "https",     "tel",          "sms",
                                                "mailto", "itms-apps", "itms-services"};
 
 void warnControllers(const std::shared_ptr<UIViewController>& vc) {
@@ -124,18 +124,14 @@ void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation) {
     statusBarHidden_ = hidden;
 }
 
-void UIApplication::setStatusBarStyle(UIStatusBarStyle style, bool) {
-    statusBarStyle_ = style;
-}
+void UIApplication::setStatusBarStyle(UIStatusBarStyle style, bool) { statusBarStyle_ = style; }
 
 Rect UIApplication::statusBarFrame() const {
     if (statusBarHidden_) return Rect();
     return Rect(0, 0, UIScreen::mainScreen().bounds().size.width, kStatusBarHeight);
 }
 
-void UIApplication::setStatusBarOrientation(UIInterfaceOrientation o, bool) {
-    orientation_ = o;
-}
+void UIApplication::setStatusBarOrientation(UIInterfaceOrientation o, bool) { orientation_ = o; }
 
 bool UIApplication::canOpenURL(const std::string& url) const {
     auto colon = url.find(':');
@@ -175,9 +171,7 @@ void UIApplication::expireBackgroundTasks() {
     }
 }
 
-void UIApplication::post(const char* name) {
-    NotificationCenter::defaultCenter().post(name, this);
-}
+void UIApplication::post(const char* name) { NotificationCenter::defaultCenter().post(name, this); }
 
 bool UIApplication::launch(const Value& options) {
     state_ = UIApplicationState::Inactive;
@@ -211,8 +205,8 @@ void UIApplication::enterBackground() {
     if (auto d = delegate_) d->applicationDidEnterBackground(*this);
     post(UIApplicationDidEnterBackgroundNotification);
     if (expiryTimer_) expiryTimer_->invalidate();
-    expiryTimer_ = Timer::scheduled(backgroundTimeLimit_, false,
-                                    [this](Timer&) { expireBackgroundTasks(); });
+    expiryTimer_ =
+        Timer::scheduled(backgroundTimeLimit_, false, [this](Timer&) { expireBackgroundTasks(); });
 }
 
 void UIApplication::enterForeground() {
@@ -241,11 +235,13 @@ void UIApplication::receiveRemoteNotification(const Value& userInfo) {
 }
 
 void UIApplication::registerDeviceToken(const Bytes& token) {
-    if (auto d = delegate_) d->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*this, token);
+    if (auto d = delegate_)
+        d->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*this, token);
 }
 
 void UIApplication::failToRegisterForRemoteNotifications(const std::string& error) {
-    if (auto d = delegate_) d->applicationDidFailToRegisterForRemoteNotificationsWithError(*this, error);
+    if (auto d = delegate_)
+        d->applicationDidFailToRegisterForRemoteNotificationsWithError(*this, error);
 }
 
 bool UIApplication::deliverOpenURL(const std::string& url, const std::string& sourceApplication,
@@ -284,7 +280,6 @@ void UIApplication::resetForTesting() {
     app.backgroundTimeLimit_ = 600;
     app.remoteTypes_ = 0;
     app.ignoring_ = 0;
-    UIScreen::mainScreen().setSize(UIScreen::kSize35Inch);
 }
 
 }  // namespace platform::ui

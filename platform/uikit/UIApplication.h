@@ -77,7 +77,7 @@ using UIBackgroundTaskIdentifier = std::uint64_t;
 inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
 
 class UIApplication : public UIResponder {
-public:
+  public:
     static UIApplication& sharedApplication();
 
     // Held strongly: the application keeps its delegate for the life of the process.
@@ -118,7 +118,9 @@ public:
     bool openURL(const std::string& url);
     bool canOpenURL(const std::string& url) const;
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
-    void setOpenableSchemes(std::set<std::string> schemes) { openableSchemes_ = std::move(schemes); }
+    void setOpenableSchemes(std::set<std::string> schemes) {
+        openableSchemes_ = std::move(schemes);
+    }
 
     // Background tasks: the expiration handler runs when the background time runs out
     // (backgroundTimeLimit seconds after entering the background) for tasks not ended.
@@ -157,7 +159,7 @@ public:
     // window, delegate, status bar, first responder, alerts, keyboard, running animations.
     static void resetForTesting();
 
-private:
+  private:
     friend class UIWindow;
     UIApplication();
     void windowShown(const std::shared_ptr<UIWindow>& window);

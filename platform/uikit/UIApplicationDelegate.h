@@ -15,10 +15,11 @@ class UIApplication;
 class UIWindow;
 
 class UIApplicationDelegate {
-public:
+  public:
     virtual ~UIApplicationDelegate() = default;
 
-    virtual bool applicationDidFinishLaunchingWithOptions(UIApplication&, const Value& /*options*/) {
+    virtual bool applicationDidFinishLaunchingWithOptions(UIApplication&,
+                                                          const Value& /*options*/) {
         return true;
     }
     virtual void applicationWillResignActive(UIApplication&) {}
@@ -29,15 +30,19 @@ public:
     virtual void applicationDidReceiveMemoryWarning(UIApplication&) {}
     // application:openURL:sourceApplication:annotation:, asked first; then handleOpenURL:.
     virtual bool applicationOpenURL(UIApplication&, const std::string& /*url*/,
-                                    const std::string& /*sourceApplication*/, const Value& /*annotation*/) {
+                                    const std::string& /*sourceApplication*/,
+                                    const Value& /*annotation*/) {
         return false;
     }
-    virtual bool applicationHandleOpenURL(UIApplication&, const std::string& /*url*/) { return false; }
+    virtual bool applicationHandleOpenURL(UIApplication&, const std::string& /*url*/) {
+        return false;
+    }
     virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(
         UIApplication&, const Bytes& /*deviceToken*/) {}
     virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(
         UIApplication&, const std::string& /*error*/) {}
-    virtual void applicationDidReceiveRemoteNotification(UIApplication&, const Value& /*userInfo*/) {}
+    virtual void applicationDidReceiveRemoteNotification(UIApplication&,
+                                                         const Value& /*userInfo*/) {}
 
     // The delegate's `window` property: the app's main window.
     virtual std::shared_ptr<UIWindow> window() const { return nullptr; }

@@ -52,13 +52,20 @@ void UIBarButtonItem::performAction() {
 std::string UIBarButtonItem::displayTitle() const {
     if (!title().empty() || !systemItem_) return title();
     switch (*systemItem_) {
-        case UIBarButtonSystemItem::Done: return "Done";
-        case UIBarButtonSystemItem::Cancel: return "Cancel";
-        case UIBarButtonSystemItem::Edit: return "Edit";
-        case UIBarButtonSystemItem::Save: return "Save";
-        case UIBarButtonSystemItem::Undo: return "Undo";
-        case UIBarButtonSystemItem::Redo: return "Redo";
-        default: return {};
+        case UIBarButtonSystemItem::Done:
+            return "Done";
+        case UIBarButtonSystemItem::Cancel:
+            return "Cancel";
+        case UIBarButtonSystemItem::Edit:
+            return "Edit";
+        case UIBarButtonSystemItem::Save:
+            return "Save";
+        case UIBarButtonSystemItem::Undo:
+            return "Undo";
+        case UIBarButtonSystemItem::Redo:
+            return "Redo";
+        default:
+            return {};
     }
 }
 

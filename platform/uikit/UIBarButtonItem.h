@@ -9,6 +9,7 @@
 
 #include "platform/uikit/UIBarItem.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/detail/Target.h"
 
 namespace platform::ui {
 
@@ -42,9 +43,8 @@ enum class UIBarButtonSystemItem {
     PageCurl,
 };
 
-class UIBarButtonItem : public UIBarItem,
-                        public std::enable_shared_from_this<UIBarButtonItem> {
-public:
+class UIBarButtonItem : public UIBarItem, public std::enable_shared_from_this<UIBarButtonItem> {
+  public:
     using Action = std::function<void(UIBarButtonItem& sender)>;
 
     UIBarButtonItem() = default;
@@ -80,8 +80,8 @@ public:
         changed();
     }
     void setTarget(std::weak_ptr<const void> target, Action action) {
+        hasTarget_ = !detail::isNullTarget(target);
         target_ = std::move(target);
-        hasTarget_ = true;
         action_ = std::move(action);
     }
     void setAction(Action action) {
@@ -98,7 +98,7 @@ public:
     // The title the bar shows: the title, or the system item's word.
     std::string displayTitle() const;
 
-private:
+  private:
     UIBarButtonItemStyle style_ = UIBarButtonItemStyle::Plain;
     std::optional<UIBarButtonSystemItem> systemItem_;
     double width_ = 0;

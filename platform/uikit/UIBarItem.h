@@ -15,7 +15,7 @@
 namespace platform::ui {
 
 class UIBarItem {
-public:
+  public:
     virtual ~UIBarItem() = default;
 
     const std::string& title() const { return title_; }
@@ -41,12 +41,12 @@ public:
     // Installed by the bar showing the item.
     void setChangeCallback(std::function<void()> callback) { onChange_ = std::move(callback); }
 
-protected:
+  protected:
     void changed() {
         if (onChange_) onChange_();
     }
 
-private:
+  private:
     std::string title_;
     UIImagePtr image_;
     bool enabled_ = true;

@@ -21,10 +21,14 @@ Rect safeInset(const Rect& r, const EdgeInsets& in) {
 
 double placeY(UIControlContentVerticalAlignment a, const Rect& area, double h) {
     switch (a) {
-        case UIControlContentVerticalAlignment::Top: return area.minY();
-        case UIControlContentVerticalAlignment::Bottom: return area.maxY() - h;
-        case UIControlContentVerticalAlignment::Fill: return area.minY();
-        default: return area.midY() - h / 2;
+        case UIControlContentVerticalAlignment::Top:
+            return area.minY();
+        case UIControlContentVerticalAlignment::Bottom:
+            return area.maxY() - h;
+        case UIControlContentVerticalAlignment::Fill:
+            return area.minY();
+        default:
+            return area.midY() - h / 2;
     }
 }
 
@@ -104,9 +108,7 @@ UIImagePtr UIButton::backgroundImageForState(unsigned state) const {
     return v ? *v : nullptr;
 }
 
-std::string UIButton::currentTitle() const {
-    return titleForState(state()).value_or("");
-}
+std::string UIButton::currentTitle() const { return titleForState(state()).value_or(""); }
 
 std::optional<UIColor> UIButton::currentTitleColor() const {
     auto c = titleColorForState(state());
@@ -114,13 +116,9 @@ std::optional<UIColor> UIButton::currentTitleColor() const {
     return UIColor::whiteColor();
 }
 
-UIImagePtr UIButton::currentImage() const {
-    return imageForState(state());
-}
+UIImagePtr UIButton::currentImage() const { return imageForState(state()); }
 
-UIImagePtr UIButton::currentBackgroundImage() const {
-    return backgroundImageForState(state());
-}
+UIImagePtr UIButton::currentBackgroundImage() const { return backgroundImageForState(state()); }
 
 std::shared_ptr<UILabel> UIButton::titleLabel() {
     if (!titleLabel_) {
@@ -159,9 +157,7 @@ void UIButton::setImageEdgeInsets(EdgeInsets i) {
     setNeedsLayout();
 }
 
-void UIButton::stateDidChange() {
-    refresh();
-}
+void UIButton::stateDidChange() { refresh(); }
 
 void UIButton::refresh() {
     std::string title = currentTitle();
@@ -211,9 +207,15 @@ Rect UIButton::imageRectForContentRect(const Rect& contentRect) const {
     double x;
     switch (contentHorizontalAlignment()) {
         case UIControlContentHorizontalAlignment::Left:
-        case UIControlContentHorizontalAlignment::Fill: x = area.minX(); break;
-        case UIControlContentHorizontalAlignment::Right: x = area.maxX() - group; break;
-        default: x = area.midX() - group / 2; break;
+        case UIControlContentHorizontalAlignment::Fill:
+            x = area.minX();
+            break;
+        case UIControlContentHorizontalAlignment::Right:
+            x = area.maxX() - group;
+            break;
+        default:
+            x = area.midX() - group / 2;
+            break;
     }
     double w = std::min(is.width, area.size.width);
     double h = std::min(is.height, area.size.height);
@@ -229,9 +231,15 @@ Rect UIButton::titleRectForContentRect(const Rect& contentRect) const {
     double x;
     switch (contentHorizontalAlignment()) {
         case UIControlContentHorizontalAlignment::Left:
-        case UIControlContentHorizontalAlignment::Fill: x = area.minX() + is.width; break;
-        case UIControlContentHorizontalAlignment::Right: x = area.maxX() - w; break;
-        default: x = area.midX() - group / 2 + is.width; break;
+        case UIControlContentHorizontalAlignment::Fill:
+            x = area.minX() + is.width;
+            break;
+        case UIControlContentHorizontalAlignment::Right:
+            x = area.maxX() - w;
+            break;
+        default:
+            x = area.midX() - group / 2 + is.width;
+            break;
     }
     double h = std::min(ts.height, area.size.height);
     return Rect(x, placeY(contentVerticalAlignment(), area, h), w, h);

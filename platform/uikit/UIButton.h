@@ -19,10 +19,17 @@ namespace platform::ui {
 class UIImageView;
 class UILabel;
 
-enum class UIButtonType { Custom = 0, RoundedRect, DetailDisclosure, InfoLight, InfoDark, ContactAdd };
+enum class UIButtonType {
+    Custom = 0,
+    RoundedRect,
+    DetailDisclosure,
+    InfoLight,
+    InfoDark,
+    ContactAdd
+};
 
 class UIButton : public UIControl {
-public:
+  public:
     UIButton();
     explicit UIButton(const Rect& frame);
     ~UIButton() override;
@@ -72,10 +79,10 @@ public:
     Size sizeThatFits(const Size& size) const override;
     void layoutSubviews() override;
 
-protected:
+  protected:
     void stateDidChange() override;
 
-private:
+  private:
     template <class T>
     static std::optional<T> lookup(const std::map<unsigned, T>& m, unsigned state);
     Size titleSize() const;

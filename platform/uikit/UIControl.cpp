@@ -4,11 +4,15 @@
 
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UITouch.h"
+#include "platform/uikit/detail/Target.h"
 
 namespace platform::ui {
 
 void UIControl::addTarget(std::weak_ptr<const void> target, Action action, unsigned events) {
-    if (action && events) actions_.push_back(Entry{std::move(target), true, std::move(action), events});
+    bool hasTarget = !detail::isNullTarget(target);
+    if (action && events) {
+        actions_.push_back(Entry{std::move(target), hasTarget, std::move(action), events});
+    }
 }
 
 void UIControl::addAction(Action action, unsigned events) {
@@ -16,8 +20,7 @@ void UIControl::addAction(Action action, unsigned events) {
 }
 
 void UIControl::removeTarget(const std::weak_ptr<const void>& target, unsigned events) {
-    const std::weak_ptr<const void> none;
-    bool all = !target.owner_before(none) && !none.owner_before(target);
+    bool all = detail::isNullTarget(target);
     for (auto& e : actions_) {
         bool same = all || (e.hasTarget && !e.target.owner_before(target) &&
                             !target.owner_before(e.target));

@@ -46,7 +46,7 @@ enum class UIControlContentHorizontalAlignment { Center = 0, Left = 1, Right = 2
 enum class UIControlContentVerticalAlignment { Center = 0, Top = 1, Bottom = 2, Fill = 3 };
 
 class UIControl : public UIView {
-public:
+  public:
     using Action = std::function<void(UIControl& sender)>;
     // Touches that end within this distance outside the bounds still count as inside.
     static constexpr double kTouchSlop = 70;
@@ -91,16 +91,20 @@ public:
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
     void touchesCancelled(const UITouchList& touches, const UIEvent& event) override;
 
-protected:
+  protected:
     // Tracking hooks for controls with their own touch behaviour (switch, slider, segments).
-    virtual bool beginTrackingWithTouch(UITouch& /*touch*/, const UIEvent& /*event*/) { return true; }
-    virtual bool continueTrackingWithTouch(UITouch& /*touch*/, const UIEvent& /*event*/) { return true; }
+    virtual bool beginTrackingWithTouch(UITouch& /*touch*/, const UIEvent& /*event*/) {
+        return true;
+    }
+    virtual bool continueTrackingWithTouch(UITouch& /*touch*/, const UIEvent& /*event*/) {
+        return true;
+    }
     virtual void endTrackingWithTouch(UITouch& /*touch*/, const UIEvent& /*event*/) {}
     virtual void cancelTrackingWithEvent(const UIEvent& /*event*/) {}
     // The state changed; subclasses refresh what they show.
     virtual void stateDidChange() {}
 
-private:
+  private:
     bool inside(UITouch& touch) const;
 
     struct Entry {

@@ -13,7 +13,7 @@ class UIView;
 enum class UIEventType { Touches, Motion, RemoteControl };
 
 class UIEvent {
-public:
+  public:
     UIEvent(UIEventType type, double timestamp, UITouchList touches)
         : type_(type), timestamp_(timestamp), touches_(std::move(touches)) {}
     UIEventType type() const { return type_; }
@@ -21,7 +21,7 @@ public:
     const UITouchList& allTouches() const { return touches_; }
     UITouchList touchesForView(const UIView* view) const;
 
-private:
+  private:
     UIEventType type_;
     double timestamp_;
     UITouchList touches_;

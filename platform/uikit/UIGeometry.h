@@ -21,18 +21,14 @@ using graphics::Size;
 using graphics::TextAlignment;
 
 inline Value valueWithRect(const Rect& r) {
-    return Value::dictionary({{"x", r.origin.x},
-                              {"y", r.origin.y},
-                              {"width", r.size.width},
-                              {"height", r.size.height}});
+    return Value::dictionary(
+        {{"x", r.origin.x}, {"y", r.origin.y}, {"width", r.size.width}, {"height", r.size.height}});
 }
 inline Rect rectFromValue(const Value& v) {
     return Rect(v["x"].doubleValue(), v["y"].doubleValue(), v["width"].doubleValue(),
                 v["height"].doubleValue());
 }
-inline Value valueWithPoint(const Point& p) {
-    return Value::dictionary({{"x", p.x}, {"y", p.y}});
-}
+inline Value valueWithPoint(const Point& p) { return Value::dictionary({{"x", p.x}, {"y", p.y}}); }
 inline Point pointFromValue(const Value& v) { return {v["x"].doubleValue(), v["y"].doubleValue()}; }
 
 // A run of UTF-16 code units, as the platform's text ranges count them: one Chinese character

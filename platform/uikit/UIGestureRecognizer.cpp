@@ -14,6 +14,7 @@
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Target.h"
 
 namespace platform::ui {
 
@@ -29,9 +30,7 @@ Point centroid(const UITouchList& touches) {
     return {sum.x / touches.size(), sum.y / touches.size()};
 }
 
-double distanceBetween(Point a, Point b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
+double distanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 bool isActive(UIGestureRecognizerState s) {
     return s == UIGestureRecognizerState::Began || s == UIGestureRecognizerState::Changed;
@@ -48,12 +47,11 @@ UIGestureRecognizer::UIGestureRecognizer(std::weak_ptr<const void> target, Actio
     addTarget(std::move(target), std::move(action));
 }
 
-UIGestureRecognizer::~UIGestureRecognizer() {
-    stopTimer();
-}
+UIGestureRecognizer::~UIGestureRecognizer() { stopTimer(); }
 
 void UIGestureRecognizer::addTarget(std::weak_ptr<const void> target, Action action) {
-    if (action) targets_.push_back(Target{std::move(target), true, std::move(action)});
+    bool hasTarget = !detail::isNullTarget(target);
+    if (action) targets_.push_back(Target{std::move(target), hasTarget, std::move(action)});
 }
 
 void UIGestureRecognizer::addAction(Action action) {
@@ -61,8 +59,7 @@ void UIGestureRecognizer::addAction(Action action) {
 }
 
 void UIGestureRecognizer::removeTarget(const std::weak_ptr<const void>& target) {
-    const std::weak_ptr<const void> none;
-    bool all = !target.owner_before(none) && !none.owner_before(target);
+    bool all = detail::isNullTarget(target);
     auto same = [&](const Target& t) {
         if (all) return true;
         return t.hasTarget && !t.target.owner_before(target) && !target.owner_before(t.target);
@@ -329,7 +326,8 @@ bool UISwipeGestureRecognizer::check(bool final) {
     unsigned dir = 0;
     double along = 0, across = 0;
     if (std::fabs(dx) >= std::fabs(dy)) {
-        dir = dx > 0 ? UISwipeGestureRecognizerDirectionRight : UISwipeGestureRecognizerDirectionLeft;
+        dir =
+            dx > 0 ? UISwipeGestureRecognizerDirectionRight : UISwipeGestureRecognizerDirectionLeft;
         along = std::fabs(dx);
         across = std::fabs(dy);
     } else {
@@ -360,8 +358,7 @@ void UISwipeGestureRecognizer::touchesEnded(const UITouchList& touches, const UI
     check(true);
 }
 
-void UISwipeGestureRecognizer::touchesCancelled(const UITouchList& touches,
-                                                const UIEvent& event) {
+void UISwipeGestureRecognizer::touchesCancelled(const UITouchList& touches, const UIEvent& event) {
     UIGestureRecognizer::touchesCancelled(touches, event);
     setState(UIGestureRecognizerState::Failed);
 }
@@ -458,8 +455,7 @@ void UIPinchGestureRecognizer::touchesEnded(const UITouchList& touches, const UI
     }
 }
 
-void UIPinchGestureRecognizer::touchesCancelled(const UITouchList& touches,
-                                                const UIEvent& event) {
+void UIPinchGestureRecognizer::touchesCancelled(const UITouchList& touches, const UIEvent& event) {
     UIGestureRecognizer::touchesCancelled(touches, event);
     setState(UIGestureRecognizerState::Cancelled);
 }

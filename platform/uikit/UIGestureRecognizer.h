@@ -10,8 +10,8 @@
 // Cancelled; an action whose target has gone away is skipped.
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/uikit/UIGeometry.h"
@@ -40,7 +40,7 @@ inline constexpr UIGestureRecognizerState UIGestureRecognizerStateRecognized =
     UIGestureRecognizerState::Ended;
 
 class UIGestureRecognizerDelegate {
-public:
+  public:
     virtual ~UIGestureRecognizerDelegate() = default;
     virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer&) { return true; }
     virtual bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, UITouch&) {
@@ -53,7 +53,7 @@ public:
 };
 
 class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecognizer> {
-public:
+  public:
     using Action = std::function<void(UIGestureRecognizer& sender)>;
 
     UIGestureRecognizer() = default;
@@ -105,7 +105,7 @@ public:
     }
     bool isWaitingForFailure() const { return pending_.has_value(); }
 
-protected:
+  protected:
     // Moves the state machine; Began and Recognized ask the delegate first and wait for
     // the recognisers this one requires to fail.
     void setState(UIGestureRecognizerState state);
@@ -115,7 +115,7 @@ protected:
     void startTimer(double seconds, std::function<void()> fire);
     void stopTimer();
 
-private:
+  private:
     friend class UIView;
     void setView(const std::shared_ptr<UIView>& view) { view_ = view; }
     void fireActions();
@@ -141,7 +141,7 @@ private:
     std::shared_ptr<Timer> timer_;
     bool inSequence_ = false;
 
-protected:
+  protected:
     UITouchList touches_;
     Point start_;
 };

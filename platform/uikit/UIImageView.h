@@ -10,7 +10,7 @@
 namespace platform::ui {
 
 class UIImageView : public UIView {
-public:
+  public:
     UIImageView();
     explicit UIImageView(const Rect& frame);
     // Sized to the image.
@@ -32,7 +32,9 @@ public:
     }
 
     const std::vector<UIImagePtr>& animationImages() const { return animationImages_; }
-    void setAnimationImages(std::vector<UIImagePtr> images) { animationImages_ = std::move(images); }
+    void setAnimationImages(std::vector<UIImagePtr> images) {
+        animationImages_ = std::move(images);
+    }
     double animationDuration() const { return animationDuration_; }
     void setAnimationDuration(double d) { animationDuration_ = d; }
     int animationRepeatCount() const { return animationRepeatCount_; }
@@ -45,7 +47,7 @@ public:
     // Where the image lands in the bounds under the content mode.
     Rect imageRect() const;
 
-private:
+  private:
     UIImagePtr image_;
     UIImagePtr highlightedImage_;
     bool highlighted_ = false;

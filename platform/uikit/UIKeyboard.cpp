@@ -60,9 +60,7 @@ void move(bool show) {
 
 }  // namespace
 
-bool UIKeyboard::isVisible() {
-    return g_visible;
-}
+bool UIKeyboard::isVisible() { return g_visible; }
 
 Rect UIKeyboard::shownFrame() {
     Rect s = UIScreen::mainScreen().bounds();

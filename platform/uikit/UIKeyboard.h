@@ -37,7 +37,7 @@ inline constexpr const char* UIKeyboardCenterBeginUserInfoKey = "UIKeyboardCente
 inline constexpr const char* UIKeyboardCenterEndUserInfoKey = "UIKeyboardCenterEndUserInfoKey";
 
 class UIKeyboard {
-public:
+  public:
     static constexpr double kHeight = 216;
     static constexpr double kAnimationDuration = 0.25;
     static constexpr int kAnimationCurve = 7;

@@ -16,13 +16,9 @@ LineBreakMode multiLineMode(LineBreakMode m) {
 }
 }  // namespace
 
-UILabel::UILabel() {
-    setUserInteractionEnabled(false);
-}
+UILabel::UILabel() { setUserInteractionEnabled(false); }
 
-UILabel::UILabel(const Rect& frame) : UIView(frame) {
-    setUserInteractionEnabled(false);
-}
+UILabel::UILabel(const Rect& frame) : UIView(frame) { setUserInteractionEnabled(false); }
 
 std::shared_ptr<UILabel> UILabel::create(const Rect& frame) {
     return std::make_shared<UILabel>(frame);
@@ -78,8 +74,8 @@ Size UILabel::sizeThatFits(const Size& size) const {
 Rect UILabel::textRectForBounds(const Rect& bounds, int numberOfLines) const {
     if (text_.empty()) return Rect(bounds.origin.x, bounds.midY(), 0, 0);
     auto measurer = graphics::TextMeasurer::current();
-    double height = numberOfLines > 0 ? measurer->lineHeight(font_) * numberOfLines
-                                      : graphics::kUnlimited;
+    double height =
+        numberOfLines > 0 ? measurer->lineHeight(font_) * numberOfLines : graphics::kUnlimited;
     height = std::min(height, bounds.size.height);
     LineBreakMode mode = numberOfLines == 1 ? lineBreak_ : multiLineMode(lineBreak_);
     Size s = measurer->measure(text_, font_, Size{bounds.size.width, std::max(height, 0.0)}, mode);

@@ -15,7 +15,7 @@ namespace platform::ui {
 enum class UIBaselineAdjustment { AlignBaselines = 0, AlignCenters = 1, None = 2 };
 
 class UILabel : public UIView {
-public:
+  public:
     // A coloured (or re-fonted) run of the text, in UTF-16 units as the platform counts.
     struct TextRun {
         NSRange range;
@@ -76,7 +76,7 @@ public:
 
     std::string displayedText() const override { return text_; }
 
-private:
+  private:
     std::string text_;
     std::vector<TextRun> runs_;
     UIFont font_ = UIFont::systemFont(17);

@@ -7,7 +7,7 @@
 namespace platform::ui {
 
 class UILongPressGestureRecognizer : public UIGestureRecognizer {
-public:
+  public:
     using UIGestureRecognizer::UIGestureRecognizer;
 
     double minimumPressDuration() const { return minimum_; }
@@ -22,7 +22,7 @@ public:
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
     void touchesCancelled(const UITouchList& touches, const UIEvent& event) override;
 
-private:
+  private:
     double minimum_ = 0.5;
     double allowable_ = 10;
     int touchesRequired_ = 1;

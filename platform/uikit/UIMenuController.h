@@ -19,7 +19,7 @@ struct UIMenuItem {
 };
 
 class UIMenuController {
-public:
+  public:
     static UIMenuController& sharedMenuController();
 
     const std::vector<UIMenuItem>& menuItems() const { return items_; }
@@ -36,7 +36,7 @@ public:
     bool pressItem(const std::string& title);
     void reset();
 
-private:
+  private:
     std::vector<UIMenuItem> items_;
     Rect target_;
     std::weak_ptr<UIView> view_;

@@ -13,7 +13,7 @@ namespace platform::ui {
 
 // The buttons a bar makes for its items and its back button.
 class UINavigationButton : public UIButton {
-public:
+  public:
     using UIButton::UIButton;
 };
 
@@ -45,21 +45,15 @@ UINavigationBar::~UINavigationBar() {
     for (auto& item : items_) item->setChangeCallback(nullptr);
 }
 
-const UITextAttributes& UINavigationBar::appearanceTitleTextAttributes() {
-    return g_appearance;
-}
+const UITextAttributes& UINavigationBar::appearanceTitleTextAttributes() { return g_appearance; }
 void UINavigationBar::setAppearanceTitleTextAttributes(UITextAttributes attributes) {
     g_appearance = std::move(attributes);
 }
-UIImagePtr UINavigationBar::appearanceBackgroundImage() {
-    return g_appearanceBackground;
-}
+UIImagePtr UINavigationBar::appearanceBackgroundImage() { return g_appearanceBackground; }
 void UINavigationBar::setAppearanceBackgroundImage(UIImagePtr image) {
     g_appearanceBackground = std::move(image);
 }
-std::optional<UIColor> UINavigationBar::appearanceTintColor() {
-    return g_appearanceTint;
-}
+std::optional<UIColor> UINavigationBar::appearanceTintColor() { return g_appearanceTint; }
 void UINavigationBar::setAppearanceTintColor(std::optional<UIColor> color) {
     g_appearanceTint = std::move(color);
 }

@@ -26,7 +26,7 @@ enum class UIBarStyle { Default = 0, Black = 1, BlackTranslucent = 2 };
 enum class UIBarMetrics { Default = 0, LandscapePhone = 1 };
 
 class UINavigationBar : public UIView {
-public:
+  public:
     static constexpr double kHeight = 44;
 
     UINavigationBar();
@@ -75,7 +75,7 @@ public:
     void layoutSubviews() override;
     Size sizeThatFits(const Size& size) const override;
 
-private:
+  private:
     void rebuild();
     std::shared_ptr<UIView> viewForItem(const std::shared_ptr<UIBarButtonItem>& item);
     void watch(const std::shared_ptr<UINavigationItem>& item);

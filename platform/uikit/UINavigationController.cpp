@@ -5,6 +5,7 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
@@ -14,7 +15,7 @@ namespace platform::ui {
 
 // The controller's own view: lays out the bar and the top screen when resized.
 class UILayoutContainerView : public UIView {
-public:
+  public:
     using UIView::UIView;
     std::weak_ptr<UINavigationController> owner;
     void layoutSubviews() override {
@@ -119,7 +120,8 @@ void UINavigationController::setToolbarHidden(bool hidden, bool) {
 }
 
 void UINavigationController::loadView() {
-    auto container = std::make_shared<UILayoutContainerView>(UIScreen::mainScreen().applicationFrame());
+    auto container =
+        std::make_shared<UILayoutContainerView>(UIScreen::mainScreen().applicationFrame());
     container->owner = sharedAs<UINavigationController>();
     setView(container);
     adopt(nullptr);
@@ -153,12 +155,12 @@ void UINavigationController::layoutContent() {
 }
 
 void UINavigationController::transition(const std::shared_ptr<UIViewController>& from,
-                                         const std::shared_ptr<UIViewController>& to,
-                                         bool animated,
-                                         std::vector<std::shared_ptr<UIViewController>> leaving) {
+                                        const std::shared_ptr<UIViewController>& to, bool animated,
+                                        std::vector<std::shared_ptr<UIViewController>> leaving) {
     auto self = sharedAs<UINavigationController>();
     syncBar();
     if (toolbar_ && to) toolbar_->setItems(to->toolbarItems());
+    if (auto tabs = tabBarController()) tabs->layoutContent();
     bool visible = isViewLoaded() && view()->window() &&
                    (appearance() == Appearance::Appeared || appearance() == Appearance::Appearing);
     auto install = [this](const std::shared_ptr<UIViewController>& vc) {
@@ -183,7 +185,8 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
         return;
     }
     if (to) {
-        if (auto d = delegate()) d->navigationControllerWillShowViewController(*this, *to, animated);
+        if (auto d = delegate())
+            d->navigationControllerWillShowViewController(*this, *to, animated);
     }
     if (from && from != to) from->beginAppearanceTransition(false, animated);
     if (to) {
@@ -247,8 +250,8 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToView
     return popped;
 }
 
-std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewControllerAnimated(
-    bool animated) {
+std::vector<std::shared_ptr<UIViewController>>
+UINavigationController::popToRootViewControllerAnimated(bool animated) {
     adopt(nullptr);
     if (stack_.empty()) return {};
     return popToViewController(stack_.front(), animated);

@@ -19,7 +19,7 @@ class UINavigationController;
 class UIToolbar;
 
 class UINavigationControllerDelegate {
-public:
+  public:
     virtual ~UINavigationControllerDelegate() = default;
     virtual void navigationControllerWillShowViewController(UINavigationController&,
                                                             UIViewController&, bool /*animated*/) {}
@@ -28,15 +28,13 @@ public:
 };
 
 class UINavigationController : public UIViewController {
-public:
+  public:
     UINavigationController();
     explicit UINavigationController(std::shared_ptr<UIViewController> root);
     ~UINavigationController() override;
     static std::shared_ptr<UINavigationController> create(std::shared_ptr<UIViewController> root);
 
-    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const {
-        return stack_;
-    }
+    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return stack_; }
     void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
                             bool animated = false);
     std::shared_ptr<UIViewController> topViewController() const;
@@ -68,10 +66,10 @@ public:
     Rect contentFrame();
     void layoutContent();
 
-protected:
+  protected:
     std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
 
-private:
+  private:
     // Replaces the shown top screen by `to`, with appearance calls when visible.
     void transition(const std::shared_ptr<UIViewController>& from,
                     const std::shared_ptr<UIViewController>& to, bool animated,

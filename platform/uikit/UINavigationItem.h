@@ -15,7 +15,7 @@ class UIBarButtonItem;
 class UIView;
 
 class UINavigationItem {
-public:
+  public:
     UINavigationItem() = default;
     explicit UINavigationItem(std::string title) : title_(std::move(title)) {}
 
@@ -79,7 +79,7 @@ public:
     // Installed by the navigation bar showing the item.
     void setChangeCallback(std::function<void()> callback) { onChange_ = std::move(callback); }
 
-private:
+  private:
     void changed() {
         if (onChange_) onChange_();
     }

@@ -7,7 +7,7 @@
 namespace platform::ui {
 
 class UIPanGestureRecognizer : public UIGestureRecognizer {
-public:
+  public:
     static constexpr double kHysteresis = 10;
 
     using UIGestureRecognizer::UIGestureRecognizer;
@@ -27,7 +27,7 @@ public:
     void touchesCancelled(const UITouchList& touches, const UIEvent& event) override;
     void reset() override;
 
-private:
+  private:
     Point origin_;  // window point the translation counts from
     Point last_;
     Point previous_;

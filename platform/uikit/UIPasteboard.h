@@ -10,7 +10,7 @@
 namespace platform::ui {
 
 class UIPasteboard {
-public:
+  public:
     static UIPasteboard& generalPasteboard();
 
     std::optional<std::string> string() const {
@@ -29,7 +29,7 @@ public:
         url_.reset();
     }
 
-private:
+  private:
     std::vector<std::string> strings_;
     UIImagePtr image_;
     std::optional<std::string> url_;

@@ -7,7 +7,7 @@
 namespace platform::ui {
 
 class UIPinchGestureRecognizer : public UIGestureRecognizer {
-public:
+  public:
     using UIGestureRecognizer::UIGestureRecognizer;
 
     double scale() const { return scale_; }
@@ -20,7 +20,7 @@ public:
     void touchesCancelled(const UITouchList& touches, const UIEvent& event) override;
     void reset() override;
 
-private:
+  private:
     double distance() const;
     double initial_ = 0;
     double scale_ = 1;

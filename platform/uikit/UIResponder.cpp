@@ -27,13 +27,9 @@ std::shared_ptr<UIResponder> UIResponder::currentFirstResponder() {
     return r;
 }
 
-bool UIResponder::isChangingFirstResponder() {
-    return g_changing > 0;
-}
+bool UIResponder::isChangingFirstResponder() { return g_changing > 0; }
 
-bool UIResponder::isFirstResponder() const {
-    return g_firstRaw == this && !g_first.expired();
-}
+bool UIResponder::isFirstResponder() const { return g_firstRaw == this && !g_first.expired(); }
 
 bool UIResponder::becomeFirstResponder() {
     if (isFirstResponder()) return true;

@@ -19,7 +19,7 @@ class UIEvent;
 using UITouchList = std::vector<std::shared_ptr<UITouch>>;
 
 class UIResponder : public std::enable_shared_from_this<UIResponder> {
-public:
+  public:
     UIResponder() = default;
     UIResponder(const UIResponder&) = delete;
     UIResponder& operator=(const UIResponder&) = delete;
@@ -63,7 +63,7 @@ public:
         return sharedAs<T>();
     }
 
-protected:
+  protected:
     // Hooks around the first-responder change, after it has happened.
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}

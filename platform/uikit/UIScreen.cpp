@@ -1,5 +1,6 @@
 #include "platform/uikit/UIScreen.h"
 
+#include "platform/services/Device.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace platform::ui {
@@ -9,10 +10,18 @@ UIScreen& UIScreen::mainScreen() {
     return screen;
 }
 
+Rect UIScreen::bounds() const {
+    auto size = Device::screenSize();
+    return Rect(0, 0, size.width, size.height);
+}
+
+double UIScreen::scale() const { return Device::screenScale(); }
+
 Rect UIScreen::applicationFrame() const {
-    if (UIApplication::sharedApplication().isStatusBarHidden()) return bounds();
+    Rect b = bounds();
+    if (UIApplication::sharedApplication().isStatusBarHidden()) return b;
     double bar = UIApplication::kStatusBarHeight;
-    return Rect(0, bar, size_.width, size_.height - bar);
+    return Rect(0, bar, b.size.width, b.size.height - bar);
 }
 
 }  // namespace platform::ui

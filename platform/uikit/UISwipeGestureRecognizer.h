@@ -14,7 +14,7 @@ enum UISwipeGestureRecognizerDirection : unsigned {
 };
 
 class UISwipeGestureRecognizer : public UIGestureRecognizer {
-public:
+  public:
     static constexpr double kMinimumDistance = 30;
 
     using UIGestureRecognizer::UIGestureRecognizer;
@@ -29,7 +29,7 @@ public:
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
     void touchesCancelled(const UITouchList& touches, const UIEvent& event) override;
 
-private:
+  private:
     bool check(bool final);
     unsigned direction_ = UISwipeGestureRecognizerDirectionRight;
     int touchesRequired_ = 1;

@@ -12,7 +12,7 @@ namespace platform::ui {
 
 // One tab: the item's image over its title, and its badge.
 class UITabBarButton : public UIControl {
-public:
+  public:
     UITabBarButton() {
         imageView = std::make_shared<UIImageView>();
         label = std::make_shared<UILabel>();
@@ -51,8 +51,7 @@ public:
     std::shared_ptr<UILabel> badge;
 };
 
-UITabBar::UITabBar()
-    : UITabBar(Rect(0, 0, UIScreen::mainScreen().bounds().size.width, kHeight)) {}
+UITabBar::UITabBar() : UITabBar(Rect(0, 0, UIScreen::mainScreen().bounds().size.width, kHeight)) {}
 
 UITabBar::UITabBar(const Rect& frame) : UIView(frame) {}
 

@@ -15,13 +15,13 @@ class UITabBar;
 class UITabBarItem;
 
 class UITabBarDelegate {
-public:
+  public:
     virtual ~UITabBarDelegate() = default;
     virtual void tabBarDidSelectItem(UITabBar&, UITabBarItem&) {}
 };
 
 class UITabBar : public UIView {
-public:
+  public:
     static constexpr double kHeight = 49;
 
     UITabBar();
@@ -46,7 +46,7 @@ public:
 
     void layoutSubviews() override;
 
-private:
+  private:
     void rebuild();
     void tapped(const std::shared_ptr<UITabBarItem>& item);
 

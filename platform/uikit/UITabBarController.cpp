@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIView.h"
@@ -11,7 +12,7 @@
 namespace platform::ui {
 
 class UITabBarContainerView : public UIView {
-public:
+  public:
     using UIView::UIView;
     std::weak_ptr<UITabBarController> owner;
     void layoutSubviews() override {
@@ -138,16 +139,29 @@ void UITabBarController::loadView() {
     layoutContent();
 }
 
+bool UITabBarController::isTabBarHiddenByPush() const {
+    auto nav = std::dynamic_pointer_cast<UINavigationController>(selectedViewController());
+    if (!nav) return false;
+    auto& stack = nav->viewControllers();
+    // A screen pushed with hidesBottomBarWhenPushed hides the bar while it is in the stack.
+    for (std::size_t i = 1; i < stack.size(); ++i) {
+        if (stack[i]->hidesBottomBarWhenPushed()) return true;
+    }
+    return false;
+}
+
 void UITabBarController::layoutContent() {
     if (!isViewLoaded()) return;
     Rect b = view()->bounds();
+    bool hidden = isTabBarHiddenByPush();
     if (tabBar_) {
+        tabBar_->setHidden(hidden);
         tabBar_->setFrame(
             Rect(0, b.size.height - UITabBar::kHeight, b.size.width, UITabBar::kHeight));
     }
+    double barHeight = hidden ? 0 : UITabBar::kHeight;
     if (auto vc = selectedViewController(); vc && vc->isViewLoaded()) {
-        vc->view()->setFrame(
-            Rect(0, 0, b.size.width, std::max(0.0, b.size.height - UITabBar::kHeight)));
+        vc->view()->setFrame(Rect(0, 0, b.size.width, std::max(0.0, b.size.height - barHeight)));
     }
 }
 

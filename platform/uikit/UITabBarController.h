@@ -15,7 +15,7 @@ namespace platform::ui {
 class UITabBarController;
 
 class UITabBarControllerDelegate {
-public:
+  public:
     virtual ~UITabBarControllerDelegate() = default;
     virtual bool tabBarControllerShouldSelectViewController(UITabBarController&,
                                                             UIViewController&) {
@@ -25,7 +25,7 @@ public:
 };
 
 class UITabBarController : public UIViewController, public UITabBarDelegate {
-public:
+  public:
     static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
     UITabBarController();
@@ -51,11 +51,13 @@ public:
     void loadView() override;
     void tabBarDidSelectItem(UITabBar& bar, UITabBarItem& item) override;
     void layoutContent();
+    // Whether a screen pushed with hidesBottomBarWhenPushed hides the bar now.
+    bool isTabBarHiddenByPush() const;
 
-protected:
+  protected:
     std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
 
-private:
+  private:
     void show(const std::shared_ptr<UIViewController>& from,
               const std::shared_ptr<UIViewController>& to);
 

@@ -24,7 +24,7 @@ enum class UITabBarSystemItem {
 };
 
 class UITabBarItem : public UIBarItem {
-public:
+  public:
     UITabBarItem() = default;
     UITabBarItem(std::string title, UIImagePtr image, std::int64_t tag) {
         setTitle(std::move(title));
@@ -47,7 +47,7 @@ public:
         changed();
     }
 
-private:
+  private:
     UIImagePtr selectedImage_;
     std::optional<std::string> badge_;
 };

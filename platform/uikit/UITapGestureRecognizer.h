@@ -8,7 +8,7 @@
 namespace platform::ui {
 
 class UITapGestureRecognizer : public UIGestureRecognizer {
-public:
+  public:
     static constexpr double kMultiTapInterval = 0.35;
     static constexpr double kAllowableMovement = 10;
 
@@ -24,7 +24,7 @@ public:
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
     void touchesCancelled(const UITouchList& touches, const UIEvent& event) override;
 
-private:
+  private:
     int taps_ = 1;
     int touchesRequired_ = 1;
 };

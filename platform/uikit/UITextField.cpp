@@ -131,10 +131,14 @@ bool UITextField::pressClearButton() {
 
 bool UITextField::shows(UITextFieldViewMode mode) const {
     switch (mode) {
-        case UITextFieldViewMode::Always: return true;
-        case UITextFieldViewMode::WhileEditing: return editing_;
-        case UITextFieldViewMode::UnlessEditing: return !editing_;
-        default: return false;
+        case UITextFieldViewMode::Always:
+            return true;
+        case UITextFieldViewMode::WhileEditing:
+            return editing_;
+        case UITextFieldViewMode::UnlessEditing:
+            return !editing_;
+        default:
+            return false;
     }
 }
 

@@ -34,7 +34,7 @@ enum class UITextBorderStyle { None = 0, Line, Bezel, RoundedRect };
 enum class UITextFieldViewMode { Never = 0, WhileEditing, UnlessEditing, Always };
 
 class UITextFieldDelegate {
-public:
+  public:
     virtual ~UITextFieldDelegate() = default;
     virtual bool textFieldShouldBeginEditing(UITextField&) { return true; }
     virtual void textFieldDidBeginEditing(UITextField&) {}
@@ -49,7 +49,7 @@ public:
 };
 
 class UITextField : public UIControl {
-public:
+  public:
     UITextField();
     explicit UITextField(const Rect& frame);
     ~UITextField() override;
@@ -122,7 +122,9 @@ public:
     bool pressClearButton();
 
     virtual Rect textRectForBounds(const Rect& bounds) const;
-    virtual Rect editingRectForBounds(const Rect& bounds) const { return textRectForBounds(bounds); }
+    virtual Rect editingRectForBounds(const Rect& bounds) const {
+        return textRectForBounds(bounds);
+    }
     virtual Rect placeholderRectForBounds(const Rect& bounds) const {
         return textRectForBounds(bounds);
     }
@@ -135,7 +137,7 @@ public:
     // The text as shown (dots for secure entry), or the placeholder while empty.
     std::string displayedText() const override;
 
-private:
+  private:
     bool shows(UITextFieldViewMode mode) const;
     void changed();
 

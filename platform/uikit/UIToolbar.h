@@ -14,7 +14,7 @@ namespace platform::ui {
 class UIBarButtonItem;
 
 class UIToolbar : public UIView {
-public:
+  public:
     static constexpr double kHeight = 44;
 
     UIToolbar();
@@ -36,7 +36,7 @@ public:
     void layoutSubviews() override;
     Size sizeThatFits(const Size& size) const override;
 
-private:
+  private:
     void rebuild();
 
     std::vector<std::shared_ptr<UIBarButtonItem>> items_;

@@ -16,7 +16,7 @@ class UIWindow;
 enum class UITouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
 class UITouch {
-public:
+  public:
     UITouchPhase phase() const { return phase_; }
     double timestamp() const { return timestamp_; }
     int tapCount() const { return tapCount_; }
@@ -45,7 +45,7 @@ public:
     }
     Point windowLocation() const { return location_; }
 
-private:
+  private:
     UITouchPhase phase_ = UITouchPhase::Began;
     double timestamp_ = 0;
     int tapCount_ = 1;

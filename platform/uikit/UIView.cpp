@@ -111,9 +111,7 @@ void UIView::setTransform(const AffineTransform& transform) {
     noteChange();
 }
 
-void UIView::setHidden(bool hidden) {
-    hidden_ = hidden;
-}
+void UIView::setHidden(bool hidden) { hidden_ = hidden; }
 
 void UIView::setAlpha(double alpha) {
     alpha_ = std::clamp(alpha, 0.0, 1.0);
@@ -130,9 +128,7 @@ CALayer& UIView::layer() const {
     return *layer_;
 }
 
-void UIView::noteChange() {
-    detail::noteAnimatedChange(this);
-}
+void UIView::noteChange() { detail::noteAnimatedChange(this); }
 
 void UIView::resizeSubviews(const Size& oldSize) {
     if (!autoresizesSubviews_) return;
@@ -209,9 +205,7 @@ void UIView::attach(const std::shared_ptr<UIView>& view, std::size_t index) {
     setNeedsLayout();
 }
 
-void UIView::addSubview(const std::shared_ptr<UIView>& view) {
-    attach(view, subviews_.size());
-}
+void UIView::addSubview(const std::shared_ptr<UIView>& view) { attach(view, subviews_.size()); }
 
 void UIView::insertSubview(const std::shared_ptr<UIView>& view, std::size_t index) {
     attach(view, index);
@@ -302,9 +296,7 @@ void UIView::layoutIfNeeded() {
     for (auto& sub : subs) sub->layoutIfNeeded();
 }
 
-Size UIView::sizeThatFits(const Size&) const {
-    return bounds_.size;
-}
+Size UIView::sizeThatFits(const Size&) const { return bounds_.size; }
 
 void UIView::sizeToFit() {
     Size s = sizeThatFits(bounds_.size);
@@ -356,9 +348,7 @@ Rect UIView::convertRectFromView(const Rect& r, const UIView* view) const {
     return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
 }
 
-bool UIView::pointInside(Point point, const UIEvent*) const {
-    return bounds_.contains(point);
-}
+bool UIView::pointInside(Point point, const UIEvent*) const { return bounds_.contains(point); }
 
 std::shared_ptr<UIView> UIView::hitTest(Point point, const UIEvent* event) {
     if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01 || !isInteractionAllowed()) {

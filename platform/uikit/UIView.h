@@ -56,7 +56,13 @@ enum UIViewAnimationOptions : unsigned {
 
 enum class UIViewAnimationCurve { EaseInOut = 0, EaseIn = 1, EaseOut = 2, Linear = 3 };
 
-enum class UIViewAnimationTransition { None = 0, FlipFromLeft = 1, FlipFromRight = 2, CurlUp = 3, CurlDown = 4 };
+enum class UIViewAnimationTransition {
+    None = 0,
+    FlipFromLeft = 1,
+    FlipFromRight = 2,
+    CurlUp = 3,
+    CurlDown = 4
+};
 
 enum UIViewAutoresizing : unsigned {
     UIViewAutoresizingNone = 0,
@@ -69,7 +75,7 @@ enum UIViewAutoresizing : unsigned {
 };
 
 class UIView : public UIResponder {
-public:
+  public:
     UIView();
     explicit UIView(const Rect& frame);
     ~UIView() override;
@@ -239,12 +245,12 @@ public:
     // receive touches" (enabled for plain views, the enabled flag for controls).
     virtual bool isInteractionAllowed() const { return true; }
 
-protected:
+  protected:
     // Subclasses that keep their own children (cells, buttons) use these hooks to react
     // to size changes before layout.
     virtual void boundsSizeDidChange(const Size& /*oldSize*/) {}
 
-private:
+  private:
     friend class UIViewController;
     friend class UIWindow;
     void setController(const std::shared_ptr<UIViewController>& controller) {

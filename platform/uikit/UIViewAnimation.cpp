@@ -78,9 +78,7 @@ void join(ViewAnimation& a, UIView* view) {
     }
 }
 
-std::shared_ptr<ViewAnimation> openAnimation() {
-    return g_open.empty() ? nullptr : g_open.back();
-}
+std::shared_ptr<ViewAnimation> openAnimation() { return g_open.empty() ? nullptr : g_open.back(); }
 
 void runBlock(const std::shared_ptr<ViewAnimation>& a, const UIView::AnimationBlock& animations) {
     g_open.push_back(a);
@@ -232,16 +230,10 @@ void UIView::setAnimationDidStopSelector(AnimationDidStop selector) {
     if (auto a = openAnimation()) a->didStop = std::move(selector);
 }
 
-void UIView::setAnimationsEnabled(bool enabled) {
-    g_enabled = enabled;
-}
+void UIView::setAnimationsEnabled(bool enabled) { g_enabled = enabled; }
 
-bool UIView::areAnimationsEnabled() {
-    return g_enabled;
-}
+bool UIView::areAnimationsEnabled() { return g_enabled; }
 
-std::size_t UIView::runningAnimationCount() {
-    return g_running.size();
-}
+std::size_t UIView::runningAnimationCount() { return g_running.size(); }
 
 }  // namespace platform::ui

@@ -72,8 +72,7 @@ void UIViewController::setTabBarItem(std::shared_ptr<UITabBarItem> item) {
     if (auto tabs = tabBarController()) tabs->refreshTabBar();
 }
 
-void UIViewController::setToolbarItems(std::vector<std::shared_ptr<UIBarButtonItem>> items,
-                                       bool) {
+void UIViewController::setToolbarItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool) {
     toolbarItems_ = std::move(items);
 }
 
@@ -137,7 +136,8 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
         appearanceAnimated_ = animated;
         viewWillDisappear(animated);
     }
-    for (auto& child : appearanceChildren()) child->beginAppearanceTransition(isAppearing, animated);
+    for (auto& child : appearanceChildren())
+        child->beginAppearanceTransition(isAppearing, animated);
 }
 
 void UIViewController::endAppearanceTransition() {
@@ -244,8 +244,8 @@ void UIViewController::dismissViewControllerAnimated(bool animated,
         if (!host) host = window;
         auto presenterView = presenter->view();
         if (!presenterView->superview()) {
-            host->insertSubview(presenterView, std::min(presenter->hostIndex_,
-                                                        host->subviews().size()));
+            host->insertSubview(presenterView,
+                                std::min(presenter->hostIndex_, host->subviews().size()));
         }
     }
     presenter->presented_.reset();

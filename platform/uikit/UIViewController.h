@@ -43,7 +43,7 @@ enum UIRectEdge : unsigned {
 };
 
 class UIViewController : public UIResponder {
-public:
+  public:
     // Transition time of animated pushes, pops, presentations and dismissals.
     static constexpr double kTransitionDuration = 0.35;
 
@@ -151,11 +151,11 @@ public:
     void setMovingToParent(bool v) { movingTo_ = v; }
     void setMovingFromParent(bool v) { movingFrom_ = v; }
 
-protected:
+  protected:
     // The children that appear and disappear with this controller (containers override).
     virtual std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const;
 
-private:
+  private:
     std::shared_ptr<UIViewController> outermost();
 
     std::shared_ptr<UIView> view_;

@@ -28,9 +28,7 @@ UIWindow::UIWindow(const Rect& frame) : UIView(frame) {
     UIView::setHidden(true);  // windows start hidden
 }
 
-UIWindow::~UIWindow() {
-    UIApplication::sharedApplication().windowHidden(this);
-}
+UIWindow::~UIWindow() { UIApplication::sharedApplication().windowHidden(this); }
 
 std::shared_ptr<UIWindow> UIWindow::create(const Rect& frame) {
     return std::make_shared<UIWindow>(frame);
@@ -55,9 +53,7 @@ bool UIWindow::isKeyWindow() const {
     return UIApplication::sharedApplication().keyWindow().get() == this;
 }
 
-void UIWindow::resignKeyWindow() {
-    UIApplication::sharedApplication().windowResignedKey(this);
-}
+void UIWindow::resignKeyWindow() { UIApplication::sharedApplication().windowResignedKey(this); }
 
 static Rect rootFrame(const UIWindow& window) {
     if (UIApplication::sharedApplication().isStatusBarHidden()) return window.bounds();
@@ -197,10 +193,18 @@ void UIWindow::deliver(int phase) {
     for (auto& r : recognizers) {
         if (r->state() == UIGestureRecognizerState::Failed) continue;
         switch (phase) {
-            case 0: r->touchesBegan(s.touches, event); break;
-            case 1: r->touchesMoved(s.touches, event); break;
-            case 2: r->touchesEnded(s.touches, event); break;
-            default: r->touchesCancelled(s.touches, event); break;
+            case 0:
+                r->touchesBegan(s.touches, event);
+                break;
+            case 1:
+                r->touchesMoved(s.touches, event);
+                break;
+            case 2:
+                r->touchesEnded(s.touches, event);
+                break;
+            default:
+                r->touchesCancelled(s.touches, event);
+                break;
         }
     }
     bool recognized = false;

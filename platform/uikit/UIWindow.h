@@ -23,7 +23,7 @@ inline constexpr UIWindowLevel UIWindowLevelStatusBar = 1000;
 inline constexpr UIWindowLevel UIWindowLevelAlert = 2000;
 
 class UIWindow : public UIView {
-public:
+  public:
     UIWindow();
     explicit UIWindow(const Rect& frame);
     ~UIWindow() override;
@@ -58,7 +58,7 @@ public:
     // The view that received the last touch sequence (after hit-testing), for diagnostics.
     std::shared_ptr<UIView> lastTouchedView() const { return lastTouched_.lock(); }
 
-private:
+  private:
     struct TouchSession;
     void deliver(int phase);
 

@@ -5,13 +5,14 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
-#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIWindow.h"
@@ -24,7 +25,7 @@ namespace {
 std::vector<std::string> g_log;
 
 class Screen : public UIViewController {
-public:
+  public:
     explicit Screen(std::string name) : name_(std::move(name)) {}
     void viewDidLoad() override { g_log.push_back(name_ + ".load"); }
     void viewWillAppear(bool) override { g_log.push_back(name_ + ".willAppear"); }
@@ -33,13 +34,13 @@ public:
     void viewDidDisappear(bool) override { g_log.push_back(name_ + ".didDisappear"); }
     void didReceiveMemoryWarning() override { g_log.push_back(name_ + ".memory"); }
 
-private:
+  private:
     std::string name_;
 };
 
 // A navigation controller whose pop does extra work, as the app's own one does.
 class CountingNavigation : public UINavigationController {
-public:
+  public:
     int pops = 0;
     std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated) override {
         ++pops;
@@ -48,15 +49,17 @@ public:
 };
 
 class UIKitControllerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
         g_log.clear();
         window = UIWindow::create(Rect(0, 0, 320, 480));
     }
     void TearDown() override {
+        Device::setProfile(Value());
         window.reset();
         UIApplication::resetForTesting();
         RunLoop::main().reset();
@@ -82,8 +85,8 @@ TEST_F(UIKitControllerTest, ViewLoadsLazilyOnceAndRootAppearsWithItsWindow) {
     EXPECT_EQ(takeLog(), (Log{"A.willAppear", "A.didAppear"}));
     auto b = std::make_shared<Screen>("B");
     window->setRootViewController(b);
-    EXPECT_EQ(takeLog(), (Log{"A.willDisappear", "A.didDisappear", "B.load", "B.willAppear",
-                              "B.didAppear"}));
+    EXPECT_EQ(takeLog(),
+              (Log{"A.willDisappear", "A.didDisappear", "B.load", "B.willAppear", "B.didAppear"}));
     EXPECT_EQ(a->view()->superview(), nullptr);
     UIApplication::sharedApplication().receiveMemoryWarning();
     EXPECT_EQ(takeLog(), (Log{"B.memory"}));
@@ -99,8 +102,8 @@ TEST_F(UIKitControllerTest, PushAndPopCallAppearanceInThePlatformsOrder) {
 
     auto b = std::make_shared<Screen>("B");
     nav->pushViewController(b, false);
-    EXPECT_EQ(takeLog(), (Log{"A.willDisappear", "B.load", "B.willAppear", "A.didDisappear",
-                              "B.didAppear"}));
+    EXPECT_EQ(takeLog(),
+              (Log{"A.willDisappear", "B.load", "B.willAppear", "A.didDisappear", "B.didAppear"}));
     EXPECT_EQ(nav->topViewController(), b);
     EXPECT_EQ(b->view()->superview(), nav->view());
     EXPECT_EQ(b->view()->frame(), Rect(0, 44, 320, 416));  // below the bar
@@ -189,9 +192,9 @@ TEST_F(UIKitControllerTest, NavigationBarFollowsTheStackAndItsBackButtonPopsThro
     auto b = std::make_shared<Screen>("B");
     b->setTitle("详情");
     int rightTaps = 0;
-    b->navigationItem()->setRightBarButtonItem(UIBarButtonItem::withTitle(
-        "保存", UIBarButtonItemStyle::Bordered, b->weakAs<const void>(),
-        [&](UIBarButtonItem&) { ++rightTaps; }));
+    b->navigationItem()->setRightBarButtonItem(
+        UIBarButtonItem::withTitle("保存", UIBarButtonItemStyle::Bordered, b->weakAs<const void>(),
+                                   [&](UIBarButtonItem&) { ++rightTaps; }));
     nav->pushViewController(b, false);
     ASSERT_TRUE(bar->backButton());
     EXPECT_EQ(bar->backButton()->currentTitle(), "首页");
@@ -208,9 +211,9 @@ TEST_F(UIKitControllerTest, NavigationBarFollowsTheStackAndItsBackButtonPopsThro
     RunLoop::main().advance(1);
     EXPECT_EQ(nav->topViewController(), a);
     // A target that is gone no longer receives the action.
-    auto item = UIBarButtonItem::withTitle("x", UIBarButtonItemStyle::Plain,
-                                           b->weakAs<const void>(),
-                                           [&](UIBarButtonItem&) { ++rightTaps; });
+    auto item =
+        UIBarButtonItem::withTitle("x", UIBarButtonItemStyle::Plain, b->weakAs<const void>(),
+                                   [&](UIBarButtonItem&) { ++rightTaps; });
     b.reset();
     item->performAction();
     EXPECT_EQ(rightTaps, 1);
@@ -256,8 +259,8 @@ TEST_F(UIKitControllerTest, TabSwitchMovesAppearanceAndAsksTheDelegateOnlyForTap
     EXPECT_EQ(takeLog(), (Log{"A.load", "A.willAppear", "A.didAppear"}));
     EXPECT_EQ(a->tabBarController(), tabs);
     tabs->setSelectedIndex(1);
-    EXPECT_EQ(takeLog(), (Log{"A.willDisappear", "B.load", "B.willAppear", "A.didDisappear",
-                              "B.didAppear"}));
+    EXPECT_EQ(takeLog(),
+              (Log{"A.willDisappear", "B.load", "B.willAppear", "A.didDisappear", "B.didAppear"}));
     EXPECT_TRUE(delegate->calls.empty());
     auto buttonA = tabs->tabBar()->buttonForItem(a->tabBarItem().get());
     delegate->allow = false;
@@ -270,6 +273,23 @@ TEST_F(UIKitControllerTest, TabSwitchMovesAppearanceAndAsksTheDelegateOnlyForTap
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should:A", "should:A", "did:A"}));
     a->tabBarItem()->setBadgeValue("3");
     EXPECT_EQ(tabs->tabBar()->items().front()->badgeValue(), "3");
+}
+
+TEST_F(UIKitControllerTest, AScreenPushedWithHidesBottomBarHidesTheTabBarUntilPopped) {
+    auto tabs = UITabBarController::create();
+    auto nav = UINavigationController::create(std::make_shared<Screen>("A"));
+    tabs->setViewControllers({nav, std::make_shared<Screen>("B")});
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(nav->view()->frame().size.height, 460 - UITabBar::kHeight);
+    auto detail = std::make_shared<Screen>("D");
+    detail->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(detail, false);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(nav->view()->frame().size.height, 460);
+    nav->popViewControllerAnimated(false);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
 }
 
 }  // namespace

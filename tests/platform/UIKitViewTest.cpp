@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
@@ -20,13 +21,15 @@ using namespace platform::ui;
 namespace {
 
 class UIKitViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Clock::setManual(1'000'000.0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
     }
     void TearDown() override {
+        Device::setProfile(Value());
         UIApplication::resetForTesting();
         RunLoop::main().reset();
         Clock::setReal();
@@ -160,7 +163,7 @@ TEST_F(UIKitViewTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
 }
 
 class CountingView : public UIView {
-public:
+  public:
     using UIView::UIView;
     int layouts = 0;
     int windowMoves = 0;
@@ -238,7 +241,7 @@ TEST_F(UIKitViewTest, StatusBarAndScreenSettings) {
     auto& app = UIApplication::sharedApplication();
     EXPECT_EQ(app.statusBarFrame(), Rect(0, 0, 320, 20));
     EXPECT_EQ(UIScreen::mainScreen().applicationFrame(), Rect(0, 20, 320, 460));
-    UIScreen::mainScreen().setSize(UIScreen::kSize4Inch);
+    Device::setProfile(Value::dictionary({{"screenHeight", 568}}));
     EXPECT_EQ(UIScreen::mainScreen().applicationFrame(), Rect(0, 20, 320, 548));
     app.setStatusBarHidden(true, UIStatusBarAnimation::Fade);
     EXPECT_TRUE(app.statusBarFrame().isEmpty());
@@ -248,7 +251,7 @@ TEST_F(UIKitViewTest, StatusBarAndScreenSettings) {
 }
 
 class RecordingAppDelegate : public UIApplicationDelegate {
-public:
+  public:
     std::vector<std::string> calls;
     bool applicationDidFinishLaunchingWithOptions(UIApplication&, const Value& options) override {
         calls.push_back("launch:" + options["k"].stringValue());
@@ -297,8 +300,8 @@ TEST_F(UIKitViewTest, OpenURLIsRecordedAndBackgroundTasksExpireOnTheClock) {
     auto& app = UIApplication::sharedApplication();
     EXPECT_TRUE(app.openURL("http://example.com/update"));
     EXPECT_FALSE(app.openURL("weixin://dl"));
-    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"http://example.com/update",
-                                                          "weixin://dl"}));
+    EXPECT_EQ(app.openedURLs(),
+              (std::vector<std::string>{"http://example.com/update", "weixin://dl"}));
     app.setApplicationIconBadgeNumber(5);
     EXPECT_EQ(app.applicationIconBadgeNumber(), 5);
 

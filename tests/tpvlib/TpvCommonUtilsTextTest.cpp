@@ -11,7 +11,7 @@ using tpvlib::TpvSystemInfoManager;
 namespace {
 
 class TpvTextUtilsTest : public TpvTest {
-protected:
+  protected:
     void SetUp() override {
         TpvTest::SetUp();
         TpvSystemInfoManager::instance().setHostUrl("http://example.com/app");
@@ -80,15 +80,15 @@ TEST_F(TpvTextUtilsTest, CarriageReturnFieldTextKeepsKeyOrder) {
     EXPECT_EQ(TpvCommonUtils::convertParaToHttpBodyStr(one),
               "--TPV_FORM_BOUNDARY_iOS\nContent-Disposition: form-data; name=\"k\"\r\n\r\nv\r\n");
     Value two = Value::dictionary({{"zeta", "1"}, {"alpha", "二"}});
-    EXPECT_EQ(TpvCommonUtils::convertParaToHttpBodyStr(two),
-              "--TPV_FORM_BOUNDARY_iOS\nContent-Disposition: form-data; name=\"zeta\"\r\n\r\n1\r\n"
-              "--TPV_FORM_BOUNDARY_iOS\nContent-Disposition: form-data; name=\"alpha\"\r\n\r\n二\r\n");
+    EXPECT_EQ(
+        TpvCommonUtils::convertParaToHttpBodyStr(two),
+        "--TPV_FORM_BOUNDARY_iOS\nContent-Disposition: form-data; name=\"zeta\"\r\n\r\n1\r\n"
+        "--TPV_FORM_BOUNDARY_iOS\nContent-Disposition: form-data; name=\"alpha\"\r\n\r\n二\r\n");
     EXPECT_EQ(TpvCommonUtils::convertParaToHttpBodyStr(Value::dictionary()), "");
 }
 
 TEST_F(TpvTextUtilsTest, ServerTextCleaning) {
-    EXPECT_EQ(TpvCommonUtils::decodeAndReplacePlusForText(std::string("a+b%20c&amp;d")),
-              "a b c&d");
+    EXPECT_EQ(TpvCommonUtils::decodeAndReplacePlusForText(std::string("a+b%20c&amp;d")), "a b c&d");
     EXPECT_EQ(TpvCommonUtils::decodeAndReplacePlusForText(std::string("")), std::nullopt);
     EXPECT_EQ(TpvCommonUtils::decodeAndReplacePlusForText(std::nullopt), std::nullopt);
     // Escapes that do not decode leave the text of the first step.
@@ -123,7 +123,12 @@ TEST_F(TpvTextUtilsTest, HtmlToPlainText) {
         // Digits are text, not white space.
         {"<div>Room 1238, floor 2</div><p>tel 123 88</p>", "Room 1238, floor 2  tel 123 88"},
         // Next line, form feed, line and paragraph separators are white space.
-        {"a\xC2\x85" "b\x0C" "c\xE2\x80\xA8" "d\xE2\x80\xA9" "e", "a b c d e"},
+        {"a\xC2\x85"
+         "b\x0C"
+         "c\xE2\x80\xA8"
+         "d\xE2\x80\xA9"
+         "e",
+         "a b c d e"},
         {"x &amp; y&nbsp;&lt;z&gt;", "x & y\xC2\xA0<z>"},
         // No space at the very start or end.
         {"<br/>  lead and trail  <br>", "lead and trail "},
@@ -154,13 +159,12 @@ TEST_F(TpvTextUtilsTest, WebAddressesBecomeLinks) {
                   ">HTTPS://Shop.Example.cn:8080/x</a>");
     // Two addresses in order, text between them copied.
     EXPECT_EQ(TpvCommonUtils::parsedTextUrl("a.com,b.org", false),
-              "<a href=\"http://a.com\" " + plain + ">a.com</a>,<a href=\"http://b.org\" " +
-                  plain + ">b.org</a>");
+              "<a href=\"http://a.com\" " + plain + ">a.com</a>,<a href=\"http://b.org\" " + plain +
+                  ">b.org</a>");
     // The top-level name is letters only, 2 to 6 of them.
     EXPECT_EQ(TpvCommonUtils::parsedTextUrl("a.b v1.2 no links", true), "a.b v1.2 no links");
     EXPECT_EQ(TpvCommonUtils::parsedTextUrl("mail bob@mail.example.com", false),
-              "mail bob@<a href=\"http://mail.example.com\" " + plain +
-                  ">mail.example.com</a>");
+              "mail bob@<a href=\"http://mail.example.com\" " + plain + ">mail.example.com</a>");
     EXPECT_EQ(TpvCommonUtils::parsedTextUrl("中文 x.cn 中文", false),
               "中文 <a href=\"http://x.cn\" " + plain + ">x.cn</a> 中文");
     EXPECT_EQ(TpvCommonUtils::parsedTextUrl("", true), "");

@@ -42,8 +42,7 @@ bool isHtmlWhiteSpace(char16_t c) {
 // Tags that run inside a line: dropping them must not split the words around them.
 bool isInlineTag(const std::u16string& name) {
     static const std::array<std::u16string_view, 11> kInline = {
-        u"a", u"b", u"i", u"q", u"span", u"em", u"strong", u"cite", u"abbr", u"acronym",
-        u"label"};
+        u"a", u"b", u"i", u"q", u"span", u"em", u"strong", u"cite", u"abbr", u"acronym", u"label"};
     return std::find(kInline.begin(), kInline.end(), name) != kInline.end();
 }
 
@@ -125,8 +124,8 @@ std::string TpvCommonUtils::assembleRequestUrl(std::string_view param) {
 }
 
 std::string TpvCommonUtils::assembleXmlRequestUrl(std::string_view action, std::string_view xml) {
-    return TpvSystemInfoManager::instance().hostUrl() + std::string(kController) + "?action=" +
-           std::string(action) + "&strxml=" + stringByURLEncodingStringParameter(xml);
+    return TpvSystemInfoManager::instance().hostUrl() + std::string(kController) +
+           "?action=" + std::string(action) + "&strxml=" + stringByURLEncodingStringParameter(xml);
 }
 
 std::string TpvCommonUtils::stringByURLEncodingStringParameter(std::string_view text) {
@@ -255,9 +254,8 @@ std::string TpvCommonUtils::parsedTextUrl(std::string_view text, bool needBold) 
             continue;
         }
         std::string match(text.substr(i, length));
-        std::string href = strings::contains(strings::toLowerASCII(match), "http")
-                               ? match
-                               : "http://" + match;
+        std::string href =
+            strings::contains(strings::toLowerASCII(match), "http") ? match : "http://" + match;
         out.append(text.substr(copied, i - copied));
         if (needBold) {
             out += "<a href=\"" + href +
@@ -306,8 +304,6 @@ std::string TpvCommonUtils::hashStringAsMD5(std::string_view text) {
     return platform::Digest::md5Hex(text.substr(0, zero));
 }
 
-std::string TpvCommonUtils::sha1(std::string_view text) {
-    return platform::Digest::sha1Hex(text);
-}
+std::string TpvCommonUtils::sha1(std::string_view text) { return platform::Digest::sha1Hex(text); }
 
 }  // namespace tpvlib

@@ -27,8 +27,6 @@ void scheduleLayoutPass() {
     });
 }
 
-void resetLayoutPass() {
-    g_posted.reset();
-}
+void resetLayoutPass() { g_posted.reset(); }
 
 }  // namespace platform::ui::detail

@@ -1,0 +1,203 @@
+#include "platform/uikit/UIScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace platform::ui {
+
+UIScrollView::UIScrollView() { setClipsToBounds(true); }
+
+UIScrollView::UIScrollView(const Rect& frame) : UIView(frame) { setClipsToBounds(true); }
+
+UIScrollView::~UIScrollView() {
+    if (decelerationTimer_) decelerationTimer_->invalidate();
+    if (animationTimer_) animationTimer_->invalidate();
+}
+
+void UIScrollView::setBounds(const Rect& bounds) {
+    Point old = this->bounds().origin;
+    UIView::setBounds(bounds);
+    if (!(old == this->bounds().origin)) {
+        auto self = weak_from_this().lock();
+        contentOffsetDidChange();
+        if (auto d = delegate()) d->scrollViewDidScroll(*this);
+    }
+}
+
+void UIScrollView::setContentOffset(Point offset, bool animated) {
+    Rect b = bounds();
+    b.origin = offset;
+    setBounds(b);
+    if (!animated) return;
+    if (animationTimer_) animationTimer_->invalidate();
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    animationTimer_ = Timer::scheduled(kScrollAnimationDuration, false, [this, weak](Timer&) {
+        auto self = weak.lock();
+        if (!self) return;
+        animationTimer_.reset();
+        if (auto d = delegate()) d->scrollViewDidEndScrollingAnimation(*this);
+    });
+}
+
+void UIScrollView::setContentInset(EdgeInsets insets) {
+    contentInset_ = insets;
+    setNeedsLayout();
+}
+
+Point UIScrollView::minimumContentOffset() const {
+    return {-contentInset_.left, -contentInset_.top};
+}
+
+Point UIScrollView::maximumContentOffset() const {
+    Point min = minimumContentOffset();
+    Size s = bounds().size;
+    return {std::max(min.x, contentSize_.width + contentInset_.right - s.width),
+            std::max(min.y, contentSize_.height + contentInset_.bottom - s.height)};
+}
+
+Point UIScrollView::clampedOffset(Point offset) const {
+    Point min = minimumContentOffset(), max = maximumContentOffset();
+    return {std::clamp(offset.x, min.x, max.x), std::clamp(offset.y, min.y, max.y)};
+}
+
+bool UIScrollView::canScrollVertically() const {
+    return alwaysBounceVertical_ ||
+           contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().size.height;
+}
+
+bool UIScrollView::canScrollHorizontally() const {
+    return alwaysBounceHorizontal_ ||
+           contentSize_.width + contentInset_.left + contentInset_.right > bounds().size.width;
+}
+
+void UIScrollView::stopDeceleration() {
+    if (decelerationTimer_) decelerationTimer_->invalidate();
+    decelerationTimer_.reset();
+    decelerating_ = false;
+}
+
+void UIScrollView::beginDragging() {
+    if (!scrollEnabled_) return;
+    auto self = weak_from_this().lock();
+    stopDeceleration();
+    tracking_ = true;
+    dragging_ = true;
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+}
+
+void UIScrollView::dragBy(Point fingerDelta) {
+    if (!dragging_) return;
+    Point offset = contentOffset();
+    if (canScrollHorizontally()) offset.x -= fingerDelta.x;
+    if (canScrollVertically()) offset.y -= fingerDelta.y;
+    if (!bounces_) offset = clampedOffset(offset);
+    setContentOffset(offset);
+}
+
+Point UIScrollView::restingOffset(Point from) const {
+    Point p = clampedOffset(from);
+    if (pagingEnabled_) {
+        Size page = bounds().size;
+        if (page.width > 0) p.x = std::round(p.x / page.width) * page.width;
+        if (page.height > 0) p.y = std::round(p.y / page.height) * page.height;
+        p = clampedOffset(p);
+    }
+    return p;
+}
+
+void UIScrollView::endDragging(Point velocity) {
+    if (!dragging_) return;
+    auto self = weak_from_this().lock();
+    tracking_ = false;
+    dragging_ = false;
+    Point now = contentOffset();
+    Point target = restingOffset(now);
+    if (pagingEnabled_) {
+        // A fling turns the page in its direction.
+        Size page = bounds().size;
+        if (velocity.x > 0 && page.width > 0) target.x = std::ceil(now.x / page.width) * page.width;
+        if (velocity.x < 0 && page.width > 0)
+            target.x = std::floor(now.x / page.width) * page.width;
+        if (velocity.y > 0 && page.height > 0) {
+            target.y = std::ceil(now.y / page.height) * page.height;
+        }
+        if (velocity.y < 0 && page.height > 0) {
+            target.y = std::floor(now.y / page.height) * page.height;
+        }
+        target = clampedOffset(target);
+    }
+    Point proposed = target;
+    if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, target);
+    targetFromDelegate_ = !(proposed == target);
+    target_ = target;
+    bool decelerate = !(target == now) || velocity.x != 0 || velocity.y != 0;
+    if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
+    if (!decelerate) return;
+    decelerating_ = true;
+    if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    decelerationTimer_ = Timer::scheduled(kDecelerationDuration, false, [this, weak](Timer&) {
+        auto keep = weak.lock();
+        if (!keep) return;
+        decelerationTimer_.reset();
+        Point rest = (targetFromDelegate_ || pagingEnabled_) ? clampedOffset(target_)
+                                                             : restingOffset(contentOffset());
+        setContentOffset(rest);
+        decelerating_ = false;
+        if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+    });
+}
+
+void UIScrollView::setZoomScale(double scale, bool) {
+    auto d = delegate();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    if (!view) return;
+    scale = std::clamp(scale, minimumZoom_, maximumZoom_);
+    zoomScale_ = scale;
+    view->setTransform(AffineTransform::scale(scale, scale));
+    Size s = view->bounds().size;
+    contentSize_ = {s.width * scale, s.height * scale};
+    Rect f = view->frame();
+    view->setFrame(Rect(0, 0, f.size.width, f.size.height));
+    d->scrollViewDidZoom(*this);
+}
+
+void UIScrollView::pinchZoom(double scale) {
+    auto d = delegate();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    if (!view || !scrollEnabled_) return;
+    zooming_ = true;
+    d->scrollViewWillBeginZooming(*this, view.get());
+    setZoomScale(scale);
+    zooming_ = false;
+    d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
+}
+
+void UIScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+    Rect b = bounds();
+    Point offset = b.origin;
+    if (rect.minY() < b.minY()) {
+        offset.y = rect.minY();
+    } else if (rect.maxY() > b.maxY()) {
+        offset.y = rect.maxY() - b.size.height;
+    }
+    if (rect.minX() < b.minX()) {
+        offset.x = rect.minX();
+    } else if (rect.maxX() > b.maxX()) {
+        offset.x = rect.maxX() - b.size.width;
+    }
+    offset = clampedOffset(offset);
+    if (!(offset == b.origin)) setContentOffset(offset, animated);
+}
+
+void UIScrollView::scrollToTop() {
+    if (!scrollsToTop_) return;
+    auto self = weak_from_this().lock();
+    if (auto d = delegate(); d && !d->scrollViewShouldScrollToTop(*this)) return;
+    setContentOffset(Point{contentOffset().x, minimumContentOffset().y});
+    if (auto d = delegate()) d->scrollViewDidScrollToTop(*this);
+}
+
+}  // namespace platform::ui

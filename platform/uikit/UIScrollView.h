@@ -1,0 +1,160 @@
+#pragma once
+// UIScrollView: a view whose content (contentSize) is larger than its bounds; the content
+// offset is the bounds' origin. Screens set the offset, size and insets; a finger (or the
+// test driver) drags with beginDragging / dragBy / endDragging, which gives the delegate
+// the platform's sequence:
+//   willBeginDragging, didScroll for every move, willEndDragging (may change the target),
+//   didEndDragging(decelerate), and when the view still has to move (a fling, a pull past
+//   an edge, paging): willBeginDecelerating, then after kDecelerationDuration on the main
+//   run loop the move to the resting offset (didScroll) and didEndDecelerating.
+// The resting offset is computed when the deceleration ends, so insets changed in
+// didEndDragging (a pull-to-refresh header that stays open) are honoured. Dragging is 1:1:
+// the offset moves exactly as far as the finger, also past the edges while bounces is on.
+
+#include <memory>
+
+#include "platform/uikit/UIView.h"
+
+namespace platform {
+class Timer;
+}
+
+namespace platform::ui {
+
+class UIScrollView;
+
+class UIScrollViewDelegate {
+  public:
+    virtual ~UIScrollViewDelegate() = default;
+    virtual void scrollViewDidScroll(UIScrollView&) {}
+    virtual void scrollViewWillBeginDragging(UIScrollView&) {}
+    virtual void scrollViewWillEndDragging(UIScrollView&, Point /*velocity*/,
+                                           Point& /*targetContentOffset*/) {}
+    virtual void scrollViewDidEndDragging(UIScrollView&, bool /*decelerate*/) {}
+    virtual void scrollViewWillBeginDecelerating(UIScrollView&) {}
+    virtual void scrollViewDidEndDecelerating(UIScrollView&) {}
+    virtual void scrollViewDidEndScrollingAnimation(UIScrollView&) {}
+    virtual std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView&) { return nullptr; }
+    virtual void scrollViewWillBeginZooming(UIScrollView&, UIView* /*view*/) {}
+    virtual void scrollViewDidZoom(UIScrollView&) {}
+    virtual void scrollViewDidEndZooming(UIScrollView&, UIView* /*view*/, double /*scale*/) {}
+    virtual bool scrollViewShouldScrollToTop(UIScrollView&) { return true; }
+    virtual void scrollViewDidScrollToTop(UIScrollView&) {}
+};
+
+class UIScrollView : public UIView {
+  public:
+    static constexpr double kDecelerationDuration = 0.3;
+    static constexpr double kScrollAnimationDuration = 0.3;
+
+    UIScrollView();
+    explicit UIScrollView(const Rect& frame);
+    ~UIScrollView() override;
+
+    Size contentSize() const { return contentSize_; }
+    void setContentSize(Size s) { contentSize_ = s; }
+    Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(Point offset, bool animated = false);
+    EdgeInsets contentInset() const { return contentInset_; }
+    void setContentInset(EdgeInsets insets);
+    EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
+    void setScrollIndicatorInsets(EdgeInsets i) { indicatorInsets_ = i; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool e) { scrollEnabled_ = e; }
+    bool isPagingEnabled() const { return pagingEnabled_; }
+    void setPagingEnabled(bool p) { pagingEnabled_ = p; }
+    bool bounces() const { return bounces_; }
+    void setBounces(bool b) { bounces_ = b; }
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool b) { alwaysBounceVertical_ = b; }
+    bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
+    void setAlwaysBounceHorizontal(bool b) { alwaysBounceHorizontal_ = b; }
+    bool showsVerticalScrollIndicator() const { return showsVertical_; }
+    void setShowsVerticalScrollIndicator(bool s) { showsVertical_ = s; }
+    bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
+    void setShowsHorizontalScrollIndicator(bool s) { showsHorizontal_ = s; }
+    bool scrollsToTop() const { return scrollsToTop_; }
+    void setScrollsToTop(bool s) { scrollsToTop_ = s; }
+    bool isDirectionalLockEnabled() const { return directionalLock_; }
+    void setDirectionalLockEnabled(bool d) { directionalLock_ = d; }
+    double decelerationRate() const { return decelerationRate_; }
+    void setDecelerationRate(double r) { decelerationRate_ = r; }
+    bool delaysContentTouches() const { return delaysContentTouches_; }
+    void setDelaysContentTouches(bool d) { delaysContentTouches_ = d; }
+
+    bool isTracking() const { return tracking_; }
+    bool isDragging() const { return dragging_; }
+    bool isDecelerating() const { return decelerating_; }
+    bool isZooming() const { return zooming_; }
+
+    double zoomScale() const { return zoomScale_; }
+    void setZoomScale(double scale, bool animated = false);
+    double minimumZoomScale() const { return minimumZoom_; }
+    void setMinimumZoomScale(double s) { minimumZoom_ = s; }
+    double maximumZoomScale() const { return maximumZoom_; }
+    void setMaximumZoomScale(double s) { maximumZoom_ = s; }
+
+    std::shared_ptr<UIScrollViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UIScrollViewDelegate> d) { delegate_ = std::move(d); }
+
+    void flashScrollIndicators() { ++flashes_; }
+    int flashCount() const { return flashes_; }
+    void scrollRectToVisible(const Rect& rect, bool animated);
+    // The status bar tap.
+    void scrollToTop();
+
+    // Offsets the content can rest at.
+    Point minimumContentOffset() const;
+    Point maximumContentOffset() const;
+    Point clampedOffset(Point offset) const;
+
+    // A finger on the content. dragBy moves the finger: the content follows, so the offset
+    // moves the other way.
+    void beginDragging();
+    void dragBy(Point fingerDelta);
+    void endDragging(Point velocity = {});
+    // A two-finger pinch on a zoomable scroll view, ending at the given scale.
+    void pinchZoom(double scale);
+
+    void setBounds(const Rect& bounds) override;
+
+  protected:
+    // The offset moved (before the delegate hears of it).
+    virtual void contentOffsetDidChange() {}
+
+  private:
+    bool canScrollVertically() const;
+    bool canScrollHorizontally() const;
+    Point restingOffset(Point from) const;
+    void stopDeceleration();
+
+    Size contentSize_;
+    EdgeInsets contentInset_;
+    EdgeInsets indicatorInsets_;
+    bool scrollEnabled_ = true;
+    bool pagingEnabled_ = false;
+    bool bounces_ = true;
+    bool alwaysBounceVertical_ = false;
+    bool alwaysBounceHorizontal_ = false;
+    bool showsVertical_ = true;
+    bool showsHorizontal_ = true;
+    bool scrollsToTop_ = true;
+    bool directionalLock_ = false;
+    double decelerationRate_ = 0.998;
+    bool delaysContentTouches_ = true;
+    bool tracking_ = false;
+    bool dragging_ = false;
+    bool decelerating_ = false;
+    bool zooming_ = false;
+    double zoomScale_ = 1;
+    double minimumZoom_ = 1;
+    double maximumZoom_ = 1;
+    int flashes_ = 0;
+    std::weak_ptr<UIScrollViewDelegate> delegate_;
+    std::shared_ptr<Timer> decelerationTimer_;
+    std::shared_ptr<Timer> animationTimer_;
+    bool targetFromDelegate_ = false;
+    Point target_;
+};
+
+}  // namespace platform::ui

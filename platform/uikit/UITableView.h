@@ -1,0 +1,267 @@
+#pragma once
+// UITableView: a scroll view of rows in sections, fed by a data source and steered by a
+// delegate (both not owned). Row, header and footer heights are asked for every row when the
+// table (re)loads, as the platform does; cells are asked for only for rows that are visible
+// in the bounds (content offset plus height), when they come into view. Cells that leave the
+// view go to a reuse pool by identifier; dequeueReusableCellWithIdentifier hands them out
+// again after prepareForReuse. The first load happens at the first layout (or visibleCells,
+// cellForRowAtIndexPath and the like), or at reloadData.
+//
+// A tap on a row: shouldHighlight, willSelect (may redirect or refuse), deselect of the old
+// row (willDeselect, didDeselect) in single selection, didSelect. Selecting from code calls
+// no delegate.
+//
+// Section headers and footers: the delegate's height when it gives one; otherwise, in plain
+// style, sectionHeaderHeight (22) where a title exists and 0 elsewhere, and in grouped style
+// always sectionHeaderHeight (10). The same for footers.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITableViewCell.h"
+
+namespace platform::ui {
+
+class UITableView;
+
+enum class UITableViewStyle { Plain = 0, Grouped = 1 };
+enum class UITableViewRowAnimation {
+    Fade = 0,
+    Right,
+    Left,
+    Top,
+    Bottom,
+    None,
+    Middle,
+    Automatic = 100
+};
+enum class UITableViewScrollPosition { None = 0, Top, Middle, Bottom };
+enum class UITableViewCellSeparatorStyle { None = 0, SingleLine, SingleLineEtched };
+
+class UITableViewDataSource {
+  public:
+    virtual ~UITableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(UITableView&) { return 1; }
+    virtual int tableViewNumberOfRowsInSection(UITableView&, int section) = 0;
+    virtual std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+        UITableView&, const NSIndexPath& indexPath) = 0;
+    virtual std::optional<std::string> tableViewTitleForHeaderInSection(UITableView&,
+                                                                        int /*section*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::string> tableViewTitleForFooterInSection(UITableView&,
+                                                                        int /*section*/) {
+        return std::nullopt;
+    }
+    virtual bool tableViewCanEditRowAtIndexPath(UITableView&, const NSIndexPath&) { return true; }
+    virtual bool tableViewCanMoveRowAtIndexPath(UITableView&, const NSIndexPath&) { return false; }
+    virtual void tableViewCommitEditingStyle(UITableView&, UITableViewCellEditingStyle,
+                                             const NSIndexPath&) {}
+    virtual void tableViewMoveRowAtIndexPath(UITableView&, const NSIndexPath& /*from*/,
+                                             const NSIndexPath& /*to*/) {}
+    virtual std::vector<std::string> sectionIndexTitlesForTableView(UITableView&) { return {}; }
+    virtual int tableViewSectionForSectionIndexTitle(UITableView&, const std::string&, int index) {
+        return index;
+    }
+};
+
+class UITableViewDelegate : public UIScrollViewDelegate {
+  public:
+    // Heights: nullopt means "not answered" (the table's own default applies).
+    virtual std::optional<double> tableViewHeightForRowAtIndexPath(UITableView&,
+                                                                   const NSIndexPath&) {
+        return std::nullopt;
+    }
+    virtual std::optional<double> tableViewHeightForHeaderInSection(UITableView&, int) {
+        return std::nullopt;
+    }
+    virtual std::optional<double> tableViewHeightForFooterInSection(UITableView&, int) {
+        return std::nullopt;
+    }
+    virtual std::shared_ptr<UIView> tableViewViewForHeaderInSection(UITableView&, int) {
+        return nullptr;
+    }
+    virtual std::shared_ptr<UIView> tableViewViewForFooterInSection(UITableView&, int) {
+        return nullptr;
+    }
+    virtual void tableViewWillDisplayCell(UITableView&, UITableViewCell&, const NSIndexPath&) {}
+    virtual void tableViewDidEndDisplayingCell(UITableView&, UITableViewCell&, const NSIndexPath&) {
+    }
+    virtual bool tableViewShouldHighlightRowAtIndexPath(UITableView&, const NSIndexPath&) {
+        return true;
+    }
+    // nullopt refuses the selection; another path selects that row instead.
+    virtual std::optional<NSIndexPath> tableViewWillSelectRowAtIndexPath(
+        UITableView&, const NSIndexPath& indexPath) {
+        return indexPath;
+    }
+    virtual void tableViewDidSelectRowAtIndexPath(UITableView&, const NSIndexPath&) {}
+    virtual std::optional<NSIndexPath> tableViewWillDeselectRowAtIndexPath(
+        UITableView&, const NSIndexPath& indexPath) {
+        return indexPath;
+    }
+    virtual void tableViewDidDeselectRowAtIndexPath(UITableView&, const NSIndexPath&) {}
+    virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(UITableView&,
+                                                                   const NSIndexPath&) {}
+    virtual UITableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(UITableView&,
+                                                                               const NSIndexPath&) {
+        return UITableViewCellEditingStyle::Delete;
+    }
+    virtual std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
+        UITableView&, const NSIndexPath&) {
+        return std::nullopt;
+    }
+};
+
+class UITableView : public UIScrollView {
+  public:
+    UITableView(const Rect& frame = {}, UITableViewStyle style = UITableViewStyle::Plain);
+    ~UITableView() override;
+    static std::shared_ptr<UITableView> create(const Rect& frame,
+                                               UITableViewStyle style = UITableViewStyle::Plain);
+
+    UITableViewStyle style() const { return style_; }
+    std::shared_ptr<UITableViewDataSource> dataSource() const { return dataSource_.lock(); }
+    void setDataSource(std::weak_ptr<UITableViewDataSource> d);
+    // The table's delegate is also its scroll view delegate.
+    std::shared_ptr<UITableViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UITableViewDelegate> d);
+
+    double rowHeight() const { return rowHeight_; }
+    void setRowHeight(double h) { rowHeight_ = h; }
+    double sectionHeaderHeight() const { return headerHeight_; }
+    void setSectionHeaderHeight(double h) { headerHeight_ = h; }
+    double sectionFooterHeight() const { return footerHeight_; }
+    void setSectionFooterHeight(double h) { footerHeight_ = h; }
+    UITableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
+    void setSeparatorStyle(UITableViewCellSeparatorStyle s) { separatorStyle_ = s; }
+    const std::optional<UIColor>& separatorColor() const { return separatorColor_; }
+    void setSeparatorColor(std::optional<UIColor> c) { separatorColor_ = std::move(c); }
+    EdgeInsets separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(EdgeInsets i) { separatorInset_ = i; }
+    const std::shared_ptr<UIView>& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(std::shared_ptr<UIView> v);
+    const std::shared_ptr<UIView>& tableHeaderView() const { return tableHeader_; }
+    void setTableHeaderView(std::shared_ptr<UIView> v);
+    const std::shared_ptr<UIView>& tableFooterView() const { return tableFooter_; }
+    void setTableFooterView(std::shared_ptr<UIView> v);
+    bool allowsSelection() const { return allowsSelection_; }
+    void setAllowsSelection(bool a) { allowsSelection_ = a; }
+    bool allowsMultipleSelection() const { return allowsMultiple_; }
+    void setAllowsMultipleSelection(bool a) { allowsMultiple_ = a; }
+    bool allowsSelectionDuringEditing() const { return allowsSelectionEditing_; }
+    void setAllowsSelectionDuringEditing(bool a) { allowsSelectionEditing_ = a; }
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing, bool animated = false);
+
+    void reloadData();
+    void reloadSections(const std::vector<int>& sections, UITableViewRowAnimation animation);
+    void reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
+                                UITableViewRowAnimation animation);
+    void insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
+                                UITableViewRowAnimation animation);
+    void deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
+                                UITableViewRowAnimation animation);
+    void insertSections(const std::vector<int>& sections, UITableViewRowAnimation animation);
+    void deleteSections(const std::vector<int>& sections, UITableViewRowAnimation animation);
+    void beginUpdates();
+    void endUpdates();
+
+    int numberOfSections();
+    int numberOfRowsInSection(int section);
+    Rect rectForSection(int section);
+    Rect rectForRowAtIndexPath(const NSIndexPath& indexPath);
+    Rect rectForHeaderInSection(int section);
+    Rect rectForFooterInSection(int section);
+    std::optional<NSIndexPath> indexPathForRowAtPoint(Point point);
+    std::optional<NSIndexPath> indexPathForCell(const UITableViewCell* cell);
+    std::vector<NSIndexPath> indexPathsForRowsInRect(const Rect& rect);
+
+    // The cell of a visible row, or null.
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const NSIndexPath& indexPath);
+    std::vector<std::shared_ptr<UITableViewCell>> visibleCells();
+    std::vector<NSIndexPath> indexPathsForVisibleRows();
+    std::shared_ptr<UIView> headerViewForSection(int section);
+    std::shared_ptr<UIView> footerViewForSection(int section);
+    std::shared_ptr<UITableViewCell> dequeueReusableCellWithIdentifier(const std::string& id);
+    std::size_t reusableCellCount() const;
+
+    void scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableViewScrollPosition position,
+                                bool animated);
+    std::optional<NSIndexPath> indexPathForSelectedRow() const;
+    std::vector<NSIndexPath> indexPathsForSelectedRows() const;
+    void selectRowAtIndexPath(const std::optional<NSIndexPath>& indexPath, bool animated,
+                              UITableViewScrollPosition position);
+    void deselectRowAtIndexPath(const NSIndexPath& indexPath, bool animated);
+
+    // A finger tapping the row (see the class comment).
+    void tapRowAtIndexPath(const NSIndexPath& indexPath);
+    // The row's delete button in editing mode.
+    void commitDeleteForRowAtIndexPath(const NSIndexPath& indexPath);
+
+    void layoutSubviews() override;
+    void touchesBegan(const UITouchList& touches, const UIEvent& event) override;
+    void touchesMoved(const UITouchList& touches, const UIEvent& event) override;
+    void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
+
+  protected:
+    void contentOffsetDidChange() override;
+    void boundsSizeDidChange(const Size& oldSize) override;
+
+  private:
+    struct Section {
+        double top = 0;
+        double header = 0;
+        std::vector<double> rowTops;
+        std::vector<double> rowHeights;
+        double footer = 0;
+        double bottom = 0;
+    };
+    void ensureLoaded();
+    void computeGeometry();
+    void layoutVisible();
+    void enqueue(const NSIndexPath& ip, const std::shared_ptr<UITableViewCell>& cell);
+    void dropVisibleCells(const std::function<bool(const NSIndexPath&)>& which);
+    void dropSectionViews();
+    bool valid(const NSIndexPath& ip) const;
+    void setCellSelected(const NSIndexPath& ip, bool selected);
+    std::shared_ptr<UIView> makeSectionView(int section, bool header);
+
+    UITableViewStyle style_;
+    std::weak_ptr<UITableViewDataSource> dataSource_;
+    std::weak_ptr<UITableViewDelegate> delegate_;
+    double rowHeight_ = 44;
+    double headerHeight_;
+    double footerHeight_;
+    UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::SingleLine;
+    std::optional<UIColor> separatorColor_;
+    EdgeInsets separatorInset_;
+    std::shared_ptr<UIView> backgroundView_;
+    std::shared_ptr<UIView> tableHeader_;
+    std::shared_ptr<UIView> tableFooter_;
+    bool allowsSelection_ = true;
+    bool allowsMultiple_ = false;
+    bool allowsSelectionEditing_ = false;
+    bool editing_ = false;
+
+    bool loaded_ = false;
+    bool inLayout_ = false;
+    int updates_ = 0;
+    std::vector<Section> sections_;
+    std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> visible_;
+    std::map<int, std::shared_ptr<UIView>> headers_;
+    std::map<int, std::shared_ptr<UIView>> footers_;
+    std::map<std::string, std::vector<std::shared_ptr<UITableViewCell>>> pool_;
+    std::set<NSIndexPath> selected_;
+    Point touchStart_;
+    bool touchMoved_ = false;
+};
+
+}  // namespace platform::ui

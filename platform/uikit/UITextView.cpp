@@ -1,0 +1,109 @@
+#include "platform/uikit/UITextView.h"
+
+#include <algorithm>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/TextMeasurer.h"
+#include "platform/uikit/TextUnits.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITouch.h"
+
+namespace platform::ui {
+
+UITextView::UITextView() = default;
+UITextView::UITextView(const Rect& frame) : UIScrollView(frame) {}
+
+UITextView::~UITextView() {
+    if (isFirstResponder()) UIKeyboard::textInputResignedFirstResponder();
+}
+
+void UITextView::setText(std::string text) {
+    text_ = std::move(text);
+    selection_ = NSRange{utf16Length(text_), 0};
+    setNeedsDisplay();
+}
+
+void UITextView::setSelectedRange(NSRange r) {
+    std::size_t length = utf16Length(text_);
+    r.location = std::min(r.location, length);
+    r.length = std::min(r.length, length - r.location);
+    selection_ = r;
+    if (auto d = delegate()) d->textViewDidChangeSelection(*this);
+}
+
+void UITextView::setDelegate(std::weak_ptr<UITextViewDelegate> d) {
+    delegate_ = d;
+    UIScrollView::setDelegate(std::weak_ptr<UIScrollViewDelegate>(d));
+}
+
+bool UITextView::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder()) return false;
+    auto self = sharedAs<UITextView>();
+    if (!self) return false;
+    if (auto d = delegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
+    if (!UIResponder::becomeFirstResponder()) return false;
+    editing_ = true;
+    if (auto d = delegate()) d->textViewDidBeginEditing(*this);
+    NotificationCenter::defaultCenter().post(UITextViewTextDidBeginEditingNotification, this);
+    if (isFirstResponder()) UIKeyboard::textInputBecameFirstResponder();
+    return true;
+}
+
+bool UITextView::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    auto self = sharedAs<UITextView>();
+    if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this)) return false;
+    if (!UIResponder::resignFirstResponder()) return false;
+    editing_ = false;
+    if (auto d = delegate()) d->textViewDidEndEditing(*this);
+    NotificationCenter::defaultCenter().post(UITextViewTextDidEndEditingNotification, this);
+    UIKeyboard::textInputResignedFirstResponder();
+    return true;
+}
+
+bool UITextView::replaceRange(NSRange range, const std::string& text) {
+    if (!editing_) return false;
+    auto self = sharedAs<UITextView>();
+    std::size_t length = utf16Length(text_);
+    range.location = std::min(range.location, length);
+    range.length = std::min(range.length, length - range.location);
+    if (auto d = delegate(); d && !d->textViewShouldChangeTextInRange(*this, range, text)) {
+        return false;
+    }
+    text_ = utf16Replace(text_, range, text);
+    selection_ = NSRange{std::min(range.location + utf16Length(text), utf16Length(text_)), 0};
+    setNeedsDisplay();
+    if (auto d = delegate()) d->textViewDidChange(*this);
+    NotificationCenter::defaultCenter().post(UITextViewTextDidChangeNotification, this);
+    return true;
+}
+
+bool UITextView::insertText(const std::string& text) { return replaceRange(selection_, text); }
+
+bool UITextView::deleteBackward() {
+    if (selection_.length > 0) return replaceRange(selection_, "");
+    if (selection_.location == 0) return false;
+    std::string before = utf16Prefix(text_, selection_.location);
+    std::size_t i = before.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(before[i]) & 0xC0) == 0x80) --i;
+    std::size_t units = utf16Length(std::string_view(before).substr(i));
+    return replaceRange(NSRange{selection_.location - units, units}, "");
+}
+
+Size UITextView::sizeThatFits(const Size& size) const {
+    double width = size.width > 0 ? size.width : bounds().size.width;
+    auto measurer = graphics::TextMeasurer::current();
+    Size s = measurer->measure(text_.empty() ? " " : text_, font_,
+                               Size{std::max(0.0, width - 16), graphics::kUnlimited},
+                               LineBreakMode::WordWrap);
+    return {width, s.height + 16};
+}
+
+void UITextView::touchesEnded(const UITouchList& touches, const UIEvent& event) {
+    auto self = sharedAs<UITextView>();
+    UIScrollView::touchesEnded(touches, event);
+    if (editable_ && !isFirstResponder()) becomeFirstResponder();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,108 @@
+#pragma once
+// UITextView: scrollable, multi-line editable text. Tapping it (or becomeFirstResponder)
+// starts editing when it is editable; typing goes through textViewShouldChangeTextInRange,
+// and each accepted change calls textViewDidChange and posts
+// UITextViewTextDidChangeNotification. Setting text from code asks nobody. The placeholder
+// shows while the text is empty (the app's placeholder text view).
+
+#include <memory>
+#include <string>
+
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITextInputTraits.h"
+
+namespace platform::ui {
+
+class UITextView;
+
+inline constexpr const char* UITextViewTextDidBeginEditingNotification =
+    "UITextViewTextDidBeginEditingNotification";
+inline constexpr const char* UITextViewTextDidChangeNotification =
+    "UITextViewTextDidChangeNotification";
+inline constexpr const char* UITextViewTextDidEndEditingNotification =
+    "UITextViewTextDidEndEditingNotification";
+
+enum UIDataDetectorTypes : unsigned {
+    UIDataDetectorTypeNone = 0,
+    UIDataDetectorTypePhoneNumber = 1 << 0,
+    UIDataDetectorTypeLink = 1 << 1,
+    UIDataDetectorTypeAddress = 1 << 2,
+    UIDataDetectorTypeCalendarEvent = 1 << 3,
+    UIDataDetectorTypeAll = 0xFFFFFFFF,
+};
+
+class UITextViewDelegate : public UIScrollViewDelegate {
+  public:
+    virtual bool textViewShouldBeginEditing(UITextView&) { return true; }
+    virtual void textViewDidBeginEditing(UITextView&) {}
+    virtual bool textViewShouldEndEditing(UITextView&) { return true; }
+    virtual void textViewDidEndEditing(UITextView&) {}
+    virtual bool textViewShouldChangeTextInRange(UITextView&, NSRange /*range*/,
+                                                 const std::string& /*text*/) {
+        return true;
+    }
+    virtual void textViewDidChange(UITextView&) {}
+    virtual void textViewDidChangeSelection(UITextView&) {}
+};
+
+class UITextView : public UIScrollView {
+  public:
+    UITextView();
+    explicit UITextView(const Rect& frame);
+    ~UITextView() override;
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    const std::string& placeholder() const { return placeholder_; }
+    void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
+    const UIFont& font() const { return font_; }
+    void setFont(UIFont f) { font_ = std::move(f); }
+    const UIColor& textColor() const { return textColor_; }
+    void setTextColor(UIColor c) { textColor_ = std::move(c); }
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    bool isEditable() const { return editable_; }
+    void setEditable(bool e) { editable_ = e; }
+    unsigned dataDetectorTypes() const { return detectors_; }
+    void setDataDetectorTypes(unsigned t) { detectors_ = t; }
+    NSRange selectedRange() const { return selection_; }
+    void setSelectedRange(NSRange r);
+    UITextInputTraits& traits() { return traits_; }
+    UIReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
+    void setReturnKeyType(UIReturnKeyType t) { traits_.returnKeyType = t; }
+
+    std::shared_ptr<UITextViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UITextViewDelegate> d);
+    bool isEditing() const { return editing_; }
+
+    bool canBecomeFirstResponder() const override { return editable_; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+
+    // What the keyboard does; each returns whether the text changed. Insertion happens at
+    // the selection, which then sits after the inserted text.
+    bool insertText(const std::string& text);
+    bool deleteBackward();
+    bool replaceRange(NSRange range, const std::string& text);
+
+    // The height the text needs at the view's width.
+    Size sizeThatFits(const Size& size) const override;
+    void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
+    std::string displayedText() const override { return text_.empty() ? placeholder_ : text_; }
+
+  private:
+    std::string text_;
+    std::string placeholder_;
+    UIFont font_ = UIFont::systemFont(12);
+    UIColor textColor_ = UIColor::black();
+    TextAlignment alignment_ = TextAlignment::Left;
+    bool editable_ = true;
+    unsigned detectors_ = UIDataDetectorTypeNone;
+    NSRange selection_;
+    UITextInputTraits traits_;
+    std::weak_ptr<UITextViewDelegate> delegate_;
+    bool editing_ = false;
+};
+
+}  // namespace platform::ui

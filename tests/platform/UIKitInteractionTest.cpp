@@ -1,0 +1,501 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
+#include "platform/uikit/CAAnimation.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UILongPressGestureRecognizer.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UIPinchGestureRecognizer.h"
+#include "platform/uikit/UISwipeGestureRecognizer.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIWindow.h"
+#include "testing/FixedTextMeasurer.h"
+#include "testing/UiDriver.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+class UIKitInteractionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Clock::setManual(1'000'000.0);
+        RunLoop::main().reset();
+        UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
+        graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
+        window = UIWindow::create(Rect(0, 0, 320, 480));
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        Device::setProfile(Value());
+        window.reset();
+        graphics::TextMeasurer::setCurrent(nullptr);
+        UIApplication::resetForTesting();
+        RunLoop::main().reset();
+        Clock::setReal();
+    }
+    std::shared_ptr<UIWindow> window;
+    ::testing::UiDriver driver;
+};
+
+TEST_F(UIKitInteractionTest, BlockAnimationAppliesAtOnceAndCompletesOnlyAfterItsDuration) {
+    auto v = UIView::create(Rect(0, 0, 10, 10));
+    window->addSubview(v);
+    std::vector<bool> completions;
+    UIView::animateWithDuration(
+        0.2, [&] { v->setAlpha(0); }, [&](bool finished) { completions.push_back(finished); });
+    EXPECT_EQ(v->alpha(), 0);  // end value at once
+    EXPECT_EQ(UIView::runningAnimationCount(), 1u);
+    RunLoop::main().advance(0.1999);
+    EXPECT_TRUE(completions.empty());
+    RunLoop::main().advance(0.0001);
+    EXPECT_EQ(completions, (std::vector<bool>{true}));
+
+    // Delay adds to the duration; dropping the layer's animations ends it unfinished.
+    completions.clear();
+    UIView::animateWithDuration(
+        0.3, 1.0, UIViewAnimationOptionBeginFromCurrentState,
+        [&] { v->setFrame(Rect(0, 100, 10, 10)); },
+        [&](bool finished) { completions.push_back(finished); });
+    RunLoop::main().advance(1.0);
+    EXPECT_TRUE(completions.empty());
+    v->layer().removeAllAnimations();
+    EXPECT_EQ(completions, (std::vector<bool>{false}));
+    RunLoop::main().advance(1.0);
+    EXPECT_EQ(completions.size(), 1u);
+}
+
+TEST_F(UIKitInteractionTest, BeginCommitAnimationReportsItsContextAfterDelayAndDuration) {
+    auto banner = UIView::create(Rect(0, 20, 320, 0));
+    window->addSubview(banner);
+    std::vector<std::string> stops;
+    UIView::beginAnimations("ASYNC_LOADING_KEY");
+    UIView::setAnimationDuration(0.3);
+    UIView::setAnimationDelay(2.0);
+    UIView::setAnimationDidStopSelector([&](const std::string& id, bool finished, void*) {
+        stops.push_back(id + (finished ? ":done" : ":cut"));
+    });
+    banner->setFrame(Rect(0, 20, 320, 42));
+    UIView::commitAnimations();
+    EXPECT_EQ(banner->frame().size.height, 42);
+    RunLoop::main().advance(2.29);
+    EXPECT_TRUE(stops.empty());
+    RunLoop::main().advance(0.01);
+    EXPECT_EQ(stops, (std::vector<std::string>{"ASYNC_LOADING_KEY:done"}));
+}
+
+TEST_F(UIKitInteractionTest, LayerKeyframeAnimationStopsOnTheClockAndKeepsItsDelegateAlive) {
+    struct Popup : UIView, CAAnimationDelegate {
+        using UIView::UIView;
+        std::vector<std::string>* log = nullptr;
+        void animationDidStart(CAAnimation&) override { log->push_back("start"); }
+        void animationDidStop(CAAnimation&, bool finished) override {
+            log->push_back(finished ? "stop" : "cut");
+            removeFromSuperview();
+        }
+    };
+    std::vector<std::string> log;
+    auto popup = std::make_shared<Popup>(Rect(0, 0, 100, 100));
+    popup->log = &log;
+    window->addSubview(popup);
+    std::weak_ptr<Popup> weak = popup;
+    auto bounce = CAKeyframeAnimation::animationWithKeyPath("transform.scale");
+    bounce->values = {1, 1.1, 0.5, 0};
+    bounce->setDuration(0.3);
+    bounce->setRemovedOnCompletion(false);
+    bounce->setFillMode(kCAFillModeForwards);
+    bounce->setDelegate(popup);
+    popup->layer().addAnimation(bounce, "bounce");
+    popup.reset();  // the owner lets go at once; the animation keeps its delegate
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"start"}));
+    RunLoop::main().advance(0.3);
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "stop"}));
+    EXPECT_TRUE(weak.expired());  // released after its stop
+}
+
+TEST_F(UIKitInteractionTest, KeyboardNotificationsFollowFirstResponderChanges) {
+    std::vector<std::string> notes;
+    double endY = 0;
+    int token;
+    for (const char* name : {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification,
+                             UIKeyboardWillHideNotification, UIKeyboardDidHideNotification}) {
+        NotificationCenter::defaultCenter().addObserver(
+            &token, name, nullptr, [&](const Notification& n) {
+                notes.push_back(n.name);
+                endY = rectFromValue(n.userInfo[UIKeyboardFrameEndUserInfoKey]).origin.y;
+                EXPECT_EQ(n.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue(), 0.25);
+            });
+    }
+    auto name = UITextField::create(Rect(10, 100, 300, 30));
+    auto password = UITextField::create(Rect(10, 140, 300, 30));
+    window->addSubview(name);
+    window->addSubview(password);
+    driver.tap(name);
+    EXPECT_TRUE(name->isFirstResponder());
+    EXPECT_EQ(notes, (std::vector<std::string>{UIKeyboardWillShowNotification}));
+    EXPECT_EQ(endY, 480 - 216);
+    driver.settle(0.25);
+    EXPECT_EQ(notes.back(), UIKeyboardDidShowNotification);
+    notes.clear();
+    driver.tap(password);  // moving between fields keeps the keyboard up
+    EXPECT_TRUE(password->isFirstResponder());
+    EXPECT_FALSE(name->isEditing());
+    EXPECT_TRUE(notes.empty());
+    window->endEditing(true);
+    EXPECT_EQ(notes, (std::vector<std::string>{UIKeyboardWillHideNotification}));
+    EXPECT_EQ(endY, 480);
+    driver.settle(0.25);
+    EXPECT_EQ(notes.back(), UIKeyboardDidHideNotification);
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    NotificationCenter::defaultCenter().removeObserver(&token);
+}
+
+TEST_F(UIKitInteractionTest, TypingGoesThroughTheDelegateWhichMayCapTheText) {
+    // A comment box that takes at most 5 characters, as the app's 200-character box does.
+    struct Capped : UITextViewDelegate {
+        std::vector<std::string> calls;
+        bool textViewShouldChangeTextInRange(UITextView& tv, NSRange range,
+                                             const std::string& text) override {
+            calls.push_back(std::to_string(range.location) + "+" + text);
+            return range.location < 5 && tv.text().size() < 64;
+        }
+    };
+    struct Field : UITextFieldDelegate {
+        std::vector<std::string> calls;
+        bool textFieldShouldBeginEditing(UITextField&) override {
+            calls.push_back("shouldBegin");
+            return true;
+        }
+        void textFieldDidBeginEditing(UITextField&) override { calls.push_back("didBegin"); }
+        bool textFieldShouldChangeCharactersInRange(UITextField&, NSRange r,
+                                                    const std::string& s) override {
+            calls.push_back("change " + std::to_string(r.location) + "," +
+                            std::to_string(r.length) + " '" + s + "'");
+            return s != "x";
+        }
+        bool textFieldShouldReturn(UITextField& f) override {
+            calls.push_back("return");
+            f.resignFirstResponder();
+            return true;
+        }
+        void textFieldDidEndEditing(UITextField&) override { calls.push_back("didEnd"); }
+    };
+    auto box = std::make_shared<UITextView>(Rect(10, 10, 300, 100));
+    auto capped = std::make_shared<Capped>();
+    box->setDelegate(capped);
+    window->addSubview(box);
+    ASSERT_TRUE(driver.typeText(box, "评论内容很长"));
+    EXPECT_EQ(box->text(), "评论内容很");
+    EXPECT_EQ(capped->calls.back(), "5+长");
+
+    auto field = UITextField::create(Rect(10, 200, 300, 30));
+    auto fieldDelegate = std::make_shared<Field>();
+    field->setDelegate(fieldDelegate);
+    int changes = 0;
+    field->addAction([&](UIControl&) { ++changes; }, UIControlEventEditingChanged);
+    window->addSubview(field);
+    ASSERT_TRUE(driver.typeText(field, "axb"));
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(driver.clearText(field));
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(driver.pressReturn());
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(fieldDelegate->calls,
+              (std::vector<std::string>{"shouldBegin", "didBegin", "change 0,0 'a'",
+                                        "change 1,0 'x'", "change 1,0 'b'", "change 1,1 ''",
+                                        "change 0,1 ''", "return", "didEnd"}));
+}
+
+TEST_F(UIKitInteractionTest, TapsAreBlockedByDisabledControlsAndViewsWithoutInteraction) {
+    auto panel = UIView::create(Rect(0, 0, 320, 200));
+    window->addSubview(panel);
+    int panelTaps = 0;
+    panel->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
+        std::weak_ptr<const void>(), [&](UIGestureRecognizer&) { ++panelTaps; }));
+    auto ok = std::make_shared<UIButton>(Rect(20, 20, 100, 40));
+    ok->setTitle("确定", UIControlStateNormal);
+    int okTaps = 0;
+    ok->addAction([&](UIControl&) { ++okTaps; }, UIControlEventTouchUpInside);
+    panel->addSubview(ok);
+
+    EXPECT_EQ(driver.tapText("确定"), ok);  // the label passes the touch to its button
+    EXPECT_EQ(okTaps, 1);
+    EXPECT_EQ(panelTaps, 0);  // the control keeps its tap from the panel's recogniser
+
+    ok->setEnabled(false);
+    EXPECT_EQ(driver.tap(ok), panel);
+    EXPECT_EQ(okTaps, 1);
+    EXPECT_EQ(panelTaps, 1);
+
+    ok->setEnabled(true);
+    panel->setUserInteractionEnabled(false);  // the whole panel, button included
+    EXPECT_EQ(driver.tap(ok), window);
+    EXPECT_EQ(okTaps, 1);
+    EXPECT_EQ(panelTaps, 1);
+
+    // Touch up outside does not fire touch up inside.
+    panel->setUserInteractionEnabled(true);
+    int outside = 0;
+    ok->addAction([&](UIControl&) { ++outside; }, UIControlEventTouchUpOutside);
+    window->touchesBeganAt({Point{70, 40}});
+    window->touchesMovedTo({Point{300, 400}});
+    window->touchesEndedAt({});
+    EXPECT_EQ(okTaps, 1);
+    EXPECT_EQ(outside, 1);
+}
+
+TEST_F(UIKitInteractionTest, AlertAndSheetButtonIndicesFollowThePlatformRules) {
+    struct Delegate : UIAlertViewDelegate, UIActionSheetDelegate {
+        std::vector<std::string> calls;
+        void alertViewClickedButtonAtIndex(UIAlertView& a, int i) override {
+            calls.push_back("clicked " + std::to_string(i) + " " + a.buttonTitleAtIndex(i));
+        }
+        void alertViewDidDismissWithButtonIndex(UIAlertView&, int i) override {
+            calls.push_back("dismissed " + std::to_string(i));
+        }
+        void actionSheetClickedButtonAtIndex(UIActionSheet& s, int i) override {
+            calls.push_back("sheet " + std::to_string(i) + " " + s.buttonTitleAtIndex(i));
+        }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    {
+        auto alert =
+            UIAlertView::create("提示", "确定退出吗？", delegate, "取消", {"确定", "稍后"});
+        alert->setTag(7);
+        alert->show();  // the caller drops it right away
+    }
+    auto alert = driver.topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->cancelButtonIndex(), 0);
+    EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
+    EXPECT_EQ(alert->addButtonWithTitle("更多"), 3);
+    EXPECT_EQ(alert->tag(), 7);
+    EXPECT_TRUE(driver.isTextVisible("确定退出吗？"));
+    EXPECT_TRUE(driver.pressAlertButton("确定"));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"clicked 1 确定", "dismissed 1"}));
+    EXPECT_FALSE(driver.topAlert());
+    alert.reset();
+
+    auto noCancel = UIAlertView::create(std::nullopt, "m", delegate, std::nullopt, {"好"});
+    EXPECT_EQ(noCancel->cancelButtonIndex(), -1);
+    EXPECT_EQ(noCancel->firstOtherButtonIndex(), 0);
+
+    auto sheet = UIActionSheet::create("分享", delegate, "取消", "删除", {"短信", "微信"});
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(1), "短信");
+    EXPECT_EQ(sheet->buttonTitleAtIndex(2), "微信");
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
+    auto plain =
+        UIActionSheet::create(std::nullopt, delegate, "取消", std::nullopt, {"短信", "微信"});
+    EXPECT_EQ(plain->buttonTitleAtIndex(0), "短信");
+    EXPECT_EQ(plain->cancelButtonIndex(), 2);
+    EXPECT_EQ(plain->destructiveButtonIndex(), -1);
+    sheet->showInView(window);
+    delegate->calls.clear();
+    EXPECT_TRUE(driver.pressSheetButton(2));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"sheet 2 微信"}));
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(UIKitInteractionTest, GesturesRecogniseTapsLongPressesSwipesAndPans) {
+    auto area = UIView::create(Rect(0, 0, 320, 300));
+    window->addSubview(area);
+    std::vector<std::string> log;
+    auto single = std::make_shared<UITapGestureRecognizer>(
+        std::weak_ptr<const void>(), [&](UIGestureRecognizer&) { log.push_back("single"); });
+    auto twice = std::make_shared<UITapGestureRecognizer>(
+        std::weak_ptr<const void>(), [&](UIGestureRecognizer&) { log.push_back("double"); });
+    twice->setNumberOfTapsRequired(2);
+    single->requireGestureRecognizerToFail(twice);
+    area->addGestureRecognizer(single);
+    area->addGestureRecognizer(twice);
+
+    driver.tap(area);
+    EXPECT_TRUE(log.empty());  // waits to see whether a second tap comes
+    driver.settle(UITapGestureRecognizer::kMultiTapInterval);
+    EXPECT_EQ(log, (std::vector<std::string>{"single"}));
+    log.clear();
+    driver.doubleTap(area);
+    driver.settle(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"double"}));
+    area->removeGestureRecognizer(single);
+    area->removeGestureRecognizer(twice);
+
+    log.clear();
+    auto press = std::make_shared<UILongPressGestureRecognizer>();
+    press->setMinimumPressDuration(0.4);
+    press->addAction(
+        [&](UIGestureRecognizer& g) { log.push_back("press " + std::to_string(int(g.state()))); });
+    area->addGestureRecognizer(press);
+    driver.longPress(area, 0.39);
+    EXPECT_TRUE(log.empty());
+    driver.longPress(area, 0.4);
+    EXPECT_EQ(log, (std::vector<std::string>{"press 1", "press 3"}));  // began, ended
+    area->removeGestureRecognizer(press);
+
+    log.clear();
+    auto swipe = std::make_shared<UISwipeGestureRecognizer>();
+    swipe->setDirection(UISwipeGestureRecognizerDirectionRight);
+    swipe->addAction([&](UIGestureRecognizer&) { log.push_back("swipe"); });
+    area->addGestureRecognizer(swipe);
+    driver.swipe(area, UISwipeGestureRecognizerDirectionLeft);
+    EXPECT_TRUE(log.empty());
+    driver.swipe(area, UISwipeGestureRecognizerDirectionRight);
+    EXPECT_EQ(log, (std::vector<std::string>{"swipe"}));
+    area->removeGestureRecognizer(swipe);
+
+    auto pan = std::make_shared<UIPanGestureRecognizer>();
+    Point last;
+    std::vector<int> states;
+    pan->addAction([&](UIGestureRecognizer& g) {
+        states.push_back(int(g.state()));
+        last = static_cast<UIPanGestureRecognizer&>(g).translationInView(area.get());
+    });
+    area->addGestureRecognizer(pan);
+    driver.pan(area, Point{0, 80}, 4);
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 2, 2, 3}));
+    EXPECT_EQ(last, (Point{0, 80}));
+}
+
+TEST_F(UIKitInteractionTest, RecogniserDelegateCanRefuseTouchesAndRawTouchesReachViews) {
+    struct TouchView : UIView {
+        using UIView::UIView;
+        std::vector<std::string> phases;
+        void touchesBegan(const UITouchList&, const UIEvent&) override {
+            phases.push_back("began");
+        }
+        void touchesEnded(const UITouchList&, const UIEvent&) override {
+            phases.push_back("ended");
+        }
+        void touchesCancelled(const UITouchList&, const UIEvent&) override {
+            phases.push_back("cancelled");
+        }
+    };
+    struct Refuse : UIGestureRecognizerDelegate {
+        bool refuse = true;
+        bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, UITouch&) override {
+            return !refuse;
+        }
+    };
+    auto view = std::make_shared<TouchView>(Rect(0, 0, 200, 200));
+    window->addSubview(view);
+    int taps = 0;
+    auto tap = std::make_shared<UITapGestureRecognizer>(std::weak_ptr<const void>(),
+                                                        [&](UIGestureRecognizer&) { ++taps; });
+    auto refuse = std::make_shared<Refuse>();
+    tap->setDelegate(refuse);
+    view->addGestureRecognizer(tap);
+    driver.tap(view);
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(view->phases, (std::vector<std::string>{"began", "ended"}));
+    refuse->refuse = false;
+    view->phases.clear();
+    driver.tap(view);
+    EXPECT_EQ(taps, 1);
+    // A recognised tap cancels the touches it took from the view.
+    EXPECT_EQ(view->phases, (std::vector<std::string>{"began", "cancelled"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIKitInteractionTest, PagingSnapsToPagesAndPinchZoomsTheZoomView) {
+    struct Zoom : UIScrollViewDelegate {
+        std::shared_ptr<UIView> content;
+        std::vector<std::string> calls;
+        std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView&) override {
+            return content;
+        }
+        void scrollViewDidEndDecelerating(UIScrollView& sv) override {
+            calls.push_back("page " + std::to_string(int(sv.contentOffset().x / 320)));
+        }
+        void scrollViewDidEndZooming(UIScrollView&, UIView*, double scale) override {
+            calls.push_back("zoom " + std::to_string(scale));
+        }
+    };
+    auto wall = std::make_shared<UIScrollView>(Rect(0, 0, 320, 200));
+    wall->setContentSize(Size{320 * 4, 200});
+    wall->setPagingEnabled(true);
+    auto delegate = std::make_shared<Zoom>();
+    wall->setDelegate(delegate);
+    window->addSubview(wall);
+    driver.scrollTo(wall, Point{200, 0});  // past half a page: snaps to page 1
+    driver.settle(UIScrollView::kDecelerationDuration);
+    EXPECT_EQ(wall->contentOffset(), (Point{320, 0}));
+    driver.scrollTo(wall, Point{400, 0}, Point{1, 0});  // a fling turns the page forward
+    driver.settle(UIScrollView::kDecelerationDuration);
+    EXPECT_EQ(wall->contentOffset(), (Point{640, 0}));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"page 1", "page 2"}));
+
+    auto photo = std::make_shared<UIScrollView>(Rect(0, 220, 320, 200));
+    delegate->content = UIView::create(Rect(0, 0, 320, 200));
+    delegate->calls.clear();
+    photo->addSubview(delegate->content);
+    photo->setDelegate(delegate);
+    photo->setMaximumZoomScale(3);
+    window->addSubview(photo);
+    photo->pinchZoom(2);
+    EXPECT_EQ(photo->zoomScale(), 2);
+    EXPECT_EQ(photo->contentSize(), (Size{640, 400}));
+    photo->pinchZoom(5);  // kept within the maximum
+    EXPECT_EQ(photo->zoomScale(), 3);
+    EXPECT_EQ(delegate->calls.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIKitInteractionTest, PinchReportsItsScaleAndTransitionsReplaceViewsOnTheClock) {
+    auto photo = UIView::create(Rect(0, 0, 320, 320));
+    window->addSubview(photo);
+    auto pinch = std::make_shared<UIPinchGestureRecognizer>();
+    std::vector<int> states;
+    double scale = 0;
+    pinch->addAction([&](UIGestureRecognizer& g) {
+        states.push_back(int(g.state()));
+        scale = static_cast<UIPinchGestureRecognizer&>(g).scale();
+    });
+    photo->addGestureRecognizer(pinch);
+    driver.pinch(photo, 2.0, 4);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), int(UIGestureRecognizerState::Began));
+    EXPECT_EQ(states.back(), int(UIGestureRecognizerState::Ended));
+    EXPECT_DOUBLE_EQ(scale, 2.0);
+
+    auto front = UIView::create(Rect(0, 0, 10, 10));
+    auto back = UIView::create(Rect(0, 0, 10, 10));
+    photo->addSubview(front);
+    bool done = false;
+    UIView::transitionFromView(front, back, 0.5, UIViewAnimationOptionTransitionFlipFromLeft,
+                               [&](bool finished) { done = finished; });
+    EXPECT_EQ(back->superview(), photo);  // replaced at once
+    EXPECT_EQ(front->superview(), nullptr);
+    RunLoop::main().advance(0.49);
+    EXPECT_FALSE(done);
+    RunLoop::main().advance(0.01);
+    EXPECT_TRUE(done);
+}
+
+}  // namespace

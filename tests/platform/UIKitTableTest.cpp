@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIWindow.h"
+#include "testing/FixedTextMeasurer.h"
+#include "testing/UiDriver.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+// A list screen written the way the app's list screens are: a full-size table fed by the
+// screen, a pull-to-refresh trigger at 65 points, a detail screen pushed on selection.
+class NewsListScreen : public UIViewController,
+                       public UITableViewDataSource,
+                       public UITableViewDelegate {
+  public:
+    std::vector<std::string> items;
+    std::shared_ptr<UITableView> table;
+    std::vector<NSIndexPath> asked;  // rows the table asked cells for
+    int created = 0;
+    int reused = 0;
+    bool reloading = false;
+    int loads = 0;
+    std::vector<std::string> scrollEvents;
+    std::vector<NSIndexPath> selected;
+
+    class Cell : public UITableViewCell {
+      public:
+        using UITableViewCell::UITableViewCell;
+        int reuses = 0;
+        void prepareForReuse() override { ++reuses; }
+    };
+
+    void viewDidLoad() override {
+        setTitle("资讯");
+        table = std::make_shared<UITableView>(view()->bounds(), UITableViewStyle::Plain);
+        table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                   UIViewAutoresizingFlexibleHeight);
+        table->setDataSource(weakAs<UITableViewDataSource>());
+        table->setDelegate(weakAs<UITableViewDelegate>());
+        view()->addSubview(table);
+    }
+
+    int tableViewNumberOfRowsInSection(UITableView&, int) override {
+        return static_cast<int>(items.size());
+    }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+        UITableView& tv, const NSIndexPath& ip) override {
+        asked.push_back(ip);
+        auto cell = std::dynamic_pointer_cast<Cell>(tv.dequeueReusableCellWithIdentifier("news"));
+        if (cell) {
+            ++reused;
+        } else {
+            cell = std::make_shared<Cell>(UITableViewCellStyle::Subtitle, "news");
+            ++created;
+        }
+        cell->textLabel()->setText(items[std::size_t(ip.row)]);
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UITableView&,
+                                                           const NSIndexPath&) override {
+        return 50.0;
+    }
+    void tableViewDidSelectRowAtIndexPath(UITableView& tv, const NSIndexPath& ip) override {
+        selected.push_back(ip);
+        tv.deselectRowAtIndexPath(ip, true);
+        auto detail = std::make_shared<UIViewController>();
+        detail->setTitle(items[std::size_t(ip.row)]);
+        navigationController()->pushViewController(detail, true);
+    }
+    void scrollViewWillBeginDragging(UIScrollView&) override { scrollEvents.push_back("begin"); }
+    void scrollViewDidEndDragging(UIScrollView& sv, bool decelerate) override {
+        scrollEvents.push_back(decelerate ? "end+decelerate" : "end");
+        if (sv.contentOffset().y <= -65 && !reloading) {
+            reloading = true;
+            ++loads;
+            // The header stays open while loading.
+            sv.setContentInset(EdgeInsets{60, 0, 0, 0});
+        }
+    }
+    void scrollViewDidEndDecelerating(UIScrollView&) override { scrollEvents.push_back("rest"); }
+};
+
+class UIKitTableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Clock::setManual(1'000'000.0);
+        RunLoop::main().reset();
+        UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
+        graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
+        screen = std::make_shared<NewsListScreen>();
+        for (int i = 0; i < 100; ++i) screen->items.push_back("新闻 " + std::to_string(i));
+        nav = UINavigationController::create(screen);
+        window = UIWindow::create(Rect(0, 0, 320, 480));
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        driver.layout();
+    }
+    void TearDown() override {
+        Device::setProfile(Value());
+        window.reset();
+        graphics::TextMeasurer::setCurrent(nullptr);
+        UIApplication::resetForTesting();
+        RunLoop::main().reset();
+        Clock::setReal();
+    }
+    std::shared_ptr<NewsListScreen> screen;
+    std::shared_ptr<UINavigationController> nav;
+    std::shared_ptr<UIWindow> window;
+    ::testing::UiDriver driver;
+};
+
+TEST_F(UIKitTableTest, AsksOnlyForVisibleRowsAndReusesCellsThatScrollAway) {
+    auto& table = screen->table;
+    // 416 points of table (480 - 20 status bar - 44 bar) show rows 0..8 at 50 points each.
+    EXPECT_EQ(table->frame(), Rect(0, 0, 320, 416));
+    ASSERT_EQ(screen->asked.size(), 9u);
+    EXPECT_EQ(screen->asked.back(), (NSIndexPath{0, 8}));
+    EXPECT_EQ(screen->created, 9);
+    EXPECT_EQ(table->contentSize().height, 5000);
+    EXPECT_TRUE(driver.isTextVisible("新闻 8"));
+    EXPECT_FALSE(driver.isTextVisible("新闻 9"));
+    EXPECT_EQ(table->cellForRowAtIndexPath(NSIndexPath{0, 20}), nullptr);
+
+    screen->asked.clear();
+    table->setContentOffset(Point{0, 100});  // rows 2..10
+    EXPECT_EQ(screen->asked, (std::vector<NSIndexPath>{{0, 9}, {0, 10}}));
+    EXPECT_EQ(screen->reused, 2);  // rows 0 and 1 went to the pool and came back
+    EXPECT_EQ(screen->created, 9);
+    auto visible = table->indexPathsForVisibleRows();
+    ASSERT_EQ(visible.size(), 9u);
+    EXPECT_EQ(visible.front(), (NSIndexPath{0, 2}));
+    auto cell = std::dynamic_pointer_cast<NewsListScreen::Cell>(
+        table->cellForRowAtIndexPath(NSIndexPath{0, 10}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->reuses, 1);
+    EXPECT_EQ(cell->textLabel()->text(), "新闻 10");
+    EXPECT_EQ(cell->frame(), Rect(0, 500, 320, 50));
+
+    // A reload asks again only for what is visible, from the pool.
+    screen->asked.clear();
+    table->reloadData();
+    EXPECT_EQ(screen->asked.size(), 9u);
+    EXPECT_EQ(screen->created, 9);
+}
+
+TEST_F(UIKitTableTest, PullPastTheRefreshDistanceLoadsOnceAndJustShortDoesNot) {
+    auto& table = screen->table;
+    driver.pullDown(table, 64.9);
+    EXPECT_EQ(screen->loads, 0);
+    EXPECT_EQ(screen->scrollEvents, (std::vector<std::string>{"begin", "end+decelerate"}));
+    EXPECT_TRUE(table->isDecelerating());
+    driver.settle(UIScrollView::kDecelerationDuration);
+    EXPECT_EQ(table->contentOffset().y, 0);  // sprang back
+    EXPECT_FALSE(table->isDecelerating());
+
+    screen->scrollEvents.clear();
+    driver.pullDown(table, 65);
+    EXPECT_EQ(screen->loads, 1);
+    driver.settle(UIScrollView::kDecelerationDuration);
+    EXPECT_EQ(table->contentOffset().y, -60);  // rests with the header open
+    EXPECT_EQ(screen->scrollEvents, (std::vector<std::string>{"begin", "end+decelerate", "rest"}));
+    driver.pullDown(table, 70);  // while loading, no second load
+    EXPECT_EQ(screen->loads, 1);
+}
+
+TEST_F(UIKitTableTest, SelectingARowThroughATapPushesTheDetailScreen) {
+    ASSERT_TRUE(driver.selectRow(screen->table, NSIndexPath{0, 30}));  // scrolled into view first
+    EXPECT_EQ(screen->selected, (std::vector<NSIndexPath>{{0, 30}}));
+    EXPECT_FALSE(screen->table->indexPathForSelectedRow().has_value());  // deselected at once
+    driver.settle(1);
+    EXPECT_EQ(nav->topViewController()->title(), "新闻 30");
+    EXPECT_TRUE(driver.isTextVisible("新闻 30"));  // the bar's title
+    EXPECT_TRUE(driver.tapBack());
+    driver.settle(1);
+    EXPECT_EQ(nav->topViewController(), screen);
+}
+
+TEST_F(UIKitTableTest, SectionsHeadersAndRefusedSelections) {
+    struct Grouped : UITableViewDataSource, UITableViewDelegate {
+        std::vector<std::string> calls;
+        int numberOfSectionsInTableView(UITableView&) override { return 2; }
+        int tableViewNumberOfRowsInSection(UITableView&, int s) override { return s == 0 ? 2 : 3; }
+        std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+            UITableView&, const NSIndexPath& ip) override {
+            auto c = UITableViewCell::create(UITableViewCellStyle::Default, "");
+            c->textLabel()->setText(std::to_string(ip.section) + "/" + std::to_string(ip.row));
+            return c;
+        }
+        std::optional<std::string> tableViewTitleForHeaderInSection(UITableView&, int s) override {
+            if (s == 1) return "第二组";
+            return std::nullopt;
+        }
+        std::optional<NSIndexPath> tableViewWillSelectRowAtIndexPath(
+            UITableView&, const NSIndexPath& ip) override {
+            calls.push_back("will " + std::to_string(ip.row));
+            if (ip.row == 1) return std::nullopt;
+            if (ip.row == 2) return NSIndexPath{1, 0};
+            return ip;
+        }
+        void tableViewDidSelectRowAtIndexPath(UITableView&, const NSIndexPath& ip) override {
+            calls.push_back("did " + std::to_string(ip.section) + "/" + std::to_string(ip.row));
+        }
+    };
+    auto ds = std::make_shared<Grouped>();
+    auto table = UITableView::create(Rect(0, 0, 320, 400), UITableViewStyle::Plain);
+    table->setDataSource(ds);
+    table->setDelegate(ds);
+    window->addSubview(table);
+    driver.layout();
+    // Plain style: no header where there is no title, 22 points where there is one.
+    EXPECT_EQ(table->rectForHeaderInSection(0).size.height, 0);
+    EXPECT_EQ(table->rectForHeaderInSection(1), Rect(0, 88, 320, 22));
+    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath{1, 0}), Rect(0, 110, 320, 44));
+    ASSERT_TRUE(table->headerViewForSection(1));
+    EXPECT_TRUE(driver.findByText("第二组"));
+    EXPECT_EQ(table->indexPathForRowAtPoint(Point{10, 120}), (NSIndexPath{1, 0}));
+
+    table->tapRowAtIndexPath(NSIndexPath{1, 1});  // refused
+    table->tapRowAtIndexPath(NSIndexPath{1, 2});  // redirected
+    EXPECT_EQ(ds->calls, (std::vector<std::string>{"will 1", "will 2", "did 1/0"}));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (NSIndexPath{1, 0}));
+    EXPECT_TRUE(table->cellForRowAtIndexPath(NSIndexPath{1, 0})->isSelected());
+    table->reloadData();  // a reload clears the selection
+    EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
+}
+
+}  // namespace
