@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
@@ -26,6 +28,8 @@ bool BaseAppDelegate::didFinishLaunching() {
     manager.prepareData();
     ProjectAPI::getInstance().setCommon(manager.common());
     manager.setDeviceToken(std::string());
+    // The framework posts the application's envelope without knowing the session state.
+    tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(&CommonUtils::geneJSON);
     applyCurrentLanguage();
     return true;
 }

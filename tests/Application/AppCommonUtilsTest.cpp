@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "AppTestEnvironment.h"
+#include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Utils/CommonUtils.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
@@ -17,7 +19,10 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIWindow.h"
+#include "testing/HttpStandInServer.h"
 #include "testing/TemporaryFolder.h"
+#include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Network/TpvConnectorDelegate.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -47,6 +52,7 @@ class AppCommonUtilsTest : public AppTest {
         platform::setLocalTimeZone("Asia/Shanghai");
     }
     void TearDown() override {
+        tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(nullptr);
         WXApi::reset();
         platform::ui::UIApplication::resetForTesting();
         tpvlib::TpvSystemInfoManager::instance().reset();
@@ -266,12 +272,17 @@ TEST_F(AppCommonUtilsTest, PasswordRuleAllowsOnlyLettersAndDigits) {
     struct Case {
         std::optional<std::string> text;
         bool valid;
-    } cases[] = {{std::string("Abc123xyZ"), true}, {std::string(""), true}, {std::nullopt, true},
-                 {std::string("abc_1"), false},    {std::string("ab c"), false},
-                 {std::string("密码1"), false},    {std::string("x!"), false}};
+    } cases[] = {{std::string("Abc123xyZ"), true},
+                 {std::string(""), true},
+                 {std::nullopt, true},
+                 {std::string("abc_1"), false},
+                 {std::string("ab c"), false},
+                 {std::string("密码1"), false},
+                 {std::string("x!"), false}};
     std::size_t alerts = 0;
     for (const Case& c : cases) {
-        EXPECT_EQ(CommonUtils::passwordFormatIsValidated(c.text), c.valid) << c.text.value_or("nil");
+        EXPECT_EQ(CommonUtils::passwordFormatIsValidated(c.text), c.valid)
+            << c.text.value_or("nil");
         auto visible = platform::ui::UIAlertView::visibleAlerts();
         if (!c.valid) ++alerts;
         ASSERT_EQ(visible.size(), alerts) << c.text.value_or("nil");
@@ -290,10 +301,11 @@ TEST_F(AppCommonUtilsTest, ChineseRelativeTimeRoundsToTheNearestUnit) {
         double offsetSeconds;  // the moment relative to now
         const char* expected;
     } cases[] = {
-        {+2 * 3600, "2小时后"},  {-86399, "24小时前"},      {-86400, "1天前"},
-        {-90, "2分钟前"},        {-29, "0分钟前"},          {+600, "10分钟后"},
-        {+3 * 86400, "3天后"},   {0, "0分钟后"},            {-5 * 3600 - 1, "5小时前"},
-        {+(23 * 3600 + 59 * 60), "24小时后"},
+        {+2 * 3600, "2小时后"},     {-86399, "24小时前"},
+        {-86400, "1天前"},          {-90, "2分钟前"},
+        {-29, "0分钟前"},           {+600, "10分钟后"},
+        {+3 * 86400, "3天后"},      {0, "0分钟后"},
+        {-5 * 3600 - 1, "5小时前"}, {+(23 * 3600 + 59 * 60), "24小时后"},
     };
     for (const Case& c : cases) {
         double ms = (kNow + c.offsetSeconds) * 1000;
@@ -379,7 +391,9 @@ TEST_F(AppCommonUtilsTest, GroupAvatarTilesUpToNinePictures) {
         {3, 18, {{17, 5}, {5, 28}, {28, 28}}},
         {5, 13, {{11, 11}, {27, 11}, {3, 27}, {19, 27}, {35, 27}}},
         {8, 13, {{11, 3}, {27, 3}, {3, 19}, {19, 19}, {35, 19}, {3, 35}, {19, 35}, {35, 35}}},
-        {9, 13, {{3, 3}, {19, 3}, {35, 3}, {3, 19}, {19, 19}, {35, 19}, {3, 35}, {19, 35}, {35, 35}}},
+        {9,
+         13,
+         {{3, 3}, {19, 3}, {35, 3}, {3, 19}, {19, 19}, {35, 19}, {3, 35}, {19, 35}, {35, 35}}},
     };
     for (const Case& c : cases) {
         std::vector<CommonUtils::ImageRef> some(pictures.begin(), pictures.begin() + c.count);
@@ -395,6 +409,45 @@ TEST_F(AppCommonUtilsTest, GroupAvatarTilesUpToNinePictures) {
         EXPECT_EQ(avatar->pixel(0, 0).a, 0) << "background stays transparent";
         EXPECT_EQ(avatar->pixel(51, 51).a, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class Outcome : public tpvlib::TpvConnectorDelegate {
+  public:
+    void connectStarted(const std::string&, std::int32_t) override {}
+    void connectDone(const platform::Bytes&, const std::string&, std::int32_t) override {
+        ended = true;
+    }
+    void connectCancelled(const std::string&, std::int32_t) override { ended = true; }
+    void connectFailed(const std::optional<platform::URLError>&, const std::string&,
+                       std::int32_t) override {
+        ended = true;
+    }
+    bool ended = false;
+};
+
+TEST_F(AppCommonUtilsTest, LaunchedAppPostsThePostServiceEnvelope) {
+    testing::HttpStandInServer server;
+    server.route("POST", "/PostService/submitPost", testing::HttpStandInServer::Reply::json("{}"));
+    ASSERT_TRUE(application::BaseAppDelegate().didFinishLaunching());
+    application::AppManager::instance().setUserId(std::string("1024"));
+
+    auto outcome = std::make_shared<Outcome>();
+    auto facade = tpvlib::TpvAsyncConnectorFacade::create(outcome, 27);
+    Value special = Value::dictionary({{"content", "求购"}, {"groupId", 3}});
+    facade->postCommonInfoDic(special, server.url("/PostService/submitPost"));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return outcome->ended; }));
+
+    ASSERT_EQ(server.requestCount(), 1u);
+    Value env = envelopeOf(server.requests()[0].body);
+    EXPECT_EQ(env["special"], special);
+    EXPECT_EQ(env["common"]["userId"], Value("1024"));
+    EXPECT_EQ(env["common"]["version"], Value("1.1.9"));
+    EXPECT_EQ(env["common"].size(), 8u);
+    EXPECT_EQ(server.requests()[0].header("Content-Type"), "application/json");
 }
 
 }  // namespace

@@ -42,8 +42,7 @@ ImagePtr quadrants(int w, int h) {
 }
 
 // Every pixel names its own place, so a cut can be checked pixel for pixel.
-ImagePtr coordinates(int w, int h, double scale = 1.0,
-                     ImageOrientation o = ImageOrientation::Up) {
+ImagePtr coordinates(int w, int h, double scale = 1.0, ImageOrientation o = ImageOrientation::Up) {
     std::vector<std::uint32_t> px(std::size_t(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -115,8 +114,8 @@ TEST_F(TpvImageHelpersTest, PhotoLimitsFollowTheDeviceClass) {
     };
     for (const Case& c : cases) {
         useModel(c.model);
-        ImagePtr photo = Image::filled(platform::graphics::Color(1, 0, 0, 1), c.w, c.h)
-                             ->withOrientation(c.o);
+        ImagePtr photo =
+            Image::filled(platform::graphics::Color(1, 0, 0, 1), c.w, c.h)->withOrientation(c.o);
         Size target = photo->size();
         std::string where = std::string(c.model) + " " + std::to_string(c.w) + "x" +
                             std::to_string(c.h) + " o" + std::to_string(int(c.o));
@@ -203,20 +202,26 @@ TEST_F(TpvImageHelpersTest, MiddleAndCentreCutsTakeTheirRectangleFromTheBitmap) 
         int x, y, cw, ch;
     } cases[] = {
         {"centre of wide", 400, 300,
-         [](const ImagePtr& i) { return TpvCommonUtils::cutCenterPartImage(i, {100, 100}); }, 50,
-         0, 300, 300},
+         [](const ImagePtr& i) {
+             return TpvCommonUtils::cutCenterPartImage(i, {100, 100});
+         },
+         50, 0, 300, 300},
         {"centre of tall", 300, 400,
-         [](const ImagePtr& i) { return TpvCommonUtils::cutCenterPartImage(i, {100, 100}); }, 0,
-         50, 300, 300},
+         [](const ImagePtr& i) {
+             return TpvCommonUtils::cutCenterPartImage(i, {100, 100});
+         },
+         0, 50, 300, 300},
         {"centre 16:9 of 4:3", 400, 300,
-         [](const ImagePtr& i) { return TpvCommonUtils::cutCenterPartImage(i, {160, 90}); }, 0,
-         38, 400, 225},
+         [](const ImagePtr& i) {
+             return TpvCommonUtils::cutCenterPartImage(i, {160, 90});
+         },
+         0, 38, 400, 225},
         {"middle wide band", 400, 300,
-         [](const ImagePtr& i) { return TpvCommonUtils::cutMiddlePartImage(i, 200, 100); }, 0,
-         50, 400, 200},
+         [](const ImagePtr& i) { return TpvCommonUtils::cutMiddlePartImage(i, 200, 100); }, 0, 50,
+         400, 200},
         {"middle tall band", 400, 300,
-         [](const ImagePtr& i) { return TpvCommonUtils::cutMiddlePartImage(i, 100, 150); }, 100,
-         0, 200, 300},
+         [](const ImagePtr& i) { return TpvCommonUtils::cutMiddlePartImage(i, 100, 150); }, 100, 0,
+         200, 300},
     };
     for (const Case& c : cases) {
         ImagePtr src = coordinates(c.w, c.h);
@@ -227,8 +232,8 @@ TEST_F(TpvImageHelpersTest, MiddleAndCentreCutsTakeTheirRectangleFromTheBitmap) 
         if (std::string(c.name) == "centre 16:9 of 4:3") y0 = 37, ch = 226;
         EXPECT_EQ(part->pixelWidth(), c.cw) << c.name;
         EXPECT_EQ(part->pixelHeight(), ch) << c.name;
-        for (auto [px, py] : {std::pair{0, 0}, {c.cw - 1, 0}, {0, ch - 1}, {c.cw - 1, ch - 1},
-                              {c.cw / 2, ch / 3}})
+        for (auto [px, py] :
+             {std::pair{0, 0}, {c.cw - 1, 0}, {0, ch - 1}, {c.cw - 1, ch - 1}, {c.cw / 2, ch / 3}})
             EXPECT_EQ(part->pixel(px, py), src->pixel(c.x + px, y0 + py)) << c.name;
     }
 }
@@ -253,8 +258,8 @@ TEST_F(TpvImageHelpersTest, TopLeftCutScalesTheShorterSideThenKeepsTheSquare) {
     std::vector<std::uint32_t> px(400 * 300);
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x)
-            px[y * 400 + x] = x < 200 ? argb(kRed.r, kRed.g, kRed.b)
-                                      : argb(kGreen.r, kGreen.g, kGreen.b);
+            px[y * 400 + x] =
+                x < 200 ? argb(kRed.r, kRed.g, kRed.b) : argb(kGreen.r, kGreen.g, kGreen.b);
     ImagePtr src = Image::create(400, 300, std::move(px), 1.0, ImageOrientation::Up, true);
     const double s = platform::Device::screenScale();
 
@@ -301,8 +306,8 @@ TEST_F(TpvImageHelpersTest, OrientationTypeUsesTheShownShape) {
 }
 
 TEST_F(TpvImageHelpersTest, EffectsFollowTheirFormulas) {
-    const Rgba8 samples[] = {{200, 100, 50, 255}, {0, 0, 0, 255}, {255, 255, 255, 255},
-                             {12, 240, 99, 255}};
+    const Rgba8 samples[] = {
+        {200, 100, 50, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {12, 240, 99, 255}};
     std::vector<std::uint8_t> rgba;
     for (const Rgba8& p : samples) rgba.insert(rgba.end(), {p.r, p.g, p.b, p.a});
     ImagePtr src = Image::fromRGBA(4, 1, rgba.data());

@@ -49,8 +49,8 @@ class TpvCommonUtils {
     static ImageRef effectedImageWithFilterType(int type, const ImageRef& image);
     // The classic sepia matrix on the three bytes R, G, B at the offset (each result cut to
     // 0-255); nothing happens when the three bytes are not all inside the buffer.
-    static void filterClassic(std::uint8_t* pixelBuffer, std::size_t bufferSize,
-                              std::size_t offset, const void* context = nullptr);
+    static void filterClassic(std::uint8_t* pixelBuffer, std::size_t bufferSize, std::size_t offset,
+                              const void* context = nullptr);
     // 1 wider than high, 2 higher than wide, 3 square (as shown); 0 for no image.
     static int imageOrientationType(const ImageRef& image);
     // Whether a picked photo must be redrawn before upload on this device model; `targetSize`
@@ -204,8 +204,7 @@ class TpvCommonUtils {
     // Appends a contact's phone numbers (each filtered) or e-mail addresses, joined by ",".
     static void assemblePhoneNumber(const std::vector<std::string>& personPhones,
                                     std::string& phoneNumberStr);
-    static void assembleEmails(const std::vector<std::string>& personEmails,
-                               std::string& emailStr);
+    static void assembleEmails(const std::vector<std::string>& personEmails, std::string& emailStr);
     // MD5 of the UTF-8 bytes up to the first zero byte, 32 lower-case hexadecimal digits.
     static std::string hashStringAsMD5(std::string_view text);
     // SHA-1 of all UTF-8 bytes, 40 lower-case hexadecimal digits.

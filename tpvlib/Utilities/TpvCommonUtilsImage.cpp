@@ -2,8 +2,6 @@
 // operations. What is decided here is only what the screens expect: the device-class limits of
 // uploaded photos and the rectangles of the thumbnail cuts.
 
-#include "tpvlib/Utilities/TpvCommonUtils.h"
-
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/ImageOps.h"
 #include "platform/services/Device.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
 
 namespace tpvlib {
 

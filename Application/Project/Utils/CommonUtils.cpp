@@ -95,8 +95,7 @@ const Tiles& tilesFor(std::size_t count) {
         {13, {{3, 11}, {19, 11}, {35, 11}, {3, 27}, {19, 27}, {35, 27}}},
         {13, {{19, 3}, {3, 19}, {19, 19}, {35, 19}, {3, 35}, {19, 35}, {35, 35}}},
         {13, {{11, 3}, {27, 3}, {3, 19}, {19, 19}, {35, 19}, {3, 35}, {19, 35}, {35, 35}}},
-        {13,
-         {{3, 3}, {19, 3}, {35, 3}, {3, 19}, {19, 19}, {35, 19}, {3, 35}, {19, 35}, {35, 35}}},
+        {13, {{3, 3}, {19, 3}, {35, 3}, {3, 19}, {19, 19}, {35, 19}, {3, 35}, {19, 35}, {35, 35}}},
     };
     return kTiles[count - 2];
 }
@@ -291,7 +290,8 @@ bool CommonUtils::screenHeightIs4Inch() {
 }
 
 int CommonUtils::currentOrientation() {
-    return static_cast<int>(platform::ui::UIApplication::sharedApplication().statusBarOrientation());
+    return static_cast<int>(
+        platform::ui::UIApplication::sharedApplication().statusBarOrientation());
 }
 
 bool CommonUtils::currentOrientationIsLandscape() {
