@@ -220,8 +220,13 @@ void UIApplication::enterForeground() {
 }
 
 void UIApplication::terminate() {
+    if (terminated_) return;
+    terminated_ = true;
     if (auto d = delegate_) d->applicationWillTerminate(*this);
     post(UIApplicationWillTerminateNotification);
+    // Only a loop that is running is stopped: a stop request left behind would end the next
+    // run of the main loop before it started.
+    if (mainLoopRunning_) RunLoop::main().stop();
 }
 
 void UIApplication::receiveMemoryWarning() {
@@ -280,6 +285,8 @@ void UIApplication::resetForTesting() {
     app.backgroundTimeLimit_ = 600;
     app.remoteTypes_ = 0;
     app.ignoring_ = 0;
+    app.terminated_ = false;
+    app.mainLoopRunning_ = false;
 }
 
 }  // namespace platform::ui
