@@ -38,9 +38,9 @@ std::string dataDescription(const platform::Bytes& data) {
 
 void postNetworkStatus(int status) {
     AppManager::instance().setConnectionStatus(status);
-    platform::NotificationCenter::defaultCenter().post(
-        BaseAppDelegate::kNetworkStatusNotification, nullptr,
-        Value::dictionary({{"status", status}}));
+    platform::NotificationCenter::defaultCenter().post(BaseAppDelegate::kNetworkStatusNotification,
+                                                       nullptr,
+                                                       Value::dictionary({{"status", status}}));
 }
 
 }  // namespace
@@ -82,8 +82,8 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     startAnalytics();
     if (splashTimer_) splashTimer_->invalidate();
     // The delegate outlives its timer: the destructor invalidates it.
-    splashTimer_ =
-        platform::Timer::scheduled(kSplashDuration, false, [this](platform::Timer&) { endSplash(); });
+    splashTimer_ = platform::Timer::scheduled(kSplashDuration, false,
+                                              [this](platform::Timer&) { endSplash(); });
     return true;
 }
 
@@ -126,8 +126,7 @@ void BaseAppDelegate::initNetworkListener() {
     networkListener_ = platform::Reachability::forInternetConnection();
     // The watcher reports on the main loop, where it was started.
     networkListener_->setReachableCallback([](platform::Reachability&) { postNetworkStatus(1); });
-    networkListener_->setUnreachableCallback(
-        [](platform::Reachability&) { postNetworkStatus(0); });
+    networkListener_->setUnreachableCallback([](platform::Reachability&) { postNetworkStatus(0); });
     networkListener_->startNotifier();
     AppManager::instance().setConnectionStatus(platform::Reachability::isReachable() ? 1 : 0);
 }
@@ -164,8 +163,7 @@ void BaseAppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithErro
 
 void BaseAppDelegate::applicationDidReceiveRemoteNotification(UIApplication& /*application*/,
                                                               const Value& userInfo) {
-    platform::NotificationCenter::defaultCenter().post(kRemoteNotificationName, nullptr,
-                                                       userInfo);
+    platform::NotificationCenter::defaultCenter().post(kRemoteNotificationName, nullptr, userInfo);
 }
 
 bool BaseAppDelegate::applicationHandleOpenURL(UIApplication& /*application*/,

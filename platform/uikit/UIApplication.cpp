@@ -35,8 +35,10 @@ void warnControllers(const std::shared_ptr<UIViewController>& vc) {
 UIApplication::UIApplication() : openableSchemes_(kDefaultSchemes) {}
 
 UIApplication& UIApplication::sharedApplication() {
-    static UIApplication app;
-    return app;
+    // Never destroyed: the delegate and its windows would otherwise be torn down at exit after
+    // the view layer's other statics they still refer to.
+    static UIApplication* app = new UIApplication();
+    return *app;
 }
 
 void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) {
@@ -179,7 +181,8 @@ bool UIApplication::launch(const Value& options) {
     if (auto d = delegate_) ok = d->applicationDidFinishLaunchingWithOptions(*this, options);
     NotificationCenter::defaultCenter().post(UIApplicationDidFinishLaunchingNotification, this,
                                              options);
-    becomeActive();
+    // An application that ended while launching never becomes active.
+    if (!terminated_) becomeActive();
     return ok;
 }
 

@@ -131,9 +131,9 @@ TEST_F(AppLaunchTest, ApplicationMainLaunchesRunsAndTerminatesOnACallOrASignal) 
         EXPECT_EQ(platform::ui::UIApplicationMain(1, argv, delegate), 0);
         EXPECT_TRUE(ranAfterActive);
         EXPECT_EQ(delegate->calls,
-                  (std::vector<std::string>{"crash reporter", "data stores",
-                                            "splash in key window", "launched", "log upload",
-                                            "active", "will-terminate", "close data stores"}));
+                  (std::vector<std::string>{"crash reporter", "data stores", "splash in key window",
+                                            "launched", "log upload", "active", "will-terminate",
+                                            "close data stores"}));
         EXPECT_TRUE(app.isTerminated());
         EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
         EXPECT_TRUE(app.isStatusBarHidden());
@@ -225,11 +225,11 @@ TEST_F(AppLaunchTest, PushPayloadsAndNetworkChangesArePosted) {
     int observer = 0;
     for (const char* name :
          {BaseAppDelegate::kRemoteNotificationName, BaseAppDelegate::kNetworkStatusNotification}) {
-        NotificationCenter::defaultCenter().addObserver(
-            &observer, name, nullptr, [&](const platform::Notification& n) {
-                EXPECT_EQ(n.object, nullptr);
-                posted.emplace_back(n.name, n.userInfo);
-            });
+        NotificationCenter::defaultCenter().addObserver(&observer, name, nullptr,
+                                                        [&](const platform::Notification& n) {
+                                                            EXPECT_EQ(n.object, nullptr);
+                                                            posted.emplace_back(n.name, n.userInfo);
+                                                        });
     }
     Value payload = Value::dictionary({{"aps", Value::dictionary({{"alert", "新订单"}})}});
     UIApplication::sharedApplication().receiveRemoteNotification(payload);
