@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
@@ -131,6 +132,56 @@ class TpvCommonUtils {
     // bytes, dated with the file's creation time, compressed at level 9.
     static bool saveToZipFile(const std::string& filePath, const std::string& folder,
                               const std::string& baseName);
+
+    // ---- Request URLs, server text, links and digests (TpvCommonUtilsText.cpp) ----
+    // Host URL + "/phone_controller" + the parameter text (which starts with its "?query"),
+    // then "&session=" when a session id is held and "&lang=" with the language; the whole is
+    // escaped for a URL. A missing parameter gives the escaped base alone.
+    static std::string assembleUrl(const std::optional<std::string>& param);
+    // Host URL + "/phone_controller" + the parameter text, not escaped.
+    static std::string assembleRequestUrl(std::string_view param);
+    // Host URL + "/phone_controller?action=<action>&strxml=<query-encoded XML>".
+    static std::string assembleXmlRequestUrl(std::string_view action, std::string_view xml);
+    // Everything but letters, digits and "-._~" percent-encoded: safe as one query value.
+    static std::string stringByURLEncodingStringParameter(std::string_view text);
+    // The URL with the content of its one <session_id> element replaced; nullopt when the URL
+    // has no such element or more than one opening tag.
+    static std::optional<std::string> replaceWithNewSessionId(std::string_view newSessionId,
+                                                              std::string_view url);
+    // The CR LF multipart field text of the dictionary's string fields, in its key order,
+    // without the closing boundary line (the facades append it).
+    static std::string convertParaToHttpBodyStr(const platform::Value& fields);
+    // Percent escapes removed; nullopt for a missing text or escapes that are not UTF-8.
+    static std::optional<std::string> decodeForText(const std::optional<std::string>& text);
+    static std::string replaceHtmlSpecialChar(std::string_view text);
+    static std::optional<std::string> replacePlusForText(const std::optional<std::string>& text);
+    // What the reply parsers apply to server text: "&amp;" to "&", escapes decoded (kept when
+    // they do not decode), "+" to space. nullopt for a missing or empty text.
+    static std::optional<std::string> decodeAndReplacePlusForText(
+        const std::optional<std::string>& text);
+    static std::optional<std::string> replaceSpaceForText(const std::optional<std::string>& text);
+    static std::string stringByDecodingHTMLEntitiesFromContent(std::string_view text);
+    // Tags and comments dropped, block tags and white-space runs turned into single spaces,
+    // entities decoded; nullopt for a missing or empty text.
+    static std::optional<std::string> convertingHTMLToPlainTextFromContent(
+        const std::optional<std::string>& html);
+    // Every web address in the text wrapped in a styled HTML link (bold text or not).
+    static std::string parsedTextForHyperLink(std::string_view text);
+    static std::string parsedTextForHyperLinkNoBold(std::string_view text);
+    static std::string parsedTextUrl(std::string_view text, bool needBold);
+    // A phone number without "-", "(", ")", "+" and spaces.
+    static std::string telFilter(std::string_view phone);
+    // Appends ", " to a non-empty text.
+    static void appenSpace(std::string& text);
+    // Appends a contact's phone numbers (each filtered) or e-mail addresses, joined by ",".
+    static void assemblePhoneNumber(const std::vector<std::string>& personPhones,
+                                    std::string& phoneNumberStr);
+    static void assembleEmails(const std::vector<std::string>& personEmails,
+                               std::string& emailStr);
+    // MD5 of the UTF-8 bytes up to the first zero byte, 32 lower-case hexadecimal digits.
+    static std::string hashStringAsMD5(std::string_view text);
+    // SHA-1 of all UTF-8 bytes, 40 lower-case hexadecimal digits.
+    static std::string sha1(std::string_view text);
 };
 
 }  // namespace tpvlib
