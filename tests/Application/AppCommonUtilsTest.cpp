@@ -14,6 +14,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
+#include "platform/net/Reachability.h"
 #include "platform/services/WXApi.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
@@ -24,6 +25,7 @@
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
@@ -53,6 +55,7 @@ class AppCommonUtilsTest : public AppTest {
     }
     void TearDown() override {
         tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(nullptr);
+        platform::RunLoop::main().reset();
         WXApi::reset();
         platform::ui::UIApplication::resetForTesting();
         tpvlib::TpvSystemInfoManager::instance().reset();
@@ -429,11 +432,23 @@ class Outcome : public tpvlib::TpvConnectorDelegate {
     bool ended = false;
 };
 
-TEST_F(AppCommonUtilsTest, LaunchedAppPostsThePostServiceEnvelope) {
+TEST_F(AppCommonUtilsTest, LaunchedAppPostsThePostServiceEnvelopeAndSharesUnderItsAppId) {
     testing::HttpStandInServer server;
     server.route("POST", "/PostService/submitPost", testing::HttpStandInServer::Reply::json("{}"));
-    ASSERT_TRUE(application::BaseAppDelegate().didFinishLaunching());
+    platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
+    WXApi::reset();
+    auto& app = platform::ui::UIApplication::sharedApplication();
+    app.setDelegate(std::make_shared<application::BaseAppDelegate>());
+    tpvlib::TpvDebugLogOutput::instance().setEchoToConsole(false);
+    bool launched = app.launch();
+    tpvlib::TpvDebugLogOutput::instance().setEchoToConsole(true);
+    ASSERT_TRUE(launched);
+    platform::Reachability::useSystemStatus();
     application::AppManager::instance().setUserId(std::string("1024"));
+
+    EXPECT_EQ(WXApi::registeredAppId(), platform::Settings::instance().string("weChatAppId"));
+    EXPECT_TRUE(app.deliverOpenURL(WXApi::registeredAppId() + "://platformId=wechat"));
+    EXPECT_FALSE(app.deliverOpenURL("other://x"));
 
     auto outcome = std::make_shared<Outcome>();
     auto facade = tpvlib::TpvAsyncConnectorFacade::create(outcome, 27);

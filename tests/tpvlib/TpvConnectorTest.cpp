@@ -223,6 +223,27 @@ TEST_F(TpvConnectorTest, NetworkFailureReportsTheErrorAndShowsOneBanner) {
     EXPECT_FALSE(TpvUIUtils::showingNotification());
 }
 
+TEST_F(TpvConnectorTest, FailedPostsAreLoggedInThePostFormWithoutBanner) {
+    std::string down = "http://127.0.0.1:" + std::to_string(unusedPort()) + "/down";
+    auto d = std::make_shared<RecordingDelegate>();
+    TpvConnector::create(d, 4)->post(down, bytes("{\"k\":1}"));
+    ASSERT_TRUE(runUntilEnded(*d));
+    EXPECT_EQ(d->reports,
+              (std::vector<std::string>{"started " + down + " 4", "parserConnectionError -1004",
+                                        "failed -1004 " + down + " 4"}));
+    server.route("POST", "/empty", Reply::empty(200));
+    auto e = std::make_shared<RecordingDelegate>();
+    TpvConnector::create(e, 4)->post(server.url("/empty"), bytes("{\"k\":2}"));
+    ASSERT_TRUE(runUntilEnded(*e));
+    EXPECT_EQ(e->reports.back(), "failed nil " + server.url("/empty") + " 4");
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{
+                                "POST method param: {\"k\":1}, http response code: 0",
+                                "Connection error: Error: Could not connect to the server. " +
+                                    down + ", error code:-1004",
+                                "POST method param: {\"k\":2}, no response xml content"}));
+    EXPECT_EQ(TpvUIUtils::bannerView(), nullptr);
+}
+
 TEST_F(TpvConnectorTest, OptionalReportsGoOnlyToDelegatesThatTakeThem) {
     std::string url = "http://127.0.0.1:" + std::to_string(unusedPort()) + "/down";
     auto d = std::make_shared<RecordingDelegate>(false);

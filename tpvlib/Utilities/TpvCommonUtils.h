@@ -20,6 +20,10 @@
 
 namespace platform {
 class Bundle;
+class SelectorTarget;
+namespace ui {
+enum class UIInterfaceOrientation;
+}
 namespace graphics {
 class Font;
 class Image;
@@ -79,6 +83,10 @@ class TpvCommonUtils {
     static std::string documentsDirectory();
     // Fills TpvSystemInfoManager's device, system, softName, version and releaseChannelType.
     static void parserDeviceSystemInfo();
+    // The status bar's interface orientation.
+    static platform::ui::UIInterfaceOrientation currentOrientation();
+    // True unless the orientation is one of the two portrait ones.
+    static bool currentOrientationIsLandscape();
     // The marketing model name ("iPhone 4S", "iPhone 5C", "iPod touch 4G").
     static std::string deviceModel();
     // True only for the iPhone 5, 5S and 5C names.
@@ -117,6 +125,12 @@ class TpvCommonUtils {
     static void resetCurrentAppLanguage();
     // Drops the current bundle (tests, and a fresh start).
     static void clearLanguageBundle();
+
+    // ---- Operation by name ----
+    // Runs the target's operation of that name when there is a target, the name is not empty
+    // and the target has such an operation; otherwise nothing.
+    static void checkAndExecuteSelectorWithName(std::string_view name,
+                                                platform::SelectorTarget* target);
 
     // ---- Dates and timestamps ----
     // Now as "yyyy-MM-dd HH" in the device's time zone: the hour key of the debug log.
