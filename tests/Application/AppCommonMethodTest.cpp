@@ -8,6 +8,7 @@
 #include <set>
 
 #include "AppTestEnvironment.h"
+#include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Model/UserProfileForms.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/foundation/Dispatch.h"
@@ -359,6 +360,23 @@ TEST_F(AppCommonMethodTest, ProfilesFromAUserList) {
     EXPECT_EQ(CommonMethod::userProfileFromMemberList(profiles, 9)->userID(), 9);
     EXPECT_FALSE(CommonMethod::userProfileFromMemberList(profiles, 4));
     EXPECT_FALSE(CommonMethod::userProfileFromMemberList({}, 9));
+
+    // The stored profiles: none before a list exists.
+    auto manager = application::UserDataManager::defaultManager();
+    manager->setUserProfiles(nullptr);
+    EXPECT_EQ(CommonMethod::userProfileWithUserID(9), nullptr);
+    EXPECT_TRUE(CommonMethod::userProfilesFromUserListWithUserInfo({9}).empty());
+    auto stored = std::make_shared<application::UserDataManager::ProfileList>();
+    for (const auto& p : profiles) stored->push_back(std::make_shared<application::UserProfile>(p));
+    manager->setUserProfiles(stored);
+    EXPECT_EQ(CommonMethod::userProfileWithUserID(9), stored->at(1));
+    EXPECT_EQ(CommonMethod::userProfileWithUserID(4), nullptr);
+    auto matches = CommonMethod::userProfilesFromUserListWithUserInfo({9, 5, 9, 4});
+    ASSERT_EQ(matches.size(), 3u);
+    EXPECT_EQ(matches[0], stored->at(0));
+    EXPECT_EQ(matches[1], stored->at(1));
+    EXPECT_EQ(matches[2], stored->at(1));
+    manager->setUserProfiles(nullptr);
 }
 
 TEST_F(AppCommonMethodTest, ScreensArePushedOnTheRootScreensNavigation) {

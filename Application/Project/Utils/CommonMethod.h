@@ -190,6 +190,11 @@ class CommonMethod {
     static std::vector<UserProfile> userProfilesFromUserList(const platform::Value& userList);
     static std::optional<UserProfile> userProfileFromMemberList(
         const std::vector<UserProfile>& memberList, std::int32_t userID);
+    // The first stored profile (the user-data manager's list) with that user id.
+    static std::shared_ptr<UserProfile> userProfileWithUserID(std::int32_t userID);
+    // The stored profiles whose user id is among the ids, in stored order, once per match.
+    static std::vector<std::shared_ptr<UserProfile>> userProfilesFromUserListWithUserInfo(
+        const std::vector<std::int32_t>& userIDs);
 
     // ---- Update link ----
     // Receives an over-the-air install link; answers whether it was taken.

@@ -8,7 +8,9 @@
 #include <mutex>
 #include <random>
 
+#include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Model/UserProfileForms.h"
+#include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Calendar.h"
@@ -525,6 +527,39 @@ std::optional<UserProfile> CommonMethod::userProfileFromMemberList(
     for (const UserProfile& profile : memberList)
         if (profile.userID() == userID) return profile;
     return std::nullopt;
+}
+
+namespace {
+
+// The profiles the session holds: its user-data manager's list (the shared manager until the
+// launch hands one to the session).
+std::shared_ptr<UserDataManager::ProfileList> storedProfiles() {
+    std::shared_ptr<UserDataManager> manager = AppManager::instance().userDM();
+    if (!manager) manager = UserDataManager::defaultManager();
+    return manager->userProfiles();
+}
+
+}  // namespace
+
+std::shared_ptr<UserProfile> CommonMethod::userProfileWithUserID(std::int32_t userID) {
+    auto stored = storedProfiles();
+    if (!stored) return nullptr;
+    for (const auto& profile : *stored)
+        if (profile && profile->userID() == userID) return profile;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<UserProfile>> CommonMethod::userProfilesFromUserListWithUserInfo(
+    const std::vector<std::int32_t>& userIDs) {
+    std::vector<std::shared_ptr<UserProfile>> found;
+    auto stored = storedProfiles();
+    if (!stored) return found;
+    for (const auto& profile : *stored) {
+        if (!profile) continue;
+        for (std::int32_t id : userIDs)
+            if (profile->userID() == id) found.push_back(profile);
+    }
+    return found;
 }
 
 // ---- Update link ----
