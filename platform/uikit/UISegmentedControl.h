@@ -48,6 +48,8 @@ class UISegmentedControl : public UIControl {
     // The segment's frame inside the control.
     Rect rectForSegment(int segment) const;
     void layoutSubviews() override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
     Size sizeThatFits(const Size& size) const override;
 
   protected:
