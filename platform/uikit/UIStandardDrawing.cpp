@@ -10,6 +10,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/uikit/TextUnits.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertView.h"
@@ -487,8 +488,18 @@ void UILabel::drawTextInRect(const Rect& rect) {
     gc->setFillColor(color);
     // Laid out across the whole width, so that each line is aligned as the label aligns it
     // and breaks where the label's measurement broke it.
+    std::vector<graphics::TextColorRun> colorRuns;
+    for (const TextRun& run : runs_) {
+        if (!run.color) continue;
+        std::size_t start = utf16Prefix(text_, run.range.location).size();
+        std::size_t end = utf16Prefix(text_, run.range.location + run.range.length).size();
+        if (end <= start) continue;
+        Color runColor = *run.color;
+        if (!enabled_) runColor = runColor.withAlpha(runColor.alpha() * 0.5);
+        colorRuns.push_back({start, end - start, runColor});
+    }
     gc->drawText(text_, Rect(rect.minX(), textRect.minY(), rect.size.width, textRect.size.height),
-                 font, mode, alignment_);
+                 font, mode, alignment_, colorRuns);
     gc->restoreState();
 }
 

@@ -331,6 +331,38 @@ TEST_F(UIKitRenderTest, LabelsDrawInTheirColourAndSubclassesCanMoveTheText) {
     EXPECT_GT(blue, 100);
     EXPECT_EQ(other, 0);
 
+    // Coloured runs: the red run ("红色", two UTF-16 units after "MM") shows red, the rest
+    // stays blue; nothing else appears.
+    label->setAttributedText("MM红色MM", {{NSRange{2, 2}, UIColor(1, 0, 0), std::nullopt}});
+    image = UIViewRenderer::renderToImage(*label, 2);
+    int red = 0;
+    blue = 0;
+    other = 0;
+    double redMin = 1e9, redMax = -1, blueMin = 1e9, blueMax = -1;
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+        for (int x = 0; x < image->pixelWidth(); ++x) {
+            Rgba8 p = image->pixel(x, y);
+            if (p.a < 250) continue;
+            if (p.r > 200 && p.g < 40 && p.b < 40) {
+                ++red;
+                redMin = std::min(redMin, double(x));
+                redMax = std::max(redMax, double(x));
+            } else if (p.b > 200 && p.r < 40 && p.g < 40) {
+                ++blue;
+                blueMin = std::min(blueMin, double(x));
+                blueMax = std::max(blueMax, double(x));
+            } else {
+                ++other;
+            }
+        }
+    }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(blue, 50);
+    EXPECT_EQ(other, 0);
+    // The red characters sit between the blue ones.
+    EXPECT_LT(blueMin, redMin);
+    EXPECT_GT(blueMax, redMax);
+
     // A label that insets its text, as the app's padded labels do.
     class InsetLabel : public UILabel {
       public:
