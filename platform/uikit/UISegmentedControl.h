@@ -64,6 +64,8 @@ class UISegmentedControl : public UIControl {
         std::shared_ptr<UILabel> label;
     };
     void attachLabels();
+    // The selected segment's title shows in its highlight colour.
+    void highlightSelectedLabel();
 
     std::vector<Segment> segments_;
     int selected_ = kNoSegment;

@@ -666,4 +666,127 @@ TEST_F(UIKitRenderScreenTest, SelectionAlertsAndTheScreenshotHelperShowUp) {
     EXPECT_EQ(::testing::ScreenShots::fileNameFor(".."), "screen.png");
 }
 
+// A settings-like screen that uses every standard control.
+class ControlsScreen : public UIViewController {
+  public:
+    std::shared_ptr<UISwitch> toggle;
+    std::shared_ptr<UIProgressView> progress;
+    std::shared_ptr<UISlider> slider;
+    std::shared_ptr<UISegmentedControl> segments;
+    std::shared_ptr<UITextField> field;
+    std::shared_ptr<UIButton> button;
+    std::shared_ptr<UIToolbar> toolbar;
+
+    void viewDidLoad() override {
+        setTitle("Settings");
+        view()->setBackgroundColor(UIColor::white(0.95));
+        auto search = std::make_shared<UISearchBar>(Rect(0, 0, 320, 44));
+        search->setPlaceholder("Search");
+        view()->addSubview(search);
+        segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"Day", "Week"});
+        segments->setFrame(Rect(20, 54, 200, 30));
+        segments->setSelectedSegmentIndex(1);
+        view()->addSubview(segments);
+        toggle = std::make_shared<UISwitch>(Rect(220, 94, 79, 27));
+        toggle->setOn(true);
+        view()->addSubview(toggle);
+        field = UITextField::create(Rect(20, 94, 180, 31));
+        field->setBorderStyle(UITextBorderStyle::RoundedRect);
+        field->setPlaceholder("Name");
+        view()->addSubview(field);
+        progress = std::make_shared<UIProgressView>();
+        progress->setFrame(Rect(20, 140, 280, 9));
+        progress->setProgress(0.25);
+        view()->addSubview(progress);
+        slider = std::make_shared<UISlider>(Rect(20, 160, 280, 23));
+        slider->setValue(1.0);
+        view()->addSubview(slider);
+        button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+        button->setFrame(Rect(20, 195, 280, 44));
+        button->setTitle("Save", UIControlStateNormal);
+        view()->addSubview(button);
+        auto pages = std::make_shared<UIPageControl>(Rect(0, 245, 320, 36));
+        pages->setNumberOfPages(3);
+        pages->setBackgroundColor(UIColor::white(0.3));
+        view()->addSubview(pages);
+        auto spinner =
+            std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+        spinner->setFrame(Rect(150, 290, 20, 20));
+        spinner->startAnimating();
+        view()->addSubview(spinner);
+        toolbar = std::make_shared<UIToolbar>(Rect(0, 320, 320, 44));
+        toolbar->setItems(
+            {UIBarButtonItem::withTitle("Edit", UIBarButtonItemStyle::Bordered, {}, nullptr)});
+        view()->addSubview(toolbar);
+        navigationItem()->setRightBarButtonItem(
+            UIBarButtonItem::withTitle("Done", UIBarButtonItemStyle::Done, {}, nullptr));
+    }
+};
+
+TEST_F(UIKitRenderTest, TabbedScreensWithEveryStandardControlShowTheirState) {
+    Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
+    auto controls = std::make_shared<ControlsScreen>();
+    auto first = UINavigationController::create(controls);
+    first->tabBarItem()->setTitle("Settings");
+    first->tabBarItem()->setBadgeValue("3");
+    auto second = UIViewController::create();
+    second->tabBarItem()->setTitle("More");
+    auto tabs = UITabBarController::create();
+    tabs->setViewControllers({first, second});
+    auto window = UIWindow::create(UIScreen::mainScreen().bounds());
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    ::testing::UiDriver driver;
+    driver.layout();
+
+    auto image = UIViewRenderer::renderScreen(2);
+    ASSERT_TRUE(image);
+    ::testing::ScreenShots::captureIfRequested("UIKitRender_TabbedControls");
+    auto inWindow = [](const UIView& v, Point p) { return v.convertPointToView(p, nullptr); };
+    // The switch is on: its track shows blue on the left, under the ON text's margin.
+    Point on = inWindow(*controls->toggle, Point{4, 13.5});
+    Rgba8 track = at(image, on.x, on.y);
+    EXPECT_GT(track.b, 180);
+    EXPECT_LT(track.r, 60);
+    // A quarter of the progress bar is filled.
+    Point filled = inWindow(*controls->progress, Point{60, 4.5});
+    Point empty = inWindow(*controls->progress, Point{200, 4.5});
+    EXPECT_GT(at(image, filled.x, filled.y).b, 180);
+    EXPECT_LT(at(image, filled.x, filled.y).r, 80);
+    EXPECT_GT(at(image, empty.x, empty.y).r, 180);
+    // The slider at its maximum: the track is blue up to the right end, the knob is there.
+    Point trackRight = inWindow(*controls->slider, Point{240, 11.5});
+    EXPECT_LT(at(image, trackRight.x, trackRight.y).r, 80);
+    // The selected segment is the second one.
+    Rect second1 = controls->segments->rectForSegment(1);
+    Rect first1 = controls->segments->rectForSegment(0);
+    Point sel = inWindow(*controls->segments, Point{second1.minX() + 5, 5});
+    Point unsel = inWindow(*controls->segments, Point{first1.minX() + 5, 5});
+    EXPECT_GT(at(image, sel.x, sel.y).b, at(image, sel.x, sel.y).r + 60);
+    EXPECT_GT(at(image, unsel.x, unsel.y).r, 200);
+    int whiteTitle = 0;
+    for (double x = second1.minX(); x < second1.maxX(); x += 0.5) {
+        Point p = inWindow(*controls->segments, Point{x, second1.midY()});
+        Rgba8 px = at(image, p.x, p.y);
+        if (px.r > 220 && px.g > 220 && px.b > 220) ++whiteTitle;
+    }
+    EXPECT_GT(whiteTitle, 3);  // the selected title reads white on the blue
+    // The rounded button's white face and the tab bar's dark face at the bottom.
+    Point face = inWindow(*controls->button, Point{10, 22});
+    EXPECT_TRUE(close(at(image, face.x, face.y), kWhite, 6));
+    Rgba8 tabBar = at(image, 300, 478);
+    EXPECT_LT(tabBar.r, 40);
+    // The badge: white text on red over the first tab.
+    auto badge = driver.findByText("3");
+    ASSERT_TRUE(badge);
+    Rect badgeRect = badge->convertRectToView(badge->bounds(), nullptr);
+    Rgba8 pill = at(image, badgeRect.minX() + 3, badgeRect.midY());
+    EXPECT_GT(pill.r, 180);
+    EXPECT_LT(pill.g, 60);
+    // The navigation bar's bordered Done button sits on the bar's right.
+    auto done = driver.findByText("Done");
+    ASSERT_TRUE(done);
+    Device::setProfile(Value());
+}
+
 }  // namespace
