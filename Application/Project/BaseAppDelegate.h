@@ -1,24 +1,106 @@
 #pragma once
-// BaseAppDelegate: the application delegate, where every piece of the app's work starts.
+// BaseAppDelegate: the application delegate, where every piece of the app's work starts. The
+// program hands it to UIApplicationMain; from then on the run loop starts all work through it.
 //
-// Hook point: the application object and its lifecycle come with the view layer, which is not
-// part of this build yet. Until then the program entry calls didFinishLaunching() itself and
-// runs the main run loop; the launch steps that need no screens are done here (folders, session
-// state, common request parameters, language). The view layer's delegate interface takes this
-// class's place as its base once it is there.
+// The launch prepares what the screens rely on, in this order: the working folders, the
+// session state and its common request parameters, the empty device token, the language, the
+// device facts, the look of the navigation bars, the network watcher, and the one window (key
+// and visible, with the status bar hidden while the splash is up). The splash is ended once:
+// 5 s after launch, or earlier when a push token arrives.
+//
+// Hook points: the launch and lifecycle steps that belong to parts of the app not built yet
+// are the protected virtual functions below, which do nothing here. Each names what fills it:
+// the crash reporter, the data stores (the Core Data stack handed to the session values
+// holder, its did-save observation, the SQLite database) and their closing, the connection
+// identifier, the splash screen as the window's first root, the usage analytics, the hand-over to
+// the login screen and the logout, the log upload, and the caches emptied on a memory warning.
+
+#include <memory>
+#include <string>
+
+#include "platform/uikit/UIApplicationDelegate.h"
+
+namespace platform {
+class Reachability;
+class Timer;
+}  // namespace platform
 
 namespace application {
 
-class BaseAppDelegate {
+class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
   public:
-    virtual ~BaseAppDelegate() = default;
+    // Posted with the push payload as user information and no sender. The name is the one the
+    // screens listen for, spelling included.
+    static constexpr const char* kRemoteNotificationName =
+        "UIApplicationDidReceivedRomateNotificationNotification";
+    // Posted with {"status": 1 or 0} when the internet becomes reachable or unreachable.
+    static constexpr const char* kNetworkStatusNotification = "notify.network.status";
+    static constexpr double kSplashDuration = 5.0;
 
-    // The launch steps; false when the app cannot start.
-    virtual bool didFinishLaunching();
+    BaseAppDelegate();
+    ~BaseAppDelegate() override;
+
+    // ---- The platform's callbacks ----
+    bool applicationDidFinishLaunchingWithOptions(platform::ui::UIApplication& application,
+                                                  const platform::Value& options) override;
+    void applicationDidBecomeActive(platform::ui::UIApplication& application) override;
+    void applicationDidReceiveMemoryWarning(platform::ui::UIApplication& application) override;
+    void applicationWillTerminate(platform::ui::UIApplication& application) override;
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(
+        platform::ui::UIApplication& application, const platform::Bytes& deviceToken) override;
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(
+        platform::ui::UIApplication& application, const std::string& error) override;
+    void applicationDidReceiveRemoteNotification(platform::ui::UIApplication& application,
+                                                 const platform::Value& userInfo) override;
+    bool applicationHandleOpenURL(platform::ui::UIApplication& application,
+                                  const std::string& url) override;
+    bool applicationOpenURL(platform::ui::UIApplication& application, const std::string& url,
+                            const std::string& sourceApplication,
+                            const platform::Value& annotation) override;
+
+    // The app's one window, made at launch; null before.
+    std::shared_ptr<platform::ui::UIWindow> window() const override { return window_; }
+
+    // ---- The app's operations ----
     // Reads the stored language code (0 when none) and applies it, or the device's language on
     // the first start; the first text must not be looked up before this.
-    virtual void applyCurrentLanguage();
-    virtual void applicationWillTerminate() {}
+    void applyCurrentLanguage();
+    // Ends the splash the first time it is called (on a device; on the simulator the splash
+    // screen ends itself); later calls do nothing.
+    void endSplash();
+    bool isEndsplahsed() const { return isEndsplahsed_; }
+    // How the login screen reports a failed connection: a logout.
+    void closeSplash() { logout(); }
+    // Asks the system for push notifications of the kinds badge, sound and alert.
+    void registerNotify();
+
+  protected:
+    // ---- Hook points (see the top of this file) ----
+    virtual void prepareCrashReporter() {}
+    virtual void prepareDataStores() {}
+    virtual void generateConnectionIdentifier() {}
+    virtual void showSplash() {}
+    // Registers the app with the chat-sharing SDK under the configured app id.
+    virtual void registerSharingApp();
+    virtual void startAnalytics() {}
+    // The hand-over of a finished splash to the login screen.
+    virtual void handOverToLogin() {}
+    virtual void logout() {}
+    virtual void triggerLogUpload() {}
+    virtual void releaseCachedMemory() {}
+    virtual void closeDataStores() {}
+    // A URL handed to the app by the sharing SDK's app; false when it is not the SDK's.
+    virtual bool handleSharingURL(const std::string& url);
+
+  private:
+    void makeWorkingDir();
+    void arrangeSolidColorNavigationBar();
+    void initNetworkListener();
+
+    std::shared_ptr<platform::ui::UIWindow> window_;
+    std::shared_ptr<platform::Reachability> networkListener_;
+    std::shared_ptr<platform::Timer> splashTimer_;
+    bool isEndsplahsed_ = false;
 };
 
 }  // namespace application

@@ -17,6 +17,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLConnectionDelegate.h"
+#include "platform/net/Reachability.h"
 
 namespace platform {
 
@@ -180,7 +181,13 @@ class Transfer {
         long osErrno = 0;
         if (easy_) curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
         std::string detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc);
-        return URLError::make(errorCodeFor(rc, osErrno), effectiveURL(), std::move(detail));
+        int code = errorCodeFor(rc, osErrno);
+        // A host that cannot be found or reached while the machine has no network at all is
+        // the platform's "not connected to the internet", which screens answer differently.
+        if ((code == URLError::kCannotFindHost || code == URLError::kCannotConnectToHost) &&
+            Reachability::currentStatus() == Reachability::Status::NotReachable)
+            code = URLError::kNotConnectedToInternet;
+        return URLError::make(code, effectiveURL(), std::move(detail));
     }
 
   private:

@@ -35,8 +35,10 @@ void warnControllers(const std::shared_ptr<UIViewController>& vc) {
 UIApplication::UIApplication() : openableSchemes_(kDefaultSchemes) {}
 
 UIApplication& UIApplication::sharedApplication() {
-    static UIApplication app;
-    return app;
+    // Never destroyed: the delegate and its windows would otherwise be torn down at exit after
+    // the view layer's other statics they still refer to.
+    static UIApplication* app = new UIApplication();
+    return *app;
 }
 
 void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) {
@@ -179,7 +181,8 @@ bool UIApplication::launch(const Value& options) {
     if (auto d = delegate_) ok = d->applicationDidFinishLaunchingWithOptions(*this, options);
     NotificationCenter::defaultCenter().post(UIApplicationDidFinishLaunchingNotification, this,
                                              options);
-    becomeActive();
+    // An application that ended while launching never becomes active.
+    if (!terminated_) becomeActive();
     return ok;
 }
 
@@ -220,8 +223,13 @@ void UIApplication::enterForeground() {
 }
 
 void UIApplication::terminate() {
+    if (terminated_) return;
+    terminated_ = true;
     if (auto d = delegate_) d->applicationWillTerminate(*this);
     post(UIApplicationWillTerminateNotification);
+    // Only a loop that is running is stopped: a stop request left behind would end the next
+    // run of the main loop before it started.
+    if (mainLoopRunning_) RunLoop::main().stop();
 }
 
 void UIApplication::receiveMemoryWarning() {
@@ -280,6 +288,8 @@ void UIApplication::resetForTesting() {
     app.backgroundTimeLimit_ = 600;
     app.remoteTypes_ = 0;
     app.ignoring_ = 0;
+    app.terminated_ = false;
+    app.mainLoopRunning_ = false;
 }
 
 }  // namespace platform::ui

@@ -6,7 +6,9 @@
 // The lifecycle is driven from outside, as the system would: launch(), resignActive(),
 // enterBackground(), enterForeground(), becomeActive(), terminate(), receiveMemoryWarning().
 // Each calls the delegate and then posts the platform's notification on the default centre
-// with the application as object.
+// with the application as object. A program hands itself over with UIApplicationMain()
+// (UIApplicationMain.h), which launches the application and runs the main run loop until
+// terminate() ends it.
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +30,8 @@ namespace platform::ui {
 
 class UIApplicationDelegate;
 class UIWindow;
+
+int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);
 
 inline constexpr const char* UIApplicationDidFinishLaunchingNotification =
     "UIApplicationDidFinishLaunchingNotification";
@@ -146,7 +150,10 @@ class UIApplication : public UIResponder {
     void becomeActive();
     void enterBackground();
     void enterForeground();
+    // Will-terminate goes out once per process; while UIApplicationMain runs the main loop,
+    // terminating also ends that loop.
     void terminate();
+    bool isTerminated() const { return terminated_; }
     void receiveMemoryWarning();
     void receiveRemoteNotification(const Value& userInfo);
     void registerDeviceToken(const Bytes& token);
@@ -161,6 +168,7 @@ class UIApplication : public UIResponder {
 
   private:
     friend class UIWindow;
+    friend int UIApplicationMain(int, char**, std::shared_ptr<UIApplicationDelegate>);
     UIApplication();
     void windowShown(const std::shared_ptr<UIWindow>& window);
     void windowHidden(UIWindow* window);
@@ -194,6 +202,8 @@ class UIApplication : public UIResponder {
     std::shared_ptr<Timer> expiryTimer_;
     unsigned remoteTypes_ = 0;
     int ignoring_ = 0;
+    bool terminated_ = false;
+    bool mainLoopRunning_ = false;
 };
 
 }  // namespace platform::ui

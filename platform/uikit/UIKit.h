@@ -11,6 +11,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
+#include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIBarItem.h"
 #include "platform/uikit/UIButton.h"
@@ -59,4 +60,5 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"

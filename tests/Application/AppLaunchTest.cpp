@@ -1,32 +1,153 @@
-// The launch steps that need no screens: folders, session state, common parameters, language.
+// The program's hand-over to the application delegate and the launch steps: folders, session
+// state, common parameters, language, the window, the splash's end and the lifecycle.
+
+#include <pthread.h>
+#include <signal.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "AppTestEnvironment.h"
 #include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Communication/UserDataManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIApplicationMain.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 namespace fs = std::filesystem;
 using application::AppManager;
+using application::BaseAppDelegate;
+using platform::Clock;
+using platform::NotificationCenter;
+using platform::Reachability;
+using platform::RunLoop;
+using platform::Value;
+using platform::ui::UIApplication;
 using tpvlib::TpvCommonUtils;
 using tpvlib::TpvTextPool;
 
 namespace {
 
+// The app's delegate with its hook points and lifecycle calls written down, in order.
+class RecordingDelegate : public BaseAppDelegate {
+  public:
+    std::vector<std::string> calls;
+    std::function<void()> onActive;
+
+    bool applicationDidFinishLaunchingWithOptions(UIApplication& app,
+                                                  const Value& options) override {
+        bool ok = BaseAppDelegate::applicationDidFinishLaunchingWithOptions(app, options);
+        calls.push_back("launched");
+        return ok;
+    }
+    void applicationDidBecomeActive(UIApplication& app) override {
+        BaseAppDelegate::applicationDidBecomeActive(app);
+        calls.push_back("active");
+        if (onActive) onActive();
+    }
+    void applicationWillTerminate(UIApplication& app) override {
+        calls.push_back("will-terminate");
+        BaseAppDelegate::applicationWillTerminate(app);
+    }
+
+  protected:
+    void prepareCrashReporter() override { calls.push_back("crash reporter"); }
+    void prepareDataStores() override { calls.push_back("data stores"); }
+    void showSplash() override {
+        // The window is there, key and visible, when the splash is put in it.
+        auto w = window();
+        calls.push_back(w && w->isKeyWindow() && !w->isHidden() ? "splash in key window"
+                                                                : "splash without window");
+    }
+    void handOverToLogin() override { calls.push_back("login"); }
+    void triggerLogUpload() override { calls.push_back("log upload"); }
+    void closeDataStores() override { calls.push_back("close data stores"); }
+};
+
 class AppLaunchTest : public AppTest {
   protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        RunLoop::main().reset();
+        UIApplication::resetForTesting();
+        Reachability::simulateStatus(Reachability::Status::ViaWiFi);
+    }
     void TearDown() override {
+        UIApplication::resetForTesting();
+        RunLoop::main().reset();
+        Reachability::useSystemStatus();
         tpvlib::TpvSystemInfoManager::instance().reset();
         TpvCommonUtils::clearLanguageBundle();
         AppTest::TearDown();
     }
+
+    std::shared_ptr<RecordingDelegate> launch() {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        UIApplication::sharedApplication().setDelegate(delegate);
+        UIApplication::sharedApplication().launch();
+        return delegate;
+    }
 };
 
+bool signalBlocked(int sig) {
+    sigset_t current;
+    pthread_sigmask(SIG_BLOCK, nullptr, &current);
+    return sigismember(&current, sig) == 1;
+}
+
+TEST_F(AppLaunchTest, ApplicationMainLaunchesRunsAndTerminatesOnACallOrASignal) {
+    struct Case {
+        const char* how;
+        int signal;  // 0: the terminate call
+    } cases[] = {{"terminate call", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        UIApplication::resetForTesting();
+        UIApplication& app = UIApplication::sharedApplication();
+        app.setApplicationIconBadgeNumber(7);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        bool ranAfterActive = false;
+        delegate->onActive = [&] {
+            // The ending comes from the running loop, not from inside the launch.
+            RunLoop::main().post([&, sig = c.signal] {
+                ranAfterActive = true;
+                if (sig != 0)
+                    pthread_kill(pthread_self(), sig);
+                else
+                    UIApplication::sharedApplication().terminate();
+            });
+        };
+        char arg0[] = "pelmar";
+        char* argv[] = {arg0, nullptr};
+        EXPECT_EQ(platform::ui::UIApplicationMain(1, argv, delegate), 0);
+        EXPECT_TRUE(ranAfterActive);
+        EXPECT_EQ(delegate->calls,
+                  (std::vector<std::string>{"crash reporter", "data stores", "splash in key window",
+                                            "launched", "log upload", "active", "will-terminate",
+                                            "close data stores"}));
+        EXPECT_TRUE(app.isTerminated());
+        EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
+        EXPECT_TRUE(app.isStatusBarHidden());
+        auto window = delegate->window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(app.keyWindow(), window);
+        EXPECT_EQ(window->frame(), platform::ui::UIScreen::mainScreen().bounds());
+        EXPECT_FALSE(signalBlocked(SIGTERM));
+        EXPECT_FALSE(signalBlocked(SIGINT));
+    }
+}
+
 TEST_F(AppLaunchTest, LaunchPreparesFoldersSessionAndLanguage) {
-    application::BaseAppDelegate delegate;
-    ASSERT_TRUE(delegate.didFinishLaunching());
+    auto delegate = launch();
     EXPECT_TRUE(fs::is_directory(home_.root() / "Documents" / "download"));
     EXPECT_TRUE(fs::is_directory(home_.root() / "Documents" / "image"));
     AppManager& manager = AppManager::instance();
@@ -34,18 +155,93 @@ TEST_F(AppLaunchTest, LaunchPreparesFoldersSessionAndLanguage) {
     EXPECT_EQ(manager.deviceToken(), "");
     EXPECT_EQ(manager.common().size(), 8u);  // the token came after the dictionary was built
     EXPECT_EQ(application::ProjectAPI::getInstance().getCommon(), manager.common());
+    EXPECT_EQ(manager.userDM(), application::UserDataManager::defaultManager());
+    EXPECT_TRUE(manager.visiblePopTipViews().empty());
+    EXPECT_EQ(manager.userDefaults(), nullptr);
+    EXPECT_EQ(manager.connectionStatus(), 1);
     // The default device prefers Chinese; the choice is stored for the next start.
     EXPECT_EQ(TpvCommonUtils::currentLanguage(), 2);
     EXPECT_EQ(TpvTextPool::localizedStringForKey("我"), "我");
     EXPECT_EQ(TpvCommonUtils::fetchIntegerValueFromLocal(TpvCommonUtils::kLanguageKey), 2);
     EXPECT_EQ(tpvlib::TpvSystemInfoManager::instance().version(), "1.1.9");
+    // Bar titles: dark grey, no shadow, the system font of 19 points.
+    const auto& title = platform::ui::UINavigationBar::appearanceTitleTextAttributes();
+    ASSERT_TRUE(title.textColor && title.font && title.textShadowColor);
+    EXPECT_EQ(*title.textColor, platform::ui::UIColor::fromRGB8(51, 51, 51));
+    EXPECT_EQ(title.textShadowColor->alpha(), 0);
+    EXPECT_EQ(title.font->pointSize(), 19);
 }
 
 TEST_F(AppLaunchTest, StoredLanguageWinsAtLaunch) {
     TpvCommonUtils::saveIntegerValueToLocal(1, TpvCommonUtils::kLanguageKey);
-    application::BaseAppDelegate().didFinishLaunching();
+    launch();
     EXPECT_EQ(TpvCommonUtils::currentLanguage(), 1);
     EXPECT_EQ(TpvTextPool::localizedStringForKey("我"), "Me");
+}
+
+TEST_F(AppLaunchTest, SplashEndsOnceFiveSecondsAfterLaunchOrOnThePushToken) {
+    Clock::setManual(1'000'000.0);
+    {
+        auto delegate = launch();
+        RunLoop::main().advance(4.9);
+        EXPECT_FALSE(delegate->isEndsplahsed());
+        RunLoop::main().advance(0.1);
+        EXPECT_TRUE(delegate->isEndsplahsed());
+        delegate->endSplash();  // a late push token
+        EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "login"), 1);
+    }
+    UIApplication::resetForTesting();
+    {
+        auto delegate = launch();
+        platform::Bytes token(32);
+        for (std::size_t i = 0; i < token.size(); ++i) token[i] = static_cast<std::uint8_t>(i * 7);
+        UIApplication::sharedApplication().registerDeviceToken(token);
+        std::string expected;
+        for (auto b : token) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            expected += hex;
+        }
+        EXPECT_EQ(AppManager::instance().deviceToken(), expected);
+        EXPECT_EQ(expected.size(), 64u);
+        EXPECT_TRUE(delegate->isEndsplahsed());
+        RunLoop::main().advance(10);
+        EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "login"), 1);
+    }
+}
+
+TEST_F(AppLaunchTest, OnTheSimulatorTheSplashEndsItself) {
+    platform::Device::setProfile(Value::dictionary({{"machine", "x86_64"}}));
+    Clock::setManual(1'000'000.0);
+    auto delegate = launch();
+    RunLoop::main().advance(5);
+    EXPECT_TRUE(delegate->isEndsplahsed());
+    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "login"), 0);
+}
+
+TEST_F(AppLaunchTest, PushPayloadsAndNetworkChangesArePosted) {
+    auto delegate = launch();
+    std::vector<std::pair<std::string, Value>> posted;
+    int observer = 0;
+    for (const char* name :
+         {BaseAppDelegate::kRemoteNotificationName, BaseAppDelegate::kNetworkStatusNotification}) {
+        NotificationCenter::defaultCenter().addObserver(&observer, name, nullptr,
+                                                        [&](const platform::Notification& n) {
+                                                            EXPECT_EQ(n.object, nullptr);
+                                                            posted.emplace_back(n.name, n.userInfo);
+                                                        });
+    }
+    Value payload = Value::dictionary({{"aps", Value::dictionary({{"alert", "新订单"}})}});
+    UIApplication::sharedApplication().receiveRemoteNotification(payload);
+    Reachability::simulateStatus(Reachability::Status::NotReachable);
+    RunLoop::main().runUntil([&] { return posted.size() >= 2; }, 5);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].first, BaseAppDelegate::kRemoteNotificationName);
+    EXPECT_EQ(posted[0].second, payload);
+    EXPECT_EQ(posted[1].first, BaseAppDelegate::kNetworkStatusNotification);
+    EXPECT_EQ(posted[1].second, Value::dictionary({{"status", 0}}));
+    EXPECT_EQ(AppManager::instance().connectionStatus(), 0);
 }
 
 }  // namespace

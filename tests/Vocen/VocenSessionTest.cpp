@@ -210,6 +210,8 @@ TEST_F(VocenSessionTest, SecondRequestOfACommandWaitsForTheFirstAnswer) {
 TEST_F(VocenSessionTest, WorkFromOtherThreadsIsDoneOnTheKitThread) {
     ASSERT_TRUE(logIn());
     auto hub = VocenMFoundation::defaultMFd();
+    // The answer is held so that the tracking entry is still there when the worker returns.
+    userServer.holdAnswers(cmd::C2U_REQ_SHORT_MSG);
     std::atomic<int> result{0};
     std::atomic<bool> sent{false};
     std::thread worker([&] {
@@ -226,6 +228,9 @@ TEST_F(VocenSessionTest, WorkFromOtherThreadsIsDoneOnTheKitThread) {
         standin::readShortMessageRequest(userServer.received(cmd::C2U_REQ_SHORT_MSG)[0].body);
     ASSERT_TRUE(message);
     EXPECT_EQ(std::string(message->content.begin(), message->content.end()), "from a worker");
+    userServer.stopHolding(cmd::C2U_REQ_SHORT_MSG);
+    userServer.releaseHeld();
+    ASSERT_TRUE(pumpUntil([&] { return !hub->mwFdTimeoutGet(cmd::U2C_RESP_SHORT_MSG); }));
 
     // A close from another thread is handed over, not done there.
     std::thread closer([&] { hub->mwFdNetworkClose(); });

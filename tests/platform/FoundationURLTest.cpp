@@ -13,6 +13,7 @@
 #include "platform/foundation/HTTPURLResponse.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLConnection.h"
+#include "platform/net/Reachability.h"
 #include "platform/foundation/URLConnectionDelegate.h"
 #include "platform/foundation/URLError.h"
 #include "platform/foundation/URLRequest.h"
@@ -236,6 +237,24 @@ TEST_F(FoundationURL, TransportFailuresMapToTheirCodes) {
         EXPECT_FALSE(d->error->description.empty());
         EXPECT_TRUE(d->reports.back().onMainThread);
     }
+}
+
+TEST_F(FoundationURL, UnreachableHostWithoutAnyNetworkIsNotConnected) {
+    platform::Reachability::simulateStatus(platform::Reachability::Status::NotReachable);
+    auto offline = get("http://127.0.0.1:" + std::to_string(unusedPort()) + "/");
+    ASSERT_TRUE(runUntilEnded(*offline));
+    auto unknown = get("http://no-such-host.invalid/");
+    ASSERT_TRUE(runUntilEnded(*unknown));
+    // A server that answers is still reached: only failures are re-read.
+    server.route("GET", "/up", Reply::text("fine"));
+    auto answered = get(server.url("/up"));
+    ASSERT_TRUE(runUntilEnded(*answered));
+    platform::Reachability::useSystemStatus();
+    ASSERT_TRUE(offline->error);
+    EXPECT_EQ(offline->error->code, URLError::kNotConnectedToInternet);
+    ASSERT_TRUE(unknown->error);
+    EXPECT_EQ(unknown->error->code, URLError::kNotConnectedToInternet);
+    EXPECT_EQ(answered->body, "fine");
 }
 
 TEST_F(FoundationURL, FailureIsNeverReportedFromInsideStart) {

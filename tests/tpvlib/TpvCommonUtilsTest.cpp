@@ -7,10 +7,12 @@
 #include "TpvTestEnvironment.h"
 #include "platform/archive/ZipArchive.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/SelectorTarget.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/LineBreakMode.h"
+#include "platform/uikit/UIApplication.h"
 
 namespace fs = std::filesystem;
 using platform::Date;
@@ -212,6 +214,50 @@ TEST_F(TpvCommonUtilsTest, LogZipHoldsOneEntryNamedAfterTheLog) {
     EXPECT_EQ(std::string(content->begin(), content->end()), "crash text\n");
     EXPECT_FALSE(
         TpvCommonUtils::saveToZipFile((folder / "absent.log").string(), folder.string(), "absent"));
+}
+
+TEST_F(TpvCommonUtilsTest, OrientationIsTheStatusBarsAndLandscapeIsNeitherPortrait) {
+    using platform::ui::UIInterfaceOrientation;
+    auto& app = platform::ui::UIApplication::sharedApplication();
+    struct Case {
+        UIInterfaceOrientation orientation;
+        int value;
+        bool landscape;
+    } cases[] = {{UIInterfaceOrientation::Portrait, 1, false},
+                 {UIInterfaceOrientation::PortraitUpsideDown, 2, false},
+                 {UIInterfaceOrientation::LandscapeRight, 3, true},
+                 {UIInterfaceOrientation::LandscapeLeft, 4, true}};
+    for (const Case& c : cases) {
+        app.setStatusBarOrientation(c.orientation);
+        EXPECT_EQ(static_cast<int>(TpvCommonUtils::currentOrientation()), c.value);
+        EXPECT_EQ(TpvCommonUtils::currentOrientationIsLandscape(), c.landscape) << c.value;
+    }
+    platform::ui::UIApplication::resetForTesting();
+    EXPECT_EQ(TpvCommonUtils::currentOrientation(), UIInterfaceOrientation::Portrait);
+}
+
+// A screen that offers two operations by name.
+class NamedActions : public platform::SelectorTarget {
+  public:
+    std::vector<std::string> ran;
+    NamedActions() {
+        addSelector("refresh", [this] { ran.push_back("refresh"); });
+        addSelector("close", [this] { ran.push_back("close"); });
+    }
+};
+
+TEST_F(TpvCommonUtilsTest, SelectorByNameRunsOnlyAnOperationTheTargetHas) {
+    NamedActions target;
+    TpvCommonUtils::checkAndExecuteSelectorWithName("refresh", &target);
+    TpvCommonUtils::checkAndExecuteSelectorWithName("", &target);
+    TpvCommonUtils::checkAndExecuteSelectorWithName("refresh:", &target);  // not the same name
+    TpvCommonUtils::checkAndExecuteSelectorWithName("reload", &target);
+    TpvCommonUtils::checkAndExecuteSelectorWithName("close", nullptr);
+    TpvCommonUtils::checkAndExecuteSelectorWithName("close", &target);
+    EXPECT_EQ(target.ran, (std::vector<std::string>{"refresh", "close"}));
+    EXPECT_TRUE(target.respondsToSelector("close"));
+    EXPECT_FALSE(target.respondsToSelector("reload"));
+    EXPECT_FALSE(target.performSelector("reload"));
 }
 
 }  // namespace

@@ -158,6 +158,16 @@ TEST_F(TpvDebugLogTest, CrashEntriesGoToTheirOwnFileAndReachTheUploader) {
     EXPECT_EQ(TpvDebugLogOutput::instance().noSuffixCrashFileName(), uploadedName);
 }
 
+TEST_F(TpvDebugLogTest, PasswordValuesNeverReachTheFile) {
+    TPV_LOG("sign-in failed, body: {\"loginName\":\"alice\",\"password\":\"%s\"}",
+            "5f4dcc3b5aa765d61d8327deb882cf99");
+    std::vector<std::string> files = logFiles();
+    ASSERT_EQ(files.size(), 1u);
+    std::string text = read(files[0]);
+    EXPECT_EQ(text.find("5f4dcc3b5aa765d61d8327deb882cf99"), std::string::npos);
+    EXPECT_NE(text.find("\"loginName\":\"alice\",\"password\":\"***\""), std::string::npos);
+}
+
 TEST_F(TpvDebugLogTest, NewFilesAreReadableByTheUserAlone) {
     ::umask(022);
     TPV_LOG("entry");

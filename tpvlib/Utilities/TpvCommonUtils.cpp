@@ -11,6 +11,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/SelectorTarget.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
@@ -18,6 +19,7 @@
 #include "platform/graphics/LineBreakMode.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/services/Device.h"
+#include "platform/uikit/UIApplication.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
@@ -81,6 +83,22 @@ void TpvCommonUtils::parserDeviceSystemInfo() {
         info.setVersion(main->version());
     }
     info.setReleaseChannelType(1);
+}
+
+platform::ui::UIInterfaceOrientation TpvCommonUtils::currentOrientation() {
+    return platform::ui::UIApplication::sharedApplication().statusBarOrientation();
+}
+
+bool TpvCommonUtils::currentOrientationIsLandscape() {
+    auto orientation = currentOrientation();
+    return orientation != platform::ui::UIInterfaceOrientation::Portrait &&
+           orientation != platform::ui::UIInterfaceOrientation::PortraitUpsideDown;
+}
+
+void TpvCommonUtils::checkAndExecuteSelectorWithName(std::string_view name,
+                                                     platform::SelectorTarget* target) {
+    if (target == nullptr || name.empty() || !target->respondsToSelector(name)) return;
+    target->performSelector(name);
 }
 
 std::string TpvCommonUtils::deviceModel() { return platform::Device::modelName(); }

@@ -8,18 +8,25 @@
 // currentHourTime, convertToUnixTS and saveToZipFile are also called from the log uploader's
 // thread; those keep no shared state.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
 namespace platform {
 class Bundle;
+class SelectorTarget;
+namespace ui {
+enum class UIInterfaceOrientation;
+}
 namespace graphics {
 class Font;
+class Image;
 struct Size;
 enum class LineBreakMode;
 }  // namespace graphics
@@ -32,10 +39,54 @@ class TpvCommonUtils {
     // User-defaults key of the chosen language code (1 English, 2 Chinese).
     static constexpr const char* kLanguageKey = "SYSTEM_LANGUAGE_LOCAL_KEY";
 
+    // ---- Photos and thumbnails (TpvCommonUtilsImage.cpp) ----
+    // Every operation returns a new image (or its argument unchanged where said) and keeps no
+    // state. A missing image gives a missing image (or false).
+    using ImageRef = std::shared_ptr<const platform::graphics::Image>;
+    // Photo effects: 1 grayscale, 2 sepia; any other type gives the image itself.
+    static constexpr int kEffectGrayscale = 1;
+    static constexpr int kEffectSepia = 2;
+    // The image picker's source type of the camera; any other value is the photo library.
+    static constexpr int kSourceCamera = 1;
+
+    static ImageRef effectedImageWithType(int type, const ImageRef& image);
+    static ImageRef effectedImageWithFilterType(int type, const ImageRef& image);
+    // The classic sepia matrix on the three bytes R, G, B at the offset (each result cut to
+    // 0-255); nothing happens when the three bytes are not all inside the buffer.
+    static void filterClassic(std::uint8_t* pixelBuffer, std::size_t bufferSize, std::size_t offset,
+                              const void* context = nullptr);
+    // 1 wider than high, 2 higher than wide, 3 square (as shown); 0 for no image.
+    static int imageOrientationType(const ImageRef& image);
+    // Whether a picked photo must be redrawn before upload on this device model; `targetSize`
+    // (the photo's own size on entry) becomes the model's limit when the photo exceeds it.
+    static bool needBeScaledSize(const ImageRef& image, platform::graphics::Size& targetSize,
+                                 int sourceType);
+    // The photo at its target size and turned upright (the image itself when nothing is to do).
+    static ImageRef scaleAndRotateImage(const ImageRef& image, int sourceType);
+    // The photo at its target size, its pixels not turned (it keeps its orientation).
+    static ImageRef scaleImage(const ImageRef& image, int sourceType);
+    // The image drawn at width x height (points, as shown) into a square of side minLength at
+    // the screen's scale: the top-left square of the drawn image.
+    static ImageRef resizeImage(const ImageRef& image, double width, double height,
+                                double minLength);
+    // Square: drawn at length x length. Otherwise the shorter side scaled to the length and the
+    // top-left length square kept; an image not larger than the length is returned as it is.
+    static ImageRef resizeImage(const ImageRef& image, double length, bool square);
+    static ImageRef cutPartImage(const ImageRef& image, double width, double height, bool square);
+    static ImageRef cutPartImage(const ImageRef& image, double width, double height);
+    // The middle band of the bitmap with the shape width : height (full width or full height).
+    static ImageRef cutMiddlePartImage(const ImageRef& image, double width, double height);
+    // The centre of the bitmap with the aspect ratio of the size.
+    static ImageRef cutCenterPartImage(const ImageRef& image, const platform::graphics::Size& size);
+
     // ---- Device and screen ----
     static std::string documentsDirectory();
     // Fills TpvSystemInfoManager's device, system, softName, version and releaseChannelType.
     static void parserDeviceSystemInfo();
+    // The status bar's interface orientation.
+    static platform::ui::UIInterfaceOrientation currentOrientation();
+    // True unless the orientation is one of the two portrait ones.
+    static bool currentOrientationIsLandscape();
     // The marketing model name ("iPhone 4S", "iPhone 5C", "iPod touch 4G").
     static std::string deviceModel();
     // True only for the iPhone 5, 5S and 5C names.
@@ -74,6 +125,12 @@ class TpvCommonUtils {
     static void resetCurrentAppLanguage();
     // Drops the current bundle (tests, and a fresh start).
     static void clearLanguageBundle();
+
+    // ---- Operation by name ----
+    // Runs the target's operation of that name when there is a target, the name is not empty
+    // and the target has such an operation; otherwise nothing.
+    static void checkAndExecuteSelectorWithName(std::string_view name,
+                                                platform::SelectorTarget* target);
 
     // ---- Dates and timestamps ----
     // Now as "yyyy-MM-dd HH" in the device's time zone: the hour key of the debug log.
@@ -117,6 +174,55 @@ class TpvCommonUtils {
     // bytes, dated with the file's creation time, compressed at level 9.
     static bool saveToZipFile(const std::string& filePath, const std::string& folder,
                               const std::string& baseName);
+
+    // ---- Request URLs, server text, links and digests (TpvCommonUtilsText.cpp) ----
+    // Host URL + "/phone_controller" + the parameter text (which starts with its "?query"),
+    // then "&session=" when a session id is held and "&lang=" with the language; the whole is
+    // escaped for a URL. A missing parameter gives the escaped base alone.
+    static std::string assembleUrl(const std::optional<std::string>& param);
+    // Host URL + "/phone_controller" + the parameter text, not escaped.
+    static std::string assembleRequestUrl(std::string_view param);
+    // Host URL + "/phone_controller?action=<action>&strxml=<query-encoded XML>".
+    static std::string assembleXmlRequestUrl(std::string_view action, std::string_view xml);
+    // Everything but letters, digits and "-._~" percent-encoded: safe as one query value.
+    static std::string stringByURLEncodingStringParameter(std::string_view text);
+    // The URL with the content of its one <session_id> element replaced; nullopt when the URL
+    // has no such element or more than one opening tag.
+    static std::optional<std::string> replaceWithNewSessionId(std::string_view newSessionId,
+                                                              std::string_view url);
+    // The CR LF multipart field text of the dictionary's string fields, in its key order,
+    // without the closing boundary line (the facades append it).
+    static std::string convertParaToHttpBodyStr(const platform::Value& fields);
+    // Percent escapes removed; nullopt for a missing text or escapes that are not UTF-8.
+    static std::optional<std::string> decodeForText(const std::optional<std::string>& text);
+    static std::string replaceHtmlSpecialChar(std::string_view text);
+    static std::optional<std::string> replacePlusForText(const std::optional<std::string>& text);
+    // What the reply parsers apply to server text: "&amp;" to "&", escapes decoded (kept when
+    // they do not decode), "+" to space. nullopt for a missing or empty text.
+    static std::optional<std::string> decodeAndReplacePlusForText(
+        const std::optional<std::string>& text);
+    static std::optional<std::string> replaceSpaceForText(const std::optional<std::string>& text);
+    static std::string stringByDecodingHTMLEntitiesFromContent(std::string_view text);
+    // Tags and comments dropped, block tags and white-space runs turned into single spaces,
+    // entities decoded; nullopt for a missing or empty text.
+    static std::optional<std::string> convertingHTMLToPlainTextFromContent(
+        const std::optional<std::string>& html);
+    // Every web address in the text wrapped in a styled HTML link (bold text or not).
+    static std::string parsedTextForHyperLink(std::string_view text);
+    static std::string parsedTextForHyperLinkNoBold(std::string_view text);
+    static std::string parsedTextUrl(std::string_view text, bool needBold);
+    // A phone number without "-", "(", ")", "+" and spaces.
+    static std::string telFilter(std::string_view phone);
+    // Appends ", " to a non-empty text.
+    static void appenSpace(std::string& text);
+    // Appends a contact's phone numbers (each filtered) or e-mail addresses, joined by ",".
+    static void assemblePhoneNumber(const std::vector<std::string>& personPhones,
+                                    std::string& phoneNumberStr);
+    static void assembleEmails(const std::vector<std::string>& personEmails, std::string& emailStr);
+    // MD5 of the UTF-8 bytes up to the first zero byte, 32 lower-case hexadecimal digits.
+    static std::string hashStringAsMD5(std::string_view text);
+    // SHA-1 of all UTF-8 bytes, 40 lower-case hexadecimal digits.
+    static std::string sha1(std::string_view text);
 };
 
 }  // namespace tpvlib

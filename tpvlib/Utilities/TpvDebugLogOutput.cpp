@@ -16,6 +16,7 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
+#include "tpvlib/Network/TpvLogRedactor.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 
@@ -142,7 +143,8 @@ void TpvDebugLogOutput::output(const char* file, int lineNumber, const char* for
     va_start(args, format);
     std::string text = format ? vformat(format, args) : std::string();
     va_end(args);
-    write(kError, file, lineNumber, text);
+    // Error logs are uploaded: whatever a caller formats in, password values never reach them.
+    write(kError, file, lineNumber, TpvLogRedactor::redactSecrets(text));
 }
 
 void TpvDebugLogOutput::outputCrash(const char* file, int lineNumber, std::string_view crashText) {

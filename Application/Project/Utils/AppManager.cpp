@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
@@ -53,12 +54,15 @@ void AppManager::reset() {
     supplyDemandGroupId_ = supplyDemandMsg_ = errDesc_ = vipID_ = std::nullopt;
     supplyDemandType_ = 0;
     feedGroupId_ = Value();
+    userDM_.reset();
+    visiblePopTipViews_.clear();
     credentials_.reset();
 }
 
 void AppManager::prepareData() {
     initCommon();
     initUser();
+    initUserDM();
     initBundleIdentifier();
     initCommonData();
 }
@@ -74,6 +78,8 @@ void AppManager::initUser() {
     userId_ = "-1";
     username_ = "我";
 }
+
+void AppManager::initUserDM() { userDM_ = UserDataManager::defaultManager(); }
 
 void AppManager::initBundleIdentifier() {
     std::shared_ptr<platform::Bundle> main = platform::Bundle::mainBundle();

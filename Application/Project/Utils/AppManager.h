@@ -13,14 +13,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
 namespace platform {
 class CredentialStore;
+namespace ui {
+class UIView;
 }
+}  // namespace platform
 
 namespace application {
+
+class ProjectUserDefaults;
+class UserDataManager;
 
 class AppManager {
   public:
@@ -32,7 +39,8 @@ class AppManager {
 
     static AppManager& instance();
 
-    // Start-up: the start common dictionary, the logged-out user and the settings' values.
+    // Start-up: the start common dictionary, the logged-out user, the user-data manager and
+    // the settings' values.
     void prepareData();
     void getAllUserProfiles() {}
 
@@ -121,6 +129,17 @@ class AppManager {
     void setErrDesc(std::optional<std::string> v) { errDesc_ = std::move(v); }
     const std::optional<std::string>& vipID() const { return vipID_; }
     void setVipID(std::optional<std::string> v) { vipID_ = std::move(v); }
+    // The shared user-data manager, set by prepareData(); null before.
+    const std::shared_ptr<UserDataManager>& userDM() const { return userDM_; }
+    void setUserDM(std::shared_ptr<UserDataManager> v) { userDM_ = std::move(v); }
+    // The popup tips chat rows show now, shared by all rows so that one tap closes them all.
+    // Empty from the start; the rows add and take out their tips.
+    std::vector<std::shared_ptr<platform::ui::UIView>>& visiblePopTipViews() {
+        return visiblePopTipViews_;
+    }
+    // The remembered-login store's slot. Nothing ever fills it, so it stays null and a call
+    // through it does nothing; the screens that reach for it check for null.
+    const std::shared_ptr<ProjectUserDefaults>& userDefaults() const { return userDefaults_; }
 
     // Forgets everything, as before the first use (tests).
     void reset();
@@ -132,6 +151,7 @@ class AppManager {
     AppManager() = default;
     void initCommon();
     void initUser();
+    void initUserDM();
     void initBundleIdentifier();
     void initCommonData();
     // Builds the common dictionary key by key; the first missing value ends it.
@@ -168,6 +188,9 @@ class AppManager {
     platform::Value feedGroupId_;
     std::optional<std::string> errDesc_;
     std::optional<std::string> vipID_;
+    std::shared_ptr<UserDataManager> userDM_;
+    std::vector<std::shared_ptr<platform::ui::UIView>> visiblePopTipViews_;
+    std::shared_ptr<ProjectUserDefaults> userDefaults_;
     std::shared_ptr<platform::CredentialStore> credentials_;
 };
 

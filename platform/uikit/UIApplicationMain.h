@@ -1,0 +1,30 @@
+#pragma once
+// UIApplicationMain: where a program hands itself over to the view layer. It gives the shared
+// application the delegate, launches it (did-finish-launching, then did-become-active) and runs
+// the main run loop until the application is terminated, by UIApplication::terminate() or by
+// SIGINT or SIGTERM, the ways a process is asked to end here. Termination sends will-terminate
+// once; then UIApplicationMain returns 0.
+//
+// Rules for the caller:
+//   - call it on the main thread, before any other thread is started: SIGINT and SIGTERM are
+//     blocked on the calling thread (threads started later inherit that) and read from a
+//     descriptor the main loop watches, so the application ends between two callbacks and
+//     never inside the code a signal interrupted. A thread started earlier that does not
+//     block them would take the signal's default action for the whole process.
+//   - an exception thrown by a callback is not caught: it leaves UIApplicationMain with the
+//     signal mask and the main loop put back as they were.
+//   - the return value of did-finish-launching does not stop the launch, as on the phone.
+//
+// The arguments are accepted for the program's sake; the application does not read them.
+
+#include <memory>
+
+#include "platform/uikit/UIApplication.h"
+
+namespace platform::ui {
+
+class UIApplicationDelegate;
+
+int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);
+
+}  // namespace platform::ui

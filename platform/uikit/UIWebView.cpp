@@ -1,0 +1,89 @@
+#include "platform/uikit/UIWebView.h"
+
+#include "platform/uikit/UIScrollView.h"
+
+namespace platform::ui {
+
+UIWebView::UIWebView() : UIWebView(Rect()) {}
+
+UIWebView::UIWebView(const Rect& frame) : UIView(frame) {
+    scrollView_ = std::make_shared<UIScrollView>(Rect(Point{0, 0}, frame.size));
+    scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                     UIViewAutoresizingFlexibleHeight);
+}
+
+UIWebView::~UIWebView() = default;
+
+std::shared_ptr<UIWebView> UIWebView::create(const Rect& frame) {
+    auto view = std::make_shared<UIWebView>(frame);
+    view->build();
+    return view;
+}
+
+void UIWebView::build() {
+    if (built_) return;
+    // The scroll view can only join the tree once this view is owned by a shared pointer.
+    if (weak_from_this().expired()) return;
+    built_ = true;
+    addSubview(scrollView_);
+}
+
+std::shared_ptr<UIScrollView> UIWebView::scrollView() {
+    build();
+    return scrollView_;
+}
+
+bool UIWebView::start(Load load) {
+    // The delegate may be the screen that is being closed; hold it for the call only.
+    if (auto d = delegate()) {
+        if (!d->webViewShouldStartLoadWithRequest(*this, load.request, load.navigationType))
+            return false;
+    }
+    request_ = load.request;
+    current_ = load;
+    loading_ = true;
+    loads_.push_back(std::move(load));
+    if (auto d = delegate()) d->webViewDidStartLoad(*this);
+    return true;
+}
+
+void UIWebView::loadRequest(const URLRequest& request) {
+    start(Load{request, std::nullopt, std::nullopt, UIWebViewNavigationType::Other});
+}
+
+void UIWebView::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) {
+    URLRequest request(baseURL && !baseURL->empty() ? *baseURL : std::string("about:blank"));
+    start(Load{request, html, baseURL, UIWebViewNavigationType::Other});
+}
+
+void UIWebView::reload() {
+    if (!current_) return;
+    Load again = *current_;
+    again.navigationType = UIWebViewNavigationType::Reload;
+    start(std::move(again));
+}
+
+void UIWebView::stopLoading() { loading_ = false; }
+
+std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    scripts_.push_back(script);
+    return scriptResponder_ ? scriptResponder_(script) : std::string();
+}
+
+void UIWebView::finishLoad() {
+    if (!loading_) return;
+    loading_ = false;
+    if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void UIWebView::failLoad(const URLError& error) {
+    if (!loading_) return;
+    loading_ = false;
+    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, error);
+}
+
+bool UIWebView::followLink(const URLRequest& request, UIWebViewNavigationType type) {
+    return start(Load{request, std::nullopt, std::nullopt, type});
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,132 @@
+#pragma once
+// UIWebView: a view that shows a web page. There is no web engine behind it: this is a
+// stand-in of one that keeps what screens ask of a page and lets tests play the engine's part.
+//
+// What it does:
+//   - loadRequest / loadHTMLString ask the delegate whether the load may start (navigation
+//     type Other); when it may, the load is recorded, becomes the current request, and the
+//     delegate hears did-start at once. Nothing is fetched and no HTML is parsed.
+//   - The load then stays under way until the engine's part is played: finishLoad() reports
+//     did-finish, failLoad() reports did-fail. stopLoading() ends it with neither.
+//   - A link the page follows is played with followLink(): the delegate is asked with its
+//     navigation type, and only an allowed link is loaded. That is how page commands (links
+//     a page uses to call the app) reach a screen.
+//   - stringByEvaluatingJavaScriptFromString does NOT run the script: it records the script
+//     text and answers "" (or what a test's script responder answers).
+//
+// The delegate is not owned. The scroll view of the page is a subview made with the view.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/URLError.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/uikit/UIView.h"
+
+namespace platform::ui {
+
+class UIScrollView;
+class UIWebView;
+
+enum class UIWebViewNavigationType {
+    LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5
+};
+
+class UIWebViewDelegate {
+  public:
+    virtual ~UIWebViewDelegate() = default;
+    virtual bool webViewShouldStartLoadWithRequest(UIWebView&, const URLRequest& /*request*/,
+                                                   UIWebViewNavigationType /*type*/) {
+        return true;
+    }
+    virtual void webViewDidStartLoad(UIWebView&) {}
+    virtual void webViewDidFinishLoad(UIWebView&) {}
+    virtual void webViewDidFailLoadWithError(UIWebView&, const URLError& /*error*/) {}
+};
+
+class UIWebView : public UIView {
+  public:
+    // A load as the stand-in recorded it: the request, and for an HTML string its text and
+    // base URL (the request's URL is then the base URL, or "about:blank" without one).
+    struct Load {
+        URLRequest request;
+        std::optional<std::string> html;
+        std::optional<std::string> baseURL;
+        UIWebViewNavigationType navigationType = UIWebViewNavigationType::Other;
+    };
+    using ScriptResponder = std::function<std::string(const std::string& script)>;
+
+    UIWebView();
+    explicit UIWebView(const Rect& frame);
+    ~UIWebView() override;
+    static std::shared_ptr<UIWebView> create(const Rect& frame = {});
+
+    std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UIWebViewDelegate> d) { delegate_ = std::move(d); }
+
+    void loadRequest(const URLRequest& request);
+    void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL);
+    void reload();
+    void stopLoading();
+
+    // The request of the page shown or being loaded; nullopt before the first load.
+    const std::optional<URLRequest>& request() const { return request_; }
+    bool isLoading() const { return loading_; }
+    // Every load that started, oldest first.
+    const std::vector<Load>& loads() const { return loads_; }
+
+    // Records the script and answers what the script responder says ("" without one).
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
+
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool s) { scalesPageToFit_ = s; }
+    bool allowsInlineMediaPlayback() const { return inlineMedia_; }
+    void setAllowsInlineMediaPlayback(bool a) { inlineMedia_ = a; }
+    bool mediaPlaybackRequiresUserAction() const { return mediaNeedsAction_; }
+    void setMediaPlaybackRequiresUserAction(bool r) { mediaNeedsAction_ = r; }
+
+    std::shared_ptr<UIScrollView> scrollView();
+
+    // ---- The engine's part, played by tests ----
+    // The load under way finished (did-finish) or failed (did-fail); no-ops when none is.
+    void finishLoad();
+    void failLoad(const URLError& error);
+    // The page follows a link; false when the delegate refused it.
+    bool followLink(const URLRequest& request,
+                    UIWebViewNavigationType type = UIWebViewNavigationType::LinkClicked);
+    void setScriptResponder(ScriptResponder responder) { scriptResponder_ = std::move(responder); }
+
+    void didMoveToSuperview() override { build(); }
+
+  protected:
+    // Puts the scroll view in; create() does it, and so does the first use of scrollView() or
+    // a move into a superview for a view made with make_shared.
+    void build();
+
+  private:
+    bool start(Load load);
+
+    std::weak_ptr<UIWebViewDelegate> delegate_;
+    std::shared_ptr<UIScrollView> scrollView_;
+    bool built_ = false;
+    std::optional<URLRequest> request_;
+    std::optional<Load> current_;
+    bool loading_ = false;
+    std::vector<Load> loads_;
+    std::vector<std::string> scripts_;
+    ScriptResponder scriptResponder_;
+    bool scalesPageToFit_ = false;
+    bool inlineMedia_ = false;
+    bool mediaNeedsAction_ = true;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,153 @@
+#include "tpvlib/Network/TpvLogRedactor.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/foundation/Strings.h"
+
+namespace tpvlib {
+namespace {
+
+constexpr std::string_view kMarkers[] = {"password", "pswd"};
+// How the log writes a line feed of a POST body.
+constexpr std::string_view kLineMark = "^||^";
+
+bool isKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool at(std::string_view s, std::size_t p, std::string_view part) {
+    return p <= s.size() && s.size() - p >= part.size() &&
+           platform::strings::equalsIgnoringCase(s.substr(p, part.size()), part);
+}
+
+// The quote forms a key or value may be wrapped in: plain, escaped inside a JSON string, or
+// percent-encoded.
+constexpr std::string_view kQuotes[] = {"\\\"", "%22", "\""};
+
+std::string_view quoteAt(std::string_view s, std::size_t p) {
+    for (std::string_view q : kQuotes)
+        if (at(s, p, q)) return q;
+    return {};
+}
+
+std::size_t skipSpaces(std::string_view s, std::size_t p) {
+    while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) ++p;
+    return p;
+}
+
+// End of a quoted value that starts at p (just after the opening quote).
+std::size_t quotedValueEnd(std::string_view s, std::size_t p, std::string_view quote) {
+    if (quote == "\"") {
+        while (p < s.size() && s[p] != '"') p += s[p] == '\\' ? 2 : 1;
+        return std::min(p, s.size());
+    }
+    std::size_t end = s.find(quote, p);
+    return end == std::string_view::npos ? s.size() : end;
+}
+
+std::size_t plainValueEnd(std::string_view s, std::size_t p, std::string_view stops,
+                          bool stopAtPercent) {
+    while (p < s.size()) {
+        char c = s[p];
+        if (stops.find(c) != std::string_view::npos || c == ' ' || c == '\t' || c == '\r' ||
+            c == '\n' || at(s, p, kLineMark) || (stopAtPercent && c == '%')) {
+            break;
+        }
+        if (!stopAtPercent && at(s, p, "%26")) break;
+        ++p;
+    }
+    return p;
+}
+
+// Line breaks between a multipart field's header and its value; at least two are needed.
+std::size_t skipBlankLine(std::string_view s, std::size_t p, bool& found) {
+    int breaks = 0;
+    while (p < s.size()) {
+        if (s[p] == '\r') {
+            ++p;
+        } else if (s[p] == '\n') {
+            ++p;
+            ++breaks;
+        } else if (at(s, p, kLineMark)) {
+            p += kLineMark.size();
+            ++breaks;
+        } else {
+            break;
+        }
+    }
+    found = breaks >= 2;
+    return p;
+}
+
+// The value range that belongs to the key ending at p, or an empty range.
+std::pair<std::size_t, std::size_t> valueAfterKey(std::string_view s, std::size_t p) {
+    std::string_view keyQuote = quoteAt(s, p);
+    p += keyQuote.size();
+    std::size_t q = skipSpaces(s, p);
+    if (q < s.size() && (s[q] == ':' || at(s, q, "%3A"))) {
+        q = skipSpaces(s, q + (s[q] == ':' ? 1 : 3));
+        std::string_view valueQuote = quoteAt(s, q);
+        if (!valueQuote.empty()) {
+            std::size_t start = q + valueQuote.size();
+            return {start, quotedValueEnd(s, start, valueQuote)};
+        }
+        return {q, plainValueEnd(s, q, ",}]&", true)};
+    }
+    if (q < s.size() && (s[q] == '=' || at(s, q, "%3D"))) {
+        std::size_t start = q + (s[q] == '=' ? 1 : 3);
+        return {start, plainValueEnd(s, start, "&\"", false)};
+    }
+    if (keyQuote == "\"") {
+        bool blankLine = false;
+        std::size_t start = skipBlankLine(s, p, blankLine);
+        if (blankLine) {
+            std::size_t end = start;
+            while (end < s.size() && s[end] != '\r' && s[end] != '\n' && !at(s, end, kLineMark))
+                ++end;
+            return {start, end};
+        }
+    }
+    return {p, p};
+}
+
+}  // namespace
+
+bool TpvLogRedactor::isSecretKey(std::string_view key) {
+    std::string lower = platform::strings::toLowerASCII(key);
+    for (std::string_view marker : kMarkers)
+        if (lower.find(marker) != std::string::npos) return true;
+    return false;
+}
+
+std::string TpvLogRedactor::redactSecrets(std::string_view line) {
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t p = 0;
+    while (p < line.size()) {
+        std::size_t markerLength = 0;
+        for (std::string_view marker : kMarkers) {
+            if (at(line, p, marker)) {
+                markerLength = marker.size();
+                break;
+            }
+        }
+        if (markerLength == 0) {
+            ++p;
+            continue;
+        }
+        std::size_t keyEnd = p + markerLength;
+        while (keyEnd < line.size() && isKeyChar(line[keyEnd])) ++keyEnd;
+        auto [start, end] = valueAfterKey(line, keyEnd);
+        if (end > start) {
+            out.append(line.substr(copied, start - copied));
+            out.append(kMask);
+            copied = end;
+            p = end;
+        } else {
+            p = keyEnd;
+        }
+    }
+    out.append(line.substr(copied));
+    return out;
+}
+
+}  // namespace tpvlib

@@ -1,0 +1,309 @@
+// TpvCommonUtils' string helpers: request URLs, the text the server sends, links and digests.
+
+#include <algorithm>
+#include <array>
+
+#include "platform/foundation/Strings.h"
+#include "platform/security/Digest.h"
+#include "platform/xml/HtmlEntities.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvSystemInfoManager.h"
+
+namespace tpvlib {
+namespace {
+
+namespace strings = platform::strings;
+
+constexpr std::string_view kController = "/phone_controller";
+constexpr std::string_view kBoundary = "TPV_FORM_BOUNDARY_iOS";
+
+bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// White space of the plain-text conversion: ASCII blanks and line breaks plus next line, form
+// feed and the Unicode line and paragraph separators.
+bool isHtmlWhiteSpace(char16_t c) {
+    switch (c) {
+        case u' ':
+        case u'\t':
+        case u'\n':
+        case u'\r':
+        case u'\x0B':
+        case u'\x0C':
+        case u'\x85':
+        case u'\u2028':
+        case u'\u2029':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Tags that run inside a line: dropping them must not split the words around them.
+bool isInlineTag(const std::u16string& name) {
+    static const std::array<std::u16string_view, 11> kInline = {
+        u"a", u"b", u"i", u"q", u"span", u"em", u"strong", u"cite", u"abbr", u"acronym", u"label"};
+    return std::find(kInline.begin(), kInline.end(), name) != kInline.end();
+}
+
+bool startsWith(const std::u16string& text, std::size_t at, std::u16string_view part) {
+    return text.compare(at, part.size(), part) == 0;
+}
+
+// ---- Web addresses ----
+
+bool isLabelChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isPathChar(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("-_#!:.?+=&%@~*';,/$").find(c) != std::string_view::npos;
+}
+
+bool hasPrefixNoCase(std::string_view text, std::size_t at, std::string_view prefix) {
+    if (at + prefix.size() > text.size()) return false;
+    return strings::equalsIgnoringCase(text.substr(at, prefix.size()), prefix);
+}
+
+// Length of the web address starting exactly at `at`, or 0: an optional "http://" or
+// "https://", labels of letters, digits and hyphens each ending in a dot, a top-level name of
+// 2 to 6 letters, an optional ":port" and an optional path. Among several label counts the
+// longest that leaves a valid top-level name wins, as a greedy pattern would choose.
+std::size_t addressLengthAt(std::string_view text, std::size_t at) {
+    std::size_t p = at;
+    if (hasPrefixNoCase(text, p, "https://")) {
+        p += 8;
+    } else if (hasPrefixNoCase(text, p, "http://")) {
+        p += 7;
+    }
+    std::vector<std::size_t> labelEnds;  // positions just after each label's dot
+    std::size_t q = p;
+    while (true) {
+        std::size_t r = q;
+        while (r < text.size() && isLabelChar(text[r])) ++r;
+        if (r == q || r >= text.size() || text[r] != '.') break;
+        q = r + 1;
+        labelEnds.push_back(q);
+    }
+    for (auto it = labelEnds.rbegin(); it != labelEnds.rend(); ++it) {
+        std::size_t start = *it;
+        std::size_t end = start;
+        while (end < text.size() && end - start < 6 && isLetter(text[end])) ++end;
+        if (end - start < 2) continue;
+        // Optional port.
+        if (end + 1 < text.size() && text[end] == ':' && isAsciiDigit(text[end + 1])) {
+            end += 1;
+            while (end < text.size() && isAsciiDigit(text[end])) ++end;
+        }
+        // Optional path.
+        if (end < text.size() && text[end] == '/') {
+            ++end;
+            while (end < text.size() && isPathChar(text[end])) ++end;
+        }
+        return end - at;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string TpvCommonUtils::assembleUrl(const std::optional<std::string>& param) {
+    const auto& info = TpvSystemInfoManager::instance();
+    std::string url = info.hostUrl() + std::string(kController);
+    if (!param) return strings::percentEscape(url);
+    url += *param;
+    if (!info.sessionId().empty()) url += "&session=" + info.sessionId();
+    url += "&lang=" + info.currentLanguageDesc();
+    return strings::percentEscape(url);
+}
+
+std::string TpvCommonUtils::assembleRequestUrl(std::string_view param) {
+    return TpvSystemInfoManager::instance().hostUrl() + std::string(kController) +
+           std::string(param);
+}
+
+std::string TpvCommonUtils::assembleXmlRequestUrl(std::string_view action, std::string_view xml) {
+    return TpvSystemInfoManager::instance().hostUrl() + std::string(kController) +
+           "?action=" + std::string(action) + "&strxml=" + stringByURLEncodingStringParameter(xml);
+}
+
+std::string TpvCommonUtils::stringByURLEncodingStringParameter(std::string_view text) {
+    return strings::percentEscapeComponent(text);
+}
+
+std::optional<std::string> TpvCommonUtils::replaceWithNewSessionId(std::string_view newSessionId,
+                                                                   std::string_view url) {
+    constexpr std::string_view kOpen = "<session_id>";
+    constexpr std::string_view kClose = "</session_id>";
+    if (url.empty() || !strings::contains(url, kOpen) || !strings::contains(url, kClose)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> pieces = strings::split(url, kOpen);
+    if (pieces.size() != 2) return std::nullopt;
+    if (!strings::contains(pieces[1], kClose)) return std::nullopt;
+    std::vector<std::string> rest = strings::split(pieces[1], kClose);
+    return pieces[0] + std::string(kOpen) + std::string(newSessionId) + std::string(kClose) +
+           rest[1];
+}
+
+std::string TpvCommonUtils::convertParaToHttpBodyStr(const platform::Value& fields) {
+    std::string body;
+    const platform::Dictionary* entries = fields.dictionaryEntries();
+    if (!entries) return body;
+    for (const auto& [key, value] : *entries) {
+        body += "--";
+        body += kBoundary;
+        body += "\nContent-Disposition: form-data; name=\"";
+        body += key;
+        body += "\"\r\n\r\n";
+        body += value.stringValue();
+        body += "\r\n";
+    }
+    return body;
+}
+
+std::optional<std::string> TpvCommonUtils::decodeForText(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return strings::percentDecode(*text);
+}
+
+std::string TpvCommonUtils::replaceHtmlSpecialChar(std::string_view text) {
+    return strings::replaceAll(text, "&amp;", "&");
+}
+
+std::optional<std::string> TpvCommonUtils::replacePlusForText(
+    const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return strings::replaceAll(*text, "+", " ");
+}
+
+std::optional<std::string> TpvCommonUtils::decodeAndReplacePlusForText(
+    const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    std::string step = replaceHtmlSpecialChar(*text);
+    std::optional<std::string> decoded = decodeForText(step);
+    return replacePlusForText(decoded ? *decoded : step);
+}
+
+std::optional<std::string> TpvCommonUtils::replaceSpaceForText(
+    const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return strings::replaceAll(*text, " ", "");
+}
+
+std::string TpvCommonUtils::stringByDecodingHTMLEntitiesFromContent(std::string_view text) {
+    return platform::HtmlEntities::decode(text);
+}
+
+std::optional<std::string> TpvCommonUtils::convertingHTMLToPlainTextFromContent(
+    const std::optional<std::string>& html) {
+    if (!html || html->empty()) return std::nullopt;
+    const std::u16string in = strings::toUTF16(*html);
+    std::u16string out;
+    std::size_t i = 0;
+    const std::size_t n = in.size();
+    auto atEnd = [&] { return i >= n; };
+    while (!atEnd()) {
+        // A run of ordinary characters is copied.
+        std::size_t start = i;
+        while (i < n && in[i] != u'<' && !isHtmlWhiteSpace(in[i])) ++i;
+        out.append(in, start, i - start);
+        if (atEnd()) break;
+        if (in[i] == u'<') {
+            if (startsWith(in, i, u"<!--")) {
+                std::size_t close = in.find(u"-->", i + 4);
+                i = close == std::u16string::npos ? n : close + 3;
+                continue;
+            }
+            ++i;
+            if (i < n && in[i] == u'/') ++i;
+            std::u16string name;
+            while (i < n && isAsciiLetter(in[i])) {
+                char16_t c = in[i++];
+                if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+                name.push_back(c);
+            }
+            std::size_t close = in.find(u'>', i);
+            i = close == std::u16string::npos ? n : close + 1;
+            if (!isInlineTag(name) && !out.empty() && !atEnd()) out.push_back(u' ');
+        } else {
+            while (i < n && isHtmlWhiteSpace(in[i])) ++i;
+            if (!out.empty() && !atEnd()) out.push_back(u' ');
+        }
+    }
+    return stringByDecodingHTMLEntitiesFromContent(strings::fromUTF16(out));
+}
+
+std::string TpvCommonUtils::parsedTextForHyperLink(std::string_view text) {
+    return parsedTextUrl(text, true);
+}
+
+std::string TpvCommonUtils::parsedTextForHyperLinkNoBold(std::string_view text) {
+    return parsedTextUrl(text, false);
+}
+
+std::string TpvCommonUtils::parsedTextUrl(std::string_view text, bool needBold) {
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t length = addressLengthAt(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        std::string match(text.substr(i, length));
+        std::string href =
+            strings::contains(strings::toLowerASCII(match), "http") ? match : "http://" + match;
+        out.append(text.substr(copied, i - copied));
+        if (needBold) {
+            out += "<a href=\"" + href +
+                   "\" style=\"color:#7D9EC0;text-decoration:none;text-shadow:1px 1px 1px "
+                   "white;word-break:break-word\"><b>" +
+                   match + "</b></a>";
+        } else {
+            out += "<a href=\"" + href +
+                   "\" style=\"font-family:ArialMT;color:#7D9EC0;text-shadow:1px 1px 1px "
+                   "white;word-break:break-word\">" +
+                   match + "</a>";
+        }
+        i += length;
+        copied = i;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::string TpvCommonUtils::telFilter(std::string_view phone) {
+    std::string out;
+    for (char c : phone)
+        if (c != '-' && c != '(' && c != ')' && c != '+' && c != ' ') out.push_back(c);
+    return out;
+}
+
+void TpvCommonUtils::appenSpace(std::string& text) {
+    if (!text.empty()) text += ", ";
+}
+
+void TpvCommonUtils::assemblePhoneNumber(const std::vector<std::string>& personPhones,
+                                         std::string& phoneNumberStr) {
+    for (std::size_t k = 0; k < personPhones.size(); ++k) {
+        if (k > 0) phoneNumberStr += ",";
+        phoneNumberStr += telFilter(personPhones[k]);
+    }
+}
+
+void TpvCommonUtils::assembleEmails(const std::vector<std::string>& personEmails,
+                                    std::string& emailStr) {
+    emailStr += strings::join(personEmails, ",");
+}
+
+std::string TpvCommonUtils::hashStringAsMD5(std::string_view text) {
+    std::size_t zero = text.find('\0');
+    return platform::Digest::md5Hex(text.substr(0, zero));
+}
+
+std::string TpvCommonUtils::sha1(std::string_view text) { return platform::Digest::sha1Hex(text); }
+
+}  // namespace tpvlib
