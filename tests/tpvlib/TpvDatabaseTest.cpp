@@ -288,6 +288,14 @@ TEST_F(TpvDatabaseTest, AnotherVersionOpensAFileOfItsOwn) {
     EXPECT_FALSE(fs::exists(expectedFile()));
 }
 
+TEST_F(TpvDatabaseTest, FileNameNeverLeavesDocuments) {
+    platform::Settings::instance().set("appVersion", "../../1.2");
+    EXPECT_EQ(TpvDBConnection::assembleBizDBPath("../Pelmar/DB"),
+              (platform::AppHome::documents() / "..-Pelmar-DB_..-..-1.2.sqlite").string());
+    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
+    EXPECT_TRUE(fs::is_regular_file(platform::AppHome::documents() / "PelmarDB_..-..-1.2.sqlite"));
+}
+
 TEST_F(TpvDatabaseTest, AfterCloseNoStatementIsMade) {
     ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
     TpvDBConnection::closeDB();

@@ -134,6 +134,15 @@ std::string appVersion() {
     return version.empty() ? std::string(TpvDBConnection::kDefaultVersion) : version;
 }
 
+// The name and version make one file name inside Documents: a separator in either (from a
+// setting or a caller) must not lead the file into another folder.
+std::string fileNamePart(std::string_view text) {
+    std::string part(text);
+    for (char& c : part)
+        if (c == '/' || c == '\0') c = '-';
+    return part;
+}
+
 void runOnSharedHandle(const char* sql) {
     sqlite3* db = TpvDBConnection::sharedHandle();
     if (db) sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -144,7 +153,7 @@ void runOnSharedHandle(const char* sql) {
 void TpvDBConnection::HandleCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 std::string TpvDBConnection::assembleBizDBPath(std::string_view dbName) {
-    std::string fileName = std::string(dbName) + "_" + appVersion() + ".sqlite";
+    std::string fileName = fileNamePart(dbName) + "_" + fileNamePart(appVersion()) + ".sqlite";
     return TpvCommonUtils::documentsDirectory() + "/" + fileName;
 }
 

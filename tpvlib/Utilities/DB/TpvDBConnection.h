@@ -41,7 +41,8 @@ class TpvDBConnection {
     };
     using Handle = std::unique_ptr<sqlite3, HandleCloser>;
 
-    // Documents + "/" + "<name>_<version>.sqlite".
+    // Documents + "/" + "<name>_<version>.sqlite"; a "/" in the name or version becomes "-", so
+    // the file always lies in Documents itself.
     static std::string assembleBizDBPath(std::string_view dbName);
     // Opens the file at path, creating it when absent. On failure: the debug-log entry "Failed
     // to open db. Reason: <SQLite's message>" and nullptr.
