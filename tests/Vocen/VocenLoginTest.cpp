@@ -326,6 +326,14 @@ TEST_F(VocenLoginTest, LogoutDropsAPendingReconnectStep) {
     EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
     EXPECT_TRUE(login->isReconnectScheduled());
 
+    // While reconnecting, neither a cancel nor a new login changes anything.
+    login->cancelLogin();
+    login->loginWithUserID("bob");
+    EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
+    EXPECT_TRUE(login->isReconnectScheduled());
+    EXPECT_EQ(login->userID(), "alice");
+    EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 1u);
+
     login->logout();
     EXPECT_FALSE(login->isReconnectScheduled());
     const std::size_t accepted = userServer.acceptedCount();
