@@ -99,26 +99,30 @@ TEST(KxlNetworkNotificationTest, ObserversHearAnySenderUntilRemoved) {
 TEST(KxlNetworkNotificationTest, BlocksRunOnTheMainThread) {
     platform::RunLoop::main();
     ASSERT_TRUE(platform::RunLoop::isMainThread());
-    std::vector<bool> onMain;
-    KexIOSLib::processNotificatioin("KxlTestBlockNote", [&](const platform::Notification&) {
-        onMain.push_back(platform::RunLoop::isMainThread());
+    // Block registrations live for the whole process: each run uses a name of its own, and the
+    // block owns what it writes to.
+    static int run = 0;
+    const std::string name = "KxlTestBlockNote" + std::to_string(++run);
+    auto onMain = std::make_shared<std::vector<bool>>();
+    KexIOSLib::processNotificatioin(name, [onMain](const platform::Notification&) {
+        onMain->push_back(platform::RunLoop::isMainThread());
     });
     std::size_t before = platform::NotificationCenter::defaultCenter().observerCount();
-    KexIOSLib::postNotification("KxlTestBlockNote", nullptr);
-    ASSERT_EQ(onMain.size(), 1u);
-    EXPECT_TRUE(onMain[0]);
+    KexIOSLib::postNotification(name, nullptr);
+    ASSERT_EQ(onMain->size(), 1u);
+    EXPECT_TRUE((*onMain)[0]);
 
     // Posted from another thread: the block still runs on the main thread, which the poster
     // waits for while this thread turns its loop.
     std::atomic<bool> posted{false};
     std::thread poster([&] {
-        KexIOSLib::postNotification("KxlTestBlockNote", nullptr);
+        KexIOSLib::postNotification(name, nullptr);
         posted = true;
     });
     platform::RunLoop::main().runUntil([&] { return posted.load(); }, 10.0);
     poster.join();
-    ASSERT_EQ(onMain.size(), 2u);
-    EXPECT_TRUE(onMain[1]);
+    ASSERT_EQ(onMain->size(), 2u);
+    EXPECT_TRUE((*onMain)[1]);
     // Block registrations cannot be removed by anyone.
     KexIOSLib::removeObserver(nullptr);
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), before);

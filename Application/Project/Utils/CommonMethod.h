@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "platform/foundation/Value.h"
 
 namespace application {
+
+class DownloadRequestDelegate;
 
 class CommonMethod {
   public:
@@ -62,6 +65,27 @@ class CommonMethod {
                                    const std::function<void()>& failed);
     // Sends the push token to the online shop (blocking) and logs the outcome.
     static void commitDeviceToken();
+
+    // ---- Downloaded pictures and files ----
+
+    // The app home's Documents/image and Documents/download folders.
+    static std::string getLocalImageFolder();
+    static std::string getLocalDownloadFolder();
+    // The local file of a picture URL: in the image folder, the URL and the id joined by "_",
+    // each with every "/", ":" and "." turned into "_" (so the name never leaves the folder).
+    // A name longer than a file name may be is cut and made unique by its MD5 digest.
+    // nullopt for no URL.
+    static std::optional<std::string> getLocalDownloadFileName(
+        const std::optional<std::string>& url, std::string_view id);
+    // When the file exists, runs `finished` at once and does nothing more. Otherwise downloads
+    // the URL (percent-escaped as UTF-8) on the main run loop into "<localName>.tmp", resuming a
+    // partial one, and moves it to localName when complete; the delegate then hears
+    // requestFinished (`finished` is not run after a download). A second call for a file being
+    // downloaded joins that download.
+    static void loadImageWithURL(const std::string& url,
+                                 std::weak_ptr<DownloadRequestDelegate> delegate,
+                                 const std::string& localName,
+                                 const std::function<void()>& finished);
 };
 
 }  // namespace application
