@@ -4,14 +4,18 @@
 #include <system_error>
 
 #include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/WXApi.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
@@ -62,6 +66,8 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     ProjectAPI::getInstance().setCommon(manager.common());
     manager.getAllUserProfiles();
     manager.setDeviceToken(std::string());
+    // The framework posts the application's envelope without knowing the session state.
+    tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(&CommonUtils::geneJSON);
     applyCurrentLanguage();
     prepareDataStores();
     TpvCommonUtils::parserDeviceSystemInfo();
@@ -85,6 +91,15 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     splashTimer_ = platform::Timer::scheduled(kSplashDuration, false,
                                               [this](platform::Timer&) { endSplash(); });
     return true;
+}
+
+void BaseAppDelegate::registerSharingApp() {
+    if (!platform::WXApi::registerApp(platform::Settings::instance().string("weChatAppId")))
+        TPV_LOG("No chat-sharing app id is configured; sharing stays off");
+}
+
+bool BaseAppDelegate::handleSharingURL(const std::string& url) {
+    return platform::WXApi::handleOpenURL(url);
 }
 
 void BaseAppDelegate::makeWorkingDir() {

@@ -12,9 +12,8 @@
 // are the protected virtual functions below, which do nothing here. Each names what fills it:
 // the crash reporter, the data stores (the Core Data stack handed to the session values
 // holder, its did-save observation, the SQLite database) and their closing, the connection
-// identifier, the splash screen as the window's first root, the sharing SDK, the usage
-// analytics, the hand-over to the login screen and the logout, the log upload, and the caches
-// emptied on a memory warning.
+// identifier, the splash screen as the window's first root, the usage analytics, the hand-over to
+// the login screen and the logout, the log upload, and the caches emptied on a memory warning.
 
 #include <memory>
 #include <string>
@@ -81,7 +80,8 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     virtual void prepareDataStores() {}
     virtual void generateConnectionIdentifier() {}
     virtual void showSplash() {}
-    virtual void registerSharingApp() {}
+    // Registers the app with the chat-sharing SDK under the configured app id.
+    virtual void registerSharingApp();
     virtual void startAnalytics() {}
     // The hand-over of a finished splash to the login screen.
     virtual void handOverToLogin() {}
@@ -90,7 +90,7 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     virtual void releaseCachedMemory() {}
     virtual void closeDataStores() {}
     // A URL handed to the app by the sharing SDK's app; false when it is not the SDK's.
-    virtual bool handleSharingURL(const std::string& /*url*/) { return false; }
+    virtual bool handleSharingURL(const std::string& url);
 
   private:
     void makeWorkingDir();

@@ -54,6 +54,8 @@ class VocenMWelcom : public std::enable_shared_from_this<VocenMWelcom> {
 
     void setConfig(VocenConfig config);
     const VocenConfig& config() const { return config_; }
+    // Each owner of a hook reads the hooks, sets its own and puts them back.
+    const VocenSessionHooks& hooks() const { return hooks_; }
     void setHooks(VocenSessionHooks hooks);
 
     std::string loginServer() const;

@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::uint16_t kExtendedTimestampTag = 0x5455;
-constexpr unsigned long kMadeByUnix = (3u << 8) | 30u;  // Unix, zip specification 3.0
+constexpr unsigned long kMadeByUnix = (3u << 8) | 30u;  // Unix, PKWARE APPNOTE version 3.0
 constexpr unsigned long kUtf8NameFlag = 1u << 11;
 
 bool fail(std::string* error, std::string message) {

@@ -587,12 +587,18 @@ void GraphicsContext::drawImageAtPoint(const Image& image, Point origin) {
 
 Size GraphicsContext::drawText(std::string_view text, const Rect& rect, const Font& font,
                                LineBreakMode mode, TextAlignment alignment) {
+    return drawText(text, rect, font, mode, alignment, {});
+}
+
+Size GraphicsContext::drawText(std::string_view text, const Rect& rect, const Font& font,
+                               LineBreakMode mode, TextAlignment alignment,
+                               const std::vector<TextColorRun>& colorRuns) {
     Size drawn;
     impl_->keepingPath([&] {
         impl_->paint(
             [&](cairo_t* t) {
                 impl_->setSource(t, impl_->state.fill);
-                drawn = TextEngine::draw(t, text, font, rect, mode, alignment);
+                drawn = TextEngine::draw(t, text, font, rect, mode, alignment, colorRuns);
             },
             false);
     });

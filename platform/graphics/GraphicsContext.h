@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/Color.h"
 #include "platform/graphics/ContentMode.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/LineBreakMode.h"
@@ -24,11 +25,17 @@ typedef struct _cairo cairo_t;
 
 namespace platform::graphics {
 
-class Color;
 class Font;
 class Image;
 
 enum class LineCap { Butt, Round, Square };
+
+// Part of a text drawn in its own colour: `length` bytes from byte `start`.
+struct TextColorRun {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    Color color;
+};
 enum class LineJoin { Miter, Round, Bevel };
 enum class InterpolationQuality { Default, None, Low, Medium, High };
 
@@ -110,6 +117,10 @@ class GraphicsContext {
     Size drawText(std::string_view text, const Rect& rect, const Font& font,
                   LineBreakMode mode = LineBreakMode::WordWrap,
                   TextAlignment alignment = TextAlignment::Left);
+    // The same, with runs of the text in other colours than the fill colour. Runs are byte
+    // ranges of the UTF-8 text; where runs overlap, the first one listed wins.
+    Size drawText(std::string_view text, const Rect& rect, const Font& font, LineBreakMode mode,
+                  TextAlignment alignment, const std::vector<TextColorRun>& colorRuns);
     Size drawTextAtPoint(std::string_view text, Point origin, const Font& font);
 
     cairo_t* cairoContext() const;

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextMeasurer.h"
 
 namespace platform::graphics {
@@ -228,7 +231,8 @@ double TextEngine::lineHeight(const Font& font) {
 }
 
 Size TextEngine::draw(cairo_t* cr, std::string_view text, const Font& font, const Rect& rect,
-                      LineBreakMode mode, TextAlignment alignment) {
+                      LineBreakMode mode, TextAlignment alignment,
+                      const std::vector<TextColorRun>& colorRuns) {
     if (!cr || text.empty() || font.pointSize() <= 0 || rect.isNull()) return {0, 0};
     Rect r = rect.standardized();
     Engine& e = engine();
@@ -236,6 +240,30 @@ Size TextEngine::draw(cairo_t* cr, std::string_view text, const Font& font, cons
     const FontEntry& entry = e.font(font);
     PangoLayout* layout = pango_layout_new(e.context());
     Laid laid = layOut(layout, text, entry, r.size, mode, alignment);
+    // Byte offsets only hold while the text went into the layout unchanged (valid UTF-8).
+    if (!colorRuns.empty() &&
+        static_cast<std::size_t>(std::strlen(pango_layout_get_text(layout))) == text.size()) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        auto channel = [](double v) { return static_cast<guint16>(std::lround(v * 65535)); };
+        // Pango lets later attributes win, and the first run listed must.
+        for (auto it = colorRuns.rbegin(); it != colorRuns.rend(); ++it) {
+            if (it->start >= text.size() || it->length == 0) continue;
+            auto start = static_cast<guint>(it->start);
+            auto end = static_cast<guint>(std::min(text.size(), it->start + it->length));
+            const Color& c = it->color;
+            PangoAttribute* fg =
+                pango_attr_foreground_new(channel(c.red()), channel(c.green()), channel(c.blue()));
+            fg->start_index = start;
+            fg->end_index = end;
+            pango_attr_list_insert(attrs, fg);
+            PangoAttribute* alpha = pango_attr_foreground_alpha_new(channel(c.alpha()));
+            alpha->start_index = start;
+            alpha->end_index = end;
+            pango_attr_list_insert(attrs, alpha);
+        }
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
     // Lines are placed one line height apart from the top, matching the measured height even
     // when a line falls back to a face with other metrics.
     PangoLayoutIter* iter = pango_layout_get_iter(layout);

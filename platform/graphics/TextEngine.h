@@ -3,6 +3,7 @@
 // real TextMeasurer and by GraphicsContext, so that what is measured is what is drawn.
 
 #include <string_view>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/LineBreakMode.h"
@@ -12,6 +13,7 @@ typedef struct _cairo cairo_t;
 namespace platform::graphics {
 
 class Font;
+struct TextColorRun;
 
 namespace TextEngine {
 
@@ -19,8 +21,10 @@ Size measure(std::string_view text, const Font& font, Size constraint, LineBreak
 double lineHeight(const Font& font);
 // Draws the text laid out as measure() would within rect.size, lines `lineHeight` apart from
 // the rectangle's top, in the current source of `cr`. Returns the size measure() gives.
+// Runs colour parts of the text; the rest takes the source.
 Size draw(cairo_t* cr, std::string_view text, const Font& font, const Rect& rect,
-          LineBreakMode mode, TextAlignment alignment);
+          LineBreakMode mode, TextAlignment alignment,
+          const std::vector<TextColorRun>& colorRuns = {});
 
 }  // namespace TextEngine
 }  // namespace platform::graphics

@@ -24,6 +24,8 @@ class UIActivityIndicatorView : public UIView {
     void setColor(std::optional<UIColor> c) { color_ = std::move(c); }
 
     Size sizeThatFits(const Size&) const override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
 
   private:
     UIActivityIndicatorViewStyle style_;

@@ -77,6 +77,8 @@ class UIButton : public UIControl {
     virtual Rect imageRectForContentRect(const Rect& contentRect) const;
 
     Size sizeThatFits(const Size& size) const override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
     void layoutSubviews() override;
 
   protected:

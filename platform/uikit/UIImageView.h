@@ -44,6 +44,8 @@ class UIImageView : public UIView {
     bool isAnimating() const { return animating_; }
 
     Size sizeThatFits(const Size& size) const override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
     // Where the image lands in the bounds under the content mode.
     Rect imageRect() const;
 

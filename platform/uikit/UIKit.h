@@ -59,5 +59,6 @@
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"

@@ -72,7 +72,11 @@ class UILabel : public UIView {
     Size sizeThatFits(const Size& size) const override;
     // Where the text sits in the bounds: its measured size, centred vertically.
     virtual Rect textRectForBounds(const Rect& bounds, int numberOfLines) const;
-    virtual void drawTextInRect(const Rect&) {}
+    // Draws the text as the label lays it out in `rect` (vertically centred) into
+    // graphics::GraphicsContext::current(); subclasses may draw it elsewhere by calling this
+    // with another rectangle. drawRect calls it with the bounds.
+    virtual void drawTextInRect(const Rect& rect);
+    void drawRect(const Rect& rect) override;
 
     std::string displayedText() const override { return text_; }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/Reset.h"
 
 namespace platform::ui {
@@ -15,6 +17,22 @@ namespace platform::ui {
 class UINavigationButton : public UIButton {
   public:
     using UIButton::UIButton;
+
+    // A bordered bar button in the bar's colour; the back button points left.
+    void drawRect(const Rect& rect) override {
+        auto* gc = graphics::GraphicsContext::current();
+        auto bar = std::dynamic_pointer_cast<UINavigationBar>(superview());
+        if (!gc || currentBackgroundImage() || !bar) {
+            UIButton::drawRect(rect);
+            return;
+        }
+        if (bar->backgroundImageForBarMetrics(UIBarMetrics::Default)) return;
+        std::optional<UIColor> tint = bar->barTintColor();
+        if (!tint) tint = bar->tintColor();
+        if (!tint) tint = UINavigationBar::appearanceTintColor();
+        detail::drawBarButtonBezel(*gc, bounds(), detail::barBaseColor(bar->barStyle(), tint),
+                                   bar->backButton().get() == this, isHighlighted());
+    }
 };
 
 namespace {

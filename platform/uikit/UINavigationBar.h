@@ -73,6 +73,8 @@ class UINavigationBar : public UIView {
     void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
 
     void layoutSubviews() override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
     Size sizeThatFits(const Size& size) const override;
 
   private:

@@ -33,6 +33,8 @@ class UIPageControl : public UIControl {
 
     Size sizeForNumberOfPages(int pages) const { return {pages * kDotSpacing, 36}; }
     Size sizeThatFits(const Size&) const override { return sizeForNumberOfPages(pages_); }
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
     void layoutSubviews() override;
 
   protected:

@@ -26,6 +26,8 @@ class UIProgressView : public UIView {
     void setTrackImage(UIImagePtr i) { trackImage_ = std::move(i); }
 
     Size sizeThatFits(const Size& size) const override { return {size.width, 9}; }
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
 
   private:
     UIProgressViewStyle style_;

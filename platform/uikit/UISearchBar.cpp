@@ -1,8 +1,11 @@
 #include "platform/uikit/UISearchBar.h"
 
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/detail/Chrome.h"
 
 namespace platform::ui {
 
@@ -10,6 +13,20 @@ namespace platform::ui {
 class UISearchBarBackground : public UIView {
   public:
     using UIView::UIView;
+
+    // The bar's own background image, or the platform's grey-blue bar.
+    void drawRect(const Rect&) override {
+        auto* gc = graphics::GraphicsContext::current();
+        if (!gc) return;
+        auto bar = std::dynamic_pointer_cast<UISearchBar>(superview());
+        if (bar && bar->backgroundImage()) {
+            gc->drawImage(*bar->backgroundImage(), bounds());
+            return;
+        }
+        detail::fillBar(
+            *gc, bounds(),
+            detail::barBaseColor(UIBarStyle::Default, bar ? bar->tintColor() : std::nullopt));
+    }
 };
 
 struct UISearchBar::FieldDelegate : UITextFieldDelegate {

@@ -48,6 +48,8 @@ class UISegmentedControl : public UIControl {
     // The segment's frame inside the control.
     Rect rectForSegment(int segment) const;
     void layoutSubviews() override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
     Size sizeThatFits(const Size& size) const override;
 
   protected:
@@ -62,6 +64,8 @@ class UISegmentedControl : public UIControl {
         std::shared_ptr<UILabel> label;
     };
     void attachLabels();
+    // The selected segment's title shows in its highlight colour.
+    void highlightSelectedLabel();
 
     std::vector<Segment> segments_;
     int selected_ = kNoSegment;

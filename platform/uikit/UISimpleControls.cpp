@@ -47,6 +47,7 @@ void UISegmentedControl::attachLabels() {
             s.label = std::make_shared<UILabel>();
             s.label->setTextAlignment(TextAlignment::Center);
             s.label->setFont(UIFont::boldSystemFont(13));
+            s.label->setHighlightedTextColor(UIColor::whiteColor());
         }
         s.label->setText(s.title);
         if (s.label->superview().get() != this) addSubview(s.label);
@@ -130,6 +131,14 @@ double UISegmentedControl::widthForSegmentAtIndex(int segment) const {
 
 void UISegmentedControl::setSelectedSegmentIndex(int index) {
     selected_ = index >= 0 && index < numberOfSegments() ? index : kNoSegment;
+    highlightSelectedLabel();
+}
+
+void UISegmentedControl::highlightSelectedLabel() {
+    for (int i = 0; i < numberOfSegments(); ++i) {
+        if (auto& l = segments_[std::size_t(i)].label)
+            l->setHighlighted(i == selected_ && !momentary_);
+    }
 }
 
 Rect UISegmentedControl::rectForSegment(int segment) const {
@@ -159,6 +168,7 @@ void UISegmentedControl::layoutSubviews() {
     for (int i = 0; i < numberOfSegments(); ++i) {
         if (auto& l = segments_[std::size_t(i)].label) l->setFrame(rectForSegment(i));
     }
+    highlightSelectedLabel();
 }
 
 Size UISegmentedControl::sizeThatFits(const Size&) const {

@@ -30,6 +30,8 @@ class UISlider : public UIControl {
     // The value at a point of the track (x in the slider's coordinates).
     double valueAtX(double x) const;
     Size sizeThatFits(const Size& size) const override { return {size.width, 23}; }
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
 
   protected:
     bool beginTrackingWithTouch(UITouch& touch, const UIEvent& event) override;

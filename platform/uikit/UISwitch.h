@@ -23,6 +23,8 @@ class UISwitch : public UIControl {
     void setOffImage(UIImagePtr i) { offImage_ = std::move(i); }
 
     Size sizeThatFits(const Size&) const override { return {79, 27}; }
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
 
   protected:
     void endTrackingWithTouch(UITouch& touch, const UIEvent& event) override;

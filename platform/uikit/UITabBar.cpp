@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -21,6 +22,10 @@ class UITabBarButton : public UIControl {
         badge = std::make_shared<UILabel>();
         badge->setFont(UIFont::boldSystemFont(13));
         badge->setTextAlignment(TextAlignment::Center);
+        // The platform's badge: white text on a red pill.
+        badge->setTextColor(UIColor::whiteColor());
+        badge->setBackgroundColor(UIColor(0.86, 0.08, 0.08));
+        badge->layer().setCornerRadius(10);
     }
     void attach() {
         addSubview(imageView);
@@ -31,6 +36,7 @@ class UITabBarButton : public UIControl {
         auto image = selected && item.selectedImage() ? item.selectedImage() : item.image();
         imageView->setImage(image);
         label->setText(item.title());
+        label->setTextColor(selected ? UIColor::whiteColor() : UIColor::white(0.6));
         badge->setText(item.badgeValue().value_or(""));
         badge->setHidden(!item.badgeValue());
         setSelected(selected);

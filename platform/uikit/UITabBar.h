@@ -45,6 +45,8 @@ class UITabBar : public UIView {
     std::shared_ptr<UIControl> buttonForItem(const UITabBarItem* item) const;
 
     void layoutSubviews() override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
 
   private:
     void rebuild();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITouch.h"
+#include "platform/uikit/detail/Chrome.h"
 
 namespace platform::ui {
 
@@ -13,6 +15,19 @@ class UITableViewHeaderFooterView : public UIView {
   public:
     using UIView::UIView;
     std::shared_ptr<UILabel> label;
+
+    // Plain tables put titles on a grey band; grouped ones show the text alone.
+    void drawRect(const Rect&) override {
+        auto* gc = graphics::GraphicsContext::current();
+        auto table = std::dynamic_pointer_cast<UITableView>(superview());
+        if (!gc || !table || table->style() != UITableViewStyle::Plain || backgroundColor()) {
+            return;
+        }
+        Rect b = bounds();
+        detail::fillVerticalGradient(*gc, b, UIColor(0.64, 0.69, 0.74), UIColor(0.72, 0.75, 0.78));
+        gc->setFillColor(UIColor(0.6, 0.63, 0.67));
+        gc->fillRect(Rect(b.minX(), b.maxY() - 1, b.size.width, 1));
+    }
 };
 
 UITableView::UITableView(const Rect& frame, UITableViewStyle style)
@@ -170,6 +185,8 @@ std::shared_ptr<UIView> UITableView::makeSectionView(int section, bool header) {
     v->label = std::make_shared<UILabel>();
     v->label->setText(*title);
     v->label->setFont(UIFont::boldSystemFont(style_ == UITableViewStyle::Plain ? 18 : 17));
+    v->label->setTextColor(style_ == UITableViewStyle::Plain ? UIColor::whiteColor()
+                                                             : UIColor(0.3, 0.34, 0.42));
     v->addSubview(v->label);
     return v;
 }

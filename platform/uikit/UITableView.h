@@ -207,6 +207,8 @@ class UITableView : public UIScrollView {
     void commitDeleteForRowAtIndexPath(const NSIndexPath& indexPath);
 
     void layoutSubviews() override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
     void touchesBegan(const UITouchList& touches, const UIEvent& event) override;
     void touchesMoved(const UITouchList& touches, const UIEvent& event) override;
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;

@@ -36,6 +36,8 @@ std::shared_ptr<UILabel> UITableViewCell::textLabel() {
     if (!textLabel_) {
         textLabel_ = std::make_shared<UILabel>();
         textLabel_->setFont(UIFont::boldSystemFont(20));
+        textLabel_->setHighlightedTextColor(UIColor::whiteColor());
+        textLabel_->setHighlighted(lit());
         contentView()->addSubview(textLabel_);
         layoutSubviews();
     }
@@ -49,6 +51,8 @@ std::shared_ptr<UILabel> UITableViewCell::detailTextLabel() {
         detailTextLabel_->setFont(
             UIFont::systemFont(style_ == UITableViewCellStyle::Subtitle ? 14 : 17));
         detailTextLabel_->setTextColor(UIColor::white(0.5));
+        detailTextLabel_->setHighlightedTextColor(UIColor::whiteColor());
+        detailTextLabel_->setHighlighted(lit());
         if (style_ == UITableViewCellStyle::Value1) {
             detailTextLabel_->setTextAlignment(TextAlignment::Right);
         }
@@ -86,14 +90,24 @@ void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> v) {
     setNeedsLayout();
 }
 
-void UITableViewCell::setSelected(bool selected, bool) {
-    selected_ = selected;
-    if (textLabel_)
-        textLabel_->setHighlighted(selected &&
-                                   selectionStyle_ != UITableViewCellSelectionStyle::None);
+bool UITableViewCell::lit() const {
+    return (selected_ || highlighted_) && selectionStyle_ != UITableViewCellSelectionStyle::None;
 }
 
-void UITableViewCell::setHighlighted(bool highlighted, bool) { highlighted_ = highlighted; }
+void UITableViewCell::updateLabelHighlight() {
+    if (textLabel_) textLabel_->setHighlighted(lit());
+    if (detailTextLabel_) detailTextLabel_->setHighlighted(lit());
+}
+
+void UITableViewCell::setSelected(bool selected, bool) {
+    selected_ = selected;
+    updateLabelHighlight();
+}
+
+void UITableViewCell::setHighlighted(bool highlighted, bool) {
+    highlighted_ = highlighted;
+    updateLabelHighlight();
+}
 
 void UITableViewCell::setEditing(bool editing, bool) {
     editing_ = editing;

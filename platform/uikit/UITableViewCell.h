@@ -70,8 +70,14 @@ class UITableViewCell : public UIView {
     virtual void prepareForReuse() {}
 
     void layoutSubviews() override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
 
   private:
+    // Selected or highlighted with a visible selection: the labels show their highlight.
+    bool lit() const;
+    void updateLabelHighlight();
+
     UITableViewCellStyle style_;
     std::string reuseIdentifier_;
     std::shared_ptr<UIView> contentView_;

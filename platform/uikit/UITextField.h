@@ -133,6 +133,8 @@ class UITextField : public UIControl {
 
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
     void layoutSubviews() override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
     Size sizeThatFits(const Size& size) const override;
     // The text as shown (dots for secure entry), or the placeholder while empty.
     std::string displayedText() const override;

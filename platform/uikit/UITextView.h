@@ -88,6 +88,8 @@ class UITextView : public UIScrollView {
 
     // The height the text needs at the view's width.
     Size sizeThatFits(const Size& size) const override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
     std::string displayedText() const override { return text_.empty() ? placeholder_ : text_; }
 

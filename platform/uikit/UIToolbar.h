@@ -34,6 +34,8 @@ class UIToolbar : public UIView {
     std::shared_ptr<UIView> viewForItem(const UIBarButtonItem* item) const;
 
     void layoutSubviews() override;
+    // The platform's look of this view (see UIStandardDrawing.cpp).
+    void drawRect(const Rect& rect) override;
     Size sizeThatFits(const Size& size) const override;
 
   private:

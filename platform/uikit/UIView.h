@@ -164,6 +164,11 @@ class UIView : public UIResponder {
     virtual void layoutSubviews() {}
     virtual Size sizeThatFits(const Size& size) const;
     void sizeToFit();
+    // Custom drawing: a view that shows more than its background, border and subviews
+    // overrides this and draws into graphics::GraphicsContext::current(), in its own bounds
+    // coordinates. The renderer calls it after the background and before the subviews; `rect`
+    // is the part being drawn (the bounds). The default draws nothing.
+    virtual void drawRect(const Rect& /*rect*/) {}
     void setNeedsDisplay() { needsDisplay_ = true; }
     void setNeedsDisplayInRect(const Rect&) { needsDisplay_ = true; }
     bool needsDisplay() const { return needsDisplay_; }

@@ -1,6 +1,7 @@
 #include "testing/messaging/StandInLoginServer.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInUserServer.h"
@@ -25,6 +26,11 @@ void StandInLoginServer::setNextUserKey(std::string key) {
     nextKey_ = std::move(key);
 }
 
+void StandInLoginServer::setUserServerAddress(std::string host, std::uint16_t port) {
+    std::lock_guard lock(mutex_);
+    userServerAddress_.emplace(std::move(host), port);
+}
+
 std::string StandInLoginServer::lastUserKey() const {
     std::lock_guard lock(mutex_);
     return lastKey_;
@@ -35,6 +41,8 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
     auto request = readLoginRequest(packet.body);
     std::uint8_t result = 1;
     std::string key;
+    std::string host = "127.0.0.1";
+    std::uint16_t port = userServer_.port();
     {
         std::lock_guard lock(mutex_);
         if (request && request->version == "3000" && request->loginKind == 1 &&
@@ -53,13 +61,14 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
                 key = buffer;
             }
             lastKey_ = key;
+            if (userServerAddress_) std::tie(host, port) = *userServerAddress_;
         }
     }
     if (result == 0) {
         setUserID(id, request->userID);
         userServer_.acceptUserKey(key, request->userID);
         answer(id, packet.command, command::kLoginAnswer,
-               loginAnswerBody(0, "127.0.0.1", userServer_.port(), key, portalURL_), true);
+               loginAnswerBody(0, host, port, key, portalURL_), true);
     } else {
         answer(id, packet.command, command::kLoginAnswer, loginAnswerBody(result, "", 0, "", ""),
                true);

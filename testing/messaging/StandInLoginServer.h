@@ -5,7 +5,9 @@
 // server) and the portal's base URL; or refuses with the result the test chose.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "testing/messaging/StandInPacketServer.h"
 
@@ -25,6 +27,9 @@ class StandInLoginServer : public StandInPacketServer {
     void setNextUserKey(std::string key);
     // The key handed out last.
     std::string lastUserKey() const;
+    // The user server named in successful answers, instead of the stand-in user server's own
+    // address (for clients that must fail to reach it).
+    void setUserServerAddress(std::string host, std::uint16_t port);
 
   protected:
     void handle(ConnectionId id, Connection& connection, const StandInPacket& packet) override;
@@ -36,6 +41,7 @@ class StandInLoginServer : public StandInPacketServer {
     std::uint8_t result_ = 0;
     std::string nextKey_;
     std::string lastKey_;
+    std::optional<std::pair<std::string, std::uint16_t>> userServerAddress_;
     unsigned issued_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "UIKitTestFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Device.h"
@@ -48,22 +49,17 @@ class CountingNavigation : public UINavigationController {
     }
 };
 
-class UIKitControllerTest : public ::testing::Test {
+class UIKitControllerTest : public UIKitTest {
   protected:
+    UIKitControllerTest() : UIKitTest(false) {}
     void SetUp() override {
-        Clock::setManual(1'000'000.0);
-        RunLoop::main().reset();
-        UIApplication::resetForTesting();
-        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
+        UIKitTest::SetUp();
         g_log.clear();
         window = UIWindow::create(Rect(0, 0, 320, 480));
     }
     void TearDown() override {
-        Device::setProfile(Value());
         window.reset();
-        UIApplication::resetForTesting();
-        RunLoop::main().reset();
-        Clock::setReal();
+        UIKitTest::TearDown();
     }
     std::vector<std::string> takeLog() {
         auto out = g_log;

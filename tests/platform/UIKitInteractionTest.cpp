@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "UIKitTestFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -32,24 +33,16 @@ using namespace platform::ui;
 
 namespace {
 
-class UIKitInteractionTest : public ::testing::Test {
+class UIKitInteractionTest : public UIKitTest {
   protected:
     void SetUp() override {
-        Clock::setManual(1'000'000.0);
-        RunLoop::main().reset();
-        UIApplication::resetForTesting();
-        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
-        graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
+        UIKitTest::SetUp();
         window = UIWindow::create(Rect(0, 0, 320, 480));
         window->makeKeyAndVisible();
     }
     void TearDown() override {
-        Device::setProfile(Value());
         window.reset();
-        graphics::TextMeasurer::setCurrent(nullptr);
-        UIApplication::resetForTesting();
-        RunLoop::main().reset();
-        Clock::setReal();
+        UIKitTest::TearDown();
     }
     std::shared_ptr<UIWindow> window;
     ::testing::UiDriver driver;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "UIKitTestFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasurer.h"
@@ -167,14 +168,10 @@ class LoginScreen : public UIViewController,
     }
 };
 
-class UIKitScreenTest : public ::testing::Test {
+class UIKitScreenTest : public UIKitTest {
   protected:
     void SetUp() override {
-        Clock::setManual(1'000'000.0);
-        RunLoop::main().reset();
-        UIApplication::resetForTesting();
-        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
-        graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
+        UIKitTest::SetUp();
         screen = std::make_shared<LoginScreen>();
         nav = UINavigationController::create(screen);
         window = UIWindow::create(UIScreen::mainScreen().bounds());
@@ -182,14 +179,10 @@ class UIKitScreenTest : public ::testing::Test {
         window->makeKeyAndVisible();
     }
     void TearDown() override {
-        Device::setProfile(Value());
         screen.reset();
         nav.reset();
         window.reset();
-        graphics::TextMeasurer::setCurrent(nullptr);
-        UIApplication::resetForTesting();
-        RunLoop::main().reset();
-        Clock::setReal();
+        UIKitTest::TearDown();
     }
     std::shared_ptr<LoginScreen> screen;
     std::shared_ptr<UINavigationController> nav;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "UIKitTestFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasurer.h"
@@ -94,14 +95,10 @@ class NewsListScreen : public UIViewController,
     void scrollViewDidEndDecelerating(UIScrollView&) override { scrollEvents.push_back("rest"); }
 };
 
-class UIKitTableTest : public ::testing::Test {
+class UIKitTableTest : public UIKitTest {
   protected:
     void SetUp() override {
-        Clock::setManual(1'000'000.0);
-        RunLoop::main().reset();
-        UIApplication::resetForTesting();
-        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
-        graphics::TextMeasurer::setCurrent(std::make_shared<::testing::FixedTextMeasurer>());
+        UIKitTest::SetUp();
         screen = std::make_shared<NewsListScreen>();
         for (int i = 0; i < 100; ++i) screen->items.push_back("新闻 " + std::to_string(i));
         nav = UINavigationController::create(screen);
@@ -111,12 +108,8 @@ class UIKitTableTest : public ::testing::Test {
         driver.layout();
     }
     void TearDown() override {
-        Device::setProfile(Value());
         window.reset();
-        graphics::TextMeasurer::setCurrent(nullptr);
-        UIApplication::resetForTesting();
-        RunLoop::main().reset();
-        Clock::setReal();
+        UIKitTest::TearDown();
     }
     std::shared_ptr<NewsListScreen> screen;
     std::shared_ptr<UINavigationController> nav;

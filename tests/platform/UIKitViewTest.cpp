@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "UIKitTestFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -20,20 +21,9 @@ using namespace platform::ui;
 
 namespace {
 
-class UIKitViewTest : public ::testing::Test {
+class UIKitViewTest : public UIKitTest {
   protected:
-    void SetUp() override {
-        Clock::setManual(1'000'000.0);
-        RunLoop::main().reset();
-        UIApplication::resetForTesting();
-        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
-    }
-    void TearDown() override {
-        Device::setProfile(Value());
-        UIApplication::resetForTesting();
-        RunLoop::main().reset();
-        Clock::setReal();
-    }
+    UIKitViewTest() : UIKitTest(false) {}
 };
 
 TEST_F(UIKitViewTest, FrameBoundsAndCentreStayConsistentUnderTransforms) {

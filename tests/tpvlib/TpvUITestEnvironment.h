@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TpvTestEnvironment.h"
+#include "testing/DebugLogEntries.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
@@ -56,27 +57,7 @@ class TpvUITest : public TpvTest {
 
     // The texts of every debug-log entry written so far, oldest first (entries of one hour
     // share a file, so file order is entry order).
-    static std::vector<std::string> logEntries() {
-        namespace fs = std::filesystem;
-        std::vector<std::string> entries;
-        fs::path folder = fs::path(tpvlib::TpvCommonUtils::documentsDirectory()) / "log";
-        std::error_code ec;
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(folder, ec)) files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-            std::ifstream in(file);
-            std::string line;
-            while (std::getline(in, line)) {
-                if (line.rfind("File:", 0) != 0) continue;
-                std::size_t at = line.find(" Line:");
-                if (at == std::string::npos) continue;
-                at = line.find(' ', at + 6);
-                entries.push_back(at == std::string::npos ? "" : line.substr(at + 1));
-            }
-        }
-        return entries;
-    }
+    static std::vector<std::string> logEntries() { return testing::debugLogEntries(); }
     static std::string allLogText() {
         std::string all;
         for (const auto& entry : logEntries()) all += entry + "\n";

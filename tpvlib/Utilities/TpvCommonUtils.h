@@ -8,6 +8,7 @@
 // currentHourTime, convertToUnixTS and saveToZipFile are also called from the log uploader's
 // thread; those keep no shared state.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ enum class UIInterfaceOrientation;
 }
 namespace graphics {
 class Font;
+class Image;
 struct Size;
 enum class LineBreakMode;
 }  // namespace graphics
@@ -36,6 +38,46 @@ class TpvCommonUtils {
   public:
     // User-defaults key of the chosen language code (1 English, 2 Chinese).
     static constexpr const char* kLanguageKey = "SYSTEM_LANGUAGE_LOCAL_KEY";
+
+    // ---- Photos and thumbnails (TpvCommonUtilsImage.cpp) ----
+    // Every operation returns a new image (or its argument unchanged where said) and keeps no
+    // state. A missing image gives a missing image (or false).
+    using ImageRef = std::shared_ptr<const platform::graphics::Image>;
+    // Photo effects: 1 grayscale, 2 sepia; any other type gives the image itself.
+    static constexpr int kEffectGrayscale = 1;
+    static constexpr int kEffectSepia = 2;
+    // The image picker's source type of the camera; any other value is the photo library.
+    static constexpr int kSourceCamera = 1;
+
+    static ImageRef effectedImageWithType(int type, const ImageRef& image);
+    static ImageRef effectedImageWithFilterType(int type, const ImageRef& image);
+    // The classic sepia matrix on the three bytes R, G, B at the offset (each result cut to
+    // 0-255); nothing happens when the three bytes are not all inside the buffer.
+    static void filterClassic(std::uint8_t* pixelBuffer, std::size_t bufferSize, std::size_t offset,
+                              const void* context = nullptr);
+    // 1 wider than high, 2 higher than wide, 3 square (as shown); 0 for no image.
+    static int imageOrientationType(const ImageRef& image);
+    // Whether a picked photo must be redrawn before upload on this device model; `targetSize`
+    // (the photo's own size on entry) becomes the model's limit when the photo exceeds it.
+    static bool needBeScaledSize(const ImageRef& image, platform::graphics::Size& targetSize,
+                                 int sourceType);
+    // The photo at its target size and turned upright (the image itself when nothing is to do).
+    static ImageRef scaleAndRotateImage(const ImageRef& image, int sourceType);
+    // The photo at its target size, its pixels not turned (it keeps its orientation).
+    static ImageRef scaleImage(const ImageRef& image, int sourceType);
+    // The image drawn at width x height (points, as shown) into a square of side minLength at
+    // the screen's scale: the top-left square of the drawn image.
+    static ImageRef resizeImage(const ImageRef& image, double width, double height,
+                                double minLength);
+    // Square: drawn at length x length. Otherwise the shorter side scaled to the length and the
+    // top-left length square kept; an image not larger than the length is returned as it is.
+    static ImageRef resizeImage(const ImageRef& image, double length, bool square);
+    static ImageRef cutPartImage(const ImageRef& image, double width, double height, bool square);
+    static ImageRef cutPartImage(const ImageRef& image, double width, double height);
+    // The middle band of the bitmap with the shape width : height (full width or full height).
+    static ImageRef cutMiddlePartImage(const ImageRef& image, double width, double height);
+    // The centre of the bitmap with the aspect ratio of the size.
+    static ImageRef cutCenterPartImage(const ImageRef& image, const platform::graphics::Size& size);
 
     // ---- Device and screen ----
     static std::string documentsDirectory();
@@ -176,8 +218,7 @@ class TpvCommonUtils {
     // Appends a contact's phone numbers (each filtered) or e-mail addresses, joined by ",".
     static void assemblePhoneNumber(const std::vector<std::string>& personPhones,
                                     std::string& phoneNumberStr);
-    static void assembleEmails(const std::vector<std::string>& personEmails,
-                               std::string& emailStr);
+    static void assembleEmails(const std::vector<std::string>& personEmails, std::string& emailStr);
     // MD5 of the UTF-8 bytes up to the first zero byte, 32 lower-case hexadecimal digits.
     static std::string hashStringAsMD5(std::string_view text);
     // SHA-1 of all UTF-8 bytes, 40 lower-case hexadecimal digits.

@@ -16,15 +16,16 @@ std::shared_ptr<PmImageView> PmImageView::create(const Rect& frame,
     return view;
 }
 
-void PmImageView::updateImage(const std::optional<std::string>& url) { updateImage(url, ""); }
+void PmImageView::updateImage(const platform::Value& url) { updateImage(url, ""); }
 
-void PmImageView::updateImage(const std::optional<std::string>& url, std::string_view id) {
+void PmImageView::updateImage(const platform::Value& url, const std::string& id) {
     auto path = CommonMethod::getLocalDownloadFileName(url, id);
     if (!path) return;
     downloadFile_ = *path;
     auto self = std::static_pointer_cast<PmImageView>(shared_from_this());
     std::weak_ptr<PmImageView> weak = self;
-    CommonMethod::loadImageWithURL(*url, std::weak_ptr<DownloadRequestDelegate>(self),
+    CommonMethod::loadImageWithURL(url.stringValue(),
+                                   std::weak_ptr<platform::FileDownloadDelegate>(self),
                                    downloadFile_, [weak] {
                                        if (auto view = weak.lock()) view->updateImage();
                                    });
@@ -35,9 +36,13 @@ void PmImageView::updateImage() {
     setImage(platform::graphics::ImageIO::decodeFile(downloadFile_));
 }
 
-void PmImageView::requestFinished(const std::string&) {
+void PmImageView::requestFinished(platform::FileDownload&) {
     platform::log("download finished!");
     updateImage();
+}
+
+void PmImageView::requestFailed(platform::FileDownload& download, const std::string& reason) {
+    platform::log("Picture download to " + download.destination().string() + " failed: " + reason);
 }
 
 }  // namespace application

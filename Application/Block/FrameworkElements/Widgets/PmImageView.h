@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "Application/Project/Utils/DownloadRequestDelegate.h"
+#include "platform/foundation/FileDownload.h"
+#include "platform/foundation/Value.h"
 #include "platform/uikit/UIImageView.h"
 
 namespace application {
 
-class PmImageView : public platform::ui::UIImageView, public DownloadRequestDelegate {
+class PmImageView : public platform::ui::UIImageView, public platform::FileDownloadDelegate {
   public:
     using UIImageView::UIImageView;
     // initWithFrame:defaultImage: (an app picture's name).
@@ -23,13 +24,15 @@ class PmImageView : public platform::ui::UIImageView, public DownloadRequestDele
     const std::string& downloadFile() const { return downloadFile_; }
     void setDownloadFile(std::string path) { downloadFile_ = std::move(path); }
 
-    // No URL (a null reply value) changes nothing.
-    void updateImage(const std::optional<std::string>& url);
-    void updateImage(const std::optional<std::string>& url, std::string_view id);
+    // A URL that is not a text (a null reply value) changes nothing.
+    void updateImage(const platform::Value& url);
+    void updateImage(const platform::Value& url, const std::string& id);
     // Shows the picture of downloadFile (none when it cannot be read).
     void updateImage();
 
-    void requestFinished(const std::string& localPath) override;
+    void requestFinished(platform::FileDownload& download) override;
+    // The default picture stays; a partial file is kept for the next attempt.
+    void requestFailed(platform::FileDownload& download, const std::string& reason) override;
 
   private:
     std::string downloadFile_;

@@ -1,0 +1,372 @@
+#include "Vocen/Network/VocenMLogin.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Vocen/Network/VocenCommand.h"
+#include "Vocen/Network/VocenLoginPackets.h"
+#include "Vocen/Network/VocenMFoundation.h"
+#include "Vocen/Network/VocenMWelcom.h"
+#include "Vocen/Network/VocenMiChatNetwork.h"
+#include "Vocen/VocenLog.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace vocen {
+namespace {
+
+std::mutex gInstanceMutex;
+std::shared_ptr<VocenMLogin> gInstance;
+
+std::shared_ptr<VocenMWelcom> session() { return VocenMWelcom::defaultWc(); }
+std::shared_ptr<VocenMFoundation> hub() { return VocenMFoundation::defaultMFd(); }
+
+using Step = void (VocenMLogin::*)(const platform::Notification&);
+
+struct Observed {
+    const char* name;
+    Step step;
+};
+
+constexpr Observed kObserved[] = {
+    {"resp_m_loginsvconnected", &VocenMLogin::connectLoginServer},
+    {"resp_m_loginsvconnected_er", &VocenMLogin::connectLoginServerErr},
+    {"resp_l_login", &VocenMLogin::loginVerifyResp},
+    {"resp_l_login_er", &VocenMLogin::loginVerifyRespErr},
+    {"resp_m_usersvconnected", &VocenMLogin::connectUserServer},
+    {"resp_m_usersvconnected_er", &VocenMLogin::connectUserServerErr},
+    {"resp_u_login", &VocenMLogin::LoginUserResp},
+    {"resp_u_login_er", &VocenMLogin::LoginUserRespErr},
+    {"resp_m_recoveringnetwork", &VocenMLogin::recoverNetwork},
+    {"resp_m_recoveringnetwork_er", &VocenMLogin::recoverNetworkErr},
+    {"resp_yelm_userServerdisconnect", &VocenMLogin::networkDisconnect},
+    {VocenMLogin::kForceLogoutNotification, &VocenMLogin::forceLogout},
+};
+
+}  // namespace
+
+std::shared_ptr<VocenMLogin> VocenMLogin::sharedInstance() {
+    std::shared_ptr<VocenMLogin> created;
+    {
+        std::lock_guard lock(gInstanceMutex);
+        if (gInstance) return gInstance;
+        gInstance.reset(new VocenMLogin());
+        created = gInstance;
+    }
+    created->installSessionHooks();
+    return created;
+}
+
+void VocenMLogin::resetDefault() {
+    std::shared_ptr<VocenMLogin> old;
+    {
+        std::lock_guard lock(gInstanceMutex);
+        old = std::move(gInstance);
+    }
+    if (!old) return;
+    old->stopObserving();
+    old->cancelReconnect();
+}
+
+VocenMLogin::~VocenMLogin() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (reconnectTimer_) reconnectTimer_->invalidate();
+}
+
+void VocenMLogin::installSessionHooks() {
+    auto wc = session();
+    VocenSessionHooks hooks = wc->hooks();
+    std::weak_ptr<VocenMLogin> weak = weak_from_this();
+    hooks.loginState = [weak] {
+        auto self = weak.lock();
+        return self ? self->state() : static_cast<int>(kIdle);
+    };
+    hooks.loginUserID = [weak] {
+        auto self = weak.lock();
+        return self ? self->userID() : std::string();
+    };
+    hooks.resumeLogin = [weak] {
+        if (auto self = weak.lock()) self->resume();
+    };
+    wc->setHooks(std::move(hooks));
+}
+
+std::string VocenMLogin::userID() const {
+    std::lock_guard lock(userIDMutex_);
+    return userID_;
+}
+
+void VocenMLogin::setUserID(std::string userID) {
+    std::lock_guard lock(userIDMutex_);
+    userID_ = std::move(userID);
+}
+
+bool VocenMLogin::isReconnectScheduled() const {
+    return reconnectTimer_ && reconnectTimer_->isValid();
+}
+
+void VocenMLogin::setState(int state) { state_.store(state); }
+
+void VocenMLogin::observeSteps() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<VocenMLogin> weak = weak_from_this();
+    for (const auto& observed : kObserved) {
+        const Step step = observed.step;
+        center.addObserver(this, observed.name, nullptr,
+                           [weak, step](const platform::Notification& notification) {
+                               if (auto self = weak.lock()) ((*self).*step)(notification);
+                           });
+    }
+}
+
+void VocenMLogin::stopObserving() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void VocenMLogin::postFailed(int code) {
+    vocenLog("login failed, code " + std::to_string(code));
+    platform::NotificationCenter::defaultCenter().post(
+        kLoginFailed, nullptr, platform::Value::dictionary({{kErrorCodeKey, code}}));
+}
+
+void VocenMLogin::postLost(int code) {
+    vocenLog("connection lost, code " + std::to_string(code));
+    platform::NotificationCenter::defaultCenter().post(
+        kLostConnection, nullptr, platform::Value::dictionary({{kErrorCodeKey, code}}));
+}
+
+void VocenMLogin::loginWithUserID(const std::string& userID) {
+    if (state() != kIdle) return;
+    auto keep = shared_from_this();
+    // The session may have been replaced since this instance was made.
+    installSessionHooks();
+    setUserID(userID);
+    reconnectTimes_ = 0;
+    cancelReconnect();
+    setState(kLoggingIn);
+    session()->connectLoginServer();
+    stopObserving();
+    observeSteps();
+}
+
+void VocenMLogin::cancelLogin() {
+    if (state() != kLoggingIn) return;
+    auto keep = shared_from_this();
+    setState(kCancelRequested);
+    cancelReconnect();
+    // Closing an open connection reports the close at once; the session then reports a failed
+    // connection, whose step completes the cancel.
+    hub()->mwFdNetworkClose();
+}
+
+void VocenMLogin::logout() {
+    auto keep = shared_from_this();
+    msg_head head{0, 0, cmd::C2U_REQ_LOGOUT};
+    session()->logoutUserServer(&head);
+    setState(kIdle);
+    stopObserving();
+    // A step left pending would reconnect a user who has just logged out.
+    cancelReconnect();
+}
+
+void VocenMLogin::resume() { setState(kLoggingIn); }
+
+void VocenMLogin::reLogin() {
+    setState(kIdle);
+    isRelogin_ = true;
+    loginWithUserID(userID());
+}
+
+void VocenMLogin::reconnect() {
+    if (state() == kReconnecting) return;
+    setState(kReconnecting);
+    isRelogin_ = true;
+    // One step at a time: a second failure reported while a step waits (the session can report
+    // one loss twice) must not add a second reconnection that would tear down the first.
+    if (isReconnectScheduled()) return;
+    if (reconnectInterval_ <= kReconnectCeiling)
+        reconnectInterval_ = kReconnectStep * reconnectTimes_ + kReconnectStep;
+    std::weak_ptr<VocenMLogin> weak = weak_from_this();
+    reconnectTimer_ = platform::Timer::create(reconnectInterval_, false, [weak](platform::Timer&) {
+        if (auto self = weak.lock()) self->reconnectStep();
+    });
+    platform::RunLoop::main().addTimer(reconnectTimer_);
+    ++reconnectTimes_;
+}
+
+void VocenMLogin::cancelReconnect() {
+    if (!reconnectTimer_) return;
+    reconnectTimer_->invalidate();
+    reconnectTimer_.reset();
+}
+
+void VocenMLogin::reconnectStep() {
+    auto keep = shared_from_this();
+    // Held until the step is done: this runs inside the timer's own callback.
+    auto firing = std::move(reconnectTimer_);
+    auto transport = hub();
+    const bool connecting = transport->network() &&
+                            transport->network()->curStatus() == VocenMiChatNetwork::kConnecting;
+    const unsigned long before = stepsHandled_;
+    transport->mwFdNetWorkReConnet();
+    // Nothing started and nothing reported: the session has no user server it may reconnect
+    // to (it was cleared, or refused for good). Waiting in kReconnecting would leave the kit
+    // unable to log in again, so the reconnection ends here as a failed login.
+    if (state() == kReconnecting && !connecting && stepsHandled_ == before &&
+        session()->server() != VocenMWelcom::kRecovering) {
+        setState(kIdle);
+        postFailed(kConnectionFailed);
+    }
+}
+
+void VocenMLogin::reconnectIfAutomatic() {
+    if (autoRelogin_) reconnect();
+}
+
+bool VocenMLogin::finishCancel() {
+    ++stepsHandled_;
+    if (state() != kCancelRequested) return false;
+    setState(kIdle);
+    stopObserving();
+    cancelReconnect();
+    platform::NotificationCenter::defaultCenter().post(kLoginCanceled);
+    return true;
+}
+
+void VocenMLogin::reportUnstartedUserConnection() {
+    std::weak_ptr<VocenMLogin> weak = weak_from_this();
+    // From the loop, like every other connection report, so no step runs inside another.
+    platform::RunLoop::main().post([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto wc = session();
+        if (self->state() == kLoggingIn && wc->server() == VocenMWelcom::kUserServer)
+            wc->connectNotify(false);
+    });
+}
+
+void VocenMLogin::connectLoginServer(const platform::Notification&) {
+    if (finishCancel()) return;
+    auto wc = session();
+    C2L_REQ_LOGIN_T request;
+    request.userID = userID();
+    request.password.clear();
+    request.appKey = wc->appKey();
+    wc->loginVerify(&request);
+}
+
+void VocenMLogin::connectLoginServerErr(const platform::Notification&) {
+    if (finishCancel()) return;
+    setState(kIdle);
+    postFailed(kConnectionFailed);
+    reconnectIfAutomatic();
+}
+
+void VocenMLogin::loginVerifyResp(const platform::Notification& notification) {
+    if (finishCancel()) return;
+    const auto* record = VocenMFoundation::paramRecord<L2C_RESP_LOGIN_T>(notification.userInfo);
+    if (!record) return;
+    if (!record->succeeded()) {
+        setState(kIdle);
+        postFailed(kRefused);
+        return;
+    }
+    auto wc = session();
+    auto transport = hub();
+    transport->mwFdNetworkClose();
+    const int port = wc->userport();
+    const bool started =
+        port > 0 && port <= 0xffff &&
+        transport->mwFdNetWorkConnet(wc->userserver(), static_cast<std::uint16_t>(port)) >= 0;
+    if (!started) reportUnstartedUserConnection();
+}
+
+void VocenMLogin::loginVerifyRespErr(const platform::Notification&) {
+    if (finishCancel()) return;
+    setState(kIdle);
+    postFailed(kLateAnswer);
+}
+
+void VocenMLogin::connectUserServer(const platform::Notification&) {
+    if (finishCancel()) return;
+    auto wc = session();
+    C2U_REQ_LOGIN_T request;
+    const std::string& key = wc->userkey();
+    request.key.fill(0);
+    std::copy_n(key.begin(), std::min(key.size(), request.key.size()), request.key.begin());
+    wc->loginUserServer(&request);
+}
+
+void VocenMLogin::connectUserServerErr(const platform::Notification&) {
+    if (finishCancel()) return;
+    switch (state()) {
+        case kLoggedIn:
+            setState(kIdle);
+            postLost(kConnectionFailed);
+            break;
+        case kLoggingIn:
+        case kReconnecting:
+            setState(kIdle);
+            postFailed(kConnectionFailed);
+            break;
+        default:
+            // No login was under way (it ended in a refusal): nothing to report, and nothing
+            // to reconnect, since a refused login is never retried.
+            return;
+    }
+    reconnectIfAutomatic();
+}
+
+void VocenMLogin::LoginUserResp(const platform::Notification& notification) {
+    if (finishCancel()) return;
+    const auto* record = VocenMFoundation::paramRecord<U2C_RESP_LOGIN_T>(notification.userInfo);
+    if (!record) return;
+    reconnectTimes_ = 0;
+    if (record->succeeded()) {
+        setState(kLoggedIn);
+        platform::NotificationCenter::defaultCenter().post(
+            kLoginSucceed, nullptr, platform::Value::dictionary({{kIsReloginKey, isRelogin_}}));
+        return;
+    }
+    setState(kIdle);
+    postFailed(kRefused);
+}
+
+void VocenMLogin::LoginUserRespErr(const platform::Notification&) {
+    if (finishCancel()) return;
+    setState(kIdle);
+    postFailed(kLateAnswer);
+}
+
+void VocenMLogin::recoverNetwork(const platform::Notification&) {
+    if (finishCancel()) return;
+    setState(kLoggingIn);
+}
+
+void VocenMLogin::recoverNetworkErr(const platform::Notification&) {
+    if (finishCancel()) return;
+    setState(kIdle);
+    postFailed(kConnectionFailed);
+    reconnectIfAutomatic();
+}
+
+void VocenMLogin::networkDisconnect(const platform::Notification&) {
+    if (finishCancel()) return;
+    const int found = state();
+    setState(kIdle);
+    if (found == kLoggedIn) {
+        postLost(kLateAnswer);
+    } else {
+        postFailed(kLateAnswer);
+    }
+    reconnectIfAutomatic();
+}
+
+void VocenMLogin::forceLogout(const platform::Notification&) {
+    ++stepsHandled_;
+    auto keep = shared_from_this();
+    logout();
+    postLost(kForcedLogout);
+}
+
+}  // namespace vocen

@@ -1,0 +1,137 @@
+#pragma once
+// VocenMLogin: the kit's login state machine (one instance, sharedInstance()). It drives a login
+// from loginWithUserID() through the login server and the user server to the logged-in state,
+// keeps the state the rest of the kit consults (requests and sends need kLoggedIn), reconnects
+// with a growing delay after a failure when autoRelogin is on, cancels a login in progress and
+// logs out.
+//
+// It acts only on the session's step notifications (VocenMWelcom), which it observes from
+// loginWithUserID() until a cancel completes, logout() or a forced logout; it touches the
+// connection only to close it or to start the user-server connection, through the hub.
+// Outcomes go to the kit's listeners as four notifications (object none), posted after the new
+// state is set, so a listener reading state() sees it:
+//   kLoginSucceed  {"isRelogin": bool}
+//   kLoginFailed   {"vocen_error_code": 0 late answer, 1 refused, 3 connection failed}
+//   kLostConnection {"vocen_error_code": 0 late answer, 2 logged out by the server,
+//                    3 connection broke}
+//   kLoginCanceled (no user info)
+//
+// Reconnection: after a connection failure or a late answer, with autoRelogin on, the hub's
+// reconnect step runs after 5, 10, 15, 20, 25, 30 s, then every 30 s (the delay is never
+// reset once it reached 30 s); it reconnects to the user server only and resends the login
+// that first succeeded. A step that finds nothing it can reconnect (the session was cleared or
+// refused for good) ends the reconnection: state kIdle and one kLoginFailed with code 3, so the
+// application can log in again.
+//
+// Creating the instance installs its hooks into the session (state, user ID, resume).
+// Thread: the kit's thread (the main run loop). state() and userID() may be read from any
+// thread.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace platform {
+class Timer;
+struct Notification;
+}  // namespace platform
+
+namespace vocen {
+
+class VocenMLogin : public std::enable_shared_from_this<VocenMLogin> {
+  public:
+    enum State {
+        kIdle = -1,
+        kLoggingIn = 1,
+        kLoggedIn = 2,
+        kReconnecting = 3,
+        kCancelRequested = 4
+    };
+    enum ErrorCode { kLateAnswer = 0, kRefused = 1, kForcedLogout = 2, kConnectionFailed = 3 };
+
+    static constexpr const char* kLoginSucceed = "vocen_login_succeed";
+    static constexpr const char* kLoginFailed = "vocen_login_failed";
+    static constexpr const char* kLostConnection = "vocen_lost_connection";
+    static constexpr const char* kLoginCanceled = "vocen_login_canceld";
+    static constexpr const char* kIsReloginKey = "isRelogin";
+    static constexpr const char* kErrorCodeKey = "vocen_error_code";
+    // Posted by the system-message module when the server logs this client out.
+    static constexpr const char* kForceLogoutNotification = "notify_u_fclogout";
+
+    static constexpr int kReconnectStep = 5;
+    static constexpr int kReconnectCeiling = 29;
+
+    static std::shared_ptr<VocenMLogin> sharedInstance();
+    // Drops the instance (its observations, pending reconnect and session hooks); the next
+    // sharedInstance() makes a fresh one.
+    static void resetDefault();
+    ~VocenMLogin();
+
+    // Starts a login; ignored unless the state is kIdle.
+    void loginWithUserID(const std::string& userID);
+    // Cancels a login; acts only in kLoggingIn.
+    void cancelLogin();
+    // Sends the logout request and returns to kIdle without waiting for its answer.
+    void logout();
+    // Back to kLoggingIn (the session reconnects after the background close).
+    void resume();
+    // Logs in again with the kept user ID, as an automatic login.
+    void reLogin();
+    // Schedules the hub's reconnect step after the current back-off delay.
+    void reconnect();
+
+    int state() const { return state_.load(); }
+    std::string userID() const;
+    void setUserID(std::string userID);
+    bool autoRelogin() const { return autoRelogin_; }
+    void setAutoRelogin(bool on) { autoRelogin_ = on; }
+    bool isRelogin() const { return isRelogin_; }
+    void setIsRelogin(bool on) { isRelogin_ = on; }
+    int reconnectTimes() const { return reconnectTimes_; }
+    int reconnectInterval() const { return reconnectInterval_; }
+    bool isReconnectScheduled() const;
+
+    // The session's step notifications.
+    void connectLoginServer(const platform::Notification& notification);
+    void connectLoginServerErr(const platform::Notification& notification);
+    void loginVerifyResp(const platform::Notification& notification);
+    void loginVerifyRespErr(const platform::Notification& notification);
+    void connectUserServer(const platform::Notification& notification);
+    void connectUserServerErr(const platform::Notification& notification);
+    void LoginUserResp(const platform::Notification& notification);
+    void LoginUserRespErr(const platform::Notification& notification);
+    void recoverNetwork(const platform::Notification& notification);
+    void recoverNetworkErr(const platform::Notification& notification);
+    void networkDisconnect(const platform::Notification& notification);
+    void forceLogout(const platform::Notification& notification);
+
+  private:
+    VocenMLogin() = default;
+    void installSessionHooks();
+    void observeSteps();
+    void stopObserving();
+    // The cancel check every step runs first: true when it completed a requested cancel.
+    bool finishCancel();
+    void setState(int state);
+    void postFailed(int code);
+    void postLost(int code);
+    void reconnectIfAutomatic();
+    void cancelReconnect();
+    void reconnectStep();
+    // The user-server connection of the login chain could not even start.
+    void reportUnstartedUserConnection();
+
+    std::atomic<int> state_{kIdle};
+    mutable std::mutex userIDMutex_;
+    std::string userID_;
+    int reconnectTimes_ = 0;
+    int reconnectInterval_ = 0;
+    bool autoRelogin_ = false;
+    bool isRelogin_ = false;
+    std::shared_ptr<platform::Timer> reconnectTimer_;
+    // Counts the step notifications handled, so a reconnect step can tell whether it led to any.
+    unsigned long stepsHandled_ = 0;
+};
+
+}  // namespace vocen

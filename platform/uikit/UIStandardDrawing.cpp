@@ -1,0 +1,874 @@
+// The look of the platform's standard views: each drawRect below is what the platform draws
+// for that class, so a subclass that overrides drawRect replaces it (and one that calls the
+// base keeps it). Shared pieces (bars, bezels, alerts, the status bar) are in detail/Chrome.h.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/foundation/Clock.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextMeasurer.h"
+#include "platform/uikit/TextUnits.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UIPageControl.h"
+#include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISlider.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITabBar.h"
+#include "platform/uikit/UITabBarItem.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIToolbar.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/detail/Chrome.h"
+
+namespace platform::ui {
+
+using graphics::Color;
+
+namespace {
+
+using graphics::GraphicsContext;
+using graphics::TextMeasurer;
+
+const Color kSelectionBlueTop(0.02, 0.55, 0.96);
+const Color kSelectionBlueBottom(0.01, 0.37, 0.90);
+const Color kSelectionGrayTop(0.73, 0.73, 0.73);
+const Color kSelectionGrayBottom(0.55, 0.55, 0.55);
+const Color kControlBlue(0.16, 0.45, 0.86);
+const Color kCheckmarkBlue(0.2, 0.3, 0.5);
+const Color kPinstripe = Color::fromHex(0xC5CCD4);
+const Color kSeparatorGray(0.88, 0.88, 0.88);
+const Color kGroupBorder(0.67, 0.67, 0.67);
+
+LineBreakMode multiLineMode(LineBreakMode m) {
+    if (m == LineBreakMode::HeadTruncation || m == LineBreakMode::MiddleTruncation) {
+        return LineBreakMode::TailTruncation;
+    }
+    return m;
+}
+
+// Where a grouped table draws a cell: inset from the sides, rounded at the ends of its
+// section.
+struct GroupedShape {
+    Rect rect;
+    double top = 0;
+    double bottom = 0;
+};
+
+std::optional<GroupedShape> groupedShape(const UITableViewCell& cell) {
+    auto table = std::dynamic_pointer_cast<UITableView>(cell.superview());
+    if (!table || table->style() != UITableViewStyle::Grouped) return std::nullopt;
+    GroupedShape shape;
+    Rect b = cell.bounds();
+    shape.rect = Rect(b.minX() + 9, b.minY(), std::max(0.0, b.size.width - 18), b.size.height);
+    if (auto ip = table->indexPathForCell(&cell)) {
+        if (ip->row == 0) shape.top = 8;
+        if (ip->row == table->numberOfRowsInSection(ip->section) - 1) shape.bottom = 8;
+    }
+    return shape;
+}
+
+// Text on one line in a rectangle, centred vertically.
+void drawLine(GraphicsContext& gc, const std::string& text, const Rect& rect,
+              const graphics::Font& font, const Color& color, TextAlignment alignment,
+              LineBreakMode mode = LineBreakMode::TailTruncation) {
+    double lh = TextMeasurer::pango()->lineHeight(font);
+    gc.saveState();
+    gc.setFillColor(color);
+    gc.drawText(text, Rect(rect.minX(), rect.midY() - lh / 2, rect.size.width, lh), font, mode,
+                alignment);
+    gc.restoreState();
+}
+
+// Wrapped text from the top of `rect`; returns its height.
+double drawWrapped(GraphicsContext& gc, const std::string& text, const Rect& rect,
+                   const graphics::Font& font, const Color& color, TextAlignment alignment) {
+    if (text.empty()) return 0;
+    Size s = TextMeasurer::pango()->measure(text, font, Size{rect.size.width, graphics::kUnlimited},
+                                            LineBreakMode::WordWrap);
+    gc.saveState();
+    gc.setFillColor(color);
+    gc.drawText(text, Rect(rect.minX(), rect.minY(), rect.size.width, s.height), font,
+                LineBreakMode::WordWrap, alignment);
+    gc.restoreState();
+    return s.height;
+}
+
+double wrappedHeight(const std::string& text, const graphics::Font& font, double width) {
+    if (text.empty()) return 0;
+    return TextMeasurer::pango()
+        ->measure(text, font, Size{width, graphics::kUnlimited}, LineBreakMode::WordWrap)
+        .height;
+}
+
+void strokeChevron(GraphicsContext& gc, Point tip, double size, const Color& color, double width) {
+    gc.saveState();
+    gc.setStrokeColor(color);
+    gc.setLineWidth(width);
+    gc.setLineCap(graphics::LineCap::Square);
+    gc.setLineJoin(graphics::LineJoin::Miter);
+    gc.beginPath();
+    gc.moveTo(tip.x - size, tip.y - size);
+    gc.addLineTo(tip.x, tip.y);
+    gc.addLineTo(tip.x - size, tip.y + size);
+    gc.strokePath();
+    gc.restoreState();
+}
+
+}  // namespace
+
+// --- Shared pieces ---
+
+namespace detail {
+
+Color mixColors(const Color& a, const Color& b, double t) {
+    auto m = [t](double x, double y) { return x + (y - x) * t; };
+    return Color(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()),
+                 m(a.alpha(), b.alpha()));
+}
+
+void fillVerticalGradient(GraphicsContext& gc, const Rect& rect, const Color& top,
+                          const Color& bottom) {
+    if (rect.isEmpty()) return;
+    gc.saveState();
+    gc.clipToRect(rect);
+    gc.drawLinearGradient({top, bottom}, {}, Point{rect.minX(), rect.minY()},
+                          Point{rect.minX(), rect.maxY()}, true);
+    gc.restoreState();
+}
+
+void addRoundedRectPath(GraphicsContext& gc, const Rect& rect, double topRadius,
+                        double bottomRadius) {
+    Rect r = rect.standardized();
+    double limit = std::min(r.size.width, r.size.height) / 2;
+    double t = std::clamp(topRadius, 0.0, limit), b = std::clamp(bottomRadius, 0.0, limit);
+    gc.moveTo(r.minX() + t, r.minY());
+    gc.addLineTo(r.maxX() - t, r.minY());
+    if (t > 0) gc.addArc(r.maxX() - t, r.minY() + t, t, -M_PI / 2, 0, true);
+    gc.addLineTo(r.maxX(), r.maxY() - b);
+    if (b > 0) gc.addArc(r.maxX() - b, r.maxY() - b, b, 0, M_PI / 2, true);
+    gc.addLineTo(r.minX() + b, r.maxY());
+    if (b > 0) gc.addArc(r.minX() + b, r.maxY() - b, b, M_PI / 2, M_PI, true);
+    gc.addLineTo(r.minX(), r.minY() + t);
+    if (t > 0) gc.addArc(r.minX() + t, r.minY() + t, t, M_PI, 3 * M_PI / 2, true);
+    gc.closePath();
+}
+
+Color barBaseColor(UIBarStyle style, const std::optional<Color>& tint) {
+    if (tint && !tint->isPattern()) return tint->withAlpha(1.0);
+    if (style != UIBarStyle::Default) return Color(0.08, 0.08, 0.08);
+    return Color::fromHex(0x6D83A2);
+}
+
+void fillBar(GraphicsContext& gc, const Rect& rect, const Color& base) {
+    Color top = mixColors(base, Color::whiteColor(), 0.45);
+    Color mid = mixColors(base, Color::whiteColor(), 0.15);
+    Rect upper(rect.minX(), rect.minY(), rect.size.width, rect.size.height / 2);
+    Rect lower(rect.minX(), upper.maxY(), rect.size.width, rect.size.height - upper.size.height);
+    fillVerticalGradient(gc, upper, top, mid);
+    fillVerticalGradient(gc, lower, base, mixColors(base, Color::black(), 0.08));
+    gc.saveState();
+    gc.setFillColor(mixColors(base, Color::black(), 0.55));
+    gc.fillRect(Rect(rect.minX(), rect.maxY() - 1, rect.size.width, 1));
+    gc.restoreState();
+}
+
+void drawBarButtonBezel(GraphicsContext& gc, const Rect& rect, const Color& base, bool back,
+                        bool highlighted) {
+    Rect r = rect.insetBy(0.5, 0.5);
+    if (r.isNull()) return;
+    double radius = 5;
+    auto outline = [&] {
+        gc.beginPath();
+        if (back) {
+            double arrow = std::min(r.size.height / 2, 11.0);
+            gc.moveTo(r.minX(), r.midY());
+            gc.addLineTo(r.minX() + arrow, r.minY());
+            gc.addLineTo(r.maxX() - radius, r.minY());
+            gc.addArc(r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0, true);
+            gc.addLineTo(r.maxX(), r.maxY() - radius);
+            gc.addArc(r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2, true);
+            gc.addLineTo(r.minX() + arrow, r.maxY());
+            gc.closePath();
+        } else {
+            gc.addRoundedRect(r, radius);
+        }
+    };
+    Color face = mixColors(base, Color::black(), highlighted ? 0.35 : 0.12);
+    gc.saveState();
+    outline();
+    gc.clip();
+    fillVerticalGradient(gc, r, mixColors(face, Color::whiteColor(), 0.25), face);
+    gc.restoreState();
+    gc.saveState();
+    gc.setStrokeColor(mixColors(base, Color::black(), 0.5));
+    gc.setLineWidth(1);
+    outline();
+    gc.strokePath();
+    gc.restoreState();
+}
+
+void drawRoundedButton(GraphicsContext& gc, const Rect& rect, bool highlighted) {
+    Rect r = rect.insetBy(0.5, 0.5);
+    if (r.isNull()) return;
+    gc.saveState();
+    gc.beginPath();
+    gc.addRoundedRect(r, 9);
+    gc.clip();
+    if (highlighted) {
+        fillVerticalGradient(gc, r, kSelectionBlueTop, kSelectionBlueBottom);
+    } else {
+        gc.setFillColor(Color::whiteColor());
+        gc.fillRect(r);
+    }
+    gc.restoreState();
+    gc.saveState();
+    gc.setStrokeColor(Color(0.6, 0.62, 0.66));
+    gc.beginPath();
+    gc.addRoundedRect(r, 9);
+    gc.strokePath();
+    gc.restoreState();
+}
+
+void drawOverSubviews(UIView& view, GraphicsContext& gc) {
+    auto* cell = dynamic_cast<UITableViewCell*>(&view);
+    if (!cell) return;
+    Rect b = cell->bounds();
+    auto table = std::dynamic_pointer_cast<UITableView>(cell->superview());
+    if (table && table->style() == UITableViewStyle::Plain &&
+        table->separatorStyle() != UITableViewCellSeparatorStyle::None) {
+        EdgeInsets in = table->separatorInset();
+        gc.setFillColor(table->separatorColor().value_or(kSeparatorGray));
+        gc.fillRect(Rect(b.minX() + in.left, b.maxY() - 1,
+                         std::max(0.0, b.size.width - in.left - in.right), 1));
+    }
+    if (cell->accessoryView()) return;
+    bool lit = (cell->isSelected() || cell->isHighlighted()) &&
+               cell->selectionStyle() != UITableViewCellSelectionStyle::None;
+    double right = b.maxX() - (groupedShape(*cell) ? 9 : 0);
+    double cy = b.midY();
+    switch (cell->accessoryType()) {
+        case UITableViewCellAccessoryType::DisclosureIndicator:
+            strokeChevron(gc, Point{right - 15, cy}, 4.5,
+                          lit ? Color::whiteColor() : Color(0.5, 0.5, 0.5), 3);
+            break;
+        case UITableViewCellAccessoryType::DetailDisclosureButton: {
+            Rect circle(right - 39, cy - 14.5, 29, 29);
+            gc.setFillColor(Color::whiteColor());
+            gc.fillEllipseInRect(circle);
+            gc.setFillColor(kControlBlue);
+            gc.fillEllipseInRect(circle.insetBy(2, 2));
+            strokeChevron(gc, Point{circle.midX() + 2.5, cy}, 4, Color::whiteColor(), 3);
+            break;
+        }
+        case UITableViewCellAccessoryType::Checkmark: {
+            gc.setStrokeColor(lit ? Color::whiteColor() : kCheckmarkBlue);
+            gc.setLineWidth(3);
+            gc.beginPath();
+            gc.moveTo(right - 27, cy);
+            gc.addLineTo(right - 21, cy + 6);
+            gc.addLineTo(right - 11, cy - 8);
+            gc.strokePath();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void drawStatusBar(GraphicsContext& gc, const Rect& frame) {
+    if (frame.isEmpty()) return;
+    gc.saveState();
+    gc.setFillColor(Color::black());
+    gc.fillRect(frame);
+    graphics::Font font = graphics::Font::boldSystemFont(12);
+    drawLine(gc, "Carrier", frame.insetBy(6, 0), font, Color::whiteColor(), TextAlignment::Left);
+    // The phone's local time (China time).
+    long long seconds = static_cast<long long>(std::floor(Clock::now())) + 8 * 3600;
+    long long ofDay = ((seconds % 86400) + 86400) % 86400;
+    char time[8];
+    std::snprintf(time, sizeof time, "%02lld:%02lld", ofDay / 3600, ofDay / 60 % 60);
+    drawLine(gc, time, frame, font, Color::whiteColor(), TextAlignment::Center);
+    Rect battery(frame.maxX() - 30, frame.midY() - 4.5, 22, 9);
+    gc.setStrokeColor(Color::whiteColor());
+    gc.strokeRect(battery.insetBy(0.5, 0.5));
+    gc.setFillColor(Color::whiteColor());
+    gc.fillRect(battery.insetBy(2, 2));
+    gc.fillRect(Rect(battery.maxX(), battery.midY() - 2, 2, 4));
+    gc.restoreState();
+}
+
+void drawAlert(GraphicsContext& gc, UIAlertView& alert, const Rect& screen) {
+    const double width = 284, pad = 16, buttonHeight = 43, fieldHeight = 29;
+    graphics::Font titleFont = graphics::Font::boldSystemFont(18);
+    graphics::Font messageFont = graphics::Font::systemFont(16);
+    graphics::Font buttonFont = graphics::Font::boldSystemFont(17);
+    double inner = width - 2 * pad;
+    std::string title = alert.title().value_or("");
+    std::string message = alert.message().value_or("");
+    int fields = 0;
+    while (fields < 2 && alert.textFieldAtIndex(fields)) ++fields;
+    int buttons = alert.numberOfButtons();
+    bool sideBySide = buttons == 2;
+    int buttonRows = sideBySide ? 1 : buttons;
+    double height = pad + wrappedHeight(title, titleFont, inner) + 6 +
+                    wrappedHeight(message, messageFont, inner) + 10 + fields * (fieldHeight + 6) +
+                    buttonRows * (buttonHeight + 8) + pad - 8;
+    Rect box(screen.midX() - width / 2, std::max(screen.minY() + 20, screen.midY() - height / 2),
+             width, height);
+    gc.saveState();
+    gc.beginPath();
+    gc.addRoundedRect(box, 10);
+    gc.clip();
+    fillVerticalGradient(gc, box, Color(0.16, 0.24, 0.45, 0.92), Color(0.04, 0.09, 0.25, 0.92));
+    gc.restoreState();
+    gc.saveState();
+    gc.setStrokeColor(Color(1, 1, 1, 0.85));
+    gc.setLineWidth(2);
+    gc.beginPath();
+    gc.addRoundedRect(box.insetBy(1, 1), 9);
+    gc.strokePath();
+    gc.restoreState();
+    double y = box.minY() + pad;
+    y += drawWrapped(gc, title, Rect(box.minX() + pad, y, inner, 0), titleFont, Color::whiteColor(),
+                     TextAlignment::Center);
+    y += 6;
+    y += drawWrapped(gc, message, Rect(box.minX() + pad, y, inner, 0), messageFont,
+                     Color::whiteColor(), TextAlignment::Center);
+    y += 10;
+    for (int i = 0; i < fields; ++i) {
+        auto field = alert.textFieldAtIndex(i);
+        Rect r(box.minX() + pad, y, inner, fieldHeight);
+        gc.setFillColor(Color::whiteColor());
+        gc.fillRect(r);
+        std::string shown = field->displayedText();
+        drawLine(gc, shown, r.insetBy(6, 0), field->font(),
+                 field->text().empty() ? Color::white(0.7) : field->textColor(),
+                 TextAlignment::Left);
+        y += fieldHeight + 6;
+    }
+    double bw = sideBySide ? (inner - 10) / 2 : inner;
+    for (int i = 0; i < buttons; ++i) {
+        double bx = box.minX() + pad + (sideBySide ? i * (bw + 10) : 0);
+        double by = y + (sideBySide ? 0 : i * (buttonHeight + 8));
+        Rect r(bx, by, bw, buttonHeight);
+        gc.saveState();
+        gc.beginPath();
+        gc.addRoundedRect(r, 5);
+        gc.clip();
+        bool cancel = i == alert.cancelButtonIndex();
+        fillVerticalGradient(gc, r, Color(1, 1, 1, cancel ? 0.25 : 0.4),
+                             Color(1, 1, 1, cancel ? 0.1 : 0.18));
+        gc.restoreState();
+        gc.saveState();
+        gc.setStrokeColor(Color(0, 0, 0, 0.5));
+        gc.beginPath();
+        gc.addRoundedRect(r.insetBy(0.5, 0.5), 5);
+        gc.strokePath();
+        gc.restoreState();
+        drawLine(gc, alert.buttonTitleAtIndex(i), r.insetBy(6, 0), buttonFont, Color::whiteColor(),
+                 TextAlignment::Center);
+    }
+}
+
+void drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet, const Rect& screen) {
+    const double pad = 20, buttonHeight = 44, gap = 8;
+    graphics::Font titleFont = graphics::Font::systemFont(13);
+    graphics::Font buttonFont = graphics::Font::boldSystemFont(19);
+    double inner = screen.size.width - 2 * pad;
+    std::string title = sheet.title().value_or("");
+    double titleHeight = title.empty() ? 0 : wrappedHeight(title, titleFont, inner) + 12;
+    int buttons = sheet.numberOfButtons();
+    double height = 16 + titleHeight + buttons * (buttonHeight + gap) + (buttons > 0 ? 8 : 0);
+    Rect panel(screen.minX(), screen.maxY() - height, screen.size.width, height);
+    fillVerticalGradient(gc, panel, Color(0.3, 0.3, 0.3, 0.92), Color(0.05, 0.05, 0.05, 0.92));
+    double y = panel.minY() + 12;
+    if (!title.empty()) {
+        drawWrapped(gc, title, Rect(panel.minX() + pad, y, inner, 0), titleFont, Color::white(0.8),
+                    TextAlignment::Center);
+        y += titleHeight;
+    }
+    for (int i = 0; i < buttons; ++i) {
+        Rect r(panel.minX() + pad, y, inner, buttonHeight);
+        if (i == sheet.cancelButtonIndex()) r = r.offsetBy(0, 8);
+        Color top = Color::whiteColor(), bottom = Color(0.85, 0.85, 0.85);
+        Color text = Color::black();
+        if (i == sheet.destructiveButtonIndex()) {
+            top = Color(0.95, 0.35, 0.35);
+            bottom = Color(0.75, 0.05, 0.05);
+            text = Color::whiteColor();
+        } else if (i == sheet.cancelButtonIndex()) {
+            top = Color(0.45, 0.45, 0.45);
+            bottom = Color(0.2, 0.2, 0.2);
+            text = Color::whiteColor();
+        }
+        gc.saveState();
+        gc.beginPath();
+        gc.addRoundedRect(r, 8);
+        gc.clip();
+        fillVerticalGradient(gc, r, top, bottom);
+        gc.restoreState();
+        drawLine(gc, sheet.buttonTitleAtIndex(i), r.insetBy(8, 0), buttonFont, text,
+                 TextAlignment::Center);
+        y += buttonHeight + gap;
+    }
+}
+
+void boxBlur(std::uint8_t* data, int width, int height, int radius) {
+    if (!data || width <= 0 || height <= 0 || radius <= 0) return;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(width, height)));
+    int window = 2 * radius + 1;
+    auto blurLine = [&](std::uint8_t* first, int count, int step) {
+        for (int i = 0; i < count; ++i) line[std::size_t(i)] = first[std::size_t(i) * step];
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < count) ? line[i] : 0;
+        for (int i = 0; i < count; ++i) {
+            first[std::size_t(i) * step] = static_cast<std::uint8_t>((sum + window / 2) / window);
+            int out = i - radius, in = i + radius + 1;
+            if (out >= 0) sum -= line[std::size_t(out)];
+            if (in < count) sum += line[std::size_t(in)];
+        }
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y) blurLine(data + std::size_t(y) * width, width, 1);
+        for (int x = 0; x < width; ++x) blurLine(data + x, height, width);
+    }
+}
+
+}  // namespace detail
+
+// --- Text ---
+
+void UILabel::drawRect(const Rect&) { drawTextInRect(bounds()); }
+
+void UILabel::drawTextInRect(const Rect& rect) {
+    auto* gc = GraphicsContext::current();
+    if (!gc || text_.empty() || rect.isEmpty()) return;
+    graphics::Font font = font_;
+    Rect textRect;
+    if (adjustsFont_ && lines_ == 1) {
+        // One line that is too wide shrinks its font, down to the smallest size allowed.
+        auto measurer = TextMeasurer::current();
+        double width = measurer->measureLine(text_, font_).width;
+        double smallest = minimumScale_ > 0 ? font_.pointSize() * minimumScale_ : minimumFontSize_;
+        smallest = std::clamp(smallest, 1.0, font_.pointSize());
+        double size = font_.pointSize();
+        while (width > rect.size.width && size > smallest) {
+            size = std::max(smallest, size - 0.5);
+            width = measurer->measureLine(text_, font_.withSize(size)).width;
+        }
+        font = font_.withSize(size);
+    }
+    LineBreakMode mode = lines_ == 1 ? lineBreak_ : multiLineMode(lineBreak_);
+    if (font == font_) {
+        textRect = textRectForBounds(rect, lines_);
+    } else {
+        auto measurer = TextMeasurer::current();
+        double lh = measurer->lineHeight(font);
+        Size s = measurer->measure(text_, font,
+                                   Size{rect.size.width, std::min(lh, rect.size.height)}, mode);
+        textRect = Rect(rect.minX(), rect.midY() - s.height / 2, s.width, s.height);
+    }
+    Color color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
+    if (!enabled_) color = color.withAlpha(color.alpha() * 0.5);
+    gc->saveState();
+    if (shadowColor_) gc->setShadow(shadowOffset_, 0, *shadowColor_);
+    gc->setFillColor(color);
+    // Laid out across the whole width, so that each line is aligned as the label aligns it
+    // and breaks where the label's measurement broke it.
+    std::vector<graphics::TextColorRun> colorRuns;
+    for (const TextRun& run : runs_) {
+        if (!run.color) continue;
+        std::size_t start = utf16Prefix(text_, run.range.location).size();
+        std::size_t end = utf16Prefix(text_, run.range.location + run.range.length).size();
+        if (end <= start) continue;
+        Color runColor = *run.color;
+        if (!enabled_) runColor = runColor.withAlpha(runColor.alpha() * 0.5);
+        colorRuns.push_back({start, end - start, runColor});
+    }
+    gc->drawText(text_, Rect(rect.minX(), textRect.minY(), rect.size.width, textRect.size.height),
+                 font, mode, alignment_, colorRuns);
+    gc->restoreState();
+}
+
+void UITextField::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect b = bounds();
+    if (background_ && borderStyle_ != UITextBorderStyle::RoundedRect) {
+        gc->drawImage(*background_, b);
+    } else {
+        switch (borderStyle_) {
+            case UITextBorderStyle::RoundedRect:
+                gc->setFillColor(Color::whiteColor());
+                gc->beginPath();
+                gc->addRoundedRect(b.insetBy(0.5, 0.5), 7);
+                gc->fillPath();
+                gc->setStrokeColor(Color(0.6, 0.6, 0.6));
+                gc->beginPath();
+                gc->addRoundedRect(b.insetBy(0.5, 0.5), 7);
+                gc->strokePath();
+                break;
+            case UITextBorderStyle::Line:
+                gc->setStrokeColor(Color(0.2, 0.2, 0.2));
+                gc->strokeRect(b.insetBy(0.5, 0.5));
+                break;
+            case UITextBorderStyle::Bezel:
+                gc->setStrokeColor(Color(0.55, 0.55, 0.55));
+                gc->strokeRect(b.insetBy(0.5, 0.5));
+                gc->setFillColor(Color(0.35, 0.35, 0.35));
+                gc->fillRect(Rect(b.minX(), b.minY(), b.size.width, 1));
+                break;
+            case UITextBorderStyle::None:
+                break;
+        }
+    }
+    bool empty = text_.empty();
+    std::string shown = empty ? placeholder_ : displayedText();
+    Rect r = empty ? placeholderRectForBounds(b)
+                   : (editing_ ? editingRectForBounds(b) : textRectForBounds(b));
+    if (r.isEmpty()) return;
+    auto measurer = TextMeasurer::pango();
+    double width = shown.empty() ? 0 : measurer->measureLine(shown, font_).width;
+    double lh = measurer->lineHeight(font_);
+    Rect line(r.minX(), r.midY() - lh / 2, r.size.width, lh);
+    TextAlignment alignment = alignment_;
+    LineBreakMode mode = LineBreakMode::TailTruncation;
+    // While editing, text longer than the field shows its end, where the caret is.
+    bool scrolled = editing_ && width > r.size.width;
+    if (scrolled) {
+        alignment = TextAlignment::Right;
+        mode = LineBreakMode::HeadTruncation;
+    }
+    gc->saveState();
+    gc->clipToRect(r.insetBy(-1, -2));
+    if (!shown.empty()) {
+        gc->setFillColor(empty ? Color::white(0.7) : textColor_);
+        gc->drawText(shown, line, font_, mode, alignment);
+    }
+    gc->restoreState();
+    if (editing_) {
+        double textWidth = empty ? 0 : std::min(width, r.size.width);
+        double x = r.minX();
+        if (alignment == TextAlignment::Right) x = r.maxX() - (empty ? 0 : textWidth);
+        if (alignment == TextAlignment::Center) x = r.midX() + (empty ? 0 : textWidth / 2);
+        if (alignment == TextAlignment::Left || scrolled) x = r.minX() + textWidth;
+        if (scrolled) x = r.maxX();
+        gc->setFillColor(Color(0.26, 0.42, 0.95));
+        gc->fillRect(Rect(std::min(x, r.maxX()) + 1, line.minY() + 1, 2, lh - 2));
+    }
+}
+
+void UITextView::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    bool empty = text_.empty();
+    const std::string& shown = empty ? placeholder_ : text_;
+    if (shown.empty()) return;
+    // The content starts at the origin of the scrolled content, inset as the view measures it.
+    double width = std::max(0.0, bounds().size.width - 16);
+    drawWrapped(*gc, shown, Rect(8, 8, width, 0), font_, empty ? Color::white(0.7) : textColor_,
+                alignment_);
+}
+
+// --- Images and buttons ---
+
+void UIImageView::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    UIImagePtr image = currentImage();
+    if (!image && !animationImages_.empty()) image = animationImages_.front();
+    if (image) gc->drawImage(*image, bounds(), contentMode());
+}
+
+void UIButton::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect r = backgroundRectForBounds(bounds());
+    if (auto background = currentBackgroundImage()) {
+        gc->drawImage(*background, r);
+    } else if (type_ == UIButtonType::RoundedRect) {
+        detail::drawRoundedButton(*gc, r, isHighlighted());
+    }
+}
+
+// --- Tables ---
+
+void UITableView::drawRect(const Rect& rect) {
+    auto* gc = GraphicsContext::current();
+    if (!gc || backgroundColor() || backgroundView_) return;
+    // A table without a colour of its own shows the platform's table background.
+    gc->setFillColor(style_ == UITableViewStyle::Grouped ? kPinstripe : Color::whiteColor());
+    gc->fillRect(rect);
+}
+
+void UITableViewCell::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect b = bounds();
+    auto grouped = groupedShape(*this);
+    auto shape = [&] {
+        gc->beginPath();
+        if (grouped) {
+            detail::addRoundedRectPath(*gc, grouped->rect.insetBy(0.5, 0), grouped->top,
+                                       grouped->bottom);
+        } else {
+            gc->addRect(b);
+        }
+    };
+    if (!backgroundView_ && !backgroundColor()) {
+        gc->setFillColor(Color::whiteColor());
+        shape();
+        gc->fillPath();
+    }
+    bool lit =
+        (selected_ || highlighted_) && selectionStyle_ != UITableViewCellSelectionStyle::None;
+    if (lit) {
+        if (selectedBackground_) {
+            selectedBackground_->setFrame(b);
+            UIViewRenderer::drawView(*selectedBackground_, *gc);
+        } else {
+            gc->saveState();
+            shape();
+            gc->clip();
+            bool blue = selectionStyle_ == UITableViewCellSelectionStyle::Blue;
+            detail::fillVerticalGradient(*gc, b, blue ? kSelectionBlueTop : kSelectionGrayTop,
+                                         blue ? kSelectionBlueBottom : kSelectionGrayBottom);
+            gc->restoreState();
+        }
+    }
+    if (grouped && !backgroundView_) {
+        gc->setStrokeColor(kGroupBorder);
+        shape();
+        gc->strokePath();
+    }
+}
+
+// --- Bars ---
+
+void UINavigationBar::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect b = bounds();
+    if (auto image = backgroundImageForBarMetrics(UIBarMetrics::Default)) {
+        gc->drawImage(*image, b);
+        if (shadowImage_) {
+            gc->drawImage(*shadowImage_,
+                          Rect(b.minX(), b.maxY(), b.size.width, shadowImage_->size().height));
+        }
+        return;
+    }
+    std::optional<Color> tint = barTint_;
+    if (!tint) tint = tintColor();
+    if (!tint) tint = appearanceTintColor();
+    detail::fillBar(*gc, b, detail::barBaseColor(barStyle_, tint));
+}
+
+void UIToolbar::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect b = bounds();
+    if (background_) {
+        gc->drawImage(*background_, b);
+        return;
+    }
+    detail::fillBar(*gc, b, detail::barBaseColor(barStyle_, tintColor()));
+    gc->setFillColor(Color(0, 0, 0, 0.6));
+    gc->fillRect(Rect(b.minX(), b.minY(), b.size.width, 1));
+}
+
+void UITabBar::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect b = bounds();
+    if (background_) {
+        gc->drawImage(*background_, b);
+    } else {
+        Rect upper(b.minX(), b.minY(), b.size.width, b.size.height / 2);
+        detail::fillVerticalGradient(*gc, upper, Color(0.25, 0.25, 0.25), Color(0.13, 0.13, 0.13));
+        gc->setFillColor(Color::black());
+        gc->fillRect(Rect(b.minX(), upper.maxY(), b.size.width, b.size.height - upper.size.height));
+        gc->setFillColor(Color(0.35, 0.35, 0.35));
+        gc->fillRect(Rect(b.minX(), b.minY(), b.size.width, 1));
+    }
+    auto button = selected_ ? buttonForItem(selected_.get()) : nullptr;
+    if (!button) return;
+    Rect f = button->frame();
+    if (indicator_) {
+        gc->drawImage(*indicator_, f);
+    } else if (!background_) {
+        gc->setFillColor(Color(1, 1, 1, 0.14));
+        gc->beginPath();
+        gc->addRoundedRect(f.insetBy(2, 2), 4);
+        gc->fillPath();
+    }
+}
+
+// --- Controls ---
+
+void UISwitch::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect b = bounds().insetBy(0.5, 0.5);
+    if (b.isNull()) return;
+    UIImagePtr image = on_ ? onImage_ : offImage_;
+    double radius = b.size.height / 2;
+    if (image) {
+        gc->drawImage(*image, b);
+    } else {
+        gc->beginPath();
+        gc->addRoundedRect(b, radius);
+        gc->setFillColor(on_ ? onTint_.value_or(Color(0.0, 0.5, 0.92)) : Color(0.93, 0.93, 0.93));
+        gc->fillPath();
+        gc->beginPath();
+        gc->addRoundedRect(b, radius);
+        gc->setStrokeColor(Color(0.6, 0.6, 0.6));
+        gc->strokePath();
+        graphics::Font font = graphics::Font::boldSystemFont(16);
+        Rect textArea(on_ ? b.minX() : b.minX() + b.size.height, b.minY(),
+                      b.size.width - b.size.height, b.size.height);
+        drawLine(*gc, on_ ? "ON" : "OFF", textArea, font,
+                 on_ ? Color::whiteColor() : Color(0.5, 0.5, 0.5), TextAlignment::Center);
+    }
+    double d = b.size.height;
+    Rect thumb(on_ ? b.maxX() - d : b.minX(), b.minY(), d, d);
+    gc->setFillColor(thumbTint_.value_or(Color(0.98, 0.98, 0.98)));
+    gc->fillEllipseInRect(thumb);
+    gc->setStrokeColor(Color(0.55, 0.55, 0.55));
+    gc->beginPath();
+    gc->addEllipseInRect(thumb);
+    gc->strokePath();
+}
+
+void UISegmentedControl::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect b = bounds().insetBy(0.5, 0.5);
+    if (b.isNull()) return;
+    gc->saveState();
+    gc->beginPath();
+    gc->addRoundedRect(b, 5);
+    gc->clip();
+    detail::fillVerticalGradient(*gc, b, Color::whiteColor(), Color(0.88, 0.88, 0.88));
+    for (int i = 0; i < numberOfSegments(); ++i) {
+        Rect r = rectForSegment(i);
+        if (i == selected_ && !momentary_) {
+            detail::fillVerticalGradient(*gc, r, Color(0.45, 0.6, 0.9), Color(0.16, 0.36, 0.78));
+        }
+        if (auto image = imageForSegmentAtIndex(i)) {
+            gc->drawImage(*image, r, ContentMode::Center);
+        }
+        if (i > 0) {
+            gc->setFillColor(Color(0.55, 0.55, 0.55));
+            gc->fillRect(Rect(r.minX(), b.minY(), 1, b.size.height));
+        }
+    }
+    gc->restoreState();
+    gc->setStrokeColor(Color(0.55, 0.55, 0.55));
+    gc->beginPath();
+    gc->addRoundedRect(b, 5);
+    gc->strokePath();
+}
+
+void UIProgressView::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect b = bounds();
+    double radius = b.size.height / 2;
+    if (trackImage_) {
+        gc->drawImage(*trackImage_, b);
+    } else {
+        gc->beginPath();
+        gc->addRoundedRect(b, radius);
+        gc->setFillColor(trackTint_.value_or(Color(0.85, 0.85, 0.85)));
+        gc->fillPath();
+    }
+    double fraction = std::clamp(progress_, 0.0, 1.0);
+    Rect done(b.minX(), b.minY(), b.size.width * fraction, b.size.height);
+    if (done.size.width <= 0) return;
+    if (progressImage_) {
+        gc->drawImage(*progressImage_, done);
+    } else {
+        gc->beginPath();
+        gc->addRoundedRect(done, radius);
+        gc->setFillColor(progressTint_.value_or(kControlBlue));
+        gc->fillPath();
+    }
+}
+
+void UISlider::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect b = bounds();
+    double thumb = std::min(23.0, b.size.height);
+    double span = max_ - min_;
+    double fraction = span > 0 ? std::clamp((value_ - min_) / span, 0.0, 1.0) : 0.0;
+    double x = b.minX() + thumb / 2 + fraction * std::max(0.0, b.size.width - thumb);
+    Rect track(b.minX() + 2, b.midY() - 4.5, std::max(0.0, b.size.width - 4), 9);
+    gc->saveState();
+    gc->beginPath();
+    gc->addRoundedRect(track, 4.5);
+    gc->clip();
+    gc->setFillColor(minTint_.value_or(kControlBlue));
+    gc->fillRect(Rect(track.minX(), track.minY(), x - track.minX(), track.size.height));
+    gc->setFillColor(maxTint_.value_or(Color(0.9, 0.9, 0.9)));
+    gc->fillRect(Rect(x, track.minY(), track.maxX() - x, track.size.height));
+    gc->restoreState();
+    Rect knob(x - thumb / 2, b.midY() - thumb / 2, thumb, thumb);
+    gc->setFillColor(Color(0.98, 0.98, 0.98));
+    gc->fillEllipseInRect(knob);
+    gc->setStrokeColor(Color(0.55, 0.55, 0.55));
+    gc->beginPath();
+    gc->addEllipseInRect(knob.insetBy(0.5, 0.5));
+    gc->strokePath();
+}
+
+void UIPageControl::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc || pages_ <= 0) return;
+    if (hidesForSinglePage() && pages_ == 1) return;
+    Rect b = bounds();
+    double total = pages_ * kDotSpacing;
+    double left = b.midX() - total / 2;
+    for (int i = 0; i < pages_; ++i) {
+        double cx = left + kDotSpacing * (i + 0.5);
+        bool current = i == shown_;
+        gc->setFillColor(current ? currentTint_.value_or(Color::whiteColor())
+                                 : dotTint_.value_or(Color(1, 1, 1, 0.4)));
+        gc->fillEllipseInRect(Rect(cx - 3.5, b.midY() - 3.5, 7, 7));
+    }
+}
+
+void UIActivityIndicatorView::drawRect(const Rect&) {
+    auto* gc = GraphicsContext::current();
+    if (!gc) return;
+    Rect b = bounds();
+    double r = std::min(b.size.width, b.size.height) / 2;
+    if (r <= 0) return;
+    Color base = color_.value_or(
+        style_ == UIActivityIndicatorViewStyle::Gray ? Color::white(0.5) : Color::whiteColor());
+    const int spokes = 12;
+    gc->setLineWidth(r * 0.18);
+    gc->setLineCap(graphics::LineCap::Round);
+    for (int i = 0; i < spokes; ++i) {
+        double angle = 2 * M_PI * i / spokes - M_PI / 2;
+        double c = std::cos(angle), s = std::sin(angle);
+        gc->setStrokeColor(base.withAlpha(base.alpha() * (0.25 + 0.75 * i / (spokes - 1))));
+        gc->strokeLine(Point{b.midX() + c * r * 0.5, b.midY() + s * r * 0.5},
+                       Point{b.midX() + c * r * 0.9, b.midY() + s * r * 0.9});
+    }
+}
+
+}  // namespace platform::ui

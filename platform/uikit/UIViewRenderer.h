@@ -1,0 +1,57 @@
+#pragma once
+// UIViewRenderer: draws a view tree into a bitmap, the way the screen would show it, so that
+// what a screen shows can be looked at (PNG files) and checked by pixels in tests.
+//
+// For each view, back to front: hidden views and views with alpha 0 are skipped; the view is
+// placed by its centre, transform and bounds origin; a view with alpha below 1 is drawn into a
+// group that is then laid down with that alpha (so overlapping subviews do not show through
+// each other); the layer's shadow, the background colour (a rounded rectangle when the layer
+// has a corner radius), the layer's contents image, then, clipped to the (rounded) bounds when
+// the view clips, the view's own drawing (drawRect, which the standard views override to show
+// their text, images and look), the layer's plain sublayers and the subviews in order; the
+// border comes last, inside the bounds.
+//
+// The root view is drawn in its own bounds: its position and transform are not applied, its
+// alpha is. Rendering lays the root out first (layoutIfNeeded), as the screen does before it
+// shows a frame. A scale of 0 means the main screen's scale.
+//
+// The screen is every visible window from the back to the front over black, with the status
+// bar when it is shown and the alerts and action sheets on top.
+//
+// Rendering runs on the main thread, like everything else in the view layer.
+
+#include <string>
+
+#include "platform/graphics/Image.h"
+#include "platform/uikit/UIGeometry.h"
+
+namespace platform::graphics {
+class GraphicsContext;
+}
+
+namespace platform::ui {
+
+class UIView;
+
+class UIViewRenderer {
+  public:
+    // The view's bounds in a bitmap of bounds size x scale pixels (nullptr when the size is
+    // empty or too large; `error` says why).
+    static graphics::ImagePtr renderToImage(UIView& view, double scale = 0,
+                                            std::string* error = nullptr);
+    static bool writePNG(UIView& view, const std::string& path, double scale = 0,
+                         std::string* error = nullptr);
+
+    // The whole screen as the user sees it.
+    static graphics::ImagePtr renderScreen(double scale = 0, std::string* error = nullptr);
+    static bool writeScreenPNG(const std::string& path, double scale = 0,
+                               std::string* error = nullptr);
+
+    // Draws the view (and its subviews) into a context whose user space is the view's
+    // superview's coordinates, as a parent view's drawing does. Does not lay out.
+    static void drawView(UIView& view, graphics::GraphicsContext& context);
+    // Draws the view in its own bounds coordinates (its position and transform not applied).
+    static void drawViewInBounds(UIView& view, graphics::GraphicsContext& context);
+};
+
+}  // namespace platform::ui

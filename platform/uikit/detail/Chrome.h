@@ -1,0 +1,60 @@
+#pragma once
+// Internal to the view layer: the standard look of the platform's own views (bars, bezels,
+// the status bar, alerts and sheets) shared by their drawRect implementations and the
+// renderer. All drawing goes to the context given, in the caller's user space.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/graphics/Color.h"
+#include "platform/uikit/UIGeometry.h"
+
+namespace platform::graphics {
+class GraphicsContext;
+}
+
+namespace platform::ui {
+
+class UIActionSheet;
+class UIAlertView;
+class UIView;
+enum class UIBarStyle;
+
+namespace detail {
+
+using graphics::Color;
+using graphics::GraphicsContext;
+
+// a + (b - a) * t per component, alpha included.
+Color mixColors(const Color& a, const Color& b, double t);
+void fillVerticalGradient(GraphicsContext& gc, const Rect& rect, const Color& top,
+                          const Color& bottom);
+// A rounded rectangle whose top and bottom corners may differ (grouped table cells).
+void addRoundedRectPath(GraphicsContext& gc, const Rect& rect, double topRadius,
+                        double bottomRadius);
+
+// The colour a navigation bar or toolbar is built from: the tint when there is one, else the
+// style's.
+Color barBaseColor(UIBarStyle style, const std::optional<Color>& tint);
+// The glossy bar face over `rect`, with its dark bottom edge.
+void fillBar(GraphicsContext& gc, const Rect& rect, const Color& base);
+// A bordered bar button's bezel; `back` gives it the pointed left end of a back button.
+void drawBarButtonBezel(GraphicsContext& gc, const Rect& rect, const Color& base, bool back,
+                        bool highlighted);
+// A rounded-rectangle button's face.
+void drawRoundedButton(GraphicsContext& gc, const Rect& rect, bool highlighted);
+
+// Drawn after a view's subviews (what the platform lays over content: cell separators and
+// accessories).
+void drawOverSubviews(UIView& view, GraphicsContext& gc);
+
+void drawStatusBar(GraphicsContext& gc, const Rect& frame);
+void drawAlert(GraphicsContext& gc, UIAlertView& alert, const Rect& screen);
+void drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet, const Rect& screen);
+
+// Three passes of a box blur of the given radius over one byte per pixel, rows packed: close
+// to a Gaussian blur.
+void boxBlur(std::uint8_t* data, int width, int height, int radius);
+
+}  // namespace detail
+}  // namespace platform::ui

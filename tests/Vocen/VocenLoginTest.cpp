@@ -1,0 +1,631 @@
+// The login state machine against the stand-in login and user servers: the whole chain, the
+// refusals, cancel, logout, a forced logout, lost connections with automatic reconnection on
+// the manual clock, and connect and answer time-outs.
+
+#include "Vocen/Network/VocenMLogin.h"
+#include "VocenSessionFixture.h"
+#include "testing/UnansweredListener.h"
+
+namespace vocentest {
+namespace {
+
+using vocen::VocenMFoundation;
+using vocen::VocenMLogin;
+using vocen::VocenMWelcom;
+namespace cmd = vocen::cmd;
+
+// Stands in for the system-message module's part: a 15100 from the server becomes the forced
+// logout notification.
+class ForceLogoutModule : public vocen::VocenMModule {
+  public:
+    void messageHandleCenter(int command, std::span<std::uint8_t>, int flag) override {
+        if (command == cmd::U2C_NOTIFY_FORCE_LOGOUT && flag == 1)
+            platform::NotificationCenter::defaultCenter().post(
+                VocenMLogin::kForceLogoutNotification, this,
+                VocenMFoundation::mwFdConvertParamter(std::int64_t{0}));
+    }
+};
+
+class VocenLoginTest : public VocenSessionFixture {
+  protected:
+    // One outcome as a listener saw it: the state it read while being told, and the code.
+    struct Outcome {
+        std::string name;
+        int code = -1;
+        int stateSeen = 0;
+        double time = 0;
+        bool isRelogin = false;
+        bool hasRelogin = false;
+
+        bool operator==(const Outcome& o) const {
+            return name == o.name && code == o.code && stateSeen == o.stateSeen;
+        }
+    };
+
+    void SetUp() override {
+        VocenSessionFixture::SetUp();
+        drive = false;  // the state machine drives the chain now
+        login = VocenMLogin::sharedInstance();
+        for (const char* name : {VocenMLogin::kLoginSucceed, VocenMLogin::kLoginFailed,
+                                 VocenMLogin::kLostConnection, VocenMLogin::kLoginCanceled}) {
+            platform::NotificationCenter::defaultCenter().addObserver(
+                &outcomes, name, nullptr, [this](const platform::Notification& n) {
+                    Outcome o{n.name, -1, login->state(), platform::Clock::now()};
+                    if (n.userInfo.isDictionary() &&
+                        !n.userInfo[VocenMLogin::kErrorCodeKey].isNil())
+                        o.code =
+                            static_cast<int>(n.userInfo[VocenMLogin::kErrorCodeKey].intValue());
+                    if (n.userInfo.isDictionary() &&
+                        !n.userInfo[VocenMLogin::kIsReloginKey].isNil()) {
+                        o.hasRelogin = true;
+                        o.isRelogin = n.userInfo[VocenMLogin::kIsReloginKey].boolValue();
+                    }
+                    outcomes.push_back(o);
+                    if (onOutcome) onOutcome(o);
+                });
+        }
+    }
+
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(&outcomes);
+        VocenMLogin::resetDefault();
+        login.reset();
+        VocenSessionFixture::TearDown();
+    }
+
+    static Outcome failed(int code, int state = VocenMLogin::kIdle) {
+        return {VocenMLogin::kLoginFailed, code, state};
+    }
+    static Outcome lost(int code, int state = VocenMLogin::kIdle) {
+        return {VocenMLogin::kLostConnection, code, state};
+    }
+    static Outcome succeeded() { return {VocenMLogin::kLoginSucceed, -1, VocenMLogin::kLoggedIn}; }
+    static Outcome canceled() { return {VocenMLogin::kLoginCanceled, -1, VocenMLogin::kIdle}; }
+
+    bool loginAndWait(const std::string& user = "alice") {
+        const std::size_t before = outcomes.size();
+        login->loginWithUserID(user);
+        return pumpUntil([&] { return outcomes.size() > before; }) &&
+               login->state() == VocenMLogin::kLoggedIn;
+    }
+
+    // Moves the clock to just before a moment and then onto it, checking that nothing new is
+    // told before it and that one more outcome is told at it.
+    void crossAndExpectOutcome(double seconds) {
+        const std::size_t before = outcomes.size();
+        advance(seconds - 0.1);
+        platform::RunLoop::main().runUntilIdle();
+        ASSERT_EQ(outcomes.size(), before) << "told early, before " << seconds << " s";
+        advance(0.1);
+        ASSERT_TRUE(pumpUntil([&] { return outcomes.size() > before; }));
+    }
+
+    std::shared_ptr<VocenMLogin> login;
+    std::vector<Outcome> outcomes;
+    std::function<void(const Outcome&)> onOutcome;
+};
+
+TEST_F(VocenLoginTest, WholeChainFromIdleToLoggedIn) {
+    EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+    login->setIsRelogin(false);
+    login->loginWithUserID("alice");
+    EXPECT_EQ(login->state(), VocenMLogin::kLoggingIn);
+    EXPECT_EQ(session->server(), VocenMWelcom::kLoginServer);
+    // A second login while one is under way is ignored.
+    login->loginWithUserID("mallory");
+
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(outcomes, (std::vector<Outcome>{succeeded()}));
+    EXPECT_TRUE(outcomes[0].hasRelogin);
+    EXPECT_FALSE(outcomes[0].isRelogin);
+    EXPECT_EQ(login->state(), VocenMLogin::kLoggedIn);
+    EXPECT_EQ(login->userID(), "alice");
+    EXPECT_EQ(postedNames(), (std::vector<std::string>{"resp_m_loginsvconnected", "resp_l_login",
+                                                       "resp_m_usersvconnected", "resp_u_login",
+                                                       VocenMLogin::kLoginSucceed}));
+
+    // What went over the wire: one login request with the kit's values, then the user-server
+    // login with the key the login server handed out.
+    auto logins = loginServer.received(cmd::C2L_REQ_LOGIN);
+    ASSERT_EQ(logins.size(), 1u);
+    auto request = standin::readLoginRequest(logins[0].body);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->userID, "alice");
+    EXPECT_EQ(request->password, "");
+    EXPECT_EQ(request->appKey, config.appKey);
+    EXPECT_EQ(request->clientDesc, "ios client 2.3");
+    auto userLogins = userServer.received(cmd::C2U_REQ_LOGIN);
+    ASSERT_EQ(userLogins.size(), 1u);
+    auto userRequest = standin::readUserLoginRequest(userLogins[0].body);
+    ASSERT_TRUE(userRequest);
+    EXPECT_EQ(std::string(userRequest->key.begin(), userRequest->key.end()),
+              loginServer.lastUserKey());
+    EXPECT_EQ(userRequest->terminalName, "iOS");
+    EXPECT_TRUE(pumpUntil([&] { return loginServer.connectionCount() == 0; }));
+
+    // The session reads the login's state and user ID through the hooks the machine installed.
+    EXPECT_EQ(session->loginUserID(), "alice");
+    EXPECT_TRUE(session->getEncryKey());
+    EXPECT_EQ(login->reconnectTimes(), 0);
+
+    // Logged in, a new login is ignored too.
+    login->loginWithUserID("bob");
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 1u);
+    EXPECT_EQ(login->userID(), "alice");
+    EXPECT_EQ(outcomes.size(), 1u);
+}
+
+TEST_F(VocenLoginTest, RefusalsEndTheLoginWithoutReconnecting) {
+    struct Case {
+        const char* what;
+        std::uint8_t loginResult;
+        std::uint8_t userResult;
+        int phaseAfter;
+    };
+    const Case cases[] = {
+        {"login server refuses", 1, 0, VocenMWelcom::kNone},
+        {"user server refuses", 0, 1, VocenMWelcom::kUserServer},
+        {"user server refuses for good", 0, 2, VocenMWelcom::kNone},
+    };
+    login->setAutoRelogin(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        outcomes.clear();
+        loginServer.setLoginResult(c.loginResult);
+        userServer.setLoginResult(c.userResult);
+        const std::size_t loginsBefore = loginServer.count(cmd::C2L_REQ_LOGIN);
+        const std::size_t userLoginsBefore = userServer.count(cmd::C2U_REQ_LOGIN);
+
+        login->loginWithUserID("alice");
+        ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+        EXPECT_EQ(outcomes, (std::vector<Outcome>{failed(VocenMLogin::kRefused)}));
+        EXPECT_EQ(session->server(), c.phaseAfter);
+        EXPECT_FALSE(login->isReconnectScheduled());
+
+        // A connection that breaks after a refusal starts nothing either.
+        if (auto open = userServer.connectionOf("alice")) userServer.drop(*open);
+        if (auto open = userServer.latestConnection()) userServer.drop(*open);
+        advance(120);
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+        EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), loginsBefore + 1);
+        EXPECT_EQ(userServer.count(cmd::C2U_REQ_LOGIN), userLoginsBefore + (c.loginResult ? 0 : 1));
+        VocenMFoundation::defaultMFd()->mwFdNetworkClose();
+    }
+
+    // A refused login leaves the kit able to log in again.
+    outcomes.clear();
+    loginServer.setLoginResult(0);
+    userServer.setLoginResult(0);
+    ASSERT_TRUE(loginAndWait());
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{succeeded()}));
+}
+
+TEST_F(VocenLoginTest, UserServerThatCannotBeReachedFailsTheLogin) {
+    struct Case {
+        const char* what;
+        std::string host;
+        std::uint16_t port;
+    };
+    // A connection that cannot even start, and one the peer refuses.
+    std::uint16_t closedPort;
+    {
+        standin::StandInUserServer gone(config);
+        closedPort = gone.port();
+    }
+    const Case cases[] = {
+        {"no address", "", 9}, {"no port", "127.0.0.1", 0}, {"refused", "127.0.0.1", closedPort}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        outcomes.clear();
+        loginServer.setUserServerAddress(c.host, c.port);
+        login->loginWithUserID("alice");
+        ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(outcomes, (std::vector<Outcome>{failed(VocenMLogin::kConnectionFailed)}));
+        EXPECT_EQ(userServer.acceptedCount(), 0u);
+    }
+}
+
+TEST_F(VocenLoginTest, CancelWhileConnectingToTheLoginServerIsToldAtOnce) {
+    testing::UnansweredListener silent;
+    ASSERT_TRUE(silent.isReady());
+    session->setConfigPort(silent.port());
+    login->setAutoRelogin(true);
+    login->loginWithUserID("alice");
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(outcomes.empty());
+
+    login->cancelLogin();
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{canceled()}));
+    EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+    // Nothing follows: the connect time-out has no connection left to end, and no reconnect
+    // was scheduled.
+    advance(60);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(login->isReconnectScheduled());
+
+    // A cancel outside a login does nothing.
+    login->cancelLogin();
+    EXPECT_EQ(outcomes.size(), 1u);
+}
+
+TEST_F(VocenLoginTest, CancelWhileWaitingForEitherServer) {
+    struct Case {
+        const char* what;
+        bool holdUserServer;
+    };
+    for (const Case c : {Case{"login server", false}, Case{"user server", true}}) {
+        SCOPED_TRACE(c.what);
+        outcomes.clear();
+        auto& server =
+            c.holdUserServer ? static_cast<standin::StandInPacketServer&>(userServer) : loginServer;
+        const std::uint16_t held = c.holdUserServer ? cmd::C2U_REQ_LOGIN : cmd::C2L_REQ_LOGIN;
+        server.holdAnswers(held);
+        login->loginWithUserID("alice");
+        ASSERT_TRUE(pumpUntil([&] { return server.heldCount() == 1; }));
+        EXPECT_EQ(login->state(), VocenMLogin::kLoggingIn);
+
+        login->cancelLogin();
+        EXPECT_EQ(outcomes, (std::vector<Outcome>{canceled()}));
+        EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+        server.stopHolding(held);
+        server.releaseHeld();  // to a closed connection
+        advance(30);           // past the answer time-out of the hub
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+    }
+
+    // The kit can log in after a cancel.
+    outcomes.clear();
+    ASSERT_TRUE(loginAndWait());
+    // Logged in, a cancel does nothing.
+    login->cancelLogin();
+    EXPECT_EQ(login->state(), VocenMLogin::kLoggedIn);
+    EXPECT_TRUE(VocenMFoundation::defaultMFd()->mwFdNetworkGetVocenState());
+}
+
+TEST_F(VocenLoginTest, LogoutSendsTheRequestAndStopsListening) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+
+    login->logout();
+    EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+    ASSERT_TRUE(pumpUntil([&] { return userServer.count(cmd::C2U_REQ_LOGOUT) == 1; }));
+    // Enciphered with the session key: one block of padding.
+    auto logout = userServer.received(cmd::C2U_REQ_LOGOUT)[0];
+    EXPECT_EQ(logout.flag, 1);
+    EXPECT_EQ(logout.wireBodySize, 8u);
+    EXPECT_EQ(logout.userID, "alice");
+
+    // The session is cleared right after, as the public API does; what it closes is nobody's
+    // failure any more.
+    session->clear();
+    ASSERT_TRUE(pumpUntil([&] { return userServer.peerClosedCount() == 1; }));
+    advance(60);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_FALSE(login->isReconnectScheduled());
+
+    // And the next login is a fresh one.
+    ASSERT_TRUE(loginAndWait("bob"));
+    EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 2u);
+}
+
+TEST_F(VocenLoginTest, LogoutDropsAPendingReconnectStep) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 2; }));
+    EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
+    EXPECT_TRUE(login->isReconnectScheduled());
+
+    // While reconnecting, neither a cancel nor a new login changes anything.
+    login->cancelLogin();
+    login->loginWithUserID("bob");
+    EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
+    EXPECT_TRUE(login->isReconnectScheduled());
+    EXPECT_EQ(login->userID(), "alice");
+    EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 1u);
+
+    login->logout();
+    EXPECT_FALSE(login->isReconnectScheduled());
+    const std::size_t accepted = userServer.acceptedCount();
+    advance(60);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(userServer.acceptedCount(), accepted);
+    EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+}
+
+TEST_F(VocenLoginTest, ForcedLogoutByTheServer) {
+    auto systemModule = std::make_shared<ForceLogoutModule>();
+    vocen::setVocenModule(vocen::VocenModuleKind::SystemMsg, systemModule);
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    const std::size_t userLogins = userServer.count(cmd::C2U_REQ_LOGIN);
+
+    userServer.push(*userServer.connectionOf("alice"), cmd::U2C_NOTIFY_FORCE_LOGOUT,
+                    cat({hex("06"), bytes("kicked")}));
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{lost(VocenMLogin::kForcedLogout)}));
+    ASSERT_TRUE(pumpUntil([&] { return userServer.count(cmd::C2U_REQ_LOGOUT) == 1; }));
+
+    // No reconnect follows, even when the connection then goes.
+    userServer.drop(*userServer.connectionOf("alice"));
+    advance(120);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+    EXPECT_EQ(userServer.count(cmd::C2U_REQ_LOGIN), userLogins);
+}
+
+TEST_F(VocenLoginTest, LostConnectionReconnectsToTheUserServerAfterFiveSeconds) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    const auto firstLogin = userServer.received(cmd::C2U_REQ_LOGIN)[0];
+    onOutcome = [&](const Outcome&) { EXPECT_FALSE(login->isReconnectScheduled()); };
+
+    const double dropped = platform::Clock::now();
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    onOutcome = nullptr;
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{lost(VocenMLogin::kConnectionFailed)}));
+    EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
+    EXPECT_EQ(login->reconnectInterval(), 5);
+    EXPECT_TRUE(login->isRelogin());
+
+    crossAndExpectOutcome(5);
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[1], succeeded());
+    EXPECT_TRUE(outcomes[1].isRelogin);
+    EXPECT_EQ(outcomes[1].time - dropped, 5);
+    EXPECT_EQ(login->reconnectTimes(), 0);
+
+    // Only the user server, with the very login that first succeeded.
+    EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 1u);
+    auto userLogins = userServer.received(cmd::C2U_REQ_LOGIN);
+    ASSERT_EQ(userLogins.size(), 2u);
+    EXPECT_EQ(userLogins[1].body, firstLogin.body);
+    EXPECT_EQ(userServer.connectionOf("alice").has_value(), true);
+    EXPECT_TRUE(session->getEncryKey());
+}
+
+TEST_F(VocenLoginTest, BackOffGrowsToThirtySecondsAndStaysThere) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+
+    // The network goes: every reconnect step fails at once.
+    platform::Reachability::simulateStatus(platform::Reachability::Status::NotReachable);
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    const std::vector<double> expected = {5, 10, 15, 20, 25, 30, 30, 30};
+    for (double delay : expected) {
+        SCOPED_TRACE(delay);
+        crossAndExpectOutcome(delay);
+        EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kConnectionFailed));
+        EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);  // the next step is scheduled
+    }
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < outcomes.size(); ++i)
+        gaps.push_back(outcomes[i].time - outcomes[i - 1].time);
+    EXPECT_EQ(gaps, expected);
+    EXPECT_EQ(userServer.acceptedCount(), 1u);
+
+    // The network comes back: the next step (30 s on) logs in again.
+    platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
+    crossAndExpectOutcome(30);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), succeeded());
+    EXPECT_TRUE(outcomes.back().isRelogin);
+    EXPECT_EQ(login->reconnectTimes(), 0);
+
+    // Once 30 s was reached, every later reconnect of the process waits 30 s.
+    outcomes.clear();
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(login->reconnectInterval(), 30);
+    crossAndExpectOutcome(30);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), succeeded());
+}
+
+TEST_F(VocenLoginTest, BackOffStartsAgainAtFiveAfterASuccessBelowThirty) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    platform::Reachability::simulateStatus(platform::Reachability::Status::NotReachable);
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    crossAndExpectOutcome(5);
+    platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
+    crossAndExpectOutcome(10);
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(outcomes.back(), succeeded());
+
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return outcomes.back().name == VocenMLogin::kLostConnection; }));
+    EXPECT_EQ(login->reconnectInterval(), 5);
+    crossAndExpectOutcome(5);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), succeeded());
+}
+
+TEST_F(VocenLoginTest, WithoutAutomaticReloginALossIsOnlyReported) {
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    advance(120);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{lost(VocenMLogin::kConnectionFailed)}));
+    EXPECT_FALSE(login->isReconnectScheduled());
+    EXPECT_EQ(userServer.acceptedCount(), 1u);
+}
+
+TEST_F(VocenLoginTest, LateAnswerWhileLoggedInIsALostConnectionAndReconnects) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    userServer.holdAnswers(cmd::C2U_REQ_SHORT_MSG);
+    EXPECT_EQ(VocenMFoundation::defaultMFd()->mwFdNetworkSend(shortMessage("bob", "hello"),
+                                                              cmd::C2U_REQ_SHORT_MSG),
+              1);
+    ASSERT_TRUE(pumpUntil([&] { return userServer.heldCount() == 1; }));
+    const double sent = platform::Clock::now();
+
+    advance(19);
+    EXPECT_TRUE(outcomes.empty());
+    advance(4);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0], lost(VocenMLogin::kLateAnswer, VocenMLogin::kIdle));
+    EXPECT_GE(outcomes[0].time - sent, 20);
+    EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
+    userServer.stopHolding(cmd::C2U_REQ_SHORT_MSG);
+
+    crossAndExpectOutcome(5);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), succeeded());
+    EXPECT_TRUE(outcomes.back().isRelogin);
+}
+
+TEST_F(VocenLoginTest, ReconnectThatFindsTheSessionClearedEndsTheReconnection) {
+    // The listener layer clears the session as it relays a lost connection.
+    onOutcome = [&](const Outcome& o) {
+        if (o.name == VocenMLogin::kLostConnection) session->clear();
+    };
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
+
+    // The step has no user server to go back to: the reconnection ends as a failed login, and
+    // the application may log in again.
+    crossAndExpectOutcome(5);
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{lost(VocenMLogin::kConnectionFailed),
+                                              failed(VocenMLogin::kConnectionFailed)}));
+    EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+    EXPECT_FALSE(login->isReconnectScheduled());
+    EXPECT_EQ(userServer.acceptedCount(), 1u);
+    advance(60);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.size(), 2u);
+
+    onOutcome = nullptr;
+    ASSERT_TRUE(loginAndWait());
+    EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 2u);
+}
+
+TEST_F(VocenLoginTest, LoginServerThatNeverAnswersTheConnectTimesOutAfterTenSeconds) {
+    testing::UnansweredListener silent;
+    ASSERT_TRUE(silent.isReady());
+    session->setConfigPort(silent.port());
+    login->setAutoRelogin(true);
+    login->loginWithUserID("alice");
+    platform::RunLoop::main().runUntilIdle();
+
+    crossAndExpectOutcome(10);
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{failed(VocenMLogin::kConnectionFailed)}));
+    EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
+    EXPECT_EQ(login->reconnectInterval(), 5);
+
+    // The reconnect step goes to the user server only; with none known yet it fails at once.
+    crossAndExpectOutcome(5);
+    EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kConnectionFailed));
+    EXPECT_EQ(login->reconnectInterval(), 10);
+    EXPECT_EQ(loginServer.acceptedCount(), 0u);
+}
+
+TEST_F(VocenLoginTest, LoginAnswerTwentySecondsLateFailsTheLogin) {
+    loginServer.holdAnswers(cmd::C2L_REQ_LOGIN);
+    login->loginWithUserID("alice");
+    ASSERT_TRUE(pumpUntil([&] { return loginServer.heldCount() == 1; }));
+    advance(19.9);
+    EXPECT_TRUE(outcomes.empty());
+    advance(3.1);
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{failed(VocenMLogin::kLateAnswer)}));
+    EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+    EXPECT_FALSE(login->isReconnectScheduled());
+}
+
+TEST_F(VocenLoginTest, ComingBackFromTheBackgroundLogsInToTheUserServerAgain) {
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    appActive = false;
+    session->willResignActive();
+    platform::dispatch::waitForGlobalQueues();
+    platform::RunLoop::main().runUntilIdle();
+    advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return userServer.peerClosedCount() == 1; }));
+    EXPECT_EQ(login->state(), VocenMLogin::kLoggedIn);  // quieted, not lost
+    EXPECT_TRUE(outcomes.empty());
+
+    appActive = true;
+    session->didBecomeActive();
+    EXPECT_EQ(login->state(), VocenMLogin::kLoggingIn);
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{succeeded()}));
+    EXPECT_EQ(userServer.count(cmd::C2U_REQ_LOGIN), 2u);
+    EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 1u);
+}
+
+TEST_F(VocenLoginTest, ComingBackWithoutNetworkFailsTwiceAndRetriesWithOneStep) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    appActive = false;
+    session->willResignActive();
+    platform::dispatch::waitForGlobalQueues();
+    platform::RunLoop::main().runUntilIdle();
+    advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return userServer.peerClosedCount() == 1; }));
+
+    platform::Reachability::simulateStatus(platform::Reachability::Status::NotReachable);
+    appActive = true;
+    session->didBecomeActive();
+    // The session reports the one failure twice; each is told.
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{failed(VocenMLogin::kConnectionFailed),
+                                              failed(VocenMLogin::kConnectionFailed)}));
+    EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
+
+    // One step comes of them: the relogin it makes is not torn down by a second one.
+    platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
+    crossAndExpectOutcome(5);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), succeeded());
+    advance(60);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(login->state(), VocenMLogin::kLoggedIn);
+    EXPECT_EQ(userServer.count(cmd::C2U_REQ_LOGIN), 2u);
+    EXPECT_EQ(userServer.acceptedCount(), 2u);
+}
+
+TEST_F(VocenLoginTest, ReLoginStartsAnAutomaticLoginWithTheKeptUser) {
+    ASSERT_TRUE(loginAndWait());
+    login->logout();
+    session->clear();
+    outcomes.clear();
+    login->reLogin();
+    EXPECT_EQ(login->state(), VocenMLogin::kLoggingIn);
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{succeeded()}));
+    EXPECT_TRUE(outcomes[0].isRelogin);
+    auto logins = loginServer.received(cmd::C2L_REQ_LOGIN);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(standin::readLoginRequest(logins[1].body)->userID, "alice");
+}
+
+}  // namespace
+}  // namespace vocentest

@@ -1,0 +1,235 @@
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "platform/foundation/Settings.h"
+#include "tpvlib/Utilities/DB/TpvStatement.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
+
+namespace tpvlib {
+
+namespace {
+
+struct TableSchema {
+    const char* name;
+    // Column list as it stands between the parentheses of the creation statement. Declared
+    // types are kept exactly as the caches were written against ("long", "float", "int", "blob"
+    // included): they decide each column's affinity, and the readers go by column position.
+    const char* columns;
+};
+
+// Creation order. A single integer key declared "integer PRIMARY KEY" is the row id itself.
+constexpr TableSchema kSchema[] = {
+    {"images", "url TEXT PRIMARY KEY, image BLOB, updated_at double"},
+    {"chats",
+     "uuid TEXT PRIMARY KEY, type integer, isRoomMsg integer, data double, text TEXT, "
+     "messageObject blob, isPrivate integer, senderID TEXT, receiverID text, groupID text, "
+     "insertData double, isRead integer"},
+    {"chatsImage",
+     "uuid TEXT PRIMARY KEY, resPath TEXT, resURL TEXT, thumbData blob, thumbDataSize long"},
+    {"chatsVoice", "uuid TEXT PRIMARY KEY, resPath TEXT, resID TEXT, duration long"},
+    {"user",
+     "userId integer PRIMARY KEY, portraitName TEXT, chName TEXT, enName TEXT, company TEXT, "
+     "department TEXT, position TEXT, city TEXT, address TEXT, phone TEXT, weixin TEXT, "
+     "email TEXT, firstChar TEXT, isActivation integer, isFriend integer, timestamp long, "
+     "isDelete integer"},
+    {"userProfile",
+     "userId integer, groupId integer, displayIndex integer, propName TEXT, propValue TEXT, "
+     "isFriend integer, isDelete integer, PRIMARY KEY (userId, groupId, displayIndex)"},
+    {"courseInfo",
+     "trainingCourseID integer PRIMARY KEY, trainingCourseTitle TEXT, "
+     "trainingCourseIntroduction TEXT, chapterNumber integer, completedChapterNumber integer, "
+     "timestamp double, isMyCourse integer, isDelete integer"},
+    {"courseListInfo",
+     "courseID integer PRIMARY KEY, courseTitle TEXT, courseType integer, chapterNumber integer, "
+     "isMyCourse integer default 0, categoryID integer"},
+    {"chapterListInfo",
+     "chapterID integer PRIMARY KEY, courseID integer, chapterTitle TEXT, chapterFileURL TEXT, "
+     "chapterCompletion TEXT, percentage float, isDownloaded integer, isDelete integer, "
+     "downloadedSize double default 0, fileSize double default 0"},
+    {"businessCategoryInfo",
+     "param1 integer PRIMARY KEY, param2 TEXT, param3 TEXT, param4 TEXT, param5 TEXT, "
+     "param6 TEXT, param7 TEXT, param8 TEXT, param9 TEXT, param10 TEXT, param11 TEXT, "
+     "param12 TEXT, param13 TEXT, param14 TEXT, param15 TEXT, param16 TEXT, param17 TEXT, "
+     "param18 TEXT, param19 TEXT, param20 TEXT, timestamp double, isDelete integer"},
+    {"businessDetailInfo",
+     "categoryID integer, parentID integer, timestamp double, param1 TEXT, param2 TEXT, "
+     "param3 TEXT, param4 TEXT, param5 TEXT, param6 TEXT, param7 TEXT, param8 TEXT, "
+     "param9 TEXT, param10 TEXT, isDelete int, "
+     "PRIMARY KEY (categoryID, parentID, param1, param2)"},
+    {"businessDetailImages",
+     "imageID integer, projectId integer, timestamp double, imageURL TEXT, sortOrder integer, "
+     "target TEXT, title TEXT, isDelete int, PRIMARY KEY (imageID, projectId)"},
+    {"infoScrollWallImages",
+     "imageID integer PRIMARY KEY, imageURL TEXT, sortOrder integer, target TEXT, title TEXT, "
+     "timestamp double, isDelete int"},
+    {"infoList",
+     "informationID integer PRIMARY KEY, title TEXT, lastUpdateTime TEXT, clientID integer, "
+     "zipURL TEXT, htmlURL TEXT, sortOrder integer, comment integer, reader integer, "
+     "linkType integer, link TEXT, informationType integer, timestamp double, isDelete integer"},
+    {"aloneMarketing",
+     "param1 TEXT PRIMARY KEY, param2 TEXT, param3 TEXT, param4 TEXT, param5 TEXT, "
+     "param6 TEXT, param7 TEXT, param8 TEXT, param9 TEXT, param10 TEXT, param11 TEXT, "
+     "param12 TEXT, param13 TEXT, param14 TEXT, param15 TEXT, param16 TEXT, param17 TEXT, "
+     "param18 TEXT, param19 TEXT, param20 TEXT, parentId TEXT, timestamp double, "
+     "isDelete integer"},
+    {"circleMarketingImage",
+     "eventId integer, imageIndex integer, imageType integer, url TEXT, isDelete integer, "
+     "PRIMARY KEY (eventId, url)"},
+    {"circleMarketingApply",
+     "eventId integer, applyId integer, applyResult TEXT, applyTitle TEXT, isDelete integer, "
+     "PRIMARY KEY (eventId, applyId)"},
+    {"circleMarketingInfo",
+     "eventId integer PRIMARY KEY, applyCount integer, displayIndex integer, endTime double, "
+     "endTimeStr TEXT, eventAddress TEXT, eventDescription TEXT, eventTitle TEXT, param1 TEXT, "
+     "param2 TEXT, param3 TEXT, startTime double, startTimeStr TEXT, eventURL TEXT, "
+     "eventType integer, applyCheck integer, zipUrl TEXT, applyStatus integer, "
+     "timestamp double, isDelete integer"},
+    {"communicateGroupList",
+     "userId TEXT, canChat integer, canDelete integer, canInvite integer, canQuit integer, "
+     "canViewLog integer, displayIndex integer, groupDescription TEXT, groupEmail TEXT, "
+     "groupId integer, groupImage TEXT, groupName TEXT, groupPhone TEXT, groupType integer, "
+     "groupWebsite TEXT, invitationPublicLevel integer, userCount integer, userStatus integer, "
+     "auditNeededLevel integer, groupUserImageArray TEXT, groupUserIdArray TEXT, "
+     "groupUserNameArray TEXT, timestamp double, isDelete integer, "
+     "PRIMARY KEY (userId, groupId)"},
+    {"commonTable", "commonKey TEXT PRIMARY KEY, commonValue TEXT"},
+    {"bookList",
+     "bookID integer PRIMARY KEY, bookImage TEXT, bookTitle TEXT, bookCategory TEXT, "
+     "clientID integer, informationType integer, lastUpdateTime TEXT, commendReason TEXT, "
+     "zipURL TEXT, sortOrder integer, reader integer, linkType integer, link TEXT, "
+     "comment integer, title TEXT, timestamp double, isDelete integer"},
+    {"orderList",
+     "orderID TEXT PRIMARY KEY, orderCode TEXT, orderDate TEXT, statusDesc TEXT, "
+     "status integer, totalAmount integer, totalQty integer, userName TEXT, vipLevel integer, "
+     "timestamp double"},
+    {"messageList",
+     "messageId TEXT PRIMARY KEY, vipId TEXT, text TEXT, imageUrl TEXT, videoUrl TEXT, "
+     "voiceUrl TEXT, title TEXT, oriUrl TEXT, timestamp double"},
+    {"customer",
+     "vipID TEXT PRIMARY KEY, openID TEXT, weixinID TEXT, headImageUrl TEXT, vipName TEXT, "
+     "timestamp double"},
+    {"message",
+     "messageId TEXT PRIMARY KEY, vipId TEXT, materialTypeId integer, text TEXT, "
+     "imageUrl TEXT, videoUrl TEXT, voiceUrl TEXT, oriUrl TEXT, createTime TEXT, "
+     "lastUpdateTime TEXT, timestamp double, isMyMessage integer, senderId TEXT, "
+     "receiverId TEXT, isRead integer"},
+};
+
+std::mutex& handleMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+sqlite3*& sharedDB() {
+    static sqlite3* db = nullptr;
+    return db;
+}
+
+std::string appVersion() {
+    std::string version = platform::Settings::instance().string("appVersion");
+    return version.empty() ? std::string(TpvDBConnection::kDefaultVersion) : version;
+}
+
+// The name and version make one file name inside Documents: a separator in either (from a
+// setting or a caller) must not lead the file into another folder.
+std::string fileNamePart(std::string_view text) {
+    std::string part(text);
+    for (char& c : part)
+        if (c == '/' || c == '\0') c = '-';
+    return part;
+}
+
+void runOnSharedHandle(const char* sql) {
+    sqlite3* db = TpvDBConnection::sharedHandle();
+    if (db) sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+void TpvDBConnection::HandleCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+std::string TpvDBConnection::assembleBizDBPath(std::string_view dbName) {
+    std::string fileName = fileNamePart(dbName) + "_" + fileNamePart(appVersion()) + ".sqlite";
+    return TpvCommonUtils::documentsDirectory() + "/" + fileName;
+}
+
+TpvDBConnection::Handle TpvDBConnection::doOpenDB(const std::string& path) {
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        // db may be null when even the handle could not be made.
+        TPV_LOG("Failed to open db. Reason: %s", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return Handle(db);
+}
+
+TpvDBConnection::Handle TpvDBConnection::openBizDatabase(std::string_view dbName) {
+    return doOpenDB(assembleBizDBPath(dbName));
+}
+
+sqlite3* TpvDBConnection::prepareBizDB() {
+    {
+        std::lock_guard lock(handleMutex());
+        if (!sharedDB()) sharedDB() = openBizDatabase(kDatabaseName).release();
+    }
+    for (const TableSchema& table : kSchema) {
+        std::string sql = createStatement(table.name);
+        std::unique_ptr<TpvStatement> statement = statementWithQuery(sql.c_str());
+        int rc = statement ? statement->step() : TpvStatement::kMisuse;
+        if (rc != TpvStatement::kDone) TPV_LOG("Failed to create '%s' table.", table.name);
+    }
+    return sharedHandle();
+}
+
+void TpvDBConnection::closeDB() {
+    sqlite3* db = nullptr;
+    {
+        std::lock_guard lock(handleMutex());
+        db = sharedDB();
+        sharedDB() = nullptr;
+    }
+    // Statements still held elsewhere keep the file open until they are finalized.
+    if (db) sqlite3_close_v2(db);
+}
+
+sqlite3* TpvDBConnection::sharedHandle() {
+    std::lock_guard lock(handleMutex());
+    return sharedDB();
+}
+
+std::unique_ptr<TpvStatement> TpvDBConnection::statementWithQuery(const char* sql) {
+    sqlite3* db = sharedHandle();
+    if (!db) return nullptr;
+    return TpvStatement::statementWithDB(db, sql);
+}
+
+void TpvDBConnection::beginTransaction() { runOnSharedHandle("BEGIN"); }
+
+void TpvDBConnection::commitTransaction() { runOnSharedHandle("COMMIT"); }
+
+const std::vector<std::string>& TpvDBConnection::tableNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const TableSchema& table : kSchema) list.emplace_back(table.name);
+        return list;
+    }();
+    return names;
+}
+
+std::string TpvDBConnection::createStatement(std::string_view table) {
+    for (const TableSchema& schema : kSchema) {
+        if (table == schema.name)
+            return std::string("create table if not exists ") + schema.name + " (" +
+                   schema.columns + ")";
+    }
+    return {};
+}
+
+}  // namespace tpvlib
