@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "platform/audio/AudioDevice.h"
@@ -28,6 +29,9 @@ struct AudioOutputQueue::Impl : std::enable_shared_from_this<Impl> {
     std::shared_ptr<AudioDevice> device;
     bool running = false;
     bool stopping = false;
+    // While listeners hear of a change, the running state that change was about: a start and a
+    // stop in quick succession are then reported as two changes, not as two stops.
+    std::optional<bool> reporting;
     float volume = 1.0f;
     std::vector<std::uint8_t> scaled;
 
@@ -86,11 +90,14 @@ void AudioOutputQueue::Impl::endPlaying() {
 
 void AudioOutputQueue::Impl::reportRunningChange() {
     std::weak_ptr<Impl> weak = weak_from_this();
-    loop->post([weak] {
+    loop->post([weak, state = running] {
         auto self = weak.lock();
         if (!self) return;
         auto listeners = self->listeners;
+        auto previous = self->reporting;
+        self->reporting = state;
         for (auto& listener : listeners) listener(*self->queue);
+        self->reporting = previous;
     });
 }
 
@@ -170,7 +177,7 @@ Status AudioOutputQueue::addIsRunningListener(IsRunningListener listener) {
 }
 
 Status AudioOutputQueue::getIsRunning(bool& running) const {
-    running = impl_->running;
+    running = impl_->reporting.value_or(impl_->running);
     return kStatusOK;
 }
 

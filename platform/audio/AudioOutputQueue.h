@@ -8,7 +8,8 @@
 // minute of audio in microseconds). While nothing is enqueued the queue stays running and silent.
 // stop(true) ends at once and drops what is enqueued; stop(false) ends after the last enqueued
 // buffer. Every change of the running state is reported to the is-running listeners on the
-// run loop afterwards, never from inside start() or stop().
+// run loop afterwards, never from inside start() or stop(); inside a listener getIsRunning()
+// answers the state that change was about.
 
 #include <cstdint>
 #include <functional>

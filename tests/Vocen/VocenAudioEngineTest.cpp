@@ -357,4 +357,165 @@ TEST_F(VocenAudioEngineTest, AWavFileOfAnotherRateCannotBeRecordedFrom) {
     EXPECT_EQ(log_.front(), "Error: AudioQueueStart failed ('fmt?')");
 }
 
+// Serves a byte stream the way a voice file would: up to the asked length per pull, "late" (an
+// empty block) for the first pulls when asked to, and 1 once everything is served.
+class StreamSource : public VocenAudioPlayerCallBack {
+  public:
+    StreamSource(std::vector<std::uint8_t> bytes, int latePulls = 0)
+        : bytes_(std::move(bytes)), late_(latePulls) {}
+    int playDataCallback(std::vector<std::uint8_t>& data, int length) override {
+        EXPECT_TRUE(platform::RunLoop::isMainThread());
+        ++pulls;
+        data.clear();
+        if (late_ > 0) {
+            --late_;
+            return 0;
+        }
+        if (at_ >= bytes_.size()) return 1;
+        std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), bytes_.size() - at_);
+        data.assign(bytes_.begin() + at_, bytes_.begin() + at_ + n);
+        at_ += n;
+        return 0;
+    }
+    int pulls = 0;
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+    int late_;
+    std::size_t at_ = 0;
+};
+
+class VocenAudioPlayerTest : public VocenAudioEngineTest {
+  protected:
+    void SetUp() override {
+        VocenAudioEngineTest::SetUp();
+        outPath_ = folder_ / "played.wav";
+        device_ = std::make_shared<FileAudioDevice>("", outPath_, FileAudioDevice::FileType::Wav);
+        AudioSession::shared().setDevice(device_);
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, VocenAQPlayer::kPlaybackQueueStopped, nullptr,
+            [this](const platform::Notification&) { ++stoppedNotes_; });
+    }
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        VocenAudioEngineTest::TearDown();
+    }
+
+    // Encodes a tone the way the recorder does, without a device.
+    std::vector<std::uint8_t> amrOf(const Pcm& tone) {
+        auto device = inputFrom(tone);
+        VocenAQRecorder recorder;
+        EXPECT_TRUE(recorder.Setup(0, true));
+        recordAll(recorder, *device);
+        recorder.StopRecord();
+        AudioSession::shared().setDevice(device_);
+        auto frames = allFrames();
+        batches_.clear();
+        return frames;
+    }
+
+    // Plays until the player asks to be stopped, stopping it as the kit does, with the clock
+    // moved on in 0.1 s steps; gives up after the given span of audio time.
+    void playToTheEnd(VocenAQPlayer& player, double limitSeconds = 30) {
+        auto& loop = platform::RunLoop::main();
+        ASSERT_EQ(player.Start(false, [&] {
+                      ++stopRequests_;
+                      player.Stop();
+                  }),
+                  0);
+        EXPECT_TRUE(player.IsRunning());
+        for (double t = 0; t < limitSeconds && stoppedNotes_ == 0; t += 0.1) loop.advance(0.1);
+        loop.runUntilIdle();
+    }
+
+    Pcm played() {
+        device_.reset();  // brings the WAV header up to date
+        AudioSession::shared().setDevice(nullptr);
+        std::string file = TemporaryFolder::readFile(outPath_);
+        std::vector<std::uint8_t> bytes(file.begin(), file.end());
+        EXPECT_GE(bytes.size(), 44u);
+        EXPECT_EQ(file.compare(0, 4, "RIFF"), 0);
+        return testing_support::pcmFromBytes(bytes, 44);
+    }
+
+    std::string outPath_;
+    std::shared_ptr<FileAudioDevice> device_;
+    int stoppedNotes_ = 0;
+    int stopRequests_ = 0;
+};
+
+TEST_F(VocenAudioPlayerTest, PlaysAnAmrStreamToTheDeviceAndStopsAtItsEnd) {
+    auto stream = amrOf(testing_support::voicedTone(250, 1.0));
+    ASSERT_EQ(stream.size(), 650u);
+    auto source = std::make_shared<StreamSource>(stream);
+    VocenAQPlayer player(source);
+    playToTheEnd(player);
+    EXPECT_EQ(stopRequests_, 1);
+    EXPECT_EQ(stoppedNotes_, 1);
+    EXPECT_FALSE(player.IsRunning());
+    EXPECT_EQ(player.PacketsPerBuffer(), 16384u);
+    // Every frame was decoded (position 1000 ms) ...
+    EXPECT_EQ(player.DecodedFrameCount(), 50u);
+    // ... but the stop is immediate: each 256-byte pull fills one buffer (19, 20 and 11
+    // frames); the third was still waiting its turn when the end was found, and is dropped.
+    Pcm out = played();
+    EXPECT_EQ(out.size(), (19u + 20u) * 160u);
+    EXPECT_NEAR(testing_support::dominantFrequency(out, 8000, 100, 1000, 1600), 250, 8);
+    EXPECT_GT(testing_support::rms(out, 1600), 1000);
+    // Nothing more is pulled once the end is known.
+    int pulls = source->pulls;
+    platform::RunLoop::main().advance(1);
+    EXPECT_EQ(source->pulls, pulls);
+}
+
+TEST_F(VocenAudioPlayerTest, AnEmptySourceEndsWithoutPlayingAnything) {
+    auto source = std::make_shared<StreamSource>(std::vector<std::uint8_t>{});
+    VocenAQPlayer player(source);
+    playToTheEnd(player);
+    EXPECT_EQ(source->pulls, 1);
+    EXPECT_EQ(stopRequests_, 1);
+    EXPECT_EQ(stoppedNotes_, 1);
+    EXPECT_EQ(player.DecodedFrameCount(), 0u);
+    EXPECT_TRUE(played().empty());
+}
+
+TEST_F(VocenAudioPlayerTest, LateDataIsBridgedWithSilence) {
+    auto stream = amrOf(testing_support::voicedTone(250, 0.4));
+    auto source = std::make_shared<StreamSource>(stream, /*latePulls=*/2);
+    VocenAQPlayer player(source);
+    playToTheEnd(player);
+    EXPECT_EQ(stoppedNotes_, 1);
+    EXPECT_EQ(player.DecodedFrameCount(), 20u);
+    Pcm out = played();
+    // Two 0.1 s stretches of silence first, then the 19 frames of the first pull (the last
+    // frame followed in a buffer that the stop dropped).
+    ASSERT_EQ(out.size(), 1600u + 19u * 160u);
+    EXPECT_EQ(testing_support::rms(out, 0, 1600), 0);
+    EXPECT_GT(testing_support::rms(out, 1600), 1000);
+}
+
+TEST_F(VocenAudioPlayerTest, AnExplicitStopEndsPlaybackAndItCanStartAgain) {
+    auto stream = amrOf(testing_support::voicedTone(250, 3.0));
+    auto source = std::make_shared<StreamSource>(stream);
+    VocenAQPlayer player(source);
+    ASSERT_EQ(player.Start(false, [&] { ++stopRequests_; }), 0);
+    platform::RunLoop::main().advance(0.5);
+    EXPECT_TRUE(player.IsRunning());
+    EXPECT_EQ(player.Stop(), 0);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(stoppedNotes_, 1);
+    EXPECT_FALSE(player.IsRunning());
+    EXPECT_EQ(stopRequests_, 0);
+    std::uint32_t decoded = player.DecodedFrameCount();
+    EXPECT_GT(decoded, 0u);
+    EXPECT_LT(decoded, 150u);
+
+    // A fresh start counts from zero again.
+    ASSERT_EQ(player.Start(false, [&] { ++stopRequests_; }), 0);
+    EXPECT_LE(player.DecodedFrameCount(), 60u);
+    player.Stop();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(stoppedNotes_, 2);
+}
+
 }  // namespace
