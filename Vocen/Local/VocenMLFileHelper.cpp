@@ -149,7 +149,8 @@ std::optional<std::string> VocenMLFileHelper::getCityNamebyProvince(int province
     auto cities = platform::PropertyList::readFile(*citiesPath);
     auto provinces = platform::PropertyList::readFile(*provincesPath);
     if (!cities || !provinces || !provinces->isArray()) return std::nullopt;
-    if (province < 0 || static_cast<std::size_t>(province) >= provinces->size()) return std::nullopt;
+    if (province < 0 || static_cast<std::size_t>(province) >= provinces->size())
+        return std::nullopt;
     const platform::Value& provinceName = (*provinces)[static_cast<std::size_t>(province)];
     if (!provinceName.isString()) return std::nullopt;
     const platform::Value& cityList = (*cities)[*provinceName.string()];

@@ -133,11 +133,10 @@ void VocenMTempData::saveMsg(const platform::Value& row, std::uint32_t friendId)
                                   kTypeKey + " integer, " + kTimeKey + " double, " + kReadKey +
                                   " boolean, " + kMessageKey + " text)");
     }
-    historyDB_->executeUpdate("INSERT INTO " + table + " (" + kUserIdKey + ", " + kTypeKey +
-                                  ", " + kTimeKey + ", " + kReadKey + ", " + kMessageKey +
-                                  ") VALUES(?, ?, ?, ?, ?)",
-                              {row[kUserIdKey], row[kTypeKey], row[kTimeKey], row[kReadKey],
-                               row[kMessageKey]});
+    historyDB_->executeUpdate(
+        "INSERT INTO " + table + " (" + kUserIdKey + ", " + kTypeKey + ", " + kTimeKey + ", " +
+            kReadKey + ", " + kMessageKey + ") VALUES(?, ?, ?, ?, ?)",
+        {row[kUserIdKey], row[kTypeKey], row[kTimeKey], row[kReadKey], row[kMessageKey]});
 }
 
 void VocenMTempData::initHistoryMsg(std::uint32_t friendId) {
@@ -162,10 +161,10 @@ std::optional<platform::Array> VocenMTempData::getHistoryMsg() {
 
 int VocenMTempData::getUnreadMsgCount(std::uint32_t friendId) {
     if (friendId == 0 || !historyDB_) return 0;
-    auto count = historyDB_->intForQuery("SELECT count(*) as 'count' FROM " +
-                                             quoted(peerTable(friendId)) + " where " + kReadKey +
-                                             " = ?",
-                                         "count", {0});
+    auto count =
+        historyDB_->intForQuery("SELECT count(*) as 'count' FROM " + quoted(peerTable(friendId)) +
+                                    " where " + kReadKey + " = ?",
+                                "count", {0});
     if (!count) return 0;
     historyDB_->clearCachedStatements();
     return static_cast<int>(*count);
@@ -195,8 +194,7 @@ void VocenMTempData::addLastChatUser(std::uint32_t friendId) {
     const std::string table = quoted(kRecentChatTable);
     if (!checkHistoryExist(kRecentChatTable))
         historyDB_->executeUpdate("CREATE TABLE " + table + " (" + kUserIdKey + " integer)");
-    historyDB_->executeUpdate("DELETE FROM " + table + " WHERE " + kUserIdKey + " = ?",
-                              {friendId});
+    historyDB_->executeUpdate("DELETE FROM " + table + " WHERE " + kUserIdKey + " = ?", {friendId});
     historyDB_->executeUpdate("INSERT INTO " + table + " (" + kUserIdKey + ") VALUES(?)",
                               {friendId});
 }
@@ -211,8 +209,8 @@ void VocenMTempData::delLastChatUser(std::uint32_t friendId, bool delMsg) {
 std::vector<std::uint32_t> VocenMTempData::recentNewestFirst() {
     std::vector<std::uint32_t> peers;
     if (!historyDB_) return peers;
-    auto rows =
-        historyDB_->executeQuery("SELECT * FROM " + quoted(kRecentChatTable) + " ORDER BY rowid desc ");
+    auto rows = historyDB_->executeQuery("SELECT * FROM " + quoted(kRecentChatTable) +
+                                         " ORDER BY rowid desc ");
     if (!rows) return peers;
     for (const platform::Value& row : *rows)
         peers.push_back(static_cast<std::uint32_t>(row[kUserIdKey].intValue()));

@@ -126,9 +126,9 @@ std::optional<std::int64_t> SqliteDatabase::intForQuery(std::string_view sql,
 }
 
 bool SqliteDatabase::tableExists(std::string_view name) {
-    auto count = intForQuery(
-        "select count(*) as 'count' from sqlite_master where type='table' and name=?", "count",
-        {Value(name)});
+    auto count =
+        intForQuery("select count(*) as 'count' from sqlite_master where type='table' and name=?",
+                    "count", {Value(name)});
     return count.value_or(0) > 0;
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,14 +28,14 @@ using testing_support::TemporaryFolder;
 using vocen::VocenMLFileHelper;
 
 // Names that must never become part of a path.
-const std::vector<std::string> kHostileNames = {"../x", "/etc", "", ".", "..", "a/b", "a\\b",
-                                                std::string("a\0b", 3)};
+const std::vector<std::string> kHostileNames = {"../x", "/etc", "",     ".",
+                                                "..",   "a/b",  "a\\b", std::string("a\0b", 3)};
 
 class VocenFileHelperTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        previousLog_ = vocen::setVocenLogSink(
-            [this](std::string_view line) { logLines.emplace_back(line); });
+        previousLog_ =
+            vocen::setVocenLogSink([this](std::string_view line) { logLines.emplace_back(line); });
     }
     void TearDown() override { vocen::setVocenLogSink(previousLog_); }
 
@@ -76,8 +75,8 @@ TEST_F(VocenFileHelperTest, ResourceFilesAreMadeInTheUsersFoldersAndOpenedAtTheS
     EXPECT_EQ(again->readDataOfLength(2), (platform::Bytes{'#', '!'}));
 
     // Folders left out when absent.
-    auto top = VocenMLFileHelper::OpenResFileFromDocument("top", std::nullopt, std::nullopt,
-                                                          nullptr);
+    auto top =
+        VocenMLFileHelper::OpenResFileFromDocument("top", std::nullopt, std::nullopt, nullptr);
     ASSERT_TRUE(top);
     EXPECT_TRUE(fs::is_regular_file(documents() / "top"));
     auto typed = VocenMLFileHelper::OpenResFileFromDocument("pic", std::nullopt, "image", &path);
@@ -90,20 +89,17 @@ TEST_F(VocenFileHelperTest, NamesThatCouldLeaveDocumentsAreRefused) {
         std::string path = "untouched";
         EXPECT_FALSE(VocenMLFileHelper::OpenResFileFromDocument(name, "1001", "voice", &path))
             << name;
-        EXPECT_FALSE(VocenMLFileHelper::OpenResFileFromDocument("f", name, "voice", &path))
-            << name;
-        EXPECT_FALSE(VocenMLFileHelper::OpenResFileFromDocument("f", "1001", name, &path))
-            << name;
+        EXPECT_FALSE(VocenMLFileHelper::OpenResFileFromDocument("f", name, "voice", &path)) << name;
+        EXPECT_FALSE(VocenMLFileHelper::OpenResFileFromDocument("f", "1001", name, &path)) << name;
         EXPECT_EQ(path, "untouched") << name;
-        EXPECT_FALSE(VocenMLFileHelper::saveDictionary(Value::dictionary({{"k", 1}}), name,
-                                                       std::nullopt))
+        EXPECT_FALSE(
+            VocenMLFileHelper::saveDictionary(Value::dictionary({{"k", 1}}), name, std::nullopt))
             << name;
-        EXPECT_FALSE(VocenMLFileHelper::saveDictionary(Value::dictionary({{"k", 1}}), "f.plist",
-                                                       name))
+        EXPECT_FALSE(
+            VocenMLFileHelper::saveDictionary(Value::dictionary({{"k", 1}}), "f.plist", name))
             << name;
         EXPECT_FALSE(VocenMLFileHelper::saveArray(Value::array({1}), name, std::nullopt)) << name;
-        EXPECT_EQ(VocenMLFileHelper::loadDictionaryFromDocumentFile("f.plist", name),
-                  std::nullopt)
+        EXPECT_EQ(VocenMLFileHelper::loadDictionaryFromDocumentFile("f.plist", name), std::nullopt)
             << name;
         EXPECT_EQ(VocenMLFileHelper::getRootDir(name), std::nullopt) << name;
         EXPECT_FALSE(VocenMLFileHelper::isPlainName(name)) << name;
@@ -117,8 +113,7 @@ TEST_F(VocenFileHelperTest, NamesThatCouldLeaveDocumentsAreRefused) {
 
 TEST_F(VocenFileHelperTest, PropertyListsRoundTripAndMissingOnesAreNull) {
     const Value config = Value::dictionary({{"userID", "1001"}, {"count", 3}});
-    EXPECT_EQ(VocenMLFileHelper::loadDictionaryFromDocumentFile("cfg.plist", "1001"),
-              std::nullopt);
+    EXPECT_EQ(VocenMLFileHelper::loadDictionaryFromDocumentFile("cfg.plist", "1001"), std::nullopt);
     // The dictionary form makes its sub-folder.
     ASSERT_TRUE(VocenMLFileHelper::saveDictionary(config, "cfg.plist", "1001"));
     EXPECT_EQ(VocenMLFileHelper::loadDictionaryFromDocumentFile("cfg.plist", "1001"), config);
@@ -151,8 +146,7 @@ TEST_F(VocenFileHelperTest, FoldersAreMadeAndRemovedWithTheirFailuresLogged) {
     const std::string blocked = (documents() / "file").string();
     ASSERT_TRUE(TemporaryFolder::writeFile(blocked, std::string("x")));
     EXPECT_FALSE(VocenMLFileHelper::makeDir(blocked + "/sub"));
-    EXPECT_NE(std::find(logLines.begin(), logLines.end(),
-                        "Create dir " + blocked + "/sub failed!"),
+    EXPECT_NE(std::find(logLines.begin(), logLines.end(), "Create dir " + blocked + "/sub failed!"),
               logLines.end());
 
     EXPECT_TRUE(VocenMLFileHelper::removeDir((documents() / "a").string()));
@@ -202,8 +196,8 @@ TEST_F(VocenFileHelperTest, CityNamesComeFromTheBundlesLists) {
                                                   Value::array({"北京", "广东", "西藏"})));
     ASSERT_TRUE(platform::PropertyList::writeFile(
         bundle / "cityName.plist",
-        Value::dictionary({{"北京", Value::array({"北京"})},
-                           {"广东", Value::array({"广州", "深圳", "珠海"})}})));
+        Value::dictionary(
+            {{"北京", Value::array({"北京"})}, {"广东", Value::array({"广州", "深圳", "珠海"})}})));
 
     EXPECT_EQ(VocenMLFileHelper::getCityNamebyProvince(1, 1), "广东 深圳");
     EXPECT_EQ(VocenMLFileHelper::getCityNamebyProvince(0, 0), "北京 北京");

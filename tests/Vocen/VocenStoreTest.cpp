@@ -88,8 +88,7 @@ TEST_F(VocenStoreTest, StoreExistsFromTheUserKeyUntilTheKitIsReset) {
     EXPECT_TRUE(store->isDatabaseOpen());
     EXPECT_FALSE(store->isInitiative());
     EXPECT_TRUE(fs::is_regular_file(databaseFile()));
-    EXPECT_NE(std::find(logLines.begin(), logLines.end(),
-                        "DBFile is: " + databaseFile().string()),
+    EXPECT_NE(std::find(logLines.begin(), logLines.end(), "DBFile is: " + databaseFile().string()),
               logLines.end());
 
     store->saveMsg(messageRow(42, 0, 1.0, false, "hi"), 42);
@@ -172,8 +171,7 @@ TEST_F(VocenStoreTest, PeerTablesAreMadeOnceAndPeerZeroIsNobody) {
     store->saveMsg(messageRow(42, 0, 1.0, false, "a"), 42);
     store->saveMsg(messageRow(42, 0, 2.0, true, "b"), 42);
     store->saveMsg(messageRow(42, 1, 3.0, false, "c"), 42);
-    EXPECT_EQ(countInFile("select count(*) as 'count' from sqlite_master where name=?", {"42"}),
-              1);
+    EXPECT_EQ(countInFile("select count(*) as 'count' from sqlite_master where name=?", {"42"}), 1);
     EXPECT_EQ(countInFile("SELECT count(*) as 'count' FROM '42'"), 3);
     EXPECT_EQ(store->getUnreadMsgCount(42), 2);
 
@@ -369,8 +367,8 @@ TEST_F(VocenStoreTest, HeadPicturesAreFoundOnlyInTheUsersDownloadFolder) {
 }
 
 TEST_F(VocenStoreTest, HostileUserIdsGetNoFolderAndNoDatabase) {
-    for (const std::string& id : std::vector<std::string>{"../x", "/etc", "", "..", "a/b",
-                                                           std::string("a\0b", 3)}) {
+    for (const std::string& id :
+         std::vector<std::string>{"../x", "/etc", "", "..", "a/b", std::string("a\0b", 3)}) {
         VocenMTempData::resetDefault();
         const fs::path sentinel = platform::AppHome::root() / "x";
         fs::create_directories(sentinel);
@@ -393,8 +391,7 @@ TEST_F(VocenStoreTest, HostileUserIdsGetNoFolderAndNoDatabase) {
         store->getFndListInfo()->userlst = vocen::HttpUserList{user(5, "five")};
         EXPECT_TRUE(store->checkIfIsFriend(5));
     }
-    EXPECT_NE(std::find(logLines.begin(), logLines.end(), "Open Database failed."),
-              logLines.end());
+    EXPECT_NE(std::find(logLines.begin(), logLines.end(), "Open Database failed."), logLines.end());
 }
 
 TEST_F(VocenStoreTest, DeletingEverythingRemovesTheUsersFolderOnly) {
@@ -416,8 +413,7 @@ TEST_F(VocenStoreTest, AFileThatIsNoDatabaseIsLoggedAndLeavesResultsEmpty) {
     auto store = storeFor("1001");
     ASSERT_TRUE(store);
     EXPECT_FALSE(store->isDatabaseOpen());
-    EXPECT_NE(std::find(logLines.begin(), logLines.end(), "Open Database failed."),
-              logLines.end());
+    EXPECT_NE(std::find(logLines.begin(), logLines.end(), "Open Database failed."), logLines.end());
     store->saveMsg(messageRow(42, 0, 1.0, false, "x"), 42);
     store->initHistoryMsg(42);
     EXPECT_EQ(store->getHistoryMsg(), std::nullopt);

@@ -93,8 +93,7 @@ TEST_F(SqliteDatabaseTest, CachedStatementsAreReusedWithFreshBindingsUntilCleare
     EXPECT_EQ(db.cachedStatementCount(), 1u);
     auto rows = db.executeQuery("SELECT v FROM t ORDER BY k");
     ASSERT_TRUE(rows);
-    EXPECT_EQ(*rows, (platform::Array{Value::dictionary({{"v", 0}}),
-                                      Value::dictionary({{"v", 10}}),
+    EXPECT_EQ(*rows, (platform::Array{Value::dictionary({{"v", 0}}), Value::dictionary({{"v", 10}}),
                                       Value::dictionary({{"v", 20}})}));
     // A query left half-read would hold its read lock; each run is reset, so a write goes on.
     ASSERT_TRUE(db.executeQuery("SELECT v FROM t ORDER BY k"));
@@ -139,8 +138,8 @@ TEST_F(SqliteDatabaseTest, RefusalsLeaveResultsEmptyAndSayWhy) {
 
 TEST(SqliteDatabaseFileTest, FilesThatCannotBeDatabasesDoNotOpen) {
     testing_support::TemporaryFolder folder;
-    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(
-        folder / "garbage.db", std::string(4096, 'x')));
+    ASSERT_TRUE(
+        testing_support::TemporaryFolder::writeFile(folder / "garbage.db", std::string(4096, 'x')));
     SqliteDatabase garbage(folder / "garbage.db");
     EXPECT_FALSE(garbage.open());
     EXPECT_FALSE(garbage.lastErrorMessage().empty());

@@ -10,8 +10,8 @@ std::unique_ptr<TpvStatement> TpvStatement::statementWithDB(sqlite3* db, const c
 
 TpvStatement::TpvStatement(sqlite3* db, const char* query)
     : platform::SqliteStatement(db, query ? query : "") {
-    if (!isPrepared()) TPV_LOG("Failed to prepare statement '%s' (%s)", query ? query : "",
-                               error().c_str());
+    if (!isPrepared())
+        TPV_LOG("Failed to prepare statement '%s' (%s)", query ? query : "", error().c_str());
 }
 
 }  // namespace tpvlib
