@@ -16,6 +16,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/Image/TpvImageManager.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
@@ -153,9 +154,12 @@ void BaseAppDelegate::applicationDidBecomeActive(UIApplication& application) {
 
 void BaseAppDelegate::applicationDidReceiveMemoryWarning(UIApplication& /*application*/) {
     releaseCachedMemory();
+    tpvlib::TpvImageManager::instance().clearImageCacheForHandleMemoryWarning();
 }
 
 void BaseAppDelegate::applicationWillTerminate(UIApplication& /*application*/) {
+    // The image clean-up deletes old rows of the database, so it runs while that is open.
+    tpvlib::TpvImageManager::instance().clearAllCachedAndLocalImages();
     closeDataStores();
 }
 

@@ -14,6 +14,8 @@
 // holder, its did-save observation, the SQLite database) and their closing, the connection
 // identifier, the splash screen as the window's first root, the usage analytics, the hand-over to
 // the login screen and the logout, the log upload, and the caches emptied on a memory warning.
+// The shared image cache is trimmed on every memory warning (after that hook) and cleaned up at
+// termination (before the data stores close).
 
 #include <memory>
 #include <string>

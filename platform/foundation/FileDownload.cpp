@@ -1,7 +1,9 @@
 #include "platform/foundation/FileDownload.h"
 
 #include <fstream>
+#include <map>
 #include <system_error>
+#include <vector>
 
 #include "platform/foundation/HTTPURLResponse.h"
 #include "platform/foundation/URLConnection.h"
@@ -13,11 +15,17 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+// Downloads under way on this thread's run loop, by temporary file: two writers of one file
+// would interleave their bytes, so a second request for it joins the first.
+thread_local std::map<fs::path, std::weak_ptr<FileDownload>> tRunning;
+}  // namespace
+
 struct FileDownload::Impl {
     std::string url;
     fs::path destination;
     fs::path temporary;
-    std::weak_ptr<FileDownloadDelegate> delegate;
+    std::vector<std::weak_ptr<FileDownloadDelegate>> delegates;
     std::shared_ptr<URLConnection> connection;
     std::ofstream out;
     std::uint64_t offset = 0;  // bytes already in the temporary file when we asked
@@ -97,12 +105,15 @@ class FileDownload::Listener : public URLConnectionDelegate {
         Impl& d = *owner->impl_;
         d.finished = true;
         d.connection.reset();
-        std::shared_ptr<FileDownloadDelegate> delegate = d.delegate.lock();
-        if (!delegate) return;
-        if (failure.empty())
-            delegate->requestFinished(*owner);
-        else
-            delegate->requestFailed(*owner, failure);
+        tRunning.erase(d.temporary);
+        for (const auto& weak : std::vector(d.delegates)) {
+            std::shared_ptr<FileDownloadDelegate> delegate = weak.lock();
+            if (!delegate) continue;
+            if (failure.empty())
+                delegate->requestFinished(*owner);
+            else
+                delegate->requestFailed(*owner, failure);
+        }
     }
 
     std::shared_ptr<FileDownload> owner_;
@@ -115,12 +126,21 @@ std::shared_ptr<FileDownload> FileDownload::start(std::string url, fs::path dest
                                                   fs::path temporaryPath,
                                                   std::weak_ptr<FileDownloadDelegate> delegate,
                                                   double timeoutInterval) {
+    auto running = tRunning.find(temporaryPath);
+    if (running != tRunning.end()) {
+        std::shared_ptr<FileDownload> current = running->second.lock();
+        if (current && current->isRunning() && current->impl_->destination == destination) {
+            current->impl_->delegates.push_back(std::move(delegate));
+            return current;
+        }
+    }
     std::shared_ptr<FileDownload> download(new FileDownload());
     Impl& d = *download->impl_;
     d.url = std::move(url);
     d.destination = std::move(destination);
     d.temporary = std::move(temporaryPath);
-    d.delegate = std::move(delegate);
+    d.delegates.push_back(std::move(delegate));
+    tRunning[d.temporary] = download;
     std::error_code ec;
     std::uintmax_t existing = fs::file_size(d.temporary, ec);
     d.offset = ec ? 0 : existing;
@@ -133,6 +153,7 @@ std::shared_ptr<FileDownload> FileDownload::start(std::string url, fs::path dest
 }
 
 void FileDownload::cancel() {
+    if (impl_->connection) tRunning.erase(impl_->temporary);
     if (impl_->connection) impl_->connection->cancel();
     impl_->connection.reset();
     if (impl_->out.is_open()) impl_->out.close();

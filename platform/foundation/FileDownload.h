@@ -11,6 +11,10 @@
 // itself alive until its report or cancel(). A failed download leaves the temporary file for
 // the next attempt, except after a refused range, when it is removed so the next one starts
 // over.
+//
+// A download started for a temporary file that a running download on the same thread is
+// already writing joins that one instead of writing the file a second time: start() returns the
+// running download and its report reaches every delegate (and cancel() stops it for all).
 
 #include <cstdint>
 #include <filesystem>

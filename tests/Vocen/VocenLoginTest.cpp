@@ -492,7 +492,9 @@ TEST_F(VocenLoginTest, LateAnswerWhileLoggedInIsALostConnectionAndReconnects) {
     EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
     userServer.stopHolding(cmd::C2U_REQ_SHORT_MSG);
 
-    crossAndExpectOutcome(5);
+    // The loss is noticed by the 3 s scan somewhere between 20 and 23 s; the first reconnect
+    // step comes 5 s after that moment, not after the end of the advance above.
+    crossAndExpectOutcome(outcomes[0].time + 5 - platform::Clock::now());
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(outcomes.back(), succeeded());
     EXPECT_TRUE(outcomes.back().isRelogin);

@@ -159,4 +159,29 @@ TEST_F(FoundationFileDownload, CancelReportsNothing) {
     EXPECT_FALSE(Folder::exists(destination()));
 }
 
+TEST_F(FoundationFileDownload, SecondRequestForTheSameFileJoinsTheRunningOne) {
+    // Two views asking for one picture at once: one exchange, one writer of the temporary file,
+    // and both are told when the picture is in place.
+    const std::string body = content(50000);
+    server.route("GET", "/f", Reply::stalled(Server::Reply::Kind::StallBeforeHeaders, body));
+    auto first = std::make_shared<Recorder>();
+    auto second = std::make_shared<Recorder>();
+    auto a = FileDownload::start(server.url("/f"), destination(), temporary(), first);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.stalledCount() == 1; }));
+    auto b = FileDownload::start(server.url("/f"), destination(), temporary(), second);
+    EXPECT_EQ(a, b);
+    server.releaseStalled();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return first->outcome && second->outcome; }));
+    EXPECT_EQ(first->outcome, "finished");
+    EXPECT_EQ(second->outcome, "finished");
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(Folder::readFile(destination()), body);
+
+    // Once it has ended, the same file may be fetched again.
+    server.route("GET", "/f", fileHandler(body, true));
+    auto third = download("/f");
+    EXPECT_NE(last, a);
+    EXPECT_EQ(third->outcome, "finished");
+}
+
 }  // namespace

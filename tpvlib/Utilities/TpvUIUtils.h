@@ -11,87 +11,46 @@
 //     window, blocking one owner view until it is closed; the box is made once and reused;
 //   - a bare spinner inside a given view, and the transient "index/total" page pill.
 // Banners, notice and activity box go into the application delegate's window; the page pill
-// into the application's first window.
+// into the application's first window. The views and their behaviour are shared with the
+// shell's UIUtils (TpvFeedbackFacade); this class keeps its own instances and numbers.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace platform::ui {
-class UIView;
-class UILabel;
-class UIImageView;
-class UIActivityIndicatorView;
-}  // namespace platform::ui
+#include "tpvlib/Utilities/TpvFeedbackFacade.h"
 
 namespace tpvlib {
 
-class TpvGradientView;
-
-class TpvUIUtils {
+class TpvUIUtils : public TpvFeedbackFacade<TpvUIUtils> {
   public:
-    using Message = std::optional<std::string>;
-
     // ---- Top banner ----
-    static void showNotificationOnTopWithMsg(const Message& msg, int msgType,
-                                             bool belowNavigationBar);
+    using TpvFeedbackFacade::showNotificationOnTopWithMsg;
+    using TpvFeedbackFacade::showNotificationOnTopWithMsgAlternativeMsg;
     static void showNotificationOnTopWithMsg(const Message& msg, int msgType,
                                              bool belowNavigationBar,
                                              std::function<void()> animationEnded);
-    // The first non-empty of the two texts; nothing when both are empty.
-    static void showNotificationOnTopWithMsgAlternativeMsg(const Message& msg,
-                                                           const Message& alternativeMsg,
-                                                           int msgType, bool belowNavigationBar);
     static void showNotificationOnTopWithMsgAlternativeMsg(const Message& msg,
                                                            const Message& alternativeMsg,
                                                            int msgType, bool belowNavigationBar,
                                                            std::function<void()> animationEnded);
-    static bool showingNotification();
-    // Hides the banner view for a modal screen; its cycle goes on unseen.
-    static void hideNotification();
-    static void showNotificationDidStop();
-    static void removeNotificationLabel();
 
     // ---- Centred notice ----
-    static void showNotificationWithMsg(const Message& msg, int msgType);
-    static void addInfoLabelToWindow(int msgType, const Message& detailMsg);
-    static void addInfoImgView(int msgType);
-    static void fcAnimationDidStop();
-    static void removeNotification();
     static void arrangeMessageViews();
 
     // ---- Alert ----
     static void alert(const Message& title, const Message& message);
 
-    // ---- Activity box ----
-    static void showActivityView(const std::shared_ptr<platform::ui::UIView>& owner,
-                                 const Message& text);
-    static void setOwnerOfActivityView(const std::shared_ptr<platform::ui::UIView>& owner);
-    static void drawActivityView(const Message& text);
-    static void closeActivityView();
-    static bool activityViewIsAnimating();
-    static void arrangeActivityViewRotation();
-
-    // ---- Bare spinner and page pill ----
-    static void showNoBackgroundActivityView(const std::shared_ptr<platform::ui::UIView>& view);
-    static void closeNoBackgroundActivityView();
-    static void showPageIndex(int index, int totalCount);
-
-    // The module's views, for screens that adjust them and for tests.
-    static std::shared_ptr<TpvGradientView> bannerView();
-    static std::shared_ptr<platform::ui::UILabel> messageLabel();
-    static std::shared_ptr<platform::ui::UIView> noticeBox();
-    static std::shared_ptr<platform::ui::UIImageView> noticeIcon();
-    static std::shared_ptr<platform::ui::UIView> activityBox();
-    static std::shared_ptr<platform::ui::UIActivityIndicatorView> activitySpinner();
-    static std::shared_ptr<platform::ui::UILabel> activityLabel();
     static std::shared_ptr<platform::ui::UIView> pageIndexContainer();
     static double displayDelay();
 
     // Forgets every view and flag (between tests).
     static void resetForTesting();
+
+  private:
+    friend class TpvFeedbackFacade<TpvUIUtils>;
+    static TpvFeedbackViews& feedbackViews();
 };
 
 }  // namespace tpvlib

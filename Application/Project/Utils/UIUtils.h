@@ -1,7 +1,7 @@
 #pragma once
 // UIUtils: the application shell's own short-feedback and layout helpers, a class of static
 // functions over process-wide views (main thread only). It has the framework's TpvUIUtils'
-// shape but its own state and numbers, and both are in use:
+// shape (the same TpvFeedbackFacade) but its own views, state and numbers, and both are in use:
 //   - top banner (grey gradients for success and info, dark for warning and error; info stays
 //     3 s, the others 2 s; a request while one shows is dropped) and the centred notice, which
 //     share one label and one showing flag;
@@ -22,12 +22,12 @@
 
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIGeometry.h"
+#include "tpvlib/Utilities/TpvFeedbackFacade.h"
 
 namespace platform::graphics {
 class GraphicsContext;
 }
 namespace platform::ui {
-class UIActivityIndicatorView;
 class UIBarButtonItem;
 class UIImageView;
 class UILabel;
@@ -38,15 +38,13 @@ class UIToolbar;
 class UIView;
 }  // namespace platform::ui
 namespace tpvlib {
-class TpvGradientView;
 class TpvPullRefreshTableFooterView;
 }  // namespace tpvlib
 
 namespace application {
 
-class UIUtils {
+class UIUtils : public tpvlib::TpvFeedbackFacade<UIUtils> {
   public:
-    using Message = std::optional<std::string>;
     using UIColor = platform::ui::UIColor;
     using Rect = platform::ui::Rect;
     using Point = platform::ui::Point;
@@ -68,24 +66,9 @@ class UIUtils {
         std::vector<double> locations;
     };
 
-    // ---- Banner ----
-    static void showNotificationOnTopWithMsg(const Message& msg, int msgType,
-                                             bool belowNavigationBar);
-    static void showNotificationOnTopWithMsgAlternativeMsg(const Message& msg,
-                                                           const Message& alternativeMsg,
-                                                           int msgType, bool belowNavigationBar);
-    static bool showingNotification();
-    static void hideNotification();
-    static void showNotificationDidStop();
-    static void removeNotificationLabel();
-
     // ---- Notice ----
     // Shows the error description AppManager keeps, when it has one, instead of the text.
     static void showNotificationWithMsg(const Message& msg, int msgType);
-    static void addInfoLabelToWindow(int msgType, const Message& detailMsg);
-    static void addInfoImgView(int msgType);
-    static void fcAnimationDidStop();
-    static void removeNotification();
     static void arrangeMessageViews() {}
 
     // ---- Alert ----
@@ -102,20 +85,6 @@ class UIUtils {
     static void showSecondRightToLeftOperaFacebooks();
     static void addXMoveAnimationForOperaFacebookImageView(double x);
     static void showMoveOperaFacebooksToMediaPosition() {}
-
-    // ---- Activity box ----
-    static void showActivityView(const std::shared_ptr<platform::ui::UIView>& owner,
-                                 const Message& text);
-    static void setOwnerOfActivityView(const std::shared_ptr<platform::ui::UIView>& owner);
-    static void drawActivityView(const Message& text);
-    static void closeActivityView();
-    static bool activityViewIsAnimating();
-    static void arrangeActivityViewRotation();
-
-    // ---- Plain spinner and page tip ----
-    static void showNoBackgroundActivityView(const std::shared_ptr<platform::ui::UIView>& view);
-    static void closeNoBackgroundActivityView();
-    static void showPageIndex(int index, int totalCount);
 
     // ---- Pull to refresh and load more ----
     static bool shouldLoadNewItems(platform::ui::UIScrollView& scrollView, RefreshHeader& header,
@@ -162,21 +131,18 @@ class UIUtils {
     static void adjustFrameForViewNewX(platform::ui::UIView* view, double x);
     static void adjustFrameForViewNewY(platform::ui::UIView* view, double y);
 
-    // The module's views, for tests and screens that adjust them.
-    static std::shared_ptr<tpvlib::TpvGradientView> bannerView();
-    static std::shared_ptr<platform::ui::UILabel> messageLabel();
-    static std::shared_ptr<platform::ui::UIView> noticeBox();
-    static std::shared_ptr<platform::ui::UIImageView> noticeIcon();
+    // The module's own views, for tests and screens that adjust them.
     static std::shared_ptr<platform::ui::UIView> loadingBar();
     static std::shared_ptr<platform::ui::UILabel> loadingLabel();
     static std::shared_ptr<platform::ui::UIImageView> maskView();
-    static std::shared_ptr<platform::ui::UIView> activityBox();
-    static std::shared_ptr<platform::ui::UIActivityIndicatorView> activitySpinner();
-    static std::shared_ptr<platform::ui::UILabel> activityLabel();
     static std::shared_ptr<platform::ui::UIView> pageTip();
     static double displayTime();
 
     static void resetForTesting();
+
+  private:
+    friend class tpvlib::TpvFeedbackFacade<UIUtils>;
+    static tpvlib::TpvFeedbackViews& feedbackViews();
 };
 
 }  // namespace application
