@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <ctime>
-#include <optional>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -13,10 +13,10 @@
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/CrashReport.h"
 #include "platform/services/CrashReporter.h"

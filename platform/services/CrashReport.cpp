@@ -99,9 +99,8 @@ const CrashReport::BinaryImage* CrashReport::imageForAddress(std::uint64_t addre
 
 std::optional<CrashReport> CrashReport::fromData(const Bytes& data, std::string* error) {
     std::string parseError;
-    std::optional<Value> root =
-        Value::fromJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                        &parseError);
+    std::optional<Value> root = Value::fromJSON(
+        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &parseError);
     if (!root) {
         if (error) *error = "not a crash report: " + parseError;
         return std::nullopt;
@@ -203,9 +202,9 @@ Bytes CrashReport::toData() const {
                                        {"path", process.path},
                                        {"parentName", process.parentName},
                                        {"parentId", process.parentId}})},
-        {"signal", Value::dictionary({{"name", signal.name},
-                                      {"code", signal.code},
-                                      {"address", hex(signal.address)}})},
+        {"signal",
+         Value::dictionary(
+             {{"name", signal.name}, {"code", signal.code}, {"address", hex(signal.address)}})},
         {"threads", threadList},
         {"images", imageList},
     });

@@ -44,8 +44,8 @@ constexpr std::size_t kMaxFrames = 128;
 // ---- What the signal handler reads. Written before the handlers are installed (or swapped
 // whole through the atomics), never freed, so the handler only ever reads finished texts. ----
 struct sigaction gPrevious[kSignalCount];
-std::atomic<const char*> gPrefix{nullptr};   // the report up to the timestamp's value
-std::atomic<const char*> gPath{nullptr};     // the pending report
+std::atomic<const char*> gPrefix{nullptr};    // the report up to the timestamp's value
+std::atomic<const char*> gPath{nullptr};      // the pending report
 std::atomic<const char*> gTempPath{nullptr};  // written first, then renamed over gPath
 std::atomic<bool> gWriting{false};
 char gException[16384];  // a JSON object, when gHasException
@@ -93,8 +93,8 @@ class Out {
     void dec(std::int64_t value) {
         char digits[20];
         int n = 0;
-        std::uint64_t v = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                    : static_cast<std::uint64_t>(value);
+        std::uint64_t v =
+            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
         do {
             digits[n++] = static_cast<char>('0' + v % 10);
             v /= 10;
@@ -121,36 +121,49 @@ class Out {
 
 const char* signalName(int signal) {
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGILL: return "SIGILL";
-        case SIGFPE: return "SIGFPE";
-        case SIGABRT: return "SIGABRT";
-        case SIGTRAP: return "SIGTRAP";
-        default: return "SIGUNKNOWN";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGTRAP:
+            return "SIGTRAP";
+        default:
+            return "SIGUNKNOWN";
     }
 }
 
 const char* signalCodeName(int signal, int code) {
     static const char* const segv[] = {nullptr, "SEGV_MAPERR", "SEGV_ACCERR"};
     static const char* const bus[] = {nullptr, "BUS_ADRALN", "BUS_ADRERR", "BUS_OBJERR"};
-    static const char* const ill[] = {nullptr,      "ILL_ILLOPC", "ILL_ILLOPN", "ILL_ILLADR",
-                                      "ILL_ILLTRP", "ILL_PRVOPC", "ILL_PRVREG", "ILL_COPROC",
-                                      "ILL_BADSTK"};
-    static const char* const fpe[] = {nullptr,      "FPE_INTDIV", "FPE_INTOVF", "FPE_FLTDIV",
-                                      "FPE_FLTOVF", "FPE_FLTUND", "FPE_FLTRES", "FPE_FLTINV",
-                                      "FPE_FLTSUB"};
+    static const char* const ill[] = {nullptr,      "ILL_ILLOPC", "ILL_ILLOPN",
+                                      "ILL_ILLADR", "ILL_ILLTRP", "ILL_PRVOPC",
+                                      "ILL_PRVREG", "ILL_COPROC", "ILL_BADSTK"};
+    static const char* const fpe[] = {nullptr,      "FPE_INTDIV", "FPE_INTOVF",
+                                      "FPE_FLTDIV", "FPE_FLTOVF", "FPE_FLTUND",
+                                      "FPE_FLTRES", "FPE_FLTINV", "FPE_FLTSUB"};
     static const char* const trap[] = {nullptr, "TRAP_BRKPT", "TRAP_TRACE"};
     auto pick = [code](const char* const* names, int count) -> const char* {
         return code > 0 && code < count ? names[code] : nullptr;
     };
     switch (signal) {
-        case SIGSEGV: return pick(segv, 3);
-        case SIGBUS: return pick(bus, 4);
-        case SIGILL: return pick(ill, 9);
-        case SIGFPE: return pick(fpe, 9);
-        case SIGTRAP: return pick(trap, 3);
-        default: return nullptr;
+        case SIGSEGV:
+            return pick(segv, 3);
+        case SIGBUS:
+            return pick(bus, 4);
+        case SIGILL:
+            return pick(ill, 9);
+        case SIGFPE:
+            return pick(fpe, 9);
+        case SIGTRAP:
+            return pick(trap, 3);
+        default:
+            return nullptr;
     }
 }
 
@@ -186,10 +199,10 @@ void putRegisters(Out& out, const ucontext_t* context) {
     static const struct {
         const char* name;
         int index;
-    } order[] = {{"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX},
-                 {"rdi", REG_RDI}, {"rsi", REG_RSI}, {"rbp", REG_RBP}, {"rsp", REG_RSP},
-                 {"r8", REG_R8},   {"r9", REG_R9},   {"r10", REG_R10}, {"r11", REG_R11},
-                 {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14}, {"r15", REG_R15},
+    } order[] = {{"rax", REG_RAX}, {"rbx", REG_RBX},   {"rcx", REG_RCX}, {"rdx", REG_RDX},
+                 {"rdi", REG_RDI}, {"rsi", REG_RSI},   {"rbp", REG_RBP}, {"rsp", REG_RSP},
+                 {"r8", REG_R8},   {"r9", REG_R9},     {"r10", REG_R10}, {"r11", REG_R11},
+                 {"r12", REG_R12}, {"r13", REG_R13},   {"r14", REG_R14}, {"r15", REG_R15},
                  {"rip", REG_RIP}, {"rflags", REG_EFL}};
     for (const auto& reg : order)
         putRegister(out, first, reg.name, static_cast<std::uint64_t>(g[reg.index]));
@@ -285,8 +298,7 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     if (!gWriting.exchange(true)) writeReport(signal, info, static_cast<ucontext_t*>(context));
     // Back to what was there before, and the signal once more: the process ends as it would
     // have without us (a fault that returns here faults again).
-    for (std::size_t i = 0; i < kSignalCount; ++i)
-        ::sigaction(kSignals[i], &gPrevious[i], nullptr);
+    for (std::size_t i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &gPrevious[i], nullptr);
     ::raise(signal);
 }
 
@@ -374,8 +386,7 @@ int addImage(struct dl_phdr_info* info, size_t, void* data) {
                     std::string hexId;
                     for (unsigned j = 0; j < note->n_descsz; ++j) {
                         char two[3];
-                        std::snprintf(two, sizeof two, "%02x",
-                                      static_cast<unsigned char>(desc[j]));
+                        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(desc[j]));
                         hexId += two;
                     }
                     buildId = hexId;
@@ -389,8 +400,7 @@ int addImage(struct dl_phdr_info* info, size_t, void* data) {
     CrashReport::BinaryImage image;
     image.base = info->dlpi_addr + low;
     image.size = high - low;
-    image.path =
-        info->dlpi_name && *info->dlpi_name ? info->dlpi_name : readLink("/proc/self/exe");
+    image.path = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : readLink("/proc/self/exe");
     image.uuid = buildId;
     images->push_back(std::move(image));
     return 0;
@@ -408,8 +418,8 @@ std::string preparedPrefix(const std::string& identifier, const std::string& ver
     report.process.parentName = firstLine("/proc/" + std::to_string(::getppid()) + "/comm");
     ::dl_iterate_phdr(&addImage, &report.images);
     Bytes data = report.toData();
-    Value root = *Value::fromJSON(std::string_view(reinterpret_cast<const char*>(data.data()),
-                                                   data.size()));
+    Value root =
+        *Value::fromJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     for (const char* key : {"system", "signal", "threads", "exception"}) root.remove(key);
     std::string json = root.toJSON();
     json.pop_back();  // the closing brace: the crash's own members follow
@@ -452,7 +462,7 @@ bool CrashReporter::enableCrashReporter(std::string* error) {
     void* warmUp[4];
     ::backtrace(warmUp, 4);
 
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = gSignalStack;
     stack.ss_size = sizeof gSignalStack;
     if (::sigaltstack(&stack, nullptr) != 0) {

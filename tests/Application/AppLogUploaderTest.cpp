@@ -55,7 +55,7 @@ CrashReport armReport() {
     crashed.number = 1;
     crashed.crashed = true;
     crashed.frames = {0x300010};
-    const char* names[] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",  "r8",
+    const char* names[] = {"r0", "r1",  "r2",  "r3",  "r4", "r5", "r6", "r7",  "r8",
                            "r9", "r10", "r11", "r12", "sp", "lr", "pc", "cpsr"};
     for (int i = 0; i < 17; ++i) crashed.registers.push_back({names[i], std::uint64_t(i)});
     r.threads = {main, crashed};
@@ -247,8 +247,7 @@ TEST_F(AppLogUploaderTest, UnreadableMisnamedAndCurrentHourFilesArePassedOver) {
     ASSERT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(upload(0).content, "\ngood");
     EXPECT_FALSE(exists(good));
-    for (const std::string& name :
-         {noHash, twoHashes, notText, withNul, directory, crash, current})
+    for (const std::string& name : {noHash, twoHashes, notText, withNul, directory, crash, current})
         EXPECT_TRUE(exists(name)) << name;
     // The three that could not be read are named in the debug log (of the current hour).
     EXPECT_EQ(testing::countDebugLogEntries("Read log file("), 3u);
@@ -333,8 +332,7 @@ TEST_F(AppLogUploaderTest, RegisterBlockEndsByCountAndWidensOnX86_64) {
         const char* block;
     };
     const Case cases[] = {
-        {CrashReport::kArchX86_64, 2,
-         "   rax:\t0x0000000000000000    rbx:\t0x0000000000000001 \n"},
+        {CrashReport::kArchX86_64, 2, "   rax:\t0x0000000000000000    rbx:\t0x0000000000000001 \n"},
         {CrashReport::kArchX86_64, 1, "   rax:\t0x0000000000000000 \n\n"},
         {CrashReport::kArchX86_64, 0, "\n\n"},
         {CrashReport::kArchX86, 4,
@@ -351,8 +349,8 @@ TEST_F(AppLogUploaderTest, RegisterBlockEndsByCountAndWidensOnX86_64) {
         for (int i = 0; i < c.registers; ++i)
             report.threads[1].registers.push_back({names[i], std::uint64_t(i)});
         std::string text = LogUploader::crashLogText(report, "X");
-        std::string head = "Thread 1 crashed with " + LogUploader::codeType(c.architecture) +
-                           " Thread State:\n";
+        std::string head =
+            "Thread 1 crashed with " + LogUploader::codeType(c.architecture) + " Thread State:\n";
         std::size_t from = text.find(head);
         std::size_t to = text.find("Binary Images:");
         ASSERT_NE(from, std::string::npos) << text;
@@ -427,6 +425,32 @@ TEST_F(AppLogUploaderTest, EachActivationRunsAnUploaderOnItsOwnThread) {
     EXPECT_EQ(upload(0).content, "\nfrom the thread");
     EXPECT_FALSE(exists(logName("03")));
     EXPECT_FALSE(exists(zipOf(logName("03"))));
+}
+
+}  // namespace
+
+namespace {
+
+// The launch's crash-reporter step, reachable from a test.
+class CrashReporterStep : public application::BaseAppDelegate {
+  public:
+    void run() { prepareCrashReporter(); }
+};
+
+TEST_F(AppLogUploaderTest, LaunchLogsTheLastRunsCrashAndLeavesItForTheUploader) {
+    CrashReporter& reporter = CrashReporter::sharedReporter();
+    ASSERT_TRUE(reporter.writePendingCrashReport(armReport()));
+    CrashReporterStep().run();
+    EXPECT_EQ(testing::countDebugLogEntries("Crashed on 2013-12-08 01:41:07 +0000"), 1u);
+    EXPECT_EQ(testing::countDebugLogEntries(
+                  "Crashed with signal SIGSEGV (code SEGV_ACCERR, address=0x10)"),
+              1u);
+    EXPECT_TRUE(reporter.hasPendingCrashReport());
+
+    std::ofstream(reporter.crashReportPath(), std::ios::trunc) << "not a report";
+    CrashReporterStep().run();
+    EXPECT_EQ(testing::countDebugLogEntries("Could not parse crash report"), 1u);
+    EXPECT_EQ(testing::countDebugLogEntries("Warning: Could not enable crash reporter"), 0u);
 }
 
 }  // namespace

@@ -106,8 +106,8 @@ TEST(ServicesCrashReportTest, AnythingButAWholeReportIsRefused) {
         {"no signal", platform::strings::replaceAll(text, "\"signal\"", "\"signals\"")},
         {"address not hex", platform::strings::replaceAll(text, "\"0x3008\"", "\"0xzz\"")},
         {"address as a number", platform::strings::replaceAll(text, "\"0x3008\"", "12296")},
-        {"thread flag not a bool", platform::strings::replaceAll(text, "\"crashed\":true",
-                                                                 "\"crashed\":\"yes\"")},
+        {"thread flag not a bool",
+         platform::strings::replaceAll(text, "\"crashed\":true", "\"crashed\":\"yes\"")},
     };
     for (const auto& [what, data] : cases) {
         std::string error;

@@ -181,11 +181,11 @@ void LogUploader::finishCrashLogUpload() {
 std::string LogUploader::crashLogFileName() const {
     std::string userId = CommonUtils::fetchStringValueFromLocal(kUserIdKey).stringValue();
     if (userId.empty()) userId = "0";
-    std::string name = format("%s%s%s%s_%f_%s_iOS%.1f_APP%s", "CRASH",
-                              checkIfNeedDebugPrefix(CommonUtils::currentHourMinSecondTime()).c_str(),
-                              "_", userId.c_str(), platform::Clock::now(), deviceModel_.c_str(),
-                              static_cast<double>(CommonUtils::currentOSVersion()),
-                              appVersion().c_str());
+    std::string name =
+        format("%s%s%s%s_%f_%s_iOS%.1f_APP%s", "CRASH",
+               checkIfNeedDebugPrefix(CommonUtils::currentHourMinSecondTime()).c_str(), "_",
+               userId.c_str(), platform::Clock::now(), deviceModel_.c_str(),
+               static_cast<double>(CommonUtils::currentOSVersion()), appVersion().c_str());
     return name + ".crash";
 }
 
@@ -195,12 +195,18 @@ std::string LogUploader::checkIfNeedDebugPrefix(std::string_view text) {
 
 std::string LogUploader::codeType(int architecture) {
     switch (architecture) {
-        case CrashReport::kArchX86: return "X86";
-        case CrashReport::kArchX86_64: return "X86-64";
-        case CrashReport::kArchARMv6: return "armv6";
-        case CrashReport::kArchPPC: return "PPC";
-        case CrashReport::kArchARMv7: return "armv7";
-        default: return "ARM (Native)";
+        case CrashReport::kArchX86:
+            return "X86";
+        case CrashReport::kArchX86_64:
+            return "X86-64";
+        case CrashReport::kArchARMv6:
+            return "armv6";
+        case CrashReport::kArchPPC:
+            return "PPC";
+        case CrashReport::kArchARMv7:
+            return "armv7";
+        default:
+            return "ARM (Native)";
     }
 }
 
@@ -226,10 +232,10 @@ std::string LogUploader::crashLogText(const CrashReport& report,
                    static_cast<int>(report.process.parentId));
     text += "\n";
     text += format("Date/Time:       %s\n", dateDescription(report.system.timestamp).c_str());
-    text += format("OS Version:      %s %s\n",
-                   report.system.operatingSystem == CrashReport::kOSiPhoneSimulator ? "Mac OS X"
-                                                                                    : "iPhone OS",
-                   report.system.operatingSystemVersion.c_str());
+    text += format(
+        "OS Version:      %s %s\n",
+        report.system.operatingSystem == CrashReport::kOSiPhoneSimulator ? "Mac OS X" : "iPhone OS",
+        report.system.operatingSystemVersion.c_str());
     text += "Report Version:  104\n";
     text += "\n";
     text += format("Exception Type:  %s\n", report.signal.name.c_str());
@@ -243,7 +249,8 @@ std::string LogUploader::crashLogText(const CrashReport& report,
         if (!firstCrashed) firstCrashed = &thread;
         lastCrashed = &thread;
     }
-    if (firstCrashed) text += format("Crashed Thread:  %ld\n", static_cast<long>(firstCrashed->number));
+    if (firstCrashed)
+        text += format("Crashed Thread:  %ld\n", static_cast<long>(firstCrashed->number));
     text += "\n";
 
     if (report.exception) {
@@ -262,8 +269,8 @@ std::string LogUploader::crashLogText(const CrashReport& report,
             std::string name = image ? lastPathComponent(image->path) : "???";
             std::uint64_t base = image ? image->base : 0;
             long long offset = image ? static_cast<long long>(address - base) : 0;
-            text += format("%-4ld%-36s0x%08" PRIx64 " 0x%" PRIx64 " + %lld\n",
-                           static_cast<long>(i), name.c_str(), address, base, offset);
+            text += format("%-4ld%-36s0x%08" PRIx64 " 0x%" PRIx64 " + %lld\n", static_cast<long>(i),
+                           name.c_str(), address, base, offset);
         }
         text += "\n";
     }
@@ -285,9 +292,8 @@ std::string LogUploader::crashLogText(const CrashReport& report,
     text += "Binary Images:\n";
     for (const CrashReport::BinaryImage& image : report.images) {
         text += format("0x%" PRIx64 " - 0x%" PRIx64 "  %s %s <%s> %s\n", image.base,
-                       image.base + image.size, lastPathComponent(image.path).c_str(),
-                       code.c_str(), image.uuid ? image.uuid->c_str() : "???",
-                       image.path.c_str());
+                       image.base + image.size, lastPathComponent(image.path).c_str(), code.c_str(),
+                       image.uuid ? image.uuid->c_str() : "???", image.path.c_str());
     }
     return text;
 }
@@ -351,13 +357,13 @@ void LogUploader::uploadLogFile(const std::vector<std::string>& names, const std
 
         const std::string zipName = zipNameFor(firstUploadedFileName_);
         const fs::path archive = fs::path(folder) / zipName;
-        std::optional<platform::Date> date =
-            platform::ZipArchive::creationDate((fs::path(folder) / firstUploadedFileName_).string());
+        std::optional<platform::Date> date = platform::ZipArchive::creationDate(
+            (fs::path(folder) / firstUploadedFileName_).string());
         std::optional<Bytes> reply;
         if (platform::ZipArchive::create(
                 archive.string(),
-                {platform::ZipArchive::Entry::fromBytes(
-                    firstUploadedFileName_, Bytes(joined.begin(), joined.end()), date)},
+                {platform::ZipArchive::Entry::fromBytes(firstUploadedFileName_,
+                                                        Bytes(joined.begin(), joined.end()), date)},
                 9, &error)) {
             if (std::optional<Bytes> zip = platform::readWholeFile(archive, &error)) {
                 reply = tpvlib::TpvSyncConnectorFacade::create()->uploadLogData(
