@@ -24,8 +24,8 @@
 #include "tpvlib/Controllers/DirectionMPMoviePlayerViewController.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/Controllers/TpvConnectionTriggerHolderDelegate.h"
-#include "tpvlib/Controllers/TpvImageDisplayerDelegate.h"
 #include "tpvlib/Controllers/TpvConnectorConsumerView.h"
+#include "tpvlib/Controllers/TpvImageDisplayerDelegate.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
@@ -236,6 +236,15 @@ TEST_F(TpvRootScreenTest, RequestShowsTheBlockingBarThenFillsTheTableAndClosesTh
     EXPECT_TRUE(ui.isTextVisible("first"));
     EXPECT_TRUE(ui.isTextVisible("third"));
     EXPECT_EQ(bannerText(), "");
+
+    // What every screen sets up when its view loads.
+    EXPECT_EQ(screen->view()->backgroundColor(),
+              std::optional(platform::ui::UIColor::fromRGB8(225, 229, 231)));
+    const auto& title = platform::ui::UINavigationBar::appearanceTitleTextAttributes();
+    ASSERT_TRUE(title.font && title.textColor);
+    EXPECT_EQ(title.font->name(), "MicrosoftYaHei");
+    EXPECT_EQ(title.font->pointSize(), 18);
+    EXPECT_EQ(*title.textColor, platform::ui::UIColor::fromRGB8(254, 254, 254));
 }
 
 TEST_F(TpvRootScreenTest, EachFailureShowsOneBannerWithItsText) {
@@ -392,8 +401,9 @@ TEST_F(TpvRootScreenTest, ViewConnectorsStayWithTheScreenUntilItCancelsThemAll) 
     EXPECT_TRUE(screen->reports.empty());
 
     // Without a holder the view's requests run and nobody keeps them.
-    auto loose = std::make_shared<WallView>(platform::ui::Rect(), std::weak_ptr<tpvlib::TpvImageDisplayerDelegate>(),
-                                            std::weak_ptr<tpvlib::TpvConnectionTriggerHolderDelegate>());
+    auto loose = std::make_shared<WallView>(
+        platform::ui::Rect(), std::weak_ptr<tpvlib::TpvImageDisplayerDelegate>(),
+        std::weak_ptr<tpvlib::TpvConnectionTriggerHolderDelegate>());
     auto c = loose->setupAsyncConnectorForUrl(refused, 3);
     c->fetchGets(refused);
     EXPECT_TRUE(c->isUnderway());
@@ -428,11 +438,10 @@ TEST_F(TpvRootScreenTest, BarButtonsFitTheirTitlesAndTheBackButtonPops) {
     EXPECT_EQ(screen->rightButton->frame().size, (platform::ui::Size{20, 44}));
     EXPECT_TRUE(screen->rightButton->onRight());
     screen->addRightBarButtonWithTitle("Submit the form", screen, [&] { ++taps; });
-    const double expected =
-        tpvlib::TpvCommonUtils::sizeForText("Submit the form",
-                                            tpvlib::TpvCommonUtils::boldFontWithSize(13))
-            .width +
-        20;
+    const double expected = tpvlib::TpvCommonUtils::sizeForText(
+                                "Submit the form", tpvlib::TpvCommonUtils::boldFontWithSize(13))
+                                .width +
+                            20;
     EXPECT_NEAR(screen->rightButton->frame().size.width, expected, 0.001);
     EXPECT_GT(expected, 40);
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem()->customView(), screen->rightButton);
@@ -499,9 +508,10 @@ TEST_F(TpvRootScreenTest, BarShownTwiceKeepsTheFirstAndWaitsForTheCloseToEnd) {
 
 TEST_F(TpvRootScreenTest, OnlyThePlayerOnTopLetsTheDeviceTurn) {
     EXPECT_FALSE(nav->shouldAutorotate());
-    EXPECT_FALSE(
-        nav->shouldAutorotateToInterfaceOrientation(platform::ui::UIInterfaceOrientation::Portrait));
-    nav->pushViewController(std::make_shared<tpvlib::DirectionMPMoviePlayerViewController>(), false);
+    EXPECT_FALSE(nav->shouldAutorotateToInterfaceOrientation(
+        platform::ui::UIInterfaceOrientation::Portrait));
+    nav->pushViewController(std::make_shared<tpvlib::DirectionMPMoviePlayerViewController>(),
+                            false);
     EXPECT_TRUE(nav->shouldAutorotate());
     EXPECT_TRUE(nav->shouldAutorotateToInterfaceOrientation(
         platform::ui::UIInterfaceOrientation::LandscapeLeft));

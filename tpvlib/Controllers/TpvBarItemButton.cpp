@@ -64,7 +64,8 @@ void TpvBarItemButton::setBasicPropertiesWithTitle(const std::optional<std::stri
     const double textWidth = title ? TpvCommonUtils::sizeForText(title, font).width : 0;
     setFrame(Rect(0, 0, textWidth + kTitlePadding, f.size.height));
     setTitle(title, UIControlStateNormal);
-    setTitleEdgeInsets(onRight_ ? EdgeInsets{0, kEdgeInset, 0, 0} : EdgeInsets{0, 0, 0, kEdgeInset});
+    setTitleEdgeInsets(onRight_ ? EdgeInsets{0, kEdgeInset, 0, 0}
+                                : EdgeInsets{0, 0, 0, kEdgeInset});
 }
 
 }  // namespace tpvlib

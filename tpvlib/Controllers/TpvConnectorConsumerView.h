@@ -35,9 +35,10 @@ class TpvConnectorConsumerView : public platform::ui::UIView,
                                  public TpvConnectorDelegate,
                                  public TpvImageFetcherDelegate {
   public:
-    TpvConnectorConsumerView(const platform::ui::Rect& frame,
-                             std::weak_ptr<TpvImageDisplayerDelegate> imageDisplayerDelegate,
-                             std::weak_ptr<TpvConnectionTriggerHolderDelegate> connectTriggerDelegate);
+    TpvConnectorConsumerView(
+        const platform::ui::Rect& frame,
+        std::weak_ptr<TpvImageDisplayerDelegate> imageDisplayerDelegate,
+        std::weak_ptr<TpvConnectionTriggerHolderDelegate> connectTriggerDelegate);
     ~TpvConnectorConsumerView() override;
 
     std::shared_ptr<TpvAsyncConnectorFacade> setupAsyncConnectorForUrl(const std::string& url,

@@ -207,12 +207,11 @@ void TpvRootViewController::changeAsyncLoadingMessage(const std::string& text) {
     if (!asyncLoadingLabel_) return;
     asyncLoadingLabel_->setText(text);
     const Rect w = firstWindowFrame();
-    const auto size = TpvCommonUtils::sizeForText(
-        text, asyncLoadingLabel_->font(), platform::graphics::Size{kBarLabelMaxWidth, 1e9},
-        platform::graphics::LineBreakMode::WordWrap);
+    const auto size = TpvCommonUtils::sizeForText(text, asyncLoadingLabel_->font(),
+                                                  platform::graphics::Size{kBarLabelMaxWidth, 1e9},
+                                                  platform::graphics::LineBreakMode::WordWrap);
     asyncLoadingLabel_->setFrame(Rect(w.size.width - kBarRightMargin - size.width,
-                                      kBarHeight / 2 - size.height / 2, size.width,
-                                      size.height));
+                                      kBarHeight / 2 - size.height / 2, size.width, size.height));
 }
 
 void TpvRootViewController::closeAsyncLoadingView() {
@@ -320,16 +319,16 @@ void TpvRootViewController::resetTitleLoadingCounterForTesting() { titleDots = 0
 void TpvRootViewController::startLoadingTitle() {
     if (timerTitleLoading_) return;
     std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
-    timerTitleLoading_ = platform::Timer::scheduled(kTitleTickInterval, true,
-                                                    [weakSelf](platform::Timer&) {
-                                                        if (auto self = weakSelf.lock())
-                                                            self->timerTitleLoading();
-                                                    });
+    timerTitleLoading_ =
+        platform::Timer::scheduled(kTitleTickInterval, true, [weakSelf](platform::Timer&) {
+            if (auto self = weakSelf.lock()) self->timerTitleLoading();
+        });
     timerTitleLoading_->fire();
 }
 
 void TpvRootViewController::timerTitleLoading() {
-    navigationItem()->setTitle(kLoadingTitle + std::string(static_cast<std::size_t>(titleDots), '.'));
+    navigationItem()->setTitle(kLoadingTitle +
+                               std::string(static_cast<std::size_t>(titleDots), '.'));
     titleDots = titleDots >= kTitleMaxDots ? 0 : titleDots + 1;
 }
 
@@ -370,10 +369,10 @@ void TpvRootViewController::addRightBarButtonWithTitle(const std::optional<std::
 void TpvRootViewController::addLeftBarButtonWithTitle(const std::optional<std::string>& title,
                                                       std::weak_ptr<const void> target,
                                                       std::function<void()> action) {
-    leftButton = TpvBarItemButton::initLeftButtonWithFrame(
-        Rect(0, 0, 0, 44), title, std::move(target), [action](UIControl&) {
-            if (action) action();
-        });
+    leftButton = TpvBarItemButton::initLeftButtonWithFrame(Rect(0, 0, 0, 44), title,
+                                                           std::move(target), [action](UIControl&) {
+                                                               if (action) action();
+                                                           });
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withCustomView(leftButton));
 }
 
@@ -445,8 +444,8 @@ UIStatusBarStyle TpvRootViewController::preferredStatusBarStyle() {
     return UIStatusBarStyle::LightContent;
 }
 
-void TpvRootViewController::presentModalViewController(
-    const std::shared_ptr<UIViewController>& vc, bool animated) {
+void TpvRootViewController::presentModalViewController(const std::shared_ptr<UIViewController>& vc,
+                                                       bool animated) {
     UIViewController::presentModalViewController(vc, animated);
     if (TpvUIUtils::showingNotification()) TpvUIUtils::hideNotification();
 }

@@ -123,8 +123,7 @@ class TpvRootViewController : public platform::ui::UIViewController,
     // ---- Navigation bar ----
     void initBackButton();
     void addRightBarButtonWithTitle(const std::optional<std::string>& title,
-                                    std::weak_ptr<const void> target,
-                                    std::function<void()> action);
+                                    std::weak_ptr<const void> target, std::function<void()> action);
     void addLeftBarButtonWithTitle(const std::optional<std::string>& title,
                                    std::weak_ptr<const void> target, std::function<void()> action);
     void setRightButtonTitle(const std::optional<std::string>& title);
