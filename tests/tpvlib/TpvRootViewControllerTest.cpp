@@ -498,8 +498,10 @@ TEST_F(TpvRootScreenTest, BarShownTwiceKeepsTheFirstAndWaitsForTheCloseToEnd) {
     EXPECT_EQ(screen->tinyNotifyBackgroundView()->frame().origin.y, 480 - 23);
     EXPECT_EQ(screen->tinyNotifyBackgroundView()->superview(), window());
     loop().advance(0.2);
-    loop().advance(2.1);  // shown for 2 s, then 0.2 s sliding out
-    EXPECT_NE(screen->tinyNotifyBackgroundView(), nullptr);
+    loop().advance(1.9);  // shown in place for 2 s, then 0.2 s sliding out
+    EXPECT_EQ(screen->tinyNotifyBackgroundView()->frame().origin.y, 480 - 23);
+    loop().advance(0.2);
+    EXPECT_EQ(screen->tinyNotifyBackgroundView()->frame().origin.y, 480);
     loop().advance(0.15);
     EXPECT_EQ(screen->tinyNotifyBackgroundView(), nullptr);
     screen->showAsyncLoadingView("four", false);

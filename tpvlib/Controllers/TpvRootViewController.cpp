@@ -292,16 +292,22 @@ void TpvRootViewController::tinyInfoShowDone() {
     if (!box) return;
     std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
     const double bottom = firstWindowFrame().size.height;
-    UIView::animateWithDuration(
-        kBarAnimationDuration, kTinyNoticeShownTime, 0,
-        [box, bottom] {
-            Rect f = box->frame();
-            f.origin.y = bottom;
-            box->setFrame(f);
-        },
-        [weakSelf](bool) {
-            if (auto self = weakSelf.lock()) self->clearTinyNotifyViews();
-        });
+    // The wait is a timer rather than an animation delay: an animation moves the notice to its
+    // end place at once, and it must stay readable where it is for the whole wait.
+    platform::Timer::scheduled(kTinyNoticeShownTime, false,
+                               [weakSelf, box, bottom](platform::Timer&) {
+                                   UIView::animateWithDuration(
+                                       kBarAnimationDuration,
+                                       [box, bottom] {
+                                           Rect f = box->frame();
+                                           f.origin.y = bottom;
+                                           box->setFrame(f);
+                                       },
+                                       [weakSelf](bool) {
+                                           if (auto self = weakSelf.lock())
+                                               self->clearTinyNotifyViews();
+                                       });
+                               });
 }
 
 void TpvRootViewController::clearTinyNotifyViews() {
