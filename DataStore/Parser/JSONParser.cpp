@@ -187,8 +187,8 @@ void JSONParser::traceErrorMessageForConnectorDelegate(Delegate connectorDelegat
                                                        const Value& errorMsg) {
     std::string decoded =
         tpvlib::TpvCommonUtils::decodeAndReplacePlusForText(textValue(errorMsg)).value_or("");
-    TPV_LOG("%s", tpvlib::TpvLogRedactor::redactSecrets("error response description: " +
-                                                         decoded + " for url " + url)
+    TPV_LOG("%s", tpvlib::TpvLogRedactor::redactSecrets("error response description: " + decoded +
+                                                        " for url " + url)
                       .c_str());
     if (connectorDelegate) connectorDelegate->traceParserXMLErrorMessage(decoded, url);
 }
@@ -446,13 +446,13 @@ std::int32_t JSONParser::handleApplyMemberList(const Value& reply, const Context
             std::int32_t eventId = EntityObject::intOf(entry, "eventId");
             std::int32_t displayIndex = EntityObject::intOf(entry, "displayIndex");
             return platform::FetchRequest::Predicate{
-                "userId == " + std::to_string(userId) + " AND eventId == " +
-                    std::to_string(eventId) + " AND displayIndex == " +
-                    std::to_string(displayIndex),
+                "userId == " + std::to_string(userId) +
+                    " AND eventId == " + std::to_string(eventId) +
+                    " AND displayIndex == " + std::to_string(displayIndex),
                 [userId, eventId, displayIndex](const platform::ManagedObject& object) {
                     auto* member = dynamic_cast<const EventApplyMemberList*>(&object);
-                    return member && member->userId() == userId &&
-                           member->eventId() == eventId && member->displayIndex() == displayIndex;
+                    return member && member->userId() == userId && member->eventId() == eventId &&
+                           member->displayIndex() == displayIndex;
                 }};
         },
         [](EventApplyMemberList& member, const Value& entry) { member.updateData(entry); });
@@ -554,8 +554,8 @@ std::int32_t JSONParser::handleEventDetailList(const Value& reply, const Context
                 item->setApplyId(EntityObject::intOf(element, "applyId"));
                 Value result = guarded(element, "applyResult");
                 Value title = guarded(element, "applyTitle");
-                item->setApplyResult(
-                    result.isAbsent() ? std::nullopt : std::optional(result.stringValue()));
+                item->setApplyResult(result.isAbsent() ? std::nullopt
+                                                       : std::optional(result.stringValue()));
                 item->setApplyTitle(title.isAbsent() ? std::nullopt
                                                      : std::optional(title.stringValue()));
                 detail->addEventApplyListObject(item);

@@ -85,12 +85,9 @@ class JSONParser {
     static std::int32_t handleSendImage(const platform::Value& reply, const Context& moc);
     static std::int32_t handleChapterCompletion(const platform::Value& reply, const Context& moc);
     static std::int32_t handleSubmitVote(const platform::Value& reply, const Context& moc);
-    static std::int32_t handleSubmitJoinChatGroup(const platform::Value& reply,
-                                                  const Context& moc);
-    static std::int32_t handleSubmitExitChatGroup(const platform::Value& reply,
-                                                  const Context& moc);
-    static std::int32_t handleSubmitPrivateLetter(const platform::Value& reply,
-                                                  const Context& moc);
+    static std::int32_t handleSubmitJoinChatGroup(const platform::Value& reply, const Context& moc);
+    static std::int32_t handleSubmitExitChatGroup(const platform::Value& reply, const Context& moc);
+    static std::int32_t handleSubmitPrivateLetter(const platform::Value& reply, const Context& moc);
     static std::int32_t handleChangePwd(const platform::Value& reply, const Context& moc);
     // Reached by no content type; reads nothing.
     static std::int32_t handleMsgGet(const platform::Value& reply);
