@@ -4,6 +4,7 @@
 
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "DataStore/Parser/JSONParser.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Settings.h"
@@ -34,7 +35,13 @@ std::optional<std::string> storedText(std::string_view key) {
 }  // namespace
 
 AppManager& AppManager::instance() {
-    static AppManager* shared = new AppManager();
+    static AppManager* shared = [] {
+        auto* manager = new AppManager();
+        // The reply parser sits below the shell and hands the directory's page count up here.
+        datastore::JSONParser::setUserPageNoCountReceiver(
+            [manager](std::int32_t count) { manager->setUserPageNoCount(count); });
+        return manager;
+    }();
     return *shared;
 }
 
