@@ -75,6 +75,8 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     void closeSplash() { logout(); }
     // Asks the system for push notifications of the kinds badge, sound and alert.
     void registerNotify();
+    // Switches the window to the home container; a hook until the home container exists.
+    virtual void goHomePage() {}
 
   protected:
     // ---- Hook points (see the top of this file) ----
