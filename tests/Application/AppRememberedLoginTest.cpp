@@ -80,7 +80,7 @@ TEST_F(AppRememberedLoginTest, PropertiesComeFromTheBundlesList) {
     ASSERT_TRUE(defaults);
     EXPECT_TRUE(defaults->appProps().isDictionary());
     EXPECT_EQ(defaults->valueForAppProperty("appName"), Value("Lorvo"));
-    EXPECT_EQ(defaults->valueForAppProperty("signInChannel"), Value(1));
+    EXPECT_EQ(defaults->valueForAppProperty("propertiesVersion"), Value(1));
     EXPECT_TRUE(defaults->valueForAppProperty("noSuchProperty").isAbsent());
 
     // The slot for a user-defaults object is the owner's; the store's values stay standard.
