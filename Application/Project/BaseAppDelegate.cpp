@@ -1,15 +1,25 @@
 #include "Application/Project/BaseAppDelegate.h"
 
+#include <atomic>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <vector>
 
+#include "Application/Project/Logger/LogUploader.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/CrashReport.h"
+#include "platform/services/CrashReporter.h"
 #include "platform/services/WXApi.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -50,11 +60,88 @@ void postNetworkStatus(int status) {
 
 }  // namespace
 
-BaseAppDelegate::BaseAppDelegate() = default;
+// The uploads under way. Each thread marks its end, so finished ones are joined (and their
+// stacks freed) when the next starts.
+struct BaseAppDelegate::LogUploads {
+    struct Run {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex mutex;
+    std::vector<Run> runs;
+};
+
+BaseAppDelegate::BaseAppDelegate() : logUploads_(std::make_unique<LogUploads>()) {}
 
 BaseAppDelegate::~BaseAppDelegate() {
     if (splashTimer_) splashTimer_->invalidate();
     if (networkListener_) networkListener_->stopNotifier();
+    waitForLogUploads();
+}
+
+void BaseAppDelegate::triggerLogUpload() {
+    auto uploader = std::make_shared<LogUploader>();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard<std::mutex> lock(logUploads_->mutex);
+    auto& runs = logUploads_->runs;
+    for (auto it = runs.begin(); it != runs.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = runs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    runs.push_back({std::thread([uploader, done] {
+                        uploader->triggerUpload();
+                        done->store(true);
+                    }),
+                    done});
+}
+
+void BaseAppDelegate::waitForLogUploads() {
+    std::vector<LogUploads::Run> runs;
+    {
+        std::lock_guard<std::mutex> lock(logUploads_->mutex);
+        runs.swap(logUploads_->runs);
+    }
+    for (LogUploads::Run& run : runs) run.thread.join();
+}
+
+void BaseAppDelegate::prepareCrashReporter() {
+    platform::CrashReporter& reporter = platform::CrashReporter::sharedReporter();
+    if (reporter.hasPendingCrashReport()) handleCrashReport();
+    std::string identifier;
+    if (auto bundle = platform::Bundle::mainBundle())
+        identifier = bundle->objectForInfoDictionaryKey("CFBundleIdentifier").stringValue();
+    std::string version = platform::Settings::instance().string("appVersion");
+    reporter.setApplicationInfo(identifier, version.empty() ? std::string("1.1.9") : version);
+    std::string error;
+    if (!reporter.enableCrashReporter(&error))
+        TPV_LOG("Warning: Could not enable crash reporter: %s", error.c_str());
+}
+
+void BaseAppDelegate::handleCrashReport() {
+    std::string error;
+    std::optional<platform::Bytes> data =
+        platform::CrashReporter::sharedReporter().loadPendingCrashReportData(&error);
+    if (!data) {
+        TPV_LOG("Could not load crash report: %s", error.c_str());
+        return;
+    }
+    std::optional<platform::CrashReport> report = platform::CrashReport::fromData(*data);
+    if (!report) {
+        TPV_LOG("Could not parse crash report");
+        return;
+    }
+    std::time_t seconds = static_cast<std::time_t>(report->system.timestamp.secondsSince1970);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char when[40];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S +0000", &utc);
+    TPV_LOG("Crashed on %s", when);
+    TPV_LOG("Crashed with signal %s (code %s, address=0x%llx)", report->signal.name.c_str(),
+            report->signal.code.c_str(), static_cast<unsigned long long>(report->signal.address));
 }
 
 bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& application,

@@ -13,9 +13,10 @@
 // the crash reporter, the data stores (the Core Data stack handed to the session values
 // holder, its did-save observation, the SQLite database) and their closing, the connection
 // identifier, the splash screen as the window's first root, the usage analytics, the hand-over to
-// the login screen and the logout, the log upload, and the caches emptied on a memory warning.
-// The shared image cache is trimmed on every memory warning (after that hook) and cleaned up at
-// termination (before the data stores close).
+// the login screen and the logout, and the caches emptied on a memory warning. The crash reporter
+// and the log upload are filled in here and may be overridden likewise. The shared image cache
+// is trimmed on every memory warning (after that hook) and cleaned up at termination (before the
+// data stores close).
 
 #include <memory>
 #include <string>
@@ -75,12 +76,17 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     void closeSplash() { logout(); }
     // Asks the system for push notifications of the kinds badge, sound and alert.
     void registerNotify();
+    // Waits until every log upload started so far (one per activation, each on a thread of its
+    // own) has ended. The delegate's destruction waits likewise.
+    void waitForLogUploads();
     // Switches the window to the home container; a hook until the home container exists.
     virtual void goHomePage() {}
 
   protected:
     // ---- Hook points (see the top of this file) ----
-    virtual void prepareCrashReporter() {}
+    // Logs what the crash reporter kept of the last run's crash (the log uploader sends it),
+    // then enables the reporter for this run.
+    virtual void prepareCrashReporter();
     virtual void prepareDataStores() {}
     virtual void generateConnectionIdentifier() {}
     virtual void showSplash() {}
@@ -90,7 +96,8 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     // The hand-over of a finished splash to the login screen.
     virtual void handOverToLogin() {}
     virtual void logout() {}
-    virtual void triggerLogUpload() {}
+    // Starts a new log uploader on a thread of its own.
+    virtual void triggerLogUpload();
     virtual void releaseCachedMemory() {}
     virtual void closeDataStores() {}
     // A URL handed to the app by the sharing SDK's app; false when it is not the SDK's.
@@ -100,11 +107,14 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     void makeWorkingDir();
     void arrangeSolidColorNavigationBar();
     void initNetworkListener();
+    void handleCrashReport();
 
     std::shared_ptr<platform::ui::UIWindow> window_;
     std::shared_ptr<platform::Reachability> networkListener_;
     std::shared_ptr<platform::Timer> splashTimer_;
     bool isEndsplahsed_ = false;
+    struct LogUploads;
+    std::unique_ptr<LogUploads> logUploads_;
 };
 
 }  // namespace application

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "Vocen/Local/VocenMLFileHelper.h"
 #include "Vocen/Network/VocenCommand.h"
 #include "Vocen/Network/VocenHttpRequest.h"
 #include "Vocen/Network/VocenMModule.h"
@@ -374,10 +375,7 @@ bool VocenMFoundation::mwFdHttpDownloadToFolder(const std::string& url,
                                                 const std::string& folder,
                                                 const std::string& fileName,
                                                 const platform::Value& userInfo) {
-    if (url.empty() || fileName.empty() || fileName == "." || fileName == ".." ||
-        fileName.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
-        return false;
-    }
+    if (url.empty() || !VocenMLFileHelper::isPlainName(fileName)) return false;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return false;

@@ -311,6 +311,10 @@ ZipArchive::Entry ZipArchive::Entry::folder(std::string name, std::optional<Date
     return e;
 }
 
+std::optional<Date> ZipArchive::creationDate(const std::string& path) {
+    return creationDateOf(path);
+}
+
 std::optional<std::string> ZipArchive::safeRelativePath(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
     std::string path = name;

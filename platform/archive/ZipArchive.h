@@ -74,6 +74,10 @@ class ZipArchive {
     static std::optional<Bytes> read(const std::string& archivePath, const std::string& name,
                                      std::string* error = nullptr);
 
+    // A file's creation time (its modification time where the file system keeps none), as
+    // entries made from files are dated; nullopt when the file cannot be examined.
+    static std::optional<Date> creationDate(const std::string& path);
+
     // The normalised relative path an entry name would unpack to ("\" read as "/", "."
     // steps dropped), or nullopt when the name could leave the target folder.
     static std::optional<std::string> safeRelativePath(const std::string& name);

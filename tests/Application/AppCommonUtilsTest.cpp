@@ -438,7 +438,8 @@ TEST_F(AppCommonUtilsTest, LaunchedAppPostsThePostServiceEnvelopeAndSharesUnderI
     platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
     WXApi::reset();
     auto& app = platform::ui::UIApplication::sharedApplication();
-    app.setDelegate(std::make_shared<application::BaseAppDelegate>());
+    auto delegate = std::make_shared<application::BaseAppDelegate>();
+    app.setDelegate(delegate);
     tpvlib::TpvDebugLogOutput::instance().setEchoToConsole(false);
     bool launched = app.launch();
     tpvlib::TpvDebugLogOutput::instance().setEchoToConsole(true);
@@ -463,6 +464,8 @@ TEST_F(AppCommonUtilsTest, LaunchedAppPostsThePostServiceEnvelopeAndSharesUnderI
     EXPECT_EQ(env["common"]["version"], Value("1.1.9"));
     EXPECT_EQ(env["common"].size(), 8u);
     EXPECT_EQ(server.requests()[0].header("Content-Type"), "application/json");
+    // The activation's log upload ends inside this test's app home.
+    delegate->waitForLogUploads();
 }
 
 }  // namespace

@@ -148,14 +148,17 @@ TEST_F(TpvDebugLogTest, CrashEntriesGoToTheirOwnFileAndReachTheUploader) {
         });
     TPV_LOG("an error");
     TpvDebugLogOutput::instance().outputCrash("main.m", 12, "Exception %d not a format");
+    // The crash file, its zip beside it, and the error file.
     std::vector<std::string> files = logFiles();
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
     EXPECT_TRUE(platform::strings::hasPrefix(files[0], "CRASHDEBUG#2013-12-08 09_")) << files[0];
     EXPECT_EQ(count(read(files[0]), "Exception %d not a format"), 1u);
-    EXPECT_EQ(count(read(files[1]), "Exception"), 0u);
+    EXPECT_EQ(count(read(files[2]), "Exception"), 0u);
     EXPECT_EQ(uploadedFolder, logFolder().string());
     EXPECT_EQ(uploadedName + ".log", files[0]);
-    EXPECT_EQ(TpvDebugLogOutput::instance().noSuffixCrashFileName(), uploadedName);
+    EXPECT_EQ(uploadedName + ".zip", files[1]);
+    // The name of a file just made is forgotten once its upload is over.
+    EXPECT_EQ(TpvDebugLogOutput::instance().noSuffixCrashFileName(), "");
 }
 
 TEST_F(TpvDebugLogTest, PasswordValuesNeverReachTheFile) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "platform/foundation/Clock.h"
@@ -16,7 +17,9 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
+#include "platform/foundation/FileUtil.h"
 #include "tpvlib/Network/TpvLogRedactor.h"
+#include "tpvlib/Network/TpvSyncConnectorFacade.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 
@@ -91,7 +94,7 @@ struct TpvDebugLogOutput::Impl {
     std::string noSuffixErrorFileName;
     std::string noSuffixCrashFileName;
     std::int32_t logType = kError;
-    CrashUploader crashUploader;
+    CrashUploader crashUploader = &TpvDebugLogOutput::uploadCrashZip;
     bool echo = true;
 };
 
@@ -120,7 +123,26 @@ std::string TpvDebugLogOutput::checkLogFolder() {
 
 void TpvDebugLogOutput::setCrashUploader(CrashUploader uploader) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->crashUploader = std::move(uploader);
+    impl_->crashUploader = uploader ? std::move(uploader) : CrashUploader(&uploadCrashZip);
+}
+
+void TpvDebugLogOutput::uploadCrashLog() {
+    uploadCrashZip(checkLogFolder(), noSuffixCrashFileName());
+}
+
+void TpvDebugLogOutput::uploadCrashZip(const std::string& folder, const std::string& name) {
+    if (name.empty()) return;
+    const fs::path zip = fs::path(folder) / (name + ".zip");
+    std::optional<platform::Bytes> data = platform::readWholeFile(zip);
+    if (!data) return;
+    std::optional<platform::Bytes> reply =
+        TpvSyncConnectorFacade::create()->uploadLogData(*data, zip.filename().string());
+    // No reply: the endpoint was not reached or refused; both files wait for the next crash.
+    if (!reply || reply->empty()) return;
+    std::error_code ec;
+    if (std::string(reply->begin(), reply->end()) == "200")
+        fs::remove(fs::path(folder) / (name + ".log"), ec);
+    fs::remove(zip, ec);
 }
 
 void TpvDebugLogOutput::setEchoToConsole(bool echo) {
@@ -178,6 +200,7 @@ void TpvDebugLogOutput::write(LogType type, const char* file, int lineNumber,
     CrashUploader uploader;
     std::string folder;
     std::string crashName;
+    bool newCrashFile = false;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->logType = type;
@@ -218,10 +241,17 @@ void TpvDebugLogOutput::write(LogType type, const char* file, int lineNumber,
         if (type == kCrash) {
             uploader = impl_->crashUploader;
             crashName = impl_->noSuffixCrashFileName;
+            newCrashFile = found.empty();
+            TpvCommonUtils::saveToZipFile((fs::path(folder) / name).string(), folder, crashName);
         }
     }
-    // Outside the lock: the uploader may well write entries of its own.
+    if (type != kCrash) return;
+    // Outside the lock: the upload blocks, and the connector may well write entries of its own.
     if (uploader) uploader(folder, crashName);
+    if (newCrashFile) {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->noSuffixCrashFileName == crashName) impl_->noSuffixCrashFileName.clear();
+    }
 }
 
 }  // namespace tpvlib

@@ -10,6 +10,11 @@
 // hour key ("yyyy-MM-dd HH", local time); later entries of the same hour and type are appended
 // to the file found by that key, also across restarts.
 //
+// Crash entries are not left for the uploader: right after one is written its hour file is
+// zipped beside it (same name, ".zip") and the zip is sent at once, blocking, to the error-log
+// endpoint. The endpoint's "200" deletes the crash file; any other non-empty reply deletes only
+// the zip; no reply (a failure or a non-200 status) keeps both for the next crash.
+//
 // Writing: each entry is appended to its file with one write, under one lock, so entries from
 // several threads never interleave; new files are readable by the user alone. The process's
 // standard error and file-creation mask are never touched. Every entry is echoed to the console
@@ -35,9 +40,11 @@ class TpvDebugLogOutput {
     // Writes an error entry: printf-style format and arguments.
     void output(const char* file, int lineNumber, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
-    // Writes a crash entry with the crash text itself (not a format), then hands the crash
-    // file to the crash uploader when one is set.
+    // Writes a crash entry with the crash text itself (not a format), zips its file and hands
+    // it to the crash uploader. Blocks for as long as the upload takes.
     void outputCrash(const char* file, int lineNumber, std::string_view crashText);
+    // Sends the zip of the current crash file and tidies up as described above.
+    void uploadCrashLog();
 
     // "DEBUG" + "#" + the hour key: the second field of a file name.
     static std::string checkIfNeedDebugPrefix(std::string_view hourKey);
@@ -47,8 +54,9 @@ class TpvDebugLogOutput {
     // Documents/log, created with intermediate folders when missing.
     static std::string checkLogFolder();
 
-    // Receives the log folder and the crash file's name without ".log" after a crash entry
-    // has been written; zipping and sending belong to it.
+    // Receives the log folder and the crash file's name without ".log" once a crash entry has
+    // been written and zipped; sending belongs to it. The built-in one is the upload above;
+    // setting none restores it.
     using CrashUploader = std::function<void(const std::string& folder, const std::string& name)>;
     void setCrashUploader(CrashUploader uploader);
     void setEchoToConsole(bool echo);
@@ -65,6 +73,7 @@ class TpvDebugLogOutput {
     TpvDebugLogOutput();
     ~TpvDebugLogOutput();
     void write(LogType type, const char* file, int lineNumber, const std::string& text);
+    static void uploadCrashZip(const std::string& folder, const std::string& name);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,0 +1,494 @@
+#include "tpvlib/Controllers/TpvRootViewController.h"
+
+#include <vector>
+
+#include "platform/coredata/FetchedResultsController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIWindow.h"
+#include "tpvlib/Controllers/TpvBarItemButton.h"
+#include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
+#include "tpvlib/Utilities/Image/TpvImageCache.h"
+#include "tpvlib/Utilities/Image/TpvImageManager.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
+#include "tpvlib/Utilities/TpvSystemInfoManager.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
+
+namespace tpvlib {
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr int kErrorMessageType = 3;
+constexpr double kBarFontSize = 13;
+constexpr double kBarLabelMaxWidth = 200;
+constexpr double kBarRightMargin = 10;
+constexpr int kTitleMaxDots = 6;
+const char* const kLoadingTitle = "正在加载";
+
+// One counter for every screen: a screen that starts the title animation goes on with the
+// dots where the previous one stopped.
+int titleDots = 0;
+
+UIColor screenBackground() { return UIColor::fromRGB8(225, 229, 231); }
+
+}  // namespace
+
+TpvRootViewController::TpvRootViewController(Context moc) : MOC(std::move(moc)) {}
+
+TpvRootViewController::TpvRootViewController(Context moc, bool withoutBackButton)
+    : MOC(std::move(moc)) {
+    noNeedBackButton = withoutBackButton;
+}
+
+TpvRootViewController::~TpvRootViewController() {
+    if (timerTitleLoading_) timerTitleLoading_->invalidate();
+}
+
+std::shared_ptr<TpvConnectorDelegate> TpvRootViewController::selfAsDelegate() {
+    return sharedAs<TpvRootViewController>();
+}
+
+// ---- Connector ownership ----
+
+std::shared_ptr<TpvAsyncConnectorFacade> TpvRootViewController::setupAsyncConnectorForUrl(
+    const std::string& url, std::int32_t contentType) {
+    auto facade = TpvAsyncConnectorFacade::create(selfAsDelegate(), contentType);
+    connDic[url] = facade;
+    return facade;
+}
+
+void TpvRootViewController::registerRequestUrl(const std::string& url,
+                                               const std::shared_ptr<TpvConnector>& connFacade) {
+    if (!url.empty()) connDic[url] = connFacade;
+}
+
+void TpvRootViewController::registerImageUrl(const std::string& url) {
+    if (!url.empty()) imageUrlDic[url] = url;
+}
+
+void TpvRootViewController::cancelSubViewConnections() {
+    // A cancelled connector reports at once and its report removes its own key; walk a copy.
+    const ConnectorMap snapshot = connDic;
+    for (const auto& [url, connector] : snapshot) {
+        if (connector) connector->cancelConnection();
+    }
+    connDic.clear();
+}
+
+void TpvRootViewController::cancelConnection() {
+    if (auto current = connFacade) current->cancelConnection();
+    cancelSubViewConnections();
+}
+
+void TpvRootViewController::cancelConnectionAndImageLoading() {
+    cancelConnection();
+    if (!imageUrlDic.empty()) {
+        TpvImageManager::instance().imageCache()->cancelPendingImageLoadProcess(imageUrlDic);
+    }
+}
+
+// ---- Connector reports ----
+
+void TpvRootViewController::connectStarted(const std::string&, std::int32_t) {
+    connectionResultMessage.clear();
+    connectionErrorMsg.clear();
+    TpvSystemInfoManager::instance().setSessionExpired(false);
+    sessionExpiredRequestType = -1;
+    sessionExpiredUrl.clear();
+}
+
+void TpvRootViewController::connectDone(const platform::Bytes& data, const std::string& url,
+                                        std::int32_t contentType) {
+    connectDoneCloseAsyncLoadingView(data, url, contentType, true);
+}
+
+void TpvRootViewController::connectDoneCloseAsyncLoadingView(const platform::Bytes&,
+                                                             const std::string& url, std::int32_t,
+                                                             bool close) {
+    connFacade.reset();
+    if (close) closeAsyncLoadingView();
+    if (!url.empty()) {
+        connDic.erase(url);
+        errorMsgDic.erase(url);
+    }
+}
+
+void TpvRootViewController::connectCancelled(const std::string& url, std::int32_t) {
+    connFacade.reset();
+    closeAsyncLoadingView();
+    if (!url.empty()) connDic.erase(url);
+}
+
+void TpvRootViewController::connectFailed(const std::optional<platform::URLError>&,
+                                          const std::string& url, std::int32_t) {
+    connFacade.reset();
+    if (!connectionErrorMsg.empty()) {
+        TpvUIUtils::showNotificationOnTopWithMsg(connectionErrorMsg, kErrorMessageType, true);
+    }
+    closeAsyncLoadingView();
+    // The parser's text for this URL stays: the screen may still read it.
+    if (!url.empty()) connDic.erase(url);
+}
+
+void TpvRootViewController::parserConnectionError(const platform::URLError& error) {
+    if (error.code == platform::URLError::kNotConnectedToInternet) {
+        connectionErrorMsg = TpvTextPool::textForKey("networkUnstableMsg");
+    } else if (error.code == platform::URLError::kTimedOut) {
+        connectionErrorMsg = TpvTextPool::textForKey("timeoutMsg");
+    }
+}
+
+void TpvRootViewController::traceParserXMLErrorMessage(const std::string& message,
+                                                       const std::string& url) {
+    if (!url.empty()) errorMsgDic[url] = message;
+}
+
+bool TpvRootViewController::connectionMessageIsEmpty(
+    const std::optional<platform::URLError>& error) {
+    if (!connectionErrorMsg.empty()) return false;
+    if (!error) return true;
+    connectionErrorMsg = error->description;
+    return false;
+}
+
+// ---- Loading bar ----
+
+Rect TpvRootViewController::firstWindowFrame() {
+    auto windows = UIApplication::sharedApplication().windows();
+    if (windows.empty()) return UIScreen::mainScreen().bounds();
+    return windows.front()->frame();
+}
+
+void TpvRootViewController::showAsyncLoadingView(const std::string& text, bool block) {
+    if (asyncLoadingBackgroundView_) return;
+    blockCurrentView_ = block;
+    if (block) view()->setUserInteractionEnabled(false);
+    stopAsyncLoading_ = false;
+
+    const Rect w = firstWindowFrame();
+    auto windows = UIApplication::sharedApplication().windows();
+    asyncLoadingBackgroundView_ = UIView::create(Rect(0, w.size.height, w.size.width, kBarHeight));
+    asyncLoadingBackgroundView_->setBackgroundColor(UIColor::black());
+    asyncLoadingBackgroundView_->setAlpha(0.7);
+    if (!windows.empty()) windows.front()->addSubview(asyncLoadingBackgroundView_);
+
+    if (!asyncLoadingLabel_) {
+        asyncLoadingLabel_ = std::make_shared<UILabel>();
+        asyncLoadingLabel_->setBackgroundColor(UIColor::clear());
+        asyncLoadingLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+        asyncLoadingLabel_->setTextColor(UIColor::whiteColor());
+        asyncLoadingLabel_->setFont(TpvCommonUtils::boldFontWithSize(kBarFontSize));
+    }
+    asyncLoadingBackgroundView_->addSubview(asyncLoadingLabel_);
+    changeAsyncLoadingMessage(text);
+
+    auto bar = asyncLoadingBackgroundView_;
+    UIView::beginAnimations(kAsyncLoadingKey);
+    UIView::setAnimationDuration(kBarAnimationDuration);
+    bar->setFrame(Rect(0, w.size.height - kBarHeight, w.size.width, kBarHeight));
+    UIView::commitAnimations();
+}
+
+void TpvRootViewController::changeAsyncLoadingMessage(const std::string& text) {
+    if (!asyncLoadingLabel_) return;
+    asyncLoadingLabel_->setText(text);
+    const Rect w = firstWindowFrame();
+    const auto size = TpvCommonUtils::sizeForText(text, asyncLoadingLabel_->font(),
+                                                  platform::graphics::Size{kBarLabelMaxWidth, 1e9},
+                                                  platform::graphics::LineBreakMode::WordWrap);
+    asyncLoadingLabel_->setFrame(Rect(w.size.width - kBarRightMargin - size.width,
+                                      kBarHeight / 2 - size.height / 2, size.width, size.height));
+}
+
+void TpvRootViewController::closeAsyncLoadingView() {
+    if (blockCurrentView_) {
+        if (isViewLoaded()) view()->setUserInteractionEnabled(true);
+        blockCurrentView_ = false;
+    }
+    stopAsyncLoading_ = true;
+    if (!asyncLoadingBackgroundView_ || !asyncLoadingLabel_) return;
+
+    const Rect w = firstWindowFrame();
+    auto bar = asyncLoadingBackgroundView_;
+    std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
+    UIView::beginAnimations(kAsyncLoadingKey);
+    UIView::setAnimationDuration(kBarAnimationDuration);
+    UIView::setAnimationDelegate(sharedAs<TpvRootViewController>());
+    UIView::setAnimationDidStopSelector([weakSelf, bar](const std::string&, bool, void*) {
+        auto self = weakSelf.lock();
+        // A later bar of the same screen is not this animation's business.
+        if (self && self->asyncLoadingBackgroundView_ == bar) self->clearAsyncLoadingViews();
+    });
+    bar->setFrame(Rect(0, w.size.height, w.size.width, kBarHeight));
+    UIView::commitAnimations();
+}
+
+void TpvRootViewController::clearAsyncLoadingViews() {
+    if (asyncLoadingLabel_) asyncLoadingLabel_->removeFromSuperview();
+    asyncLoadingLabel_.reset();
+    if (asyncLoadingBackgroundView_) asyncLoadingBackgroundView_->removeFromSuperview();
+    asyncLoadingBackgroundView_.reset();
+    if (!connectionResultMessage.empty()) showTinyNotification(connectionResultMessage);
+}
+
+// ---- Tiny notice ----
+
+void TpvRootViewController::showTinyNotification(const std::optional<std::string>& text) {
+    if (tinyNotifyBackgroundView_ || !text || text->empty()) return;
+    const Rect w = firstWindowFrame();
+    auto windows = UIApplication::sharedApplication().windows();
+
+    tinyNotifyBackgroundView_ = UIView::create();
+    tinyNotifyBackgroundView_->setBackgroundColor(UIColor::black());
+    tinyNotifyBackgroundView_->setAlpha(0.7);
+    if (!windows.empty()) windows.front()->addSubview(tinyNotifyBackgroundView_);
+
+    tinyNotifyLabel_ = std::make_shared<UILabel>();
+    const UIFont font = TpvCommonUtils::boldFontWithSize(kBarFontSize);
+    tinyNotifyLabel_->setFont(font);
+    tinyNotifyLabel_->setBackgroundColor(UIColor::clear());
+    tinyNotifyLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    tinyNotifyLabel_->setTextColor(UIColor::whiteColor());
+    tinyNotifyLabel_->setText(*text);
+    const double viewWidth = view()->frame().size.width;
+    const auto size = TpvCommonUtils::sizeForText(text, font, {viewWidth, 1e9},
+                                                  platform::graphics::LineBreakMode::WordWrap);
+    tinyNotifyLabel_->setFrame(Rect(5, 5, size.width, size.height));
+    tinyNotifyBackgroundView_->addSubview(tinyNotifyLabel_);
+
+    const double boxWidth = size.width + 10;
+    tinyNotifyBackgroundView_->setFrame(
+        Rect(w.size.width - boxWidth, w.size.height, boxWidth, kTinyNoticeHeight));
+    auto box = tinyNotifyBackgroundView_;
+    std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
+    UIView::animateWithDuration(
+        kBarAnimationDuration,
+        [box, w] {
+            Rect f = box->frame();
+            f.origin.y = w.size.height - kTinyNoticeHeight;
+            box->setFrame(f);
+        },
+        [weakSelf](bool) {
+            if (auto self = weakSelf.lock()) self->tinyInfoShowDone();
+        });
+}
+
+void TpvRootViewController::tinyInfoShowDone() {
+    auto box = tinyNotifyBackgroundView_;
+    if (!box) return;
+    std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
+    const double bottom = firstWindowFrame().size.height;
+    // The wait is a timer rather than an animation delay: an animation moves the notice to its
+    // end place at once, and it must stay readable where it is for the whole wait.
+    platform::Timer::scheduled(kTinyNoticeShownTime, false,
+                               [weakSelf, box, bottom](platform::Timer&) {
+                                   UIView::animateWithDuration(
+                                       kBarAnimationDuration,
+                                       [box, bottom] {
+                                           Rect f = box->frame();
+                                           f.origin.y = bottom;
+                                           box->setFrame(f);
+                                       },
+                                       [weakSelf](bool) {
+                                           if (auto self = weakSelf.lock())
+                                               self->clearTinyNotifyViews();
+                                       });
+                               });
+}
+
+void TpvRootViewController::clearTinyNotifyViews() {
+    if (tinyNotifyLabel_) tinyNotifyLabel_->removeFromSuperview();
+    tinyNotifyLabel_.reset();
+    if (tinyNotifyBackgroundView_) tinyNotifyBackgroundView_->removeFromSuperview();
+    tinyNotifyBackgroundView_.reset();
+}
+
+// ---- Title animation ----
+
+int TpvRootViewController::titleLoadingCounter() { return titleDots; }
+void TpvRootViewController::resetTitleLoadingCounterForTesting() { titleDots = 0; }
+
+void TpvRootViewController::startLoadingTitle() {
+    if (timerTitleLoading_) return;
+    std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
+    timerTitleLoading_ =
+        platform::Timer::scheduled(kTitleTickInterval, true, [weakSelf](platform::Timer&) {
+            if (auto self = weakSelf.lock()) self->timerTitleLoading();
+        });
+    timerTitleLoading_->fire();
+}
+
+void TpvRootViewController::timerTitleLoading() {
+    navigationItem()->setTitle(kLoadingTitle +
+                               std::string(static_cast<std::size_t>(titleDots), '.'));
+    titleDots = titleDots >= kTitleMaxDots ? 0 : titleDots + 1;
+}
+
+void TpvRootViewController::stopLoadingTitle() {
+    if (timerTitleLoading_) timerTitleLoading_->invalidate();
+    timerTitleLoading_.reset();
+}
+
+void TpvRootViewController::resetTitle(const std::string& title) {
+    stopLoadingTitle();
+    navigationItem()->setTitle(title);
+}
+
+// ---- Navigation bar ----
+
+void TpvRootViewController::initBackButton() {
+    auto button = TpvBarItemButton::initBackStyleButtonWithFrame(Rect(-10, 0, 48, 44));
+    std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
+    button->addTarget(
+        weakSelf,
+        [weakSelf](UIControl&) {
+            if (auto self = weakSelf.lock()) self->back();
+        },
+        UIControlEventTouchUpInside);
+    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withCustomView(button));
+}
+
+void TpvRootViewController::addRightBarButtonWithTitle(const std::optional<std::string>& title,
+                                                       std::weak_ptr<const void> target,
+                                                       std::function<void()> action) {
+    rightButton = TpvBarItemButton::initRightButtonWithFrame(
+        Rect(0, 0, 0, 44), title, std::move(target), [action](UIControl&) {
+            if (action) action();
+        });
+    navigationItem()->setRightBarButtonItem(UIBarButtonItem::withCustomView(rightButton));
+}
+
+void TpvRootViewController::addLeftBarButtonWithTitle(const std::optional<std::string>& title,
+                                                      std::weak_ptr<const void> target,
+                                                      std::function<void()> action) {
+    leftButton = TpvBarItemButton::initLeftButtonWithFrame(Rect(0, 0, 0, 44), title,
+                                                           std::move(target), [action](UIControl&) {
+                                                               if (action) action();
+                                                           });
+    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withCustomView(leftButton));
+}
+
+void TpvRootViewController::setRightButtonTitle(const std::optional<std::string>& title) {
+    if (rightButton) rightButton->setTitle(title, UIControlStateNormal);
+}
+
+void TpvRootViewController::setLeftButtonTitle(const std::optional<std::string>& title) {
+    if (leftButton) leftButton->setTitle(title, UIControlStateNormal);
+}
+
+void TpvRootViewController::initNavigationbar() {
+    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withImage(
+        imageNamed("home_btn.png"), UIBarButtonItemStyle::Bordered, {},
+        [](UIBarButtonItem&) { TpvSystemInfoManager::instance().backToHomepage(); }));
+}
+
+void TpvRootViewController::updateNavigationBarSizeFont(const std::string& fontName,
+                                                        std::int32_t size) {
+    UITextAttributes attributes = UINavigationBar::appearanceTitleTextAttributes();
+    attributes.textColor = UIColor::fromRGB8(254, 254, 254);
+    attributes.font = UIFont(fontName, size);
+    UINavigationBar::setAppearanceTitleTextAttributes(attributes);
+}
+
+void TpvRootViewController::back() {
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void TpvRootViewController::backToRootViewController() {
+    cancelConnection();
+    if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
+}
+
+void TpvRootViewController::backToHomepage() {
+    cancelConnection();
+    if (!imageUrlDic.empty()) {
+        TpvImageManager::instance().imageCache()->cancelPendingImageLoadProcess(imageUrlDic);
+    }
+    if (!holder.expired() && backToHomeAction) backToHomeAction();
+}
+
+// ---- Screen lifecycle ----
+
+void TpvRootViewController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    initScreenSize();
+    setEdgesForExtendedLayout(UIRectEdgeNone);
+    view()->setBackgroundColor(screenBackground());
+    if (!noNeedBackButton) initBackButton();
+    if (needGoHome) initNavigationbar();
+    updateNavigationBarSizeFont("MicrosoftYaHei", 18);
+}
+
+void TpvRootViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+}
+
+void TpvRootViewController::viewDidDisappear(bool animated) {
+    closeAsyncLoadingView();
+    UIViewController::viewDidDisappear(animated);
+}
+
+bool TpvRootViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation o) {
+    return o == UIInterfaceOrientation::Portrait;
+}
+
+UIStatusBarStyle TpvRootViewController::preferredStatusBarStyle() {
+    return UIStatusBarStyle::LightContent;
+}
+
+void TpvRootViewController::presentModalViewController(const std::shared_ptr<UIViewController>& vc,
+                                                       bool animated) {
+    UIViewController::presentModalViewController(vc, animated);
+    if (TpvUIUtils::showingNotification()) TpvUIUtils::hideNotification();
+}
+
+void TpvRootViewController::initScreenSize() { screenSize = UIScreen::mainScreen().bounds().size; }
+
+void TpvRootViewController::initTableView() {
+    if (tableView) tableView->setBackgroundColor(screenBackground());
+}
+
+void TpvRootViewController::deselectCell() {
+    if (!tableView) return;
+    if (auto selected = tableView->indexPathForSelectedRow()) {
+        tableView->deselectRowAtIndexPath(*selected, true);
+    }
+}
+
+// ---- Fetched results ----
+
+void TpvRootViewController::fetchContentFromMOC() {
+    fetchedRC.reset();
+    platform::FetchedResultsController::deleteCache(std::nullopt);
+    configureMOCFetchConditions();
+    fetchedRC = TpvCoreDataUtils::fetchObject(MOC, nullptr, entityName, sectionNameKeyPath,
+                                              descriptors, predicate);
+    if (!fetchedRC) return;
+    platform::ManagedObjectContext::Error error;
+    if (!fetchedRC->performFetch(&error)) {
+        TPV_LOG("Unhandled error performing fetch: %s", error.message.c_str());
+    }
+}
+
+TpvRootViewController::Controller TpvRootViewController::prepareFetchRC() {
+    setFetchCondition();
+    fetchedRC = TpvCoreDataUtils::fetchObject(MOC, fetchedRC, entityName, std::string(),
+                                              descriptors, predicate);
+    return fetchedRC;
+}
+
+}  // namespace tpvlib

@@ -1,0 +1,216 @@
+#pragma once
+// TpvRootViewController: the base of the app's screens. It gives each screen
+//   - ownership of its requests: every connector the screen (or a view inside it) starts is
+//     kept in connDic under its URL until the screen's final callback for that URL, and all of
+//     them are cancelled at once when the screen goes away (the navigation controller's pop,
+//     backToRootViewController, backToHomepage);
+//   - the default handling of the connector reports: one error text per screen, shown as one
+//     error banner when a request fails, and the parser's error text per URL;
+//   - the loading bar at the bottom of the app's first window, the short "tiny" notice and the
+//     dotted title animation;
+//   - the back button and titled bar buttons, the background and the bar title font;
+//   - a fetched-results controller over the app's one object context, set up by the subclass.
+//
+// A feature screen overrides the connector callbacks and calls the base version last: on
+// start it shows the bar (showAsyncLoadingView with the "loadingTitle" text, blocking); on done
+// it parses its own content types; on failure it sets connectionErrorMsg to "actionFaildMsg"
+// when connectionMessageIsEmpty() says no text is known. The base closes the bar, forgets the
+// connector and shows the banner.
+//
+// Screens are shared-owned (create them with std::make_shared); a connector holds its screen
+// until its final report. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/coredata/FetchRequest.h"
+#include "platform/uikit/UIViewController.h"
+#include "tpvlib/Controllers/TpvConnectionTriggerHolderDelegate.h"
+#include "tpvlib/Controllers/TpvImageDisplayerDelegate.h"
+#include "tpvlib/Network/TpvConnectorDelegate.h"
+
+namespace platform {
+class FetchedResultsController;
+class ManagedObjectContext;
+class Timer;
+}  // namespace platform
+
+namespace platform::ui {
+class UILabel;
+class UITableView;
+class UIView;
+class UIImageView;
+}  // namespace platform::ui
+
+namespace tpvlib {
+
+class TpvAsyncConnectorFacade;
+class TpvBarItemButton;
+class TpvConnector;
+
+class TpvRootViewController : public platform::ui::UIViewController,
+                              public TpvConnectorDelegate,
+                              public TpvImageDisplayerDelegate,
+                              public TpvConnectionTriggerHolderDelegate {
+  public:
+    using Context = std::shared_ptr<platform::ManagedObjectContext>;
+    using Controller = std::shared_ptr<platform::FetchedResultsController>;
+    using ConnectorMap = std::map<std::string, std::shared_ptr<TpvConnector>>;
+
+    // Animation context of the loading bar and the tiny notice.
+    static constexpr const char* kAsyncLoadingKey = "ASYNC_LOADING_KEY";
+    static constexpr double kBarHeight = 40;
+    static constexpr double kBarAnimationDuration = 0.2;
+    static constexpr double kTinyNoticeHeight = 23;
+    static constexpr double kTinyNoticeShownTime = 2;
+    static constexpr double kTitleTickInterval = 0.5;
+
+    // initWithMOC: the context is not owned.
+    explicit TpvRootViewController(Context moc);
+    // initWithMOCWithoutBackButton:
+    TpvRootViewController(Context moc, bool withoutBackButton);
+    ~TpvRootViewController() override;
+
+    // ---- Connector ownership ----
+    std::shared_ptr<TpvAsyncConnectorFacade> setupAsyncConnectorForUrl(const std::string& url,
+                                                                       std::int32_t contentType);
+    void registerRequestUrl(const std::string& url,
+                            const std::shared_ptr<TpvConnector>& connFacade) override;
+    void registerImageUrl(const std::string& url) override;
+    void cancelSubViewConnections();
+    void cancelConnection();
+    void cancelConnectionAndImageLoading();
+
+    // ---- Connector reports (subclasses call these last) ----
+    void connectStarted(const std::string& url, std::int32_t contentType) override;
+    void connectDone(const platform::Bytes& data, const std::string& url,
+                     std::int32_t contentType) override;
+    void connectDoneCloseAsyncLoadingView(const platform::Bytes& data, const std::string& url,
+                                          std::int32_t contentType, bool close) override;
+    void connectCancelled(const std::string& url, std::int32_t contentType) override;
+    void connectFailed(const std::optional<platform::URLError>& error, const std::string& url,
+                       std::int32_t contentType) override;
+    bool implementsParserConnectionError() const override { return true; }
+    void parserConnectionError(const platform::URLError& error) override;
+    void traceParserXMLErrorMessage(const std::string& message, const std::string& url) override;
+    bool implementsSaveShowAlertFlag() const override { return true; }
+    void saveShowAlertFlag(bool showAlertMsg) override { showAlert_ = showAlertMsg; }
+    // True when no error text is known and there is no error; otherwise false, taking the
+    // error's description as the text when none was known.
+    bool connectionMessageIsEmpty(const std::optional<platform::URLError>& error);
+
+    // ---- Loading bar, tiny notice, title animation ----
+    void showAsyncLoadingView(const std::string& text, bool blockCurrentView);
+    void changeAsyncLoadingMessage(const std::string& text);
+    void closeAsyncLoadingView();
+    void clearAsyncLoadingViews();
+    void showTinyNotification(const std::optional<std::string>& text);
+    void tinyInfoShowDone();
+    void clearTinyNotifyViews();
+    void startLoadingTitle();
+    void stopLoadingTitle();
+    void resetTitle(const std::string& title);
+    void timerTitleLoading();
+    void setLoadingTitle(const std::string&, bool) {}
+    // The dots counter shared by every screen (0 to 6).
+    static int titleLoadingCounter();
+    static void resetTitleLoadingCounterForTesting();
+
+    // ---- Navigation bar ----
+    void initBackButton();
+    void addRightBarButtonWithTitle(const std::optional<std::string>& title,
+                                    std::weak_ptr<const void> target, std::function<void()> action);
+    void addLeftBarButtonWithTitle(const std::optional<std::string>& title,
+                                   std::weak_ptr<const void> target, std::function<void()> action);
+    void setRightButtonTitle(const std::optional<std::string>& title);
+    void setLeftButtonTitle(const std::optional<std::string>& title);
+    void initNavigationbar();
+    static void updateNavigationBarSizeFont(const std::string& fontName, std::int32_t size);
+    virtual void back();
+    virtual void backToRootViewController();
+    virtual void backToHomepage();
+
+    // ---- Screen lifecycle ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(platform::ui::UIInterfaceOrientation o) override;
+    platform::ui::UIStatusBarStyle preferredStatusBarStyle() override;
+    bool prefersStatusBarHidden() override { return false; }
+    void presentModalViewController(const std::shared_ptr<platform::ui::UIViewController>& vc,
+                                    bool animated) override;
+    void initScreenSize();
+    virtual void initTableView();
+    void deselectCell();
+
+    // ---- Fetched results ----
+    virtual void configureMOCFetchConditions() {}
+    void fetchContentFromMOC();
+    virtual void setFetchCondition() {}
+    Controller prepareFetchRC();
+
+    // ---- Fields subclasses read and write ----
+    std::int32_t currentType = 0;
+    bool needGoHome = false;
+    std::shared_ptr<platform::ui::UITableView> tableView;
+    Context MOC;
+    Controller fetchedRC;
+    std::optional<platform::FetchRequest::Predicate> predicate;
+    std::string entityName;
+    std::vector<platform::FetchRequest::SortDescriptor> descriptors;
+    std::string sectionNameKeyPath;
+    // Target of the back-to-home action, not owned.
+    std::weak_ptr<const void> holder;
+    std::function<void()> backToHomeAction;
+    std::shared_ptr<TpvAsyncConnectorFacade> connFacade;
+    std::string connectionErrorMsg;
+    ConnectorMap connDic;
+    std::map<std::string, std::string> errorMsgDic;
+    std::map<std::string, std::string> imageUrlDic;
+    std::string connectionResultMessage;
+    bool noNeedBackButton = false;
+    bool allowSwipeBackToParentVC = true;
+    platform::ui::Size screenSize;
+    std::int32_t sessionExpiredRequestType = -1;
+    std::string sessionExpiredUrl;
+    std::weak_ptr<TpvRootViewController> parentVC;
+    std::shared_ptr<TpvBarItemButton> rightButton;
+    std::shared_ptr<TpvBarItemButton> leftButton;
+
+    bool showAlert() const { return showAlert_; }
+    bool blockCurrentView() const { return blockCurrentView_; }
+    bool stopAsyncLoading() const { return stopAsyncLoading_; }
+    const std::shared_ptr<platform::ui::UIView>& asyncLoadingBackgroundView() const {
+        return asyncLoadingBackgroundView_;
+    }
+    const std::shared_ptr<platform::ui::UILabel>& asyncLoadingLabel() const {
+        return asyncLoadingLabel_;
+    }
+    const std::shared_ptr<platform::ui::UIView>& tinyNotifyBackgroundView() const {
+        return tinyNotifyBackgroundView_;
+    }
+    const std::shared_ptr<platform::ui::UILabel>& tinyNotifyLabel() const {
+        return tinyNotifyLabel_;
+    }
+    const std::shared_ptr<platform::Timer>& titleTimer() const { return timerTitleLoading_; }
+
+  private:
+    std::shared_ptr<TpvConnectorDelegate> selfAsDelegate();
+    // The frame of the app's first window, where the bar and the notice live.
+    static platform::ui::Rect firstWindowFrame();
+
+    bool showAlert_ = false;
+    bool blockCurrentView_ = false;
+    bool stopAsyncLoading_ = false;
+    std::shared_ptr<platform::ui::UIView> asyncLoadingBackgroundView_;
+    std::shared_ptr<platform::ui::UILabel> asyncLoadingLabel_;
+    std::shared_ptr<platform::ui::UIView> tinyNotifyBackgroundView_;
+    std::shared_ptr<platform::ui::UILabel> tinyNotifyLabel_;
+    std::shared_ptr<platform::Timer> timerTitleLoading_;
+};
+
+}  // namespace tpvlib
