@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/graphics/TextEngine.h"
 #include "platform/graphics/TextMeasurer.h"
 
 namespace platform::graphics {
@@ -44,5 +45,7 @@ Font::Font(std::string name, double pointSize)
 std::string Font::families() const { return cjk_ ? kCJKFamilies : kLatinFamilies; }
 
 double Font::lineHeight() const { return TextMeasurer::current()->lineHeight(*this); }
+
+double Font::descender() const { return TextEngine::descender(*this); }
 
 }  // namespace platform::graphics

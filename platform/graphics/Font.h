@@ -36,6 +36,8 @@ class Font {
     std::string families() const;
     // Height of one line of text in this font, in points (see TextMeasurer).
     double lineHeight() const;
+    // Distance from the baseline to the lowest descent of the real face: negative, in points.
+    double descender() const;
 
     friend bool operator==(const Font& a, const Font& b) {
         return a.name_ == b.name_ && a.pointSize_ == b.pointSize_;

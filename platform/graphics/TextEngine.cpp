@@ -230,6 +230,14 @@ double TextEngine::lineHeight(const Font& font) {
     return e.font(font).lineHeight;
 }
 
+double TextEngine::descender(const Font& font) {
+    if (font.pointSize() <= 0) return 0;
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    const FontEntry& entry = e.font(font);
+    return entry.ascent - entry.lineHeight;
+}
+
 Size TextEngine::draw(cairo_t* cr, std::string_view text, const Font& font, const Rect& rect,
                       LineBreakMode mode, TextAlignment alignment,
                       const std::vector<TextColorRun>& colorRuns) {

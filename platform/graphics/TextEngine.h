@@ -19,6 +19,8 @@ namespace TextEngine {
 
 Size measure(std::string_view text, const Font& font, Size constraint, LineBreakMode mode);
 double lineHeight(const Font& font);
+// How far the primary face reaches below the baseline, as a negative number of points.
+double descender(const Font& font);
 // Draws the text laid out as measure() would within rect.size, lines `lineHeight` apart from
 // the rectangle's top, in the current source of `cr`. Returns the size measure() gives.
 // Runs colour parts of the text; the rest takes the source.

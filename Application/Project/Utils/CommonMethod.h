@@ -54,6 +54,9 @@ class UIViewController;
 
 namespace application {
 
+class CustomeAlertView;
+class CustomeAlertViewDelegate;
+
 class CommonMethod {
   public:
     using ImageRef = std::shared_ptr<const platform::graphics::Image>;
@@ -176,6 +179,11 @@ class CommonMethod {
     // The text's size with no limit, wrapping at characters; zero for no text.
     static platform::graphics::Size sizeWithText(const std::optional<std::string>& text,
                                                  const platform::graphics::Font& font);
+    // Shows the one-button notice with the title and tip; the delegate hears the OK press and
+    // then lets go of the notice it is handed.
+    static std::shared_ptr<CustomeAlertView> showAlert(
+        std::weak_ptr<CustomeAlertViewDelegate> delegate, const std::string& title,
+        const std::string& tip);
     // Sorts an array of dictionaries in place by the key's values.
     static void sortArray(platform::Value& array, const std::string& key, bool ascending);
 
