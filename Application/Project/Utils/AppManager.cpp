@@ -4,6 +4,7 @@
 
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "DataStore/Cache/MessageListCache.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Settings.h"
@@ -34,7 +35,13 @@ std::optional<std::string> storedText(std::string_view key) {
 }  // namespace
 
 AppManager& AppManager::instance() {
-    static AppManager* shared = new AppManager();
+    static AppManager* shared = [] {
+        auto* manager = new AppManager();
+        // The data store sits below the shell and asks for the member through this source.
+        datastore::MessageListCache::setUserIdSource(
+            [] { return AppManager::instance().userId(); });
+        return manager;
+    }();
     return *shared;
 }
 
