@@ -79,6 +79,8 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     // Waits until every log upload started so far (one per activation, each on a thread of its
     // own) has ended. The delegate's destruction waits likewise.
     void waitForLogUploads();
+    // Switches the window to the home container; a hook until the home container exists.
+    virtual void goHomePage() {}
 
   protected:
     // ---- Hook points (see the top of this file) ----

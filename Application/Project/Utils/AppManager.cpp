@@ -5,6 +5,7 @@
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "DataStore/Cache/MessageListCache.h"
+#include "DataStore/Parser/JSONParser.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Settings.h"
@@ -37,9 +38,11 @@ std::optional<std::string> storedText(std::string_view key) {
 AppManager& AppManager::instance() {
     static AppManager* shared = [] {
         auto* manager = new AppManager();
-        // The data store sits below the shell and asks for the member through this source.
-        datastore::MessageListCache::setUserIdSource(
-            [] { return AppManager::instance().userId(); });
+        // The data store sits below the shell: the reply parser hands the directory's page
+        // count up here, and the customer-service cache asks for the member through here.
+        datastore::JSONParser::setUserPageNoCountReceiver(
+            [manager](std::int32_t count) { manager->setUserPageNoCount(count); });
+        datastore::MessageListCache::setUserIdSource([manager] { return manager->userId(); });
         return manager;
     }();
     return *shared;
@@ -147,17 +150,35 @@ std::shared_ptr<platform::CredentialStore> AppManager::credentialStore() {
     return credentials_;
 }
 
+bool AppManager::rememberSecret(std::string_view item, const std::optional<std::string>& secret) {
+    std::string error;
+    std::shared_ptr<platform::CredentialStore> store = credentialStore();
+    bool stored = secret ? store->set(kCredentialService, item, *secret, &error)
+                         : store->remove(kCredentialService, item, &error);
+    // The reason never holds the secret itself.
+    if (!stored) {
+        TPV_LOG("Remembering the credential item %.*s failed: %s", int(item.size()), item.data(),
+                error.c_str());
+    }
+    return stored;
+}
+
+std::optional<std::string> AppManager::rememberedSecret(std::string_view item) {
+    std::string error;
+    std::optional<std::string> secret = credentialStore()->get(kCredentialService, item, &error);
+    if (!secret && !error.empty()) {
+        TPV_LOG("Reading the credential item %.*s failed: %s", int(item.size()), item.data(),
+                error.c_str());
+    }
+    return secret;
+}
+
 void AppManager::saveUserInfoIntoLocal() {
     UserDefaults& defaults = UserDefaults::standard();
     defaults.setObject("loginName", valueOf(username_));
     defaults.setObject("userId", valueOf(userId_));
     defaults.setObject("clientID", valueOf(clientID_));
-    std::string error;
-    std::shared_ptr<platform::CredentialStore> store = credentialStore();
-    bool stored = passwd_ ? store->set(kCredentialService, kPasswordItem, *passwd_, &error)
-                          : store->remove(kCredentialService, kPasswordItem, &error);
-    // The reason never holds the secret itself.
-    if (!stored) TPV_LOG("Remembering the login password failed: %s", error.c_str());
+    rememberSecret(kPasswordItem, passwd_);
     defaults.synchronize();
 }
 
@@ -165,23 +186,19 @@ void AppManager::getUserInfoFromLocal() {
     username_ = storedText("loginName");
     userId_ = storedText("userId");
     clientID_ = storedText("clientID");
-    passwd_ = credentialStore()->get(kCredentialService, kPasswordItem);
+    passwd_ = rememberedSecret(kPasswordItem);
 }
 
 void AppManager::saveOAUserInfoIntoLocal() {
     UserDefaults& defaults = UserDefaults::standard();
     defaults.setObject("OAUser", valueOf(OAUser_));
-    std::string error;
-    std::shared_ptr<platform::CredentialStore> store = credentialStore();
-    bool stored = OAPswd_ ? store->set(kCredentialService, kOfficePasswordItem, *OAPswd_, &error)
-                          : store->remove(kCredentialService, kOfficePasswordItem, &error);
-    if (!stored) TPV_LOG("Remembering the office password failed: %s", error.c_str());
+    rememberSecret(kOfficePasswordItem, OAPswd_);
     defaults.synchronize();
 }
 
 void AppManager::getOAUserInfoFromLocal() {
     OAUser_ = storedText("OAUser");
-    OAPswd_ = credentialStore()->get(kCredentialService, kOfficePasswordItem);
+    OAPswd_ = rememberedSecret(kOfficePasswordItem);
 }
 
 void AppManager::saveHostUrlToLocal(const std::string& url) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Value.h"
@@ -65,6 +66,11 @@ class AppManager {
     // Where the passwords are kept: the app home's credential file unless a test sets another.
     void setCredentialStore(std::shared_ptr<platform::CredentialStore> store);
     std::shared_ptr<platform::CredentialStore> credentialStore();
+    // One item of the app's service in the credential store: kept when there is a secret,
+    // removed when there is none. False when the store fails (logged without the secret).
+    bool rememberSecret(std::string_view item, const std::optional<std::string>& secret);
+    // The item's secret; nothing when none is kept or the store cannot be read.
+    std::optional<std::string> rememberedSecret(std::string_view item);
 
     // ---- Fields ----
     const platform::Value& common() const { return common_; }
@@ -138,7 +144,8 @@ class AppManager {
         return visiblePopTipViews_;
     }
     // The remembered-login store's slot. Nothing ever fills it, so it stays null and a call
-    // through it does nothing; the screens that reach for it check for null.
+    // through it does nothing; the screens that reach for it check for null. The store itself
+    // (ProjectUserDefaults) keeps its password in this manager's "password" item.
     const std::shared_ptr<ProjectUserDefaults>& userDefaults() const { return userDefaults_; }
 
     // Forgets everything, as before the first use (tests).
