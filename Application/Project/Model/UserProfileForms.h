@@ -1,33 +1,12 @@
 #pragma once
-// The rules shared by everything that reads a UserProfile: the profile from a reply entry, the
-// text shown for a property, and the two flattened forms (the groups of a contact record and
-// the stored property rows).
-
-#include <string>
-#include <vector>
+// The data store owns this along with the profile records it works on; the shell names it here
+// too.
 
 #include "Application/Project/Model/UserDBProperty.h"
 #include "Application/Project/Model/UserProfile.h"
 #include "Application/Project/Model/UserProperty.h"
-
-namespace platform {
-class Value;
-}
+#include "DataStore/Model/UserProfileForms.h"
 
 namespace application {
-
-class UserProfileForms {
-  public:
-    // A profile from one reply entry. Integers read a null, a missing key or the text "<null>"
-    // as 0; "initial" is taken only when it is not null; a null option list is an empty one.
-    static UserProfile profileFromReply(const platform::Value& entry);
-    // A choice property shows the text of the option whose id (in decimal) is its value (the
-    // last such option; "" when none matches); any other property its value.
-    static std::string displayedValue(const PropertyList& property);
-    // One UserProperty per group, in order.
-    static std::vector<UserProperty> contactGroups(const UserProfile& profile);
-    // One row per property: (user, group id, display index, name, shown value, friend flag, 0).
-    static std::vector<UserDBProperty> storedRows(const UserProfile& profile);
-};
-
+using datastore::UserProfileForms;
 }  // namespace application

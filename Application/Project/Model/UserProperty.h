@@ -1,22 +1,9 @@
 #pragma once
-// UserProperty: one group of a contact record: the property names and, parallel to them, the
-// values as shown.
+// The data store owns this along with the profile records it works on; the shell names it here
+// too.
 
-#include <string>
-#include <vector>
+#include "DataStore/Model/UserProperty.h"
 
 namespace application {
-
-class UserProperty {
-  public:
-    const std::vector<std::string>& names() const { return names_; }
-    void setNames(std::vector<std::string> v) { names_ = std::move(v); }
-    const std::vector<std::string>& values() const { return values_; }
-    void setValues(std::vector<std::string> v) { values_ = std::move(v); }
-
-  private:
-    std::vector<std::string> names_;
-    std::vector<std::string> values_;
-};
-
+using datastore::UserProperty;
 }  // namespace application

@@ -4,6 +4,7 @@
 
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "DataStore/Cache/MessageListCache.h"
 #include "DataStore/Parser/JSONParser.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
@@ -37,9 +38,11 @@ std::optional<std::string> storedText(std::string_view key) {
 AppManager& AppManager::instance() {
     static AppManager* shared = [] {
         auto* manager = new AppManager();
-        // The reply parser sits below the shell and hands the directory's page count up here.
+        // The data store sits below the shell: the reply parser hands the directory's page
+        // count up here, and the customer-service cache asks for the member through here.
         datastore::JSONParser::setUserPageNoCountReceiver(
             [manager](std::int32_t count) { manager->setUserPageNoCount(count); });
+        datastore::MessageListCache::setUserIdSource([manager] { return manager->userId(); });
         return manager;
     }();
     return *shared;

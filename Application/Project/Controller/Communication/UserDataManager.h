@@ -9,9 +9,13 @@
 #include <memory>
 #include <vector>
 
+namespace datastore {
+class UserProfile;
+}
+
 namespace application {
 
-class UserProfile;
+using datastore::UserProfile;
 
 class UserDataManager {
   public:

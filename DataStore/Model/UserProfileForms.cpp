@@ -1,10 +1,10 @@
-#include "Application/Project/Model/UserProfileForms.h"
+#include "DataStore/Model/UserProfileForms.h"
 
 #include "platform/foundation/Value.h"
 
 using platform::Value;
 
-namespace application {
+namespace datastore {
 namespace {
 
 bool isNull(const Value& v) { return v.isNil() || (v.isString() && *v.string() == "<null>"); }
@@ -110,4 +110,4 @@ std::vector<UserDBProperty> UserProfileForms::storedRows(const UserProfile& prof
     return rows;
 }
 
-}  // namespace application
+}  // namespace datastore

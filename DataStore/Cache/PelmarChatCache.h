@@ -1,0 +1,68 @@
+#pragma once
+// PelmarChatCache: every chat message the member sends or receives, in chats (one row per
+// message, keyed by its uuid, with the time it was stored and its read flag), with a picture's
+// files in chatsImage and a recording's in chatsVoice under the same uuid. The chat list reads
+// each conversation's last message and unread count from here; the chat view its voice
+// messages' listened state.
+//
+// A voice message is found again by what it says (type, flags, date, sender, receiver), not by
+// its uuid, so a message rebuilt from the history with a new uuid keeps its listened state.
+//
+// Main thread only. Failures are not reported: writes leave the tables as they were, counts
+// and flags read 0, last-message reads an empty record.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "DataStore/Model/ChatModel.h"
+#include "tpvlib/Network/TpvConnectorDelegate.h"
+
+namespace vocen {
+class VocenMessage;
+}
+
+namespace datastore {
+
+class PelmarChatCache : public tpvlib::TpvConnectorDelegate {
+  public:
+    // The message with the group it belongs to (the empty text or nullopt for a private one)
+    // and its read flag; then its picture or recording row for types 1, 2 and 3.
+    void insertChatIntoDB(const vocen::VocenMessage& message,
+                          const std::optional<std::string>& groupId, std::int32_t isRead);
+    void insertChatImageIntoDB(const vocen::VocenMessage& message);
+    void insertChatVoiceIntoDB(const vocen::VocenMessage& message);
+
+    // The newest group message stored for the group.
+    ChatModel getGroupLastMessage(const std::string& groupId);
+    // The newest private message between the two members, in either direction.
+    ChatModel getPrivateLastMessage(const std::string& userIdA, const std::string& userIdB);
+
+    // Among the 20 newest rows of the whole table, the distinct dates of unread messages to the
+    // group not sent by the member: the chat list's badge, at most 20.
+    std::int32_t getGroupNewMessageCount(const std::string& groupId, const std::string& userId);
+    // Unread private messages from the sender to the receiver.
+    std::int32_t getPrivateNewMessageCount(const std::string& senderId,
+                                           const std::string& receiverId);
+    // Unread messages of one conversation of the member userId: with the room flag those to the
+    // group targetId from others, without it those the member targetId sent to userId.
+    std::int32_t getNewMessageCount(const std::string& userId, const std::string& targetId,
+                                    std::int32_t isRoomMsg);
+
+    // The read flag of the first stored message with the same content; 0 when none.
+    std::int32_t getVoiceMessageListened(const vocen::VocenMessage& message);
+    void setVoiceMessageListened(const vocen::VocenMessage& message);
+    // Every group message to the group read.
+    void setGroupMessageReaded(const std::string& groupId);
+    // Every private message from the sender read, whoever received it.
+    void setPrivateMessageReaded(const std::string& senderId);
+
+    // No request runs on behalf of the cache; the reports have nothing to do.
+    void connectStarted(const std::string&, std::int32_t) override {}
+    void connectDone(const platform::Bytes&, const std::string&, std::int32_t) override {}
+    void connectCancelled(const std::string&, std::int32_t) override {}
+    void connectFailed(const std::optional<platform::URLError>&, const std::string&,
+                       std::int32_t) override {}
+};
+
+}  // namespace datastore
