@@ -197,8 +197,8 @@ TEST_F(AppBaseCellsTest, ConfigurableTitleIsMeasuredInTheWidthOfItsKind) {
     struct Case {
         bool clickable, grouped, image;
         double limit;
-    } cases[] = {{true, true, false, 216},  {true, false, false, 266}, {false, true, false, 270},
-                 {false, false, false, 300}, {true, true, true, 232},  {true, false, true, 232},
+    } cases[] = {{true, true, false, 216},   {true, false, false, 266}, {false, true, false, 270},
+                 {false, false, false, 300}, {true, true, true, 232},   {true, false, true, 232},
                  {false, true, true, 236},   {false, false, true, 246}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
@@ -317,12 +317,12 @@ TEST_F(AppBaseCellsTest, VerticalInfoRowLayoutShadowAndDashedLine) {
 TEST_F(AppBaseCellsTest, RowLoadsItsPictureThroughTheImageCacheAndPoppingCancels) {
     ASSERT_TRUE(server.isRunning());
     auto screen = pushScreen();
-    const std::string a = server.url("/a.png"), b = server.url("/b.png"),
-                      c = server.url("/c.png"), d = server.url("/d.png");
+    const std::string a = server.url("/a.png"), b = server.url("/b.png"), c = server.url("/c.png"),
+                      d = server.url("/d.png");
     server.route("GET", "/a.png", Reply::text(png(Color::fromRGB8(255, 0, 0)), 200, "image/png"));
     server.route("GET", "/c.png", Reply::text(png(Color::fromRGB8(0, 0, 255)), 200, "image/png"));
-    server.route("GET", "/b.png", Reply::stalled(Reply::Kind::StallAfterHeaders,
-                                                 png(Color::fromRGB8(0, 255, 0))));
+    server.route("GET", "/b.png",
+                 Reply::stalled(Reply::Kind::StallAfterHeaders, png(Color::fromRGB8(0, 255, 0))));
     server.route("GET", "/d.png", Reply::stalled(Reply::Kind::StallBeforeHeaders));
 
     auto cell = std::make_shared<PictureCell>(UITableViewCellStyle::Default, "pic", screen, moc);
@@ -372,8 +372,8 @@ TEST_F(AppBaseCellsTest, RowRunsItsOwnRequestThroughItsScreen) {
     const std::string ok = server.url("/ok"), bad = server.url("/bad");
     server.route("GET", "/ok", Reply::text("fine"));
     server.route("GET", "/bad", Reply::text("no", 500));
-    auto cell = std::make_shared<PictureCell>(UITableViewCellStyle::Default, "req", screen,
-                                              screen, moc);
+    auto cell =
+        std::make_shared<PictureCell>(UITableViewCellStyle::Default, "req", screen, screen, moc);
     auto get = [](tpvlib::TpvConnector& c, const std::string& url) {
         static_cast<tpvlib::TpvAsyncConnectorFacade&>(c).fetchGets(url);
     };
@@ -419,7 +419,7 @@ TEST_F(AppBaseCellsTest, ImageConsumerCellKeepsItsUrlsOnAnEmptyFetch) {
     const std::string a = server.url("/a.png");
     server.route("GET", "/a.png", Reply::stalled(Reply::Kind::StallAfterHeaders, ""));
     auto cell = BaseTextBoardCell::make<ECImageConsumerCell>(UITableViewCellStyle::Default, "e",
-                                                              screen, moc);
+                                                             screen, moc);
     cell->fetchImage({a}, false);
     EXPECT_EQ(screen->imageUrlDic.count(a), 1u);
     cell->fetchImage({}, false);
@@ -501,9 +501,8 @@ class ShowcaseList : public UITableViewDataSource, public UITableViewDelegate {
             }
             default: {
                 auto cell = BaseTextBoardCell::make<VerticalLayoutItemInfoCell>();
-                cell->drawDashSeparatorNoShadowInfoCell("Training", "new",
-                                                        "A course on sales starts Monday.", false,
-                                                        70);
+                cell->drawDashSeparatorNoShadowInfoCell(
+                    "Training", "new", "A course on sales starts Monday.", false, 70);
                 return cell;
             }
         }
@@ -513,17 +512,18 @@ class ShowcaseList : public UITableViewDataSource, public UITableViewDelegate {
 TEST_F(AppBaseCellsTest, ListScreenWithCellsAndOpenHeaderDrawsToAPicture) {
     platform::graphics::TextMeasurer::setCurrent(nullptr);  // real fonts for the picture
     auto list = std::make_shared<ShowcaseList>();
-    auto table = std::make_shared<UITableView>(Rect(0, 0, 320, 240));
+    window()->setFrame(Rect(0, 0, 320, 568));
+    auto table = std::make_shared<UITableView>(Rect(0, 20, 320, 300));
     table->setDataSource(list);
     table->setDelegate(list);
     window()->addSubview(table);
-    auto header = tpvlib::TpvPullRefreshTableHeaderView::create(Rect(0, -240, 320, 240));
+    auto header = tpvlib::TpvPullRefreshTableHeaderView::create(Rect(0, -300, 320, 300));
     table->addSubview(header);
     header->setCurrentDate();
     table->reloadData();
     tpvlib::TpvUIUtils::animationForScrollViewDidEndDraggingHeader(nullptr, *table, *header);
     table->setContentOffset({0, -60});
-    auto empty = EmptyMessageView::create(Rect(0, 240, 320, 240));
+    auto empty = EmptyMessageView::create(Rect(0, 320, 320, 248));
     window()->addSubview(empty);
     ui.settle(1.0);
     EXPECT_TRUE(ui.isTextVisible("Loading..."));

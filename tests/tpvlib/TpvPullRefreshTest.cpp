@@ -208,8 +208,8 @@ TEST_F(TpvPullRefreshTest, LoadingFooterNeverFiresAgainUntilSetBack) {
     table.setContentSize({320, 1000});
     table.beginDragging();
     table.setContentOffset({0, 700});
-    for (int state : {TpvPullRefreshTableFooterView::kLoading,
-                      TpvPullRefreshTableFooterView::kNoMoreResults}) {
+    for (int state :
+         {TpvPullRefreshTableFooterView::kLoading, TpvPullRefreshTableFooterView::kNoMoreResults}) {
         footer->setState(state);
         EXPECT_FALSE(TpvUIUtils::shouldLoadOlderItems(table, 1000, *footer, false));
         EXPECT_EQ(footer->state(), state);
@@ -264,8 +264,7 @@ TEST_F(TpvPullRefreshTest, SeparatorLinesFallWhereAsked) {
 TEST_F(TpvPullRefreshTest, OnePixelStrokeCoversWholePixelsAndDashesSkip) {
     platform::graphics::ImageContext image(Size{40, 10});
     auto& gc = image.context();
-    TpvUIUtils::draw1PxStroke(&gc, {0, 4}, {39, 4}, UIColor::black(), Size(0, 0),
-                              UIColor::clear());
+    TpvUIUtils::draw1PxStroke(&gc, {0, 4}, {39, 4}, UIColor::black(), Size(0, 0), UIColor::clear());
     const double pattern[2] = {1, 2};
     TpvUIUtils::draw1PxDashLine(&gc, {0, 8.5}, {40, 8.5}, UIColor::black(), Size(0, 0),
                                 UIColor::clear(), pattern);

@@ -51,8 +51,8 @@ class ArrowView : public UIView {
 TpvPullRefreshTableHeaderView::TpvPullRefreshTableHeaderView(const Rect& frame) : UIView(frame) {
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     double w = frame.size.width, h = frame.size.height;
-    lastUpdatedLabel_ = TpvLabel::create(Rect(0, h - 30, w, 20), kTextColor,
-                                         UIColor::white(0.9), TpvCommonUtils::fontWithSize(12));
+    lastUpdatedLabel_ = TpvLabel::create(Rect(0, h - 30, w, 20), kTextColor, UIColor::white(0.9),
+                                         TpvCommonUtils::fontWithSize(12));
     lastUpdatedLabel_->setTextAlignment(TextAlignment::Center);
     lastUpdatedLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     statusLabel_ = TpvLabel::create(Rect(0, h - 48, w, 20), kTextColor, UIColor::white(0.9),

@@ -63,8 +63,8 @@ class TpvUIUtils : public TpvFeedbackFacade<TpvUIUtils> {
 
     // ---- Pull to refresh (header) and load older (footer) ----
     // Called from every scroll event: true once, when the pull has just armed the header.
-    static bool shouldLoadNewItems(platform::ui::UIScrollView& scrollView,
-                                   TpvRefreshHeader& header, bool reloading);
+    static bool shouldLoadNewItems(platform::ui::UIScrollView& scrollView, TpvRefreshHeader& header,
+                                   bool reloading);
     // The user let go far enough: the header loads and stays in view above the rows.
     static void animationForScrollViewDidEndDraggingHeader(platform::ui::UIScrollView* scrollView,
                                                            platform::ui::UIScrollView& tableView,
@@ -73,9 +73,8 @@ class TpvUIUtils : public TpvFeedbackFacade<TpvUIUtils> {
                                                   TpvRefreshHeader& header);
     // True (and the footer loading) when the drag came within 490 points of the content's end
     // on a 4-inch device, 390 otherwise.
-    static bool shouldLoadOlderItems(platform::ui::UIScrollView& scrollView,
-                                     double tableViewHeight, TpvPullRefreshTableFooterView& footer,
-                                     bool reloading);
+    static bool shouldLoadOlderItems(platform::ui::UIScrollView& scrollView, double tableViewHeight,
+                                     TpvPullRefreshTableFooterView& footer, bool reloading);
     // The same decision with the caller's own distance from the content's end.
     static bool shouldLoadOlderItemsWithinLimit(platform::ui::UIScrollView& scrollView,
                                                 double tableViewHeight,
@@ -99,8 +98,7 @@ class TpvUIUtils : public TpvFeedbackFacade<TpvUIUtils> {
                               const platform::ui::UIColor& shadowColor);
     static void draw1PxDashLine(platform::graphics::GraphicsContext* context,
                                 platform::ui::Point startPoint, platform::ui::Point endPoint,
-                                const platform::ui::UIColor& color,
-                                platform::ui::Size shadowOffset,
+                                const platform::ui::UIColor& color, platform::ui::Size shadowOffset,
                                 const platform::ui::UIColor& shadowColor, const double pattern[2]);
     static void drawGradient(const platform::ui::Rect& rect, const platform::ui::UIColor& fromColor,
                              const platform::ui::UIColor& toColor);

@@ -38,8 +38,9 @@ double textHeight(const TpvUIUtils::Message& text, double fontSize, double width
 }
 
 void animateInsetTop(UIScrollView& tableView, double top, double duration) {
-    UIView::animateWithDuration(duration,
-                                [&tableView, top] { tableView.setContentInset({top, 0, 0, 0}); });
+    UIView::animateWithDuration(duration, [&tableView, top] {
+        tableView.setContentInset({top, 0, 0, 0});
+    });
 }
 
 }  // namespace

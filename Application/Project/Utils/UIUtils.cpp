@@ -247,7 +247,7 @@ void UIUtils::addXMoveAnimationForOperaFacebookImageView(double x) {
     s.maskView->layer().addAnimation(move, "");
 }
 
-// ---- Pull to refresh and load more: the framework's decisions, with this module's 4-inch rule ----
+// ---- Pull to refresh and load more (the framework's, with this module's 4-inch rule) ----
 
 bool UIUtils::shouldLoadNewItems(UIScrollView& scrollView, RefreshHeader& header, bool reloading) {
     return tpvlib::TpvUIUtils::shouldLoadNewItems(scrollView, header, reloading);

@@ -11,10 +11,9 @@ using namespace platform::ui;
 BaseUITableViewCell::BaseUITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
     : UITableViewCell(style, std::move(reuseIdentifier)), TpvConnectorConsumer({}) {}
 
-BaseUITableViewCell::BaseUITableViewCell(
-    UITableViewCellStyle style, std::string reuseIdentifier,
-    std::weak_ptr<tpvlib::TpvImageDisplayerDelegate> displayer,
-    std::weak_ptr<platform::ManagedObjectContext> moc)
+BaseUITableViewCell::BaseUITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier,
+                                         std::weak_ptr<tpvlib::TpvImageDisplayerDelegate> displayer,
+                                         std::weak_ptr<platform::ManagedObjectContext> moc)
     : UITableViewCell(style, std::move(reuseIdentifier)),
       TpvConnectorConsumer(std::move(displayer)),
       MOC(std::move(moc)) {}
@@ -24,8 +23,7 @@ BaseUITableViewCell::BaseUITableViewCell(
     std::weak_ptr<tpvlib::TpvImageDisplayerDelegate> displayer,
     std::weak_ptr<tpvlib::TpvConnectionTriggerHolderDelegate> holder,
     std::weak_ptr<platform::ManagedObjectContext> moc)
-    : BaseUITableViewCell(style, std::move(reuseIdentifier), std::move(displayer),
-                          std::move(moc)) {
+    : BaseUITableViewCell(style, std::move(reuseIdentifier), std::move(displayer), std::move(moc)) {
     connectionTriggerHolderDelegate = std::move(holder);
 }
 

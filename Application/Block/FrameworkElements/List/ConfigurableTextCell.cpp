@@ -85,8 +85,8 @@ void ConfigurableTextCell::drawCellWithTitle(const std::string& title, const std
         subTitleLabel_->setHidden(false);
         subTitleLabel_->setText(subTitle);
         double room = contentView()->frame().size.width - (titleFrame.origin.x + t.width + 20);
-        Size s = measure(subTitle, subTitleLabel_->font(), {room, kUnlimited},
-                         LineBreakMode::WordWrap);
+        Size s =
+            measure(subTitle, subTitleLabel_->font(), {room, kUnlimited}, LineBreakMode::WordWrap);
         bool modern = TpvCommonUtils::currentOSVersion() >= 7;
         double right = frame().size.width - (modern ? 30 : 40);
         double dy = modern ? 1 : -3;
@@ -104,8 +104,7 @@ void ConfigurableTextCell::drawCellWithTitle(const std::string& title, const std
         contentLabel_->setText(content);
         contentLabel_->setLineBreakMode(mode);
         Size c = measure(content, contentLabel_->font(), {w, cellHeight}, mode);
-        contentLabel_->setFrame(
-            Rect(10, titleFrame.origin.y + t.height + 5, c.width, c.height));
+        contentLabel_->setFrame(Rect(10, titleFrame.origin.y + t.height + 5, c.width, c.height));
     }
 }
 

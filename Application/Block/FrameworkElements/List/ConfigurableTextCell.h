@@ -27,8 +27,8 @@ class ConfigurableTextCell : public BaseTextBoardCell {
     static double titleWidthLimit(bool clickable, bool grouped, bool hasTitleImage);
 
     void drawCellWithTitle(const std::string& title, const std::string& subTitle,
-                           const std::string& content, int contentLineBreakMode,
-                           double cellHeight, bool clickable, bool hasTitleImage);
+                           const std::string& content, int contentLineBreakMode, double cellHeight,
+                           bool clickable, bool hasTitleImage);
     void drawCommonCellWithTitle(const std::string& title, const std::string& subTitle,
                                  const std::string& content, int contentLineBreakMode,
                                  double cellHeight, bool clickable);

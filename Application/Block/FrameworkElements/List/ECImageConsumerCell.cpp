@@ -2,10 +2,10 @@
 
 namespace application {
 
-ECImageConsumerCell::ECImageConsumerCell(
-    platform::ui::UITableViewCellStyle style, std::string reuseIdentifier,
-    std::weak_ptr<tpvlib::TpvImageDisplayerDelegate> displayer,
-    std::weak_ptr<platform::ManagedObjectContext> moc)
+ECImageConsumerCell::ECImageConsumerCell(platform::ui::UITableViewCellStyle style,
+                                         std::string reuseIdentifier,
+                                         std::weak_ptr<tpvlib::TpvImageDisplayerDelegate> displayer,
+                                         std::weak_ptr<platform::ManagedObjectContext> moc)
     : BaseTextBoardCell(style, std::move(reuseIdentifier)),
       TpvConnectorConsumer(std::move(displayer)),
       MOC(std::move(moc)) {}

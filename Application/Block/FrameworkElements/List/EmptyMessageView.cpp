@@ -22,9 +22,9 @@ EmptyMessageView::EmptyMessageView(const Rect& frame) : UIView(frame) {
     imageView_->setFrame(Rect((W - imageSize.width) / 2, (H - imageSize.height) / 3,
                               imageSize.width, imageSize.height));
 
-    messageLabel_ = tpvlib::TpvLabel::create(Rect(), UIColor::fromRGB8(98, 87, 87),
-                                             UIColor::clear(),
-                                             TpvCommonUtils::boldFontWithSize(25));
+    messageLabel_ =
+        tpvlib::TpvLabel::create(Rect(), UIColor::fromRGB8(98, 87, 87), UIColor::clear(),
+                                 TpvCommonUtils::boldFontWithSize(25));
     messageLabel_->setTextAlignment(TextAlignment::Center);
     messageLabel_->setNumberOfLines(0);
     std::string text = tpvlib::TpvTextPool::textForKey("emptyListMsg");
@@ -33,8 +33,8 @@ EmptyMessageView::EmptyMessageView(const Rect& frame) : UIView(frame) {
                                                 LineBreakMode::WordWrap);
     Rect imageFrame = imageView_->frame();
     messageLabel_->setFrame(Rect((W - textSize.width) / 2,
-                                 imageFrame.origin.y + imageFrame.size.height + 20,
-                                 textSize.width, textSize.height));
+                                 imageFrame.origin.y + imageFrame.size.height + 20, textSize.width,
+                                 textSize.height));
 }
 
 std::shared_ptr<EmptyMessageView> EmptyMessageView::create(const Rect& frame) {

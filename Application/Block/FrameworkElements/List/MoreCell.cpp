@@ -13,7 +13,8 @@ MoreCell::MoreCell(UITableViewCellStyle style, std::string reuseIdentifier)
     setBackgroundColor(UIColor::whiteColor());
 }
 
-std::shared_ptr<MoreCell> MoreCell::create(UITableViewCellStyle style, std::string reuseIdentifier) {
+std::shared_ptr<MoreCell> MoreCell::create(UITableViewCellStyle style,
+                                           std::string reuseIdentifier) {
     return std::make_shared<MoreCell>(style, std::move(reuseIdentifier));
 }
 

@@ -46,8 +46,7 @@ void VerticalLayoutItemInfoCell::didCreate() {
     contentView()->addSubview(contentLabel_);
 }
 
-void VerticalLayoutItemInfoCell::arrangeView(const std::string& title,
-                                             const std::string& subTitle,
+void VerticalLayoutItemInfoCell::arrangeView(const std::string& title, const std::string& subTitle,
                                              const std::string& content,
                                              double contentConstrainedHeight, int lineBreakMode,
                                              bool clickable) {
@@ -74,8 +73,8 @@ void VerticalLayoutItemInfoCell::arrangeView(const std::string& title,
                                              LineBreakMode::WordWrap);
         // A pill after the title, its bottom two points above the title's.
         subTitleLabel_->setFrame(Rect(titleFrame.origin.x + t.width + 10,
-                                      titleFrame.origin.y + t.height - s.height - 2,
-                                      s.width + 20, s.height));
+                                      titleFrame.origin.y + t.height - s.height - 2, s.width + 20,
+                                      s.height));
         subTitleLabel_->layer().setCornerRadius(s.height / 2);
     }
 
@@ -94,8 +93,7 @@ void VerticalLayoutItemInfoCell::arrangeView(const std::string& title,
 
 void VerticalLayoutItemInfoCell::drawNoShadowInfoCell(const std::string& title,
                                                       const std::string& subTitle,
-                                                      const std::string& content,
-                                                      bool clickable) {
+                                                      const std::string& content, bool clickable) {
     arrangeView(title, subTitle, content, kUnlimited, static_cast<int>(LineBreakMode::WordWrap),
                 clickable);
 }
@@ -113,18 +111,15 @@ void VerticalLayoutItemInfoCell::drawDashSeparatorNoShadowInfoCell(const std::st
 
 void VerticalLayoutItemInfoCell::drawShadowInfoCell(const std::string& title,
                                                     const std::string& subTitle,
-                                                    const std::string& content,
-                                                    double cellHeight, bool clickable) {
+                                                    const std::string& content, double cellHeight,
+                                                    bool clickable) {
     drawNoShadowInfoCell(title, subTitle, content, clickable);
     drawOutBottomShadow(cellHeight);
 }
 
-void VerticalLayoutItemInfoCell::drawShadowInfoCell(const std::string& title,
-                                                    const std::string& subTitle,
-                                                    const std::string& content,
-                                                    double contentConstrainedHeight,
-                                                    double cellheight, int lineBreakMode,
-                                                    bool clickable) {
+void VerticalLayoutItemInfoCell::drawShadowInfoCell(
+    const std::string& title, const std::string& subTitle, const std::string& content,
+    double contentConstrainedHeight, double cellheight, int lineBreakMode, bool clickable) {
     arrangeView(title, subTitle, content, contentConstrainedHeight, lineBreakMode, clickable);
     drawOutBottomShadow(cellheight);
 }

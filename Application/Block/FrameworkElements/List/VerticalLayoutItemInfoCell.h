@@ -19,8 +19,8 @@ class VerticalLayoutItemInfoCell : public BaseTextBoardCell {
         std::string reuseIdentifier = {});
 
     void arrangeView(const std::string& title, const std::string& subTitle,
-                     const std::string& content, double contentConstrainedHeight,
-                     int lineBreakMode, bool clickable);
+                     const std::string& content, double contentConstrainedHeight, int lineBreakMode,
+                     bool clickable);
     void drawNoShadowInfoCell(const std::string& title, const std::string& subTitle,
                               const std::string& content, bool clickable);
     void drawDashSeparatorNoShadowInfoCell(const std::string& title, const std::string& subTitle,

@@ -17,12 +17,9 @@ void WithTitleImageCell::didCreate() {
     contentView()->addSubview(titleImage_);
 }
 
-void WithTitleImageCell::drawWithTitleImageCellWithTitle(const std::string& title,
-                                                         const std::string& subTitle,
-                                                         const std::string& content,
-                                                         const UIImagePtr& image,
-                                                         int contentLineBreakMode,
-                                                         double cellHeight, bool clickable) {
+void WithTitleImageCell::drawWithTitleImageCellWithTitle(
+    const std::string& title, const std::string& subTitle, const std::string& content,
+    const UIImagePtr& image, int contentLineBreakMode, double cellHeight, bool clickable) {
     drawCellWithTitle(title, subTitle, content, contentLineBreakMode, cellHeight, clickable, true);
     titleImage_->setImage(image);
     titleImage_->setFrame(Rect(10, 5, 24, 24));
