@@ -105,10 +105,6 @@ void setFrameValue(UIView* view, void (*change)(Rect&, double), double value) {
     view->setFrame(f);
 }
 
-GraphicsContext* contextOr(GraphicsContext* context) {
-    return context ? context : GraphicsContext::current();
-}
-
 }  // namespace
 
 // ---- Notice ----
@@ -251,73 +247,48 @@ void UIUtils::addXMoveAnimationForOperaFacebookImageView(double x) {
     s.maskView->layer().addAnimation(move, "");
 }
 
-// ---- Pull to refresh and load more ----
+// ---- Pull to refresh and load more (the framework's, with this module's 4-inch rule) ----
 
 bool UIUtils::shouldLoadNewItems(UIScrollView& scrollView, RefreshHeader& header, bool reloading) {
-    if (!scrollView.isDragging()) return false;
-    double y = scrollView.contentOffset().y;
-    if (header.refreshState() == RefreshHeader::kArmed && y > -65 && y < 0 && !reloading) {
-        header.setRefreshState(RefreshHeader::kNormal);
-        return false;
-    }
-    if (header.refreshState() == RefreshHeader::kNormal && y < -65 && !reloading) {
-        header.setRefreshState(RefreshHeader::kArmed);
-        return true;
-    }
-    return false;
+    return tpvlib::TpvUIUtils::shouldLoadNewItems(scrollView, header, reloading);
 }
 
 void UIUtils::animationForScrollViewDidEndDraggingHeader(UIScrollView* scrollView,
                                                          UIScrollView& tableView,
                                                          RefreshHeader& header) {
-    (void)scrollView;
-    header.setRefreshState(RefreshHeader::kLoading);
-    UIView::animateWithDuration(0.2, [&tableView] { tableView.setContentInset({60, 0, 0, 0}); });
+    tpvlib::TpvUIUtils::animationForScrollViewDidEndDraggingHeader(scrollView, tableView, header);
 }
 
 void UIUtils::dataSourceDidFinishLoadingNewData(UIScrollView& tableView, RefreshHeader& header) {
-    UIView::animateWithDuration(0.3, [&tableView] { tableView.setContentInset({0, 0, 0, 0}); });
-    header.setRefreshState(RefreshHeader::kNormal);
-    header.refreshLastUpdatedDate();
+    tpvlib::TpvUIUtils::dataSourceDidFinishLoadingNewData(tableView, header);
 }
 
 bool UIUtils::shouldLoadOlderItems(UIScrollView& scrollView, double tableViewHeight,
                                    tpvlib::TpvPullRefreshTableFooterView& footer, bool reloading) {
-    using Footer = tpvlib::TpvPullRefreshTableFooterView;
-    if (!scrollView.isDragging() || footer.state() != Footer::kNormal) return false;
     double limit = windowIs4Inch() ? 490 : 390;
-    double y = scrollView.contentOffset().y;
-    if (tableViewHeight - y <= limit && y > 0 && !reloading) {
-        footer.setState(Footer::kLoading);
-        return true;
-    }
-    return false;
+    return tpvlib::TpvUIUtils::shouldLoadOlderItemsWithinLimit(scrollView, tableViewHeight, footer,
+                                                               reloading, limit);
 }
 
 void UIUtils::animationForScrollViewDidEndDraggingFooter(
     UIScrollView* scrollView, UIScrollView& tableView,
     tpvlib::TpvPullRefreshTableFooterView& footer) {
-    (void)scrollView;
-    footer.setState(tpvlib::TpvPullRefreshTableFooterView::kLoading);
-    UIView::animateWithDuration(0.2, [&tableView] { tableView.setContentInset({60, 0, 0, 0}); });
+    tpvlib::TpvUIUtils::animationForScrollViewDidEndDraggingFooter(scrollView, tableView, footer);
 }
 
 void UIUtils::dataSourceDidFinishLoadingOldData(UIScrollView& tableView,
                                                 tpvlib::TpvPullRefreshTableFooterView& footer) {
-    UIView::animateWithDuration(0.3, [&tableView] { tableView.setContentInset({0, 0, 0, 0}); });
-    footer.setState(tpvlib::TpvPullRefreshTableFooterView::kNormal);
+    tpvlib::TpvUIUtils::dataSourceDidFinishLoadingOldData(tableView, footer);
 }
 
 // ---- Text heights ----
 
 double UIUtils::reportTitleHeight(const Message& text) {
-    double h = measure(text, TpvCommonUtils::fontWithSize(17), {300, kUnlimited}).height;
-    return h > 0 ? h + 10 : 0;
+    return tpvlib::TpvUIUtils::reportTitleHeight(text);
 }
 
 double UIUtils::contentHeight(const Message& text, double width) {
-    double h = measure(text, TpvCommonUtils::fontWithSize(15), {width, kUnlimited}).height;
-    return h > 0 ? h + 10 : 0;
+    return tpvlib::TpvUIUtils::contentHeight(text, width);
 }
 
 // ---- Input ----
@@ -349,84 +320,38 @@ std::shared_ptr<UIToolbar> UIUtils::createKeyboardToolbarWithTarget(
 }
 
 void UIUtils::clearSearchBarBackgroundColor(UISearchBar& searchBar) {
-    searchBar.setBackgroundColor(UIColor::clear());
-    if (!searchBar.subviews().empty()) searchBar.subviews().front()->removeFromSuperview();
-    for (const auto& view : searchBar.subviews()) {
-        if (view->className() == "UISearchBarBackground") {
-            view->removeFromSuperview();
-            break;
-        }
-    }
+    tpvlib::TpvUIUtils::clearSearchBarBackgroundColor(searchBar);
 }
 
 // ---- Drawing ----
 
 void UIUtils::draw1PxStroke(GraphicsContext* context, Point startPoint, Point endPoint,
                             const UIColor& color, Size shadowOffset, const UIColor& shadowColor) {
-    GraphicsContext* c = contextOr(context);
-    if (!c) return;
-    c->saveState();
-    c->setLineCap(platform::graphics::LineCap::Square);
-    c->setStrokeColor(color);
-    c->setLineWidth(1);
-    c->setShadow(shadowOffset, 2, shadowColor);
-    c->beginPath();
-    c->moveTo(startPoint.x + 0.5, startPoint.y + 0.5);
-    c->addLineTo(endPoint.x + 0.5, endPoint.y + 0.5);
-    c->strokePath();
-    c->restoreState();
+    tpvlib::TpvUIUtils::draw1PxStroke(context, startPoint, endPoint, color, shadowOffset,
+                                      shadowColor);
 }
 
 void UIUtils::draw1PxDashLine(GraphicsContext* context, Point startPoint, Point endPoint,
                               const UIColor& color, Size shadowOffset, const UIColor& shadowColor,
                               const double pattern[2]) {
-    GraphicsContext* c = contextOr(context);
-    if (!c) return;
-    c->saveState();
-    c->setStrokeColor(color);
-    c->setLineDash(0, {pattern[0], pattern[1]});
-    c->beginPath();
-    c->moveTo(startPoint.x, startPoint.y);
-    c->addLineTo(endPoint.x, endPoint.y);
-    c->setLineWidth(1);
-    c->setShadow(shadowOffset, 1, shadowColor);
-    c->strokePath();
-    c->restoreState();
+    tpvlib::TpvUIUtils::draw1PxDashLine(context, startPoint, endPoint, color, shadowOffset,
+                                        shadowColor, pattern);
 }
 
 void UIUtils::drawGradient(const Rect& rect, const UIColor& fromColor, const UIColor& toColor) {
-    drawGradient(Gradient{{fromColor, toColor}, {0, 1}}, rect);
+    tpvlib::TpvUIUtils::drawGradient(rect, fromColor, toColor);
 }
 
 void UIUtils::drawGradient(const Gradient& gradient, const Rect& rect) {
-    GraphicsContext* c = GraphicsContext::current();
-    if (!c) return;
-    c->saveState();
-    c->clipToRect(rect);
-    double midX = rect.origin.x + rect.size.width / 2;
-    c->drawLinearGradient(gradient.colors, gradient.locations, Point{midX, rect.origin.y},
-                          Point{midX, rect.origin.y + rect.size.height});
-    c->restoreState();
+    tpvlib::TpvUIUtils::drawGradient(gradient, rect);
 }
 
 void UIUtils::drawLineAtPosition(int position, const Rect& rect, const UIColor& color) {
-    double y = 0;
-    if (position == 0) y = rect.origin.y + 0.5;
-    if (position == 1) y = rect.origin.y + rect.size.height - 0.5;
-    drawLineAtHeight(y, rect, color, 1.5);
+    tpvlib::TpvUIUtils::drawLineAtPosition(position, rect, color);
 }
 
 void UIUtils::drawLineAtHeight(double y, const Rect& rect, const UIColor& color, double width) {
-    GraphicsContext* c = GraphicsContext::current();
-    if (!c) return;
-    c->saveState();
-    c->setStrokeColor(color);
-    c->setLineWidth(width);
-    c->beginPath();
-    c->moveTo(rect.origin.x, y);
-    c->addLineTo(rect.origin.x + rect.size.width, y);
-    c->strokePath();
-    c->restoreState();
+    tpvlib::TpvUIUtils::drawLineAtHeight(y, rect, color, width);
 }
 
 // ---- Frame adjusters ----

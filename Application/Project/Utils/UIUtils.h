@@ -22,7 +22,9 @@
 
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIGeometry.h"
+#include "tpvlib/UIElements/TpvRefreshHeader.h"
 #include "tpvlib/Utilities/TpvFeedbackFacade.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 
 namespace platform::graphics {
 class GraphicsContext;
@@ -51,20 +53,9 @@ class UIUtils : public tpvlib::TpvFeedbackFacade<UIUtils> {
     using Size = platform::ui::Size;
 
     // What the utilities need of a list's pull-to-refresh header.
-    class RefreshHeader {
-      public:
-        enum State : int { kArmed = 0, kNormal = 1, kLoading = 2 };
-        virtual ~RefreshHeader() = default;
-        virtual int refreshState() const = 0;
-        virtual void setRefreshState(int state) = 0;
-        virtual void refreshLastUpdatedDate() = 0;
-    };
-
+    using RefreshHeader = tpvlib::TpvRefreshHeader;
     // A prepared gradient for drawGradient(gradient, rect).
-    struct Gradient {
-        std::vector<UIColor> colors;
-        std::vector<double> locations;
-    };
+    using Gradient = tpvlib::TpvUIUtils::Gradient;
 
     // ---- Notice ----
     // Shows the error description AppManager keeps, when it has one, instead of the text.
@@ -113,7 +104,7 @@ class UIUtils : public tpvlib::TpvFeedbackFacade<UIUtils> {
         std::function<void()> hideKeyboardAction);
     static void clearSearchBarBackgroundColor(platform::ui::UISearchBar& searchBar);
 
-    // ---- Drawing (a null context draws into the current one) ----
+    // ---- Drawing (the framework's helpers; a null context draws into the current one) ----
     static void draw1PxStroke(platform::graphics::GraphicsContext* context, Point startPoint,
                               Point endPoint, const UIColor& color, Size shadowOffset,
                               const UIColor& shadowColor);
