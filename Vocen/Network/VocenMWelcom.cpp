@@ -14,6 +14,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/xml/PropertyList.h"
 
 namespace vocen {
 namespace {
@@ -29,26 +30,6 @@ void tellModules(std::initializer_list<VocenModuleKind> kinds, void (VocenMModul
     for (auto kind : kinds) {
         if (auto module = vocenModule(kind)) ((*module).*call)();
     }
-}
-
-std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -276,19 +257,11 @@ std::optional<VocenSessionKey> VocenMWelcom::getEncryKey() const {
 }
 
 void VocenMWelcom::writeUserConfig() const {
-    const std::string plist =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n<dict>\n"
-        "\t<key>userID</key>\n\t<string>" +
-        xmlEscaped(signedInUserID_) +
-        "</string>\n"
-        "\t<key>userPwd</key>\n\t<string>" +
-        xmlEscaped(signedInPassword_) + "</string>\n</dict>\n</plist>\n";
+    platform::Value config = platform::Value::dictionary(
+        {{"userID", signedInUserID_}, {"userPwd", signedInPassword_}});
     std::string error;
-    if (!platform::writeFileAtomically(platform::AppHome::documents() / "usercfg.plist",
-                                       platform::Bytes(plist.begin(), plist.end()), &error)) {
+    if (!platform::PropertyList::writeFile(
+            (platform::AppHome::documents() / "usercfg.plist").string(), config, &error)) {
         vocenLog("usercfg.plist not written: " + error);
     }
 }

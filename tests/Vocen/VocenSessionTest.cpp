@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "VocenSessionFixture.h"
+#include "platform/xml/PropertyList.h"
 
 namespace vocentest {
 namespace {
@@ -58,11 +59,12 @@ TEST_F(VocenSessionTest, FullLoginChainGoesPlainThenEnciphersBodies) {
     EXPECT_TRUE(pumpUntil([&] { return loginServer.connectionCount() == 0; }));
 
     // The user's settings file names the user and holds no password.
-    std::ifstream file(home.root() / "Documents" / "usercfg.plist");
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_NE(text.str().find("<key>userID</key>\n\t<string>alice</string>"), std::string::npos);
-    EXPECT_NE(text.str().find("<key>userPwd</key>\n\t<string></string>"), std::string::npos);
+    auto config =
+        platform::PropertyList::readFile((home.root() / "Documents" / "usercfg.plist").string());
+    ASSERT_TRUE(config);
+    EXPECT_EQ((*config)["userID"].stringValue(), "alice");
+    ASSERT_TRUE((*config)["userPwd"].isString());
+    EXPECT_EQ((*config)["userPwd"].stringValue(), "");
 
     // From now on bodies are enciphered both ways: a message goes out flagged and the server
     // reads it with the key it derived on its own; its answer comes back to the module.
