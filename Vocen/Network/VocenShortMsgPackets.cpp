@@ -19,4 +19,17 @@ void U2C_NOTIFY_SHORT_MSG_T::Usn(MsgUsn& reader) {
     truncated = reader.ranPastEnd();
 }
 
+void C2U_REQ_CHAT_VOICEBEGIN_T::Sn(MsgSn& writer) const { writer << head << peerID; }
+
+void U2C_RESP_CHAT_VOICEBEGIN_T::Usn(MsgUsn& reader) {
+    reader >> head >> tag >> value >> result;
+    truncated = reader.ranPastEnd();
+}
+
+void C2U_REQ_CHAT_VOICEDATA_T::Sn(MsgSn& writer) const {
+    writer << head << value << frameCount << data;
+}
+
+void C2U_REQ_CHAT_VOICEEND_T::Sn(MsgSn& writer) const { writer << head << value; }
+
 }  // namespace vocen

@@ -3,6 +3,7 @@
 // the manual clock, and connect and answer time-outs.
 
 #include "Vocen/Network/VocenMLogin.h"
+#include "Vocen/Network/VocenMSystemMsg.h"
 #include "VocenSessionFixture.h"
 #include "testing/UnansweredListener.h"
 
@@ -13,18 +14,6 @@ using vocen::VocenMFoundation;
 using vocen::VocenMLogin;
 using vocen::VocenMWelcom;
 namespace cmd = vocen::cmd;
-
-// Stands in for the system-message module's part: a 15100 from the server becomes the forced
-// logout notification.
-class ForceLogoutModule : public vocen::VocenMModule {
-  public:
-    void messageHandleCenter(int command, std::span<std::uint8_t>, int flag) override {
-        if (command == cmd::U2C_NOTIFY_FORCE_LOGOUT && flag == 1)
-            platform::NotificationCenter::defaultCenter().post(
-                VocenMLogin::kForceLogoutNotification, this,
-                VocenMFoundation::mwFdConvertParamter(std::int64_t{0}));
-    }
-};
 
 class VocenLoginTest : public VocenSessionFixture {
   protected:
@@ -70,6 +59,7 @@ class VocenLoginTest : public VocenSessionFixture {
         platform::NotificationCenter::defaultCenter().removeObserver(&outcomes);
         VocenMLogin::resetDefault();
         login.reset();
+        vocen::VocenMSystemMsg::resetDefault();
         VocenSessionFixture::TearDown();
     }
 
@@ -344,8 +334,9 @@ TEST_F(VocenLoginTest, LogoutDropsAPendingReconnectStep) {
 }
 
 TEST_F(VocenLoginTest, ForcedLogoutByTheServer) {
-    auto systemModule = std::make_shared<ForceLogoutModule>();
-    vocen::setVocenModule(vocen::VocenModuleKind::SystemMsg, systemModule);
+    // The real system-message module turns the server's 15100 into the forced logout.
+    vocen::VocenMSystemMsg::resetDefault();
+    vocen::VocenMSystemMsg::defaultSys();
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
     outcomes.clear();
