@@ -1,6 +1,7 @@
 #pragma once
 // OrderDetailList: one line of an order, with its pictures in insertion order. Texts missing
-// from the entry read as the empty text ("GG" is the line's specification, kept as normas).
+// from the entry read as the empty text ("GG" holds the product variant of the line, kept as
+// `normas`).
 
 #include <memory>
 #include <vector>

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/security/SecretBox.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/security/SecureRandom.h"
 
 namespace platform {
@@ -116,34 +117,8 @@ ReadResult readPrivateFile(const std::string& path, Bytes& out, std::string* err
 }
 
 bool writePrivateFileAtomically(const std::string& path, ByteView data, std::string* error) {
-    std::string folder = parentOf(path);
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-    if (fd < 0) return fail(error, systemError("cannot create a file in", folder));
-    bool ok = fchmod(fd, 0600) == 0;
-    std::size_t done = 0;
-    while (ok && done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    int closed = close(fd);
-    ok = ok && closed == 0 && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::string message = systemError("cannot write", path);
-        unlink(temp.c_str());
-        return fail(error, message);
-    }
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    // The shared writer creates the file readable by the user alone and renames it into place.
+    return writeFileAtomically(path, Bytes(data.data(), data.data() + data.size()), error);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/foundation/FileUtil.h"
 #include "platform/security/UUID.h"
 
 namespace platform {
@@ -44,16 +45,8 @@ std::optional<std::string> readIdentifier(const std::string& path) {
 }
 
 bool writeIdentifier(const std::string& path, const std::string& identifier) {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
     std::string line = identifier + "\n";
-    bool ok =
-        write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    return writeFileAtomically(path, Bytes(line.begin(), line.end()));
 }
 
 }  // namespace
