@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "platform/coredata/FetchedResultsController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/LocationManager.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImageNamed.h"
@@ -16,6 +19,7 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
+#include "tpvlib/Location/TpvLocationManager.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/Image/TpvImageCache.h"
@@ -47,14 +51,19 @@ UIColor screenBackground() { return UIColor::fromRGB8(225, 229, 231); }
 
 }  // namespace
 
-TpvRootViewController::TpvRootViewController(Context moc) : MOC(std::move(moc)) {}
+TpvRootViewController::TpvRootViewController(Context moc) : MOC(std::move(moc)) {
+    observeSessionRenewal();
+}
 
 TpvRootViewController::TpvRootViewController(Context moc, bool withoutBackButton)
     : MOC(std::move(moc)) {
     noNeedBackButton = withoutBackButton;
+    observeSessionRenewal();
 }
 
 TpvRootViewController::~TpvRootViewController() {
+    // Removed before anything else goes, so no notice reaches a half-destroyed screen.
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (timerTitleLoading_) timerTitleLoading_->invalidate();
 }
 
@@ -489,6 +498,110 @@ TpvRootViewController::Controller TpvRootViewController::prepareFetchRC() {
     fetchedRC = TpvCoreDataUtils::fetchObject(MOC, fetchedRC, entityName, std::string(),
                                               descriptors, predicate);
     return fetchedRC;
+}
+
+// ---- Location ----
+
+void TpvRootViewController::triggerGetLocation() {
+    if (TpvCommonUtils::currentOSVersion() >= 4.2f &&
+        platform::LocationManager::authorizationStatus() ==
+            platform::LocationAuthorizationStatus::Denied) {
+        // The button only closes the alert.
+        platform::ui::UIAlertView::create(TpvTextPool::textForKey("nearbyServiceUnavailableMsg"),
+                                          TpvTextPool::textForKey("locationServiceDeniedMsg"), {},
+                                          TpvTextPool::textForKey("okTitle"))
+            ->show();
+        return;
+    }
+    locationManager =
+        TpvLocationManager::create(sharedAs<TpvRootViewController>(), /*showAlertMsg=*/false);
+    locationManager->getCurrentLocation();
+}
+
+void TpvRootViewController::cancelLocation() {
+    if (auto running = locationManager) running->cancelLocation();
+}
+
+void TpvRootViewController::locationManagerDidReceiveLocation(TpvLocationManager& manager,
+                                                              const platform::Location& location) {
+    (void)manager;
+    TpvSystemInfoManager::instance().setLatitude(location.latitude);
+    TpvSystemInfoManager::instance().setLongitude(location.longitude);
+    locationManager.reset();
+    locationResult(0);
+}
+
+void TpvRootViewController::locationManagerDidFail(TpvLocationManager& manager) {
+    // After a cancel the manager was let go already; this is the time-out's late report.
+    if (userCancelledLocate) {
+        userCancelledLocate = false;
+    }
+    if (locationManager.get() == &manager) locationManager.reset();
+    locationResult(1);
+}
+
+void TpvRootViewController::locationManagerCancelled(TpvLocationManager& manager) {
+    if (locationManager.get() == &manager) locationManager.reset();
+    userCancelledLocate = true;
+    locationResult(1);
+}
+
+// ---- Picker selections ----
+
+void TpvRootViewController::clearPickerSelIndex2Init(std::int32_t count) {
+    auto& info = TpvSystemInfoManager::instance();
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    info.pickerSel0IndexList().assign(n, -1);
+    info.pickerSel1IndexList().assign(n, -1);
+}
+
+std::int32_t TpvRootViewController::pickerList0Index() const {
+    const auto& list = TpvSystemInfoManager::instance().pickerSel0IndexList();
+    if (iFliterIndex < 0 || static_cast<std::size_t>(iFliterIndex) >= list.size()) return 0;
+    const int row = list[static_cast<std::size_t>(iFliterIndex)];
+    return row == -1 ? 0 : row;
+}
+
+void TpvRootViewController::storePickerSelection() {
+    if (!isPickSelChange) return;
+    auto& info = TpvSystemInfoManager::instance();
+    auto store = [this](std::vector<int>& list, int row) {
+        if (iFliterIndex >= 0 && static_cast<std::size_t>(iFliterIndex) < list.size()) {
+            list[static_cast<std::size_t>(iFliterIndex)] = row;
+        }
+    };
+    store(info.pickerSel0IndexList(), pickSel0Index);
+    store(info.pickerSel1IndexList(), pickSel1Index);
+}
+
+// ---- Session renewal ----
+
+void TpvRootViewController::observeSessionRenewal() {
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, kRedoRequestNotify, nullptr,
+        [this](const platform::Notification& n) { redoRequestForSessionExpired(n); });
+}
+
+void TpvRootViewController::registerSessionExpiredForUrl(const std::string& url,
+                                                         std::int32_t requestType) {
+    sessionExpiredUrl = url;
+    sessionExpiredRequestType = requestType;
+    TpvSystemInfoManager::instance().setSessionExpired(true);
+    // The screen's view travels as the notice's object: user info holds only plain values.
+    platform::NotificationCenter::defaultCenter().post(
+        kRefreshSessionNotify, view().get(),
+        platform::Value::dictionary({{kSessionExpiredTypeKey, requestType}}));
+}
+
+void TpvRootViewController::redoRequestForSessionExpired(const platform::Notification& n) {
+    const platform::Value& sessionId = n.userInfo[kSessionIdKey];
+    if (!sessionId.isString() || sessionId.string()->empty() || sessionExpiredUrl.empty()) return;
+    std::optional<std::string> url =
+        TpvCommonUtils::replaceWithNewSessionId(*sessionId.string(), sessionExpiredUrl);
+    if (!url || url->empty()) return;
+    auto facade = TpvAsyncConnectorFacade::create(selfAsDelegate(), sessionExpiredRequestType);
+    connDic[*url] = facade;
+    facade->asyncGet(*url, showAlert_);
 }
 
 }  // namespace tpvlib

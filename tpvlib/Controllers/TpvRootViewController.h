@@ -31,9 +31,11 @@
 #include "platform/uikit/UIViewController.h"
 #include "tpvlib/Controllers/TpvConnectionTriggerHolderDelegate.h"
 #include "tpvlib/Controllers/TpvImageDisplayerDelegate.h"
+#include "tpvlib/Location/TpvLocationFetcherDelegate.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
 
 namespace platform {
+struct Notification;
 class FetchedResultsController;
 class ManagedObjectContext;
 class Timer;
@@ -51,11 +53,13 @@ namespace tpvlib {
 class TpvAsyncConnectorFacade;
 class TpvBarItemButton;
 class TpvConnector;
+class TpvLocationManager;
 
 class TpvRootViewController : public platform::ui::UIViewController,
                               public TpvConnectorDelegate,
                               public TpvImageDisplayerDelegate,
-                              public TpvConnectionTriggerHolderDelegate {
+                              public TpvConnectionTriggerHolderDelegate,
+                              public TpvLocationFetcherDelegate {
   public:
     using Context = std::shared_ptr<platform::ManagedObjectContext>;
     using Controller = std::shared_ptr<platform::FetchedResultsController>;
@@ -153,6 +157,44 @@ class TpvRootViewController : public platform::ui::UIViewController,
     virtual void setFetchCondition() {}
     Controller prepareFetchRC();
 
+    // ---- Location: one request at a time, owned until its final report ----
+    // Asks for the current position unless the user has denied this app location access (then
+    // says so in an alert). The result lands in TpvSystemInfoManager and locationResult().
+    void triggerGetLocation();
+    void forceGetLocation() { triggerGetLocation(); }
+    void getCurrentLocationInfoIfNecessary() { triggerGetLocation(); }
+    void cancelLocation();
+    // 0 success, 1 failure or cancel; for subclasses.
+    virtual void locationResult(std::int32_t result) { (void)result; }
+    void locationManagerDidReceiveLocation(TpvLocationManager& manager,
+                                           const platform::Location& location) override;
+    void locationManagerDidFail(TpvLocationManager& manager) override;
+    void locationManagerCancelled(TpvLocationManager& manager) override;
+    std::shared_ptr<TpvLocationManager> locationManager;
+    bool userCancelledLocate = false;
+
+    // ---- Picker selections kept in TpvSystemInfoManager, one entry per picker panel ----
+    // Both lists become count entries of -1 (nothing chosen).
+    static void clearPickerSelIndex2Init(std::int32_t count);
+    // The stored component-0 row of panel iFliterIndex; 0 when nothing is chosen.
+    std::int32_t pickerList0Index() const;
+    // Keeps the rows turned to, when they changed, as panel iFliterIndex's selection.
+    void storePickerSelection();
+    std::int32_t iFliterIndex = 0;
+    std::int32_t pickSel0Index = 0;
+    std::int32_t pickSel1Index = 0;
+    bool isPickSelChange = false;
+
+    // ---- Session renewal ----
+    // Names of the renewal notices: the screen posts the refresh notice when its request met an
+    // expired session and redoes that request when the redo notice brings a new session id.
+    static constexpr const char* kRedoRequestNotify = "REDO_REQUEST_NOTIFY";
+    static constexpr const char* kSessionIdKey = "SESSION_ID_KEY";
+    static constexpr const char* kRefreshSessionNotify = "REFRESH_SESSION_NOTIFY";
+    static constexpr const char* kSessionExpiredTypeKey = "SESSION_EXPIRED_TYPE_KEY";
+    void registerSessionExpiredForUrl(const std::string& url, std::int32_t requestType) override;
+    void redoRequestForSessionExpired(const platform::Notification& notification);
+
     // ---- Fields subclasses read and write ----
     std::int32_t currentType = 0;
     bool needGoHome = false;
@@ -200,6 +242,7 @@ class TpvRootViewController : public platform::ui::UIViewController,
 
   private:
     std::shared_ptr<TpvConnectorDelegate> selfAsDelegate();
+    void observeSessionRenewal();
     // The frame of the app's first window, where the bar and the notice live.
     static platform::ui::Rect firstWindowFrame();
 
