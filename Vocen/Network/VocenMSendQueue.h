@@ -47,8 +47,8 @@ class VocenMSendQueue : public std::enable_shared_from_this<VocenMSendQueue> {
     };
 
     struct Setup {
-        int targetType = 0;          // SendResultParam::TargetType
-        std::uint16_t command = 0;   // the request's command
+        int targetType = 0;         // SendResultParam::TargetType
+        std::uint16_t command = 0;  // the request's command
         const char* resultName = "";
         const char* failedName = "";
         const char* strayAnswerLog = "";  // logged when an answer finds the list empty

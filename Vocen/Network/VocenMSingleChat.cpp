@@ -58,16 +58,16 @@ void VocenMSingleChat::resetDefault() {
 
 VocenMSingleChat::VocenMSingleChat()
     : sendList_(std::make_shared<VocenMSendQueue>(
-          this, VocenMSendQueue::Setup{
-                    SendResultParam::kTargetUser, cmd::C2U_REQ_SHORT_MSG, kSendResult,
-                    kSendFailed, "short message answer with nothing waiting",
-                    [](MsgSn& writer, const VocenMSendQueue::Outgoing& outgoing) {
-                        C2U_REQ_SHORT_MSG_T request;
-                        request.receiverID = outgoing.receiverID;
-                        request.contentType = outgoing.contentType;
-                        request.content = outgoing.content;
-                        request.Sn(writer);
-                    }})) {}
+          this,
+          VocenMSendQueue::Setup{SendResultParam::kTargetUser, cmd::C2U_REQ_SHORT_MSG, kSendResult,
+                                 kSendFailed, "short message answer with nothing waiting",
+                                 [](MsgSn& writer, const VocenMSendQueue::Outgoing& outgoing) {
+                                     C2U_REQ_SHORT_MSG_T request;
+                                     request.receiverID = outgoing.receiverID;
+                                     request.contentType = outgoing.contentType;
+                                     request.content = outgoing.content;
+                                     request.Sn(writer);
+                                 }})) {}
 
 int VocenMSingleChat::sendMessage(std::shared_ptr<VocenMessage> message) {
     return sendList_->send(std::move(message));

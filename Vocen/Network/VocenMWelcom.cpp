@@ -161,9 +161,9 @@ void VocenMWelcom::connectNotify(bool connected) {
 void VocenMWelcom::disconnectNotify(bool timedOut) {
     auto keep = shared_from_this();
     if (applicationActive() && loginState() == 2 && server_ > kLoginServer) {
-        tellModules({VocenModuleKind::ChatRoom, VocenModuleKind::SingleChat,
-                     VocenModuleKind::Group},
-                    &VocenMModule::willResignActive);
+        tellModules(
+            {VocenModuleKind::ChatRoom, VocenModuleKind::SingleChat, VocenModuleKind::Group},
+            &VocenMModule::willResignActive);
         server_ = kUserServerLost;
     } else if (loginState() == 4) {
         connectNotify(false);
