@@ -32,16 +32,6 @@ std::shared_ptr<VocenMSingleChat> gInstance;
 
 std::shared_ptr<VocenMFoundation> hub() { return VocenMFoundation::defaultMFd(); }
 
-// Runs the task on the kit's thread and waits for it.
-template <class F>
-void onKitThread(F&& task) {
-    if (platform::RunLoop::isMainThread()) {
-        task();
-    } else {
-        platform::dispatch::mainQueue()->sync(std::forward<F>(task));
-    }
-}
-
 }  // namespace
 
 std::shared_ptr<VocenMSingleChat> VocenMSingleChat::defalutSc() {
@@ -66,68 +56,25 @@ void VocenMSingleChat::resetDefault() {
         setVocenModule(VocenModuleKind::SingleChat, nullptr);
 }
 
-int VocenMSingleChat::sendMessage(std::shared_ptr<VocenMessage> message) {
-    if (!message) return kNoMessage;
-    int result = kNoMessage;
-    onKitThread([&] { result = sendOnKitThread(std::move(message)); });
-    return result;
-}
+VocenMSingleChat::VocenMSingleChat()
+    : sendList_(std::make_shared<VocenMSendQueue>(
+          this,
+          VocenMSendQueue::Setup{SendResultParam::kTargetUser, cmd::C2U_REQ_SHORT_MSG, kSendResult,
+                                 kSendFailed, "short message answer with nothing waiting",
+                                 [](MsgSn& writer, const VocenMSendQueue::Outgoing& outgoing) {
+                                     C2U_REQ_SHORT_MSG_T request;
+                                     request.receiverID = outgoing.receiverID;
+                                     request.contentType = outgoing.contentType;
+                                     request.content = outgoing.content;
+                                     request.Sn(writer);
+                                 }})) {}
 
-int VocenMSingleChat::sendOnKitThread(std::shared_ptr<VocenMessage> message) {
-    sendList_.push_back(message);
-    if (sendList_.size() > 1) return kSent;
-    const int result = directSendMessage(message);
-    if ((result == kBadType || result == kBadContent) && !sendList_.empty() &&
-        sendList_.front() == message) {
-        // The caller hears the refusal from the result; the message never was on the wire.
-        sendList_.pop_front();
-    }
-    return result;
+int VocenMSingleChat::sendMessage(std::shared_ptr<VocenMessage> message) {
+    return sendList_->send(std::move(message));
 }
 
 int VocenMSingleChat::directSendMessage(const std::shared_ptr<VocenMessage>& message) {
-    if (!message) return kNoMessage;
-    if (message->type() < VocenMessage::kTypeText || message->type() > VocenMessage::kTypeVoice)
-        return kBadType;
-    auto content = VocenPacketUtil::contentOfMessage(*message);
-    if (!content || content->bytes.empty()) return kBadContent;
-    const auto& receiver = message->receiverID();
-    if (!receiver || receiver->empty()) return kBadContent;
-
-    C2U_REQ_SHORT_MSG_T request;
-    request.receiverID = *receiver;
-    request.contentType = content->type;
-    if (!request.content.assign(content->bytes)) return kBadContent;
-    MsgSn writer(content->bytes.size() < kSmallContent ? MsgSn::kInlineCapacity
-                                                       : MsgSn::kMaxCapacity);
-    request.Sn(writer);
-    // A receiver or content too long for its field (or the packet) is refused, never cut.
-    if (writer.Finish() <= 0) return kBadContent;
-
-    const int result = hub()->mwFdNetworkSend(writer.packet(), cmd::C2U_REQ_SHORT_MSG);
-    if (result == kSent) return kSent;
-    failAll();
-    return result;
-}
-
-void VocenMSingleChat::sendHead() {
-    while (!sendList_.empty()) {
-        auto head = sendList_.front();
-        const int result = directSendMessage(head);
-        if (result != kBadType && result != kBadContent) return;
-        // Its sender was told 1 when it queued, so it hears of the refusal now.
-        sendList_.pop_front();
-        SendResultParam param{SendResultParam::kTargetUser, false, head};
-        post(kSendFailed, &param);
-    }
-}
-
-void VocenMSingleChat::failAll() {
-    while (!sendList_.empty()) {
-        SendResultParam param{SendResultParam::kTargetUser, false, sendList_.front()};
-        sendList_.pop_front();
-        post(kSendFailed, &param);
-    }
+    return sendList_->sendNow(message);
 }
 
 void VocenMSingleChat::post(const char* name, const void* record) {
@@ -172,15 +119,7 @@ void VocenMSingleChat::handleSendAnswer(std::span<std::uint8_t> packet) {
     if (reader.Init(packet.data(), static_cast<unsigned>(packet.size()), 1) != 0) return;
     U2C_RESP_SHORT_MSG_T record;
     record.Usn(reader);
-    if (sendList_.empty()) {
-        // Its message was already reported failed (or dropped by a reset).
-        vocenLog("short message answer with nothing waiting");
-        return;
-    }
-    SendResultParam param{SendResultParam::kTargetUser, record.succeeded(), sendList_.front()};
-    sendList_.pop_front();
-    sendHead();
-    post(kSendResult, &param);
+    sendList_->answered(record.succeeded());
 }
 
 void VocenMSingleChat::setCurrentFriend(std::uint32_t friendId) {
@@ -258,18 +197,7 @@ std::optional<std::string> VocenMSingleChat::createFile(const std::string& direc
 void VocenMSingleChat::willResignActive() {
     voiceBegin_ = false;
     canVoice_ = true;
-    if (!platform::RunLoop::isMainThread()) {
-        platform::dispatch::mainQueue()->async([] {
-            std::shared_ptr<VocenMSingleChat> self;
-            {
-                std::lock_guard lock(gInstanceMutex);
-                self = gInstance;
-            }
-            if (self) self->failAll();
-        });
-        return;
-    }
-    failAll();
+    sendList_->failAllOnKitThread();
 }
 
 void VocenMSingleChat::didBecomeActive() {

@@ -2,17 +2,11 @@
 // VocenMSingleChat: the kit's one-to-one chat service (one instance, defalutSc(), registered
 // with the hub as the single-chat module when it is made).
 //
-// Sending: messages to one member go to the user server as 15200 strictly one at a time. The
-// send list holds every message accepted for sending, oldest first; its head is the one on the
-// wire. Each answer 15201 belongs to the head (pairing is by order alone): the head leaves the
-// list, the next message goes on the wire, and only then is the answer reported. Outcomes are
-// notifications on the default centre, object this service, user info {"param": the address of
-// a SendResultParam valid only during the post}:
+// Sending: messages to one member go to the user server as 15200 strictly one at a time, each
+// answered by 15201, through the shared send queue (VocenMSendQueue), which posts:
 //   kSendResult  (answer came)  {1, true when the server accepted it, the message}
 //   kSendFailed  (no answer can come) {1, false, the message}
-// A send that the connection refuses fails every message in the list, the one tried first. So
-// does losing the connection while messages wait (willResignActive(), clear()): nothing stays
-// behind a message whose answer can no longer come.
+// Losing the connection while messages wait (willResignActive(), clear()) fails them all.
 //
 // Receiving: a message delivered by the server (15202) is posted as kReceived with its
 // U2C_NOTIFY_SHORT_MSG_T; the service stores nothing itself (writeSystemMsg() is the history
@@ -22,18 +16,16 @@
 // public API offers no entry to it.
 //
 // Thread: the kit's thread (the main run loop). sendMessage() may be called from any thread
-// (the voice uploader's queue): it runs on the kit's thread and waits there, so the list and
-// the notifications stay on one thread.
+// (the voice uploader's queue), as the send queue allows.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "Vocen/Network/VocenMModule.h"
+#include "Vocen/Network/VocenMSendQueue.h"
 
 namespace vocen {
 
@@ -50,12 +42,11 @@ class VocenMSingleChat : public VocenMModule {
     static constexpr const char* kVoiceBegin = "resp_u_ctvcbegin";
     static constexpr const char* kVoiceBeginFailed = "resp_u_ctvcbegin_er";
 
-    static constexpr int kSent = 1;
-    static constexpr int kNoMessage = -1;
-    static constexpr int kBadType = -2;
-    static constexpr int kBadContent = -3;
-    // Contents below this many bytes fit the writer's inline buffer.
-    static constexpr std::size_t kSmallContent = 924;
+    static constexpr int kSent = VocenMSendQueue::kSent;
+    static constexpr int kNoMessage = VocenMSendQueue::kNoMessage;
+    static constexpr int kBadType = VocenMSendQueue::kBadType;
+    static constexpr int kBadContent = VocenMSendQueue::kBadContent;
+    static constexpr std::size_t kSmallContent = VocenMSendQueue::kSmallContent;
 
     static std::shared_ptr<VocenMSingleChat> defalutSc();
     // Unregisters and drops the instance without reporting anything (tests, kit shutdown).
@@ -104,21 +95,17 @@ class VocenMSingleChat : public VocenMModule {
     // Back to the state at creation; waiting messages are reported failed first.
     void clear() override;
 
-    std::size_t pendingCount() const { return sendList_.size(); }
+    std::size_t pendingCount() const { return sendList_->size(); }
 
   private:
-    VocenMSingleChat() = default;
-    int sendOnKitThread(std::shared_ptr<VocenMessage> message);
-    // Sends the head of the list, dropping (and reporting) heads that cannot be encoded.
-    void sendHead();
-    void failAll();
+    VocenMSingleChat();
     void post(const char* name, const void* record);
     void handleSendAnswer(std::span<std::uint8_t> packet);
 
     std::uint32_t currentChatid_ = 0;
     bool voiceBegin_ = false;
     bool canVoice_ = true;
-    std::deque<std::shared_ptr<VocenMessage>> sendList_;
+    std::shared_ptr<VocenMSendQueue> sendList_;
 };
 
 }  // namespace vocen

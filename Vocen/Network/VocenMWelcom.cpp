@@ -161,8 +161,9 @@ void VocenMWelcom::connectNotify(bool connected) {
 void VocenMWelcom::disconnectNotify(bool timedOut) {
     auto keep = shared_from_this();
     if (applicationActive() && loginState() == 2 && server_ > kLoginServer) {
-        tellModules({VocenModuleKind::ChatRoom, VocenModuleKind::SingleChat},
-                    &VocenMModule::willResignActive);
+        tellModules(
+            {VocenModuleKind::ChatRoom, VocenModuleKind::SingleChat, VocenModuleKind::Group},
+            &VocenMModule::willResignActive);
         server_ = kUserServerLost;
     } else if (loginState() == 4) {
         connectNotify(false);
@@ -364,7 +365,8 @@ void VocenMWelcom::didBecomeActive() {
 void VocenMWelcom::clear() {
     auto keep = shared_from_this();
     if (hooks_.clearPortal) hooks_.clearPortal();
-    tellModules({VocenModuleKind::SingleChat, VocenModuleKind::ChatRoom}, &VocenMModule::clear);
+    tellModules({VocenModuleKind::SingleChat, VocenModuleKind::ChatRoom, VocenModuleKind::Group},
+                &VocenMModule::clear);
     hub()->mwFdReset();
     server_ = kNone;
     setCanEncry(false);

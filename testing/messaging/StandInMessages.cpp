@@ -58,6 +58,31 @@ std::optional<StandInShortMessage> readShortMessageRequest(ByteSpan body) {
     return whole(reader, message);
 }
 
+std::optional<StandInGroupMessage> readGroupMessageRequest(ByteSpan body) {
+    StandInBodyReader reader(body);
+    auto group = reader.text();
+    auto type = reader.u8();
+    auto content = reader.buf16();
+    if (!group || !type || !content) return std::nullopt;
+    StandInGroupMessage message;
+    message.groupID = *group;
+    message.contentType = *type;
+    message.content = *content;
+    return whole(reader, message);
+}
+
+std::optional<StandInGroupMessage> readGroupMessageNotify(ByteSpan body) {
+    StandInBodyReader reader(body);
+    auto group = reader.text();
+    auto type = reader.u8();
+    auto sender = reader.text();
+    auto time = reader.u32();
+    auto content = reader.buf16();
+    if (!group || !type || !sender || !time || !content) return std::nullopt;
+    StandInGroupMessage message{*group, *type, *sender, *time, *content};
+    return whole(reader, message);
+}
+
 platform::Bytes loginAnswerBody(std::uint8_t result, const std::string& userServer,
                                 std::uint16_t userPort, const std::string& userKey,
                                 const std::string& portalURL) {
@@ -77,6 +102,16 @@ platform::Bytes shortMessageAnswerBody(const std::string& tag, std::uint8_t resu
 platform::Bytes shortMessageNotifyBody(const StandInShortMessage& message) {
     StandInBodyWriter writer;
     writer.text(message.peerID).u8(message.contentType).u32(message.time).buf16(message.content);
+    return writer.take();
+}
+
+platform::Bytes groupMessageNotifyBody(const StandInGroupMessage& message) {
+    StandInBodyWriter writer;
+    writer.text(message.groupID)
+        .u8(message.contentType)
+        .text(message.senderID)
+        .u32(message.time)
+        .buf16(message.content);
     return writer.take();
 }
 

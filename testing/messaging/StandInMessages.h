@@ -27,6 +27,9 @@ inline constexpr std::uint16_t kOnline = 15006;
 inline constexpr std::uint16_t kShortMessage = 15200;
 inline constexpr std::uint16_t kShortMessageAnswer = 15201;
 inline constexpr std::uint16_t kShortMessageNotify = 15202;
+inline constexpr std::uint16_t kGroupMessage = 15402;
+inline constexpr std::uint16_t kGroupMessageAnswer = 15403;
+inline constexpr std::uint16_t kGroupMessageNotify = 15404;
 }  // namespace command
 
 struct StandInLoginRequest {
@@ -51,6 +54,15 @@ struct StandInShortMessage {
     platform::Bytes content;
 };
 
+// A group message: the group, its sender (deliveries only), content, and time (deliveries only).
+struct StandInGroupMessage {
+    std::string groupID;
+    std::uint8_t contentType = 0;
+    std::string senderID;
+    std::uint32_t time = 0;
+    platform::Bytes content;
+};
+
 struct StandInContent {
     std::uint8_t type = 0;
     std::string text;          // type 0
@@ -64,6 +76,10 @@ struct StandInContent {
 std::optional<StandInLoginRequest> readLoginRequest(ByteSpan body);
 std::optional<StandInUserLoginRequest> readUserLoginRequest(ByteSpan body);
 std::optional<StandInShortMessage> readShortMessageRequest(ByteSpan body);
+// 15402: group, content type, content.
+std::optional<StandInGroupMessage> readGroupMessageRequest(ByteSpan body);
+// 15404: group, content type, sender, time, content.
+std::optional<StandInGroupMessage> readGroupMessageNotify(ByteSpan body);
 
 // 15001: the user server's address goes in a 16-byte NUL-padded field, the user key in 32.
 platform::Bytes loginAnswerBody(std::uint8_t result, const std::string& userServer,
@@ -75,6 +91,8 @@ platform::Bytes resultAnswerBody(std::uint8_t result);
 platform::Bytes shortMessageAnswerBody(const std::string& tag, std::uint8_t result);
 // 15202.
 platform::Bytes shortMessageNotifyBody(const StandInShortMessage& message);
+// 15404.
+platform::Bytes groupMessageNotifyBody(const StandInGroupMessage& message);
 
 std::optional<StandInContent> readContent(std::uint8_t type, ByteSpan content);
 platform::Bytes textContent(const std::string& text);

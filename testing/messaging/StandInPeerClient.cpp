@@ -48,6 +48,13 @@ bool StandInPeerClient::sendShortMessage(const std::string& receiverID, std::uin
     return sendAll(codec_.encode(command::kShortMessage, body.bytes()));
 }
 
+bool StandInPeerClient::sendGroupMessage(const std::string& groupID, std::uint8_t contentType,
+                                         const platform::Bytes& content) {
+    StandInBodyWriter body;
+    body.text(groupID).u8(contentType).buf16(content);
+    return sendAll(codec_.encode(command::kGroupMessage, body.bytes()));
+}
+
 std::optional<StandInPacket> StandInPeerClient::readPacket(double seconds) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(

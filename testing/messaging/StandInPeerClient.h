@@ -2,7 +2,8 @@
 // StandInPeerClient: a second member connected to the stand-in user server, so a test can have
 // someone else send to (and receive from) the client under test. It speaks the protocol with
 // the stand-in codec over a plain blocking socket: it logs in with a user key the server knows
-// (StandInUserServer::acceptUserKey), then sends one-to-one messages and reads what arrives.
+// (StandInUserServer::acceptUserKey), then sends one-to-one and group messages and reads what
+// arrives.
 //
 // Reads wait on the socket for at most a bound and answer nothing when it passes; the server
 // answers from its own thread, so the test's run loop need not turn meanwhile.
@@ -30,6 +31,9 @@ class StandInPeerClient {
     bool logIn(std::uint16_t port, const std::string& userKey);
     // Sends a 15200 to the receiver.
     bool sendShortMessage(const std::string& receiverID, std::uint8_t contentType,
+                          const platform::Bytes& content);
+    // Sends a 15402 to the group.
+    bool sendGroupMessage(const std::string& groupID, std::uint8_t contentType,
                           const platform::Bytes& content);
     // The next packet from the server, or nothing after `seconds` of silence or a broken stream.
     std::optional<StandInPacket> readPacket(double seconds = 5.0);

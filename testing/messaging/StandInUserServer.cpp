@@ -1,5 +1,7 @@
 #include "testing/messaging/StandInUserServer.h"
 
+#include <algorithm>
+
 #include "testing/messaging/StandInMessages.h"
 
 namespace standin {
@@ -22,6 +24,17 @@ void StandInUserServer::setLoginResult(std::uint8_t result) {
 void StandInUserServer::setMessageResult(std::uint8_t result) {
     std::lock_guard lock(mutex_);
     messageResult_ = result;
+}
+
+void StandInUserServer::setGroupMembers(const std::string& groupID,
+                                        std::vector<std::string> members) {
+    std::lock_guard lock(mutex_);
+    groups_[groupID] = std::move(members);
+}
+
+void StandInUserServer::setGroupResult(std::uint8_t result) {
+    std::lock_guard lock(mutex_);
+    groupResult_ = result;
 }
 
 void StandInUserServer::setDeliveryTime(std::uint32_t seconds) {
@@ -72,6 +85,37 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
                 }
             }
             answer(id, packet.command, command::kShortMessageAnswer,
+                   shortMessageAnswerBody("", result));
+            break;
+        }
+        case command::kGroupMessage: {
+            auto message = readGroupMessageRequest(packet.body);
+            std::uint8_t result = 1;
+            std::uint32_t time;
+            std::vector<std::string> others;
+            {
+                std::lock_guard lock(mutex_);
+                time = deliveryTime_;
+                auto group = message ? groups_.find(message->groupID) : groups_.end();
+                if (group != groups_.end()) {
+                    const auto& members = group->second;
+                    if (std::find(members.begin(), members.end(), connection.userID) !=
+                        members.end()) {
+                        result = groupResult_;
+                        for (const auto& member : members)
+                            if (member != connection.userID) others.push_back(member);
+                    }
+                }
+            }
+            if (result == 0) {
+                StandInGroupMessage delivery{message->groupID, message->contentType,
+                                             connection.userID, time, message->content};
+                const auto body = groupMessageNotifyBody(delivery);
+                for (const auto& member : others)
+                    if (auto to = connectionOf(member))
+                        push(*to, command::kGroupMessageNotify, body);
+            }
+            answer(id, packet.command, command::kGroupMessageAnswer,
                    shortMessageAnswerBody("", result));
             break;
         }

@@ -4,12 +4,16 @@
 // again, as a reconnecting client resends it), answers 15003 plain and then switches that
 // connection's cipher on; it answers logout (15004) with 15005, takes keep-alives (15006), and
 // answers each one-to-one message (15200) with 15201 and delivers it as 15202 to the receiver
-// when the receiver is connected. Everything it receives is recorded (see StandInPacketServer).
+// when the receiver is connected. A group message (15402) to a known group is answered with
+// 15403 and delivered as 15404 to every other member of the group who is connected; one to an
+// unknown group, or from a non-member, is refused with 1. Everything it receives is recorded (see
+// StandInPacketServer).
 
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "testing/messaging/StandInPacketServer.h"
 
@@ -27,6 +31,10 @@ class StandInUserServer : public StandInPacketServer {
     void setLoginResult(std::uint8_t result);
     // The 15201 result.
     void setMessageResult(std::uint8_t result);
+    // Makes (or replaces) a group of these user ids.
+    void setGroupMembers(const std::string& groupID, std::vector<std::string> members);
+    // The 15403 result for an accepted group message.
+    void setGroupResult(std::uint8_t result);
     // The time written into delivered messages.
     void setDeliveryTime(std::uint32_t seconds);
 
@@ -39,6 +47,8 @@ class StandInUserServer : public StandInPacketServer {
     std::uint8_t loginResult_ = 0;
     std::uint8_t messageResult_ = 0;
     std::uint32_t deliveryTime_ = 1700000000;
+    std::map<std::string, std::vector<std::string>> groups_;
+    std::uint8_t groupResult_ = 0;
 };
 
 }  // namespace standin
