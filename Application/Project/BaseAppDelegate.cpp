@@ -11,8 +11,12 @@
 
 #include "Application/Project/Logger/LogUploader.h"
 #include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
+#include "Application/Project/Utils/DataProvider.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,6 +30,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
@@ -106,6 +111,23 @@ void BaseAppDelegate::waitForLogUploads() {
         runs.swap(logUploads_->runs);
     }
     for (LogUploads::Run& run : runs) run.thread.join();
+}
+
+void BaseAppDelegate::prepareDataStores() {
+    // The object graph lives for one run only (the original deleted its store at every start),
+    // so the context is in memory; every screen shares it.
+    datastore::EntityModel::registerEntities();
+    auto context = platform::ManagedObjectContext::create();
+    DataProvider::instance()->setMOC(context);
+    CommonMethod::getInstance().setMOC(context);
+    tpvlib::TpvDBConnection::prepareBizDB();
+}
+
+void BaseAppDelegate::closeDataStores() {
+    if (const auto& context = DataProvider::instance()->MOC()) {
+        if (context->hasChanges() && !context->save()) TPV_LOG("Failed to save the object context");
+    }
+    tpvlib::TpvDBConnection::closeDB();
 }
 
 void BaseAppDelegate::prepareCrashReporter() {

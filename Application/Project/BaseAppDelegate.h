@@ -87,7 +87,8 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     // Logs what the crash reporter kept of the last run's crash (the log uploader sends it),
     // then enables the reporter for this run.
     virtual void prepareCrashReporter();
-    virtual void prepareDataStores() {}
+    // The per-run object context (in memory) and the offline SQLite database.
+    virtual void prepareDataStores();
     virtual void generateConnectionIdentifier() {}
     virtual void showSplash() {}
     // Registers the app with the chat-sharing SDK under the configured app id.
@@ -99,7 +100,8 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     // Starts a new log uploader on a thread of its own.
     virtual void triggerLogUpload();
     virtual void releaseCachedMemory() {}
-    virtual void closeDataStores() {}
+    // Saves the object context and closes the database.
+    virtual void closeDataStores();
     // A URL handed to the app by the sharing SDK's app; false when it is not the SDK's.
     virtual bool handleSharingURL(const std::string& url);
 

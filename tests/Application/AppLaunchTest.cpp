@@ -11,6 +11,10 @@
 #include "AppTestEnvironment.h"
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Communication/UserDataManager.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "Application/Project/Utils/DataProvider.h"
+#include "platform/coredata/ManagedObject.h"
+#include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
@@ -19,6 +23,7 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -170,6 +175,28 @@ TEST_F(AppLaunchTest, LaunchPreparesFoldersSessionAndLanguage) {
     EXPECT_EQ(*title.textColor, platform::ui::UIColor::fromRGB8(51, 51, 51));
     EXPECT_EQ(title.textShadowColor->alpha(), 0);
     EXPECT_EQ(title.font->pointSize(), 19);
+}
+
+// The real data-store steps, with the log upload (a thread of its own) left out.
+class DataStoreDelegate : public BaseAppDelegate {
+  protected:
+    void triggerLogUpload() override {}
+};
+
+TEST_F(AppLaunchTest, DataStoresOpenAtLaunchAndCloseAtTermination) {
+    auto delegate = std::make_shared<DataStoreDelegate>();
+    UIApplication::sharedApplication().setDelegate(delegate);
+    UIApplication::sharedApplication().launch();
+    const auto& context = application::DataProvider::instance()->MOC();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(application::CommonMethod::getInstance().MOC(), context);
+    EXPECT_NE(tpvlib::TpvDBConnection::sharedHandle(), nullptr);
+    EXPECT_TRUE(fs::exists(home_.root() / "Documents" / "PelmarDB_1.1.9.sqlite"));
+    EXPECT_NE(context->insert("InformationList"), nullptr);
+    UIApplication::sharedApplication().terminate();
+    EXPECT_EQ(tpvlib::TpvDBConnection::sharedHandle(), nullptr);
+    EXPECT_FALSE(context->hasChanges());  // saved on the way out
+    application::DataProvider::instance()->reset();
 }
 
 TEST_F(AppLaunchTest, StoredLanguageWinsAtLaunch) {
