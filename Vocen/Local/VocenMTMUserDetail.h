@@ -17,7 +17,7 @@ namespace vocen {
 
 struct HttpChat;
 struct HttpUser;
-class HttpApp;
+struct HttpApp;
 
 struct VocenMTMUserDetail {
     bool ifWholeInfo = false;
