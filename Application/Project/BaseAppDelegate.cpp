@@ -16,6 +16,7 @@
 #include "Application/Project/Utils/DataProvider.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "DataStore/Entity/EntityModel.h"
+#include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -61,6 +62,25 @@ void postNetworkStatus(int status) {
     platform::NotificationCenter::defaultCenter().post(BaseAppDelegate::kNetworkStatusNotification,
                                                        nullptr,
                                                        Value::dictionary({{"status", status}}));
+}
+
+// The digits of a hex text as bytes; none when it holds anything else or an odd count.
+std::optional<std::vector<std::uint8_t>> bytesFromHex(const std::string& text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -174,6 +194,7 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     AppManager& manager = AppManager::instance();
     manager.prepareData();
     ProjectAPI::getInstance().setCommon(manager.common());
+    prepareMessagingKit();
     manager.getAllUserProfiles();
     manager.setDeviceToken(std::string());
     // The framework posts the application's envelope without knowing the session state.
@@ -201,6 +222,23 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     splashTimer_ = platform::Timer::scheduled(kSplashDuration, false,
                                               [this](platform::Timer&) { endSplash(); });
     return true;
+}
+
+void BaseAppDelegate::prepareMessagingKit() {
+    const platform::Settings& settings = platform::Settings::instance();
+    vocen::VocenConfig config;
+    config.appKey = settings.string("messagingAppKey");
+    const std::string builtInHost = settings.string("kitBuiltInLoginServer");
+    if (!builtInHost.empty()) config.builtInLoginHost = builtInHost;
+    auto constant = bytesFromHex(settings.string("kitSessionKeyConstantHex"));
+    if (constant && constant->size() == vocen::VocenConfig::kCipherConstantSize) {
+        config.cipherConstant = std::move(*constant);
+    } else {
+        // Without the constant no session key can be agreed on with the user server.
+        TPV_LOG("No usable session-key constant is configured (48 hex digits); the messaging "
+                "kit runs plain");
+    }
+    vocen::setVocenConfig(std::move(config));
 }
 
 void BaseAppDelegate::registerSharingApp() {

@@ -3,9 +3,10 @@
 // program hands it to UIApplicationMain; from then on the run loop starts all work through it.
 //
 // The launch prepares what the screens rely on, in this order: the working folders, the
-// session state and its common request parameters, the empty device token, the language, the
-// device facts, the look of the navigation bars, the network watcher, and the one window (key
-// and visible, with the status bar hidden while the splash is up). The splash is ended once:
+// session state and its common request parameters, the messaging kit's configuration, the
+// empty device token, the language, the device facts, the look of the navigation bars, the
+// network watcher, and the one window (key and visible, with the status bar hidden while the
+// splash is up). The splash is ended once:
 // 5 s after launch, or earlier when a push token arrives.
 //
 // Hook points: the launch and lifecycle steps that belong to parts of the app not built yet
@@ -107,6 +108,9 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
 
   private:
     void makeWorkingDir();
+    // Hands the messaging kit its settings: the application key, the built-in login server and
+    // the session-key constant (without a usable one the kit runs plain, which is logged).
+    void prepareMessagingKit();
     void arrangeSolidColorNavigationBar();
     void initNetworkListener();
     void handleCrashReport();

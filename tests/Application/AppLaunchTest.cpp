@@ -13,6 +13,8 @@
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/DataProvider.h"
+#include "Vocen/Network/VocenMWelcom.h"
+#include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObject.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -23,6 +25,7 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "testing/DebugLogEntries.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
@@ -103,6 +106,13 @@ class AppLaunchTest : public AppTest {
     }
 };
 
+std::vector<std::uint8_t> bytesOfHex(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 bool signalBlocked(int sig) {
     sigset_t current;
     pthread_sigmask(SIG_BLOCK, nullptr, &current);
@@ -175,6 +185,59 @@ TEST_F(AppLaunchTest, LaunchPreparesFoldersSessionAndLanguage) {
     EXPECT_EQ(*title.textColor, platform::ui::UIColor::fromRGB8(51, 51, 51));
     EXPECT_EQ(title.textShadowColor->alpha(), 0);
     EXPECT_EQ(title.font->pointSize(), 19);
+}
+
+TEST_F(AppLaunchTest, LaunchHandsTheMessagingSettingsToTheKit) {
+    const std::string defaultConstant =
+        platform::Settings::instance().string("kitSessionKeyConstantHex");
+    struct Case {
+        const char* what;
+        std::string appKey, builtInHost, constantHex;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"the defaults", platform::Settings::instance().string("messagingAppKey"),
+         platform::Settings::instance().string("kitBuiltInLoginServer"), defaultConstant, false},
+        {"other values", "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a", "10.20.30.40",
+         "000102030405060708090a0b0c0d0e0f1011121314151617", false},
+        {"no constant", "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a", "10.20.30.40", "", true},
+        {"a short constant", "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a", "10.20.30.40",
+         defaultConstant.substr(2), true},
+        {"a constant that is not hex", "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a", "10.20.30.40",
+         "zz" + defaultConstant.substr(2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIApplication::resetForTesting();
+        vocen::setVocenConfig({});
+        vocen::VocenMWelcom::resetDefault();
+        platform::Settings::instance().set("messagingAppKey", c.appKey);
+        platform::Settings::instance().set("kitBuiltInLoginServer", c.builtInHost);
+        platform::Settings::instance().set("kitSessionKeyConstantHex", c.constantHex);
+        const std::size_t plainLinesBefore = testing::countDebugLogEntries("kit runs plain");
+
+        auto delegate = launch();
+
+        const vocen::VocenConfig config = vocen::vocenConfig();
+        EXPECT_EQ(config.appKey, c.appKey);
+        EXPECT_EQ(config.builtInLoginHost, c.builtInHost);
+        EXPECT_EQ(config.builtInLoginPort, 8888);
+        if (c.plain) {
+            EXPECT_TRUE(config.cipherConstant.empty());
+        } else {
+            ASSERT_EQ(config.cipherConstant.size(), 24u);
+            EXPECT_EQ(config.cipherConstant, bytesOfHex(c.constantHex));
+        }
+        EXPECT_EQ(testing::countDebugLogEntries("kit runs plain") - plainLinesBefore,
+                  c.plain ? 1u : 0u);
+        // The kit's session, made after the launch, sends that key to that server.
+        auto session = vocen::VocenMWelcom::defaultWc();
+        EXPECT_EQ(session->appKey(), c.appKey);
+        EXPECT_EQ(session->loginServer(), c.builtInHost);
+        EXPECT_EQ(session->config().hasCipherConstant(), !c.plain);
+    }
+    vocen::VocenMWelcom::resetDefault();
+    vocen::setVocenConfig({});
 }
 
 // The real data-store steps, with the log upload (a thread of its own) left out.
