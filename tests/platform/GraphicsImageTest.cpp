@@ -255,6 +255,10 @@ TEST(GraphicsImage, HostileJpegFramesAreRefusedBeforeTheDecoderAllocates) {
             // picture would hold half a gigabyte of coefficients.
             {"progressive four components at the pixel limit",
              declaredFrame(0xC2, 8192, 8192, 4), "too much memory"},
+            // Three such components (a colour picture of the largest size) are allowed, and
+            // this one fails only where its picture data breaks off.
+            {"progressive colour at the pixel limit", declaredFrame(0xC2, 8192, 8192, 3),
+             "premature end of data segment"},
         };
         int failures = 0;
         for (const Case& c : cases) {
