@@ -49,9 +49,12 @@ bool prepareHome(const fs::path& root, std::string* error, std::string* narrowed
     if (!createLayout(root, error)) return false;
     NarrowedEntries narrowed = narrowToOwner(root);
     if (narrowed.folders + narrowed.files > 0 && narrowedLine) {
+        auto count = [](std::size_t n, const char* what) {
+            return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+        };
         *narrowedLine = "app home: " + root.string() + " was open to others; narrowed " +
-                        std::to_string(narrowed.folders) + " folders and " +
-                        std::to_string(narrowed.files) + " files to the owner alone";
+                        count(narrowed.folders, "folder") + " and " + count(narrowed.files, "file") +
+                        " to the owner alone";
     }
     return true;
 }
