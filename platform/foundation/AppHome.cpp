@@ -53,8 +53,8 @@ bool prepareHome(const fs::path& root, std::string* error, std::string* narrowed
             return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
         };
         *narrowedLine = "app home: " + root.string() + " was open to others; narrowed " +
-                        count(narrowed.folders, "folder") + " and " + count(narrowed.files, "file") +
-                        " to the owner alone";
+                        count(narrowed.folders, "folder") + " and " +
+                        count(narrowed.files, "file") + " to the owner alone";
     }
     return true;
 }

@@ -28,8 +28,8 @@
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
-#include "testing/HttpStandInServer.h"
 #include "testing/Hex.h"
+#include "testing/HttpStandInServer.h"
 #include "testing/messaging/StandInLoginServer.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
@@ -67,7 +67,8 @@ std::size_t entriesBelow(const fs::path& root) {
 
 vocen::VocenConfig kitConfig() {
     vocen::VocenConfig config;
-    config.cipherConstant = testing::fromHex("5a17c3e0 9b2f4d81 66a0f13c 2e7b9d04 c15f8a32 7e0d64b9");
+    config.cipherConstant =
+        testing::fromHex("5a17c3e0 9b2f4d81 66a0f13c 2e7b9d04 c15f8a32 7e0d64b9");
     config.appKey = "0f8fad5b-d9cb-469f-a165-70867728950e";
     return config;
 }
@@ -139,8 +140,8 @@ TEST_F(AppPrivateHomeTest, LaunchLoginAndDownloadLeaveNothingOpenToOthers) {
                                       {"message", "你好"}}),
                    100235);
     std::string voicePath;
-    auto voice = vocen::VocenMLFileHelper::OpenResFileFromDocument("1.amr", std::string("100234"),
-                                                                   std::string("audio"), &voicePath);
+    auto voice = vocen::VocenMLFileHelper::OpenResFileFromDocument(
+        "1.amr", std::string("100234"), std::string("audio"), &voicePath);
     ASSERT_NE(voice, nullptr);
     ASSERT_TRUE(voice->writeData(platform::Bytes(64, 0x3c)));
     voice->closeFile();

@@ -74,7 +74,8 @@ TEST(FoundationPrivateFiles, WhatThePlatformWritesIsTheUsersAloneWhateverTheUmas
         std::function<bool()> write;
     };
     const std::vector<Case> cases = {
-        {"folders", [&] {
+        {"folders",
+         [&] {
              std::error_code ec;
              return platform::createPrivateFolders(docs / "a" / "b" / "c", ec) && !ec;
          }},
@@ -90,9 +91,7 @@ TEST(FoundationPrivateFiles, WhatThePlatformWritesIsTheUsersAloneWhateverTheUmas
              return platform::UserDefaults::standard().synchronize();
          }},
         {"picture",
-         [&] {
-             return platform::graphics::ImageIO::writeFile((docs / "p.jpg").string(), bytes);
-         }},
+         [&] { return platform::graphics::ImageIO::writeFile((docs / "p.jpg").string(), bytes); }},
         {"package and its unpacked folder",
          [&] {
              const std::string zip = (docs / "pkg.zip").string();
@@ -169,7 +168,8 @@ TEST(FoundationPrivateFiles, ExistingFilesOfOthersAndLinksAreLeftAlone) {
     EXPECT_TRUE(ec);
     EXPECT_TRUE(platform::createPrivateFolders(fs::path(folder.path()) / "x" / "y", ec));
     EXPECT_FALSE(ec);
-    EXPECT_FALSE(platform::createPrivateFolders(fs::path(folder.path()) / "x" / "y", ec));  // already there
+    EXPECT_FALSE(
+        platform::createPrivateFolders(fs::path(folder.path()) / "x" / "y", ec));  // already there
     EXPECT_FALSE(ec);
     EXPECT_EQ(modeOf(folder / "x"), 0700u);
     EXPECT_EQ(modeOf(fs::path(folder.path()) / "x" / "y"), 0700u);
