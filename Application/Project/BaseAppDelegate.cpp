@@ -20,6 +20,7 @@
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
@@ -254,7 +255,7 @@ void BaseAppDelegate::makeWorkingDir() {
     fs::path documents = TpvCommonUtils::documentsDirectory();
     for (const char* folder : {"download", "image"}) {
         std::error_code ec;
-        fs::create_directory(documents / folder, ec);
+        platform::createPrivateFolders(documents / folder, ec);
         if (ec) TPV_LOG("Creating Documents/%s failed: %s", folder, ec.message().c_str());
     }
 }

@@ -28,6 +28,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/Strings.h"
 #include "platform/services/CrashReport.h"
 #include "platform/services/Device.h"
@@ -448,7 +449,7 @@ bool CrashReporter::enableCrashReporter(std::string* error) {
     ReporterState& s = settings();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::error_code ec;
-    fs::create_directories(reportFolder(), ec);
+    createPrivateFolders(reportFolder(), ec);
     if (ec) {
         if (error) *error = "cannot make " + reportFolder().string() + ": " + ec.message();
         return false;
@@ -508,7 +509,7 @@ bool CrashReporter::purgePendingCrashReport() {
 
 bool CrashReporter::writePendingCrashReport(const CrashReport& report, std::string* error) {
     std::error_code ec;
-    fs::create_directories(reportFolder(), ec);
+    createPrivateFolders(reportFolder(), ec);
     return writeFileAtomically(reportPath(), report.toData(), error);
 }
 
