@@ -471,9 +471,8 @@ struct HttpStandInServer::Impl {
         changed.notify_all();
         bool closed = false;
         // The client's side is looked at between waits, so a cancelled exchange is seen.
-        while (!changed.wait_for(lock, std::chrono::milliseconds(5), [&] {
-            return stopping || releaseGeneration != generation;
-        })) {
+        while (!changed.wait_for(lock, std::chrono::milliseconds(5),
+                                 [&] { return stopping || releaseGeneration != generation; })) {
             if (clientHasClosed(fd)) {
                 closed = true;
                 ++closedWhileHeld;
@@ -644,8 +643,7 @@ std::size_t HttpStandInServer::closedWhileStalledCount() const {
 bool HttpStandInServer::waitForClosedWhileStalled(std::size_t count,
                                                   std::chrono::milliseconds timeout) const {
     std::unique_lock lock(impl_->mutex);
-    return impl_->changed.wait_for(lock, timeout,
-                                   [&] { return impl_->closedWhileHeld >= count; });
+    return impl_->changed.wait_for(lock, timeout, [&] { return impl_->closedWhileHeld >= count; });
 }
 
 void HttpStandInServer::releaseStalled() {

@@ -112,8 +112,8 @@ class HttpStandInServer {
     // Replies that were held back when the client closed the connection (a cancelled
     // exchange); such a reply is dropped.
     std::size_t closedWhileStalledCount() const;
-    bool waitForClosedWhileStalled(std::size_t count,
-                                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool waitForClosedWhileStalled(
+        std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Lets every reply held back so far go on.
     void releaseStalled();
 
