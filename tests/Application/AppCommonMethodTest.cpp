@@ -27,8 +27,10 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/LogCapture.h"
+#include "testing/UiDriver.h"
 
 namespace fs = std::filesystem;
 using application::CommonMethod;
@@ -302,9 +304,27 @@ TEST_F(AppCommonMethodTest, SmallViewFactories) {
     EXPECT_EQ(label->text(), "名称");
     EXPECT_EQ(label->font().pointSize(), 14);
 
+    // The recogniser fires its action on a tap, for as long as its target lives.
+    auto window = platform::ui::UIWindow::create(Rect(0, 0, 320, 480));
+    window->makeKeyAndVisible();
     auto view = platform::ui::UIView::create(Rect(0, 0, 10, 10));
-    CommonMethod::viewAddGuestureRecognizer(view, owner, [](platform::ui::UIGestureRecognizer&) {});
-    EXPECT_EQ(view->gestureRecognizers().size(), 1u);
+    window->addSubview(view);
+    int viewTaps = 0;
+    const platform::ui::UIGestureRecognizer* sender = nullptr;
+    CommonMethod::viewAddGuestureRecognizer(view, owner,
+                                            [&](platform::ui::UIGestureRecognizer& recogniser) {
+                                                ++viewTaps;
+                                                sender = &recogniser;
+                                            });
+    ASSERT_EQ(view->gestureRecognizers().size(), 1u);
+    testing::UiDriver driver;
+    EXPECT_EQ(driver.tap(view), view);
+    EXPECT_EQ(viewTaps, 1);
+    EXPECT_EQ(sender, view->gestureRecognizers().front().get());
+    owner.reset();
+    driver.tap(view);
+    EXPECT_EQ(viewTaps, 1);
+    view->removeFromSuperview();
 
     auto font = platform::graphics::Font::systemFont(14);
     EXPECT_EQ(CommonMethod::sizeWithText(std::nullopt, font), (platform::graphics::Size{}));
