@@ -180,7 +180,6 @@ class TpvRootScreenTest : public TpvUITest {
         nav->pushViewController(screen, false);
     }
     void TearDown() override {
-        platform::Reachability::useSystemStatus();
         server.releaseStalled();
         TpvUITest::TearDown();
     }
@@ -273,10 +272,9 @@ TEST_F(TpvRootScreenTest, EachFailureShowsOneBannerWithItsText) {
         SCOPED_TRACE(c.name);
         TpvUIUtils::resetForTesting();
         screen->reports.clear();
-        if (c.offline)
-            platform::Reachability::simulateStatus(platform::Reachability::Status::NotReachable);
-        else
-            platform::Reachability::useSystemStatus();
+        platform::Reachability::simulateStatus(c.offline
+                                                   ? platform::Reachability::Status::NotReachable
+                                                   : platform::Reachability::Status::ViaWiFi);
         screen->traceParserXMLErrorMessage("server said no", c.url);
         screen->load(c.url);
         if (c.stall) {
