@@ -20,7 +20,9 @@
 #include "platform/uikit/UIWindow.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/Location/TpvLocationManager.h"
+#include "platform/services/UsageAnalytics.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Network/TpvSyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/Image/TpvImageCache.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
@@ -76,6 +78,13 @@ std::shared_ptr<TpvConnectorDelegate> TpvRootViewController::selfAsDelegate() {
 std::shared_ptr<TpvAsyncConnectorFacade> TpvRootViewController::setupAsyncConnectorForUrl(
     const std::string& url, std::int32_t contentType) {
     auto facade = TpvAsyncConnectorFacade::create(selfAsDelegate(), contentType);
+    connDic[url] = facade;
+    return facade;
+}
+
+std::shared_ptr<TpvSyncConnectorFacade> TpvRootViewController::setupSyncConnectorForUrl(
+    const std::string& url, std::int32_t contentType) {
+    auto facade = TpvSyncConnectorFacade::create(selfAsDelegate(), contentType);
     connDic[url] = facade;
     return facade;
 }
@@ -419,11 +428,13 @@ void TpvRootViewController::back() {
 
 void TpvRootViewController::backToRootViewController() {
     cancelConnection();
+    dropLocationRequest();
     if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
 }
 
 void TpvRootViewController::backToHomepage() {
     cancelConnection();
+    dropLocationRequest();
     if (!imageUrlDic.empty()) {
         TpvImageManager::instance().imageCache()->cancelPendingImageLoadProcess(imageUrlDic);
     }
@@ -444,10 +455,12 @@ void TpvRootViewController::viewDidLoad() {
 
 void TpvRootViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    platform::UsageAnalytics::beginLogPageView(className());
 }
 
 void TpvRootViewController::viewDidDisappear(bool animated) {
     closeAsyncLoadingView();
+    platform::UsageAnalytics::endLogPageView(className());
     UIViewController::viewDidDisappear(animated);
 }
 
@@ -520,6 +533,15 @@ void TpvRootViewController::triggerGetLocation() {
 
 void TpvRootViewController::cancelLocation() {
     if (auto running = locationManager) running->cancelLocation();
+}
+
+void TpvRootViewController::dropLocationRequest() {
+    std::shared_ptr<TpvLocationManager> running = locationManager;
+    cancelLocation();
+    if (!running) return;
+    running->setDelegate(nullptr);
+    // No late report will come to clear it.
+    userCancelledLocate = false;
 }
 
 void TpvRootViewController::locationManagerDidReceiveLocation(TpvLocationManager& manager,
