@@ -609,10 +609,13 @@ void TpvRootViewController::registerSessionExpiredForUrl(const std::string& url,
     sessionExpiredUrl = url;
     sessionExpiredRequestType = requestType;
     TpvSystemInfoManager::instance().setSessionExpired(true);
-    // The screen's view travels as the notice's object: user info holds only plain values.
-    platform::NotificationCenter::defaultCenter().post(
-        kRefreshSessionNotify, view().get(),
-        platform::Value::dictionary({{kSessionExpiredTypeKey, requestType}}));
+    // The view is also the notice's sender, so a renewal service can listen for one screen.
+    platform::Notification notice;
+    notice.name = kRefreshSessionNotify;
+    notice.object = view().get();
+    notice.userInfo = platform::Value::dictionary({{kSessionExpiredTypeKey, requestType}});
+    notice.userObjects[kSessionExpiredViewKey] = view();
+    platform::NotificationCenter::defaultCenter().post(notice);
 }
 
 void TpvRootViewController::redoRequestForSessionExpired(const platform::Notification& n) {

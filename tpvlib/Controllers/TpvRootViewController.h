@@ -196,6 +196,9 @@ class TpvRootViewController : public platform::ui::UIViewController,
     static constexpr const char* kRedoRequestNotify = "REDO_REQUEST_NOTIFY";
     static constexpr const char* kSessionIdKey = "SESSION_ID_KEY";
     static constexpr const char* kRefreshSessionNotify = "REFRESH_SESSION_NOTIFY";
+    // The refresh notice's user info: the screen's view (an object entry) and the content type
+    // of the request to redo (a number).
+    static constexpr const char* kSessionExpiredViewKey = "SESSION_EXPIRED_VIEW_KEY";
     static constexpr const char* kSessionExpiredTypeKey = "SESSION_EXPIRED_TYPE_KEY";
     void registerSessionExpiredForUrl(const std::string& url, std::int32_t requestType) override;
     void redoRequestForSessionExpired(const platform::Notification& notification);
