@@ -144,7 +144,9 @@ TEST_F(AppCommonMethodTest, IdsDigestsTablesAndNullValues) {
         {"123456", "e10adc3949ba59abbe56e057f20f883e"},
         {"密码", "a8105204604a0b11e916f3879aae3b0b"},
     };
-    for (const auto& [text, digest] : digests) EXPECT_EQ(CommonMethod::hashStringAsMD5(text), digest) << text;
+    for (const auto& [text, digest] : digests) {
+        EXPECT_EQ(CommonMethod::hashStringAsMD5(text), digest) << text;
+    }
     EXPECT_TRUE(CommonMethod::isNull(Value::null()).isAbsent());
     EXPECT_TRUE(CommonMethod::isNull(Value("<null>")).isAbsent());
     EXPECT_EQ(CommonMethod::isNull(Value("null")), Value("null"));
@@ -323,7 +325,12 @@ TEST_F(AppCommonMethodTest, SmallViewFactories) {
     auto one = CommonMethod::sizeWithText(std::string("ab"), font);
     auto two = CommonMethod::sizeWithText(std::string("abab"), font);
     EXPECT_GT(one.width, 0);
-    EXPECT_GT(two.width, one.width);
+    EXPECT_NEAR(two.width, 2 * one.width, 1);
+    // No width limit: a long text stays on one line.
+    auto many =
+        CommonMethod::sizeWithText(std::string(400, 'a') + " " + std::string(400, 'b'), font);
+    EXPECT_EQ(many.height, one.height);
+    EXPECT_GT(many.width, 100 * one.width);
 
     Value list = *Value::fromJSON(R"([{"n":3,"s":"b"},{"n":10,"s":"a"},{"n":1,"s":"c"}])");
     CommonMethod::sortArray(list, "n", true);

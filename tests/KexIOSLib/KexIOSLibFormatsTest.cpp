@@ -164,7 +164,9 @@ TEST_F(KexIOSLibFormatsTest, TextHelpers) {
         // A NUL inside does not end the text.
         {std::string_view("a\0b", 3), "70350f6027bce3713f6b76473084309b"},
     };
-    for (const auto& [text, digest] : digests) EXPECT_EQ(KexIOSLib::MD5String(text), digest) << text;
+    for (const auto& [text, digest] : digests) {
+        EXPECT_EQ(KexIOSLib::MD5String(text), digest) << text;
+    }
 
     EXPECT_TRUE(KexIOSLib::isNumber(""));
     EXPECT_TRUE(KexIOSLib::isNumber("0123456789"));

@@ -429,7 +429,10 @@ TEST_F(TpvRootScreenTest, BlockingConnectorIsTheScreensUntilItsReport) {
     };
     const std::vector<Case> cases = {
         {"done", server.url("/news"), {"done alpha\nbeta"}, ""},
-        {"failed", server.url("/broken"), {"failed nil"}, "The operation failed. Please try again."},
+        {"failed",
+         server.url("/broken"),
+         {"failed nil"},
+         "The operation failed. Please try again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
