@@ -129,8 +129,8 @@ void BaseAppDelegate::closeDataStores() {
     if (const auto& context = DataProvider::instance()->MOC()) {
         platform::ManagedObjectContext::Error error;
         if (context->hasChanges() && !context->save(&error)) {
-            std::string described = "Error Domain=" + error.domain +
-                                    " Code=" + std::to_string(error.code);
+            std::string described =
+                "Error Domain=" + error.domain + " Code=" + std::to_string(error.code);
             TPV_LOG("Unresolved error %s, %s", described.c_str(), error.message.c_str());
         }
     }

@@ -1,12 +1,11 @@
 #include "platform/foundation/URLConnection.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -85,8 +84,7 @@ bool isLocalHost(std::string_view host) {
     std::string text(host);
     in_addr v4{};
     if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return true;
-    return endsWithNoCase(host, "localhost") &&
-           (host.size() == 9 || host[host.size() - 10] == '.');
+    return endsWithNoCase(host, "localhost") && (host.size() == 9 || host[host.size() - 10] == '.');
 }
 
 // The host of the URL the handle is about to reach (after redirects, the new one).

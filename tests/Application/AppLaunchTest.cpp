@@ -208,8 +208,8 @@ TEST_F(AppLaunchTest, FailedSaveAtTerminationIsLoggedAsUnresolved) {
     const auto& context = application::DataProvider::instance()->MOC();
     ASSERT_TRUE(context);
     ASSERT_NE(context->insert("InformationList"), nullptr);
-    context->setSaveFailure(platform::ManagedObjectContext::Error{
-        "NSCocoaErrorDomain", 1570, "A required value is missing."});
+    context->setSaveFailure(platform::ManagedObjectContext::Error{"NSCocoaErrorDomain", 1570,
+                                                                  "A required value is missing."});
     UIApplication::sharedApplication().terminate();
     EXPECT_EQ(testing::countDebugLogEntries(
                   "Unresolved error Error Domain=NSCocoaErrorDomain Code=1570, A required value "

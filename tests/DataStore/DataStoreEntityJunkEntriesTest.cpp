@@ -100,15 +100,15 @@ TEST_F(DataStoreEntityJunkEntries, FillsTakeAnyEntryWithoutFailing) {
         {"EventList", with((EventList*)nullptr, 1), {}},
         {"EventImageList", with((EventImageList*)nullptr, 1), {{"imageType", 1}}},
         {"EventDetailList", plain((EventDetailList*)nullptr), {}},
-        {"EventImageDetailList", with((EventImageDetailList*)nullptr, 2),
-         {{"eventDetailType", 2}}},
+        {"EventImageDetailList", with((EventImageDetailList*)nullptr, 2), {{"eventDetailType", 2}}},
         {"EventVoteList", plain((EventVoteList*)nullptr), {}},
         {"EventOptionList", plain((EventOptionList*)nullptr), {}},
         {"CommentList", with((CommentList*)nullptr, 1), {{"commentType", 1}}},
         {"EventApplyMemberList", plain((EventApplyMemberList*)nullptr), {}},
         {"TrainingList", plain((TrainingList*)nullptr), {}},
         {"CourseList", plain((CourseList*)nullptr), {}},
-        {"CourseDetailList", with((CourseDetailList*)nullptr, 1386466867.0),
+        {"CourseDetailList",
+         with((CourseDetailList*)nullptr, 1386466867.0),
          {{"timestamp", 1386466867.0}}},
         {"ChapterList", with((ChapterList*)nullptr, 7), {{"courseID", 7}}},
         {"ChatGroupDataModal", plain((ChatGroupDataModal*)nullptr), {}},
@@ -124,22 +124,29 @@ TEST_F(DataStoreEntityJunkEntries, FillsTakeAnyEntryWithoutFailing) {
                (v.isString() && v.string()->empty());
     };
     // Every key a fill reads, with real values, inside a list where no fill should look.
-    Value listed = Value::array({Value::dictionary(
-        {{"param1", 5}, {"param2", "x"}, {"eventId", 5}, {"imageUrl", "http://h/p.jpg"},
-         {"MessageId", "m1"}, {"orderId", 9}, {"groupId", 4}, {"userId", 8}})});
+    Value listed = Value::array({Value::dictionary({{"param1", 5},
+                                                    {"param2", "x"},
+                                                    {"eventId", 5},
+                                                    {"imageUrl", "http://h/p.jpg"},
+                                                    {"MessageId", "m1"},
+                                                    {"orderId", 9},
+                                                    {"groupId", 4},
+                                                    {"userId", 8}})});
     std::vector<Value> junk = {
         Value(),
         Value::null(),
         Value("param1"),
         listed,
-        wrongKinds({"param1",  "param2",     "param3",    "param4",    "param5",      "param6",
-                    "param7",  "param8",     "param9",    "param10",   "param11",     "param12",
-                    "param13", "param14",    "param15",   "param16",   "param17",     "param18",
-                    "param19", "param20",    "param21",   "param22",   "eventId",     "eventsType",
-                    "startTime", "endTime",  "showAvatar", "groupId",  "userStatus",  "MessageId",
-                    "orderId", "totalAmount", "GG",       "voteId",    "commentId",   "userId",
-                    "courseID", "chapterID", "imageUrl",  "trainingCourseID", "chapterNumber",
-                    "isDelete", "applyCount", "applyStatus", "displayIndex", "timestamp"}),
+        wrongKinds({"param1",        "param2",      "param3",     "param4",      "param5",
+                    "param6",        "param7",      "param8",     "param9",      "param10",
+                    "param11",       "param12",     "param13",    "param14",     "param15",
+                    "param16",       "param17",     "param18",    "param19",     "param20",
+                    "param21",       "param22",     "eventId",    "eventsType",  "startTime",
+                    "endTime",       "showAvatar",  "groupId",    "userStatus",  "MessageId",
+                    "orderId",       "totalAmount", "GG",         "voteId",      "commentId",
+                    "userId",        "courseID",    "chapterID",  "imageUrl",    "trainingCourseID",
+                    "chapterNumber", "isDelete",    "applyCount", "applyStatus", "displayIndex",
+                    "timestamp"}),
     };
     for (const Value& entry : junk) {
         SCOPED_TRACE(entry.toJSON());
@@ -159,9 +166,9 @@ TEST_F(DataStoreEntityJunkEntries, FillsTakeAnyEntryWithoutFailing) {
 
 // The readings screens rely on after a junk fill.
 TEST_F(DataStoreEntityJunkEntries, JunkReadsAsNothingThroughTheAccessors) {
-    for (const Value& entry :
-         {Value(), Value("param1"), wrongKinds({"param1", "param2", "eventId", "startTime",
-                                                "groupId", "MessageId", "totalAmount", "GG"})}) {
+    for (const Value& entry : {Value(), Value("param1"),
+                               wrongKinds({"param1", "param2", "eventId", "startTime", "groupId",
+                                           "MessageId", "totalAmount", "GG"})}) {
         SCOPED_TRACE(entry.toJSON());
         auto info = make<InformationList>();
         info->updateData(entry);

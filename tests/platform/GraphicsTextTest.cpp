@@ -123,8 +123,9 @@ TEST(GraphicsText, InvalidUtf8IsMeasuredNotCrashed) {
     for (const auto& [bad, shown] : cases) {
         Size s = TextMeasurer::current()->measureLine(bad, font);
         EXPECT_EQ(s, TextMeasurer::current()->measureLine(shown, font)) << shown;
-        EXPECT_GT(s.width, TextMeasurer::current()->measureLine(
-                               shown.substr(0, shown.find("\uFFFD")), font).width);
+        EXPECT_GT(s.width, TextMeasurer::current()
+                               ->measureLine(shown.substr(0, shown.find("\uFFFD")), font)
+                               .width);
     }
 }
 

@@ -222,8 +222,8 @@ std::string LogUploader::crashLogText(const CrashReport& report,
     text += format("Parent Process:  %s [%d]\n", report.process.parentName.c_str(),
                    static_cast<int>(report.process.parentId));
     text += "\n";
-    text += format("Date/Time:       %s\n",
-                   platform::dateDescription(report.system.timestamp).c_str());
+    text +=
+        format("Date/Time:       %s\n", platform::dateDescription(report.system.timestamp).c_str());
     text += format(
         "OS Version:      %s %s\n",
         report.system.operatingSystem == CrashReport::kOSiPhoneSimulator ? "Mac OS X" : "iPhone OS",
