@@ -19,6 +19,7 @@
 #include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
@@ -28,6 +29,7 @@
 #include "platform/services/CrashReporter.h"
 #include "platform/services/WXApi.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -146,7 +148,12 @@ void BaseAppDelegate::prepareDataStores() {
 
 void BaseAppDelegate::closeDataStores() {
     if (const auto& context = DataProvider::instance()->MOC()) {
-        if (context->hasChanges() && !context->save()) TPV_LOG("Failed to save the object context");
+        platform::ManagedObjectContext::Error error;
+        if (context->hasChanges() && !context->save(&error)) {
+            std::string described =
+                "Error Domain=" + error.domain + " Code=" + std::to_string(error.code);
+            TPV_LOG("Unresolved error %s, %s", described.c_str(), error.message.c_str());
+        }
     }
     tpvlib::TpvDBConnection::closeDB();
 }
@@ -177,12 +184,7 @@ void BaseAppDelegate::handleCrashReport() {
         TPV_LOG("Could not parse crash report");
         return;
     }
-    std::time_t seconds = static_cast<std::time_t>(report->system.timestamp.secondsSince1970);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char when[40];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S +0000", &utc);
-    TPV_LOG("Crashed on %s", when);
+    TPV_LOG("Crashed on %s", platform::dateDescription(report->system.timestamp).c_str());
     TPV_LOG("Crashed with signal %s (code %s, address=0x%llx)", report->signal.name.c_str(),
             report->signal.code.c_str(), static_cast<unsigned long long>(report->signal.address));
 }
@@ -251,6 +253,14 @@ bool BaseAppDelegate::handleSharingURL(const std::string& url) {
     return platform::WXApi::handleOpenURL(url);
 }
 
+void BaseAppDelegate::generateConnectionIdentifier() {
+    // The moment, the device and a fixed number of the app, so that every launch is told apart.
+    std::string source = platform::dateDescription(platform::dateNow()) + "_" +
+                         TpvCommonUtils::deviceModel() + "_" +
+                         platform::Settings::instance().string("connectionIdNumber");
+    DataProvider::instance()->setDeviceConnectionIdentifier(CommonMethod::hashStringAsMD5(source));
+}
+
 void BaseAppDelegate::makeWorkingDir() {
     fs::path documents = TpvCommonUtils::documentsDirectory();
     for (const char* folder : {"download", "image"}) {
@@ -272,12 +282,16 @@ void BaseAppDelegate::applyCurrentLanguage() {
 void BaseAppDelegate::arrangeSolidColorNavigationBar() {
     using platform::ui::UIColor;
     UIApplication& application = UIApplication::sharedApplication();
-    // The bar pictures of the two styles are not among the bundle's resources yet, so the bars
-    // keep their plain background.
-    if (TpvCommonUtils::currentOSVersion() >= 7)
+    // The newer bar reaches under the status bar, so it has a picture of its own.
+    if (TpvCommonUtils::currentOSVersion() >= 7) {
+        platform::ui::UINavigationBar::setAppearanceBackgroundImage(
+            platform::ui::imageNamed("pelmar_nav_top_background_blue"));
         application.setStatusBarStyle(platform::ui::UIStatusBarStyle::LightContent);
-    else
+    } else {
+        platform::ui::UINavigationBar::setAppearanceBackgroundImage(
+            platform::ui::imageNamed("nav_top_background_blue"));
         application.setStatusBarStyle(platform::ui::UIStatusBarStyle::BlackOpaque);
+    }
     platform::ui::UITextAttributes title;
     title.textColor = UIColor::fromRGB8(51, 51, 51);
     title.textShadowColor = UIColor::clear();
