@@ -22,6 +22,7 @@
 #include "Vocen/VocenMessage.h"
 #include "platform/coredata/FetchRequest.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/Strings.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
@@ -291,6 +292,11 @@ std::int32_t OffLineDBCacheManager::handlePrivateUserListDataModal(std::int32_t 
     if (!object) return kSaveFailed;
     object->updateDataByData(*user);
     return saveMOC(moc);
+}
+
+std::int32_t OffLineDBCacheManager::handlePrivateUserListDataModal(const std::string& userId,
+                                                                   const Context& moc) {
+    return handlePrivateUserListDataModal(platform::strings::leadingInt32(userId), moc);
 }
 
 std::vector<std::shared_ptr<ChildSubCategory>> OffLineDBCacheManager::handleAloneMarketingDB(

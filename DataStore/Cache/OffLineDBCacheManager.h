@@ -72,6 +72,9 @@ class OffLineDBCacheManager {
     // The private-letter user of that id from the user cache; an id the cache does not know is
     // left alone (200), rather than filled from an empty record.
     static std::int32_t handlePrivateUserListDataModal(std::int32_t userId, const Context& moc);
+    // The same for an id given as text (its leading integer).
+    static std::int32_t handlePrivateUserListDataModal(const std::string& userId,
+                                                       const Context& moc);
     // The marketing library's category tree from parent "-1" down.
     static std::vector<std::shared_ptr<ChildSubCategory>> handleAloneMarketingDB(
         const Context& moc);

@@ -13,7 +13,7 @@ class ComposerTag : public EntityObject {
     DATASTORE_INT32_ATTRIBUTE(highlight, setHighlight)
     DATASTORE_INT32_ATTRIBUTE(order, setOrder)
     DATASTORE_INT32_ATTRIBUTE(selected, setSelected)
-    DATASTORE_INT32_ATTRIBUTE(tagId, setTagId)
+    DATASTORE_INT64_ATTRIBUTE(tagId, setTagId)
     DATASTORE_TEXT_ATTRIBUTE(tagName, setTagName)
     DATASTORE_INT32_ATTRIBUTE(type, setType)
 };

@@ -18,7 +18,7 @@ class Tag : public EntityObject {
     DATASTORE_INT32_ATTRIBUTE(order, setOrder)
     DATASTORE_INT32_ATTRIBUTE(part, setPart)
     DATASTORE_INT32_ATTRIBUTE(selected, setSelected)
-    DATASTORE_INT32_ATTRIBUTE(tagId, setTagId)
+    DATASTORE_INT64_ATTRIBUTE(tagId, setTagId)
     DATASTORE_TEXT_ATTRIBUTE(tagName, setTagName)
     DATASTORE_INT32_ATTRIBUTE(type, setType)
     DATASTORE_INT32_ATTRIBUTE(typeId, setTypeId)

@@ -253,7 +253,8 @@ TEST_F(DataStoreOffLineLoader, PrivateLetterUserComesFromTheUserCache) {
     user.chName = "王小明";
     PelmarDBManager::instance().upinsertUserIntoDB(user, 1.0);
     EXPECT_EQ(OffLineDBCacheManager::handlePrivateUserListDataModal(77, context_), 200);
-    EXPECT_EQ(OffLineDBCacheManager::handlePrivateUserListDataModal(77, context_), 200);
+    EXPECT_EQ(OffLineDBCacheManager::handlePrivateUserListDataModal(std::string("77"), context_),
+              200);
     auto users = TpvCoreDataUtils::fetchObjectsFromMOC(context_, "PrivateUserListDataModal",
                                                        std::nullopt);
     ASSERT_EQ(users.size(), 1u);
