@@ -45,9 +45,13 @@ FtpStandInServer::FtpStandInServer(std::filesystem::path root) : root_(std::move
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string rootText = root_.string();
-    std::vector<char*> argv = {const_cast<char*>("python3"), const_cast<char*>("-c"),
-                               const_cast<char*>(kScript), const_cast<char*>(rootText.c_str()),
-                               const_cast<char*>(kUser), const_cast<char*>(kPassword), nullptr};
+    std::vector<char*> argv = {const_cast<char*>("python3"),
+                               const_cast<char*>("-c"),
+                               const_cast<char*>(kScript),
+                               const_cast<char*>(rootText.c_str()),
+                               const_cast<char*>(kUser),
+                               const_cast<char*>(kPassword),
+                               nullptr};
     // The system's interpreter, where the Debian package installs the library.
     if (posix_spawn(&pid_, "/usr/bin/python3", &actions, nullptr, argv.data(), environ) != 0) {
         pid_ = -1;

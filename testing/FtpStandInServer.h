@@ -4,9 +4,10 @@
 // put files into root() and read back what was stored. The server runs from construction until
 // destruction; isRunning() is false when it could not start.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 
 namespace testing {
 

@@ -68,9 +68,8 @@ std::shared_ptr<platform::PersistentStore> DataModelManage::persistentStoreCoord
 
     auto file = std::make_unique<platform::SqliteDatabase>(
         (applicationDocumentsDirectory() / kStoreFile).string());
-    if (!file->open() ||
-        !file->executeUpdate("CREATE TABLE IF NOT EXISTS BusinessItemModel "
-                             "(position integer PRIMARY KEY, attributes TEXT)")) {
+    if (!file->open() || !file->executeUpdate("CREATE TABLE IF NOT EXISTS BusinessItemModel "
+                                              "(position integer PRIMARY KEY, attributes TEXT)")) {
         logUnresolved("the store could not be opened", file->lastErrorMessage());
         return store_;
     }
@@ -83,7 +82,8 @@ std::shared_ptr<platform::PersistentStore> DataModelManage::persistentStoreCoord
         auto attributes = Value::fromJSON(row["attributes"].stringValue());
         if (!attributes || !attributes->isDictionary()) continue;
         auto item = context_->insert<BusinessItemModel>(BusinessItemModel::kEntityName);
-        for (const auto& [key, value] : *attributes->dictionaryEntries()) item->setValue(key, value);
+        for (const auto& [key, value] : *attributes->dictionaryEntries())
+            item->setValue(key, value);
     }
     platform::ManagedObjectContext::Error error;
     if (!context_->save(&error)) logUnresolved(error.domain, error.message);
@@ -104,7 +104,8 @@ void DataModelManage::saveContext() {
         logUnresolved(error.domain, error.message);
         return;
     }
-    if (file_ && !writeItems()) logUnresolved("the store could not be written", file_->lastErrorMessage());
+    if (file_ && !writeItems())
+        logUnresolved("the store could not be written", file_->lastErrorMessage());
 }
 
 bool DataModelManage::writeItems() {
@@ -114,8 +115,9 @@ bool DataModelManage::writeItems() {
     for (const auto& item : getBusinessItemModelCoreData()) {
         if (!ok) break;
         Value attributes(item->attributes());
-        ok = file_->executeUpdate("INSERT INTO BusinessItemModel (position, attributes) VALUES(?, ?)",
-                                  {Value(position++), Value(attributes.toJSON())});
+        ok = file_->executeUpdate(
+            "INSERT INTO BusinessItemModel (position, attributes) VALUES(?, ?)",
+            {Value(position++), Value(attributes.toJSON())});
     }
     if (!ok) {
         file_->executeUpdate("ROLLBACK");

@@ -71,8 +71,9 @@ std::shared_ptr<T> findOrInsert(const OffLineDBCacheManager::Context& moc, const
 // The shared upsert loader: key column -> key attribute, fill, one save per row; a failed save
 // ends the loader with -1.
 template <class T, class Fill>
-std::int32_t upsertRows(const char* sql, const Binder& bind, const OffLineDBCacheManager::Context& moc,
-                        int keyColumn, const char* keyAttribute, Fill fill) {
+std::int32_t upsertRows(const char* sql, const Binder& bind,
+                        const OffLineDBCacheManager::Context& moc, int keyColumn,
+                        const char* keyAttribute, Fill fill) {
     std::int32_t result = kSuccess;
     eachRow(sql, bind, [&](const TpvStatement& row) {
         auto object = findOrInsert<T>(moc, keyAttribute, Value(row.getInt32(keyColumn)));
@@ -109,7 +110,8 @@ std::vector<Value> businessDetailLevel(std::int32_t categoryId, std::int32_t par
             Value node = Value::dictionary();
             node.set("param1", Value(row.getInt32(3)));
             node.set("param2", Value(row.getInt32(4)));
-            for (int p = 3; p <= 10; ++p) node.set("param" + std::to_string(p), textColumn(row, p + 2));
+            for (int p = 3; p <= 10; ++p)
+                node.set("param" + std::to_string(p), textColumn(row, p + 2));
             level.push_back(std::move(node));
             return true;
         });
@@ -168,9 +170,9 @@ std::int32_t OffLineDBCacheManager::handleCommunicateGroupListDB(const std::stri
 }
 
 std::int32_t OffLineDBCacheManager::handleBookRecommandDB(const Context& moc) {
-    return upsertRows<BookList>("select * from bookList order by sortOrder ASC", {}, moc, 0,
-                                "bookID",
-                                [](BookList& o, const TpvStatement& row) { o.updateDataByData(row); });
+    return upsertRows<BookList>(
+        "select * from bookList order by sortOrder ASC", {}, moc, 0, "bookID",
+        [](BookList& o, const TpvStatement& row) { o.updateDataByData(row); });
 }
 
 std::vector<Value> OffLineDBCacheManager::handleBusinessCategoryDB(const Context& moc) {
@@ -209,18 +211,19 @@ std::int32_t OffLineDBCacheManager::getCircleMarketingImages(
     std::int32_t eventId, const Context& moc, const std::shared_ptr<EventList>& eventList) {
     std::int32_t result = kSuccess;
     if (!moc || !eventList) return result;
-    eachRow("select * from circleMarketingImage where eventId = ? and isDelete = 0",
-            [&](TpvStatement& s) { s.bindInt32(eventId, 1); },
-            [&](const TpvStatement& row) {
-                auto image = moc->insert<EventImageList>(EventImageList::kEntityName);
-                image->setImageUrl(row.getString(3));
-                eventList->addEventImageListObject(image);
-                if (saveMOC(moc) != kSuccess) {
-                    result = kStopped;
-                    return false;
-                }
-                return true;
-            });
+    eachRow(
+        "select * from circleMarketingImage where eventId = ? and isDelete = 0",
+        [&](TpvStatement& s) { s.bindInt32(eventId, 1); },
+        [&](const TpvStatement& row) {
+            auto image = moc->insert<EventImageList>(EventImageList::kEntityName);
+            image->setImageUrl(row.getString(3));
+            eventList->addEventImageListObject(image);
+            if (saveMOC(moc) != kSuccess) {
+                result = kStopped;
+                return false;
+            }
+            return true;
+        });
     return result;
 }
 
@@ -228,20 +231,21 @@ std::int32_t OffLineDBCacheManager::getCircleMarketingApply(
     std::int32_t eventId, const Context& moc, const std::shared_ptr<EventList>& eventList) {
     std::int32_t result = kSuccess;
     if (!moc || !eventList) return result;
-    eachRow("select * from circleMarketingApply where eventId = ? and isDelete = 0",
-            [&](TpvStatement& s) { s.bindInt32(eventId, 1); },
-            [&](const TpvStatement& row) {
-                auto item = moc->insert<EventApplyList>(EventApplyList::kEntityName);
-                item->setApplyId(row.getInt32(1));
-                item->setApplyResult(row.getString(2));
-                item->setApplyTitle(row.getString(3));
-                eventList->addEventApplyListObject(item);
-                if (saveMOC(moc) != kSuccess) {
-                    result = kStopped;
-                    return false;
-                }
-                return true;
-            });
+    eachRow(
+        "select * from circleMarketingApply where eventId = ? and isDelete = 0",
+        [&](TpvStatement& s) { s.bindInt32(eventId, 1); },
+        [&](const TpvStatement& row) {
+            auto item = moc->insert<EventApplyList>(EventApplyList::kEntityName);
+            item->setApplyId(row.getInt32(1));
+            item->setApplyResult(row.getString(2));
+            item->setApplyTitle(row.getString(3));
+            eventList->addEventApplyListObject(item);
+            if (saveMOC(moc) != kSuccess) {
+                result = kStopped;
+                return false;
+            }
+            return true;
+        });
     return result;
 }
 
@@ -317,25 +321,26 @@ std::vector<std::shared_ptr<ChildSubCategory>> OffLineDBCacheManager::handleAlon
         Pending level = std::move(pending.back());
         pending.pop_back();
         std::vector<Node> appended;
-        eachRow("select * from aloneMarketing where parentId = ? ORDER BY param5 asc",
-                [&](TpvStatement& s) { s.bindString(level.parentId, 1); },
-                [&](const TpvStatement& row) {
-                    std::optional<std::string> id = row.getString(0);
-                    if (id && *id == "-1") return true;
-                    if (!placed.insert(id.value_or("")).second) return true;
-                    auto node = std::make_shared<ChildSubCategory>();
-                    node->parserDataWithData(row);
-                    level.list->push_back(node);
-                    appended.push_back(std::move(node));
-                    return true;
-                });
+        eachRow(
+            "select * from aloneMarketing where parentId = ? ORDER BY param5 asc",
+            [&](TpvStatement& s) { s.bindString(level.parentId, 1); },
+            [&](const TpvStatement& row) {
+                std::optional<std::string> id = row.getString(0);
+                if (id && *id == "-1") return true;
+                if (!placed.insert(id.value_or("")).second) return true;
+                auto node = std::make_shared<ChildSubCategory>();
+                node->parserDataWithData(row);
+                level.list->push_back(node);
+                appended.push_back(std::move(node));
+                return true;
+            });
         if (level.depth >= kMaxTreeDepth) continue;
         // Children are read after the level's statement is released; reversed onto the stack
         // so siblings are expanded in row order.
         for (auto it = appended.rbegin(); it != appended.rend(); ++it) {
             const Value& id = (*it)->param(1);
-            pending.push_back({&(*it)->list1, id.isString() ? id.stringValue() : std::string(),
-                               level.depth + 1});
+            pending.push_back(
+                {&(*it)->list1, id.isString() ? id.stringValue() : std::string(), level.depth + 1});
         }
     }
     return top;

@@ -67,8 +67,7 @@ class OffLineDBCacheManager {
     // Replaces the context's course detail of that id with one built from the course and
     // chapter caches; the final save's result (200 or 1).
     static std::int32_t handleCoureseChapterDB(std::int32_t courseId, const Context& moc);
-    static std::int32_t handleCommunicateGroupListDB(const std::string& userId,
-                                                     const Context& moc);
+    static std::int32_t handleCommunicateGroupListDB(const std::string& userId, const Context& moc);
     // The private-letter user of that id from the user cache; an id the cache does not know is
     // left alone (200), rather than filled from an empty record.
     static std::int32_t handlePrivateUserListDataModal(std::int32_t userId, const Context& moc);

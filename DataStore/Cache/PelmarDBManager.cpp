@@ -423,8 +423,8 @@ std::optional<std::string> PelmarDBManager::lastMessageIdByCustomerWithVipId(
     return messageListCache_->lastMessageIdByVipId(vipId);
 }
 PelmarDBManager::List<QMessageObject> PelmarDBManager::messagesByVIPAndMe(const std::string& vipId,
-                                                                         std::int32_t page,
-                                                                         std::int32_t count) {
+                                                                          std::int32_t page,
+                                                                          std::int32_t count) {
     return messageListCache_->messagesByVIPAndMe(vipId, page, count);
 }
 std::shared_ptr<QMessageObject> PelmarDBManager::lastMessageFromVIP(const std::string& vipId) {

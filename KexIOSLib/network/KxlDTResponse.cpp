@@ -28,9 +28,8 @@ KxlDTResponse::KxlDTResponse(int statusCode, const std::optional<platform::Bytes
 
 void KxlDTResponse::takeBody(const platform::Bytes& data) {
     std::string error;
-    std::optional<Value> decoded =
-        Value::fromJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                        &error);
+    std::optional<Value> decoded = Value::fromJSON(
+        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &error);
     if (!decoded) {
         isSuccessful = false;
         resultCode = -1;

@@ -38,9 +38,7 @@ fs::path newFileName(double now) {
 
 }  // namespace
 
-fs::path KxlLoggingCofiguration::logsDirectory() {
-    return platform::AppHome::caches() / "Logs";
-}
+fs::path KxlLoggingCofiguration::logsDirectory() { return platform::AppHome::caches() / "Logs"; }
 
 std::vector<fs::path> KxlLoggingCofiguration::sortedLogFiles() {
     std::vector<fs::path> files;

@@ -153,7 +153,8 @@ bool KxlURLDownload::downloadAsynchronizedlly() {
     if (!checkRequest() || !openOutput()) return false;
     platform::OperationQueue queue;
     queue.addOperation([this] {
-        URLConnection::Result result = URLConnection::sendSynchronousRequest(platform::URLRequest(url_));
+        URLConnection::Result result =
+            URLConnection::sendSynchronousRequest(platform::URLRequest(url_));
         if (result.error) {
             KXL_LOG_ERROR("Failed with error \"" + result.error->description + "\"");
             stopWithError(result.error);

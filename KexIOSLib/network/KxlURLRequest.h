@@ -27,8 +27,7 @@ platform::URLRequest POSTRequestToWCFServiceAtURL(const std::string& url);
 platform::URLRequest POSTRequestToWCFServiceAtURL(const std::string& url,
                                                   const std::optional<platform::Bytes>& jsonData);
 // The method name is appended to the URL as one more path component.
-platform::URLRequest POSTRequestToWCFServiceAtURL(const std::string& url,
-                                                  const std::string& method,
+platform::URLRequest POSTRequestToWCFServiceAtURL(const std::string& url, const std::string& method,
                                                   const std::optional<platform::Bytes>& jsonData);
 // The parameter object written as JSON for the body (no body for an absent object).
 platform::URLRequest POSTRequestToWCFServiceAtURLJSONParam(const std::string& url,

@@ -52,7 +52,8 @@ struct ReadContext {
 size_t onRead(char* data, size_t size, size_t count, void* user) {
     auto* context = static_cast<ReadContext*>(user);
     const size_t length = size * count;
-    Bytes piece(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + length);
+    Bytes piece(reinterpret_cast<std::uint8_t*>(data),
+                reinterpret_cast<std::uint8_t*>(data) + length);
     if (!(*context->onData)(piece)) return CURL_WRITEFUNC_ERROR;
     return length;
 }
@@ -135,8 +136,8 @@ bool unixEntry(std::string_view line, Value* entry) {
     e.set("mode", Value(modeBits(parts[0])));
     e.set("owner", Value(std::string(parts[2])));
     e.set("group", Value(std::string(parts[3])));
-    e.set("modDate", Value(std::string(parts[5]) + " " + std::string(parts[6]) + " " +
-                           std::string(parts[7])));
+    e.set("modDate",
+          Value(std::string(parts[5]) + " " + std::string(parts[6]) + " " + std::string(parts[7])));
     *entry = std::move(e);
     return true;
 }
@@ -171,7 +172,8 @@ FtpTransfer::Result FtpTransfer::read(const std::string& url,
     curl_easy_setopt(easy.handle, CURLOPT_WRITEFUNCTION, &onRead);
     curl_easy_setopt(easy.handle, CURLOPT_WRITEDATA, &context);
     Result result = easy.perform();
-    if (!result.ok && result.error.find("Failed writing") != std::string::npos) result.error = "stopped";
+    if (!result.ok && result.error.find("Failed writing") != std::string::npos)
+        result.error = "stopped";
     return result;
 }
 

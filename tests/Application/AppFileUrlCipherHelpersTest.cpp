@@ -93,12 +93,12 @@ TEST_F(AppFileUrlCipherHelpers, QueriesSplitIntoADictionaryOddOnesToo) {
         const char* query;  // as JSON
     } cases[] = {
         {"http://h:8/p/x.php?a=1&b=%E4%BC%9A", "http://h:8/p/x.php", R"({"a":"1","b":"会"})"},
-        {"x?flag&b=2", "x", R"({"flag":"","b":"2"})"},        // no "=": an empty value
-        {"x?a=1&a=2", "x", R"({"a":"2"})"},                   // the later pair wins
-        {"x?a=1=2", "x", R"({"a":"1"})"},                     // further "=" parts ignored
-        {"x?a=1&a=%ZZ", "x", R"({})"},                        // an undecodable value removes it
-        {"x?%ZZ=1&b=2", "x", R"({"b":"2"})"},                 // an undecodable key is skipped
-        {"x?&&a=+&", "x", R"({"a":" "})"},                    // empty pieces are nothing
+        {"x?flag&b=2", "x", R"({"flag":"","b":"2"})"},  // no "=": an empty value
+        {"x?a=1&a=2", "x", R"({"a":"2"})"},             // the later pair wins
+        {"x?a=1=2", "x", R"({"a":"1"})"},               // further "=" parts ignored
+        {"x?a=1&a=%ZZ", "x", R"({})"},                  // an undecodable value removes it
+        {"x?%ZZ=1&b=2", "x", R"({"b":"2"})"},           // an undecodable key is skipped
+        {"x?&&a=+&", "x", R"({"a":" "})"},              // empty pieces are nothing
         {"?", "", R"({})"},
         {"x?a=1?b=2", "x", R"({"a":"1?b"})"},
     };

@@ -151,8 +151,10 @@ TEST_F(DataStoreOffLineLoader, UpsertLoadersStopAtTheFirstFailedSave) {
 }
 
 TEST_F(DataStoreOffLineLoader, NewEventsGetEveryCachedPictureKnownEventsKeepTheirs) {
-    put("circleMarketingInfo", {{"eventId", 1}, {"eventType", 0}, {"displayIndex", 2}, {"isDelete", 0}});
-    put("circleMarketingInfo", {{"eventId", 2}, {"eventType", 0}, {"displayIndex", 1}, {"isDelete", 0}});
+    put("circleMarketingInfo",
+        {{"eventId", 1}, {"eventType", 0}, {"displayIndex", 2}, {"isDelete", 0}});
+    put("circleMarketingInfo",
+        {{"eventId", 2}, {"eventType", 0}, {"displayIndex", 1}, {"isDelete", 0}});
     put("circleMarketingInfo", {{"eventId", 3}, {"eventType", 1}, {"isDelete", 0}});
     for (const char* url : {"a.jpg", "b.jpg", "c.jpg"}) {
         put("circleMarketingImage", {{"eventId", 1}, {"url", url}, {"isDelete", 0}});
@@ -185,9 +187,12 @@ TEST_F(DataStoreOffLineLoader, NewEventsGetEveryCachedPictureKnownEventsKeepThei
 }
 
 TEST_F(DataStoreOffLineLoader, BusinessCategoriesIncludeDeletedRowsAndFillTheModel) {
-    put("businessCategoryInfo", {{"param1", 5}, {"param3", "five"}, {"param7", "1"}, {"isDelete", 1}});
-    put("businessCategoryInfo", {{"param1", 4}, {"param3", "four"}, {"param7", "2"}, {"isDelete", 0}});
-    put("businessCategoryInfo", {{"param1", 3}, {"param3", "three"}, {"param7", "2"}, {"isDelete", 0}});
+    put("businessCategoryInfo",
+        {{"param1", 5}, {"param3", "five"}, {"param7", "1"}, {"isDelete", 1}});
+    put("businessCategoryInfo",
+        {{"param1", 4}, {"param3", "four"}, {"param7", "2"}, {"isDelete", 0}});
+    put("businessCategoryInfo",
+        {{"param1", 3}, {"param3", "three"}, {"param7", "2"}, {"isDelete", 0}});
     auto list = OffLineDBCacheManager::handleBusinessCategoryDB(context_);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0]["param1"].intValue(), 3);
@@ -217,7 +222,8 @@ TEST_F(DataStoreOffLineLoader, BusinessDetailIsATwoLevelTree) {
     row(0, 3, "gone", 1);
     row(1, 11, "child", 0);
     row(11, 111, "grandchild", 0);
-    put("businessDetailInfo", {{"categoryID", 8}, {"parentID", 0}, {"param1", "7"}, {"isDelete", 0}});
+    put("businessDetailInfo",
+        {{"categoryID", 8}, {"parentID", 0}, {"param1", "7"}, {"isDelete", 0}});
 
     auto tree = OffLineDBCacheManager::handleBusinessDetailDB(9, context_);
     ASSERT_EQ(tree.size(), 2u);
@@ -233,12 +239,16 @@ TEST_F(DataStoreOffLineLoader, BusinessDetailIsATwoLevelTree) {
 }
 
 TEST_F(DataStoreOffLineLoader, ACourseLoadedTwiceLeavesOneDetail) {
-    put("courseInfo", {{"trainingCourseID", 12}, {"trainingCourseTitle", "Sales"}, {"isDelete", 0}});
-    put("chapterListInfo", {{"chapterID", 1}, {"courseID", 12}, {"chapterTitle", "one"}, {"isDelete", 0}});
-    put("chapterListInfo", {{"chapterID", 2}, {"courseID", 12}, {"chapterTitle", "two"}, {"isDelete", 0}});
+    put("courseInfo",
+        {{"trainingCourseID", 12}, {"trainingCourseTitle", "Sales"}, {"isDelete", 0}});
+    put("chapterListInfo",
+        {{"chapterID", 1}, {"courseID", 12}, {"chapterTitle", "one"}, {"isDelete", 0}});
+    put("chapterListInfo",
+        {{"chapterID", 2}, {"courseID", 12}, {"chapterTitle", "two"}, {"isDelete", 0}});
     EXPECT_EQ(OffLineDBCacheManager::handleCoureseChapterDB(12, context_), 200);
     EXPECT_EQ(OffLineDBCacheManager::handleCoureseChapterDB(12, context_), 200);
-    auto details = TpvCoreDataUtils::fetchObjectsFromMOC(context_, "CourseDetailList", std::nullopt);
+    auto details =
+        TpvCoreDataUtils::fetchObjectsFromMOC(context_, "CourseDetailList", std::nullopt);
     ASSERT_EQ(details.size(), 1u);
     auto course = std::dynamic_pointer_cast<CourseDetailList>(details[0]);
     EXPECT_EQ(course->trainingCourseTitle(), "Sales");
@@ -255,8 +265,8 @@ TEST_F(DataStoreOffLineLoader, PrivateLetterUserComesFromTheUserCache) {
     EXPECT_EQ(OffLineDBCacheManager::handlePrivateUserListDataModal(77, context_), 200);
     EXPECT_EQ(OffLineDBCacheManager::handlePrivateUserListDataModal(std::string("77"), context_),
               200);
-    auto users = TpvCoreDataUtils::fetchObjectsFromMOC(context_, "PrivateUserListDataModal",
-                                                       std::nullopt);
+    auto users =
+        TpvCoreDataUtils::fetchObjectsFromMOC(context_, "PrivateUserListDataModal", std::nullopt);
     ASSERT_EQ(users.size(), 1u);
     auto found = std::dynamic_pointer_cast<PrivateUserListDataModal>(users[0]);
     EXPECT_EQ(found->userId(), 77);
@@ -303,11 +313,12 @@ TEST_F(DataStoreOffLineLoader, MarketingLibraryTreeFollowsParentsInSortOrder) {
 // An older or damaged file may lack the primary key: then rows can name each other as parents.
 TEST_F(DataStoreOffLineLoader, MarketingLibraryTreeEndsOnACycleAndOnAnEndlessChain) {
     exec("DROP TABLE aloneMarketing");
-    exec("CREATE TABLE aloneMarketing (param1 TEXT, param2 TEXT, param3 TEXT, param4 TEXT, "
-         "param5 TEXT, param6 TEXT, param7 TEXT, param8 TEXT, param9 TEXT, param10 TEXT, "
-         "param11 TEXT, param12 TEXT, param13 TEXT, param14 TEXT, param15 TEXT, param16 TEXT, "
-         "param17 TEXT, param18 TEXT, param19 TEXT, param20 TEXT, parentId TEXT, "
-         "timestamp double, isDelete integer)");
+    exec(
+        "CREATE TABLE aloneMarketing (param1 TEXT, param2 TEXT, param3 TEXT, param4 TEXT, "
+        "param5 TEXT, param6 TEXT, param7 TEXT, param8 TEXT, param9 TEXT, param10 TEXT, "
+        "param11 TEXT, param12 TEXT, param13 TEXT, param14 TEXT, param15 TEXT, param16 TEXT, "
+        "param17 TEXT, param18 TEXT, param19 TEXT, param20 TEXT, parentId TEXT, "
+        "timestamp double, isDelete integer)");
     node("1", "-1", "a");
     node("2", "1", "a");
     node("1", "2", "a");  // back to the top: 1 -> 2 -> 1 -> ...

@@ -57,7 +57,7 @@ TEST_F(DataStorePostTagMemberEntities, TagsAreFoundByIdAndSortedByOrderAfterASav
                                               FetchRequest::equals("groupId", 5000000000LL)));
 
     auto sorted = TpvCoreDataUtils::fetchObjectsFromMOCSortDescs(context_, "Tag", std::nullopt,
-                                                                {{"order", true}});
+                                                                 {{"order", true}});
     ASSERT_EQ(sorted.size(), 3u);
     EXPECT_EQ(sorted[0]->value("tagId").intValue(), 8);
     EXPECT_EQ(sorted[1]->value("tagId").intValue(), 9);

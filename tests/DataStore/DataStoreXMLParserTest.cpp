@@ -92,8 +92,8 @@ class DataStoreXMLParser : public datastore_test::EntityTest {
         return out;
     }
     std::shared_ptr<Tag> tag(int id) {
-        return std::dynamic_pointer_cast<Tag>(
-            TpvCoreDataUtils::fetchObjectFromMOC(context_, "Tag", FetchRequest::equals("tagId", id)));
+        return std::dynamic_pointer_cast<Tag>(TpvCoreDataUtils::fetchObjectFromMOC(
+            context_, "Tag", FetchRequest::equals("tagId", id)));
     }
 
     std::shared_ptr<AppDelegate> app_ = std::make_shared<AppDelegate>();
@@ -252,8 +252,8 @@ TEST_F(DataStoreXMLParser, TagListUpdatesKnownTagsAndInsertsNewOnes) {
 
 TEST_F(DataStoreXMLParser, ParsedDocumentAndStatusAreHandedBack) {
     std::optional<platform::XmlDocument> doc;
-    ASSERT_TRUE(XMLParser::parserResponseNode(bytes("x<response><code>302</code></response>"),
-                                              doc, nullptr, "", 28));
+    ASSERT_TRUE(XMLParser::parserResponseNode(bytes("x<response><code>302</code></response>"), doc,
+                                              nullptr, "", 28));
     ASSERT_TRUE(doc);
     EXPECT_EQ(XMLParser::parserResponseCode(*doc), 302);
     ASSERT_TRUE(XMLParser::converStringToXML(doc, "<a><response/></a>"));

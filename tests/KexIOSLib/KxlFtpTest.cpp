@@ -81,7 +81,8 @@ TEST_F(KxlFtp, UploadsIntoAFolderAndToANamedFile) {
 
     EXPECT_TRUE(KxlFTPUpload::uploadFileToRemoteDir(local.string(), server_.url("/uploads")));
     EXPECT_EQ(readFile(server_.root() / "uploads" / "report 1.txt"), content);
-    auto upload = KxlFTPUpload::initWithLocalFileRemoteDir(local.string(), server_.url("/uploads/"));
+    auto upload =
+        KxlFTPUpload::initWithLocalFileRemoteDir(local.string(), server_.url("/uploads/"));
     EXPECT_EQ(upload->remoteFile(), server_.url("/uploads/report%201.txt"));
 
     EXPECT_TRUE(KxlFTPUpload::uploadFile(local.string(), server_.url("/uploads/renamed.txt")));
@@ -99,12 +100,13 @@ TEST_F(KxlFtp, UploadsIntoAFolderAndToANamedFile) {
 TEST(FtpListingParser, LinesOfBothFormsAndLinesThatAreNoListing) {
     struct Case {
         const char* data;
-        long consumed;  // 1: the whole first line
+        long consumed;     // 1: the whole first line
         const char* name;  // nullptr: no entry
         int type;
         std::int64_t size;
     } cases[] = {
-        {"-rw-r--r--   1 owner group       1500 Dec 14 18:45 a b.bin\r\nrest", 1, "a b.bin", 8, 1500},
+        {"-rw-r--r--   1 owner group       1500 Dec 14 18:45 a b.bin\r\nrest", 1, "a b.bin", 8,
+         1500},
         {"drwxr-xr-x   2 owner group       4096 Jan 01  2025 sub\n", 1, "sub", 4, 4096},
         {"lrwxrwxrwx   1 o g 7 Dec 14 18:45 link -> target\n", 1, "link", 10, 7},
         {"12-14-26  06:45PM       <DIR>          Folder\r\n", 1, "Folder", 4, 0},
@@ -116,8 +118,9 @@ TEST(FtpListingParser, LinesOfBothFormsAndLinesThatAreNoListing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
         Value entry;
-        const long expected =
-            c.consumed == 1 ? static_cast<long>(std::strchr(c.data, '\n') - c.data + 1) : c.consumed;
+        const long expected = c.consumed == 1
+                                  ? static_cast<long>(std::strchr(c.data, '\n') - c.data + 1)
+                                  : c.consumed;
         EXPECT_EQ(platform::FtpTransfer::parseListingEntry(c.data, &entry), expected);
         if (c.name) {
             EXPECT_EQ(entry["name"].stringValue(), c.name);

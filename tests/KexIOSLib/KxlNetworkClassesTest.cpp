@@ -159,8 +159,8 @@ TEST_F(KxlNetworkClasses, RequestBuilders) {
     EXPECT_EQ(std::string(wcf.httpBody().begin(), wcf.httpBody().end()), R"({"id":3})");
     EXPECT_EQ(POSTRequestToWCFServiceAtURL("http://h/svc/", "M", std::nullopt).url(),
               "http://h/svc/M");
-    EXPECT_FALSE(POSTRequestToWCFServiceAtURL("http://h/svc").valueForHTTPHeaderField(
-        "Content-Length"));
+    EXPECT_FALSE(
+        POSTRequestToWCFServiceAtURL("http://h/svc").valueForHTTPHeaderField("Content-Length"));
     EXPECT_EQ(GETRequestToURL("http://h").timeoutInterval(), 120);
     EXPECT_EQ(GETRequestForURL("http://h").httpMethod(), "GET");
 }
@@ -203,8 +203,8 @@ TEST_F(KxlNetworkClasses, ServiceAnswers) {
     EXPECT_TRUE(ok.arrayValueForKey("LastUpdateTime").isNil());
     ok.setValue(Value(5), "Extra");
     EXPECT_EQ(ok.intValueForKey("Extra"), 5);
-    auto failed = KxlWCFHelper::responseFromWCFServiceAtURL(server_.url("/svc.svc"), "Fail",
-                                                            Value());
+    auto failed =
+        KxlWCFHelper::responseFromWCFServiceAtURL(server_.url("/svc.svc"), "Fail", Value());
     EXPECT_EQ(failed.resultCode, -2);
     auto requests = server_.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -273,7 +273,8 @@ TEST_F(KxlNetworkClasses, TheLogLevelSilencesErrorLinesAndTheFileLoggerRolls) {
     EXPECT_EQ(libraryLogLevel(), 15);
     for (int day = 0; day < 7; ++day) {
         KXL_LOG_ERROR("day " + std::to_string(day));
-        platform::Clock::setManual(1386466867.0 + (day + 1) * KxlLoggingCofiguration::kRollingFrequency);
+        platform::Clock::setManual(1386466867.0 +
+                                   (day + 1) * KxlLoggingCofiguration::kRollingFrequency);
     }
     auto files = KxlLoggingCofiguration::sortedLogFiles();
     EXPECT_EQ(files.size(), KxlLoggingCofiguration::kMaximumNumberOfLogFiles);

@@ -12,7 +12,9 @@ namespace {
 constexpr std::size_t kKeyLength = 24;
 constexpr std::size_t kIVLength = 8;
 
-platform::Bytes bytesOf(const std::string& text) { return platform::Bytes(text.begin(), text.end()); }
+platform::Bytes bytesOf(const std::string& text) {
+    return platform::Bytes(text.begin(), text.end());
+}
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos;

@@ -24,8 +24,7 @@ class EncryptUtil {
 
     // Enciphering: the Base64 of the ciphertext of the text's UTF-8 bytes, every "+" written
     // "%2B". Deciphering: the plaintext of the plain Base64 text ("%2B" is not read back).
-    static std::optional<std::string> TripleDES(const std::string& plainText,
-                                                int encryptOrDecrypt);
+    static std::optional<std::string> TripleDES(const std::string& plainText, int encryptOrDecrypt);
     // The data read as UTF-8 text, through TripleDES(), the result as UTF-8 bytes.
     static std::optional<platform::Bytes> TripleDESforNSData(const platform::Bytes& data,
                                                              int encryptOrDecrypt);

@@ -25,8 +25,7 @@ class URLHelper {
     // null (no query). A piece without "=" reads as the key with an empty value; a later pair
     // replaces an earlier one of the same key; a piece whose key or value does not decode is
     // left out. An absent text gives the empty base and null.
-    static std::pair<std::string, platform::Value> URLDecode(
-        const std::optional<std::string>& url);
+    static std::pair<std::string, platform::Value> URLDecode(const std::optional<std::string>& url);
 };
 
 }  // namespace application
