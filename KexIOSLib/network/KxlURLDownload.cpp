@@ -26,8 +26,16 @@ URLError requestError() {
     return error;
 }
 
-// The URL's last path component, without query or fragment.
-std::string lastPathComponent(const std::string& url) {
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The URL's last path component, without query or fragment, percent escapes decoded (as the
+// platform names a URL's last component); nullopt for a malformed escape.
+std::optional<std::string> lastPathComponent(const std::string& url) {
     std::string path = url.substr(0, url.find_first_of("?#"));
     const std::size_t scheme = path.find("://");
     if (scheme != std::string::npos) {
@@ -35,7 +43,20 @@ std::string lastPathComponent(const std::string& url) {
         path = slash == std::string::npos ? std::string() : path.substr(slash);
     }
     while (!path.empty() && path.back() == '/') path.pop_back();
-    return path.substr(path.find_last_of('/') + 1);
+    const std::string raw = path.substr(path.find_last_of('/') + 1);
+    std::string name;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '%') {
+            name += raw[i];
+            continue;
+        }
+        if (i + 2 >= raw.size() || hexValue(raw[i + 1]) < 0 || hexValue(raw[i + 2]) < 0) {
+            return std::nullopt;
+        }
+        name += static_cast<char>(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2]));
+        i += 2;
+    }
+    return name;
 }
 
 bool supportedScheme(const std::string& url) {
@@ -69,11 +90,14 @@ class KxlURLDownload::Listener : public platform::URLConnectionDelegate {
 
 std::unique_ptr<KxlURLDownload> KxlURLDownload::initWithURL(const std::string& url,
                                                             const std::string& dir) {
-    const std::string name = lastPathComponent(url);
-    // A name that is no file of its own would put the download beside or above the folder.
-    const bool usable = !name.empty() && name != "." && name != "..";
+    const std::optional<std::string> name = lastPathComponent(url);
+    // A name that is no file of its own (an escaped "/" or NUL included) would put the
+    // download beside or above the folder.
+    const bool usable = name && !name->empty() && *name != "." && *name != ".." &&
+                        name->find('/') == std::string::npos &&
+                        name->find('\0') == std::string::npos;
     return std::make_unique<KxlURLDownload>(
-        url, usable ? (std::filesystem::path(dir) / name).string() : std::string());
+        url, usable ? (std::filesystem::path(dir) / *name).string() : std::string());
 }
 
 KxlURLDownload::KxlURLDownload(std::string url, std::string localFile)

@@ -5,9 +5,9 @@
 // progress displays. A failure gives false with the error (domain "TrelNetwork" code 2 when the
 // request cannot be made); the local file may then be incomplete.
 //
-// initWithURL:dir: names the file by the URL's last path component; a URL whose last component
-// is empty, "." or ".." names no file in the folder and fails with code 2 rather than writing
-// outside it.
+// initWithURL:dir: names the file by the URL's last path component (escapes decoded); a URL
+// whose last component is empty, ".", "..", holds an escaped "/" or a malformed escape names no
+// file in the folder and fails with code 2 rather than writing outside it.
 //
 // The synchronous form runs the exchange on the calling thread's loop; the asynchronous form on
 // an operation queue of its own (writes and notifications happen there) while the caller waits.

@@ -122,6 +122,12 @@ TEST_F(DataStoreXMLParser, StatusAndResultByContentType) {
         {"no response element, unfavourite", &noResponse, UNFAVORITE_POST_TY, true, false},
         {"ok, favourite", &ok, FAVORITE_POST_TY, true, false},
         {"ok, post submit", &ok, 27, true, false},
+        // The old XML event list: a code 200 and a saved context.
+        {"ok, event list", &ok, 4, true, false},
+        {"failed status, event list", &failed, 4, false, true},
+        {"no response element, event list", &noResponse, 4, false, false},
+        // Nothing reads known-alumni replies: not taken in.
+        {"ok, known alumni", &ok, 5, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +143,7 @@ TEST_F(DataStoreXMLParser, StatusAndResultByContentType) {
     }
     EXPECT_TRUE(alertTexts().empty());
     EXPECT_EQ(testing::countDebugLogEntries("error response description: 标签 not found! for url"),
-              3u);
+              4u);
 }
 
 TEST_F(DataStoreXMLParser, NoDelegateOrNoUrlHearsNothingButTheResultStands) {

@@ -246,7 +246,10 @@ TEST_F(KxlNetworkClasses, DownloadsWriteTheFileAndReportProgress) {
     KexIOSLib::removeObserver(&observer);
 
     // A URL naming no file of its own never writes beside or above the folder.
-    for (const char* url : {"/files/..", "/files/", "/"}) {
+    EXPECT_EQ(KxlURLDownload::initWithURL(server_.url("/files/a%20b.bin"), dir)->localfile(),
+              dir + "/a b.bin");
+    for (const char* url :
+         {"/files/..", "/files/", "/", "/files/..%2F..%2Fevil", "/files/%2E%2E", "/files/a%2"}) {
         auto escape = KxlURLDownload::initWithURL(server_.url(url), dir + "/sub");
         EXPECT_FALSE(escape->downloadSynchronizedlly());
         ASSERT_TRUE(escape->error());
