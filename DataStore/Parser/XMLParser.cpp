@@ -6,6 +6,8 @@
 #include "DataStore/Parser/ContentType.h"
 #include "platform/coredata/FetchRequest.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Strings.h"
 #include "platform/xml/XmlDocument.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
@@ -159,6 +161,25 @@ bool XMLParser::handleFavoriteItem(const XmlDocument& doc) {
 bool XMLParser::handleFetchEventList(const XmlDocument& doc, const Context& moc) {
     if (replyCode(doc) != kSuccess) return false;
     return TpvCoreDataUtils::saveMOCChange(moc);
+}
+
+std::int32_t XMLParser::getEventDateCategoryByDatetime(double datetime) {
+    const platform::Calendar calendar;
+    const platform::Date now{platform::Clock::now()};
+    const platform::Date today = calendar.startOfDay(now);
+    const platform::Date tomorrow = calendar.addingDays(today, 1);
+    if (datetime > today.secondsSince1970 && datetime <= tomorrow.secondsSince1970) return 1;
+    platform::DateComponents first = calendar.components(now);
+    first.day = 1;
+    first.hour = first.minute = first.second = 0;
+    auto monthStart = calendar.date(first);
+    ++first.month;
+    auto nextMonthStart = calendar.date(first);
+    if (monthStart && nextMonthStart && datetime > monthStart->secondsSince1970 &&
+        datetime <= nextMonthStart->secondsSince1970) {
+        return 2;
+    }
+    return 0;
 }
 
 }  // namespace datastore

@@ -69,6 +69,11 @@ class XMLParser {
     // The event list of the old XML service: status 200 required; its events are not taken in
     // (the JSON service carries them); true when the context saves.
     static bool handleFetchEventList(const platform::XmlDocument& doc, const Context& moc);
+
+    // An event time (Unix seconds) by the local calendar: 1 when it lies after today's midnight
+    // and not after tomorrow's, else 2 when after the start of this month's first day and not
+    // after the next month's, else 0.
+    static std::int32_t getEventDateCategoryByDatetime(double datetime);
 };
 
 }  // namespace datastore

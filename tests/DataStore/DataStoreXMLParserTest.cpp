@@ -16,6 +16,7 @@
 #include "DataStoreEntityTestSupport.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimeZones.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
@@ -264,6 +265,31 @@ TEST_F(DataStoreXMLParser, ParsedDocumentAndStatusAreHandedBack) {
     EXPECT_EQ(XMLParser::parserResponseCode(*doc), 302);
     ASSERT_TRUE(XMLParser::converStringToXML(doc, "<a><response/></a>"));
     EXPECT_EQ(XMLParser::parserResponseCode(*doc), 200);
+}
+
+// 2013-12-08 09:41:07 in China time is the test's now (the manual clock of the fixture).
+TEST_F(DataStoreXMLParser, EventDatesFallIntoTodayThisMonthOrNeither) {
+    platform::setLocalTimeZone("Asia/Shanghai");
+    const double midnight = 1386432000.0;  // 2013-12-08 00:00 China time
+    struct Case {
+        const char* name;
+        double time;
+        std::int32_t category;
+    } cases[] = {
+        {"just after midnight", midnight + 1, 1},
+        {"midnight itself is yesterday", midnight, 2},
+        {"tomorrow's midnight", midnight + 86400, 1},
+        {"tomorrow morning", midnight + 86401, 2},
+        {"the first of the month", 1385827200.0 + 60, 2},  // 2013-12-01 00:01
+        {"the first of next month", 1388505600.0, 2},      // 2014-01-01 00:00
+        {"after that", 1388505601.0, 0},
+        {"last month", 1385827200.0 - 60, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(XMLParser::getEventDateCategoryByDatetime(c.time), c.category);
+    }
+    platform::setLocalTimeZone("");
 }
 
 }  // namespace
