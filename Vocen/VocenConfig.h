@@ -2,8 +2,8 @@
 // VocenConfig: the values the kit shares with its servers and that belong to the deployment,
 // not to the code: the 24-byte constant mixed into the session key, the application key sent
 // with every login, and the login server used when the application names none. The embedding
-// application fills them from its settings; the stand-in servers of the tests read the same
-// struct, so both ends of the wire always agree.
+// application fills them from its settings at launch (setVocenConfig); the stand-in servers of
+// the tests read the same struct, so both ends of the wire always agree.
 //
 // Nothing secret is built in: the cipher constant starts empty, and a kit without one cannot
 // derive a session key (the session layer then refuses to switch the cipher on).
@@ -32,5 +32,10 @@ struct VocenConfig {
 
     bool hasCipherConstant() const { return cipherConstant.size() == kCipherConstantSize; }
 };
+
+// The kit's configuration for this process: a session made from now on starts with it. Safe to
+// call from any thread.
+VocenConfig vocenConfig();
+void setVocenConfig(VocenConfig config);
 
 }  // namespace vocen

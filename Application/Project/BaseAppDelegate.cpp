@@ -16,9 +16,12 @@
 #include "Application/Project/Utils/DataProvider.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "DataStore/Entity/EntityModel.h"
+#include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
@@ -26,6 +29,7 @@
 #include "platform/services/CrashReporter.h"
 #include "platform/services/WXApi.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -61,6 +65,25 @@ void postNetworkStatus(int status) {
     platform::NotificationCenter::defaultCenter().post(BaseAppDelegate::kNetworkStatusNotification,
                                                        nullptr,
                                                        Value::dictionary({{"status", status}}));
+}
+
+// The digits of a hex text as bytes; none when it holds anything else or an odd count.
+std::optional<std::vector<std::uint8_t>> bytesFromHex(const std::string& text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -125,7 +148,12 @@ void BaseAppDelegate::prepareDataStores() {
 
 void BaseAppDelegate::closeDataStores() {
     if (const auto& context = DataProvider::instance()->MOC()) {
-        if (context->hasChanges() && !context->save()) TPV_LOG("Failed to save the object context");
+        platform::ManagedObjectContext::Error error;
+        if (context->hasChanges() && !context->save(&error)) {
+            std::string described =
+                "Error Domain=" + error.domain + " Code=" + std::to_string(error.code);
+            TPV_LOG("Unresolved error %s, %s", described.c_str(), error.message.c_str());
+        }
     }
     tpvlib::TpvDBConnection::closeDB();
 }
@@ -156,12 +184,7 @@ void BaseAppDelegate::handleCrashReport() {
         TPV_LOG("Could not parse crash report");
         return;
     }
-    std::time_t seconds = static_cast<std::time_t>(report->system.timestamp.secondsSince1970);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char when[40];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S +0000", &utc);
-    TPV_LOG("Crashed on %s", when);
+    TPV_LOG("Crashed on %s", platform::dateDescription(report->system.timestamp).c_str());
     TPV_LOG("Crashed with signal %s (code %s, address=0x%llx)", report->signal.name.c_str(),
             report->signal.code.c_str(), static_cast<unsigned long long>(report->signal.address));
 }
@@ -174,6 +197,7 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     AppManager& manager = AppManager::instance();
     manager.prepareData();
     ProjectAPI::getInstance().setCommon(manager.common());
+    prepareMessagingKit();
     manager.getAllUserProfiles();
     manager.setDeviceToken(std::string());
     // The framework posts the application's envelope without knowing the session state.
@@ -203,6 +227,23 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     return true;
 }
 
+void BaseAppDelegate::prepareMessagingKit() {
+    const platform::Settings& settings = platform::Settings::instance();
+    vocen::VocenConfig config;
+    config.appKey = settings.string("messagingAppKey");
+    const std::string builtInHost = settings.string("kitBuiltInLoginServer");
+    if (!builtInHost.empty()) config.builtInLoginHost = builtInHost;
+    auto constant = bytesFromHex(settings.string("kitSessionKeyConstantHex"));
+    if (constant && constant->size() == vocen::VocenConfig::kCipherConstantSize) {
+        config.cipherConstant = std::move(*constant);
+    } else {
+        // Without the constant no session key can be agreed on with the user server.
+        TPV_LOG("No usable session-key constant is configured (48 hex digits); the messaging "
+                "kit runs plain");
+    }
+    vocen::setVocenConfig(std::move(config));
+}
+
 void BaseAppDelegate::registerSharingApp() {
     if (!platform::WXApi::registerApp(platform::Settings::instance().string("weChatAppId")))
         TPV_LOG("No chat-sharing app id is configured; sharing stays off");
@@ -212,11 +253,19 @@ bool BaseAppDelegate::handleSharingURL(const std::string& url) {
     return platform::WXApi::handleOpenURL(url);
 }
 
+void BaseAppDelegate::generateConnectionIdentifier() {
+    // The moment, the device and a fixed number of the app, so that every launch is told apart.
+    std::string source = platform::dateDescription(platform::dateNow()) + "_" +
+                         TpvCommonUtils::deviceModel() + "_" +
+                         platform::Settings::instance().string("connectionIdNumber");
+    DataProvider::instance()->setDeviceConnectionIdentifier(CommonMethod::hashStringAsMD5(source));
+}
+
 void BaseAppDelegate::makeWorkingDir() {
     fs::path documents = TpvCommonUtils::documentsDirectory();
     for (const char* folder : {"download", "image"}) {
         std::error_code ec;
-        fs::create_directory(documents / folder, ec);
+        platform::createPrivateFolders(documents / folder, ec);
         if (ec) TPV_LOG("Creating Documents/%s failed: %s", folder, ec.message().c_str());
     }
 }
@@ -233,12 +282,16 @@ void BaseAppDelegate::applyCurrentLanguage() {
 void BaseAppDelegate::arrangeSolidColorNavigationBar() {
     using platform::ui::UIColor;
     UIApplication& application = UIApplication::sharedApplication();
-    // The bar pictures of the two styles are not among the bundle's resources yet, so the bars
-    // keep their plain background.
-    if (TpvCommonUtils::currentOSVersion() >= 7)
+    // The newer bar reaches under the status bar, so it has a picture of its own.
+    if (TpvCommonUtils::currentOSVersion() >= 7) {
+        platform::ui::UINavigationBar::setAppearanceBackgroundImage(
+            platform::ui::imageNamed("pelmar_nav_top_background_blue"));
         application.setStatusBarStyle(platform::ui::UIStatusBarStyle::LightContent);
-    else
+    } else {
+        platform::ui::UINavigationBar::setAppearanceBackgroundImage(
+            platform::ui::imageNamed("nav_top_background_blue"));
         application.setStatusBarStyle(platform::ui::UIStatusBarStyle::BlackOpaque);
+    }
     platform::ui::UITextAttributes title;
     title.textColor = UIColor::fromRGB8(51, 51, 51);
     title.textShadowColor = UIColor::clear();

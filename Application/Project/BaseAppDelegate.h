@@ -3,17 +3,18 @@
 // program hands it to UIApplicationMain; from then on the run loop starts all work through it.
 //
 // The launch prepares what the screens rely on, in this order: the working folders, the
-// session state and its common request parameters, the empty device token, the language, the
-// device facts, the look of the navigation bars, the network watcher, and the one window (key
-// and visible, with the status bar hidden while the splash is up). The splash is ended once:
-// 5 s after launch, or earlier when a push token arrives.
+// session state and its common request parameters, the messaging kit's configuration, the
+// empty device token, the language, the device facts, the look of the navigation bars, the
+// connection identifier, the network watcher, and the one window (key and visible, with the
+// status bar hidden while the splash is up). The splash is ended once: 5 s after launch, or
+// earlier when a push token arrives.
 //
 // Hook points: the launch and lifecycle steps that belong to parts of the app not built yet
 // are the protected virtual functions below, which do nothing here. Each names what fills it:
 // the crash reporter, the data stores (the Core Data stack handed to the session values
-// holder, its did-save observation, the SQLite database) and their closing, the connection
-// identifier, the splash screen as the window's first root, the usage analytics, the hand-over to
-// the login screen and the logout, and the caches emptied on a memory warning. The crash reporter
+// holder, its did-save observation, the SQLite database) and their closing, the splash screen
+// as the window's first root, the usage analytics, the hand-over to the login screen and the
+// logout, and the caches emptied on a memory warning. The crash reporter
 // and the log upload are filled in here and may be overridden likewise. The shared image cache
 // is trimmed on every memory warning (after that hook) and cleaned up at termination (before the
 // data stores close).
@@ -89,7 +90,9 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     virtual void prepareCrashReporter();
     // The per-run object context (in memory) and the offline SQLite database.
     virtual void prepareDataStores();
-    virtual void generateConnectionIdentifier() {}
+    // The launch's connection identifier for the session values: the MD5 (32 lower-case hex
+    // digits) of "<now as the platform writes dates>_<device model>_<the fixed number setting>".
+    virtual void generateConnectionIdentifier();
     virtual void showSplash() {}
     // Registers the app with the chat-sharing SDK under the configured app id.
     virtual void registerSharingApp();
@@ -107,6 +110,9 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
 
   private:
     void makeWorkingDir();
+    // Hands the messaging kit its settings: the application key, the built-in login server and
+    // the session-key constant (without a usable one the kit runs plain, which is logged).
+    void prepareMessagingKit();
     void arrangeSolidColorNavigationBar();
     void initNetworkListener();
     void handleCrashReport();

@@ -21,8 +21,11 @@ void C2L_REQ_LOGIN_T::Sn(MsgSn& writer) const {
 }
 
 void L2C_RESP_LOGIN_T::Usn(MsgUsn& reader) {
-    reader >> head >> result >> userServer >> userPort >> userKey >> portalURL;
+    reader >> head >> result >> userServer >> userPort >> userKey;
     truncated = reader.ranPastEnd();
+    // The portal URL is optional: an answer that ends before it (or inside it) leaves it empty
+    // and is still whole.
+    reader >> portalURL;
 }
 
 std::string L2C_RESP_LOGIN_T::userServerText() const { return textUpToNul(userServer); }

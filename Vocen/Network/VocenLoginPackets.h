@@ -39,7 +39,8 @@ struct L2C_RESP_LOGIN_T {
     std::uint16_t userPort = 0;
     FixArray<32> userKey{};
     std::string portalURL;
-    // The body ended before the last field.
+    // The body ended before the user key was whole (an answer cut before the portal URL only
+    // leaves the URL empty).
     bool truncated = false;
 
     void Usn(MsgUsn& reader);

@@ -252,7 +252,14 @@ void VocenMLogin::connectLoginServer(const platform::Notification&) {
     request.userID = userID();
     request.password.clear();
     request.appKey = wc->appKey();
-    wc->loginVerify(&request);
+    if (wc->loginVerify(&request) != 0) return;
+    // The request could not be written (a user ID longer than it can carry): nothing went out,
+    // so no answer and no time-out will ever end this login. It ends here, refused, since a
+    // retry would fail the same way; the login server's connection is let go quietly (the
+    // state is already idle when its close is reported).
+    setState(kIdle);
+    hub()->mwFdNetworkClose();
+    postFailed(kRefused);
 }
 
 void VocenMLogin::connectLoginServerErr(const platform::Notification&) {

@@ -14,6 +14,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/xml/PropertyList.h"
 
 namespace vocen {
@@ -34,7 +35,7 @@ void tellModules(std::initializer_list<VocenModuleKind> kinds, void (VocenMModul
 
 }  // namespace
 
-VocenMWelcom::VocenMWelcom() { loginRecord_.key.fill(0); }
+VocenMWelcom::VocenMWelcom() : config_(vocenConfig()) { loginRecord_.key.fill(0); }
 
 VocenMWelcom::~VocenMWelcom() {
     if (keepAlive_) keepAlive_->invalidate();
@@ -81,7 +82,9 @@ std::uint16_t VocenMWelcom::loginPort() const {
 int VocenMWelcom::loginState() const { return hooks_.loginState ? hooks_.loginState() : -1; }
 
 bool VocenMWelcom::applicationActive() const {
-    return hooks_.isApplicationActive ? hooks_.isApplicationActive() : true;
+    if (hooks_.isApplicationActive) return hooks_.isApplicationActive();
+    return platform::ui::UIApplication::sharedApplication().applicationState() ==
+           platform::ui::UIApplicationState::Active;
 }
 
 void VocenMWelcom::post(const char* name, const void* record) {

@@ -17,7 +17,8 @@ struct VocenSessionHooks {
     std::function<std::string()> loginUserID;
     // Puts the login state machine back in state 1 (logging in) after the background close.
     std::function<void()> resumeLogin;
-    // Whether the application is in the foreground. Empty: true.
+    // Whether the application is in the foreground. Empty: the application object's state is
+    // asked (active or not).
     std::function<bool()> isApplicationActive;
     // Suspends playback and ends any recording (leaving the foreground while logged in).
     std::function<void()> suspendAudio;

@@ -38,24 +38,6 @@ std::optional<std::string> utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
-bool isValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        int length = c < 0x80                  ? 1
-                     : (c >= 0xC2 && c < 0xE0) ? 2
-                     : (c >= 0xE0 && c < 0xF0) ? 3
-                     : (c >= 0xF0 && c < 0xF5) ? 4
-                                               : 0;
-        if (length == 0 || i + length > s.size()) return false;
-        for (int k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += static_cast<std::size_t>(length);
-    }
-    return true;
-}
-
 std::optional<std::string> decodeText(std::string_view bytes, std::string* error) {
     auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
     std::optional<std::string> text;
@@ -72,7 +54,7 @@ std::optional<std::string> decodeText(std::string_view bytes, std::string* error
     } else {
         text = std::string(bytes);
     }
-    if (!text || !isValidUtf8(*text)) {
+    if (!text || !platform::strings::isValidUTF8(*text)) {
         if (error) *error = "strings file is neither UTF-8 nor UTF-16";
         return std::nullopt;
     }

@@ -34,16 +34,32 @@ struct ErrorManager {
     char message[JMSG_LENGTH_MAX];
 };
 
+// What libjpeg itself may hold while decoding, beside the picture we decode into. A
+// progressive picture keeps every coefficient of every component until its last scan: two bytes
+// each, so this lets through three full-resolution components at the pixel limit (a colour
+// picture of the largest size) and refuses more. Without it libjpeg asks for whatever the
+// frame header declares.
+constexpr long kMaxDecoderMemory = static_cast<long>(Image::kMaxPixels * 3 * 2 + (16 << 20));
+
 [[noreturn]] void failJump(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
+    int code = cinfo->err->msg_code;
+    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
+        // Past the memory bound (libjpeg would then spill to a backing store we don't have).
+        std::snprintf(err->message, sizeof err->message, "picture needs too much memory");
+    } else {
+        (*cinfo->err->format_message)(cinfo, err->message);
+    }
     std::longjmp(err->jump, 1);
 }
 
-// Warnings are quiet, except running out of data: libjpeg would pad the picture with grey and
-// carry on, and a half-received picture must not pass for a whole one.
+// Warnings are quiet, except those of missing data: running out of input, or picture data
+// broken off by a marker. libjpeg would pad the rest of the picture with grey and carry on,
+// and a half-received picture must not pass for a whole one.
 void onMessage(j_common_ptr cinfo, int level) {
-    if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) failJump(cinfo);
+    if (level != -1) return;
+    int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) failJump(cinfo);
 }
 
 std::uint16_t read16(const std::uint8_t* p, bool little) {
@@ -154,8 +170,18 @@ bool decodeInto(DecodeState& st) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&cinfo, st.data, static_cast<unsigned long>(st.size));
     jpeg_read_header(&cinfo, TRUE);
+    // The frame header is all a sender needs to make libjpeg reserve memory for the whole
+    // picture when decoding starts, so the size is checked here, before that.
+    std::int64_t declared = std::int64_t(cinfo.image_width) * cinfo.image_height;
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || declared > Image::kMaxPixels) {
+        std::snprintf(st.message, sizeof st.message, "picture too large (%ux%u)",
+                      cinfo.image_width, cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : kWordColorSpace;
     jpeg_start_decompress(&cinfo);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 
@@ -15,6 +17,9 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
 constexpr int kMaxDepth = 256;
+// The dates a four-digit year can write: 0001-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+constexpr std::int64_t kFirstDate = -62135596800;
+constexpr std::int64_t kLastDate = 253402300799;
 
 bool fail(std::string* error, std::string message) {
     if (error) *error = std::move(message);
@@ -212,9 +217,12 @@ bool writeValue(std::string& out, const Value& value, int indent, std::string* e
         case Value::Type::Bytes:
             out += tabs + "<data>" + Base64::encode(*value.bytes()) + "</data>\n";
             return true;
-        case Value::Type::Date:
-            out += tabs + "<date>" + PropertyList::formatDate(*value.date()) + "</date>\n";
+        case Value::Type::Date: {
+            auto text = PropertyList::formatDate(*value.date());
+            if (!text) return fail(error, "date outside the years 1 to 9999");
+            out += tabs + "<date>" + *text + "</date>\n";
             return true;
+        }
         case Value::Type::Array: {
             const Array& items = *value.arrayItems();
             if (items.empty()) {
@@ -305,13 +313,17 @@ bool PropertyList::writeFile(const std::string& path, const Value& value, std::s
     return writeFileAtomically(path, Bytes(text->begin(), text->end()), error);
 }
 
-std::string PropertyList::formatDate(Date date) {
-    std::time_t seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970));
+std::optional<std::string> PropertyList::formatDate(Date date) {
+    double whole = std::floor(date.secondsSince1970);  // false for NaN as well
+    if (!(whole >= kFirstDate && whole <= kLastDate)) return std::nullopt;
+    std::time_t seconds = static_cast<std::time_t>(whole);
     std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    if (!gmtime_r(&seconds, &utc)) return std::nullopt;
+    // Written by hand: strftime's %Y leaves years below 1000 unpadded.
     char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return buf;
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return std::string(buf);
 }
 
 std::optional<Date> PropertyList::parseDate(std::string_view text) {
@@ -367,8 +379,10 @@ std::optional<Date> PropertyList::parseDate(std::string_view text) {
     utc.tm_hour = *hour;
     utc.tm_min = *minute;
     utc.tm_sec = *second;
-    std::time_t seconds = timegm(&utc);
-    return Date{static_cast<double>(seconds - offset) + fraction};
+    std::time_t seconds = timegm(&utc) - offset;
+    // An offset can carry the first or the last year past the writable range.
+    if (seconds < kFirstDate || seconds > kLastDate) return std::nullopt;
+    return Date{static_cast<double>(seconds) + fraction};
 }
 
 }  // namespace platform

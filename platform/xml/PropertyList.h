@@ -2,7 +2,7 @@
 // PropertyList: the platform's XML property lists, read into and written from Value:
 //   dict <-> Dictionary (key order kept), array <-> Array, string <-> String,
 //   integer <-> Integer (64-bit), real <-> Double, true/false <-> Bool,
-//   date (ISO 8601, UTC, whole seconds) <-> Date, data (Base64) <-> Bytes.
+//   date (ISO 8601, UTC, whole seconds, years 1 to 9999) <-> Date, data (Base64) <-> Bytes.
 // Null and absent Values have no property-list form; writing them is an error, as is text
 // that XML cannot carry (invalid UTF-8, control characters).
 // Files are written atomically: a reader sees the old list or the new one.
@@ -24,8 +24,10 @@ class PropertyList {
     static bool writeFile(const std::string& path, const Value& value,
                           std::string* error = nullptr);
 
-    // The date forms used inside property lists ("2013-12-08T01:41:07Z").
-    static std::string formatDate(Date date);
+    // The date forms used inside property lists ("2013-12-08T01:41:07Z"): four-digit years,
+    // so only dates from year 1 to year 9999 (UTC) have one; others, and dates that are not
+    // finite, give nullopt.
+    static std::optional<std::string> formatDate(Date date);
     static std::optional<Date> parseDate(std::string_view text);
 };
 

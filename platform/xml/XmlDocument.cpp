@@ -121,7 +121,14 @@ std::optional<std::string> XmlDocument::evaluateString(std::string_view xpath,
     if (result->type == XPATH_NODESET) {
         // Node text is taken our way so that entity references stay unexpanded.
         if (result->nodesetval && result->nodesetval->nodeNr > 0) {
-            out = XmlNode(document_, result->nodesetval->nodeTab[0]).text();
+            xmlNodePtr first = result->nodesetval->nodeTab[0];
+            if (first->type == XML_NAMESPACE_DECL) {
+                // A copy owned by the result (read before it is freed): its text is its URI.
+                const xmlChar* href = reinterpret_cast<xmlNsPtr>(first)->href;
+                if (href) out = reinterpret_cast<const char*>(href);
+            } else {
+                out = XmlNode(document_, first).text();
+            }
         }
     } else {
         xmlChar* s = xmlXPathCastToString(result);

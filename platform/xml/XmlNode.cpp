@@ -174,7 +174,12 @@ std::optional<std::vector<XmlNode>> XmlNode::evaluate(std::string_view xpath,
     std::vector<XmlNode> nodes;
     if (xmlNodeSetPtr set = result->nodesetval) {
         nodes.reserve(static_cast<std::size_t>(set->nodeNr));
-        for (int i = 0; i < set->nodeNr; ++i) nodes.push_back(XmlNode(document_, set->nodeTab[i]));
+        for (int i = 0; i < set->nodeNr; ++i) {
+            // Namespace nodes in a node set are copies that libxml2 frees with the set; they
+            // are not part of the document, so no node of ours may point at one.
+            if (set->nodeTab[i]->type == XML_NAMESPACE_DECL) continue;
+            nodes.push_back(XmlNode(document_, set->nodeTab[i]));
+        }
     }
     xmlXPathFreeObject(result);
     return nodes;

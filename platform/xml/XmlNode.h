@@ -37,7 +37,8 @@ class XmlNode {
     std::optional<XmlNode> parent() const;
 
     // XPath relative to this node. nullopt (and a reason) for an invalid expression or one
-    // whose result is not a node set.
+    // whose result is not a node set. Namespace nodes (namespace::*) are left out: they are
+    // not part of the document.
     std::optional<std::vector<XmlNode>> evaluate(std::string_view xpath,
                                                  std::string* error = nullptr) const;
     // The text() of every node the expression selects; empty when it selects none or is

@@ -31,6 +31,11 @@ void StandInLoginServer::setUserServerAddress(std::string host, std::uint16_t po
     userServerAddress_.emplace(std::move(host), port);
 }
 
+void StandInLoginServer::setAnswerBodyCut(std::optional<std::size_t> bytes) {
+    std::lock_guard lock(mutex_);
+    answerCut_ = bytes;
+}
+
 std::string StandInLoginServer::lastUserKey() const {
     std::lock_guard lock(mutex_);
     return lastKey_;
@@ -43,6 +48,7 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
     std::string key;
     std::string host = "127.0.0.1";
     std::uint16_t port = userServer_.port();
+    std::optional<std::size_t> cut;
     {
         std::lock_guard lock(mutex_);
         if (request && request->version == "3000" && request->loginKind == 1 &&
@@ -62,13 +68,15 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
             }
             lastKey_ = key;
             if (userServerAddress_) std::tie(host, port) = *userServerAddress_;
+            cut = answerCut_;
         }
     }
     if (result == 0) {
         setUserID(id, request->userID);
         userServer_.acceptUserKey(key, request->userID);
-        answer(id, packet.command, command::kLoginAnswer,
-               loginAnswerBody(0, host, port, key, portalURL_), true);
+        platform::Bytes body = loginAnswerBody(0, host, port, key, portalURL_);
+        if (cut && *cut < body.size()) body.resize(*cut);
+        answer(id, packet.command, command::kLoginAnswer, body, true);
     } else {
         answer(id, packet.command, command::kLoginAnswer, loginAnswerBody(result, "", 0, "", ""),
                true);

@@ -30,6 +30,8 @@ class StandInLoginServer : public StandInPacketServer {
     // The user server named in successful answers, instead of the stand-in user server's own
     // address (for clients that must fail to reach it).
     void setUserServerAddress(std::string host, std::uint16_t port);
+    // Successful answers are cut to this many body bytes (none: whole).
+    void setAnswerBodyCut(std::optional<std::size_t> bytes);
 
   protected:
     void handle(ConnectionId id, Connection& connection, const StandInPacket& packet) override;
@@ -42,6 +44,7 @@ class StandInLoginServer : public StandInPacketServer {
     std::string nextKey_;
     std::string lastKey_;
     std::optional<std::pair<std::string, std::uint16_t>> userServerAddress_;
+    std::optional<std::size_t> answerCut_;
     unsigned issued_ = 0;
 };
 

@@ -13,6 +13,8 @@
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/DataProvider.h"
+#include "Vocen/Network/VocenMWelcom.h"
+#include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObject.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -20,9 +22,11 @@
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "testing/DebugLogEntries.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
@@ -103,6 +107,13 @@ class AppLaunchTest : public AppTest {
     }
 };
 
+std::vector<std::uint8_t> bytesOfHex(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 bool signalBlocked(int sig) {
     sigset_t current;
     pthread_sigmask(SIG_BLOCK, nullptr, &current);
@@ -177,6 +188,59 @@ TEST_F(AppLaunchTest, LaunchPreparesFoldersSessionAndLanguage) {
     EXPECT_EQ(title.font->pointSize(), 19);
 }
 
+TEST_F(AppLaunchTest, LaunchHandsTheMessagingSettingsToTheKit) {
+    const std::string defaultConstant =
+        platform::Settings::instance().string("kitSessionKeyConstantHex");
+    struct Case {
+        const char* what;
+        std::string appKey, builtInHost, constantHex;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"the defaults", platform::Settings::instance().string("messagingAppKey"),
+         platform::Settings::instance().string("kitBuiltInLoginServer"), defaultConstant, false},
+        {"other values", "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a", "10.20.30.40",
+         "000102030405060708090a0b0c0d0e0f1011121314151617", false},
+        {"no constant", "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a", "10.20.30.40", "", true},
+        {"a short constant", "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a", "10.20.30.40",
+         defaultConstant.substr(2), true},
+        {"a constant that is not hex", "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a", "10.20.30.40",
+         "zz" + defaultConstant.substr(2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIApplication::resetForTesting();
+        vocen::setVocenConfig({});
+        vocen::VocenMWelcom::resetDefault();
+        platform::Settings::instance().set("messagingAppKey", c.appKey);
+        platform::Settings::instance().set("kitBuiltInLoginServer", c.builtInHost);
+        platform::Settings::instance().set("kitSessionKeyConstantHex", c.constantHex);
+        const std::size_t plainLinesBefore = testing::countDebugLogEntries("kit runs plain");
+
+        auto delegate = launch();
+
+        const vocen::VocenConfig config = vocen::vocenConfig();
+        EXPECT_EQ(config.appKey, c.appKey);
+        EXPECT_EQ(config.builtInLoginHost, c.builtInHost);
+        EXPECT_EQ(config.builtInLoginPort, 8888);
+        if (c.plain) {
+            EXPECT_TRUE(config.cipherConstant.empty());
+        } else {
+            ASSERT_EQ(config.cipherConstant.size(), 24u);
+            EXPECT_EQ(config.cipherConstant, bytesOfHex(c.constantHex));
+        }
+        EXPECT_EQ(testing::countDebugLogEntries("kit runs plain") - plainLinesBefore,
+                  c.plain ? 1u : 0u);
+        // The kit's session, made after the launch, sends that key to that server.
+        auto session = vocen::VocenMWelcom::defaultWc();
+        EXPECT_EQ(session->appKey(), c.appKey);
+        EXPECT_EQ(session->loginServer(), c.builtInHost);
+        EXPECT_EQ(session->config().hasCipherConstant(), !c.plain);
+    }
+    vocen::VocenMWelcom::resetDefault();
+    vocen::setVocenConfig({});
+}
+
 // The real data-store steps, with the log upload (a thread of its own) left out.
 class DataStoreDelegate : public BaseAppDelegate {
   protected:
@@ -197,6 +261,76 @@ TEST_F(AppLaunchTest, DataStoresOpenAtLaunchAndCloseAtTermination) {
     EXPECT_EQ(tpvlib::TpvDBConnection::sharedHandle(), nullptr);
     EXPECT_FALSE(context->hasChanges());  // saved on the way out
     application::DataProvider::instance()->reset();
+}
+
+TEST_F(AppLaunchTest, FailedSaveAtTerminationIsLoggedAsUnresolved) {
+    auto delegate = std::make_shared<DataStoreDelegate>();
+    UIApplication::sharedApplication().setDelegate(delegate);
+    UIApplication::sharedApplication().launch();
+    const auto& context = application::DataProvider::instance()->MOC();
+    ASSERT_TRUE(context);
+    ASSERT_NE(context->insert("InformationList"), nullptr);
+    context->setSaveFailure(platform::ManagedObjectContext::Error{"NSCocoaErrorDomain", 1570,
+                                                                  "A required value is missing."});
+    UIApplication::sharedApplication().terminate();
+    EXPECT_EQ(testing::countDebugLogEntries(
+                  "Unresolved error Error Domain=NSCocoaErrorDomain Code=1570, A required value "
+                  "is missing."),
+              1u);
+    EXPECT_TRUE(context->hasChanges());
+    application::DataProvider::instance()->reset();
+}
+
+TEST_F(AppLaunchTest, ConnectionIdentifierIsTheDigestOfTheMomentTheDeviceAndTheNumber) {
+    // The digests are of "<date>_<device model>_<number>", worked out once elsewhere.
+    struct Case {
+        double now;
+        const char* machine;
+        const char* number;
+        const char* identifier;
+    } cases[] = {
+        // "2001-09-09 01:46:40 +0000_iPhone 5S_100001"
+        {1'000'000'000.0, "iPhone6,2", "100001", "5c902a1173efcba0a83736ec2a33c4ff"},
+        // "2013-12-08 01:41:07 +0000_iPhone 4S_654321"
+        {1'386'466'867.5, "iPhone4,1", "654321", "fab92762d08b75cec8f72789b0af6985"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        UIApplication::resetForTesting();
+        application::DataProvider::instance()->reset();
+        Clock::setManual(c.now);
+        platform::Device::setProfile(Value::dictionary({{"machine", c.machine}}));
+        platform::Settings::instance().set("connectionIdNumber", c.number);
+        launch();
+        EXPECT_EQ(application::DataProvider::instance()->deviceConnectionIdentifier(),
+                  std::optional<std::string>(c.identifier));
+    }
+    application::DataProvider::instance()->reset();
+}
+
+TEST_F(AppLaunchTest, NavigationBarsGetThePictureOfTheirStyle) {
+    using platform::ui::UIStatusBarStyle;
+    struct Case {
+        const char* systemVersion;
+        const char* picture;
+        double height;
+        UIStatusBarStyle style;
+    } cases[] = {
+        {"7.0", "pelmar_nav_top_background_blue", 64, UIStatusBarStyle::LightContent},
+        {"6.1", "nav_top_background_blue", 44, UIStatusBarStyle::BlackOpaque},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.systemVersion);
+        UIApplication::resetForTesting();
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", c.systemVersion}}));
+        launch();
+        auto picture = platform::ui::UINavigationBar::appearanceBackgroundImage();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture, platform::ui::imageNamed(c.picture));
+        EXPECT_EQ(picture->size().width, 320);
+        EXPECT_EQ(picture->size().height, c.height);
+        EXPECT_EQ(UIApplication::sharedApplication().statusBarStyle(), c.style);
+    }
 }
 
 TEST_F(AppLaunchTest, StoredLanguageWinsAtLaunch) {

@@ -123,14 +123,25 @@ TEST(VocenLoginPackets, RefusedLoginAnswerIsNotASuccess) {
     EXPECT_FALSE(answer.succeeded());
 }
 
-TEST(VocenLoginPackets, EveryCutOfTheLoginAnswerIsRefused) {
+TEST(VocenLoginPackets, LoginAnswerCutBeforeTheUserKeyEndsIsRefusedAndAfterItLacksOnlyThePortal) {
+    const std::string userKey = vocentest::testUserKey();
     const platform::Bytes whole = standin::StandInPacketCodec::encodePlain(
-        15001, standin::loginAnswerBody(0, "10.0.0.7", 9000, vocentest::testUserKey(), "p/"));
+        15001, standin::loginAnswerBody(0, "10.0.0.7", 9000, userKey, "p/"));
+    // Head 5, result 1, address 16, port 2, user key 32: the portal URL starts at byte 56.
+    const std::size_t portalStart = 56;
+    ASSERT_EQ(whole.size(), portalStart + 3);
     for (std::size_t size = 0; size < whole.size(); ++size) {
         platform::Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
         const auto answer = readAnswer<L2C_RESP_LOGIN_T>(cut);
-        EXPECT_TRUE(answer.truncated) << size;
-        EXPECT_FALSE(answer.succeeded()) << size;
+        const bool complete = size >= portalStart;
+        EXPECT_EQ(answer.truncated, !complete) << size;
+        EXPECT_EQ(answer.succeeded(), complete) << size;
+        if (complete) {
+            EXPECT_EQ(answer.userServerText(), "10.0.0.7") << size;
+            EXPECT_EQ(answer.userPort, 9000) << size;
+            EXPECT_EQ(answer.userKeyText(), userKey) << size;
+            EXPECT_EQ(answer.portalURL, "") << size;
+        }
     }
     // A body that ends right after the result: the fields stay as preset.
     platform::Bytes afterResult(whole.begin(), whole.begin() + 6);

@@ -194,6 +194,29 @@ TEST_F(VocenLoginTest, RefusalsEndTheLoginWithoutReconnecting) {
     EXPECT_EQ(outcomes, (std::vector<Outcome>{succeeded()}));
 }
 
+TEST_F(VocenLoginTest, UserIDTooLongForTheRequestFailsTheLoginOnce) {
+    login->setAutoRelogin(true);
+    // Too long for the login request's 256 bytes, and too long for a length byte.
+    for (std::size_t length : {200u, 300u}) {
+        SCOPED_TRACE(length);
+        outcomes.clear();
+        login->loginWithUserID(std::string(length, 'u'));
+        ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+        advance(120);  // no late answer, no reconnection follows
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(outcomes, (std::vector<Outcome>{failed(VocenMLogin::kRefused)}));
+        EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+        EXPECT_FALSE(login->isReconnectScheduled());
+        EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 0u);
+        EXPECT_TRUE(pumpUntil([&] { return loginServer.connectionCount() == 0; }));
+    }
+
+    // The next login is not ignored.
+    outcomes.clear();
+    ASSERT_TRUE(loginAndWait());
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{succeeded()}));
+}
+
 TEST_F(VocenLoginTest, UserServerThatCannotBeReachedFailsTheLogin) {
     struct Case {
         const char* what;

@@ -1,7 +1,9 @@
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "VocenSessionFixture.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/xml/PropertyList.h"
 
 namespace vocentest {
@@ -280,6 +282,88 @@ TEST_F(VocenSessionTest, BackgroundCloseAfterTheGracePeriodAndResume) {
     EXPECT_TRUE(session->isKeepAliveRunning());
     ASSERT_TRUE(pumpUntil([&] { return userServer.count(cmd::C2U_NOTIFY_ONLINE) > aliveBefore; }));
     EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 1u);  // never the login server again
+}
+
+TEST_F(VocenSessionTest, WithoutAHookTheBackgroundCloseAsksTheApplicationObject) {
+    // The application object, not a hook, says whether the app is in the foreground.
+    struct ResetApplication {
+        ~ResetApplication() { platform::ui::UIApplication::resetForTesting(); }
+    } resetApplication;
+    auto& app = platform::ui::UIApplication::sharedApplication();
+    vocen::VocenSessionHooks hooks = session->hooks();
+    hooks.isApplicationActive = nullptr;
+    session->setHooks(hooks);
+    app.becomeActive();
+    ASSERT_TRUE(logIn());
+
+    app.enterBackground();
+    session->willResignActive();
+    platform::dispatch::waitForGlobalQueues();
+    platform::RunLoop::main().runUntilIdle();
+    advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return userServer.peerClosedCount() == 1; }));
+    EXPECT_FALSE(session->isKeepAliveRunning());
+    // Closed while in the background: quieted, not lost.
+    EXPECT_EQ(session->server(), VocenMWelcom::kUserServer);
+    EXPECT_EQ(singleChat->resigned, 1);
+
+    // In the foreground again the session logs in to the user server anew.
+    app.enterForeground();
+    posted.clear();
+    session->didBecomeActive();
+    EXPECT_EQ(resumed, 1);
+    ASSERT_TRUE(pumpUntil([&] { return postedCount("resp_u_login") == 1; }));
+    EXPECT_EQ(state, 2);
+    EXPECT_EQ(userServer.count(cmd::C2U_REQ_LOGIN), 2u);
+
+    // A connection that breaks while the application is active and logged in is a lost one.
+    drive = false;
+    posted.clear();
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return postedCount("resp_m_usersvconnected_er") > 0; }));
+    EXPECT_EQ(session->server(), VocenMWelcom::kUserServerLost);
+}
+
+TEST_F(VocenSessionTest, LoginAnswerEndingBeforeThePortalURLIsASuccessWithoutOne) {
+    const std::string fullURL = "http://127.0.0.1:8001/AppPortlet/";
+    struct Case {
+        const char* what;
+        std::optional<std::size_t> cut;  // body bytes of the answer
+        bool success;
+        std::string portal;
+    };
+    // Body: result 1, address 16, port 2, user key 32, then the portal URL's length and text.
+    const Case cases[] = {
+        {"whole", std::nullopt, true, fullURL},
+        {"cut inside the portal URL", 60, true, ""},
+        {"cut after the portal URL's length", 52, true, ""},
+        {"cut right before the portal URL", 51, true, ""},
+        {"cut inside the user key", 50, false, ""},
+        {"cut inside the port", 18, false, ""},
+        {"cut after the result", 1, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        posted.clear();
+        portalURL = "(not set)";
+        loginServer.setAnswerBodyCut(c.cut);
+        state = 1;
+        session->connectLoginServer();
+        ASSERT_TRUE(pumpUntil([&] { return postedCount("resp_l_login") == 1; }));
+        EXPECT_EQ(lastPosted("resp_l_login")->result == 0, c.success);
+        if (c.success) {
+            EXPECT_EQ(portalURL, c.portal);
+            EXPECT_EQ(session->userkey(), loginServer.lastUserKey());
+            ASSERT_TRUE(pumpUntil([&] { return postedCount("resp_u_login") == 1; }));
+            EXPECT_EQ(state, 2);
+        } else {
+            EXPECT_EQ(session->server(), VocenMWelcom::kNone);
+            EXPECT_EQ(portalURL, "(not set)");
+            EXPECT_EQ(session->userkey(), "");
+        }
+        session->clear();
+        platform::RunLoop::main().runUntilIdle();
+    }
 }
 
 TEST_F(VocenSessionTest, ReturningWithinTheGracePeriodKeepsTheConnection) {

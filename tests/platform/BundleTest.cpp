@@ -90,12 +90,22 @@ TEST(BundleStrings, MalformedTablesAreErrors) {
         "\"a\" \"b\";",               // no equals sign
         "\"ok\" = \"1\";\n= \"x\";",  // no key
         "\"bad\xff\" = \"utf8\";",    // not UTF-8
+        "\"k\" = \"\xE0\x80\xAF\";",      // "/" in an overlong form
+        "\"k\" = \"\xC1\xBF\";",          // overlong two-byte form
+        "\"\xED\xA0\x80\" = \"v\";",      // a UTF-16 surrogate written as UTF-8
+        "\xEF\xBB\xBF\"k\" = \"\xED\xBF\xBF\";",  // the same after a byte-order mark
+        "\"k\" = \"\xF4\x90\x80\x80\";",  // above U+10FFFF
+        "\"k\" = \"\xF0\x8F\xBF\xBF\";",  // overlong four-byte form
     };
     for (const char* text : bad) {
         std::string error;
         EXPECT_FALSE(StringsFile::parse(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
+    // The largest code point is still text.
+    auto last = StringsFile::parse("\"k\" = \"\xF4\x8F\xBF\xBF\";");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->at("k"), "\xF4\x8F\xBF\xBF");
     std::string error;
     StringsFile::parse("\"ok\" = \"1\";\n\n\"a\" = \"b\"", &error);
     EXPECT_NE(error.find("line 3"), std::string::npos) << error;

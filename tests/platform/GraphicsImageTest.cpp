@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
+
+#include <sys/resource.h>
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -179,6 +182,105 @@ TEST(GraphicsImage, JpegIsBroughtUnderAByteLimitByLoweringQuality) {
     EXPECT_FALSE(ImageIO::encodeJPEGWithinLimit(*img, 100));
 }
 
+// The picture's first `keep` bytes, then an end-of-image marker, as a sender that gave up
+// half-way would write it.
+std::vector<std::uint8_t> cutByMarker(const std::vector<std::uint8_t>& jpeg, std::size_t keep) {
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + keep);
+    if (!out.empty() && out.back() == 0xFF) out.pop_back();  // keep the marker a marker
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+// A small hand-built JPEG that declares a frame of the given size: a quantisation table, the
+// frame header (`sof` 0xC0 baseline or 0xC2 progressive), one DC Huffman table, a DC scan over
+// all components, a few bytes of scan data and the end marker.
+std::vector<std::uint8_t> declaredFrame(std::uint8_t sof, int width, int height, int components) {
+    std::vector<std::uint8_t> b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    b.insert(b.end(), 64, 1);
+    auto put16 = [&b](int v) {
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+        b.push_back(static_cast<std::uint8_t>(v));
+    };
+    b.insert(b.end(), {0xFF, sof});
+    put16(8 + 3 * components);
+    b.push_back(8);
+    put16(height);
+    put16(width);
+    b.push_back(static_cast<std::uint8_t>(components));
+    for (int c = 1; c <= components; ++c) b.insert(b.end(), {std::uint8_t(c), 0x11, 0x00});
+    b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 1});
+    b.insert(b.end(), 15, 0);
+    b.push_back(0);
+    b.insert(b.end(), {0xFF, 0xDA});
+    put16(6 + 2 * components);
+    b.push_back(static_cast<std::uint8_t>(components));
+    for (int c = 1; c <= components; ++c) b.insert(b.end(), {std::uint8_t(c), 0x00});
+    b.insert(b.end(), {0x00, 0x00, 0x00});
+    b.insert(b.end(), 14, 0x00);
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+// The address space this process may still take: what it maps now plus `headroom`.
+void limitAddressSpace(std::size_t headroom) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    std::size_t kilobytes = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) kilobytes = std::stoul(line.substr(7));
+    }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = kilobytes * 1024 + headroom;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST(GraphicsImage, HostileJpegFramesAreRefusedBeforeTheDecoderAllocates) {
+    // The one-component progressive case is the 132-byte picture a peer could send.
+    EXPECT_EQ(declaredFrame(0xC2, 65000, 65000, 1).size(), 132u);
+    // Decoded in a child process that cannot take more than 768 MB: a decoder that reserved
+    // gigabytes before looking at the size fails there for want of memory, not for the size.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto decodeAll = [] {
+        limitAddressSpace(768u << 20);
+        struct Case {
+            const char* name;
+            std::vector<std::uint8_t> bytes;
+            const char* reason;
+        } cases[] = {
+            {"progressive 65000 x 65000", declaredFrame(0xC2, 65000, 65000, 1), "too large"},
+            {"baseline 65000 x 65000", declaredFrame(0xC0, 65000, 65000, 3), "too large"},
+            {"progressive 65000 x 2000", declaredFrame(0xC2, 65000, 2000, 3), "too large"},
+            // Within the pixel limit, but four full-resolution components of a progressive
+            // picture would hold half a gigabyte of coefficients.
+            {"progressive four components at the pixel limit",
+             declaredFrame(0xC2, 8192, 8192, 4), "too much memory"},
+            // Three such components (a colour picture of the largest size) are allowed, and
+            // this one fails only where its picture data breaks off.
+            {"progressive colour at the pixel limit", declaredFrame(0xC2, 8192, 8192, 3),
+             "premature end of data segment"},
+        };
+        int failures = 0;
+        for (const Case& c : cases) {
+            std::string error;
+            bool decoded = ImageIO::decode(c.bytes, 1.0, &error) != nullptr;
+            if (decoded || error.find(c.reason) == std::string::npos) {
+                std::fprintf(stderr, "%s: decoded %d, error \"%s\"\n", c.name, decoded,
+                             error.c_str());
+                ++failures;
+            }
+        }
+        // An ordinary picture still decodes under the same limit.
+        if (!ImageIO::decode(*ImageIO::encodeJPEG(*noiseImage(640, 480), 0.8))) {
+            std::fprintf(stderr, "an ordinary picture failed\n");
+            ++failures;
+        }
+        std::fflush(stderr);
+        std::_Exit(failures);
+    };
+    EXPECT_EXIT(decodeAll(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(GraphicsImage, CorruptInputIsRejected) {
     // Noise, so that most of the file is picture data and a cut lands inside it.
     std::vector<std::uint8_t> jpeg = *ImageIO::encodeJPEG(*noiseImage(64, 64), 0.8);
@@ -220,6 +322,8 @@ TEST(GraphicsImage, CorruptInputIsRejected) {
         {"truncated png", std::vector<std::uint8_t>(png.begin(), png.begin() + png.size() / 2)},
         {"jpeg without its end", std::vector<std::uint8_t>(jpeg.begin(), jpeg.end() - 200)},
         {"jpeg without its end marker", std::vector<std::uint8_t>(jpeg.begin(), jpeg.end() - 2)},
+        {"jpeg cut short by its end marker", cutByMarker(jpeg, jpeg.size() / 2)},
+        {"jpeg cut short near its end", cutByMarker(jpeg, jpeg.size() - 40)},
         {"huge png", hugePng},
         {"png with bad crc", badCrc},
     };

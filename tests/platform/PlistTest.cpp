@@ -140,6 +140,29 @@ TEST(Plist, AgreesWithPythonPlistlib) {
     EXPECT_EQ(*back, shared);
 }
 
+TEST(Plist, DatesKeepFourDigitYearsAcrossTheWholeRange) {
+    struct Case {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {-62135596800, "0001-01-01T00:00:00Z"},
+        {-59037897600, "0099-03-01T00:00:00Z"},
+        {-30627458704, "0999-06-15T12:34:56Z"},
+        {-0.5, "1969-12-31T23:59:59Z"},
+        {1386467467, "2013-12-08T01:51:07Z"},
+        {253402300799, "9999-12-31T23:59:59Z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PropertyList::formatDate(Date{c.seconds}), c.text) << c.seconds;
+        auto text = PropertyList::serialize(Value(Date{c.seconds}));
+        ASSERT_TRUE(text) << c.text;
+        EXPECT_NE(text->find(std::string("<date>") + c.text + "</date>"), std::string::npos);
+        auto back = PropertyList::parse(*text);
+        ASSERT_TRUE(back) << c.text;
+        EXPECT_EQ(*back, Value(Date{std::floor(c.seconds)})) << c.text;
+    }
+}
+
 TEST(Plist, RejectsWhatHasNoPropertyListForm) {
     std::string error;
     const Value unwritable[] = {
@@ -149,6 +172,14 @@ TEST(Plist, RejectsWhatHasNoPropertyListForm) {
         Value::array({Value("bad \xff utf-8")}),
         Value("control \x01 char"),
         Value::dictionary({{"key\x02", 1}}),
+        // Dates outside years 1 to 9999, which the four-digit form cannot hold.
+        Value(Date{std::nan("")}),
+        Value::array({Value(Date{INFINITY})}),
+        Value(Date{-INFINITY}),
+        Value(Date{1e300}),
+        Value(Date{-1e300}),
+        Value(Date{253402300800}),
+        Value(Date{-62135596801}),
     };
     for (const Value& v : unwritable) {
         error.clear();
@@ -162,6 +193,10 @@ TEST(Plist, RejectsWhatHasNoPropertyListForm) {
         "<plist><real>1.5.2</real></plist>",
         "<plist><date>2013-12-08 01:41:07</date></plist>",
         "<plist><date>2013-13-08T01:41:07Z</date></plist>",
+        "<plist><date>0000-06-01T00:00:00Z</date></plist>",
+        "<plist><date>0001-01-01T00:30:00+01:00</date></plist>",
+        "<plist><date>9999-12-31T23:30:00-01:00</date></plist>",
+        "<plist><date>999-06-15T12:34:56Z</date></plist>",
         "<plist><data>!!!!</data></plist>",
         "<plist><dict><key>a</key></dict></plist>",
         "<plist><dict><string>a</string><string>b</string></dict></plist>",

@@ -110,6 +110,45 @@ TEST(XmlDocument, NodesOutliveTheDocumentObject) {
     EXPECT_EQ(tags[2].lastChild("id")->text(), "3");
 }
 
+TEST(XmlDocument, NamespaceNodesAreLeftOutOfNodeResults) {
+    // libxml2 hands namespace nodes out as copies that die with the result, so a node that kept
+    // one would point at freed memory. Results hold only the nodes that live in the document.
+    auto doc = XmlDocument::parse(
+        R"(<s:Envelope xmlns:s="urn:soap" xmlns="urn:reply"><s:Body a="1">)"
+        R"(<item>x</item></s:Body></s:Envelope>)");
+    ASSERT_TRUE(doc);
+    struct Case {
+        const char* xpath;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"//namespace::*", {}},
+        {"/*/namespace::*[name()='s']", {}},
+        {"//*|//namespace::*", {"Envelope", "Body", "item"}},
+        {"//namespace::*/.. | //@*", {"Envelope", "Body", "a", "item"}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto nodes = doc->evaluate(c.xpath, &error);
+        ASSERT_TRUE(nodes) << c.xpath << ": " << error;
+        std::vector<std::string> names;
+        for (const XmlNode& node : *nodes) {
+            EXPECT_NE(node.kind(), XmlNode::Kind::Other) << c.xpath;
+            names.push_back(node.name());
+        }
+        EXPECT_EQ(names, c.names) << c.xpath;
+    }
+    auto body = doc->root().children();
+    ASSERT_EQ(body.size(), 1u);
+    auto relative = body[0].evaluate("namespace::*");
+    ASSERT_TRUE(relative);
+    EXPECT_TRUE(relative->empty());
+    EXPECT_TRUE(doc->texts("//namespace::*").empty());
+    EXPECT_FALSE(doc->firstText("//namespace::*"));
+    // As text, a namespace node is its URI (XPath's string()), read while the result lives.
+    EXPECT_EQ(doc->evaluateString("/*/namespace::*[name()='s']"), "urn:soap");
+    EXPECT_EQ(doc->evaluateString("count(//namespace::*)"), "9");
+}
+
 TEST(XmlDocument, ErrorsAreReported) {
     std::string error;
     EXPECT_FALSE(XmlDocument::parse("<a><b></a>", &error));

@@ -1,6 +1,10 @@
 // The framework's string helpers: request URLs, session-id replacement, the CR LF field text,
 // cleaning server text, HTML to plain text, links in text, contact joins and digests.
 
+#include <cctype>
+#include <random>
+#include <regex>
+
 #include "TpvTestEnvironment.h"
 #include "platform/foundation/Value.h"
 
@@ -168,6 +172,70 @@ TEST_F(TpvTextUtilsTest, WebAddressesBecomeLinks) {
     EXPECT_EQ(TpvCommonUtils::parsedTextUrl("中文 x.cn 中文", false),
               "中文 <a href=\"http://x.cn\" " + plain + ">x.cn</a> 中文");
     EXPECT_EQ(TpvCommonUtils::parsedTextUrl("", true), "");
+}
+
+// The links the finder should make, by an independent route: the address pattern as a
+// backtracking regular expression, applied left to right.
+std::string linkedByPattern(const std::string& text) {
+    static const std::regex kAddress(
+        "(https?://)?([A-Za-z0-9-]+\\.)+[A-Za-z]{2,6}(:[0-9]+)?(/[-A-Za-z0-9_#!:.?+=&%@~*';,/$]*)?",
+        std::regex::ECMAScript | std::regex::icase);
+    std::string out;
+    std::size_t copied = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kAddress);
+         it != std::sregex_iterator(); ++it) {
+        std::string match = it->str();
+        std::size_t at = static_cast<std::size_t>(it->position());
+        std::string lower = match;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string href = lower.find("http") != std::string::npos ? match : "http://" + match;
+        out += text.substr(copied, at - copied);
+        out += "<a href=\"" + href +
+               "\" style=\"font-family:ArialMT;color:#7D9EC0;text-shadow:1px 1px 1px "
+               "white;word-break:break-word\">" +
+               match + "</a>";
+        copied = at + match.size();
+    }
+    return out + text.substr(copied);
+}
+
+TEST_F(TpvTextUtilsTest, LinksMatchTheAddressPatternOnRandomText) {
+    // Letters that make labels, top-level names, prefixes, ports and paths, and breaks.
+    const std::string alphabet = "aBhtps1-.:/ ?%x";
+    std::mt19937 rng(13);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        std::size_t length = rng() % 40;
+        for (std::size_t k = 0; k < length; ++k) text.push_back(alphabet[rng() % alphabet.size()]);
+        if (round % 3 == 0) text.insert(rng() % (text.size() + 1), round % 2 ? "http://" : "HTTPS://");
+        ASSERT_EQ(TpvCommonUtils::parsedTextUrl(text, false), linkedByPattern(text)) << text;
+    }
+}
+
+TEST_F(TpvTextUtilsTest, LongRunsWithoutAddressesAreReadInOnePass) {
+    // Text like this once cost a scan to the end of the run from every position. Each position
+    // is now looked at a fixed number of times, so 64 KB is as quick as a line.
+    std::string dotted;
+    while (dotted.size() < 64 * 1024) dotted += "a.";
+    dotted += "a";
+    const std::string plain =
+        "style=\"font-family:ArialMT;color:#7D9EC0;text-shadow:1px 1px 1px "
+        "white;word-break:break-word\"";
+    struct Case {
+        std::string text;
+        std::string linked;
+    } cases[] = {
+        {dotted, dotted},
+        {std::string(64 * 1024, 'a'), std::string(64 * 1024, 'a')},
+        {std::string(64 * 1024, '-') + ".", std::string(64 * 1024, '-') + "."},
+        {dotted + " x.cn", dotted + " <a href=\"http://x.cn\" " + plain + ">x.cn</a>"},
+        {dotted + "com", "<a href=\"http://" + dotted + "com\" " + plain + ">" + dotted + "com</a>"},
+        {"see " + dotted + "bc.", "see <a href=\"http://" + dotted + "bc\" " + plain + ">" +
+                                      dotted + "bc</a>."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TpvCommonUtils::parsedTextUrl(c.text, false), c.linked) << c.text.substr(0, 40);
+    }
 }
 
 TEST_F(TpvTextUtilsTest, ContactJoins) {

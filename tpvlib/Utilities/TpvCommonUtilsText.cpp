@@ -66,45 +66,76 @@ bool hasPrefixNoCase(std::string_view text, std::size_t at, std::string_view pre
     return strings::equalsIgnoringCase(text.substr(at, prefix.size()), prefix);
 }
 
-// Length of the web address starting exactly at `at`, or 0: an optional "http://" or
-// "https://", labels of letters, digits and hyphens each ending in a dot, a top-level name of
-// 2 to 6 letters, an optional ":port" and an optional path. Among several label counts the
-// longest that leaves a valid top-level name wins, as a greedy pattern would choose.
-std::size_t addressLengthAt(std::string_view text, std::size_t at) {
-    std::size_t p = at;
-    if (hasPrefixNoCase(text, p, "https://")) {
-        p += 8;
-    } else if (hasPrefixNoCase(text, p, "http://")) {
-        p += 7;
+// Finds web addresses: an optional "http://" or "https://", labels of letters, digits and
+// hyphens each ending in a dot, a top-level name of 2 to 6 letters, an optional ":port" and an
+// optional path. Among several label counts the longest that leaves a valid top-level name
+// wins, as a greedy pattern would choose.
+//
+// Trying that at every position and walking the labels from there would read a long run of
+// labels ("a.a.a...") once per position. Instead two tables are filled in one pass from the
+// end: where the run of label characters at each position ends, and, for a position just after
+// a label's dot, the last position in the chain of labels from there that starts a valid
+// top-level name. Each position then costs a fixed number of steps, and the ports and paths of
+// the addresses found are read once, as the search resumes after them.
+class AddressFinder {
+  public:
+    explicit AddressFinder(std::string_view text)
+        : text_(text), runEnd_(text.size() + 1), lastName_(text.size() + 1, kNone) {
+        const std::size_t n = text.size();
+        runEnd_[n] = n;
+        for (std::size_t j = n; j-- > 0;) runEnd_[j] = isLabelChar(text[j]) ? runEnd_[j + 1] : j;
+        for (std::size_t j = n + 1; j-- > 0;) {
+            std::size_t next = nextLabelEnd(j);
+            std::size_t last = next == kNone ? kNone : lastName_[next];
+            if (last == kNone && startsName(j)) last = j;
+            lastName_[j] = last;
+        }
     }
-    std::vector<std::size_t> labelEnds;  // positions just after each label's dot
-    std::size_t q = p;
-    while (true) {
-        std::size_t r = q;
-        while (r < text.size() && isLabelChar(text[r])) ++r;
-        if (r == q || r >= text.size() || text[r] != '.') break;
-        q = r + 1;
-        labelEnds.push_back(q);
-    }
-    for (auto it = labelEnds.rbegin(); it != labelEnds.rend(); ++it) {
-        std::size_t start = *it;
+
+    // Length of the web address starting exactly at `at`, or 0.
+    std::size_t lengthAt(std::size_t at) const {
+        std::size_t p = at;
+        if (hasPrefixNoCase(text_, p, "https://")) {
+            p += 8;
+        } else if (hasPrefixNoCase(text_, p, "http://")) {
+            p += 7;
+        }
+        std::size_t first = nextLabelEnd(p);
+        if (first == kNone || lastName_[first] == kNone) return 0;
+        std::size_t start = lastName_[first];
         std::size_t end = start;
-        while (end < text.size() && end - start < 6 && isLetter(text[end])) ++end;
-        if (end - start < 2) continue;
+        while (end < text_.size() && end - start < 6 && isLetter(text_[end])) ++end;
         // Optional port.
-        if (end + 1 < text.size() && text[end] == ':' && isAsciiDigit(text[end + 1])) {
+        if (end + 1 < text_.size() && text_[end] == ':' && isAsciiDigit(text_[end + 1])) {
             end += 1;
-            while (end < text.size() && isAsciiDigit(text[end])) ++end;
+            while (end < text_.size() && isAsciiDigit(text_[end])) ++end;
         }
         // Optional path.
-        if (end < text.size() && text[end] == '/') {
+        if (end < text_.size() && text_[end] == '/') {
             ++end;
-            while (end < text.size() && isPathChar(text[end])) ++end;
+            while (end < text_.size() && isPathChar(text_[end])) ++end;
         }
         return end - at;
     }
-    return 0;
-}
+
+  private:
+    static constexpr std::size_t kNone = std::string_view::npos;
+
+    // The position after the dot of a label that starts at `q`, or kNone.
+    std::size_t nextLabelEnd(std::size_t q) const {
+        std::size_t r = runEnd_[q];
+        if (r == q || r >= text_.size() || text_[r] != '.') return kNone;
+        return r + 1;
+    }
+    // At least two letters: a top-level name can start here.
+    bool startsName(std::size_t q) const {
+        return q + 1 < text_.size() && isLetter(text_[q]) && isLetter(text_[q + 1]);
+    }
+
+    std::string_view text_;
+    std::vector<std::size_t> runEnd_;
+    std::vector<std::size_t> lastName_;
+};
 
 }  // namespace
 
@@ -247,8 +278,9 @@ std::string TpvCommonUtils::parsedTextUrl(std::string_view text, bool needBold) 
     std::string out;
     std::size_t copied = 0;
     std::size_t i = 0;
+    const AddressFinder finder(text);
     while (i < text.size()) {
-        std::size_t length = addressLengthAt(text, i);
+        std::size_t length = finder.lengthAt(i);
         if (length == 0) {
             ++i;
             continue;

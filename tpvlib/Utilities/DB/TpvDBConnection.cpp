@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/foundation/Settings.h"
+#include "platform/sqlite/SqliteDatabase.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
@@ -158,6 +159,7 @@ std::string TpvDBConnection::assembleBizDBPath(std::string_view dbName) {
 }
 
 TpvDBConnection::Handle TpvDBConnection::doOpenDB(const std::string& path) {
+    platform::SqliteDatabase::prepareFile(path);
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
