@@ -16,6 +16,13 @@ void StandInUserServer::acceptUserKey(const std::string& userKey, const std::str
     keys_[userKey] = userID;
 }
 
+std::optional<std::string> StandInUserServer::userOfKey(const std::string& userKey) const {
+    std::lock_guard lock(mutex_);
+    auto it = keys_.find(userKey);
+    if (it == keys_.end()) return std::nullopt;
+    return it->second;
+}
+
 void StandInUserServer::setLoginResult(std::uint8_t result) {
     std::lock_guard lock(mutex_);
     loginResult_ = result;

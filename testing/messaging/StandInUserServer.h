@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ class StandInUserServer : public StandInPacketServer {
 
     // Lets a user key log in as that user.
     void acceptUserKey(const std::string& userKey, const std::string& userID);
+    // The user a key logged in as (the portal's identity check), or nullopt.
+    std::optional<std::string> userOfKey(const std::string& userKey) const;
     // The 15003 result for a known key (0 success; 2 tells the client to forget this server).
     // An unknown key is always refused with 1.
     void setLoginResult(std::uint8_t result);
