@@ -213,7 +213,8 @@ void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, 
                 request->responseData = std::move(result.data);
                 bool finished = !result.error && result.response;
                 if (result.error) request->error = result.error->description;
-                if (finished && !request->username.empty()) {
+                // Only a whole file is worth keeping: an error page never takes its place.
+                if (finished && !request->username.empty() && request->statusCode == 200) {
                     std::string error;
                     if (!platform::writeFileAtomically(request->username, request->responseData,
                                                        &error)) {
