@@ -190,7 +190,7 @@ TEST_F(VocenAudioHelperTest, PlayingAFileTellsItsListenerStartPositionsAndEnd) {
     EXPECT_FALSE(helper_->playingFileName());
 
     Pcm out = played();
-    ASSERT_GE(out.size(), 39u * 160u);
+    EXPECT_EQ(out.size(), 50u * 160u);
     EXPECT_NEAR(testing_support::dominantFrequency(out, 8000, 100, 1000, 1600), 250, 8);
 }
 
@@ -228,9 +228,9 @@ TEST_F(VocenAudioHelperTest, QueuedItemsPlayInOrderHalfASecondApart) {
     EXPECT_NEAR(second->events.front().at - playbackStops_[0], 0.5, 1e-6);
 
     Pcm out = played();
-    ASSERT_EQ(out.size(), 2u * 39u * 160u);
-    EXPECT_NEAR(testing_support::dominantFrequency(out, 8000, 100, 1000, 800, 39 * 160), 250, 8);
-    EXPECT_NEAR(testing_support::dominantFrequency(out, 8000, 100, 1000, 39 * 160 + 800), 500, 8);
+    ASSERT_EQ(out.size(), 2u * 50u * 160u);
+    EXPECT_NEAR(testing_support::dominantFrequency(out, 8000, 100, 1000, 800, 50 * 160), 250, 8);
+    EXPECT_NEAR(testing_support::dominantFrequency(out, 8000, 100, 1000, 50 * 160 + 800), 500, 8);
 }
 
 TEST_F(VocenAudioHelperTest, SuspendKeepsTheQueueAndResumePlaysTheFirstItemFromItsStart) {

@@ -307,10 +307,8 @@ TEST_F(VocenVoiceMessageTest, ARecordedVoiceTravelsToAnotherMemberAndPlaysBackWi
     VocenAudioHelper::resetDefault();
     device.reset();
     Pcm played = wavSamples(speakerPath);
-    // All of it but what the immediate stop at the end drops (at most two buffers of ~20
-    // frames each).
-    ASSERT_LE(played.size(), 145u * 160u);
-    ASSERT_GE(played.size(), (145u - 40u) * 160u);
+    // Every frame sounded: the playback lasts as long as the message says.
+    EXPECT_EQ(played.size() * 1000 / 8000, 2900u);
     EXPECT_NEAR(testing_support::dominantFrequency(played, 8000, 100, 1000, 1600), 300, 8);
     EXPECT_GT(testing_support::rms(played, 1600), 1000);
 }
