@@ -152,6 +152,10 @@ void VocenMRecorderTask::recorderStopped() {
 }
 
 void VocenMRecorderTask::closeVoiceFile() {
+    // The file ends here: later frames are not written, and the message is sent with what the
+    // file holds.
+    if (isWritingToFile_ && msgObject_ && msgObject_->voiceObject())
+        msgObject_->voiceObject()->setDuration(recordedFrames_ * kFrameMilliseconds);
     if (voiceFile_) voiceFile_->closeFile();
     setWriting(false);
 }

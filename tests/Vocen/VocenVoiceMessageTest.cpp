@@ -370,6 +370,33 @@ TEST_F(VocenVoiceMessageTest, APortalThatNeverAnswersEndsTheUploadAsAFailedSend)
     EXPECT_TRUE(std::filesystem::exists(*talk->currentTask()->filePath()));
 }
 
+TEST_F(VocenVoiceMessageTest, LeavingTheForegroundEndsTheRecordingAndSendsWhatTheFileHolds) {
+    ASSERT_TRUE(logInAlice());
+    auto first = std::make_shared<RecordingPlaybackListener>();
+    helper->addMsgToPlayingQueue(
+        writeAmrFile(folder / "queued.amr", testing_support::voicedTone(250, 1.0)), first, nullptr);
+    startTalk();
+    EXPECT_EQ(helper->queuedItemCount(), 1u);
+    hearUpTo(1.7);
+    session->willResignActive();
+    // Recorded after the file was closed: not part of the message.
+    hearUpTo(2.0);
+    ASSERT_TRUE(advanceUntil([&] { return app->sent != nullptr; }));
+    EXPECT_EQ(app->heard.back(), "sent");
+    const auto id = app->sent->voiceObject()->resID();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(portal.uploadedFile(*id)->size(), 85u * 13u);
+    ASSERT_EQ(sentRequests().size(), 1u);
+    VocenMessage onTheWire;
+    ASSERT_TRUE(vocen::VocenPacketUtil::unpack(sentRequests()[0].content, 6, &onTheWire));
+    EXPECT_EQ(onTheWire.voiceObject()->duration(), 1700);
+    advance(0.5);  // the recorder stops half a second after it was asked
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(helper->isRecording());
+    EXPECT_FALSE(helper->queueCanStartPlay()) << "playback waits for the foreground";
+    EXPECT_EQ(helper->queuedItemCount(), 1u);
+}
+
 TEST_F(VocenVoiceMessageTest, TooShortABusyRecorderAndNothingToEnd) {
     ASSERT_TRUE(logInAlice());
     EXPECT_FALSE(talk->endTalk());
