@@ -26,6 +26,11 @@ void StandInLoginServer::setNextUserKey(std::string key) {
     nextKey_ = std::move(key);
 }
 
+void StandInLoginServer::setPortalURL(std::string url) {
+    std::lock_guard lock(mutex_);
+    portalURL_ = std::move(url);
+}
+
 void StandInLoginServer::setUserServerAddress(std::string host, std::uint16_t port) {
     std::lock_guard lock(mutex_);
     userServerAddress_.emplace(std::move(host), port);
@@ -41,6 +46,7 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
     auto request = readLoginRequest(packet.body);
     std::uint8_t result = 1;
     std::string key;
+    std::string portal;
     std::string host = "127.0.0.1";
     std::uint16_t port = userServer_.port();
     {
@@ -61,6 +67,7 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
                 key = buffer;
             }
             lastKey_ = key;
+            portal = portalURL_;
             if (userServerAddress_) std::tie(host, port) = *userServerAddress_;
         }
     }
@@ -68,7 +75,7 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
         setUserID(id, request->userID);
         userServer_.acceptUserKey(key, request->userID);
         answer(id, packet.command, command::kLoginAnswer,
-               loginAnswerBody(0, host, port, key, portalURL_), true);
+               loginAnswerBody(0, host, port, key, portal), true);
     } else {
         answer(id, packet.command, command::kLoginAnswer, loginAnswerBody(result, "", 0, "", ""),
                true);
