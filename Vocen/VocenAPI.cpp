@@ -282,7 +282,7 @@ bool VocenAPI::isRoomEntered(long roomID) {
 
 // ---- Sending ----
 
-VocenAPI::MessagePtr VocenAPI::sendText(const Text& text, const Text& toUser) {
+VocenAPI::MessagePtr VocenAPI::sendTextToUser(const Text& text, const Text& toUser) {
     return onKit([&]() -> MessagePtr {
         if (!loggedIn() || !text) return nullptr;
         // Nobody writes to himself.
@@ -313,7 +313,7 @@ VocenAPI::MessagePtr VocenAPI::sendTextInGroup(const Text& text, const Text& gro
     });
 }
 
-VocenAPI::MessagePtr VocenAPI::sendPic(const platform::graphics::ImagePtr& image,
+VocenAPI::MessagePtr VocenAPI::sendPicToUser(const platform::graphics::ImagePtr& image,
                                        const Text& toUser) {
     return onKit([&]() -> MessagePtr {
         if (!loggedIn() || !image || (toUser && *toUser == me())) return nullptr;

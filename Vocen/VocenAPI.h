@@ -120,8 +120,8 @@ class VocenAPI {
     static bool isRoomEntered(long roomID);
 
     // ---- Sending (the new message, or null when refused) ----
-    static MessagePtr sendText(const Text& text, const Text& toUser);
-    static MessagePtr sendPic(const platform::graphics::ImagePtr& image, const Text& toUser);
+    static MessagePtr sendTextToUser(const Text& text, const Text& toUser);
+    static MessagePtr sendPicToUser(const platform::graphics::ImagePtr& image, const Text& toUser);
     static bool startVoiceToUser(const Text& userID, std::int32_t whineMode);
     static MessagePtr sendTextInRoom(const Text& text, long roomID);
     static MessagePtr sendImage(const platform::graphics::ImagePtr& image,

@@ -152,7 +152,7 @@ TEST_F(VocenAPITest, PreconditionsAndTheirExceptions) {
     VocenAPI::addGeneralListener(app);
     EXPECT_FALSE(VocenAPI::downloadRes(std::make_shared<VocenMessage>(), "/tmp/x", nullptr));
     EXPECT_FALSE(VocenAPI::reqFriendList());
-    EXPECT_FALSE(VocenAPI::sendText(std::string("hi"), std::string("bob")));
+    EXPECT_FALSE(VocenAPI::sendTextToUser(std::string("hi"), std::string("bob")));
 
     try {
         VocenAPI::initWithAppKey(std::string(""));
@@ -194,8 +194,8 @@ TEST_F(VocenAPITest, LoginSendToAMemberAndLogout) {
     standin::StandInPeerClient bob(config);
     ASSERT_TRUE(bob.logIn(userServer.port(), kBobKey));
 
-    EXPECT_FALSE(VocenAPI::sendText(std::string("me"), std::string("alice"))) << "not to himself";
-    auto message = VocenAPI::sendText(std::string("hello bob"), std::string("bob"));
+    EXPECT_FALSE(VocenAPI::sendTextToUser(std::string("me"), std::string("alice"))) << "not to himself";
+    auto message = VocenAPI::sendTextToUser(std::string("hello bob"), std::string("bob"));
     ASSERT_TRUE(message);
     EXPECT_EQ(message->type(), VocenMessage::kTypeText);
     EXPECT_EQ(message->senderID(), "alice");
@@ -207,7 +207,7 @@ TEST_F(VocenAPITest, LoginSendToAMemberAndLogout) {
     EXPECT_EQ(delivered->command, 15202);
 
     // A small picture travels whole.
-    auto small = VocenAPI::sendPic(platform::graphics::Image::filled(platform::graphics::Color(), 8, 8),
+    auto small = VocenAPI::sendPicToUser(platform::graphics::Image::filled(platform::graphics::Color(), 8, 8),
                                    std::string("bob"));
     ASSERT_TRUE(small);
     EXPECT_EQ(small->type(), VocenMessage::kTypeImage);
@@ -218,7 +218,7 @@ TEST_F(VocenAPITest, LoginSendToAMemberAndLogout) {
     VocenAPI::logout();
     EXPECT_NE(vocen::VocenMLogin::sharedInstance()->state(), vocen::VocenMLogin::kLoggedIn);
     EXPECT_TRUE(pumpUntil([&] { return userServer.count(15004) == 1; }));
-    EXPECT_FALSE(VocenAPI::sendText(std::string("late"), std::string("bob")));
+    EXPECT_FALSE(VocenAPI::sendTextToUser(std::string("late"), std::string("bob")));
     EXPECT_FALSE(VocenAPI::reqNoticeList());
 }
 

@@ -166,6 +166,8 @@ TEST_F(VocenPortalTest, FriendsWithAGoodAndABadUserKey) {
     EXPECT_FALSE(app->friends) << "a failed friend list is absent";
     EXPECT_EQ(portal.friendsOf("alice"), (std::vector<std::string>{"1002", "1003"}));
     EXPECT_FALSE(http->addFriend(nullptr));
+    for (const auto& line : logLines)
+        EXPECT_EQ(line.find(loginServer.lastUserKey()), std::string::npos) << "the key is never logged";
 }
 
 TEST_F(VocenPortalTest, APictureIsSentAfterItsUploadAndDownloadsWithProgress) {
