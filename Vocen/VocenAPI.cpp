@@ -314,7 +314,7 @@ VocenAPI::MessagePtr VocenAPI::sendTextInGroup(const Text& text, const Text& gro
 }
 
 VocenAPI::MessagePtr VocenAPI::sendPicToUser(const platform::graphics::ImagePtr& image,
-                                       const Text& toUser) {
+                                             const Text& toUser) {
     return onKit([&]() -> MessagePtr {
         if (!loggedIn() || !image || (toUser && *toUser == me())) return nullptr;
         return sendImage(image, toUser.value_or(""), VocenMSingleChat::defalutSc(),
@@ -380,8 +380,8 @@ VocenAPI::MessagePtr VocenAPI::sendImage(const platform::graphics::ImagePtr& ima
 
 bool VocenAPI::startVoiceToUser(const Text& userID, std::int32_t whineMode) {
     return onKit([&] {
-        return loggedIn() && startTalk(userID.value_or(""), SendResultParam::kTargetUser,
-                                       whineMode);
+        return loggedIn() &&
+               startTalk(userID.value_or(""), SendResultParam::kTargetUser, whineMode);
     });
 }
 

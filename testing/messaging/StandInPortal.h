@@ -15,7 +15,6 @@
 //   GetFile, GetRes  the resource of FileID / ResID, 404 when unknown
 //   ModifyUser       {"HeadValue":..} (the head value sent); records the fields it received
 //   any method       a fixed answer set with setAnswer() takes precedence
-// The sandbox and the tests fill it with the same calls.
 
 #include <cstdint>
 #include <map>

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Vocen/Dispatch/VocenEventDispatcher.h"
 #include "Vocen/Dispatch/VocenGeneralDelegate.h"
 #include "Vocen/Dispatch/VocenGroupDelegate.h"
 #include "Vocen/Dispatch/VocenProgressDelegate.h"
 #include "Vocen/Dispatch/VocenRoomDelegate.h"
-#include "Vocen/Dispatch/VocenEventDispatcher.h"
 #include "Vocen/Local/VocenMTempData.h"
 #include "Vocen/Network/VocenMChatRoom.h"
 #include "Vocen/Network/VocenMGroup.h"
@@ -45,15 +45,22 @@ class App : public vocen::VocenGeneralDelegate, public vocen::VocenRoomDelegate 
     std::vector<std::string> heard;
     std::vector<MessagePtr> sent;
     void onLoginSuccess(bool relogin) override { heard.push_back(relogin ? "relogin" : "login"); }
-    void onLoginFailed(std::int32_t code) override { heard.push_back("failed " + std::to_string(code)); }
-    void onLogout(std::int32_t reason) override { heard.push_back("logout " + std::to_string(reason)); }
+    void onLoginFailed(std::int32_t code) override {
+        heard.push_back("failed " + std::to_string(code));
+    }
+    void onLogout(std::int32_t reason) override {
+        heard.push_back("logout " + std::to_string(reason));
+    }
     void onGetFriendList(const std::optional<std::vector<std::string>>& ids) override {
         heard.push_back("friends " + std::to_string(ids ? ids->size() : 0));
     }
-    void onGetRoomList(const std::optional<std::vector<std::shared_ptr<vocen::VocenRoom>>>& r) override {
+    void onGetRoomList(
+        const std::optional<std::vector<std::shared_ptr<vocen::VocenRoom>>>& r) override {
         heard.push_back("rooms " + std::to_string(r ? r->size() : 0));
     }
-    void onGetRes(const MessagePtr&, bool ok) override { heard.push_back(ok ? "res ok" : "res no"); }
+    void onGetRes(const MessagePtr&, bool ok) override {
+        heard.push_back(ok ? "res ok" : "res no");
+    }
     void onEnterRoom(std::int32_t room, bool ok) override {
         heard.push_back("enter " + std::to_string(room) + (ok ? " ok" : " no"));
     }
@@ -194,7 +201,8 @@ TEST_F(VocenAPITest, LoginSendToAMemberAndLogout) {
     standin::StandInPeerClient bob(config);
     ASSERT_TRUE(bob.logIn(userServer.port(), kBobKey));
 
-    EXPECT_FALSE(VocenAPI::sendTextToUser(std::string("me"), std::string("alice"))) << "not to himself";
+    EXPECT_FALSE(VocenAPI::sendTextToUser(std::string("me"), std::string("alice")))
+        << "not to himself";
     auto message = VocenAPI::sendTextToUser(std::string("hello bob"), std::string("bob"));
     ASSERT_TRUE(message);
     EXPECT_EQ(message->type(), VocenMessage::kTypeText);
@@ -207,8 +215,8 @@ TEST_F(VocenAPITest, LoginSendToAMemberAndLogout) {
     EXPECT_EQ(delivered->command, 15202);
 
     // A small picture travels whole.
-    auto small = VocenAPI::sendPicToUser(platform::graphics::Image::filled(platform::graphics::Color(), 8, 8),
-                                   std::string("bob"));
+    auto small = VocenAPI::sendPicToUser(
+        platform::graphics::Image::filled(platform::graphics::Color(), 8, 8), std::string("bob"));
     ASSERT_TRUE(small);
     EXPECT_EQ(small->type(), VocenMessage::kTypeImage);
     ASSERT_TRUE(small->imageObject()->thumbData());
