@@ -223,6 +223,18 @@ TEST_F(VocenAPITest, LoginSendToAMemberAndLogout) {
     EXPECT_LT(small->imageObject()->thumbData()->size(), VocenAPI::kBigPicture);
     ASSERT_TRUE(pumpUntil([&] { return app->sent.size() == 2; }));
 
+    // A call from another thread is done on the kit's thread, which it waits for.
+    std::atomic<bool> done{false};
+    MessagePtr fromElsewhere;
+    platform::dispatch::globalQueue()->async([&] {
+        fromElsewhere = VocenAPI::sendTextToUser(std::string("from elsewhere"), std::string("bob"));
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    ASSERT_TRUE(fromElsewhere);
+    ASSERT_TRUE(pumpUntil([&] { return app->sent.size() == 3; }));
+    EXPECT_EQ(app->sent[2], fromElsewhere);
+
     VocenAPI::logout();
     EXPECT_NE(vocen::VocenMLogin::sharedInstance()->state(), vocen::VocenMLogin::kLoggedIn);
     EXPECT_TRUE(pumpUntil([&] { return userServer.count(15004) == 1; }));

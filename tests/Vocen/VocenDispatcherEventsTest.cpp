@@ -71,7 +71,9 @@ class RoomListener : public vocen::VocenRoomDelegate {
     void onReceivePrivateMsg(std::int32_t room, const MessagePtr& m) override {
         calls.push_back({"private", room, false, m});
     }
+    bool offKitThread = false;
     void onSendMessage(const MessagePtr& m, bool result) override {
+        offKitThread |= !platform::RunLoop::isMainThread();
         calls.push_back({"sent", 0, result, m});
     }
     void onReceiveMessage(const MessagePtr& m) override {
@@ -294,8 +296,9 @@ TEST_F(VocenDispatcherEventsTest, UploadFailuresAndSendResultsGoToTheListOfTheir
              vocen::HttpPhotoUploadResult{std::nullopt, 2, message});
         posted = true;
     });
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !room->calls.empty(); }, 10));
-    EXPECT_TRUE(posted);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return posted.load() && !room->calls.empty(); }, 10));
+    EXPECT_FALSE(room->offKitThread);
     EXPECT_EQ(room->calls[0].what, "sent");
     EXPECT_FALSE(room->calls[0].result);
 }
