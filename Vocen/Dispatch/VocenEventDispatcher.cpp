@@ -107,10 +107,11 @@ void VocenEventDispatcher::unsubscribe() {
 
 void VocenEventDispatcher::subscribe() {
     auto& center = platform::NotificationCenter::defaultCenter();
-    auto on = [&](const char* name, void (VocenEventDispatcher::*handler)(
-                                        const platform::Notification&)) {
-        center.addObserver(this, name, nullptr,
-                           [this, handler](const platform::Notification& n) { (this->*handler)(n); });
+    auto on = [&](const char* name,
+                  void (VocenEventDispatcher::*handler)(const platform::Notification&)) {
+        center.addObserver(this, name, nullptr, [this, handler](const platform::Notification& n) {
+            (this->*handler)(n);
+        });
     };
     auto onBare = [&](const char* name, void (VocenEventDispatcher::*handler)()) {
         center.addObserver(this, name, nullptr,
@@ -133,9 +134,9 @@ void VocenEventDispatcher::subscribe() {
     on(note::kGetNoticeList, &D::dispatchGetNoticeList);
     onBare(VocenMSystemMsg::kPushMessage, &D::dispatchNewNotice);
     on(note::kGetHistory, &D::dispatchGetHistoryMessages);
-    for (const char* name : {VocenMSingleChat::kSendResult, VocenMSingleChat::kSendFailed,
-                             note::kRoomSendResult, note::kRoomSendFailed,
-                             VocenMGroup::kSendResult, VocenMGroup::kSendFailed})
+    for (const char* name :
+         {VocenMSingleChat::kSendResult, VocenMSingleChat::kSendFailed, note::kRoomSendResult,
+          note::kRoomSendFailed, VocenMGroup::kSendResult, VocenMGroup::kSendFailed})
         on(name, &D::dispatchSendMessage);
     on(VocenMSingleChat::kReceived, &D::dispatchReceiveMessage);
     on(note::kRoomReceived, &D::dispatchRoomReceiveMessage);
@@ -166,9 +167,8 @@ void VocenEventDispatcher::removeDelegate(const VocenListener* listener, int typ
     {
         std::lock_guard lock(mutex_);
         auto& list = lists_[type];
-        auto it = std::stable_partition(list.begin(), list.end(), [&](const auto& entry) {
-            return entry.get() != listener;
-        });
+        auto it = std::stable_partition(list.begin(), list.end(),
+                                        [&](const auto& entry) { return entry.get() != listener; });
         removed.assign(std::make_move_iterator(it), std::make_move_iterator(list.end()));
         list.erase(it, list.end());
     }
@@ -291,8 +291,7 @@ void VocenEventDispatcher::dispatchLostConnection(const platform::Notification& 
 
 void VocenEventDispatcher::dispatchLogout() {
     VocenMWelcom::defaultWc()->clear();
-    excuteCallbacks<VocenGeneralDelegate>(kGeneral,
-                                          [](VocenGeneralDelegate& l) { l.onLogout(0); });
+    excuteCallbacks<VocenGeneralDelegate>(kGeneral, [](VocenGeneralDelegate& l) { l.onLogout(0); });
 }
 
 // ---- Portal ----
@@ -327,8 +326,8 @@ void VocenEventDispatcher::dispatchGetRoomList(const platform::Notification& n) 
     const auto* record = VocenMFoundation::paramRecord<HttpRoomListResult>(n.userInfo);
     if (!record) return;
     const auto list = record->list;
-    excuteCallbacks<VocenGeneralDelegate>(
-        kGeneral, [&](VocenGeneralDelegate& l) { l.onGetRoomList(list); });
+    excuteCallbacks<VocenGeneralDelegate>(kGeneral,
+                                          [&](VocenGeneralDelegate& l) { l.onGetRoomList(list); });
 }
 
 void VocenEventDispatcher::dispatchGetRes(const platform::Notification& n) {
@@ -360,9 +359,8 @@ void VocenEventDispatcher::dispatchGetHistoryMessages(const platform::Notificati
     const auto list = record->messages;
     const std::int32_t type = record->targetType;
     const std::string id = record->targetID;
-    excuteCallbacks<VocenGeneralDelegate>(kGeneral, [&](VocenGeneralDelegate& l) {
-        l.onGetHistoryMessageList(list, type, id);
-    });
+    excuteCallbacks<VocenGeneralDelegate>(
+        kGeneral, [&](VocenGeneralDelegate& l) { l.onGetHistoryMessageList(list, type, id); });
 }
 
 // ---- Chats ----
@@ -385,8 +383,7 @@ void VocenEventDispatcher::dispatchUploadFailed(const platform::Notification& n)
     const int type = static_cast<int>(record->receiverType);
     auto message = record->message;
     onKitThread([type, message](const VocenEventDispatcher& self) {
-        self.toChatList(type,
-                        [&](VocenSingleChatDelegate& l) { l.onSendMessage(message, false); });
+        self.toChatList(type, [&](VocenSingleChatDelegate& l) { l.onSendMessage(message, false); });
     });
 }
 
@@ -411,8 +408,8 @@ void VocenEventDispatcher::dispatchRoomReceiveMessage(const platform::Notificati
     message->setReceiverID(std::to_string(static_cast<std::int32_t>(record->roomID)));
     message->setSenderID(record->senderID);
     fillContent(*message, record->contentType, record->content.bytes());
-    excuteCallbacks<VocenRoomDelegate>(
-        kRoom, [&](VocenRoomDelegate& l) { l.onReceiveMessage(message); });
+    excuteCallbacks<VocenRoomDelegate>(kRoom,
+                                       [&](VocenRoomDelegate& l) { l.onReceiveMessage(message); });
 }
 
 void VocenEventDispatcher::dispatchGroupReceiveMessage(const platform::Notification& n) {
@@ -464,9 +461,8 @@ void VocenEventDispatcher::dispatchSendPrivateMsg(const platform::Notification& 
     const std::int32_t number = record->target;
     const bool result = record->result;
     auto message = record->message;
-    excuteCallbacks<VocenRoomDelegate>(kRoom, [&](VocenRoomDelegate& l) {
-        l.onSendPrivateMsg(number, result, message);
-    });
+    excuteCallbacks<VocenRoomDelegate>(
+        kRoom, [&](VocenRoomDelegate& l) { l.onSendPrivateMsg(number, result, message); });
 }
 
 void VocenEventDispatcher::dispatchReceivePrivateMsg(const platform::Notification& n) {
@@ -496,7 +492,8 @@ void VocenEventDispatcher::toRecordingList(Call&& call) const {
     const std::optional<int> type = query ? query() : std::nullopt;
     if (!type || !isTargetType(*type)) return;
     const int target = *type;
-    onKitThread([target, call](const VocenEventDispatcher& self) { self.toChatList(target, call); });
+    onKitThread(
+        [target, call](const VocenEventDispatcher& self) { self.toChatList(target, call); });
 }
 
 void VocenEventDispatcher::bufferReady(const std::shared_ptr<VocenMessage>& message) {
@@ -505,10 +502,9 @@ void VocenEventDispatcher::bufferReady(const std::shared_ptr<VocenMessage>& mess
 
 void VocenEventDispatcher::bufferDidFilled(const std::shared_ptr<VocenMessage>& message,
                                            std::int32_t size, std::int32_t duration) {
-    toRecordingList(
-        [message, size, duration](VocenSingleChatDelegate& l) {
-            l.onRecording(message, size, duration);
-        });
+    toRecordingList([message, size, duration](VocenSingleChatDelegate& l) {
+        l.onRecording(message, size, duration);
+    });
 }
 
 void VocenEventDispatcher::voiceDidFinsh(const std::shared_ptr<VocenMessage>& message) {

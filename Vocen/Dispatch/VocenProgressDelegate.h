@@ -11,8 +11,7 @@ class VocenMessage;
 class VocenProgressDelegate {
   public:
     virtual ~VocenProgressDelegate() = default;
-    virtual void onProgressUpdate(const std::shared_ptr<VocenMessage>& message,
-                                  float percent) = 0;
+    virtual void onProgressUpdate(const std::shared_ptr<VocenMessage>& message, float percent) = 0;
 };
 
 }  // namespace vocen

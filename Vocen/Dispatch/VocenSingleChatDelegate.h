@@ -24,8 +24,7 @@ class VocenSingleChatDelegate : public virtual VocenListener {
     // The finished voice message (null when there is none).
     virtual void onStopVoice(const std::shared_ptr<VocenMessage>& /*message*/) {}
     // result: the server accepted the message.
-    virtual void onSendMessage(const std::shared_ptr<VocenMessage>& /*message*/,
-                               bool /*result*/) {}
+    virtual void onSendMessage(const std::shared_ptr<VocenMessage>& /*message*/, bool /*result*/) {}
     virtual void onReceiveMessage(const std::shared_ptr<VocenMessage>& /*message*/) {}
 };
 

@@ -21,8 +21,7 @@ void clearUnknown(VocenMTMUserDetail& detail) {
 
 }  // namespace
 
-void VocenMTMUserDetail::initWithHttpUser(std::int32_t userID,
-                                          const HttpFriendDetailResult& info) {
+void VocenMTMUserDetail::initWithHttpUser(std::int32_t userID, const HttpFriendDetailResult& info) {
     ifWholeInfo = true;
     userid = userID;
     name = info.name;
@@ -37,8 +36,7 @@ void VocenMTMUserDetail::initWithHttpUser(std::int32_t userID,
     applist = info.apps;
 }
 
-void VocenMTMUserDetail::initWithHttpDetail(std::int32_t userID,
-                                            const HttpUserDetailResult& info) {
+void VocenMTMUserDetail::initWithHttpDetail(std::int32_t userID, const HttpUserDetailResult& info) {
     ifWholeInfo = true;
     userid = userID;
     name = info.name;

@@ -5,7 +5,8 @@
 // into the existing record: fields its source does not know are cleared or kept as the fill
 // says, so a record shared by reference changes for everyone who holds it.
 //
-// Fills from a full source: ifWholeInfo true. Plain record with public fields; texts and the application list may be absent.
+// Fills from a full source: ifWholeInfo true. Plain record with public fields; texts and the
+// application list may be absent.
 
 #include <cstdint>
 #include <memory>

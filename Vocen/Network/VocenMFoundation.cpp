@@ -328,8 +328,8 @@ void VocenMFoundation::mwFdHttpPost(const std::string& url, const std::optional<
 }
 
 bool VocenMFoundation::mwFdHttpUpload(const std::string& url, int msgType,
-                                      const std::string& filePath,
-                                      const platform::Value& userInfo, const Fields& fields) {
+                                      const std::string& filePath, const platform::Value& userInfo,
+                                      const Fields& fields) {
     if (url.empty()) return false;
     auto data = platform::readWholeFile(filePath);
     if (!data) return false;
@@ -355,9 +355,8 @@ void VocenMFoundation::mwFdHttpUploadData(const std::string& url, int msgType,
     for (const auto& [name, value] : fields)
         head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
                 "\"\r\n\r\n" + value + "\r\n";
-    head +=
-        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + kUploadFieldName +
-        "\"; filename=\"file\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + kUploadFieldName +
+            "\"; filename=\"file\"\r\nContent-Type: application/octet-stream\r\n\r\n";
     const std::string tail = "\r\n--" + boundary + "--\r\n";
     request->body.assign(head.begin(), head.end());
     request->body.insert(request->body.end(), data.begin(), data.end());

@@ -114,8 +114,7 @@ class VocenMFoundation : public VocenMiChatNetworkDelegate,
     // A form POST whose response body is written to filePath when the status is 200 (any other
     // answer leaves the destination as it was).
     void mwFdHttpDownload(const std::string& url, const std::optional<std::string>& form,
-                          int msgType, const std::string& filePath,
-                          const platform::Value& userInfo,
+                          int msgType, const std::string& filePath, const platform::Value& userInfo,
                           std::shared_ptr<VocenDownloadDetails> details = nullptr,
                           std::weak_ptr<VocenHttpProgressListener> progress = {});
     // The same into folder/fileName, creating the folder. The name must be a plain file name

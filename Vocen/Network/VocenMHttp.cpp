@@ -222,7 +222,11 @@ void VocenMHttp::post(const char* method, int type, const std::optional<std::str
 bool VocenMHttp::checkUpdate(const CheckUpdateParam* p) {
     if (!p) return false;
     post("CheckUpdate", kCheckUpdate,
-         Form().add("AppID", p->AppID).add("platform", p->platform).add("version", p->version).text());
+         Form()
+             .add("AppID", p->AppID)
+             .add("platform", p->platform)
+             .add("version", p->version)
+             .text());
     return true;
 }
 
@@ -313,8 +317,8 @@ bool VocenMHttp::fetchResource(const std::string& id, const std::string& url,
 
 bool VocenMHttp::getRes(const GetResParam* p) {
     if (!p || !p->ResID) return false;
-    return fetchResource(*p->ResID, address("GetRes", kGetRes), Form().add("ResID", *p->ResID).text(),
-                         kGetRes, note::kGetRes,
+    return fetchResource(*p->ResID, address("GetRes", kGetRes),
+                         Form().add("ResID", *p->ResID).text(), kGetRes, note::kGetRes,
                          platform::Value::dictionary({{kResIDKey, *p->ResID}}));
 }
 
@@ -451,10 +455,9 @@ bool VocenMHttp::checkRoom(const CheckRoomParam* p) {
 
 bool VocenMHttp::getFile(const DownloadParam* p) {
     if (!p || !p->FileID || p->path.empty()) return false;
-    VocenMFoundation::defaultMFd()->mwFdHttpDownload(address("GetFile", kGetFile),
-                                                     Form().add("FileID", *p->FileID).text(),
-                                                     kGetFile, p->path, p->userInfo, p->details,
-                                                     p->progress);
+    VocenMFoundation::defaultMFd()->mwFdHttpDownload(
+        address("GetFile", kGetFile), Form().add("FileID", *p->FileID).text(), kGetFile, p->path,
+        p->userInfo, p->details, p->progress);
     return true;
 }
 
@@ -475,8 +478,7 @@ bool VocenMHttp::getNoticeList() {
     return true;
 }
 
-bool VocenMHttp::getHistoryMessagesByTargetID(const std::string& targetID,
-                                              std::int32_t targetType,
+bool VocenMHttp::getHistoryMessagesByTargetID(const std::string& targetID, std::int32_t targetType,
                                               const std::shared_ptr<VocenMessage>& lastMessage,
                                               std::int32_t count) {
     Form form;
@@ -492,9 +494,8 @@ bool VocenMHttp::getHistoryMessagesByTargetID(const std::string& targetID,
 
 bool VocenMHttp::downloadImage(const DownloadParam* p) {
     if (!p || !p->url || p->path.empty()) return false;
-    VocenMFoundation::defaultMFd()->mwFdHttpDownload(*p->url, std::nullopt, kDownloadImage,
-                                                     p->path, p->userInfo, p->details,
-                                                     p->progress);
+    VocenMFoundation::defaultMFd()->mwFdHttpDownload(*p->url, std::nullopt, kDownloadImage, p->path,
+                                                     p->userInfo, p->details, p->progress);
     return true;
 }
 

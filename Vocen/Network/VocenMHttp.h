@@ -76,41 +76,74 @@ class VocenMHttp : public VocenMHttpHandler, public std::enable_shared_from_this
     static constexpr std::uint32_t kMaxSearchIndex = 160;
 
     // ---- Argument records ----
-    struct CheckUpdateParam { std::int32_t AppID = 0; std::string platform, version; };
-    struct ForgotPwdParam { std::int32_t AppID = 0; std::string Mail; };
-    struct RegMachineParam { std::string AppKey, PhoneType, Platform, SysVer, IMSI, IMEI; };
+    struct CheckUpdateParam {
+        std::int32_t AppID = 0;
+        std::string platform, version;
+    };
+    struct ForgotPwdParam {
+        std::int32_t AppID = 0;
+        std::string Mail;
+    };
+    struct RegMachineParam {
+        std::string AppKey, PhoneType, Platform, SysVer, IMSI, IMEI;
+    };
     struct ModifyUserParam {
         std::optional<std::string> Name, Mail, Password, Birthday;
         std::int32_t Sex = 0, CanStrangerChat = 0, HeadType = 0;
         std::optional<std::string> HeadValue;
         platform::Bytes photo;
     };
-    struct GetResParam { std::optional<std::string> ResID; };
-    struct PageParam { std::int32_t page = 0; };
-    struct MarkingParam { std::int32_t CSID = 0; double Score = 0; };
+    struct GetResParam {
+        std::optional<std::string> ResID;
+    };
+    struct PageParam {
+        std::int32_t page = 0;
+    };
+    struct MarkingParam {
+        std::int32_t CSID = 0;
+        double Score = 0;
+    };
     struct UploadPhotoParam {
         platform::Bytes data;
         std::uint32_t receiverType = 0;
         std::shared_ptr<VocenMessage> message;
     };
-    struct RoomLogParam { std::int32_t RoomID = 0, PageNumber = 0; };
-    struct CreateRoomParam { std::string RoomName; std::int32_t HeadType = 0; std::string HeadValue; };
+    struct RoomLogParam {
+        std::int32_t RoomID = 0, PageNumber = 0;
+    };
+    struct CreateRoomParam {
+        std::string RoomName;
+        std::int32_t HeadType = 0;
+        std::string HeadValue;
+    };
     struct ModifyRoomParam {
         std::int32_t RoomID = 0;
         std::string RoomName;
         std::int32_t HeadType = 0;
         std::string HeadValue;
     };
-    struct DelRoomParam { std::int32_t RoomID = 0; };
-    struct UserListParam { std::int32_t Type = 0; std::int32_t page = 0; };
-    struct FriendParam { std::int32_t Type = 0; std::string FriendID; };
+    struct DelRoomParam {
+        std::int32_t RoomID = 0;
+    };
+    struct UserListParam {
+        std::int32_t Type = 0;
+        std::int32_t page = 0;
+    };
+    struct FriendParam {
+        std::int32_t Type = 0;
+        std::string FriendID;
+    };
     struct SearchFriendParam {
         std::string UserName, Age;
         std::int32_t Sex = 0;
         std::uint32_t IndexPage = 0;
     };
-    struct GetFriendParam { std::int32_t FriendID = 0; };
-    struct CheckRoomParam { std::string RoomIdList; };
+    struct GetFriendParam {
+        std::int32_t FriendID = 0;
+    };
+    struct CheckRoomParam {
+        std::string RoomIdList;
+    };
     // A media download: what to fetch, where to write it, what comes back with the answer,
     // and who hears the bytes as they arrive.
     struct DownloadParam {
@@ -121,8 +154,13 @@ class VocenMHttp : public VocenMHttpHandler, public std::enable_shared_from_this
         std::shared_ptr<VocenDownloadDetails> details;
         std::weak_ptr<VocenHttpProgressListener> progress;
     };
-    struct ReportParam { std::int64_t Informer = 0; std::string Content; };
-    struct AppInfoParam { std::int32_t OS = 0, AppID = 0; };
+    struct ReportParam {
+        std::int64_t Informer = 0;
+        std::string Content;
+    };
+    struct AppInfoParam {
+        std::int32_t OS = 0, AppID = 0;
+    };
 
     static std::shared_ptr<VocenMHttp> defalutHttp();
     // The instance when one exists, without making one.

@@ -172,9 +172,8 @@ class HttpExchange : public platform::URLConnectionDelegate {
     void didReceiveData(platform::URLConnection&, const platform::Bytes& data) override {
         result_.data.insert(result_.data.end(), data.begin(), data.end());
         if (auto listener = request_->progressListener.lock())
-            listener->requestDidReceiveBytes(*request_,
-                                             static_cast<std::int64_t>(result_.data.size()),
-                                             expected_);
+            listener->requestDidReceiveBytes(
+                *request_, static_cast<std::int64_t>(result_.data.size()), expected_);
     }
     void didFinishLoading(platform::URLConnection&) override { finish(); }
     void didFailWithError(platform::URLConnection&, const platform::URLError& error) override {

@@ -13,10 +13,10 @@ namespace {
 constexpr const char* kBase = "/AppPortlet/";
 
 const char* const kMethods[] = {
-    "CheckUpdate", "ForgotPwd",  "RegMachine",  "GetAppOption", "GetUser",     "ModifyUser",
-    "GetRes",      "GetRoomList", "Marking",    "UploadPhoto",  "GetRoomLog",  "CreateRoom",
-    "ModifyRoom",  "DelRoom",    "GetUserList", "GetChatList",  "AddFriend",   "DelFriend",
-    "SearchFriend", "GetFriend", "CheckRoom",   "GetFile",      "Report",      "GetAppInfo",
+    "CheckUpdate",   "ForgotPwd",         "RegMachine",  "GetAppOption", "GetUser",    "ModifyUser",
+    "GetRes",        "GetRoomList",       "Marking",     "UploadPhoto",  "GetRoomLog", "CreateRoom",
+    "ModifyRoom",    "DelRoom",           "GetUserList", "GetChatList",  "AddFriend",  "DelFriend",
+    "SearchFriend",  "GetFriend",         "CheckRoom",   "GetFile",      "Report",     "GetAppInfo",
     "GetNoticeList", "GetChatMsgHistory", "GetPhoto"};
 // The voice upload's methods.
 const char* const kVoiceMethods[] = {"UploadFile", "GetFileInfo"};

@@ -20,7 +20,6 @@
 //                    {"FileID":..}. The file is then a resource for GetFile.
 //   GetFileInfo      {"Length":..}: the bytes held of FileID, 404 when unknown
 //   any method       a fixed answer set with setAnswer() takes precedence
-// The sandbox and the tests fill it with the same calls.
 
 #include <cstdint>
 #include <map>

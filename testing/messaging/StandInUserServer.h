@@ -14,8 +14,8 @@
 // members; a room message (15306) from a member answers 15307 with 0 and is delivered as 15308
 // to the other members (a non-member gets 1). A speaker turn: voice begin (15309) answers 15310
 // with 0 and tells the others 15311 {room, speaker, 0, 0}; voice data (15312) reaches them as
-// 15313; voice end (15314) answers 15315 and tells them 15316. Everything it receives is recorded (see
-// StandInPacketServer).
+// 15313; voice end (15314) answers 15315 and tells them 15316. Everything it receives is recorded
+// (see StandInPacketServer).
 
 #include <cstdint>
 #include <map>

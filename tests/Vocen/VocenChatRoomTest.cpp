@@ -8,6 +8,7 @@
 
 #include "Vocen/Dispatch/VocenEventDispatcher.h"
 #include "Vocen/Dispatch/VocenRoomDelegate.h"
+#include "Vocen/Network/MsgSn.h"
 #include "Vocen/Network/SendResultParam.h"
 #include "Vocen/Network/VocenMChatRoom.h"
 #include "Vocen/Network/VocenMLogin.h"
@@ -200,6 +201,23 @@ TEST_F(VocenChatRoomTest, RefusedEntersAndTheOneAtATimeEnterRequest) {
     vocen::C2U_REQ_USER_LIST_T list(9);
     EXPECT_EQ(rooms->getUserList(&list), 0);
     EXPECT_EQ(userServer.count(cmd::C2U_REQ_USER_LIST), 0u);
+    auto roomMessage = [](std::uint32_t room) {
+        vocen::MsgSn writer(vocen::MsgSn::kInlineCapacity);
+        const std::string text = "psst";
+        writer << vocen::msg_head{0, 0, cmd::U2C_NOTIFY_ROOM_RECVTMSG} << room << std::uint8_t{0}
+               << std::string("bob") << std::uint32_t{1} << static_cast<std::uint16_t>(text.size());
+        writer.putRaw(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        writer.Finish(std::nullopt);
+        return writer.packet();
+    };
+    rooms->setSimulateData(roomMessage(9), cmd::U2C_NOTIFY_ROOM_RECVTMSG);
+    rooms->messageSimHandleCenter();
+    EXPECT_EQ(postedCount(note::kRoomReceived), 0u);
+    rooms->setSimulateData(roomMessage(6), cmd::U2C_NOTIFY_ROOM_RECVTMSG);
+    rooms->messageSimHandleCenter();
+    EXPECT_EQ(postedCount(note::kRoomReceived), 1u) << "room 6 has a session";
+    ASSERT_EQ(app->received.size(), 1u);
+    EXPECT_EQ(app->received[0]->receiverID(), "6");
 }
 
 TEST_F(VocenChatRoomTest, MessagesOfAllRoomsShareOneQueueAndFailWhenTheConnectionGoes) {

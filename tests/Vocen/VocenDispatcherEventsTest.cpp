@@ -35,8 +35,13 @@ using MessagePtr = std::shared_ptr<VocenMessage>;
 struct Call {
     Call(std::string w = {}, std::int64_t n = 0, bool r = false, MessagePtr m = nullptr,
          std::string t = {}, std::vector<std::string> l = {}, bool absent = false)
-        : what(std::move(w)), number(n), result(r), message(std::move(m)), text(std::move(t)),
-          list(std::move(l)), listAbsent(absent) {}
+        : what(std::move(w)),
+          number(n),
+          result(r),
+          message(std::move(m)),
+          text(std::move(t)),
+          list(std::move(l)),
+          listAbsent(absent) {}
     std::string what;
     std::int64_t number = 0;
     bool result = false;
@@ -57,8 +62,8 @@ class RoomListener : public vocen::VocenRoomDelegate {
     }
     void onGetRoomUserList(std::int32_t room,
                            const std::optional<std::vector<std::string>>& users) override {
-        calls.push_back({"users", room, false, nullptr, "", users.value_or(std::vector<std::string>{}),
-                         !users});
+        calls.push_back({"users", room, false, nullptr, "",
+                         users.value_or(std::vector<std::string>{}), !users});
     }
     void onSendPrivateMsg(std::int32_t number, bool result, const MessagePtr& m) override {
         calls.push_back({"private-sent", number, result, m});
@@ -66,10 +71,14 @@ class RoomListener : public vocen::VocenRoomDelegate {
     void onReceivePrivateMsg(std::int32_t room, const MessagePtr& m) override {
         calls.push_back({"private", room, false, m});
     }
+    bool offKitThread = false;
     void onSendMessage(const MessagePtr& m, bool result) override {
+        offKitThread |= !platform::RunLoop::isMainThread();
         calls.push_back({"sent", 0, result, m});
     }
-    void onReceiveMessage(const MessagePtr& m) override { calls.push_back({"received", 0, false, m}); }
+    void onReceiveMessage(const MessagePtr& m) override {
+        calls.push_back({"received", 0, false, m});
+    }
     void onStartVoice(const MessagePtr& m) override { calls.push_back({"start", 0, false, m}); }
     void onRecording(const MessagePtr& m, std::int32_t size, std::int32_t duration) override {
         calls.push_back({"recording", size * 1000 + duration, false, m});
@@ -88,8 +97,8 @@ class GeneralListener : public vocen::VocenGeneralDelegate {
         calls.push_back({"delete", 0, result, nullptr, id});
     }
     void onGetFriendList(const std::optional<std::vector<std::string>>& ids) override {
-        calls.push_back({"friends", 0, false, nullptr, "", ids.value_or(std::vector<std::string>{}),
-                         !ids});
+        calls.push_back(
+            {"friends", 0, false, nullptr, "", ids.value_or(std::vector<std::string>{}), !ids});
     }
     void onGetRoomList(
         const std::optional<std::vector<std::shared_ptr<vocen::VocenRoom>>>& rooms) override {
@@ -183,8 +192,8 @@ TEST_F(VocenDispatcherEventsTest, RoomEventsReachTheRoomListenersOnly) {
     incoming.senderID = "1002";
     incoming.time = 1700000123;
     const std::string hello = "hello";
-    incoming.content.assign(std::span(reinterpret_cast<const std::uint8_t*>(hello.data()),
-                                      hello.size()));
+    incoming.content.assign(
+        std::span(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()));
     post(vocen::note::kRoomReceived, incoming);
     post(vocen::note::kRoomPrivateReceived, incoming);
     auto sent = std::make_shared<VocenMessage>();
@@ -283,11 +292,13 @@ TEST_F(VocenDispatcherEventsTest, UploadFailuresAndSendResultsGoToTheListOfTheir
     // Posted on another thread (the voice uploader's queue): delivered on the kit's thread.
     std::atomic<bool> posted{false};
     platform::dispatch::globalQueue()->async([&] {
-        post(vocen::note::kUploadVoiceFailed, vocen::HttpPhotoUploadResult{std::nullopt, 2, message});
+        post(vocen::note::kUploadVoiceFailed,
+             vocen::HttpPhotoUploadResult{std::nullopt, 2, message});
         posted = true;
     });
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !room->calls.empty(); }, 10));
-    EXPECT_TRUE(posted);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return posted.load() && !room->calls.empty(); }, 10));
+    EXPECT_FALSE(room->offKitThread);
     EXPECT_EQ(room->calls[0].what, "sent");
     EXPECT_FALSE(room->calls[0].result);
 }

@@ -30,8 +30,8 @@
 namespace vocentest {
 namespace {
 
-using vocen::VocenMHttp;
 using vocen::VocenMessage;
+using vocen::VocenMHttp;
 namespace note = vocen::note;
 
 class Listener : public vocen::VocenGeneralDelegate, public vocen::VocenSingleChatDelegate {
@@ -161,11 +161,13 @@ TEST_F(VocenPortalTest, FriendsWithAGoodAndABadUserKey) {
     EXPECT_TRUE(http->getUserList(&list));
     ASSERT_TRUE(waitFor(note::kGetFriendList, 2));
     ASSERT_TRUE(waitFor(note::kAddFriend, 2));
-    EXPECT_NE(std::find(app->heard.begin(), app->heard.end(), "add 1004 failed"),
-              app->heard.end());
+    EXPECT_NE(std::find(app->heard.begin(), app->heard.end(), "add 1004 failed"), app->heard.end());
     EXPECT_FALSE(app->friends) << "a failed friend list is absent";
     EXPECT_EQ(portal.friendsOf("alice"), (std::vector<std::string>{"1002", "1003"}));
     EXPECT_FALSE(http->addFriend(nullptr));
+    for (const auto& line : logLines)
+        EXPECT_EQ(line.find(loginServer.lastUserKey()), std::string::npos)
+            << "the key is never logged";
 }
 
 TEST_F(VocenPortalTest, APictureIsSentAfterItsUploadAndDownloadsWithProgress) {
@@ -222,7 +224,8 @@ TEST_F(VocenPortalTest, APictureIsSentAfterItsUploadAndDownloadsWithProgress) {
 }
 
 TEST_F(VocenPortalTest, AFailedUploadSendsNothingAndReportsTheMessageNotSent) {
-    portal.http().route("POST", "/AppPortlet/UploadPhoto", testing::HttpStandInServer::Reply::empty(500));
+    portal.http().route("POST", "/AppPortlet/UploadPhoto",
+                        testing::HttpStandInServer::Reply::empty(500));
     auto message = std::make_shared<VocenMessage>();
     message->setType(VocenMessage::kTypeBigImage);
     message->setMediaObject(std::make_shared<vocen::VocenImageObject>());
@@ -267,7 +270,8 @@ TEST_F(VocenPortalTest, OwnDetailChatListAndSearchAnswersFillTheirModels) {
     EXPECT_EQ((*state->roomlist.chatList)[0]->roomName, "Lobby");
 
     std::string users = R"({"userList":[)";
-    for (int i = 0; i < 20; ++i) users += std::string(i ? "," : "") + R"({"userID":)" + std::to_string(2000 + i) + "}";
+    for (int i = 0; i < 20; ++i)
+        users += std::string(i ? "," : "") + R"({"userID":)" + std::to_string(2000 + i) + "}";
     portal.setAnswer("SearchFriend", users + "]}");
     auto searchState = vocen::VocenMTempData::defaultTD()->getSearchInfo();
     searchState->searchedNO = 20;
@@ -305,7 +309,8 @@ TEST_F(VocenPortalTest, HistoryAndNoticesDecodeTheirContentsAndSkipWhatCannotBeR
     EXPECT_EQ(got[1]->receiverID(), "42") << "we wrote to the peer";
     EXPECT_EQ(got[2]->receiverID(), "alice") << "the peer wrote to us";
     EXPECT_EQ(got[2]->msgid(), 1);
-    EXPECT_EQ(portal.http().requests()[0].body, "ReceiverID=42&ReceiverType=1&count=10&LastMsgID=0");
+    EXPECT_EQ(portal.http().requests()[0].body,
+              "ReceiverID=42&ReceiverType=1&count=10&LastMsgID=0");
 
     auto last = std::make_shared<VocenMessage>();
     last->setDate(1700000000);
@@ -314,7 +319,8 @@ TEST_F(VocenPortalTest, HistoryAndNoticesDecodeTheirContentsAndSkipWhatCannotBeR
     ASSERT_TRUE(waitFor(note::kGetHistory, 2));
     EXPECT_TRUE(http->getHistoryMessagesByTargetID("g1", 3, nullptr, 5));
     ASSERT_TRUE(waitFor(note::kGetHistory, 3));
-    EXPECT_EQ(portal.http().requests()[1].body, "ReceiverID=g1&ReceiverType=0&count=5&senderDate=1700000000");
+    EXPECT_EQ(portal.http().requests()[1].body,
+              "ReceiverID=g1&ReceiverType=0&count=5&senderDate=1700000000");
     ASSERT_TRUE(history->messages && history->messages->size() == 1);
     EXPECT_TRUE((*history->messages)[0]->isRoomMsg());
     EXPECT_EQ((*history->messages)[0]->receiverID(), "g1");
