@@ -7,6 +7,7 @@
 #include "Vocen/Network/VocenMVoiceUploader.h"
 #include "Vocen/Network/VocenMWelcom.h"
 #include "Vocen/Network/VocenSessionHooks.h"
+#include "Vocen/VocenAPI.h"
 #include "platform/foundation/Dispatch.h"
 
 namespace vocen {
@@ -39,6 +40,24 @@ void VocenMVoiceTalk::resetDefault() {
         task->closeVoiceFile();
     }
     VocenEventDispatcher::setRecordingTargetQuery(nullptr);
+}
+
+void VocenMVoiceTalk::installVoiceServices() {
+    VocenVoiceServices services;
+    services.initAudioDevice = [] { VocenAudioHelper::defalutHelper()->initAudioDevice(); };
+    services.startTalk = [](const std::string& receiverID,
+                            std::shared_ptr<VocenVoiceDelegate> delegate, int receiverType,
+                            std::shared_ptr<const VocenWhineOption> option) {
+        return sharedTalk()->startTalkTo(receiverID, delegate, receiverType, std::move(option));
+    };
+    services.endTalk = [] { sharedTalk()->endTalk(); };
+    services.startPlay = [](const std::string& path,
+                            std::shared_ptr<VocenPlaybackDelegate> delegate) {
+        VocenAudioHelper::defalutHelper()->startPlay(path, std::move(delegate), nullptr);
+        return true;
+    };
+    services.stopPlay = [] { VocenAudioHelper::defalutHelper()->stopPlay(); };
+    VocenAPI::setVoiceServices(std::move(services));
 }
 
 VocenMVoiceTalk::VocenMVoiceTalk()

@@ -33,6 +33,9 @@ class VocenMVoiceTalk : public std::enable_shared_from_this<VocenMVoiceTalk> {
     static std::shared_ptr<VocenMVoiceTalk> sharedTalk();
     // Ends the current task, lets its queue block go and drops the instance (tests).
     static void resetDefault();
+    // Hands the public API the voice operations: the audio device, recording through the
+    // talk, and playback of one file through the audio helper.
+    static void installVoiceServices();
 
     VocenMVoiceTalk();
     ~VocenMVoiceTalk();

@@ -25,6 +25,7 @@
 #include "Vocen/Network/VocenMVoiceTalk.h"
 #include "Vocen/Network/VocenMVoiceUploader.h"
 #include "Vocen/Network/VocenPacketUtil.h"
+#include "Vocen/VocenAPI.h"
 #include "Vocen/VocenMessage.h"
 #include "Vocen/VocenVoiceObject.h"
 #include "VocenSessionFixture.h"
@@ -122,6 +123,7 @@ class VocenVoiceMessageTest : public VocenSessionFixture {
         talk = VocenMVoiceTalk::sharedTalk();
     }
     void TearDown() override {
+        vocen::VocenAPI::reset();
         VocenMVoiceTalk::resetDefault();
         VocenMVoiceUploader::resetDefault();
         helper.reset();
@@ -395,6 +397,41 @@ TEST_F(VocenVoiceMessageTest, LeavingTheForegroundEndsTheRecordingAndSendsWhatTh
     EXPECT_FALSE(helper->isRecording());
     EXPECT_FALSE(helper->queueCanStartPlay()) << "playback waits for the foreground";
     EXPECT_EQ(helper->queuedItemCount(), 1u);
+}
+
+TEST_F(VocenVoiceMessageTest, ThePublicApiRecordsSendsAndPlaysThroughTheVoiceClasses) {
+    using vocen::VocenAPI;
+    const std::string bob = kBob;
+    const std::string tune =
+        writeAmrFile(folder / "tune.amr", testing_support::voicedTone(250, 2.0));
+    auto listener = std::make_shared<RecordingPlaybackListener>();
+    VocenAPI::reset();
+    EXPECT_FALSE(VocenAPI::startPlayVoice(tune, listener)) << "no voice classes yet";
+    VocenMVoiceTalk::installVoiceServices();
+    VocenAPI::initWithAppKey(config.appKey);
+    dispatcher->addDelegate(app, vocen::VocenEventDispatcher::kSingleChat);
+    EXPECT_FALSE(VocenAPI::startVoiceToUser(bob, 3)) << "not logged in";
+    ASSERT_TRUE(logInAlice());
+
+    ASSERT_TRUE(VocenAPI::startVoiceToUser(bob, 3));
+    ASSERT_TRUE(pumpUntil([&] { return helper->isRecording(); }));
+    EXPECT_EQ(helper->recorder()->LastPitch(), 7);
+    EXPECT_EQ(talk->currentTask()->receiverType(), 1);
+    hearUpTo(1.5);
+    VocenAPI::stopVoice();
+    ASSERT_TRUE(advanceUntil([&] { return app->sent != nullptr; }));
+    EXPECT_EQ(app->heard, (std::vector<std::string>{"start", "stop", "sent"}));
+    EXPECT_EQ(sentRequests().size(), 1u);
+
+    EXPECT_FALSE(VocenAPI::startPlayVoice(std::string(), listener));
+    ASSERT_TRUE(VocenAPI::startPlayVoice(tune, listener));
+    advance(0.3);
+    EXPECT_TRUE(helper->isPlayingFile());
+    VocenAPI::stopPlayVoice();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(helper->isPlayingFile());
+    EXPECT_EQ(listener->count("start"), 1);
+    EXPECT_EQ(listener->count("stop"), 0);
 }
 
 TEST_F(VocenVoiceMessageTest, TooShortABusyRecorderAndNothingToEnd) {
