@@ -434,6 +434,32 @@ TEST_F(VocenVoiceMessageTest, ThePublicApiRecordsSendsAndPlaysThroughTheVoiceCla
     EXPECT_EQ(listener->count("stop"), 0);
 }
 
+TEST_F(VocenVoiceMessageTest, ARecordingEndsByItselfAtSixtySecondsAndKeepsItsLastHalfSecond) {
+    useMicrophone(testing_support::voicedTone(300, 62.0));
+    ASSERT_TRUE(logInAlice());
+    startTalk();
+    auto task = talk->currentTask();
+    hearUpTo(59.9);
+    EXPECT_FALSE(task->isStopRecording());
+    hearUpTo(60.0);  // the delivery that reaches 3000 frames
+    EXPECT_TRUE(task->isStopRecording());
+    EXPECT_TRUE(helper->isRecStopping());
+    hearUpTo(60.4);  // heard before the recorder stops: still written
+    advance(0.5);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(helper->isRecording());
+    ASSERT_TRUE(advanceUntil([&] { return app->sent != nullptr; }));
+    EXPECT_EQ(app->heard.back(), "sent");
+    EXPECT_EQ(std::count(app->heard.begin(), app->heard.end(), "error 0"), 0);
+    EXPECT_EQ(task->recordedFrames(), 3020);
+    EXPECT_EQ(app->sent->voiceObject()->duration(), 60400);
+    EXPECT_EQ(portal.uploadedFile(*app->sent->voiceObject()->resID())->size(), 3020u * 13u);
+    ASSERT_EQ(sentRequests().size(), 1u);
+    VocenMessage onTheWire;
+    ASSERT_TRUE(vocen::VocenPacketUtil::unpack(sentRequests()[0].content, 6, &onTheWire));
+    EXPECT_EQ(onTheWire.voiceObject()->duration(), 60400);
+}
+
 TEST_F(VocenVoiceMessageTest, TooShortABusyRecorderAndNothingToEnd) {
     ASSERT_TRUE(logInAlice());
     EXPECT_FALSE(talk->endTalk());
