@@ -19,6 +19,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileHandle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/security/SecureRandom.h"
@@ -67,6 +68,16 @@ void VocenMVoiceUploader::resetDefault() {
     if (!old) return;
     old->stopping_ = true;
     old->resume();
+    // An upload may be waiting for the kit's thread (its identity headers); keep that thread
+    // turning while waiting on it.
+    if (platform::RunLoop::isMainThread()) {
+        platform::RunLoop::main().runUntil(
+            [&] {
+                std::lock_guard lock(old->mutex_);
+                return old->queued_ == 0;
+            },
+            30);
+    }
     old->waitUntilIdle();
 }
 

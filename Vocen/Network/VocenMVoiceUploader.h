@@ -70,7 +70,8 @@ class VocenMVoiceUploader : public std::enable_shared_from_this<VocenMVoiceUploa
     // Holds the queue's next upload block until resume(); a block under way goes on.
     void suspend();
     void resume();
-    // Blocks the caller until no upload is queued or running.
+    // Blocks the caller until no upload is queued or running. Not from the kit's thread, which
+    // a running upload may be waiting for.
     void waitUntilIdle();
     bool running() const { return running_.load(); }
 
