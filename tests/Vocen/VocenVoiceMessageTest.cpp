@@ -15,9 +15,11 @@
 #include "Vocen/Audio/VocenAudioHelper.h"
 #include "Vocen/Audio/VocenWhineOption.h"
 #include "Vocen/Dispatch/VocenEventDispatcher.h"
+#include "Vocen/Dispatch/VocenGroupDelegate.h"
 #include "Vocen/Dispatch/VocenSingleChatDelegate.h"
 #include "Vocen/Local/VocenMTempData.h"
 #include "Vocen/Network/VocenCommand.h"
+#include "Vocen/Network/VocenMGroup.h"
 #include "Vocen/Network/VocenMHttp.h"
 #include "Vocen/Network/VocenMLogin.h"
 #include "Vocen/Network/VocenMRecorderTask.h"
@@ -56,7 +58,8 @@ constexpr const char* kAlice = "1001";
 constexpr const char* kBob = "1002";
 const std::string kBobKey = "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0";
 
-class ChatListener : public vocen::VocenSingleChatDelegate {
+// Hears one-to-one and group events alike (the group interface is the one-to-one one).
+class ChatListener : public vocen::VocenGroupDelegate {
   public:
     struct Recording {
         int frames = 0;  // the message's duration / 20 at that call
@@ -105,6 +108,7 @@ class VocenVoiceMessageTest : public VocenSessionFixture {
         vocen::VocenMHttp::resetDefault();
         vocen::VocenMHttp::setBuiltInServer(portal.baseURL());
         vocen::VocenMSingleChat::resetDefault();
+        vocen::VocenMGroup::resetDefault();
         login = vocen::VocenMLogin::sharedInstance();
         vocen::VocenEventDispatcher::resetDefault();
         dispatcher = vocen::VocenEventDispatcher::defaultDispatcher();
@@ -135,6 +139,7 @@ class VocenVoiceMessageTest : public VocenSessionFixture {
         vocen::VocenMLogin::resetDefault();
         login.reset();
         vocen::VocenMSingleChat::resetDefault();
+        vocen::VocenMGroup::resetDefault();
         vocen::VocenMTempData::resetDefault();
         VocenSessionFixture::TearDown();
     }
@@ -458,6 +463,35 @@ TEST_F(VocenVoiceMessageTest, ARecordingEndsByItselfAtSixtySecondsAndKeepsItsLas
     VocenMessage onTheWire;
     ASSERT_TRUE(vocen::VocenPacketUtil::unpack(sentRequests()[0].content, 6, &onTheWire));
     EXPECT_EQ(onTheWire.voiceObject()->duration(), 60400);
+}
+
+TEST_F(VocenVoiceMessageTest, AVoiceToAGroupGoesOutAsAGroupMessageAndIsHeardByTheGroupList) {
+    const std::string group = "12";
+    userServer.setGroupMembers(group, {kAlice, kBob});
+    auto groupListener = std::make_shared<ChatListener>();
+    dispatcher->addDelegate(groupListener, vocen::VocenEventDispatcher::kGroup);
+    vocen::VocenMGroup::defaultGroup();
+    ASSERT_TRUE(logInAlice());
+    ASSERT_TRUE(talk->startTalkTo(group, dispatcher, 3, nullptr));
+    ASSERT_TRUE(pumpUntil([&] { return helper->isRecording(); }));
+    hearUpTo(1.5);
+    endTalkHearingUpTo(1.5);
+    ASSERT_TRUE(advanceUntil([&] { return groupListener->sent != nullptr; }));
+    EXPECT_EQ(groupListener->heard, (std::vector<std::string>{"start", "stop", "sent"}));
+    EXPECT_TRUE(app->heard.empty()) << "the one-to-one list hears nothing of it";
+    EXPECT_TRUE(groupListener->sent->isRoomMsg());
+    EXPECT_EQ(groupListener->sent->receiverID(), group);
+    EXPECT_TRUE(sentRequests().empty());
+    const auto received = userServer.received(cmd::C2U_REQ_GROUP_SENDMSG);
+    ASSERT_EQ(received.size(), 1u);
+    auto request = standin::readGroupMessageRequest(received[0].body);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->groupID, group);
+    EXPECT_EQ(request->contentType, 6);
+    VocenMessage onTheWire;
+    ASSERT_TRUE(vocen::VocenPacketUtil::unpack(request->content, 6, &onTheWire));
+    EXPECT_EQ(onTheWire.voiceObject()->duration(), 1500);
+    EXPECT_EQ(onTheWire.voiceObject()->resID(), groupListener->sent->voiceObject()->resID());
 }
 
 TEST_F(VocenVoiceMessageTest, TooShortABusyRecorderAndNothingToEnd) {
