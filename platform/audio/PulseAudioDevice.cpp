@@ -53,6 +53,7 @@ struct PulseAudioDevice::Impl {
     std::condition_variable wake;
     std::deque<std::vector<std::uint8_t>> pending;
     bool closing = false;
+    bool writing = false;  // the writer thread is inside a block
     pa_simple* output = nullptr;
     std::uint32_t writeStep = 0;
     std::thread writer;
@@ -203,21 +204,24 @@ Status PulseAudioDevice::openOutput(const AudioStreamBasicDescription& format) {
 
 void PulseAudioDevice::Impl::writeLoop() {
     std::unique_lock lock(outputMutex);
+    pa_simple* stream = output;  // the stream of this opening; the member is cleared at close
     while (true) {
         wake.wait(lock, [this] { return closing || !pending.empty(); });
         if (closing) return;
         std::vector<std::uint8_t> block = std::move(pending.front());
         pending.pop_front();
+        writing = true;
         std::size_t at = 0;
         while (at < block.size() && !closing) {
             std::size_t step = std::min<std::size_t>(writeStep, block.size() - at);
             lock.unlock();
             int error = 0;
-            bool written = pa_simple_write(output, block.data() + at, step, &error) >= 0;
+            bool written = pa_simple_write(stream, block.data() + at, step, &error) >= 0;
             lock.lock();
             if (!written) break;
             at += step;
         }
+        writing = false;
     }
 }
 
@@ -231,20 +235,32 @@ void PulseAudioDevice::write(const std::uint8_t* source, std::size_t size) {
 
 void PulseAudioDevice::closeOutput() {
     pa_simple* output = nullptr;
+    bool allHandedOver = false;
     {
         std::lock_guard lock(impl_->outputMutex);
         if (!impl_->output) return;
+        // With nothing left to write, playback came to its end rather than being cut off.
+        allHandedOver = impl_->pending.empty() && !impl_->writing;
         impl_->closing = true;
         impl_->pending.clear();
         impl_->wake.notify_all();
         output = impl_->output;
+        impl_->output = nullptr;
     }
     if (impl_->writer.joinable()) impl_->writer.join();
+    if (allHandedOver) {
+        // What the server still holds is the end of the sound: let it play out, without
+        // keeping the caller (the output queue's run loop) waiting for it.
+        std::thread([output] {
+            int error = 0;
+            pa_simple_drain(output, &error);
+            pa_simple_free(output);
+        }).detach();
+        return;
+    }
     int error = 0;
     pa_simple_flush(output, &error);
     pa_simple_free(output);
-    std::lock_guard lock(impl_->outputMutex);
-    impl_->output = nullptr;
 }
 
 }  // namespace platform::audio

@@ -10,8 +10,10 @@
 //
 // Capture: read() blocks while the server records, in 20 ms steps, so interruptInput() ends a
 // waiting read within one step. Playback: write() hands the PCM to a writer thread of the device
-// and returns at once, as the output queue needs; closeOutput() drops what the server has not
-// played yet (the queue closes only when its buffers are over or it was stopped at once).
+// and returns at once, as the output queue needs. closeOutput() with blocks still waiting to
+// be written (the queue was stopped at once) drops what the server has not played; with every
+// block handed over (the sound came to its end) it lets the server play the rest out, in the
+// background.
 //
 // A device's streams are opened at openInput()/openOutput() and closed at the matching close;
 // input and output are separate streams and may run at the same time.
