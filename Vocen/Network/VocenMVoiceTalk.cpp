@@ -67,8 +67,12 @@ VocenMVoiceTalk::~VocenMVoiceTalk() = default;
 
 void VocenMVoiceTalk::installHooks() {
     VocenEventDispatcher::setRecordingTargetQuery([]() -> std::optional<int> {
-        auto talk = VocenMVoiceTalk::sharedTalk();
-        auto task = talk->currentTask();
+        std::shared_ptr<VocenMVoiceTalk> talk;
+        {
+            std::lock_guard lock(gTalkMutex);
+            talk = gTalk;
+        }
+        auto task = talk ? talk->currentTask() : nullptr;
         if (!task) return std::nullopt;
         return task->receiverType();
     });
