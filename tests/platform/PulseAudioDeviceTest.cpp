@@ -30,23 +30,40 @@ AudioStreamBasicDescription pcm8k() {
     return f;
 }
 
-// Points libpulse's default server somewhere for the test's duration.
-class PulseServerVariable {
+// Sets an environment variable for the test's duration.
+class EnvironmentVariable {
   public:
-    explicit PulseServerVariable(const std::string& value) {
-        if (const char* old = std::getenv("PULSE_SERVER")) previous_ = old;
-        ::setenv("PULSE_SERVER", value.c_str(), 1);
+    EnvironmentVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        ::setenv(name, value.c_str(), 1);
     }
-    ~PulseServerVariable() {
+    ~EnvironmentVariable() {
         if (previous_) {
-            ::setenv("PULSE_SERVER", previous_->c_str(), 1);
+            ::setenv(name_, previous_->c_str(), 1);
         } else {
-            ::unsetenv("PULSE_SERVER");
+            ::unsetenv(name_);
         }
     }
 
   private:
+    const char* name_;
     std::optional<std::string> previous_;
+};
+
+// Points libpulse's default server somewhere, and keeps what libpulse writes for a client (its
+// cookie, its runtime folder) inside the test's folder rather than the user's home.
+class PulseServerVariable {
+  public:
+    explicit PulseServerVariable(const std::string& value)
+        : server_("PULSE_SERVER", value),
+          config_("XDG_CONFIG_HOME", folder_ / "config"),
+          runtime_("XDG_RUNTIME_DIR", folder_.path()) {}
+
+  private:
+    TemporaryFolder folder_;
+    EnvironmentVariable server_;
+    EnvironmentVariable config_;
+    EnvironmentVariable runtime_;
 };
 
 TEST(PulseAudioDevice, WithoutASoundServerTheSystemDeviceIsTheNullDeviceAndNothingIsPrinted) {
