@@ -1,0 +1,595 @@
+#include "platform/window/DesktopWindow.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Chrome.h"
+#include "platform/window/WebEngine.h"
+
+// Last: Xlib's macros (Bool, Status, None) must not reach the headers above.
+#include <gdk/gdkx.h>
+
+namespace platform::window {
+
+using ui::Point;
+using ui::Rect;
+using ui::UIApplication;
+
+namespace {
+
+// GLib's default main context polled and dispatched as part of the main run loop.
+class GLibPump final : public RunLoop::Embedded {
+  public:
+    using BeforeWait = std::function<void(bool activity, double plannedWait)>;
+    explicit GLibPump(BeforeWait beforeWait) : beforeWait_(std::move(beforeWait)) {
+        context_ = g_main_context_default();
+        g_main_context_acquire(context_);
+    }
+    ~GLibPump() override { g_main_context_release(context_); }
+
+    double prepare(bool activity, double plannedWait, std::vector<pollfd>& fds) override {
+        if (beforeWait_) beforeWait_(activity, plannedWait);
+        Pass pass;
+        gboolean ready = g_main_context_prepare(context_, &pass.priority);
+        gint timeout = -1;
+        pass.fds.resize(16);
+        while (true) {
+            int n = g_main_context_query(context_, pass.priority, &timeout, pass.fds.data(),
+                                         static_cast<gint>(pass.fds.size()));
+            if (n <= static_cast<int>(pass.fds.size())) {
+                pass.fds.resize(static_cast<std::size_t>(n));
+                break;
+            }
+            pass.fds.resize(static_cast<std::size_t>(n));
+        }
+        for (const GPollFD& g : pass.fds) fds.push_back(pollfd{g.fd, static_cast<short>(g.events), 0});
+        passes_.push_back(std::move(pass));
+        if (ready) return 0;
+        return timeout < 0 ? -1.0 : timeout / 1000.0;
+    }
+
+    bool dispatch(const std::vector<pollfd>& fds) override {
+        Pass pass = std::move(passes_.back());
+        passes_.pop_back();
+        for (std::size_t i = 0; i < pass.fds.size() && i < fds.size(); ++i)
+            pass.fds[i].revents = static_cast<gushort>(fds[i].revents);
+        bool ready = g_main_context_check(context_, pass.priority, pass.fds.data(),
+                                          static_cast<gint>(pass.fds.size()));
+        // Dispatching may run the loop again (a modal wait in a handler): this pass is done
+        // with its descriptors by now.
+        if (ready) g_main_context_dispatch(context_);
+        return ready;
+    }
+
+  private:
+    struct Pass {
+        gint priority = 0;
+        std::vector<GPollFD> fds;
+    };
+    GMainContext* context_;
+    BeforeWait beforeWait_;
+    std::vector<Pass> passes_;
+};
+
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+DesktopWindow* gWindow = nullptr;
+
+// The frontmost visible window whose hit-testing takes the point (screen points).
+std::shared_ptr<ui::UIWindow> windowAt(Point p) {
+    for (auto& w : UIApplication::sharedApplication().visibleWindowsFrontToBack()) {
+        Point local{p.x - w->frame().origin.x, p.y - w->frame().origin.y};
+        if (w->hitTest(local, nullptr)) return w;
+    }
+    return nullptr;
+}
+
+Point inWindow(const ui::UIWindow& w, Point p) {
+    return Point{p.x - w.frame().origin.x, p.y - w.frame().origin.y};
+}
+
+bool contains(const Rect& r, Point p) {
+    return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
+}
+
+}  // namespace
+
+struct DesktopWindow::Impl {
+    GtkWidget* window = nullptr;
+    GtkWidget* overlay = nullptr;
+    GtkWidget* area = nullptr;
+    GtkWidget* webLayer = nullptr;
+    GtkIMContext* im = nullptr;
+    std::unique_ptr<GLibPump> pump;
+    double scale = 1;
+    int width = 0, height = 0;
+
+    graphics::ImagePtr frame;
+    std::uint64_t frames = 0, paints = 0;
+    bool dirty = true;
+    double lastRefresh = 0;
+
+    // The touch sequence under way.
+    std::weak_ptr<ui::UIWindow> touchWindow;
+    bool touching = false;
+    bool pinching = false;
+    Point pinchCenter;
+    Point pressAt;
+    guint32 lastPressTime = 0;
+    Point lastPressAt{-1000, -1000};
+    int tapCount = 1;
+
+    Point toPoints(double x, double y) const { return Point{x / scale, y / scale}; }
+
+    std::vector<Point> pinchFingers(Point p) const {
+        // The fingers sit either side of the pressed point; a drag to the right spreads them.
+        double half = std::max(4.0, 40 + (p.x - pinchCenter.x));
+        return {Point{pinchCenter.x - half, pinchCenter.y}, Point{pinchCenter.x + half, pinchCenter.y}};
+    }
+
+    bool modalPress(Point p) {
+        Rect screen = ui::UIScreen::mainScreen().bounds();
+        auto alerts = ui::UIAlertView::visibleAlerts();
+        if (!alerts.empty()) {
+            auto alert = alerts.back();
+            auto layout = ui::detail::alertLayout(*alert, screen);
+            for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+                if (contains(layout.buttons[i], p)) {
+                    alert->pressButtonAtIndex(static_cast<int>(i));
+                    return true;
+                }
+            }
+            for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+                if (contains(layout.fields[i], p)) {
+                    if (auto field = alert->textFieldAtIndex(static_cast<int>(i)))
+                        field->becomeFirstResponder();
+                    return true;
+                }
+            }
+            return true;
+        }
+        auto sheets = ui::UIActionSheet::visibleSheets();
+        if (!sheets.empty()) {
+            auto sheet = sheets.back();
+            auto layout = ui::detail::actionSheetLayout(*sheet, screen);
+            for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+                if (contains(layout.buttons[i], p)) {
+                    sheet->pressButtonAtIndex(static_cast<int>(i));
+                    return true;
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+
+    void press(GdkEventButton* e) {
+        if (e->type != GDK_BUTTON_PRESS || e->button != 1) return;
+        gtk_widget_grab_focus(area);
+        Point p = toPoints(e->x, e->y);
+        GtkSettings* settings = gtk_widget_get_settings(area);
+        gint doubleTime = 400, doubleDistance = 5;
+        g_object_get(settings, "gtk-double-click-time", &doubleTime, "gtk-double-click-distance",
+                     &doubleDistance, nullptr);
+        bool again = e->time - lastPressTime <= static_cast<guint32>(doubleTime) &&
+                     std::abs(p.x - lastPressAt.x) * scale <= doubleDistance &&
+                     std::abs(p.y - lastPressAt.y) * scale <= doubleDistance;
+        tapCount = again ? tapCount + 1 : 1;
+        lastPressTime = e->time;
+        lastPressAt = p;
+        if (touching) cancelTouches();
+        if (modalPress(p)) return;
+        if (UIApplication::sharedApplication().isIgnoringInteractionEvents()) return;
+        auto w = windowAt(p);
+        if (!w) return;
+        touchWindow = w;
+        touching = true;
+        pressAt = p;
+        Point local = inWindow(*w, p);
+        if (e->state & GDK_CONTROL_MASK) {
+            pinching = true;
+            pinchCenter = local;
+            w->touchesBeganAt(pinchFingers(local), 1);
+        } else {
+            pinching = false;
+            w->touchesBeganAt({local}, tapCount);
+        }
+    }
+
+    void move(double x, double y) {
+        auto w = touchWindow.lock();
+        if (!touching || !w || !w->isTouchSequenceActive()) return;
+        Point local = inWindow(*w, toPoints(x, y));
+        if (pinching) {
+            w->touchesMovedTo(pinchFingers(local));
+        } else {
+            w->touchesMovedTo({local});
+        }
+    }
+
+    void release(GdkEventButton* e) {
+        if (e->button != 1 || !touching) return;
+        touching = false;
+        auto w = touchWindow.lock();
+        if (!w || !w->isTouchSequenceActive()) return;
+        Point local = inWindow(*w, toPoints(e->x, e->y));
+        if (pinching) {
+            w->touchesEndedAt(pinchFingers(local));
+        } else {
+            w->touchesEndedAt({local});
+        }
+    }
+
+    void cancelTouches() {
+        touching = false;
+        if (auto w = touchWindow.lock(); w && w->isTouchSequenceActive()) w->touchesCancelledNow();
+    }
+
+    void scroll(GdkEventScroll* e) {
+        const double step = 40;  // points per wheel notch
+        double dx = 0, dy = 0;
+        switch (e->direction) {
+            case GDK_SCROLL_UP: dy = -step; break;
+            case GDK_SCROLL_DOWN: dy = step; break;
+            case GDK_SCROLL_LEFT: dx = -step; break;
+            case GDK_SCROLL_RIGHT: dx = step; break;
+            case GDK_SCROLL_SMOOTH: {
+                double sx = 0, sy = 0;
+                gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &sx, &sy);
+                dx = sx * step;
+                dy = sy * step;
+                break;
+            }
+        }
+        if (dx == 0 && dy == 0) return;
+        if (!ui::UIAlertView::visibleAlerts().empty() || !ui::UIActionSheet::visibleSheets().empty())
+            return;
+        Point p = toPoints(e->x, e->y);
+        auto w = windowAt(p);
+        if (!w) return;
+        for (auto v = w->hitTest(inWindow(*w, p), nullptr); v; v = v->superview()) {
+            auto sv = std::dynamic_pointer_cast<ui::UIScrollView>(v);
+            if (!sv || !sv->isScrollEnabled()) continue;
+            Point min = sv->minimumContentOffset(), max = sv->maximumContentOffset();
+            bool canX = dx != 0 && max.x > min.x, canY = dy != 0 && max.y > min.y;
+            if (!canX && !canY) continue;
+            Point at = sv->contentOffset();
+            Point to = sv->clampedOffset(Point{at.x + (canX ? dx : 0), at.y + (canY ? dy : 0)});
+            if (to.x != at.x || to.y != at.y) sv->setContentOffset(to, false);
+            return;
+        }
+    }
+
+    // Text input goes to the first responder when it takes text.
+    static bool takesText(const std::shared_ptr<ui::UIResponder>& r) {
+        return std::dynamic_pointer_cast<ui::UITextField>(r) ||
+               std::dynamic_pointer_cast<ui::UITextView>(r);
+    }
+
+    void commit(const char* text) {
+        auto r = ui::UIResponder::currentFirstResponder();
+        if (auto field = std::dynamic_pointer_cast<ui::UITextField>(r)) {
+            field->insertText(text);
+        } else if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) {
+            view->insertText(text);
+        }
+    }
+
+    void placeInputMethod() {
+        auto r = ui::UIResponder::currentFirstResponder();
+        auto v = std::dynamic_pointer_cast<ui::UIView>(r);
+        if (!v || !v->window()) return;
+        auto w = v->window();
+        Rect inW = v->convertRectToView(v->bounds(), w.get());
+        GdkRectangle area{static_cast<int>((inW.minX() + w->frame().origin.x) * scale),
+                          static_cast<int>((inW.minY() + w->frame().origin.y) * scale),
+                          static_cast<int>(inW.size.width * scale),
+                          static_cast<int>(inW.size.height * scale)};
+        gtk_im_context_set_cursor_location(im, &area);
+    }
+
+    bool key(GdkEventKey* e) {
+        auto r = ui::UIResponder::currentFirstResponder();
+        if (!takesText(r)) return false;
+        if (e->type == GDK_KEY_PRESS) placeInputMethod();
+        if (gtk_im_context_filter_keypress(im, e)) return true;
+        if (e->type != GDK_KEY_PRESS) return false;
+        switch (e->keyval) {
+            case GDK_KEY_Return:
+            case GDK_KEY_KP_Enter:
+                if (auto field = std::dynamic_pointer_cast<ui::UITextField>(r)) {
+                    field->pressReturnKey();
+                } else if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) {
+                    view->insertText("\n");
+                }
+                return true;
+            case GDK_KEY_BackSpace:
+                if (auto field = std::dynamic_pointer_cast<ui::UITextField>(r)) {
+                    field->deleteBackward();
+                } else if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) {
+                    view->deleteBackward();
+                }
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool refresh() {
+        dirty = false;
+        lastRefresh = monotonicSeconds();
+        auto& app = UIApplication::sharedApplication();
+        placeWebViews(!ui::UIAlertView::visibleAlerts().empty() ||
+                      !ui::UIActionSheet::visibleSheets().empty());
+        (void)app;
+        std::string error;
+        auto image = ui::UIViewRenderer::renderScreen(scale, &error);
+        if (!image) {
+            log("DesktopWindow: cannot draw the screen: " + error);
+            return false;
+        }
+        if (frame && frame->pixelWidth() == image->pixelWidth() &&
+            frame->pixelHeight() == image->pixelHeight() &&
+            std::memcmp(frame->pixels(), image->pixels(),
+                         static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 4) ==
+                0) {
+            return false;
+        }
+        frame = std::move(image);
+        ++frames;
+        gtk_widget_queue_draw(area);
+        return true;
+    }
+
+    void beforeWait(bool activity, double plannedWait) {
+        dirty |= activity;
+        if (!dirty) return;
+        // Draw when the loop goes idle; a loop that stays busy still shows its progress a few
+        // times a second.
+        if (plannedWait > 0 || monotonicSeconds() - lastRefresh > 0.1) refresh();
+    }
+
+    void paint(cairo_t* cr) {
+        ++paints;
+        if (!frame) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+            return;
+        }
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(frame->pixels())),
+            CAIRO_FORMAT_ARGB32, frame->pixelWidth(), frame->pixelHeight(),
+            frame->pixelWidth() * 4);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_destroy(surface);
+    }
+};
+
+namespace {
+
+// Every input handler may change what the screens show.
+DesktopWindow::Impl& changed(gpointer data) {
+    auto* d = static_cast<DesktopWindow::Impl*>(data);
+    d->dirty = true;
+    return *d;
+}
+
+gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    static_cast<DesktopWindow::Impl*>(data)->paint(cr);
+    return TRUE;
+}
+gboolean onPress(GtkWidget*, GdkEventButton* e, gpointer data) {
+    changed(data).press(e);
+    return TRUE;
+}
+gboolean onRelease(GtkWidget*, GdkEventButton* e, gpointer data) {
+    changed(data).release(e);
+    return TRUE;
+}
+gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+    if (e->state & GDK_BUTTON1_MASK) changed(data).move(e->x, e->y);
+    return TRUE;
+}
+gboolean onGrabBroken(GtkWidget*, GdkEvent*, gpointer data) {
+    changed(data).cancelTouches();
+    return FALSE;
+}
+gboolean onScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+    changed(data).scroll(e);
+    return TRUE;
+}
+gboolean onKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+    return changed(data).key(e) ? TRUE : FALSE;
+}
+void onCommit(GtkIMContext*, const char* text, gpointer data) {
+    changed(data).commit(text);
+}
+gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
+    gtk_im_context_focus_in(static_cast<DesktopWindow::Impl*>(data)->im);
+    return FALSE;
+}
+gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
+    gtk_im_context_focus_out(static_cast<DesktopWindow::Impl*>(data)->im);
+    return FALSE;
+}
+void onRealize(GtkWidget* widget, gpointer data) {
+    gtk_im_context_set_client_window(static_cast<DesktopWindow::Impl*>(data)->im,
+                                     gtk_widget_get_window(widget));
+}
+gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
+    // The window stays until the application has gone through its termination.
+    UIApplication::sharedApplication().terminate();
+    return TRUE;
+}
+
+bool hasFlag(int argc, char** argv, const char* flag) {
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        if (std::strcmp(argv[i], flag) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void screenMayHaveChanged() {
+    if (gWindow) gWindow->impl_->dirty = true;
+}
+
+DesktopWindow::DesktopWindow() : impl_(std::make_unique<Impl>()) {}
+
+DesktopWindow::~DesktopWindow() {
+    ui::UIWebView::setEngineFactory(nullptr);
+    RunLoop::main().setEmbedded(nullptr);
+    if (impl_->window) {
+        g_signal_handlers_disconnect_by_data(impl_->area, impl_.get());
+        gtk_widget_destroy(impl_->window);
+    }
+    if (impl_->im) {
+        g_signal_handlers_disconnect_by_data(impl_->im, impl_.get());
+        g_object_unref(impl_->im);
+    }
+    if (gWindow == this) gWindow = nullptr;
+}
+
+bool DesktopWindow::openUnlessHeadless(int argc, char** argv) {
+    if (hasFlag(argc, argv, "--headless")) return false;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wayland || !*wayland)) return false;
+    RunLoop::main().post([] {
+        std::string error;
+        if (!open(&error)) log("DesktopWindow: running headless: " + error);
+    });
+    return true;
+}
+
+DesktopWindow* DesktopWindow::current() { return gWindow; }
+
+DesktopWindow* DesktopWindow::open(std::string* error) {
+    if (gWindow) return gWindow;
+    if (!gtk_init_check(nullptr, nullptr)) {
+        if (error) *error = "no display can be opened";
+        return nullptr;
+    }
+    auto* self = new DesktopWindow();
+    Impl& d = *self->impl_;
+    Rect screen = ui::UIScreen::mainScreen().bounds();
+    d.scale = ui::UIScreen::mainScreen().scale();
+    if (d.scale <= 0) d.scale = 1;
+    d.width = static_cast<int>(std::lround(screen.size.width * d.scale));
+    d.height = static_cast<int>(std::lround(screen.size.height * d.scale));
+
+    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(d.window), "Pelmar");
+    gtk_window_set_resizable(GTK_WINDOW(d.window), FALSE);
+    d.overlay = gtk_overlay_new();
+    d.area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(d.area, d.width, d.height);
+    gtk_widget_set_can_focus(d.area, TRUE);
+    gtk_widget_add_events(d.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
+                                      GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                      GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+    d.webLayer = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(d.overlay), d.area);
+    gtk_overlay_add_overlay(GTK_OVERLAY(d.overlay), d.webLayer);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(d.overlay), d.webLayer, TRUE);
+    gtk_container_add(GTK_CONTAINER(d.window), d.overlay);
+
+    d.im = gtk_im_multicontext_new();
+    g_signal_connect(d.im, "commit", G_CALLBACK(onCommit), &d);
+    g_signal_connect(d.area, "draw", G_CALLBACK(onDraw), &d);
+    g_signal_connect(d.area, "button-press-event", G_CALLBACK(onPress), &d);
+    g_signal_connect(d.area, "button-release-event", G_CALLBACK(onRelease), &d);
+    g_signal_connect(d.area, "motion-notify-event", G_CALLBACK(onMotion), &d);
+    g_signal_connect(d.area, "grab-broken-event", G_CALLBACK(onGrabBroken), &d);
+    g_signal_connect(d.area, "scroll-event", G_CALLBACK(onScroll), &d);
+    g_signal_connect(d.area, "key-press-event", G_CALLBACK(onKey), &d);
+    g_signal_connect(d.area, "key-release-event", G_CALLBACK(onKey), &d);
+    g_signal_connect(d.area, "focus-in-event", G_CALLBACK(onFocusIn), &d);
+    g_signal_connect(d.area, "focus-out-event", G_CALLBACK(onFocusOut), &d);
+    g_signal_connect(d.area, "realize", G_CALLBACK(onRealize), &d);
+    g_signal_connect(d.window, "delete-event", G_CALLBACK(onDelete), &d);
+
+    GtkWidget* layer = d.webLayer;
+    double scale = d.scale;
+    ui::UIWebView::setEngineFactory(
+        [layer, scale](ui::UIWebView& view) { return makeWebKitEngine(view, layer, scale); });
+
+    d.pump = std::make_unique<GLibPump>(
+        [&d](bool activity, double plannedWait) { d.beforeWait(activity, plannedWait); });
+    RunLoop::main().setEmbedded(d.pump.get());
+    gWindow = self;
+
+    gtk_widget_show_all(d.window);
+    gtk_widget_grab_focus(d.area);
+    d.refresh();
+    return self;
+}
+
+int DesktopWindow::pixelWidth() const { return impl_->width; }
+int DesktopWindow::pixelHeight() const { return impl_->height; }
+double DesktopWindow::scale() const { return impl_->scale; }
+bool DesktopWindow::refresh() { return impl_->refresh(); }
+std::uint64_t DesktopWindow::frameCount() const { return impl_->frames; }
+std::uint64_t DesktopWindow::paintCount() const { return impl_->paints; }
+
+unsigned long DesktopWindow::nativeWindowId() const {
+    GdkWindow* w = gtk_widget_get_window(impl_->area);
+    if (!w || !GDK_IS_X11_WINDOW(w)) return 0;
+    return GDK_WINDOW_XID(w);
+}
+
+bool DesktopWindow::isShowing() const {
+    return gtk_widget_get_mapped(impl_->area) && impl_->paints > 0;
+}
+
+graphics::ImagePtr DesktopWindow::capture() const {
+    GdkWindow* w = gtk_widget_get_window(impl_->area);
+    if (!w) return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(w, 0, 0, impl_->width, impl_->height);
+    if (!pixbuf) return nullptr;
+    int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* data = gdk_pixbuf_read_pixels(pixbuf);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const guchar* px = data + y * stride + x * channels;
+            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            out[0] = px[0];
+            out[1] = px[1];
+            out[2] = px[2];
+            out[3] = channels == 4 ? px[3] : 255;
+        }
+    }
+    g_object_unref(pixbuf);
+    return graphics::Image::fromRGBA(width, height, rgba.data(), impl_->scale);
+}
+
+}  // namespace platform::window

@@ -1,0 +1,340 @@
+// The desktop window under a private virtual X server: what it shows against the headless
+// render, and real pointer, wheel and keyboard input (synthesised in the X server) reaching the
+// screens; web views on WebKitGTK against the stand-in HTTP server and local package pages.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/services/Device.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/window/DesktopWindow.h"
+#include "testing/HttpStandInServer.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/UiDriver.h"
+#include "testing/VirtualDisplay.h"
+#include "tests/window/XInput.h"
+
+using namespace platform;
+using namespace platform::ui;
+using platform::window::DesktopWindow;
+
+namespace {
+
+// One X server for the process; the window is closed before the server goes.
+class DisplayEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        // Deterministic input: GTK's own input method (Ctrl+Shift+U code points), X11 only,
+        // and WebKit drawing without a GPU.
+        ::setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+        ::setenv("GDK_BACKEND", "x11", 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+        ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+        std::string error;
+        started = display.start("1280x1400x24", 20, &error);
+        if (!started) reason = error;
+    }
+    void TearDown() override { delete DesktopWindow::current(); }
+
+    testing::VirtualDisplay display;
+    bool started = false;
+    std::string reason;
+};
+
+DisplayEnvironment* gDisplay =
+    static_cast<DisplayEnvironment*>(::testing::AddGlobalTestEnvironment(new DisplayEnvironment));
+
+bool waitFor(const std::function<bool()>& condition, double seconds = 20) {
+    return RunLoop::main().runUntil(condition, seconds);
+}
+
+// Pixels of two images that differ (any component), or -1 when their sizes differ.
+long differingPixels(const graphics::Image& a, const graphics::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return -1;
+    long count = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            auto p = a.pixel(x, y), q = b.pixel(x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) ++count;
+        }
+    }
+    return count;
+}
+
+class Rows : public UITableViewDataSource {
+  public:
+    int tableViewNumberOfRowsInSection(UITableView&, int) override { return 200; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table,
+                                                                   const NSIndexPath& path) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("row");
+        if (!cell) cell = UITableViewCell::create(UITableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Row " + std::to_string(path.row));
+        return cell;
+    }
+};
+
+class RecordingWebDelegate : public UIWebViewDelegate {
+  public:
+    bool webViewShouldStartLoadWithRequest(UIWebView&, const URLRequest& request,
+                                           UIWebViewNavigationType type) override {
+        asked.push_back({request.url(), type});
+        return request.url().find("refused") == std::string::npos;
+    }
+    void webViewDidStartLoad(UIWebView&) override { ++started; }
+    void webViewDidFinishLoad(UIWebView&) override { ++finished; }
+    void webViewDidFailLoadWithError(UIWebView&, const URLError& error) override {
+        failures.push_back(error);
+    }
+
+    std::vector<std::pair<std::string, UIWebViewNavigationType>> asked;
+    int started = 0;
+    int finished = 0;
+    std::vector<URLError> failures;
+};
+
+class DesktopWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(gDisplay->started) << gDisplay->reason;
+        Clock::setManual(1'000'000.0);
+        UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
+        std::string error;
+        window_ = DesktopWindow::open(&error);
+        ASSERT_NE(window_, nullptr) << error;
+        ASSERT_TRUE(waitFor([&] { return window_->isShowing(); }));
+    }
+    void TearDown() override {
+        UIApplication::resetForTesting();
+        Device::setProfile(Value());
+        Clock::setReal();
+    }
+
+    // A window filling the screen with a plain white screen, shown as the app would.
+    std::shared_ptr<UIView> showScreen() {
+        screenWindow_ = UIWindow::create(UIScreen::mainScreen().bounds());
+        controller_ = UIViewController::create();
+        controller_->view()->setBackgroundColor(UIColor::whiteColor());
+        screenWindow_->setRootViewController(controller_);
+        screenWindow_->makeKeyAndVisible();
+        return controller_->view();
+    }
+
+    // A view's centre in the window's pixels.
+    std::pair<int, int> pixelCentre(const UIView& view) {
+        auto w = view.window();
+        Rect r = view.convertRectToView(view.bounds(), w.get());
+        double s = window_->scale();
+        return {static_cast<int>((r.midX() + w->frame().origin.x) * s),
+                static_cast<int>((r.midY() + w->frame().origin.y) * s)};
+    }
+
+    bool shows(const graphics::ImagePtr& expected) {
+        auto shown = window_->capture();
+        return shown && expected && differingPixels(*shown, *expected) == 0;
+    }
+
+    DesktopWindow* window_ = nullptr;
+    std::shared_ptr<UIWindow> screenWindow_;
+    std::shared_ptr<UIViewController> controller_;
+    testing::UiDriver ui_;
+};
+
+TEST_F(DesktopWindowTest, ShowsTheScreenWithTheSamePixelsAsTheHeadlessRender) {
+    auto view = showScreen();
+    auto banner = UIView::create(Rect(0, 0, 320, 44));
+    banner->setBackgroundColor(UIColor(0.21, 0.47, 0.71, 1));
+    view->addSubview(banner);
+    auto title = UILabel::create(Rect(20, 60, 280, 30));
+    title->setText("会员登录 Sign in");
+    view->addSubview(title);
+    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    button->setFrame(Rect(20, 120, 280, 44));
+    button->setTitle("Login", UIControlStateNormal);
+    view->addSubview(button);
+    window_->refresh();
+
+    auto expected = UIViewRenderer::renderScreen(window_->scale());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->pixelWidth(), window_->pixelWidth());
+    EXPECT_EQ(expected->pixelHeight(), window_->pixelHeight());
+    EXPECT_TRUE(waitFor([&] { return shows(expected); }))
+        << "differing pixels: " << differingPixels(*window_->capture(), *expected);
+
+    // An idle app draws nothing more; a change is drawn once.
+    auto frames = window_->frameCount();
+    RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(window_->frameCount(), frames);
+    RunLoop::main().post([&] { banner->setBackgroundColor(UIColor(1, 0, 0, 1)); });
+    ASSERT_TRUE(waitFor([&] { return window_->frameCount() == frames + 1; }));
+    auto changed = UIViewRenderer::renderScreen(window_->scale());
+    EXPECT_TRUE(waitFor([&] { return shows(changed); }));
+}
+
+TEST_F(DesktopWindowTest, AClickOnAButtonRunsItsActionAndAClickElsewhereDoesNot) {
+    auto view = showScreen();
+    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    button->setFrame(Rect(40, 200, 240, 44));
+    button->setTitle("Login", UIControlStateNormal);
+    int pressed = 0;
+    auto owner = std::make_shared<int>(0);
+    button->addTarget(owner, [&](UIControl&) { ++pressed; }, UIControlEventTouchUpInside);
+    view->addSubview(button);
+    window_->refresh();
+
+    auto [bx, by] = pixelCentre(*button);
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), 30, 30));
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), bx, by));
+    ASSERT_TRUE(waitFor([&] { return pressed >= 1; })) << "the click did not reach the button";
+    RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(DesktopWindowTest, TypingIntoATextFieldShowsTheTextChineseAndReturnIncluded) {
+    auto view = showScreen();
+    auto field = std::make_shared<UITextField>(Rect(20, 100, 280, 36));
+    field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    view->addSubview(field);
+    window_->refresh();
+    auto [fx, fy] = pixelCentre(*field);
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), fx, fy));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+
+    ASSERT_TRUE(xinput::typeText("abcd"));
+    ASSERT_TRUE(xinput::key("BackSpace"));
+    // U+4F60 through the input method's code point entry.
+    ASSERT_TRUE(xinput::key("u", true, true));
+    ASSERT_TRUE(xinput::typeText("4f60 "));
+    ASSERT_TRUE(waitFor([&] { return field->text() == "abc你"; })) << field->text();
+    EXPECT_TRUE(ui_.isTextVisible("abc你"));
+
+    // What the field shows reaches the window.
+    auto expected = UIViewRenderer::renderScreen(window_->scale());
+    EXPECT_TRUE(waitFor([&] { return shows(expected); }));
+}
+
+TEST_F(DesktopWindowTest, TheWheelScrollsTheListUnderThePointer) {
+    auto view = showScreen();
+    auto table = UITableView::create(Rect(0, 44, 320, 416));
+    auto rows = std::make_shared<Rows>();
+    table->setDataSource(rows);
+    view->addSubview(table);
+    table->reloadData();
+    window_->refresh();
+    ASSERT_TRUE(ui_.isTextVisible("Row 0"));
+
+    auto [tx, ty] = pixelCentre(*table);
+    ASSERT_TRUE(xinput::wheel(window_->nativeWindowId(), tx, ty, 5));
+    ASSERT_TRUE(waitFor([&] { return table->contentOffset().y >= 200; }))
+        << table->contentOffset().y;
+    EXPECT_FALSE(ui_.isTextVisible("Row 0"));
+    ASSERT_TRUE(xinput::wheel(window_->nativeWindowId(), tx, ty, -2));
+    EXPECT_TRUE(waitFor([&] { return table->contentOffset().y <= 120; }))
+        << table->contentOffset().y;
+    // Wheeling outside the list (over the bar above it) leaves it alone.
+    double before = table->contentOffset().y;
+    ASSERT_TRUE(xinput::wheel(window_->nativeWindowId(), tx, 20, 3));
+    RunLoop::main().runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(table->contentOffset().y, before);
+}
+
+TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNavigation) {
+    testing::HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    using Reply = testing::HttpStandInServer::Reply;
+    server.route("GET", "/page.html",
+                 Reply::text("<html><head><title>Members</title></head><body>"
+                             "<a id='no' href='/refused.html'>no</a>"
+                             "<a id='yes' href='/next.html'>yes</a></body></html>",
+                             200, "text/html; charset=utf-8"));
+    server.route("GET", "/next.html",
+                 Reply::text("<html><head><title>Next</title></head><body>next</body></html>",
+                             200, "text/html; charset=utf-8"));
+    server.route("GET", "/refused.html", Reply::text("refused", 200, "text/html"));
+
+    auto view = showScreen();
+    auto web = UIWebView::create(Rect(0, 44, 320, 436));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    web->setDelegate(delegate);
+    view->addSubview(web);
+    ASSERT_NE(web->engine(), nullptr);
+    web->loadRequest(URLRequest(server.url("/page.html")));
+    ASSERT_TRUE(waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
+    ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Members");
+
+    // The page follows a link the delegate refuses: nothing is fetched.
+    web->stringByEvaluatingJavaScriptFromString("document.getElementById('no').click()");
+    ASSERT_TRUE(waitFor([&] { return delegate->asked.size() == 2; }));
+    EXPECT_EQ(delegate->asked[1].first, server.url("/refused.html"));
+    EXPECT_EQ(delegate->asked[1].second, UIWebViewNavigationType::LinkClicked);
+
+    // And one it allows: loaded, finished, the page's script sees the new page.
+    web->stringByEvaluatingJavaScriptFromString("document.getElementById('yes').click()");
+    ASSERT_TRUE(waitFor([&] { return delegate->finished == 2; }));
+    EXPECT_EQ(delegate->asked.back().first, server.url("/next.html"));
+    EXPECT_EQ(delegate->asked.back().second, UIWebViewNavigationType::LinkClicked);
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Next");
+    std::vector<std::string> paths;
+    for (auto& r : server.requests()) paths.push_back(r.path);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/refused.html"), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/next.html"), 1);
+    EXPECT_EQ(delegate->asked[0].second, UIWebViewNavigationType::Other);
+    EXPECT_EQ(delegate->started, 2);
+}
+
+TEST_F(DesktopWindowTest, APackagePageRunsNoScriptAndReadsNothingOutsideItsFolder) {
+    testing_support::TemporaryFolder root;
+    std::string package = root / "course";
+    ASSERT_EQ(::system(("mkdir -p '" + package + "/img'").c_str()), 0);
+    auto dot = graphics::Image::filled(graphics::Color(1, 0, 0, 1), 7, 5);
+    ASSERT_TRUE(graphics::ImageIO::writePNG(*dot, package + "/img/in.png"));
+    ASSERT_TRUE(graphics::ImageIO::writePNG(*dot, root / "secret.png"));
+    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(
+        package + "/index.html",
+        "<html><head><title>Lesson</title>"
+        "<script>document.title = 'script ran';</script></head><body>"
+        "<img id='in' src='img/in.png'><img id='out' src='../secret.png'>"
+        "<img id='abs' src='file://" + root.path() + "/secret.png'></body></html>"));
+
+    auto view = showScreen();
+    auto web = UIWebView::create(Rect(0, 0, 320, 480));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    web->setDelegate(delegate);
+    view->addSubview(web);
+    web->loadRequest(URLRequest("file://" + package + "/index.html"));
+    ASSERT_TRUE(waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
+    ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
+    EXPECT_EQ(web->request()->url(), "file://" + package + "/index.html");
+
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Lesson");
+    auto width = [&](const std::string& id) {
+        return web->stringByEvaluatingJavaScriptFromString(
+            "document.getElementById('" + id + "').naturalWidth");
+    };
+    EXPECT_TRUE(waitFor([&] { return width("in") == "7"; })) << width("in");
+    EXPECT_EQ(width("out"), "0");
+    EXPECT_EQ(width("abs"), "0");
+}
+
+}  // namespace

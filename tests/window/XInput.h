@@ -1,0 +1,22 @@
+#pragma once
+// Real input for window tests: events synthesised in the X server (XTest), so they reach the
+// window through the display connection and GTK's own event handling, as a user's would.
+// Coordinates are pixels in the given X window.
+
+#include <string>
+
+namespace xinput {
+
+bool moveTo(unsigned long window, int x, int y);
+bool press(unsigned button);
+bool release(unsigned button);
+bool clickAt(unsigned long window, int x, int y);
+// Wheel notches at the point: positive scrolls down (the content moves up), negative up.
+bool wheel(unsigned long window, int x, int y, int notches);
+// Presses and releases one key by keysym name ("a", "Return", "BackSpace"), with Control
+// and/or Shift held.
+bool key(const std::string& keysymName, bool control = false, bool shift = false);
+// Lower-case letters, digits and spaces, one key each.
+bool typeText(const std::string& text);
+
+}  // namespace xinput
