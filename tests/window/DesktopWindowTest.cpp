@@ -4,19 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/services/Device.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIPinchGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -25,6 +31,7 @@
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Chrome.h"
 #include "platform/window/DesktopWindow.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/TemporaryFolder.h"
@@ -110,6 +117,21 @@ class RecordingWebDelegate : public UIWebViewDelegate {
     int started = 0;
     int finished = 0;
     std::vector<URLError> failures;
+};
+
+class ReturnCounter : public UITextFieldDelegate {
+  public:
+    bool textFieldShouldReturn(UITextField&) override {
+        ++returns;
+        return true;
+    }
+    int returns = 0;
+};
+
+class AlertRecorder : public UIAlertViewDelegate {
+  public:
+    void alertViewClickedButtonAtIndex(UIAlertView&, int index) override { clicked.push_back(index); }
+    std::vector<int> clicked;
 };
 
 class DesktopWindowTest : public ::testing::Test {
@@ -214,11 +236,20 @@ TEST_F(DesktopWindowTest, TypingIntoATextFieldShowsTheTextChineseAndReturnInclud
     auto view = showScreen();
     auto field = std::make_shared<UITextField>(Rect(20, 100, 280, 36));
     field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    auto returns = std::make_shared<ReturnCounter>();
+    field->setDelegate(returns);
     view->addSubview(field);
+    int keyboardShown = 0;
+    int observer = 0;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, UIKeyboardWillShowNotification, nullptr,
+        [&](const Notification&) { ++keyboardShown; });
     window_->refresh();
     auto [fx, fy] = pixelCentre(*field);
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), fx, fy));
     ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+    EXPECT_EQ(keyboardShown, 1);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
 
     ASSERT_TRUE(xinput::typeText("abcd"));
     ASSERT_TRUE(xinput::key("BackSpace"));
@@ -227,6 +258,9 @@ TEST_F(DesktopWindowTest, TypingIntoATextFieldShowsTheTextChineseAndReturnInclud
     ASSERT_TRUE(xinput::typeText("4f60 "));
     ASSERT_TRUE(waitFor([&] { return field->text() == "abc你"; })) << field->text();
     EXPECT_TRUE(ui_.isTextVisible("abc你"));
+    ASSERT_TRUE(xinput::key("Return"));
+    ASSERT_TRUE(waitFor([&] { return returns->returns == 1; }));
+    EXPECT_EQ(field->text(), "abc你");
 
     // What the field shows reaches the window.
     auto expected = UIViewRenderer::renderScreen(window_->scale());
@@ -256,6 +290,67 @@ TEST_F(DesktopWindowTest, TheWheelScrollsTheListUnderThePointer) {
     ASSERT_TRUE(xinput::wheel(window_->nativeWindowId(), tx, 20, 3));
     RunLoop::main().runUntil([] { return false; }, 0.3);
     EXPECT_EQ(table->contentOffset().y, before);
+}
+
+TEST_F(DesktopWindowTest, AControlDragIsATwoFingerPinch) {
+    auto view = showScreen();
+    auto photo = UIView::create(Rect(60, 100, 200, 200));
+    photo->setBackgroundColor(UIColor(0, 0, 1, 1));
+    std::vector<double> scales;
+    auto owner = std::make_shared<int>(0);
+    auto pinch = std::make_shared<UIPinchGestureRecognizer>(
+        owner, [&](UIGestureRecognizer& g) {
+            scales.push_back(static_cast<UIPinchGestureRecognizer&>(g).scale());
+        });
+    photo->addGestureRecognizer(pinch);
+    view->addSubview(photo);
+    window_->refresh();
+
+    auto [px, py] = pixelCentre(*photo);
+    unsigned long id = window_->nativeWindowId();
+    // Control held: fingers 40 points either side; dragging 40 points right doubles the spread.
+    ASSERT_TRUE(xinput::moveTo(id, px, py));
+    ASSERT_TRUE(xinput::keyDown("Control_L"));
+    ASSERT_TRUE(xinput::press(1));
+    double s = window_->scale();
+    for (int step = 1; step <= 4; ++step) ASSERT_TRUE(xinput::moveTo(id, px + int(10 * step * s), py));
+    ASSERT_TRUE(xinput::release(1));
+    ASSERT_TRUE(xinput::keyUp("Control_L"));
+    ASSERT_TRUE(waitFor([&] { return !scales.empty() && scales.back() > 1.9; }))
+        << (scales.empty() ? 0.0 : scales.back());
+    EXPECT_NEAR(scales.back(), 2.0, 0.05);
+}
+
+TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlertIsTouched) {
+    auto view = showScreen();
+    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    button->setFrame(Rect(0, 0, 320, 480));
+    int behind = 0;
+    auto owner = std::make_shared<int>(0);
+    button->addTarget(owner, [&](UIControl&) { ++behind; }, UIControlEventTouchUpInside);
+    view->addSubview(button);
+    auto recorder = std::make_shared<AlertRecorder>();
+    auto alert = UIAlertView::create(std::string("提示"), std::string("Log out?"), recorder,
+                                     std::string("Cancel"), {"OK"});
+    alert->show();
+    window_->refresh();
+    auto expected = UIViewRenderer::renderScreen(window_->scale());
+    ASSERT_TRUE(waitFor([&] { return shows(expected); }));
+
+    double s = window_->scale();
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), int(20 * s), int(20 * s)));
+    RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(recorder->clicked.empty());
+    EXPECT_EQ(behind, 0);
+    // The OK button where the alert is drawn.
+    auto layout = detail::alertLayout(*alert, UIScreen::mainScreen().bounds());
+    ASSERT_EQ(layout.buttons.size(), 2u);
+    Rect ok = layout.buttons[1];
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), int(ok.midX() * s), int(ok.midY() * s)));
+    ASSERT_TRUE(waitFor([&] { return !recorder->clicked.empty(); }));
+    EXPECT_EQ(recorder->clicked, std::vector<int>{1});
+    EXPECT_EQ(behind, 0);
+    EXPECT_FALSE(ui_.topAlert());
 }
 
 TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNavigation) {
@@ -310,11 +405,14 @@ TEST_F(DesktopWindowTest, APackagePageRunsNoScriptAndReadsNothingOutsideItsFolde
     auto dot = graphics::Image::filled(graphics::Color(1, 0, 0, 1), 7, 5);
     ASSERT_TRUE(graphics::ImageIO::writePNG(*dot, package + "/img/in.png"));
     ASSERT_TRUE(graphics::ImageIO::writePNG(*dot, root / "secret.png"));
+    // A link inside the package that points out of it.
+    ASSERT_EQ(::symlink((root / "secret.png").c_str(), (package + "/img/link.png").c_str()), 0);
     ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(
         package + "/index.html",
         "<html><head><title>Lesson</title>"
         "<script>document.title = 'script ran';</script></head><body>"
         "<img id='in' src='img/in.png'><img id='out' src='../secret.png'>"
+        "<img id='escaped' src='..%2fsecret.png'><img id='link' src='img/link.png'>"
         "<img id='abs' src='file://" + root.path() + "/secret.png'></body></html>"));
 
     auto view = showScreen();
@@ -334,6 +432,8 @@ TEST_F(DesktopWindowTest, APackagePageRunsNoScriptAndReadsNothingOutsideItsFolde
     };
     EXPECT_TRUE(waitFor([&] { return width("in") == "7"; })) << width("in");
     EXPECT_EQ(width("out"), "0");
+    EXPECT_EQ(width("escaped"), "0");
+    EXPECT_EQ(width("link"), "0");
     EXPECT_EQ(width("abs"), "0");
 }
 

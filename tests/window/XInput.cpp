@@ -82,6 +82,16 @@ bool key(const std::string& keysymName, bool control, bool shift) {
     return ok;
 }
 
+bool keyDown(const std::string& keysymName) {
+    KeySym sym = XStringToKeysym(keysymName.c_str());
+    return sym != NoSymbol && keyEvent(sym, true);
+}
+
+bool keyUp(const std::string& keysymName) {
+    KeySym sym = XStringToKeysym(keysymName.c_str());
+    return sym != NoSymbol && keyEvent(sym, false);
+}
+
 bool typeText(const std::string& text) {
     for (char c : text) {
         std::string name = c == ' ' ? std::string("space") : std::string(1, c);

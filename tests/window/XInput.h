@@ -16,6 +16,8 @@ bool wheel(unsigned long window, int x, int y, int notches);
 // Presses and releases one key by keysym name ("a", "Return", "BackSpace"), with Control
 // and/or Shift held.
 bool key(const std::string& keysymName, bool control = false, bool shift = false);
+bool keyDown(const std::string& keysymName);
+bool keyUp(const std::string& keysymName);
 // Lower-case letters, digits and spaces, one key each.
 bool typeText(const std::string& text);
 
