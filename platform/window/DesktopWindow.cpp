@@ -3,6 +3,9 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -447,6 +450,32 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
     return TRUE;
 }
 
+// WebKit's libraries start a thread of their own while they load, before main() runs, so that
+// thread does not block SIGINT and SIGTERM as UIApplicationMain requires, and such a signal
+// would kill the process there without the application's termination. Signals that land on any
+// other thread are handed to the main thread, where UIApplicationMain reads them; one that lands
+// on the main thread while it does not block them ends the process as before.
+void forwardToMainThread(int signal) {
+    pid_t process = ::getpid();
+    if (static_cast<pid_t>(::syscall(SYS_gettid)) != process) {
+        ::syscall(SYS_tgkill, process, process, signal);
+        return;
+    }
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);
+}
+
+void routeTerminationSignalsToMainThread() {
+    struct sigaction forward {};
+    forward.sa_handler = forwardToMainThread;
+    sigemptyset(&forward.sa_mask);
+    forward.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &forward, nullptr);
+    ::sigaction(SIGTERM, &forward, nullptr);
+}
+
 bool hasFlag(int argc, char** argv, const char* flag) {
     for (int i = 1; i < argc && argv[i]; ++i) {
         if (std::strcmp(argv[i], flag) == 0) return true;
@@ -477,6 +506,7 @@ DesktopWindow::~DesktopWindow() {
 }
 
 bool DesktopWindow::openUnlessHeadless(int argc, char** argv) {
+    routeTerminationSignalsToMainThread();
     if (hasFlag(argc, argv, "--headless")) return false;
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

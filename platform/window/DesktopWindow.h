@@ -42,7 +42,9 @@ class DesktopWindow {
     // Decides the backend for the program: unless argv holds "--headless", and when a display
     // is named in the environment, the window opens as soon as the main run loop runs (so it
     // starts after UIApplicationMain has set the signal mask its threads must inherit). Returns
-    // whether a window will be tried.
+    // whether a window will be tried. Call it from main(), headless or not: it also makes sure
+    // SIGINT and SIGTERM reach UIApplicationMain's termination even when they land on a thread
+    // that a library started before main().
     static bool openUnlessHeadless(int argc, char** argv);
 
     // Opens the window now (GTK initialised on first use). Null, with the reason, when the
