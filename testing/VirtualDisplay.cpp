@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,11 +13,14 @@
 
 namespace testing {
 
-VirtualDisplay::~VirtualDisplay() {
+VirtualDisplay::~VirtualDisplay() { stop(); }
+
+void VirtualDisplay::stop() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         int status = 0;
         ::waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
     if (!name_.empty()) {
         if (hadPrevious_) {
@@ -24,6 +28,7 @@ VirtualDisplay::~VirtualDisplay() {
         } else {
             ::unsetenv("DISPLAY");
         }
+        name_.clear();
     }
 }
 
@@ -47,6 +52,9 @@ bool VirtualDisplay::start(const std::string& screen, double timeoutSeconds, std
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
+        // The server goes with the test process, also when that one is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() == 1) ::_exit(127);
         // Unblock what the test process may have blocked, so SIGTERM ends the server.
         sigset_t none;
         sigemptyset(&none);

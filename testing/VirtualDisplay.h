@@ -2,7 +2,8 @@
 // VirtualDisplay: a private X server (Xvfb) for tests of the desktop window. Start() launches
 // Xvfb on a display number the server picks itself (-displayfd, so parallel test processes never
 // collide), waits a bounded time for it to be ready and points DISPLAY at it; the destructor
-// ends the server and puts DISPLAY back. Nothing here needs a display of the machine's own.
+// (or stop()) ends the server and puts DISPLAY back; the server also ends when the test process
+// dies. Nothing here needs a display of the machine's own.
 
 #include <string>
 #include <sys/types.h>
@@ -20,6 +21,8 @@ class VirtualDisplay {
     // timeoutSeconds.
     bool start(const std::string& screen = "1280x1400x24", double timeoutSeconds = 20,
                std::string* error = nullptr);
+    // Ends the server (the destructor does too); DISPLAY is put back.
+    void stop();
     // ":N" while running.
     const std::string& name() const { return name_; }
 

@@ -61,7 +61,11 @@ class DisplayEnvironment : public ::testing::Environment {
         started = display.start("1280x1400x24", 20, &error);
         if (!started) reason = error;
     }
-    void TearDown() override { delete DesktopWindow::current(); }
+    // The test framework never destroys its environments: the server is stopped here.
+    void TearDown() override {
+        delete DesktopWindow::current();
+        display.stop();
+    }
 
     testing::VirtualDisplay display;
     bool started = false;
