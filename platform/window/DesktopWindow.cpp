@@ -18,7 +18,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
@@ -476,6 +478,63 @@ void routeTerminationSignalsToMainThread() {
     ::sigaction(SIGTERM, &forward, nullptr);
 }
 
+// The album of the picture picker: a file chooser for the picture files the app can read.
+GtkWidget* gChooser = nullptr;
+
+void onPictureChosen(GtkDialog* dialog, gint response, gpointer data) {
+    if (gChooser == GTK_WIDGET(dialog)) gChooser = nullptr;
+    auto* held = static_cast<std::weak_ptr<ui::UIImagePickerController>*>(data);
+    auto picker = held->lock();
+    delete held;
+    std::string path;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            path = name;
+            g_free(name);
+        }
+    }
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    screenMayHaveChanged();
+    if (!picker) return;
+    if (path.empty()) {
+        picker->cancel();
+        return;
+    }
+    std::string error;
+    auto image = graphics::ImageIO::decodeFile(path, 1, &error);
+    if (!image) {
+        log("DesktopWindow: the chosen picture cannot be read: " + error);
+        picker->cancel();
+        return;
+    }
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string url = uri ? uri : "";
+    g_free(uri);
+    picker->pick(image, url);
+}
+
+void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerController>& picker) {
+    if (gChooser) {
+        // One chooser at a time: a second picker is cancelled at once.
+        picker->cancel();
+        return;
+    }
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        "Choose a picture", GTK_WINDOW(parent), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, "Pictures (JPEG, PNG)");
+    for (const char* type : {"image/jpeg", "image/png"}) gtk_file_filter_add_mime_type(filter, type);
+    for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.JPG", "*.JPEG", "*.PNG"})
+        gtk_file_filter_add_pattern(filter, pattern);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(onPictureChosen),
+                     new std::weak_ptr<ui::UIImagePickerController>(picker));
+    gChooser = dialog;
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
 bool hasFlag(int argc, char** argv, const char* flag) {
     for (int i = 1; i < argc && argv[i]; ++i) {
         if (std::strcmp(argv[i], flag) == 0) return true;
@@ -493,6 +552,7 @@ DesktopWindow::DesktopWindow() : impl_(std::make_unique<Impl>()) {}
 
 DesktopWindow::~DesktopWindow() {
     ui::UIWebView::setEngineFactory(nullptr);
+    ui::UIImagePickerController::setChooser(nullptr);
     RunLoop::main().setEmbedded(nullptr);
     if (impl_->window) {
         g_signal_handlers_disconnect_by_data(impl_->area, impl_.get());
@@ -571,6 +631,12 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     ui::UIWebView::setEngineFactory(
         [layer, scale](ui::UIWebView& view) { return makeWebKitEngine(view, layer, scale); });
 
+    GtkWidget* top = d.window;
+    ui::UIImagePickerController::setChooser(
+        [top](const std::shared_ptr<ui::UIImagePickerController>& picker) {
+            choosePicture(top, picker);
+        });
+
     d.pump = std::make_unique<GLibPump>(
         [&d](bool activity, double plannedWait) { d.beforeWait(activity, plannedWait); });
     RunLoop::main().setEmbedded(d.pump.get());
@@ -580,6 +646,40 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     gtk_widget_grab_focus(d.area);
     d.refresh();
     return self;
+}
+
+bool DesktopWindow::isChoosingPicture() const { return gChooser && gtk_widget_get_mapped(gChooser); }
+
+bool DesktopWindow::answerPictureChooser(const std::string& path) {
+    if (!gChooser) return false;
+    GtkWidget* dialog = gChooser;
+    if (path.empty()) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return true;
+    }
+    // The chooser loads the folder before the file is selected: Open is pressed once it is.
+    g_object_set_data_full(G_OBJECT(dialog), "pelmar-answer", g_strdup(path.c_str()), g_free);
+    auto openWhenSelected = +[](GtkFileChooser* chooser, gpointer) {
+        auto* wanted = static_cast<const char*>(g_object_get_data(G_OBJECT(chooser), "pelmar-answer"));
+        gchar* selected = gtk_file_chooser_get_filename(chooser);
+        bool ready = wanted && selected && std::strcmp(wanted, selected) == 0;
+        g_free(selected);
+        if (!ready) return;
+        g_object_set_data(G_OBJECT(chooser), "pelmar-answer", nullptr);
+        // Not from inside the chooser's own signal: the answer destroys it.
+        g_idle_add(
+            +[](gpointer data) -> gboolean {
+                GtkWidget* dialog = static_cast<GtkWidget*>(data);
+                if (gChooser == dialog) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+                g_object_unref(dialog);
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(chooser));
+    };
+    g_signal_connect(dialog, "selection-changed", G_CALLBACK(openWhenSelected), nullptr);
+    if (!gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), path.c_str())) return false;
+    openWhenSelected(GTK_FILE_CHOOSER(dialog), nullptr);
+    return true;
 }
 
 int DesktopWindow::pixelWidth() const { return impl_->width; }

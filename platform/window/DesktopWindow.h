@@ -23,6 +23,9 @@
 //   - Web views: every web view built while the window is open gets a WebKitGTK view placed
 //     over its frame (see UIWebView's engine). Pages of local files (downloaded packages) run
 //     no script of their own and cannot read files outside their own folder.
+//   - Picture picking: a picker on the photo library or album opens a file chooser for JPEG and
+//     PNG files; the chosen file is the picked picture, closing the chooser cancels. There is no
+//     camera.
 //   - Closing the window terminates the application.
 //
 // Without a display (or with --headless) none of this happens and the app runs headless.
@@ -74,6 +77,10 @@ class DesktopWindow {
     graphics::ImagePtr capture() const;
     // Whether the window is mapped and has painted at least once.
     bool isShowing() const;
+    // The picture chooser, for tests: whether one is up, and answering it as a person would,
+    // with a file (false when it cannot be selected) or, with an empty path, Cancel.
+    bool isChoosingPicture() const;
+    bool answerPictureChooser(const std::string& path);
 
     // The window's state, opaque outside its source file.
     struct Impl;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
@@ -57,6 +59,7 @@ class DisplayEnvironment : public ::testing::Environment {
         ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
         ::setenv("NO_AT_BRIDGE", "1", 1);
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
         std::string error;
         started = display.start("1280x1400x24", 20, &error);
         if (!started) reason = error;
@@ -136,6 +139,17 @@ class AlertRecorder : public UIAlertViewDelegate {
   public:
     void alertViewClickedButtonAtIndex(UIAlertView&, int index) override { clicked.push_back(index); }
     std::vector<int> clicked;
+};
+
+class PickerDelegate : public UIImagePickerControllerDelegate {
+  public:
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        UIImagePickerController&, const UIImagePickerMediaInfo& info) override {
+        picked.push_back(info);
+    }
+    void imagePickerControllerDidCancel(UIImagePickerController&) override { ++cancelled; }
+    std::vector<UIImagePickerMediaInfo> picked;
+    int cancelled = 0;
 };
 
 class DesktopWindowTest : public ::testing::Test {
@@ -439,6 +453,51 @@ TEST_F(DesktopWindowTest, APackagePageRunsNoScriptAndReadsNothingOutsideItsFolde
     EXPECT_EQ(width("escaped"), "0");
     EXPECT_EQ(width("link"), "0");
     EXPECT_EQ(width("abs"), "0");
+}
+
+TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCamera) {
+    EXPECT_FALSE(UIImagePickerController::isSourceTypeAvailable(
+        UIImagePickerControllerSourceType::Camera));
+    testing_support::TemporaryFolder folder;
+    auto picture = graphics::Image::filled(graphics::Color(0, 0.5, 1, 1), 12, 9);
+    std::string path = folder / "holiday.png";
+    ASSERT_TRUE(graphics::ImageIO::writePNG(*picture, path));
+
+    showScreen();
+    auto delegate = std::make_shared<PickerDelegate>();
+    auto picker = UIImagePickerController::create();
+    picker->setSourceType(UIImagePickerControllerSourceType::PhotoLibrary);
+    picker->setAllowsEditing(true);
+    picker->setDelegate(delegate);
+    controller_->presentViewController(picker, false);
+    RunLoop::main().advance(1);
+
+    // The chooser comes up over the app's window, and the file is chosen in it.
+    ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+    EXPECT_NE(xinput::newestTopLevel(window_->nativeWindowId()), 0u);
+    ASSERT_TRUE(window_->answerPictureChooser(path));
+    ASSERT_TRUE(waitFor([&] { return !delegate->picked.empty() || delegate->cancelled > 0; }));
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    const auto& info = delegate->picked[0];
+    ASSERT_TRUE(info.originalImage);
+    EXPECT_EQ(info.originalImage->pixelWidth(), 12);
+    EXPECT_EQ(info.originalImage->pixelHeight(), 9);
+    EXPECT_EQ(info.editedImage, info.originalImage);
+    EXPECT_EQ(info.referenceURL, "file://" + path);
+}
+
+TEST_F(DesktopWindowTest, ClosingThePictureChooserCancelsThePicker) {
+    showScreen();
+    auto delegate = std::make_shared<PickerDelegate>();
+    auto picker = UIImagePickerController::create();
+    picker->setDelegate(delegate);
+    controller_->presentViewController(picker, false);
+    RunLoop::main().advance(1);
+    ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+    ASSERT_TRUE(window_->answerPictureChooser(""));
+    ASSERT_TRUE(waitFor([&] { return delegate->cancelled == 1; }));
+    EXPECT_TRUE(delegate->picked.empty());
+    EXPECT_FALSE(window_->isChoosingPicture());
 }
 
 }  // namespace

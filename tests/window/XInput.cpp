@@ -34,6 +34,10 @@ bool keyEvent(KeySym sym, bool down) {
 
 }  // namespace
 
+void sync() {
+    if (display()) XSync(display(), False);
+}
+
 bool moveTo(unsigned long window, int x, int y) {
     int rx, ry;
     if (!toRoot(window, x, y, rx, ry)) return false;
@@ -82,6 +86,41 @@ bool key(const std::string& keysymName, bool control, bool shift) {
     return ok;
 }
 
+unsigned long newestTopLevel(unsigned long except) {
+    Display* d = display();
+    if (!d) return 0;
+    XSync(d, False);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+    unsigned long found = 0;
+    // Stacking order, bottom first: the last mapped one is the newest on top.
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        if (a.width <= 1 || a.height <= 1) continue;
+        bool holdsExcept = false;
+        Window r, p, *kids = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, children[i], &r, &p, &kids, &n)) {
+            for (unsigned k = 0; k < n; ++k) holdsExcept |= kids[k] == except;
+            if (kids) XFree(kids);
+        }
+        if (children[i] != except && !holdsExcept) found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool windowSize(unsigned long window, int& width, int& height) {
+    Display* d = display();
+    XWindowAttributes a;
+    if (!d || !XGetWindowAttributes(d, window, &a)) return false;
+    width = a.width;
+    height = a.height;
+    return true;
+}
+
 bool keyDown(const std::string& keysymName) {
     KeySym sym = XStringToKeysym(keysymName.c_str());
     return sym != NoSymbol && keyEvent(sym, true);
@@ -94,7 +133,12 @@ bool keyUp(const std::string& keysymName) {
 
 bool typeText(const std::string& text) {
     for (char c : text) {
-        std::string name = c == ' ' ? std::string("space") : std::string(1, c);
+        std::string name = c == ' '   ? std::string("space")
+                           : c == '/' ? std::string("slash")
+                           : c == '.' ? std::string("period")
+                           : c == '-' ? std::string("minus")
+                           : c == '_' ? std::string("underscore")
+                                      : std::string(1, c);
         if (!key(name)) return false;
     }
     return true;

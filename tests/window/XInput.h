@@ -7,6 +7,8 @@
 
 namespace xinput {
 
+// Waits until the X server has handled every request sent so far.
+void sync();
 bool moveTo(unsigned long window, int x, int y);
 bool press(unsigned button);
 bool release(unsigned button);
@@ -16,6 +18,11 @@ bool wheel(unsigned long window, int x, int y, int notches);
 // Presses and releases one key by keysym name ("a", "Return", "BackSpace"), with Control
 // and/or Shift held.
 bool key(const std::string& keysymName, bool control = false, bool shift = false);
+// The newest mapped top-level window other than `except`, or 0.
+unsigned long newestTopLevel(unsigned long except);
+// Its top-left corner's position inside it, for moving the pointer over it.
+bool windowSize(unsigned long window, int& width, int& height);
+
 bool keyDown(const std::string& keysymName);
 bool keyUp(const std::string& keysymName);
 // Lower-case letters, digits and spaces, one key each.
