@@ -20,6 +20,8 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
@@ -565,15 +567,25 @@ DesktopWindow::~DesktopWindow() {
     if (gWindow == this) gWindow = nullptr;
 }
 
+// Headless, what the screens show goes to PNG files under the app home's tmp/screens.
+void recordScreensHeadless() {
+    static std::unique_ptr<ui::ScreenRecorder> recorder;
+    if (!recorder) recorder = ui::ScreenRecorder::start(AppHome::tmp() / "screens");
+}
+
 bool DesktopWindow::openUnlessHeadless(int argc, char** argv) {
     routeTerminationSignalsToMainThread();
-    if (hasFlag(argc, argv, "--headless")) return false;
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x || !*x) && (!wayland || !*wayland)) return false;
+    if (hasFlag(argc, argv, "--headless") || ((!x || !*x) && (!wayland || !*wayland))) {
+        recordScreensHeadless();
+        return false;
+    }
     RunLoop::main().post([] {
         std::string error;
-        if (!open(&error)) log("DesktopWindow: running headless: " + error);
+        if (open(&error)) return;
+        log("DesktopWindow: running headless: " + error);
+        recordScreensHeadless();
     });
     return true;
 }
@@ -612,6 +624,8 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     gtk_container_add(GTK_CONTAINER(d.window), d.overlay);
 
     d.im = gtk_im_multicontext_new();
+    // The screens draw no composition text: the input method shows it in its own window.
+    gtk_im_context_set_use_preedit(d.im, FALSE);
     g_signal_connect(d.im, "commit", G_CALLBACK(onCommit), &d);
     g_signal_connect(d.area, "draw", G_CALLBACK(onDraw), &d);
     g_signal_connect(d.area, "button-press-event", G_CALLBACK(onPress), &d);

@@ -28,7 +28,9 @@
 //     camera.
 //   - Closing the window terminates the application.
 //
-// Without a display (or with --headless) none of this happens and the app runs headless.
+// Without a display (or with --headless) none of this happens and the app runs headless; what
+// its screens show is written as PNG files (see ScreenRecorder) under the app home's
+// tmp/screens.
 
 #include <cstdint>
 #include <memory>
