@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -348,10 +349,8 @@ struct DesktopWindow::Impl {
     bool refresh() {
         dirty = false;
         lastRefresh = monotonicSeconds();
-        auto& app = UIApplication::sharedApplication();
         placeWebViews(!ui::UIAlertView::visibleAlerts().empty() ||
                       !ui::UIActionSheet::visibleSheets().empty());
-        (void)app;
         std::string error;
         auto image = ui::UIViewRenderer::renderScreen(scale, &error);
         if (!image) {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -400,7 +401,12 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<WebKitEngine*>(data);
         screenMayHaveChanged();
-        if (event == WEBKIT_LOAD_STARTED) self->stopped_ = false;
+        if (event == WEBKIT_LOAD_STARTED) {
+            // Past its first decision, the screen's own load is like any other: a later
+            // navigation, or one of a load that never started, is asked about.
+            self->ownNavigation_ = false;
+            self->stopped_ = false;
+        }
         if (event != WEBKIT_LOAD_FINISHED) return;
         if (!self->failed_ && !self->stopped_) self->view_.finishLoad();
     }
@@ -410,6 +416,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         auto* self = static_cast<WebKitEngine*>(data);
         screenMayHaveChanged();
         self->failed_ = true;
+        self->ownNavigation_ = false;
         // A load replaced by another or stopped by the screen is not a failure of the page now
         // under way.
         if (self->stopped_ || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||

@@ -416,6 +416,27 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
     EXPECT_EQ(delegate->started, 2);
 }
 
+TEST_F(DesktopWindowTest, AWebViewThatCannotReachItsServerReportsTheFailure) {
+    std::string url;
+    {
+        testing::HttpStandInServer gone;
+        url = gone.url("/page.html");
+    }  // nothing listens there any more
+    auto view = showScreen();
+    auto web = UIWebView::create(Rect(0, 44, 320, 436));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    web->setDelegate(delegate);
+    view->addSubview(web);
+    web->loadRequest(URLRequest(url));
+    ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty() || delegate->finished > 0; }));
+    ASSERT_EQ(delegate->failures.size(), 1u);
+    EXPECT_EQ(delegate->finished, 0);
+    EXPECT_EQ(delegate->failures[0].code, URLError::kCannotConnectToHost)
+        << delegate->failures[0].detail;
+    EXPECT_EQ(delegate->failures[0].failingURL, url);
+    EXPECT_FALSE(web->isLoading());
+}
+
 TEST_F(DesktopWindowTest, APackagePageRunsNoScriptAndReadsNothingOutsideItsFolder) {
     testing_support::TemporaryFolder root;
     std::string package = root / "course";
