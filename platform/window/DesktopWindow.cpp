@@ -142,6 +142,13 @@ struct DesktopWindow::Impl {
 
     // The touch sequence under way.
     std::weak_ptr<ui::UIWindow> touchWindow;
+    // A drag that became a scroll: the scroll view it moves, and how the finger went.
+    static constexpr double kDragSlop = 10;  // points
+    std::weak_ptr<ui::UIScrollView> dragCandidate;
+    std::weak_ptr<ui::UIScrollView> scrolling;
+    Point lastDragAt;
+    guint32 lastDragTime = 0;
+    Point dragVelocity;
     bool touching = false;
     bool pinching = false;
     Point pinchCenter;
@@ -223,23 +230,79 @@ struct DesktopWindow::Impl {
             w->touchesBeganAt(pinchFingers(local), 1);
         } else {
             pinching = false;
+            dragCandidate = draggableScrollView(w->hitTest(local, nullptr));
             w->touchesBeganAt({local}, tapCount);
         }
     }
 
-    void move(double x, double y) {
+    // The scroll view a finger drag starting on `hit` moves: the nearest enabled one with room
+    // to scroll, unless a view on the way has gesture recognisers of its own (they get the drag).
+    static std::shared_ptr<ui::UIScrollView> draggableScrollView(std::shared_ptr<ui::UIView> hit) {
+        for (auto v = std::move(hit); v; v = v->superview()) {
+            if (!v->gestureRecognizers().empty()) return nullptr;
+            auto sv = std::dynamic_pointer_cast<ui::UIScrollView>(v);
+            if (!sv || !sv->isScrollEnabled()) continue;
+            Point min = sv->minimumContentOffset(), max = sv->maximumContentOffset();
+            if (max.x > min.x || max.y > min.y) return sv;
+        }
+        return nullptr;
+    }
+
+    void move(double x, double y, guint32 time) {
+        Point p = toPoints(x, y);
+        if (auto sv = scrolling.lock()) {
+            Point delta{p.x - lastDragAt.x, p.y - lastDragAt.y};
+            sv->dragBy(delta);
+            if (time > lastDragTime) {
+                double ms = time - lastDragTime;
+                dragVelocity = Point{-delta.x / ms, -delta.y / ms};
+            }
+            lastDragAt = p;
+            lastDragTime = time;
+            return;
+        }
         auto w = touchWindow.lock();
         if (!touching || !w || !w->isTouchSequenceActive()) return;
-        Point local = inWindow(*w, toPoints(x, y));
+        Point local = inWindow(*w, p);
         if (pinching) {
             w->touchesMovedTo(pinchFingers(local));
-        } else {
-            w->touchesMovedTo({local});
+            return;
         }
+        if (auto sv = dragCandidate.lock()) {
+            // Past a small slop the finger moves the content, and the touch on what lies under
+            // it is cancelled, as the phone's scroll views do.
+            Point d{p.x - pressAt.x, p.y - pressAt.y};
+            Point min = sv->minimumContentOffset(), max = sv->maximumContentOffset();
+            bool alongY = std::abs(d.y) > kDragSlop && max.y > min.y;
+            bool alongX = std::abs(d.x) > kDragSlop && max.x > min.x;
+            if (alongX || alongY) {
+                w->touchesCancelledNow();
+                touching = false;
+                dragCandidate.reset();
+                scrolling = sv;
+                sv->beginDragging();
+                sv->dragBy(Point{alongX ? d.x : 0, alongY ? d.y : 0});
+                lastDragAt = p;
+                lastDragTime = time;
+                dragVelocity = Point{};
+                return;
+            }
+        }
+        w->touchesMovedTo({local});
     }
 
     void release(GdkEventButton* e) {
-        if (e->button != 1 || !touching) return;
+        if (e->button != 1) return;
+        if (auto sv = scrolling.lock()) {
+            scrolling.reset();
+            // A finger that stopped before lifting flings nothing.
+            bool flung = e->time - lastDragTime < 100;
+            sv->endDragging(flung ? dragVelocity : Point{});
+            return;
+        }
+        scrolling.reset();
+        dragCandidate.reset();
+        if (!touching) return;
         touching = false;
         auto w = touchWindow.lock();
         if (!w || !w->isTouchSequenceActive()) return;
@@ -253,6 +316,9 @@ struct DesktopWindow::Impl {
 
     void cancelTouches() {
         touching = false;
+        dragCandidate.reset();
+        if (auto sv = scrolling.lock()) sv->endDragging();
+        scrolling.reset();
         if (auto w = touchWindow.lock(); w && w->isTouchSequenceActive()) w->touchesCancelledNow();
     }
 
@@ -418,7 +484,7 @@ gboolean onRelease(GtkWidget*, GdkEventButton* e, gpointer data) {
     return TRUE;
 }
 gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
-    if (e->state & GDK_BUTTON1_MASK) changed(data).move(e->x, e->y);
+    if (e->state & GDK_BUTTON1_MASK) changed(data).move(e->x, e->y, e->time);
     return TRUE;
 }
 gboolean onGrabBroken(GtkWidget*, GdkEvent*, gpointer data) {

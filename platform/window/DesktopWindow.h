@@ -12,8 +12,11 @@
 //   - Pointer: press, move and release are touches (began, moved, ended; a broken grab cancels)
 //     delivered to the frontmost window under the pointer through its hit-testing and gesture
 //     recognisers; while an alert or sheet is up, a press on one of its buttons presses it and
-//     any other press is swallowed. With Ctrl held, a drag is a two-finger pinch around the
-//     pressed point: dragging right spreads the fingers, left brings them together.
+//     any other press is swallowed. A drag that starts on a scroll view's content and goes
+//     past a few points moves the content (the touch under the finger is cancelled) and may
+//     fling it on release, unless a view on the way has gesture recognisers of its own. With
+//     Ctrl held, a drag is a two-finger pinch around the pressed point: dragging right spreads
+//     the fingers, left brings them together.
 //   - Wheel: scrolls the scroll view under the pointer (the nearest enabled one up the tree).
 //   - Keys: text typed, through the input method (GtkIMContext, so Chinese input methods and
 //     Ctrl+Shift+U code points work), goes to the first responder's text; Return acts as the

@@ -95,8 +95,12 @@ long differingPixels(const graphics::Image& a, const graphics::Image& b) {
     return count;
 }
 
-class Rows : public UITableViewDataSource {
+class Rows : public UITableViewDataSource, public UITableViewDelegate {
   public:
+    void tableViewDidSelectRowAtIndexPath(UITableView&, const NSIndexPath& path) override {
+        selected.push_back(path.row);
+    }
+    std::vector<int> selected;
     int tableViewNumberOfRowsInSection(UITableView&, int) override { return 200; }
     std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table,
                                                                    const NSIndexPath& path) override {
@@ -308,6 +312,39 @@ TEST_F(DesktopWindowTest, TheWheelScrollsTheListUnderThePointer) {
     ASSERT_TRUE(xinput::wheel(window_->nativeWindowId(), tx, 20, 3));
     RunLoop::main().runUntil([] { return false; }, 0.3);
     EXPECT_EQ(table->contentOffset().y, before);
+}
+
+TEST_F(DesktopWindowTest, AClickSelectsARowAndADragMovesTheListInstead) {
+    auto view = showScreen();
+    auto table = UITableView::create(Rect(0, 44, 320, 416));
+    auto rows = std::make_shared<Rows>();
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    view->addSubview(table);
+    table->reloadData();
+    window_->refresh();
+    unsigned long id = window_->nativeWindowId();
+    double s = window_->scale();
+
+    // A click on the third row (rows are 44 points high) selects it.
+    auto [tx, ty] = pixelCentre(*table);
+    int rowY = int((44 + 2 * 44 + 22) * s);
+    ASSERT_TRUE(xinput::clickAt(id, tx, rowY));
+    ASSERT_TRUE(waitFor([&] { return !rows->selected.empty(); }));
+    EXPECT_EQ(rows->selected, std::vector<int>{2});
+
+    // A finger drag up by 150 points moves the content by as much and selects nothing.
+    rows->selected.clear();
+    ASSERT_TRUE(xinput::moveTo(id, tx, ty));
+    ASSERT_TRUE(xinput::press(1));
+    for (int step = 1; step <= 5; ++step)
+        ASSERT_TRUE(xinput::moveTo(id, tx, ty - int(30 * step * s)));
+    ASSERT_TRUE(waitFor([&] { return table->isDragging() && table->contentOffset().y >= 149; }))
+        << table->contentOffset().y;
+    ASSERT_TRUE(xinput::release(1));
+    ASSERT_TRUE(waitFor([&] { return !table->isDragging(); }));
+    EXPECT_GE(table->contentOffset().y, 150 - 1);
+    EXPECT_TRUE(rows->selected.empty());
 }
 
 TEST_F(DesktopWindowTest, AControlDragIsATwoFingerPinch) {
