@@ -32,11 +32,12 @@ namespace {
 class BusyRows : public UITableViewDataSource, public UITableViewDelegate {
   public:
     int tableViewNumberOfRowsInSection(UITableView&, int) override { return 500; }
-    std::optional<double> tableViewHeightForRowAtIndexPath(UITableView&, const NSIndexPath&) override {
+    std::optional<double> tableViewHeightForRowAtIndexPath(UITableView&,
+                                                           const NSIndexPath&) override {
         return 64;
     }
-    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table,
-                                                                   const NSIndexPath& path) override {
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+        UITableView& table, const NSIndexPath& path) override {
         auto cell = table.dequeueReusableCellWithIdentifier("chat");
         if (!cell) {
             cell = UITableViewCell::create(UITableViewCellStyle::Subtitle, "chat");

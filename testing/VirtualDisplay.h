@@ -5,8 +5,9 @@
 // (or stop()) ends the server and puts DISPLAY back; the server also ends when the test process
 // dies. Nothing here needs a display of the machine's own.
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 namespace testing {
 

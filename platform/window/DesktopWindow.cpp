@@ -15,14 +15,14 @@
 #include <functional>
 #include <vector>
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
-#include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/foundation/AppHome.h"
-#include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
@@ -70,7 +70,8 @@ class GLibPump final : public RunLoop::Embedded {
             }
             pass.fds.resize(static_cast<std::size_t>(n));
         }
-        for (const GPollFD& g : pass.fds) fds.push_back(pollfd{g.fd, static_cast<short>(g.events), 0});
+        for (const GPollFD& g : pass.fds)
+            fds.push_back(pollfd{g.fd, static_cast<short>(g.events), 0});
         passes_.push_back(std::move(pass));
         if (ready) return 0;
         return timeout < 0 ? -1.0 : timeout / 1000.0;
@@ -162,7 +163,8 @@ struct DesktopWindow::Impl {
     std::vector<Point> pinchFingers(Point p) const {
         // The fingers sit either side of the pressed point; a drag to the right spreads them.
         double half = std::max(4.0, 40 + (p.x - pinchCenter.x));
-        return {Point{pinchCenter.x - half, pinchCenter.y}, Point{pinchCenter.x + half, pinchCenter.y}};
+        return {Point{pinchCenter.x - half, pinchCenter.y},
+                Point{pinchCenter.x + half, pinchCenter.y}};
     }
 
     bool modalPress(Point p) {
@@ -326,10 +328,18 @@ struct DesktopWindow::Impl {
         const double step = 40;  // points per wheel notch
         double dx = 0, dy = 0;
         switch (e->direction) {
-            case GDK_SCROLL_UP: dy = -step; break;
-            case GDK_SCROLL_DOWN: dy = step; break;
-            case GDK_SCROLL_LEFT: dx = -step; break;
-            case GDK_SCROLL_RIGHT: dx = step; break;
+            case GDK_SCROLL_UP:
+                dy = -step;
+                break;
+            case GDK_SCROLL_DOWN:
+                dy = step;
+                break;
+            case GDK_SCROLL_LEFT:
+                dx = -step;
+                break;
+            case GDK_SCROLL_RIGHT:
+                dx = step;
+                break;
             case GDK_SCROLL_SMOOTH: {
                 double sx = 0, sy = 0;
                 gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &sx, &sy);
@@ -339,7 +349,8 @@ struct DesktopWindow::Impl {
             }
         }
         if (dx == 0 && dy == 0) return;
-        if (!ui::UIAlertView::visibleAlerts().empty() || !ui::UIActionSheet::visibleSheets().empty())
+        if (!ui::UIAlertView::visibleAlerts().empty() ||
+            !ui::UIActionSheet::visibleSheets().empty())
             return;
         Point p = toPoints(e->x, e->y);
         auto w = windowAt(p);
@@ -426,7 +437,7 @@ struct DesktopWindow::Impl {
         if (frame && frame->pixelWidth() == image->pixelWidth() &&
             frame->pixelHeight() == image->pixelHeight() &&
             std::memcmp(frame->pixels(), image->pixels(),
-                         static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 4) ==
+                        static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 4) ==
                 0) {
             return false;
         }
@@ -498,9 +509,7 @@ gboolean onScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
 gboolean onKey(GtkWidget*, GdkEventKey* e, gpointer data) {
     return changed(data).key(e) ? TRUE : FALSE;
 }
-void onCommit(GtkIMContext*, const char* text, gpointer data) {
-    changed(data).commit(text);
-}
+void onCommit(GtkIMContext*, const char* text, gpointer data) { changed(data).commit(text); }
 gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
     gtk_im_context_focus_in(static_cast<DesktopWindow::Impl*>(data)->im);
     return FALSE;
@@ -591,7 +600,8 @@ void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerCon
         GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, "Pictures (JPEG, PNG)");
-    for (const char* type : {"image/jpeg", "image/png"}) gtk_file_filter_add_mime_type(filter, type);
+    for (const char* type : {"image/jpeg", "image/png"})
+        gtk_file_filter_add_mime_type(filter, type);
     for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.JPG", "*.JPEG", "*.PNG"})
         gtk_file_filter_add_pattern(filter, pattern);
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
@@ -727,7 +737,9 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     return self;
 }
 
-bool DesktopWindow::isChoosingPicture() const { return gChooser && gtk_widget_get_mapped(gChooser); }
+bool DesktopWindow::isChoosingPicture() const {
+    return gChooser && gtk_widget_get_mapped(gChooser);
+}
 
 bool DesktopWindow::answerPictureChooser(const std::string& path) {
     if (!gChooser) return false;
@@ -739,7 +751,8 @@ bool DesktopWindow::answerPictureChooser(const std::string& path) {
     // The chooser loads the folder before the file is selected: Open is pressed once it is.
     g_object_set_data_full(G_OBJECT(dialog), "pelmar-answer", g_strdup(path.c_str()), g_free);
     auto openWhenSelected = +[](GtkFileChooser* chooser, gpointer) {
-        auto* wanted = static_cast<const char*>(g_object_get_data(G_OBJECT(chooser), "pelmar-answer"));
+        auto* wanted =
+            static_cast<const char*>(g_object_get_data(G_OBJECT(chooser), "pelmar-answer"));
         gchar* selected = gtk_file_chooser_get_filename(chooser);
         bool ready = wanted && selected && std::strcmp(wanted, selected) == 0;
         g_free(selected);
@@ -749,7 +762,8 @@ bool DesktopWindow::answerPictureChooser(const std::string& path) {
         g_idle_add(
             +[](gpointer data) -> gboolean {
                 GtkWidget* dialog = static_cast<GtkWidget*>(data);
-                if (gChooser == dialog) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+                if (gChooser == dialog)
+                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
                 g_object_unref(dialog);
                 return G_SOURCE_REMOVE;
             },

@@ -119,11 +119,11 @@ std::optional<std::filesystem::path> packageFile(const PackageAddress& address) 
 
 const char* mimeTypeOf(const std::filesystem::path& file) {
     static const std::map<std::string, const char*> types = {
-        {".html", "text/html"},       {".htm", "text/html"},         {".css", "text/css"},
-        {".js", "text/javascript"},   {".json", "application/json"}, {".txt", "text/plain"},
-        {".png", "image/png"},        {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},        {".svg", "image/svg+xml"},     {".mp4", "video/mp4"},
-        {".mp3", "audio/mpeg"},       {".xml", "text/xml"},          {".webp", "image/webp"},
+        {".html", "text/html"},     {".htm", "text/html"},         {".css", "text/css"},
+        {".js", "text/javascript"}, {".json", "application/json"}, {".txt", "text/plain"},
+        {".png", "image/png"},      {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},      {".svg", "image/svg+xml"},     {".mp4", "video/mp4"},
+        {".mp3", "audio/mpeg"},     {".xml", "text/xml"},          {".webp", "image/webp"},
     };
     std::string ext = file.extension().string();
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -172,13 +172,18 @@ WebKitWebContext* sharedContext() {
 
 UIWebViewNavigationType navigationTypeOf(WebKitNavigationType type) {
     switch (type) {
-        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return UIWebViewNavigationType::LinkClicked;
-        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return UIWebViewNavigationType::FormSubmitted;
-        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return UIWebViewNavigationType::BackForward;
-        case WEBKIT_NAVIGATION_TYPE_RELOAD: return UIWebViewNavigationType::Reload;
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+            return UIWebViewNavigationType::LinkClicked;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+            return UIWebViewNavigationType::FormSubmitted;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+            return UIWebViewNavigationType::BackForward;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+            return UIWebViewNavigationType::Reload;
         case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
             return UIWebViewNavigationType::FormResubmitted;
-        default: return UIWebViewNavigationType::Other;
+        default:
+            return UIWebViewNavigationType::Other;
     }
 }
 
@@ -190,15 +195,26 @@ URLError urlErrorOf(const GError* error, const std::string& url) {
         code = URLError::kSecureConnectionFailed;
     } else if (error->domain == G_IO_ERROR) {
         switch (error->code) {
-            case G_IO_ERROR_CONNECTION_REFUSED: code = URLError::kCannotConnectToHost; break;
-            case G_IO_ERROR_TIMED_OUT: code = URLError::kTimedOut; break;
-            case G_IO_ERROR_HOST_NOT_FOUND: code = URLError::kCannotFindHost; break;
-            case G_IO_ERROR_NOT_FOUND: code = URLError::kUnsupportedURL; break;
-            default: code = URLError::kNetworkConnectionLost; break;
+            case G_IO_ERROR_CONNECTION_REFUSED:
+                code = URLError::kCannotConnectToHost;
+                break;
+            case G_IO_ERROR_TIMED_OUT:
+                code = URLError::kTimedOut;
+                break;
+            case G_IO_ERROR_HOST_NOT_FOUND:
+                code = URLError::kCannotFindHost;
+                break;
+            case G_IO_ERROR_NOT_FOUND:
+                code = URLError::kUnsupportedURL;
+                break;
+            default:
+                code = URLError::kNetworkConnectionLost;
+                break;
         }
     } else if (error->domain == WEBKIT_NETWORK_ERROR) {
-        code = error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL ? URLError::kUnsupportedURL
-                                                                   : URLError::kCannotConnectToHost;
+        code = error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL
+                   ? URLError::kUnsupportedURL
+                   : URLError::kCannotConnectToHost;
     }
     return URLError::make(code, url, error->message ? error->message : "");
 }
@@ -326,7 +342,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     bool isOnScreen() const {
         auto window = view_.window();
         if (!window || window->isHidden()) return false;
-        for (const ui::UIView* v = &view_; v; ) {
+        for (const ui::UIView* v = &view_; v;) {
             if (v->isHidden() || v->alpha() <= 0.01) return false;
             auto parent = v->superview();
             v = parent.get();
@@ -359,18 +375,22 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         }
         // A file: address can only be reached by the page if it lies in the page's own package.
         if (auto file = fileOf(target)) {
-            auto current = parsePackageURL(webkit_web_view_get_uri(web) ? webkit_web_view_get_uri(web) : "");
+            auto current =
+                parsePackageURL(webkit_web_view_get_uri(web) ? webkit_web_view_get_uri(web) : "");
             bool inside = false;
             if (current) {
                 auto rel = file->lexically_relative(current->root);
                 inside = !rel.empty() && *rel.begin() != "..";
             }
             webkit_policy_decision_ignore(decision);
-            if (inside) self->navigateTo(target, navigationTypeOf(webkit_navigation_action_get_navigation_type(action)));
+            if (inside)
+                self->navigateTo(
+                    target, navigationTypeOf(webkit_navigation_action_get_navigation_type(action)));
             return TRUE;
         }
         URLRequest asked(screenURL(target));
-        if (const char* method = webkit_uri_request_get_http_method(request)) asked.setHTTPMethod(method);
+        if (const char* method = webkit_uri_request_get_http_method(request))
+            asked.setHTTPMethod(method);
         UIWebViewNavigationType navType =
             webkit_navigation_action_is_redirect(action)
                 ? UIWebViewNavigationType::Other
@@ -419,7 +439,8 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         self->ownNavigation_ = false;
         // A load replaced by another or stopped by the screen is not a failure of the page now
         // under way.
-        if (self->stopped_ || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        if (self->stopped_ ||
+            g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
             g_error_matches(error, WEBKIT_POLICY_ERROR,
                             WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
             return FALSE;

@@ -69,7 +69,8 @@ TEST_F(UIKitImagePickerTest, AlbumsAreAlwaysThereAndACameraOnlyWhereDeclared) {
     EXPECT_TRUE(UIImagePickerController::isSourceTypeAvailable(S::Camera));
 }
 
-TEST_F(UIKitImagePickerTest, TheChooserRunsOnceWhenAnAlbumPickerAppearsAndItsPickReachesTheDelegate) {
+TEST_F(UIKitImagePickerTest,
+       TheChooserRunsOnceWhenAnAlbumPickerAppearsAndItsPickReachesTheDelegate) {
     using S = UIImagePickerControllerSourceType;
     std::vector<std::shared_ptr<UIImagePickerController>> asked;
     UIImagePickerController::setChooser(

@@ -64,7 +64,8 @@ TEST_F(UIKitScreenRecorderTest, EachNewPictureIsWrittenOnceAndOnlyTheNewestAreKe
     ASSERT_TRUE(loop.runUntil([&] { return recorder->filesWritten() == 2; }));
     paint(UIColor(0, 0, 1, 1));
     ASSERT_TRUE(loop.runUntil([&] { return recorder->filesWritten() == 3; }));
-    EXPECT_EQ(pngs(folder.path()), (std::vector<std::string>{"screen-000002.png", "screen-000003.png"}));
+    EXPECT_EQ(pngs(folder.path()),
+              (std::vector<std::string>{"screen-000002.png", "screen-000003.png"}));
 }
 
 }  // namespace

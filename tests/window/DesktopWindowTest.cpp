@@ -3,7 +3,6 @@
 // screens; web views on WebKitGTK against the stand-in HTTP server and local package pages.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -102,8 +101,8 @@ class Rows : public UITableViewDataSource, public UITableViewDelegate {
     }
     std::vector<int> selected;
     int tableViewNumberOfRowsInSection(UITableView&, int) override { return 200; }
-    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView& table,
-                                                                   const NSIndexPath& path) override {
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+        UITableView& table, const NSIndexPath& path) override {
         auto cell = table.dequeueReusableCellWithIdentifier("row");
         if (!cell) cell = UITableViewCell::create(UITableViewCellStyle::Default, "row");
         cell->textLabel()->setText("Row " + std::to_string(path.row));
@@ -141,7 +140,9 @@ class ReturnCounter : public UITextFieldDelegate {
 
 class AlertRecorder : public UIAlertViewDelegate {
   public:
-    void alertViewClickedButtonAtIndex(UIAlertView&, int index) override { clicked.push_back(index); }
+    void alertViewClickedButtonAtIndex(UIAlertView&, int index) override {
+        clicked.push_back(index);
+    }
     std::vector<int> clicked;
 };
 
@@ -242,7 +243,8 @@ TEST_F(DesktopWindowTest, AClickOnAButtonRunsItsActionAndAClickElsewhereDoesNot)
     button->setTitle("Login", UIControlStateNormal);
     int pressed = 0;
     auto owner = std::make_shared<int>(0);
-    button->addTarget(owner, [&](UIControl&) { ++pressed; }, UIControlEventTouchUpInside);
+    button->addTarget(
+        owner, [&](UIControl&) { ++pressed; }, UIControlEventTouchUpInside);
     view->addSubview(button);
     window_->refresh();
 
@@ -263,9 +265,9 @@ TEST_F(DesktopWindowTest, TypingIntoATextFieldShowsTheTextChineseAndReturnInclud
     view->addSubview(field);
     int keyboardShown = 0;
     int observer = 0;
-    NotificationCenter::defaultCenter().addObserver(
-        &observer, UIKeyboardWillShowNotification, nullptr,
-        [&](const Notification&) { ++keyboardShown; });
+    NotificationCenter::defaultCenter().addObserver(&observer, UIKeyboardWillShowNotification,
+                                                    nullptr,
+                                                    [&](const Notification&) { ++keyboardShown; });
     window_->refresh();
     auto [fx, fy] = pixelCentre(*field);
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), fx, fy));
@@ -353,10 +355,9 @@ TEST_F(DesktopWindowTest, AControlDragIsATwoFingerPinch) {
     photo->setBackgroundColor(UIColor(0, 0, 1, 1));
     std::vector<double> scales;
     auto owner = std::make_shared<int>(0);
-    auto pinch = std::make_shared<UIPinchGestureRecognizer>(
-        owner, [&](UIGestureRecognizer& g) {
-            scales.push_back(static_cast<UIPinchGestureRecognizer&>(g).scale());
-        });
+    auto pinch = std::make_shared<UIPinchGestureRecognizer>(owner, [&](UIGestureRecognizer& g) {
+        scales.push_back(static_cast<UIPinchGestureRecognizer&>(g).scale());
+    });
     photo->addGestureRecognizer(pinch);
     view->addSubview(photo);
     window_->refresh();
@@ -368,7 +369,8 @@ TEST_F(DesktopWindowTest, AControlDragIsATwoFingerPinch) {
     ASSERT_TRUE(xinput::keyDown("Control_L"));
     ASSERT_TRUE(xinput::press(1));
     double s = window_->scale();
-    for (int step = 1; step <= 4; ++step) ASSERT_TRUE(xinput::moveTo(id, px + int(10 * step * s), py));
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(xinput::moveTo(id, px + int(10 * step * s), py));
     ASSERT_TRUE(xinput::release(1));
     ASSERT_TRUE(xinput::keyUp("Control_L"));
     ASSERT_TRUE(waitFor([&] { return !scales.empty() && scales.back() > 1.9; }))
@@ -382,7 +384,8 @@ TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlert
     button->setFrame(Rect(0, 0, 320, 480));
     int behind = 0;
     auto owner = std::make_shared<int>(0);
-    button->addTarget(owner, [&](UIControl&) { ++behind; }, UIControlEventTouchUpInside);
+    button->addTarget(
+        owner, [&](UIControl&) { ++behind; }, UIControlEventTouchUpInside);
     view->addSubview(button);
     auto recorder = std::make_shared<AlertRecorder>();
     auto alert = UIAlertView::create(std::string("提示"), std::string("Log out?"), recorder,
@@ -418,8 +421,8 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
                              "<a id='yes' href='/next.html'>yes</a></body></html>",
                              200, "text/html; charset=utf-8"));
     server.route("GET", "/next.html",
-                 Reply::text("<html><head><title>Next</title></head><body>next</body></html>",
-                             200, "text/html; charset=utf-8"));
+                 Reply::text("<html><head><title>Next</title></head><body>next</body></html>", 200,
+                             "text/html; charset=utf-8"));
     server.route("GET", "/refused.html", Reply::text("refused", 200, "text/html"));
 
     auto view = showScreen();
@@ -489,7 +492,8 @@ TEST_F(DesktopWindowTest, APackagePageRunsNoScriptAndReadsNothingOutsideItsFolde
         "<script>document.title = 'script ran';</script></head><body>"
         "<img id='in' src='img/in.png'><img id='out' src='../secret.png'>"
         "<img id='escaped' src='..%2fsecret.png'><img id='link' src='img/link.png'>"
-        "<img id='abs' src='file://" + root.path() + "/secret.png'></body></html>"));
+        "<img id='abs' src='file://" +
+            root.path() + "/secret.png'></body></html>"));
 
     auto view = showScreen();
     auto web = UIWebView::create(Rect(0, 0, 320, 480));
@@ -503,8 +507,8 @@ TEST_F(DesktopWindowTest, APackagePageRunsNoScriptAndReadsNothingOutsideItsFolde
 
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Lesson");
     auto width = [&](const std::string& id) {
-        return web->stringByEvaluatingJavaScriptFromString(
-            "document.getElementById('" + id + "').naturalWidth");
+        return web->stringByEvaluatingJavaScriptFromString("document.getElementById('" + id +
+                                                           "').naturalWidth");
     };
     EXPECT_TRUE(waitFor([&] { return width("in") == "7"; })) << width("in");
     EXPECT_EQ(width("out"), "0");
@@ -514,8 +518,8 @@ TEST_F(DesktopWindowTest, APackagePageRunsNoScriptAndReadsNothingOutsideItsFolde
 }
 
 TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCamera) {
-    EXPECT_FALSE(UIImagePickerController::isSourceTypeAvailable(
-        UIImagePickerControllerSourceType::Camera));
+    EXPECT_FALSE(
+        UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera));
     testing_support::TemporaryFolder folder;
     auto picture = graphics::Image::filled(graphics::Color(0, 0.5, 1, 1), 12, 9);
     std::string path = folder / "holiday.png";
