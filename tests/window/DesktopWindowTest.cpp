@@ -416,7 +416,7 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
     ASSERT_TRUE(server.isRunning());
     using Reply = testing::HttpStandInServer::Reply;
     server.route("GET", "/page.html",
-                 Reply::text("<html><head><title>Members</title></head><body>"
+                 Reply::text("<html><head><title>Members</title></head><body style='background:#00ff00'>"
                              "<a id='no' href='/refused.html'>no</a>"
                              "<a id='yes' href='/next.html'>yes</a></body></html>",
                              200, "text/html; charset=utf-8"));
@@ -435,6 +435,18 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
     ASSERT_TRUE(waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
     ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Members");
+    // The page is shown over the web view's frame, and nowhere else.
+    auto [wx, wy] = pixelCentre(*web);
+    auto pixelAt = [&](int x, int y) {
+        auto shot = window_->capture();
+        return shot ? shot->pixel(x, y) : graphics::Rgba8{};
+    };
+    EXPECT_TRUE(waitFor([&] {
+        auto p = pixelAt(wx, wy);
+        return p.r == 0 && p.g == 255 && p.b == 0;
+    }));
+    auto above = pixelAt(wx, int(20 * window_->scale()));
+    EXPECT_FALSE(above.r == 0 && above.g == 255 && above.b == 0);
 
     // The page follows a link the delegate refuses: nothing is fetched.
     web->stringByEvaluatingJavaScriptFromString("document.getElementById('no').click()");
