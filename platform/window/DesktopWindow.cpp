@@ -783,7 +783,9 @@ std::uint64_t DesktopWindow::frameCount() const { return impl_->frames; }
 std::uint64_t DesktopWindow::paintCount() const { return impl_->paints; }
 
 unsigned long DesktopWindow::nativeWindowId() const {
-    GdkWindow* w = gtk_widget_get_window(impl_->area);
+    // The top-level window's: asking for the drawing area's own would make it a native window
+    // of its own, stacked over the web views. The drawing area fills the top level from (0, 0).
+    GdkWindow* w = gtk_widget_get_window(impl_->window);
     if (!w || !GDK_IS_X11_WINDOW(w)) return 0;
     return GDK_WINDOW_XID(w);
 }
@@ -793,7 +795,7 @@ bool DesktopWindow::isShowing() const {
 }
 
 graphics::ImagePtr DesktopWindow::capture() const {
-    GdkWindow* w = gtk_widget_get_window(impl_->area);
+    GdkWindow* w = gtk_widget_get_window(impl_->window);
     if (!w) return nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(w, 0, 0, impl_->width, impl_->height);
     if (!pixbuf) return nullptr;

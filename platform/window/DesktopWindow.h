@@ -76,8 +76,9 @@ class DesktopWindow {
     std::uint64_t frameCount() const;
     std::uint64_t paintCount() const;
 
-    // The X window of the drawing area (0 on other display servers), for input synthesis in
-    // tests, and the pixels the display server shows there now.
+    // The X window that shows the screen from its top-left corner (0 on other display
+    // servers), for input synthesis in tests, and the pixels the display server shows there now
+    // (web views included).
     unsigned long nativeWindowId() const;
     graphics::ImagePtr capture() const;
     // Whether the window is mapped and has painted at least once.
