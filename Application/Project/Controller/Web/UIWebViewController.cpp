@@ -34,8 +34,8 @@ namespace {
 
 bool startsWithNoCase(const std::string& text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
-    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
+    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
+        return p == std::tolower(static_cast<unsigned char>(t));
     });
 }
 
@@ -86,6 +86,9 @@ void UIWebViewController::viewDidLoad() {
         auto background = std::make_shared<UIImageView>(pageFrame);
         background->setImage(
             imageNamed(CommonUtils::screenHeightIs4Inch() ? "login4.png" : "login3.5.png"));
+        // It stays behind the whole page as the page grows with the screen.
+        background->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                        UIViewAutoresizingFlexibleHeight);
         view()->addSubview(background);
         view()->sendSubviewToBack(background);
     }
