@@ -48,7 +48,8 @@ class AppChangePasswordTest : public AppScreenTest {
     }
     bool submitAndWait() {
         ui.tapText("Confirm change");
-        return loop().runUntil([&] { return server.requestCount() >= 1 && screen->connDic.empty(); });
+        return loop().runUntil(
+            [&] { return server.requestCount() >= 1 && screen->connDic.empty(); });
     }
 
     std::shared_ptr<ChangePWDViewController> screen;

@@ -222,8 +222,8 @@ TEST_F(AppListScreenTest, OlderPagesLoadFromTheFooterUntilTheLastOne) {
     for (auto [pageNo, rows] : steps) {
         SCOPED_TRACE(pageNo);
         const std::size_t before = server.requestCount();
-        const double bottom = list->tableView->contentSize().height -
-                              list->tableView->bounds().size.height;
+        const double bottom =
+            list->tableView->contentSize().height - list->tableView->bounds().size.height;
         ui.scrollTo(list->tableView, {0, bottom});
         EXPECT_TRUE(list->reloading);
         ASSERT_TRUE(runUntilRequests(before + 1));
@@ -318,7 +318,8 @@ TEST_F(AppListScreenTest, EmptinessFooterRowBadgesAndRowHeights) {
     EXPECT_EQ(BaseListViewController::badgeText(12), "12");
 
     // Lines are 1.25 x the point size rounded up: a 14-point title line is 18, a 13-point
-    // content line 17. A short title alone stays at the 44 minimum; one content line adds its height + 10.
+    // content line 17. A short title alone stays at the 44 minimum; one content line adds its
+    // height + 10.
     EXPECT_DOUBLE_EQ(list->calculateCommonCellHeightWithTitle("Hi", "", {0, 0}, true), 44);
     EXPECT_DOUBLE_EQ(list->calculateCommonCellHeightWithTitle("Hi", "x", {0, 0}, true),
                      10 + 18 + 17 + 10 + 10);

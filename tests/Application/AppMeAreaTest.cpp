@@ -23,10 +23,10 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -66,7 +66,8 @@ class LogoutDelegate : public BaseAppDelegate {
 // A screen a row leads to, named by what made it.
 class Opened : public tpvlib::TpvRootViewController {
   public:
-    Opened(std::string what, Context moc) : TpvRootViewController(std::move(moc)), what(std::move(what)) {}
+    Opened(std::string what, Context moc)
+        : TpvRootViewController(std::move(moc)), what(std::move(what)) {}
     std::string what;
     std::weak_ptr<tpvlib::TpvRootViewController> parent;
     int height = -1;
@@ -141,7 +142,8 @@ class AppMeAreaTest : public AppScreenTest {
 TEST_F(AppMeAreaTest, MeScreenShowsTheMemberAndItsRowsLeadWhereTheySay) {
     auto me = std::make_shared<MeViewController>(moc, host);
     push(me);
-    for (const char* text : {"王伟", "Pelmar Trading", "清空缓存", "版本更新", "退出登录", "版本 V1.1.9"})
+    for (const char* text :
+         {"王伟", "Pelmar Trading", "清空缓存", "版本更新", "退出登录", "版本 V1.1.9"})
         EXPECT_TRUE(ui.isTextVisible(text)) << text;
     EXPECT_EQ(me->tableView->alpha(), 1);
     EXPECT_EQ(me->emptyMessageView, nullptr);
@@ -185,7 +187,8 @@ TEST_F(AppMeAreaTest, VersionReplies) {
     } cases[] = {
         {R"({"code":"200","content":{}})", "更新提示|目前已是最新版本!!", {}},
         {R"({"code":"220","content":{"updateUrl":"itms-services://?action=download-manifest&url=https://apps.example.com/pelmar.plist"}})",
-         "温馨提示|有新版本发布， 需要更新吗？", {kUpdateLink}},
+         "温馨提示|有新版本发布， 需要更新吗？",
+         {kUpdateLink}},
         {R"({"code":"220","content":{}})", "温馨提示|有新版本发布， 需要更新吗？", {}},
         {R"({"code":"500","content":{}})", "", {}},
     };
@@ -198,9 +201,11 @@ TEST_F(AppMeAreaTest, VersionReplies) {
         server.clearRequests();
         server.route("GET", "/CommonService/version", Reply::json(c.reply));
         ASSERT_TRUE(ui.selectRow(me->tableView, {1, 1}));
-        ASSERT_TRUE(loop().runUntil([&] { return server.requestCount() == 1 && me->connDic.empty(); }));
+        ASSERT_TRUE(
+            loop().runUntil([&] { return server.requestCount() == 1 && me->connDic.empty(); }));
         const auto request = server.requests()[0];
-        const Value envelope = Value::fromJSON(request.queryValue("ReqContent").value_or("")).value_or(Value());
+        const Value envelope =
+            Value::fromJSON(request.queryValue("ReqContent").value_or("")).value_or(Value());
         EXPECT_TRUE(envelope["special"].isDictionary()) << request.target;
         EXPECT_EQ(envelope["common"]["userId"].stringValue(), "1042");
         EXPECT_EQ(alertText(), c.prompt);
@@ -254,9 +259,11 @@ TEST_F(AppMeAreaTest, MoreScreenRowsDotFooterAndWhereEachLeads) {
     AppManager::instance().setUpdateURL(kUpdateLink);
     auto more = std::make_shared<MoreViewController>(moc, host, 411);
     push(more);
-    const std::vector<std::pair<NSIndexPath, std::string>> rows = {
-        {{0, 0}, "个人资料"}, {{0, 1}, "下载管理"}, {{1, 0}, "清空缓存"},
-        {{1, 1}, "问题反馈"}, {{1, 2}, "版本更新"}};
+    const std::vector<std::pair<NSIndexPath, std::string>> rows = {{{0, 0}, "个人资料"},
+                                                                   {{0, 1}, "下载管理"},
+                                                                   {{1, 0}, "清空缓存"},
+                                                                   {{1, 1}, "问题反馈"},
+                                                                   {{1, 2}, "版本更新"}};
     for (const auto& [path, title] : rows) {
         auto cell = more->moreTable->cellForRowAtIndexPath(path);
         ASSERT_NE(cell, nullptr) << title;
@@ -265,7 +272,9 @@ TEST_F(AppMeAreaTest, MoreScreenRowsDotFooterAndWhereEachLeads) {
         // Only the update row shows the red dot.
         int dots = 0;
         for (const auto& v : cell->subviews())
-            if (auto image = std::dynamic_pointer_cast<UIImageView>(v); image && image->frame() == Rect(118, 0, 20, 20)) ++dots;
+            if (auto image = std::dynamic_pointer_cast<UIImageView>(v);
+                image && image->frame() == Rect(118, 0, 20, 20))
+                ++dots;
         EXPECT_EQ(dots, title == "版本更新" ? 1 : 0) << title;
     }
     EXPECT_FALSE(ui.isTextVisible("联系我们"));
@@ -319,15 +328,17 @@ TEST_F(AppMeAreaTest, ContactPageShowsTheClientsTextsOneBelowAnother) {
     push(contact);
     EXPECT_EQ(contact->title(), "联系我们");
     std::vector<std::shared_ptr<UIView>> labels;
-    for (const char* key : {"contactName", "contactPhone", "contactAddress", "contactPostcode",
-                            "contactSupport"}) {
+    for (const char* key :
+         {"contactName", "contactPhone", "contactAddress", "contactPostcode", "contactSupport"}) {
         auto label = ui.findByText(platform::Settings::instance().string(key));
         ASSERT_NE(label, nullptr) << key;
         labels.push_back(label);
     }
     auto addressTitle = ui.findByText("地址:");
     ASSERT_NE(addressTitle, nullptr);
-    auto bottom = [](const std::shared_ptr<UIView>& v) { return v->frame().origin.y + v->frame().size.height; };
+    auto bottom = [](const std::shared_ptr<UIView>& v) {
+        return v->frame().origin.y + v->frame().size.height;
+    };
     EXPECT_EQ(labels[1]->frame().origin.y, bottom(labels[0]) + 5);
     EXPECT_EQ(addressTitle->frame().origin.y, bottom(labels[1]) + 5);
     // The address sits beside its title, the postcode below the address, the note 25 lower.
@@ -349,7 +360,7 @@ TEST_F(AppMeAreaTest, EditScreenKeepsTheValueForTheWholeRun) {
         {true, "电话编辑", "13800000000", true},
         {false, "邮箱编辑", "ww@example.com", true},
         {true, "电话编辑", "139", false},  // back without storing
-        {false, "邮箱编辑", "", true},      // an empty edit stores the empty text
+        {false, "邮箱编辑", "", true},     // an empty edit stores the empty text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

@@ -52,8 +52,8 @@ class AppWebPageScreenTest : public AppScreenTest {
         page->strTitle = "Pay fees";
         page->needShowImageSave = imageSave;
         page->needBackImag = backImage;
-        nav->presentViewController(tpvlib::TpvNavigationController::initWithRootViewController(page),
-                                   false);
+        nav->presentViewController(
+            tpvlib::TpvNavigationController::initWithRootViewController(page), false);
         ui.settle(1);
         return page;
     }
@@ -122,15 +122,15 @@ TEST_F(AppWebPageScreenTest, FailedLoadClosesTheActivityViewAndBackgroundPicture
 TEST_F(AppWebPageScreenTest, LongPressOnAPictureOffersCopyAndSave) {
     auto png = *platform::graphics::ImageIO::encodePNG(
         *platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(200, 10, 10), 6, 4));
-    server.route("GET", "/pic.png", Reply::text(std::string(png.begin(), png.end()), 200,
-                                                "image/png"));
+    server.route("GET", "/pic.png",
+                 Reply::text(std::string(png.begin(), png.end()), 200, "image/png"));
     const std::string picture = server.url("/pic.png");
     open("www.example.com/board", true);
     page->webView->finishLoad();
-    EXPECT_EQ(page->webView->evaluatedScripts(),
-              (std::vector<std::string>{
-                  "document.documentElement.style.webkitUserSelect='none';",
-                  "document.documentElement.style.webkitTouchCallout='none';"}));
+    EXPECT_EQ(
+        page->webView->evaluatedScripts(),
+        (std::vector<std::string>{"document.documentElement.style.webkitUserSelect='none';",
+                                  "document.documentElement.style.webkitTouchCallout='none';"}));
 
     // Outside a picture: no menu, and the next press is heard at once.
     pageShows(",P,BODY,HTML,", "");

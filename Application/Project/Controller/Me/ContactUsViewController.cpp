@@ -25,9 +25,8 @@ void ContactUsViewController::viewDidLoad() {
     setTitle("联系我们");
 }
 
-std::shared_ptr<UILabel> ContactUsViewController::addContent(const std::string& text,
-                                                             const Rect& rect,
-                                                             const std::shared_ptr<UIView>& parent) {
+std::shared_ptr<UILabel> ContactUsViewController::addContent(
+    const std::string& text, const Rect& rect, const std::shared_ptr<UIView>& parent) {
     auto label = std::make_shared<UILabel>(rect);
     label->setBackgroundColor(UIColor::clear());
     label->setFont(UIFont::systemFont(15));
@@ -57,14 +56,13 @@ void ContactUsViewController::initViews() {
     background->addSubview(name);
 
     const double x = name->frame().origin.x;
-    auto phone = addContent(settings.string("contactPhone"), Rect(x, bottom(*name) + 5, bw - 50, bh),
-                            background);
-    auto addressTitle =
-        addContent("地址:", Rect(x, bottom(*phone) + 5, bw - 50, bh), background);
-    auto address = addContent(settings.string("contactAddress"),
-                              Rect(right(*addressTitle), bottom(*phone) + 5,
-                                   bw - 20 - right(*addressTitle), bh),
-                              background);
+    auto phone = addContent(settings.string("contactPhone"),
+                            Rect(x, bottom(*name) + 5, bw - 50, bh), background);
+    auto addressTitle = addContent("地址:", Rect(x, bottom(*phone) + 5, bw - 50, bh), background);
+    auto address = addContent(
+        settings.string("contactAddress"),
+        Rect(right(*addressTitle), bottom(*phone) + 5, bw - 20 - right(*addressTitle), bh),
+        background);
     auto postcode = addContent(settings.string("contactPostcode"),
                                Rect(x, bottom(*address) + 5, bw - 50, bh), background);
     addContent(settings.string("contactSupport"), Rect(x, bottom(*postcode) + 25, bw - 50, bh),

@@ -23,9 +23,9 @@ class ContactUsViewController : public tpvlib::TpvRootViewController {
     void viewDidLoad() override;
     void initViews();
     // A wrapped label (up to 20 lines) sized to fit its text, added to the parent.
-    std::shared_ptr<platform::ui::UILabel> addContent(const std::string& text,
-                                                      const platform::ui::Rect& rect,
-                                                      const std::shared_ptr<platform::ui::UIView>& parent);
+    std::shared_ptr<platform::ui::UILabel> addContent(
+        const std::string& text, const platform::ui::Rect& rect,
+        const std::shared_ptr<platform::ui::UIView>& parent);
 
     std::shared_ptr<platform::ui::UIImageView> background;
 };

@@ -62,7 +62,8 @@ void MeAreaScreens::reset() {
 
 // ---- Commands ----
 
-void MeAreaActions::askClearCache(const std::shared_ptr<platform::ui::UIAlertViewDelegate>& screen) {
+void MeAreaActions::askClearCache(
+    const std::shared_ptr<platform::ui::UIAlertViewDelegate>& screen) {
     prompt("温馨提示", "您确定要清空所有缓存吗？", kClearCacheTag, screen);
 }
 
@@ -89,8 +90,8 @@ void MeAreaActions::loadVersion(tpvlib::TpvRootViewController& screen) {
     Value special = Value::dictionary(
         {{ProjectAPI::kApiURLKey, platform::Settings::instance().string("appServerBaseURL")},
          {ProjectAPI::kApiPrefixKey, ProjectAPI::kReqContentPattern}});
-    const std::string url = ProjectAPI::getRequestURL(
-        "CommonService", "version", AppManager::instance().common(), &special);
+    const std::string url = ProjectAPI::getRequestURL("CommonService", "version",
+                                                      AppManager::instance().common(), &special);
     screen.setupAsyncConnectorForUrl(url, datastore::CHECK_VERSION_TY)->fetchGets(url);
 }
 
@@ -101,7 +102,7 @@ void MeAreaActions::handleVersionReply(
             .value_or(Value());
     const Value content = CommonUtils::validateResult(reply, "content");
     const Value code = CommonUtils::validateResult(reply, "code");
-    const std::string codeText = code.isString() ? code.stringValue()
+    const std::string codeText = code.isString()   ? code.stringValue()
                                  : code.isNumber() ? std::to_string(code.intValue())
                                                    : std::string();
     if (codeText == "200") {

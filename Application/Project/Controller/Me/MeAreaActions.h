@@ -38,8 +38,9 @@ class MeAreaActions {
     static void loadVersion(tpvlib::TpvRootViewController& screen);
     // The version reply: "200" says the app is current, "220" keeps the update link and offers
     // it; any other code does nothing.
-    static void handleVersionReply(const platform::Bytes& data,
-                                   const std::shared_ptr<platform::ui::UIAlertViewDelegate>& screen);
+    static void handleVersionReply(
+        const platform::Bytes& data,
+        const std::shared_ptr<platform::ui::UIAlertViewDelegate>& screen);
     // OK of a prompt.
     static void onPromptAccepted(tpvlib::TpvRootViewController& screen,
                                  const platform::ui::UIAlertView& prompt);

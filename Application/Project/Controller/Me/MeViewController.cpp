@@ -71,8 +71,9 @@ void MeViewController::addLogout() {
         UIControlEventTouchUpInside);
     tableView->addSubview(logoutButton);
 
-    versionLabel = tpvlib::TpvLabel::create(Rect(10, 290, 300, 41), UIColor::fromRGB8(128, 128, 128),
-                                            UIColor::clear(), TpvCommonUtils::fontWithSize(12));
+    versionLabel =
+        tpvlib::TpvLabel::create(Rect(10, 290, 300, 41), UIColor::fromRGB8(128, 128, 128),
+                                 UIColor::clear(), TpvCommonUtils::fontWithSize(12));
     versionLabel->setTextAlignment(TextAlignment::Center);
     versionLabel->setText(std::string("版本 V") + MeAreaActions::kVersionText);
     tableView->addSubview(versionLabel);
@@ -102,15 +103,15 @@ std::optional<double> MeViewController::tableViewHeightForRowAtIndexPath(UITable
 std::shared_ptr<UITableViewCell> MeViewController::tableViewCellForRowAtIndexPath(
     UITableView& table, const NSIndexPath& path) {
     if (path.section == 0) {
-        auto cell =
-            std::dynamic_pointer_cast<OmtPersonalInfoCell>(table.dequeueReusableCellWithIdentifier(kInfoCellId));
+        auto cell = std::dynamic_pointer_cast<OmtPersonalInfoCell>(
+            table.dequeueReusableCellWithIdentifier(kInfoCellId));
         if (cell && !needReLoad) return cell;
         const auto& id = AppManager::instance().userId();
         const std::int32_t userId = id ? static_cast<std::int32_t>(std::atol(id->c_str())) : 0;
         const auto member = datastore::PelmarDBManager::instance().getUserInfoFromDB(userId);
         cell = BaseTextBoardCell::make<OmtPersonalInfoCell>(
-            kInfoCellId, std::weak_ptr<tpvlib::TpvImageDisplayerDelegate>(
-                             sharedAs<MeViewController>()));
+            kInfoCellId,
+            std::weak_ptr<tpvlib::TpvImageDisplayerDelegate>(sharedAs<MeViewController>()));
         cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
         cell->updateImage(member ? member->portraitName : std::nullopt, id.value_or(""));
         cell->nameLabel->setText(member ? member->chName.value_or("") : "");
@@ -119,16 +120,18 @@ std::shared_ptr<UITableViewCell> MeViewController::tableViewCellForRowAtIndexPat
         needReLoad = false;
         return cell;
     }
-    auto cell =
-        std::dynamic_pointer_cast<OmtMoreCell>(table.dequeueReusableCellWithIdentifier(kMoreCellId));
+    auto cell = std::dynamic_pointer_cast<OmtMoreCell>(
+        table.dequeueReusableCellWithIdentifier(kMoreCellId));
     if (!cell) cell = OmtMoreCell::create(UITableViewCellStyle::Value1, kMoreCellId);
     cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
-    cell->imageView()->setImage(imageNamed(path.row == 0 ? "release_cache.png" : "download_manager.png"));
+    cell->imageView()->setImage(
+        imageNamed(path.row == 0 ? "release_cache.png" : "download_manager.png"));
     cell->textLabel()->setText(path.row == 0 ? "清空缓存" : "版本更新");
     return cell;
 }
 
-void MeViewController::tableViewDidSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+void MeViewController::tableViewDidSelectRowAtIndexPath(UITableView& table,
+                                                        const NSIndexPath& path) {
     if (path.section == 0) {
         if (auto& make = MeAreaScreens::personalCard())
             CommonMethod::pushViewController(make(MOC, {}, 0), true);
@@ -188,10 +191,11 @@ void MeViewController::actionSheetClickedButtonAtIndex(UIActionSheet&, int index
                                        AppManager::instance().recommend(),
                                        platform::Settings::instance().string("sharePageURL"));
         } else {
-            auto alert = UIAlertView::create(
-                "",
-                "你的iPhone上还没有安装微信,无法使用此功能，使用微信可以方便的把你喜欢的作品分享给好友。",
-                {}, "取消", {"免费下载微信"});
+            auto alert =
+                UIAlertView::create("",
+                                    "你的iPhone上还没有安装微信,"
+                                    "无法使用此功能，使用微信可以方便的把你喜欢的作品分享给好友。",
+                                    {}, "取消", {"免费下载微信"});
             alert->show();
         }
     }

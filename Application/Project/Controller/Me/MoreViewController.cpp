@@ -51,9 +51,9 @@ void MoreViewController::addMoreTable() {
     const double e = TpvCommonUtils::currentOSVersion() >= 7 ? 10 : 0;
     const Rect b = view()->frame();
     const double statusBar = UIApplication::sharedApplication().statusBarFrame().size.height;
-    moreTable = UITableView::create(
-        Rect(e, 0, b.size.width - 2 * e, b.size.height - 44 - 48 - statusBar),
-        UITableViewStyle::Grouped);
+    moreTable =
+        UITableView::create(Rect(e, 0, b.size.width - 2 * e, b.size.height - 44 - 48 - statusBar),
+                            UITableViewStyle::Grouped);
     moreTable->setBackgroundColor(UIColor::clear());
     moreTable->setBackgroundView(nullptr);
     moreTable->setShowsVerticalScrollIndicator(false);
@@ -85,7 +85,7 @@ std::shared_ptr<UITableViewCell> MoreViewController::tableViewCellForRowAtIndexP
 }
 
 std::shared_ptr<UIView> MoreViewController::tableViewViewForFooterInSection(UITableView& table,
-                                                                           int section) {
+                                                                            int section) {
     if (section != 1) return nullptr;
     auto footer = UIView::create(Rect(0, 0, 320, 100));
     std::weak_ptr<MoreViewController> weak = sharedAs<MoreViewController>();

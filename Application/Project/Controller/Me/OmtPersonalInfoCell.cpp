@@ -10,8 +10,8 @@ namespace application {
 using namespace platform::ui;
 using tpvlib::TpvCommonUtils;
 
-OmtPersonalInfoCell::OmtPersonalInfoCell(
-    std::string reuseIdentifier, std::weak_ptr<tpvlib::TpvImageDisplayerDelegate> displayer)
+OmtPersonalInfoCell::OmtPersonalInfoCell(std::string reuseIdentifier,
+                                         std::weak_ptr<tpvlib::TpvImageDisplayerDelegate> displayer)
     : ECImageConsumerCell(UITableViewCellStyle::Default, std::move(reuseIdentifier),
                           std::move(displayer), {}) {
     headImage = std::make_shared<UIImageView>(Rect(15, 20, 70, 70));
