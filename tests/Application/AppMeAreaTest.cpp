@@ -209,7 +209,9 @@ TEST_F(AppMeAreaTest, VersionReplies) {
         EXPECT_TRUE(envelope["special"].isDictionary()) << request.target;
         EXPECT_EQ(envelope["common"]["userId"].stringValue(), "1042");
         EXPECT_EQ(alertText(), c.prompt);
-        if (ui.topAlert()) ASSERT_TRUE(ui.pressAlertButton("确定"));
+        if (ui.topAlert()) {
+            ASSERT_TRUE(ui.pressAlertButton("确定"));
+        }
         EXPECT_EQ(opened, c.openedOnOK);
         ui.settle(1);
     }
@@ -369,7 +371,9 @@ TEST_F(AppMeAreaTest, EditScreenKeepsTheValueForTheWholeRun) {
         push(edit);
         EXPECT_EQ(edit->title(), c.title);
         EXPECT_EQ(edit->tf->placeholder(), "请输入");
-        if (!c.typed.empty()) ASSERT_TRUE(ui.typeText(edit->tf, c.typed));
+        if (!c.typed.empty()) {
+            ASSERT_TRUE(ui.typeText(edit->tf, c.typed));
+        }
         if (c.store) {
             ASSERT_TRUE(ui.tapText("OK"));
         } else {

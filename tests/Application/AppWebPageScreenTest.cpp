@@ -115,7 +115,7 @@ TEST_F(AppWebPageScreenTest, FailedLoadClosesTheActivityViewAndBackgroundPicture
     auto background = std::dynamic_pointer_cast<UIImageView>(page->view()->subviews().front());
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->frame(), page->webView->frame());
-    page->webView->failLoad(platform::URLError(-1009, "offline"));
+    page->webView->failLoad(platform::URLError::make(-1009));
     EXPECT_FALSE(application::UIUtils::activityViewIsAnimating());
 }
 
