@@ -12,6 +12,8 @@
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
 #include "Application/Block/FrameworkElements/List/ConfigurableTextCell.h"
 #include "Application/Block/FrameworkElements/List/EmptyMessageView.h"
+#include "Application/Block/FrameworkElements/List/VerticalLayoutItemInfoCell.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
@@ -333,6 +335,40 @@ TEST_F(AppListScreenTest, EmptinessFooterRowBadgesAndRowHeights) {
                      10 + 35 + 17 + 10 + 10);
     // Header rows: 13-point title, minimum 20, nil title counts 10.
     EXPECT_DOUBLE_EQ(list->calculateHeaderCellHeightWithTitle(std::nullopt, "", {0, 0}), 20);
+}
+
+TEST_F(AppListScreenTest, CellBuildersGiveEachRowItsLookAndReuseCells) {
+    pushList();
+    auto& table = *list->tableView;
+    auto grouped = list->configureCommonGroupedCell("g", "Title", 3, "Body", {0, 0}, true, true, 6);
+    EXPECT_TRUE(grouped->dropShadow());
+    EXPECT_EQ(grouped->layer().cornerRadius(), 6);
+    EXPECT_EQ(grouped->subTitleLabel()->text(), "3");
+    EXPECT_FALSE(grouped->subTitleLabel()->isHidden());
+    EXPECT_EQ(grouped->accessoryType(), UITableViewCellAccessoryType::DisclosureIndicator);
+
+    auto plain = list->configurePlainCell("p", "Title", 0, "", {0, 0}, true,
+                                          UITableViewCellSelectionStyle::Gray);
+    EXPECT_FALSE(plain->dropShadow());
+    EXPECT_EQ(plain->layer().cornerRadius(), 0);
+    EXPECT_EQ(plain->accessoryType(), UITableViewCellAccessoryType::None);
+    EXPECT_EQ(plain->selectionStyle(), UITableViewCellSelectionStyle::Gray);
+    EXPECT_EQ(plain->separatorColor(), std::optional(UIColor::clear()));
+    EXPECT_TRUE(plain->subTitleLabel()->isHidden());
+
+    auto header = list->configureHeaderCell("h", "Today", 0, "", {0, 0}, false, 0);
+    EXPECT_EQ(header->gradientStartColor(), std::optional(UIColor::fromRGB8(246, 244, 241)));
+    EXPECT_EQ(header->titleLabel()->textColor(), UIColor::fromRGB8(98, 87, 87));
+
+    auto info = list->drawNoShadowVerticalInfoCell("T", "", "C", "v", false);
+    EXPECT_EQ(info->selectionStyle(), UITableViewCellSelectionStyle::None);
+
+    // The footer row carries the footer view and keeps no look of a row.
+    auto footer = list->drawFooterCell();
+    EXPECT_EQ(list->footerRefreshView->superview(), footer->contentView());
+    EXPECT_EQ(footer->selectionStyle(), UITableViewCellSelectionStyle::None);
+    EXPECT_EQ(footer->reuseIdentifier(), "footerCell");
+    (void)table;
 }
 
 }  // namespace
