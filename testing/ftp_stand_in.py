@@ -6,6 +6,7 @@ It prints "PORT <n>" once it listens, then one line per event so the test fixtur
   "CMD <command line>"   every command received (the PASS argument masked),
   "HELD <bytes>"         a download reached its hold point and waits for "release",
   "CUT <bytes>"          a download was cut after that many bytes,
+  "SENT <bytes>"         a download was handed whole to the connection,
   "OK <line>"            a control line from standard input was applied.
 
 Control lines on standard input (applied in order, each acknowledged with "OK"):
@@ -109,6 +110,8 @@ class StandInDTPHandler(DTPHandler):
     def close(self):
         if self._waiting is not None and not self._waiting.cancelled:
             self._waiting.cancel()
+        if not self._closed and not self.receive and self.transfer_finished:
+            say("SENT %d" % self.tot_bytes_sent)
         super().close()
 
 
