@@ -89,6 +89,10 @@ class UIWebView : public UIView {
 
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool s) { scalesPageToFit_ = s; }
+    // Whether the page's own scripts may run (pages from outside sources are shown without).
+    // Recorded for the engine; the stand-in runs no script either way.
+    bool javaScriptEnabled() const { return javaScriptEnabled_; }
+    void setJavaScriptEnabled(bool enabled) { javaScriptEnabled_ = enabled; }
     bool allowsInlineMediaPlayback() const { return inlineMedia_; }
     void setAllowsInlineMediaPlayback(bool a) { inlineMedia_ = a; }
     bool mediaPlaybackRequiresUserAction() const { return mediaNeedsAction_; }
@@ -125,6 +129,7 @@ class UIWebView : public UIView {
     std::vector<std::string> scripts_;
     ScriptResponder scriptResponder_;
     bool scalesPageToFit_ = false;
+    bool javaScriptEnabled_ = true;
     bool inlineMedia_ = false;
     bool mediaNeedsAction_ = true;
 };
