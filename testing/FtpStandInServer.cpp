@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace testing_support {
+namespace testing {
 
 namespace {
 // Debian's interpreter, which is where python3-pyftpdlib is installed, whatever python3 the
@@ -36,9 +36,9 @@ struct FtpStandInServer::Impl {
 
     bool waitFor(const std::function<bool()>& condition, double timeoutSeconds) const {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
-                                [&] { return condition() || ended; }) &&
-               condition();
+        return changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] {
+            return condition() || ended;
+        }) && condition();
     }
 
     void readLines() {
@@ -66,9 +66,10 @@ struct FtpStandInServer::Impl {
     }
 };
 
-FtpStandInServer::FtpStandInServer(std::filesystem::path root, Options options)
-    : impl_(std::make_unique<Impl>()) {
+FtpStandInServer::FtpStandInServer(std::filesystem::path root) : impl_(std::make_unique<Impl>()) {
     impl_->root = std::move(root);
+    std::error_code ec;
+    std::filesystem::create_directories(impl_->root, ec);
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return;
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -83,11 +84,8 @@ FtpStandInServer::FtpStandInServer(std::filesystem::path root, Options options)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string script = PELMAR_FTP_STAND_IN_SCRIPT;
     std::string rootArg = impl_->root.string();
-    std::vector<std::string> args = {kPython, script, "--root", rootArg};
-    if (!options.user.empty()) {
-        args.push_back("--user");
-        args.push_back(options.user);
-    }
+    std::vector<std::string> args = {kPython, script, "--root", rootArg, "--user",
+                                     std::string(kUser) + ":" + kPassword};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -130,6 +128,11 @@ std::uint16_t FtpStandInServer::port() const {
 }
 
 std::string FtpStandInServer::url(const std::string& path) const {
+    return std::string("ftp://") + kUser + ":" + kPassword + "@127.0.0.1:" +
+           std::to_string(port()) + path;
+}
+
+std::string FtpStandInServer::anonymousURL(const std::string& path) const {
     return "ftp://127.0.0.1:" + std::to_string(port()) + path;
 }
 
@@ -163,9 +166,7 @@ void FtpStandInServer::holdAfter(std::optional<std::uint64_t> bytes) {
     control(bytes ? "hold " + std::to_string(*bytes) : "hold off");
 }
 void FtpStandInServer::release() { control("release"); }
-void FtpStandInServer::announceSize(bool announce) {
-    control(announce ? "size on" : "size off");
-}
+void FtpStandInServer::announceSize(bool announce) { control(announce ? "size on" : "size off"); }
 void FtpStandInServer::refuseLogin(bool refuse) { control(refuse ? "login off" : "login on"); }
 void FtpStandInServer::throttle(std::uint64_t bytesPerSecond) {
     control(bytesPerSecond ? "slow " + std::to_string(bytesPerSecond) : "slow off");
@@ -210,4 +211,4 @@ bool FtpStandInServer::waitForLine(const std::function<bool(const std::string&)>
         timeoutSeconds);
 }
 
-}  // namespace testing_support
+}  // namespace testing

@@ -1,8 +1,10 @@
 #pragma once
 // FtpStandInServer: a real FTP server for the tests (Debian's pyftpdlib, driven by
-// testing/ftp_stand_in.py) on 127.0.0.1 at a port the system picks, serving one folder
-// read-only to anonymous users and, when asked, to one named user. The constructor returns once
-// the server listens; the destructor stops it and waits for it.
+// testing/ftp_stand_in.py) on 127.0.0.1 at a port the system picks, serving one folder (made
+// when missing): to the user kUser with full rights, and read-only to anonymous users (the
+// course and page packages are fetched anonymously). The constructor returns once the server
+// listens; the destructor stops it and waits for it. isRunning() is false when it could not
+// start.
 //
 // Faults on demand, each acknowledged by the server before the call returns, so that the next
 // transfer is sure to see it: cut every download after n bytes (426 on the control line),
@@ -20,16 +22,14 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace testing {
 
 class FtpStandInServer {
   public:
-    struct Options {
-        // "name:password" of a named user beside anonymous; empty for anonymous only.
-        std::string user;
-    };
+    static constexpr const char* kUser = "member";
+    static constexpr const char* kPassword = "stand-in";
 
-    explicit FtpStandInServer(std::filesystem::path root, Options options = {});
+    explicit FtpStandInServer(std::filesystem::path root);
     ~FtpStandInServer();
     FtpStandInServer(const FtpStandInServer&) = delete;
     FtpStandInServer& operator=(const FtpStandInServer&) = delete;
@@ -37,8 +37,11 @@ class FtpStandInServer {
     // False when the server could not be started (the tests then fail with that).
     bool isRunning() const;
     std::uint16_t port() const;
-    // "ftp://127.0.0.1:<port>" followed by the path as given ("/books/a.zip", "//books/a.zip").
+    // "ftp://member:stand-in@127.0.0.1:<port>" followed by path (which starts with "/").
     std::string url(const std::string& path) const;
+    // "ftp://127.0.0.1:<port>" followed by the path as given ("/books/a.zip", "//books/a.zip"),
+    // for anonymous logins.
+    std::string anonymousURL(const std::string& path) const;
     const std::filesystem::path& root() const;
 
     void cutAfter(std::optional<std::uint64_t> bytes);
@@ -66,4 +69,4 @@ class FtpStandInServer {
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace testing_support
+}  // namespace testing

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The tests' FTP server: pyftpdlib on 127.0.0.1, on a port the system picks, serving one folder
-read-only to anonymous users (and to one named user when --user NAME:PASSWORD is given).
+read-only to anonymous users and with full rights to the user --user NAME:PASSWORD, if given.
 
 It prints "PORT <n>" once it listens, then one line per event so the test fixture can follow:
   "CMD <command line>"   every command received (the PASS argument masked),
@@ -163,7 +163,7 @@ def main():
     authorizer.add_anonymous(args.root, perm="elr")
     if args.user:
         name, _, password = args.user.partition(":")
-        authorizer.add_user(name, password, args.root, perm="elr")
+        authorizer.add_user(name, password, args.root, perm="elradfmwMT")
     StandInHandler.authorizer = authorizer
     StandInHandler.passive_ports = None
     StandInHandler.auth_failed_timeout = 0

@@ -40,15 +40,22 @@ bool isFtpAddress(const std::string& url) {
 
 long errnoFor(CURLcode rc) {
     switch (rc) {
-        case CURLE_COULDNT_CONNECT: return ECONNREFUSED;
-        case CURLE_COULDNT_RESOLVE_HOST: return EHOSTUNREACH;
-        case CURLE_OPERATION_TIMEDOUT: return ETIMEDOUT;
+        case CURLE_COULDNT_CONNECT:
+            return ECONNREFUSED;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return EHOSTUNREACH;
+        case CURLE_OPERATION_TIMEDOUT:
+            return ETIMEDOUT;
         case CURLE_RECV_ERROR:
         case CURLE_PARTIAL_FILE:
-        case CURLE_GOT_NOTHING: return ECONNRESET;
-        case CURLE_SEND_ERROR: return EPIPE;
-        case CURLE_URL_MALFORMAT: return EINVAL;
-        default: return EIO;
+        case CURLE_GOT_NOTHING:
+            return ECONNRESET;
+        case CURLE_SEND_ERROR:
+            return EPIPE;
+        case CURLE_URL_MALFORMAT:
+            return EINVAL;
+        default:
+            return EIO;
     }
 }
 
@@ -81,7 +88,7 @@ struct FtpReadStream::Impl {
     bool finalReported = false;
     bool dispatching = false;
     bool dispatchPosted = false;
-    bool recvPaused = false;   // paused by us: unscheduled or reader behind
+    bool recvPaused = false;  // paused by us: unscheduled or reader behind
     bool readerBehind = false;
     std::optional<CURLcode> done;
     long lastReply = 0;
@@ -444,8 +451,7 @@ bool FtpReadStream::open() {
     curl_easy_setopt(impl.easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(impl.offset));
     if (impl.userName && !impl.userName->empty()) {
         curl_easy_setopt(impl.easy, CURLOPT_USERNAME, impl.userName->c_str());
-        curl_easy_setopt(impl.easy, CURLOPT_PASSWORD,
-                         impl.password ? impl.password->c_str() : "");
+        curl_easy_setopt(impl.easy, CURLOPT_PASSWORD, impl.password ? impl.password->c_str() : "");
     }
     if (impl.loop) impl.start();
     return true;

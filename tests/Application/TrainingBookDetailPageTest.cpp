@@ -33,7 +33,7 @@
 using namespace training;
 using namespace platform::ui;
 using platform::RunLoop;
-using testing_support::FtpStandInServer;
+using testing::FtpStandInServer;
 using testing_support::TemporaryFolder;
 namespace fs = std::filesystem;
 
@@ -90,7 +90,7 @@ class TrainingBookDetailPageTest : public AppTest {
     static platform::Bytes bytes(const std::string& text) { return {text.begin(), text.end()}; }
     static fs::path downloads() { return platform::AppHome::documents() / "download"; }
     // The address as the application server writes it.
-    std::string address(const std::string& name) { return server.url("") + "\\books\\" + name; }
+    std::string address(const std::string& name) { return server.anonymousURL("") + "\\books\\" + name; }
 
     std::shared_ptr<BookCommendDetailViewController> open(std::optional<std::string> url) {
         auto page = std::make_shared<BookCommendDetailViewController>(nullptr, std::move(url));
@@ -139,12 +139,13 @@ TEST_F(TrainingBookDetailPageTest, PackageIsDownloadedUnpackedAndShown) {
     ASSERT_TRUE(settle(page));
 
     auto& package = *page->package();
-    EXPECT_EQ(package.baseURL, server.url(""));
+    EXPECT_EQ(package.baseURL, server.anonymousURL(""));
     EXPECT_EQ(package.fileURL, "/books/b12.zip");
     EXPECT_EQ(package.zipPath, (downloads() / "b12.zip").string());
     EXPECT_EQ(package.folderPath, (downloads() / "b12").string());
     EXPECT_EQ(package.htmlPath, (downloads() / "b12/b12.html").string());
-    EXPECT_EQ(page->webview()->request()->url(), TzFTPTransferItem::fileURLWithPath(package.htmlPath));
+    EXPECT_EQ(page->webview()->request()->url(),
+              TzFTPTransferItem::fileURLWithPath(package.htmlPath));
     EXPECT_FALSE(page->webview()->javaScriptEnabled());
     EXPECT_EQ(TemporaryFolder::readFile(package.htmlPath), "<html>推荐书目</html>");
     RunLoop::main().advance(1);
@@ -191,7 +192,8 @@ TEST_F(TrainingBookDetailPageTest, UnusablePackagesAreRemovedAndReported) {
     };
     const std::vector<Case> cases = {
         {"entry climbing out", "z.writestr('bad.html', 'ok')\nz.writestr('../evil.html', 'x')"},
-        {"absolute entry", "z.writestr('bad.html', 'ok')\nz.writestr('/tmp/pelmar-evil.html', 'x')"},
+        {"absolute entry",
+         "z.writestr('bad.html', 'ok')\nz.writestr('/tmp/pelmar-evil.html', 'x')"},
         {"corrupt", ""},
     };
     for (const auto& c : cases) {
@@ -221,7 +223,7 @@ TEST_F(TrainingBookDetailPageTest, UnusablePackagesAreRemovedAndReported) {
 TEST_F(TrainingBookDetailPageTest, AddressesThatNameNoPackageSaySoAndFetchNothing) {
     const std::vector<std::optional<std::string>> addresses = {
         std::nullopt,
-        server.url("/books/b12.zip"),  // no backslash: no name
+        server.anonymousURL("/books/b12.zip"),  // no backslash: no name
         address(".."),
         address(".zip"),
         address("noextension"),
@@ -245,13 +247,12 @@ TEST_F(TrainingBookDetailPageTest, PageLoadsOnlyFilesOfItsPackage) {
     auto page = open(address("b12.zip"));
     ASSERT_TRUE(settle(page));
     auto& web = *page->webview();
-    auto inside = [&](const std::string& path) {
-        return TzFTPTransferItem::fileURLWithPath(path);
-    };
+    auto inside = [&](const std::string& path) { return TzFTPTransferItem::fileURLWithPath(path); };
     EXPECT_TRUE(web.followLink(platform::URLRequest(inside(downloads() / "b12/images/cover.png"))));
-    for (const std::string& url : {inside("/etc/passwd"), inside(downloads() / "b12.zip"),
-                                   inside(downloads() / "b12/../b12.zip"),
-                                   std::string("http://127.0.0.1/"), std::string("javascript:alert(1)")}) {
+    for (const std::string& url :
+         {inside("/etc/passwd"), inside(downloads() / "b12.zip"),
+          inside(downloads() / "b12/../b12.zip"), std::string("http://127.0.0.1/"),
+          std::string("javascript:alert(1)")}) {
         EXPECT_FALSE(web.followLink(platform::URLRequest(url))) << url;
     }
 }

@@ -21,7 +21,7 @@
 
 using namespace training;
 using platform::RunLoop;
-using testing_support::FtpStandInServer;
+using testing::FtpStandInServer;
 using testing_support::TemporaryFolder;
 namespace fs = std::filesystem;
 
@@ -39,7 +39,9 @@ class Listener : public TzFTPTransferDelegate {
         if (item.transferState() == TzFTPTransferStateFinished) finished = true;
         if (onState) onState();
     }
-    void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem&) override { log.push_back(name + ":progress"); }
+    void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem&) override {
+        log.push_back(name + ":progress");
+    }
 
     std::string name;
     std::vector<std::string>& log;
@@ -53,15 +55,19 @@ class TrainingDownloadManagerTest : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        ASSERT_TRUE(TemporaryFolder::writeFile(served / "training/c1.zip", std::string(50000, 'c')));
+        ASSERT_TRUE(
+            TemporaryFolder::writeFile(served / "training/c1.zip", std::string(50000, 'c')));
         ASSERT_TRUE(server.isRunning());
     }
     void TearDown() override {
-        for (auto& listener : manager()->listenerArray()) manager()->unRegisterListener(listener.get());
+        for (auto& listener : manager()->listenerArray())
+            manager()->unRegisterListener(listener.get());
         AppTest::TearDown();
     }
 
-    static std::shared_ptr<FTPDownloaderManager> manager() { return FTPDownloaderManager::instance(); }
+    static std::shared_ptr<FTPDownloaderManager> manager() {
+        return FTPDownloaderManager::instance();
+    }
 
     // Keys are local paths, unique per test because each test has its own folder.
     std::shared_ptr<DownloadInfo> record(const std::string& remote, const std::string& name) {
@@ -80,8 +86,8 @@ class TrainingDownloadManagerTest : public AppTest {
 };
 
 TEST_F(TrainingDownloadManagerTest, OneTransferPerLocalFileForTheWholeRun) {
-    auto first = record(server.url("/training/c1.zip"), "c1.zip");
-    auto second = record(server.url("/training/other.zip"), "c1.zip");
+    auto first = record(server.anonymousURL("/training/c1.zip"), "c1.zip");
+    auto second = record(server.anonymousURL("/training/other.zip"), "c1.zip");
     auto transfer = manager()->getTransferByDownloadInfo(first);
     ASSERT_TRUE(transfer);
     EXPECT_EQ(manager()->getTransferByDownloadInfo(second), transfer);
@@ -96,7 +102,7 @@ TEST_F(TrainingDownloadManagerTest, OneTransferPerLocalFileForTheWholeRun) {
     EXPECT_FALSE(manager()->getTransferByDownloadInfo(web));
     EXPECT_FALSE(manager()->transferListDict().contains(web->uniqueKey));
     EXPECT_FALSE(manager()->downloadInfoDict().contains(web->uniqueKey));
-    web->downloadPath = server.url("/training/c1.zip");
+    web->downloadPath = server.anonymousURL("/training/c1.zip");
     EXPECT_TRUE(manager()->getTransferByDownloadInfo(web));
 }
 
@@ -129,7 +135,8 @@ TEST_F(TrainingDownloadManagerTest, ItemsAreMadeFromTheRecord) {
 TEST_F(TrainingDownloadManagerTest, LocalNamesForRemoteFilesMustBePlain) {
     auto url = FTPDownloaderManager::localFileURLForRemoteFileName("c1.zip");
     ASSERT_TRUE(url);
-    EXPECT_EQ(TzFTPTransferItem::pathOfFileURL(*url), (platform::AppHome::documents() / "c1.zip").string());
+    EXPECT_EQ(TzFTPTransferItem::pathOfFileURL(*url),
+              (platform::AppHome::documents() / "c1.zip").string());
     for (const char* bad : {"", ".", "..", "a/b", "..\\x"}) {
         EXPECT_FALSE(FTPDownloaderManager::localFileURLForRemoteFileName(bad)) << bad;
     }
@@ -147,7 +154,7 @@ TEST_F(TrainingDownloadManagerTest, EveryReportReachesEachListenerInOrder) {
     manager()->registerListener(c);
     EXPECT_EQ(manager()->listenerArray().size(), 3u);
 
-    auto info = record(server.url("/training/c1.zip"), "c1.zip");
+    auto info = record(server.anonymousURL("/training/c1.zip"), "c1.zip");
     auto transfer = manager()->getTransferByDownloadInfo(info);
     ASSERT_TRUE(transfer->start());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return c->finished; }, 20));
@@ -195,7 +202,7 @@ TEST_F(TrainingDownloadManagerTest, ListenersComingAndGoingInsideAReport) {
         manager()->unRegisterListener(c.get());
         b->onState = nullptr;
     };
-    auto info = record(server.url("/training/c1.zip"), "c1.zip");
+    auto info = record(server.anonymousURL("/training/c1.zip"), "c1.zip");
     auto transfer = manager()->getTransferByDownloadInfo(info);
     ASSERT_TRUE(transfer->start());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return d->finished; }, 20));

@@ -20,7 +20,7 @@
 
 using namespace training;
 using platform::RunLoop;
-using testing_support::FtpStandInServer;
+using testing::FtpStandInServer;
 using testing_support::TemporaryFolder;
 namespace fs = std::filesystem;
 
@@ -59,7 +59,7 @@ class TrainingFTPHelperTest : public AppTest {
     // What a package page does: anonymous, the host part as the base, the page as delegate.
     void startAsAPage(const std::shared_ptr<Page>& page, const std::string& path) {
         FTPHelper& helper = FTPHelper::sharedInstance();
-        helper.urlString = server.url("");
+        helper.urlString = server.anonymousURL("");
         helper.uname = "";
         helper.pword = "";
         helper.delegate = page;
@@ -145,7 +145,7 @@ TEST_F(TrainingFTPHelperTest, EveryBreakdownReachesThePageAndLeavesNothing) {
         fs::create_directories(downloads());
         FTPHelper& helper = FTPHelper::sharedInstance();
         auto page = std::make_shared<Page>();
-        helper.urlString = own.url("");
+        helper.urlString = own.anonymousURL("");
         helper.uname = "";
         helper.pword = "";
         helper.delegate = page;
@@ -170,8 +170,8 @@ TEST_F(TrainingFTPHelperTest, ServerNamesThatAreNotOnePlainNameAreRefused) {
         auto page = std::make_shared<Page>();
         startAsAPage(page, path);
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->outcomes.empty(); }, 20));
-        EXPECT_EQ(page->outcomes,
-                  std::vector<std::string>{"failed: Download destination is not a plain file name.\n"});
+        EXPECT_EQ(page->outcomes, std::vector<std::string>{
+                                      "failed: Download destination is not a plain file name.\n"});
     }
     EXPECT_TRUE(filesIn(downloads()).empty());
     EXPECT_EQ(filesIn(documents), before);
@@ -203,12 +203,14 @@ TEST_F(TrainingFTPHelperTest, SilentServerFailsTheDownloadAfterTheIdleTimeOut) {
     startAsAPage(page, "/books/b12.zip");
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.waitUntilHeld(1, 0); }, 20));
     ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return !page->progress.empty() && page->progress.back() * body.size() >= 30000; }, 20));
+        [&] { return !page->progress.empty() && page->progress.back() * body.size() >= 30000; },
+        20));
     RunLoop::main().advance(FTPHelper::kIdleTimeout - 0.1);
     EXPECT_TRUE(page->outcomes.empty());
     RunLoop::main().advance(0.2);
-    EXPECT_EQ(page->outcomes, std::vector<std::string>{"failed: CFReadStreamGetError returned (1, " +
-                                                       std::to_string(ETIMEDOUT) + ")\n"});
+    EXPECT_EQ(page->outcomes,
+              std::vector<std::string>{"failed: CFReadStreamGetError returned (1, " +
+                                       std::to_string(ETIMEDOUT) + ")\n"});
     EXPECT_TRUE(filesIn(downloads()).empty());
     server.release();
 }

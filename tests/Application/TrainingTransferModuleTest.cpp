@@ -21,7 +21,7 @@
 
 using namespace training;
 using platform::RunLoop;
-using testing_support::FtpStandInServer;
+using testing::FtpStandInServer;
 using testing_support::TemporaryFolder;
 
 namespace {
@@ -54,8 +54,8 @@ class Recorder : public TzFTPTransferDelegate {
                            item.finishedSize(), item.fileSize(), RunLoop::isMainThread()});
     }
     void tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item) override {
-        reports.push_back({&transfer, &item, -2, std::nullopt, item.finishedSize(),
-                           item.fileSize(), RunLoop::isMainThread()});
+        reports.push_back({&transfer, &item, -2, std::nullopt, item.finishedSize(), item.fileSize(),
+                           RunLoop::isMainThread()});
     }
 
     std::vector<std::int32_t> states() const {
@@ -106,7 +106,7 @@ class TrainingTransferModuleTest : public AppTest {
     std::shared_ptr<TzFTPTransferItem> item(const std::string& remote, const std::string& local,
                                             std::uint64_t fileSize = 172534528) {
         auto it = std::make_shared<TzFTPTransferItem>();
-        it->setSrcURL(server.url(remote));
+        it->setSrcURL(server.anonymousURL(remote));
         it->setDestURL(TzFTPTransferItem::fileURLWithPath(local));
         it->setFileSize(fileSize);
         auto account = std::make_shared<TzFTPAccount>();
@@ -118,7 +118,8 @@ class TrainingTransferModuleTest : public AppTest {
 
     std::shared_ptr<TzFTPDownloader> downloader(const std::shared_ptr<TzFTPTransferItem>& it,
                                                 const std::shared_ptr<Recorder>& recorder) {
-        auto transfer = std::dynamic_pointer_cast<TzFTPDownloader>(TzFTPTransfer::transferWithItem(it));
+        auto transfer =
+            std::dynamic_pointer_cast<TzFTPDownloader>(TzFTPTransfer::transferWithItem(it));
         EXPECT_TRUE(transfer);
         transfer->setTransferItem(it);
         transfer->setDelegate(recorder);
@@ -186,9 +187,9 @@ TEST_F(TrainingTransferModuleTest, ArchiveKeepsTheFallbackNameAndTheStoredDirect
 
     std::vector<std::string> keys;
     for (auto& [key, value] : *archive.dictionaryEntries()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"itemID", "itemName", "srcURL", "destURL",
-                                              "fileSize", "finishedSize", "transferType",
-                                              "transferState", "account"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"itemID", "itemName", "srcURL", "destURL", "fileSize",
+                                              "finishedSize", "transferType", "transferState",
+                                              "account"}));
 }
 
 TEST_F(TrainingTransferModuleTest, FileURLsGiveTheirPathBackExactly) {
@@ -246,8 +247,8 @@ TEST_F(TrainingTransferModuleTest, WholeDownloadArrivesUnderItsNameOnlyWhenCompl
     EXPECT_EQ(it->transferState(), TzFTPTransferStateDownloading);
     ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
 
-    EXPECT_EQ(recorder->states(),
-              (std::vector<std::int32_t>{TzFTPTransferStateDownloading, TzFTPTransferStateFinished}));
+    EXPECT_EQ(recorder->states(), (std::vector<std::int32_t>{TzFTPTransferStateDownloading,
+                                                             TzFTPTransferStateFinished}));
     EXPECT_EQ(recorder->lastState().finishedSize, bodyA.size());
     EXPECT_EQ(it->fileSize(), bodyA.size());
     EXPECT_EQ(TemporaryFolder::readFile(path), bodyA);
@@ -268,6 +269,19 @@ TEST_F(TrainingTransferModuleTest, WholeDownloadArrivesUnderItsNameOnlyWhenCompl
     EXPECT_EQ(TemporaryFolder::readFile(path), bodyA);
 }
 
+TEST_F(TrainingTransferModuleTest, TheAccountIsWhatLogsIn) {
+    auto recorder = std::make_shared<Recorder>();
+    auto it = item("/books/b.zip", local / "b.zip");
+    it->account()->userName = FtpStandInServer::kUser;
+    it->account()->password = FtpStandInServer::kPassword;
+    auto transfer = downloader(it, recorder);
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    EXPECT_EQ(recorder->lastState().state, TzFTPTransferStateFinished);
+    EXPECT_EQ(server.commands("USER"), std::vector<std::string>{"USER member"});
+    EXPECT_EQ(TemporaryFolder::readFile(local / "b.zip"), bodyB);
+}
+
 TEST_F(TrainingTransferModuleTest, ResumedAfterACutAsksOnlyForTheMissingBytes) {
     std::string path = local / "a.zip";
     server.holdAfter(100000);
@@ -279,7 +293,8 @@ TEST_F(TrainingTransferModuleTest, ResumedAfterACutAsksOnlyForTheMissingBytes) {
         ASSERT_TRUE(transfer->start());
         ASSERT_TRUE(runUntil([&] { return it->finishedSize() == 100000; }));
     }
-    EXPECT_EQ(TemporaryFolder::readFile(TzFTPDownloader::temporaryPath(path)), bodyA.substr(0, 100000));
+    EXPECT_EQ(TemporaryFolder::readFile(TzFTPDownloader::temporaryPath(path)),
+              bodyA.substr(0, 100000));
     EXPECT_FALSE(std::filesystem::exists(path));
     server.release();
 
@@ -349,7 +364,8 @@ TEST_F(TrainingTransferModuleTest, BrokenTransfersFailAndLeaveNoFile) {
         auto recorder = std::make_shared<Recorder>();
         std::string path = into / "a.zip";
         auto it = std::make_shared<TzFTPTransferItem>();
-        it->setSrcURL(own.url(std::string(c.name) == "no such file" ? "/books/none.zip" : "/books/a.zip"));
+        it->setSrcURL(
+            own.anonymousURL(std::string(c.name) == "no such file" ? "/books/none.zip" : "/books/a.zip"));
         it->setDestURL(TzFTPTransferItem::fileURLWithPath(path));
         it->setFileSize(172534528);
         auto transfer = downloader(it, recorder);
@@ -367,7 +383,8 @@ TEST_F(TrainingTransferModuleTest, BrokenTransfersFailAndLeaveNoFile) {
 
 TEST_F(TrainingTransferModuleTest, WithNoSizeAnnouncedTheEndOfTheStreamFinishes) {
     server.announceSize(false);
-    for (std::uint64_t placeholder : {std::uint64_t(0), std::uint64_t(172534528), std::uint64_t(1000)}) {
+    for (std::uint64_t placeholder :
+         {std::uint64_t(0), std::uint64_t(172534528), std::uint64_t(1000)}) {
         SCOPED_TRACE(placeholder);
         auto recorder = std::make_shared<Recorder>();
         std::string path = local / ("a" + std::to_string(placeholder) + ".zip");
@@ -429,7 +446,8 @@ TEST_F(TrainingTransferModuleTest, TwoDownloadsAtOnceEachReportToTheirOwnDelegat
     ASSERT_TRUE(transferA->start());
     ASSERT_TRUE(transferB->start());
     // Both run at the same time: each stands at the server's hold point before either ends.
-    ASSERT_TRUE(runUntil([&] { return itemA->finishedSize() == 60000 && itemB->finishedSize() == 60000; }));
+    ASSERT_TRUE(
+        runUntil([&] { return itemA->finishedSize() == 60000 && itemB->finishedSize() == 60000; }));
     server.release();
     ASSERT_TRUE(runUntil([&] { return recorderA->ended() && recorderB->ended(); }));
 

@@ -18,7 +18,7 @@
 using platform::FtpReadStream;
 using platform::RunLoop;
 using Event = FtpReadStream::Event;
-using testing_support::FtpStandInServer;
+using testing::FtpStandInServer;
 using testing_support::TemporaryFolder;
 
 namespace {
@@ -57,12 +57,10 @@ class NetFtpReadStreamTest : public ::testing::Test {
         ASSERT_TRUE(TemporaryFolder::writeFile(folder / "books/a.zip", body));
         ASSERT_TRUE(server.isRunning());
     }
-    void TearDown() override {
-        platform::Clock::setReal();
-    }
+    void TearDown() override { platform::Clock::setReal(); }
 
     std::shared_ptr<FtpReadStream> openStream(Reader& reader, std::uint64_t offset = 0) {
-        auto stream = FtpReadStream::create(server.url("//books/a.zip"));
+        auto stream = FtpReadStream::create(server.anonymousURL("//books/a.zip"));
         stream->setTransferOffset(offset);
         stream->setFetchResourceInfo(true);
         stream->setClient(reader.client());
@@ -141,7 +139,7 @@ TEST_F(NetFtpReadStreamTest, BreakdownsAreErrorsNeverEnds) {
         FtpStandInServer own(root.path());
         c.fault(own);
         Reader reader;
-        auto stream = FtpReadStream::create(own.url("/books/a.zip"));
+        auto stream = FtpReadStream::create(own.anonymousURL("/books/a.zip"));
         stream->setFetchResourceInfo(true);
         stream->setClient(reader.client());
         stream->scheduleInRunLoop(RunLoop::current());
@@ -182,7 +180,7 @@ TEST_F(NetFtpReadStreamTest, IdleTimeOutIsCrossedOnTheManualClock) {
     platform::Clock::setManual();
     server.holdAfter(50000);
     Reader reader;
-    auto stream = FtpReadStream::create(server.url("/books/a.zip"));
+    auto stream = FtpReadStream::create(server.anonymousURL("/books/a.zip"));
     stream->setIdleTimeout(60);
     stream->setClient(reader.client());
     stream->scheduleInRunLoop(RunLoop::current());
@@ -200,7 +198,7 @@ TEST_F(NetFtpReadStreamTest, IdleTimeOutIsCrossedOnTheManualClock) {
 
 TEST_F(NetFtpReadStreamTest, ClosingInsideAnEventStopsEverything) {
     Reader reader;
-    auto stream = FtpReadStream::create(server.url("/books/a.zip"));
+    auto stream = FtpReadStream::create(server.anonymousURL("/books/a.zip"));
     int calls = 0;
     stream->setClient([&](FtpReadStream& s, Event) {
         ++calls;

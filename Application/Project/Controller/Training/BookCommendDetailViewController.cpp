@@ -29,7 +29,8 @@ void BookCommendDetailViewController::viewDidLoad() {
         std::static_pointer_cast<BookCommendDetailViewController>(shared_from_this());
     ZipPackagePage::Host host;
     host.showLoadingBar = [weak] {
-        if (auto page = weak.lock()) page->showAsyncLoadingView(tpvlib::TpvTextPool::textForKey("loadingTitle"), true);
+        if (auto page = weak.lock())
+            page->showAsyncLoadingView(tpvlib::TpvTextPool::textForKey("loadingTitle"), true);
     };
     host.closeLoadingBar = [weak] {
         if (auto page = weak.lock()) page->closeAsyncLoadingView();
@@ -44,8 +45,8 @@ void BookCommendDetailViewController::viewDidLoad() {
     package_ = std::make_shared<ZipPackagePage>(std::move(host));
 
     Rect bounds = view()->bounds();
-    webview_ = UIWebView::create(Rect(0, 0, bounds.size.width,
-                                      bounds.size.height - 44 - UIApplication::kStatusBarHeight));
+    webview_ = UIWebView::create(
+        Rect(0, 0, bounds.size.width, bounds.size.height - 44 - UIApplication::kStatusBarHeight));
     package_->prepareWebView(*webview_);
     webview_->setScalesPageToFit(true);
     webview_->setBackgroundColor(UIColor::clear());

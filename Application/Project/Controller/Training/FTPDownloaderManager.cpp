@@ -5,22 +5,24 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Application/Project/Controller/Training/FTPHelper/FTPHelper.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
-#include "Application/Project/Controller/Training/FTPHelper/FTPHelper.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Strings.h"
 
 namespace training {
 
-FTPDownloaderManager::FTPDownloaderManager() : defaultFTPAccount_(std::make_shared<TzFTPAccount>()) {}
+FTPDownloaderManager::FTPDownloaderManager()
+    : defaultFTPAccount_(std::make_shared<TzFTPAccount>()) {}
 
 std::shared_ptr<FTPDownloaderManager> FTPDownloaderManager::instance() {
     static std::shared_ptr<FTPDownloaderManager> manager(new FTPDownloaderManager());
     return manager;
 }
 
-void FTPDownloaderManager::registerListener(const std::shared_ptr<TzFTPTransferDelegate>& listener) {
+void FTPDownloaderManager::registerListener(
+    const std::shared_ptr<TzFTPTransferDelegate>& listener) {
     if (!listener) return;
     std::lock_guard lock(lock_);
     if (!isRegistered(listener.get())) listeners_.push_back(listener);
@@ -85,12 +87,14 @@ std::shared_ptr<TzFTPTransfer> FTPDownloaderManager::getTransferByItem(
     return transfer;
 }
 
-std::map<std::string, std::shared_ptr<TzFTPTransfer>> FTPDownloaderManager::transferListDict() const {
+std::map<std::string, std::shared_ptr<TzFTPTransfer>> FTPDownloaderManager::transferListDict()
+    const {
     std::lock_guard lock(lock_);
     return transfers_;
 }
 
-std::map<std::string, std::shared_ptr<DownloadInfo>> FTPDownloaderManager::downloadInfoDict() const {
+std::map<std::string, std::shared_ptr<DownloadInfo>> FTPDownloaderManager::downloadInfoDict()
+    const {
     std::lock_guard lock(lock_);
     return infos_;
 }
@@ -107,12 +111,13 @@ std::shared_ptr<DownloadInfo> FTPDownloaderManager::getDownloadInfoByUniqueKey(
     return it == infos_.end() ? nullptr : it->second;
 }
 
-std::map<std::string, std::shared_ptr<DownloadInfo>> FTPDownloaderManager::getAllDownloadingChapter()
-    const {
+std::map<std::string, std::shared_ptr<DownloadInfo>>
+FTPDownloaderManager::getAllDownloadingChapter() const {
     return downloadInfoDict();
 }
 
-std::optional<std::string> FTPDownloaderManager::localFileURLForRemoteFileName(const std::string& name) {
+std::optional<std::string> FTPDownloaderManager::localFileURLForRemoteFileName(
+    const std::string& name) {
     if (!FTPHelper::isPlainFileName(name)) return std::nullopt;
     std::string documents = platform::AppHome::documents().string();
     return TzFTPTransferItem::fileURLWithPath(documents + "/" + name);

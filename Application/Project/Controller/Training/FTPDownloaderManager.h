@@ -41,11 +41,13 @@ class FTPDownloaderManager : public TzFTPTransferDelegate,
 
     // The transfer of the record's key, made on first request; nothing when the record's
     // remote path is not an FTP address (and nothing is kept then).
-    std::shared_ptr<TzFTPTransfer> getTransferByDownloadInfo(const std::shared_ptr<DownloadInfo>& info);
+    std::shared_ptr<TzFTPTransfer> getTransferByDownloadInfo(
+        const std::shared_ptr<DownloadInfo>& info);
     // A new item from the record (the local folder made as one level when missing).
     std::shared_ptr<TzFTPTransferItem> getTransferItem(const DownloadInfo& info);
     // A new transfer of the item whose delegate is the manager.
-    std::shared_ptr<TzFTPTransfer> getTransferByItem(const std::shared_ptr<TzFTPTransferItem>& item);
+    std::shared_ptr<TzFTPTransfer> getTransferByItem(
+        const std::shared_ptr<TzFTPTransferItem>& item);
 
     std::map<std::string, std::shared_ptr<TzFTPTransfer>> transferListDict() const;
     std::map<std::string, std::shared_ptr<DownloadInfo>> downloadInfoDict() const;

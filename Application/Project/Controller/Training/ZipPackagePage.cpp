@@ -21,7 +21,8 @@ namespace {
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
     if (from.empty()) return;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
 }
@@ -117,7 +118,8 @@ void ZipPackagePage::packageUnusable() {
     removePlainFile(zipPath);
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(folderPath, ec))) {
-        for (const auto& entry : fs::directory_iterator(folderPath, ec)) fs::remove_all(entry.path(), ec);
+        for (const auto& entry : fs::directory_iterator(folderPath, ec))
+            fs::remove_all(entry.path(), ec);
     }
     if (host_.closeLoadingBar) host_.closeLoadingBar();
     if (host_.showBanner) host_.showBanner(kNoContentText);

@@ -119,7 +119,8 @@ struct FTPHelper::Transfer : std::enable_shared_from_this<Transfer> {
             }
             case FtpReadStream::Event::ErrorOccurred: {
                 auto error = stream.error().value_or(FtpReadStream::Error{});
-                fail(format("CFReadStreamGetError returned (%lld, %lld)\n", error.domain, error.code));
+                fail(format("CFReadStreamGetError returned (%lld, %lld)\n", error.domain,
+                            error.code));
                 break;
             }
             case FtpReadStream::Event::EndEncountered:
@@ -146,7 +147,9 @@ bool FTPHelper::isPlainFileName(std::string_view name) {
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-std::string FTPHelper::temporaryPath(const std::string& localPath) { return localPath + ".download"; }
+std::string FTPHelper::temporaryPath(const std::string& localPath) {
+    return localPath + ".download";
+}
 
 void FTPHelper::fetch(const std::string& path) {
     auto transfer = std::make_shared<Transfer>();

@@ -38,8 +38,13 @@ class Worker {
             }
             ready_.notify_all();
             loop.run();
-            std::lock_guard lock(mutex_);
-            loop_ = nullptr;
+            {
+                std::lock_guard lock(mutex_);
+                loop_ = nullptr;
+            }
+            // A task posted between the loop's end and the line above still runs (a stop that
+            // came as the transfer finished, say); nothing can be posted any more.
+            loop.runUntilIdle();
         });
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return loop_ != nullptr; });
@@ -99,14 +104,22 @@ bool isRegularFile(const std::string& path) {
 
 std::string errorMessage(int code) {
     switch (code) {
-        case TzFTPErrorOpenStream: return "Open Stream Error,Make sure you have the right access";
-        case TzFTPErrorShutdownByUser: return "Transfer Shutdown By User";
-        case TzFTPErrorRemoteRead: return "Remote File Read Error";
-        case TzFTPErrorLocalRead: return "Local File Read Error";
-        case TzFTPErrorLocalWrite: return "Local File Write Error";
-        case TzFTPErrorLocalNotFound: return "Local File Not Found";
-        case TzFTPErrorNoMoreBytes: return "No More Bytes For Read";
-        default: return {};
+        case TzFTPErrorOpenStream:
+            return "Open Stream Error,Make sure you have the right access";
+        case TzFTPErrorShutdownByUser:
+            return "Transfer Shutdown By User";
+        case TzFTPErrorRemoteRead:
+            return "Remote File Read Error";
+        case TzFTPErrorLocalRead:
+            return "Local File Read Error";
+        case TzFTPErrorLocalWrite:
+            return "Local File Write Error";
+        case TzFTPErrorLocalNotFound:
+            return "Local File Not Found";
+        case TzFTPErrorNoMoreBytes:
+            return "No More Bytes For Read";
+        default:
+            return {};
     }
 }
 
@@ -146,7 +159,8 @@ struct TzFTPDownloader::Run {
         if (!transfer) return;
         auto keepItem = item;
         RunLoop::main().post([transfer, keepItem, error] {
-            if (auto delegate = transfer->delegate()) delegate->tzFTPTransfer(*transfer, *keepItem, error);
+            if (auto delegate = transfer->delegate())
+                delegate->tzFTPTransfer(*transfer, *keepItem, error);
         });
     }
 
@@ -237,8 +251,8 @@ struct TzFTPDownloader::Run {
             failWith(TzFTPErrorLocalWrite);
             return;
         }
-        writeFd = ::open(temporary().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                         0600);
+        writeFd = ::open(temporary().c_str(),
+                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (writeFd < 0) failWith(TzFTPErrorLocalWrite);
     }
 
@@ -255,7 +269,8 @@ struct TzFTPDownloader::Run {
         }
         std::size_t written = 0;
         while (written < static_cast<std::size_t>(n)) {
-            ssize_t w = writeFd < 0 ? -1 : ::write(writeFd, buffer + written, std::size_t(n) - written);
+            ssize_t w =
+                writeFd < 0 ? -1 : ::write(writeFd, buffer + written, std::size_t(n) - written);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 failWith(TzFTPErrorLocalWrite);
@@ -281,15 +296,22 @@ struct TzFTPDownloader::Run {
     void handle(FtpReadStream& stream, FtpReadStream::Event event) {
         if (ended) return;
         switch (event) {
-            case FtpReadStream::Event::OpenCompleted: opened(stream); break;
-            case FtpReadStream::Event::HasBytesAvailable: bytesAvailable(stream); break;
+            case FtpReadStream::Event::OpenCompleted:
+                opened(stream);
+                break;
+            case FtpReadStream::Event::HasBytesAvailable:
+                bytesAvailable(stream);
+                break;
             case FtpReadStream::Event::ErrorOccurred:
                 if (auto e = stream.error()) {
-                    TPV_LOG("FTP stream error (%ld, %ld): %s", e->domain, e->code, e->message.c_str());
+                    TPV_LOG("FTP stream error (%ld, %ld): %s", e->domain, e->code,
+                            e->message.c_str());
                 }
                 failWith(TzFTPErrorOpenStream);
                 break;
-            case FtpReadStream::Event::EndEncountered: endEncountered(); break;
+            case FtpReadStream::Event::EndEncountered:
+                endEncountered();
+                break;
         }
     }
 
@@ -408,7 +430,8 @@ bool TzFTPDownloader::stop() {
     if (!item) return true;
     auto run = impl_->run;
     auto stopNow = [run, item, owner = weak_from_this()] {
-        TzFTPError error = errorWithCode(TzFTPErrorShutdownByUser, errorMessage(TzFTPErrorShutdownByUser));
+        TzFTPError error =
+            errorWithCode(TzFTPErrorShutdownByUser, errorMessage(TzFTPErrorShutdownByUser));
         std::string destination = TzFTPTransferItem::pathOfFileURL(item->destURL()).value_or("");
         if (run) run->closeStreams();
         item->setFinishedSize(0);
@@ -422,7 +445,8 @@ bool TzFTPDownloader::stop() {
             run->end();
         } else if (auto transfer = owner.lock()) {
             RunLoop::main().post([transfer, item, error] {
-                if (auto delegate = transfer->delegate()) delegate->tzFTPTransfer(*transfer, *item, error);
+                if (auto delegate = transfer->delegate())
+                    delegate->tzFTPTransfer(*transfer, *item, error);
             });
         }
     };

@@ -82,7 +82,8 @@ platform::Value TzFTPTransferItem::encodeWithCoder() {
     return archive;
 }
 
-std::shared_ptr<TzFTPTransferItem> TzFTPTransferItem::initWithCoder(const platform::Value& archive) {
+std::shared_ptr<TzFTPTransferItem> TzFTPTransferItem::initWithCoder(
+    const platform::Value& archive) {
     if (!archive.isDictionary()) return nullptr;
     auto item = std::make_shared<TzFTPTransferItem>();
     if (const std::string* id = archive["itemID"].string()) item->itemID_ = *id;
@@ -120,7 +121,8 @@ std::optional<std::string> TzFTPTransferItem::pathOfFileURL(const std::string& u
     std::string rest = url.substr(url.find(':') + 1);
     if (rest.rfind("//", 0) == 0) {
         std::size_t slash = rest.find('/', 2);
-        std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+        std::string host =
+            rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
         if (!host.empty() && host != "localhost") return std::nullopt;
         rest = slash == std::string::npos ? std::string() : rest.substr(slash);
     }
