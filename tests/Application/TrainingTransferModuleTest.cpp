@@ -381,6 +381,22 @@ TEST_F(TrainingTransferModuleTest, BrokenTransfersFailAndLeaveNoFile) {
     }
 }
 
+TEST_F(TrainingTransferModuleTest, LocalWriteErrorFailsOnceWithNothingAfter) {
+    auto recorder = std::make_shared<Recorder>();
+    std::string path = local / "missing-folder/a.zip";
+    auto it = item("/books/a.zip", path);
+    auto transfer = downloader(it, recorder);
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(recorder->states(),
+              (std::vector<std::int32_t>{TzFTPTransferStateDownloading, TzFTPTransferStateFailed}));
+    EXPECT_EQ(recorder->lastState().errorCode, TzFTPErrorLocalWrite);
+    EXPECT_EQ(recorder->reports.back().state, TzFTPTransferStateFailed);
+    EXPECT_EQ(recorder->progressCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(local / "missing-folder"));
+}
+
 TEST_F(TrainingTransferModuleTest, WithNoSizeAnnouncedTheEndOfTheStreamFinishes) {
     server.announceSize(false);
     for (std::uint64_t placeholder :
