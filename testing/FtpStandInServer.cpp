@@ -138,7 +138,7 @@ std::string FtpStandInServer::anonymousURL(const std::string& path) const {
 
 const std::filesystem::path& FtpStandInServer::root() const { return impl_->root; }
 
-void FtpStandInServer::control(const std::string& line) {
+void FtpStandInServer::control(const std::string& line) const {
     if (impl_->toServer < 0) return;
     std::size_t before;
     {
@@ -173,6 +173,9 @@ void FtpStandInServer::throttle(std::uint64_t bytesPerSecond) {
 }
 
 std::vector<std::string> FtpStandInServer::commands() const {
+    // The server prints what it received before it answers; its answer to this line comes
+    // after all of that.
+    control("sync");
     std::lock_guard lock(impl_->mutex);
     std::vector<std::string> out;
     for (const auto& line : impl_->lines) {

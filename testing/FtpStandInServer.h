@@ -52,7 +52,8 @@ class FtpStandInServer {
     // Bytes per second; 0 for full speed.
     void throttle(std::uint64_t bytesPerSecond);
 
-    // Every command received so far, as "VERB argument".
+    // Every command received so far, as "VERB argument". The server is asked to answer first,
+    // so that every command it took before the call is in.
     std::vector<std::string> commands() const;
     // Commands whose verb is the given one (upper case), in order.
     std::vector<std::string> commands(const std::string& verb) const;
@@ -64,7 +65,7 @@ class FtpStandInServer {
                      double timeoutSeconds = 10) const;
 
   private:
-    void control(const std::string& line);
+    void control(const std::string& line) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -16,6 +16,7 @@ Control lines on standard input (applied in order, each acknowledged with "OK"):
   size on | size off     answer SIZE, or refuse it (502) so that no size is announced
   login on | login off   accept logins, or refuse every one (530)
   slow <bytes/s> | slow off   throttle downloads
+  sync                   nothing but the acknowledgement (all earlier lines are out)
 End of standard input stops the server.
 """
 
