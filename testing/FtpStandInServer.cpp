@@ -84,8 +84,8 @@ FtpStandInServer::FtpStandInServer(std::filesystem::path root) : impl_(std::make
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string script = PELMAR_FTP_STAND_IN_SCRIPT;
     std::string rootArg = impl_->root.string();
-    std::vector<std::string> args = {kPython, script, "--root", rootArg, "--user",
-                                     std::string(kUser) + ":" + kPassword};
+    std::vector<std::string> args = {kPython, script,   "--root",
+                                     rootArg, "--user", std::string(kUser) + ":" + kPassword};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -128,8 +128,8 @@ std::uint16_t FtpStandInServer::port() const {
 }
 
 std::string FtpStandInServer::url(const std::string& path) const {
-    return std::string("ftp://") + kUser + ":" + kPassword + "@127.0.0.1:" +
-           std::to_string(port()) + path;
+    return std::string("ftp://") + kUser + ":" + kPassword +
+           "@127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::string FtpStandInServer::anonymousURL(const std::string& path) const {

@@ -364,8 +364,8 @@ TEST_F(TrainingTransferModuleTest, BrokenTransfersFailAndLeaveNoFile) {
         auto recorder = std::make_shared<Recorder>();
         std::string path = into / "a.zip";
         auto it = std::make_shared<TzFTPTransferItem>();
-        it->setSrcURL(
-            own.anonymousURL(std::string(c.name) == "no such file" ? "/books/none.zip" : "/books/a.zip"));
+        it->setSrcURL(own.anonymousURL(std::string(c.name) == "no such file" ? "/books/none.zip"
+                                                                             : "/books/a.zip"));
         it->setDestURL(TzFTPTransferItem::fileURLWithPath(path));
         it->setFileSize(172534528);
         auto transfer = downloader(it, recorder);

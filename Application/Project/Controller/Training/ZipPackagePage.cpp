@@ -71,20 +71,96 @@ bool ZipPackagePage::derive(const std::string& address) {
     return true;
 }
 
-void ZipPackagePage::openPackage(const std::optional<std::string>& address) {
-    if (!address || !derive(*address)) {
-        if (address) TPV_LOG("No usable package in the address %s", address->c_str());
+std::shared_ptr<platform::ui::UIWebView> ZipPackagePage::webView() const {
+    return host_.webView ? host_.webView() : nullptr;
+}
+
+bool ZipPackagePage::openAddress(const std::string& address) {
+    if (derive(address)) {
+        // One level; the download folder is made at start.
+        ::mkdir(folderPath.c_str(), 0700);
+        return true;
+    }
+    TPV_LOG("No usable package in the address %s", address.c_str());
+    if (host_.showBanner) host_.showBanner(kNoContentText);
+    return false;
+}
+
+void ZipPackagePage::showPackage(bool checkPage) {
+    if (!application::CommonMethod::isExist(zipPath)) {
+        if (host_.showLoadingBar) host_.showLoadingBar();
+        downloadFileWithURL(fileURL);
+    } else if (checkPage && application::CommonMethod::isExist(htmlPath)) {
+        if (auto web = webView()) loadURL(htmlPath, *web);
+    } else {
+        zipFileWithURL(zipPath);
+    }
+}
+
+void ZipPackagePage::open(Form form, const std::optional<std::string>& address) {
+    form_ = form;
+    remotePage_ = false;
+    std::optional<std::string> given = address;
+    if (form == Form::InformationContent && given && given->rfind("ftp", 0) != 0) given.reset();
+    if (!given) {
+        url.reset();
         if (host_.showBanner) host_.showBanner(kNoContentText);
         return;
     }
-    // One level; the download folder is made at start.
-    ::mkdir(folderPath.c_str(), 0700);
-    if (application::CommonMethod::isExist(zipPath)) {
-        zipFileWithURL(zipPath);
-    } else {
-        if (host_.showLoadingBar) host_.showLoadingBar();
-        downloadFileWithURL(fileURL);
+    switch (form) {
+        case Form::SummaryOrDocument:
+            if (given->rfind("ftp:", 0) == 0) {
+                if (openAddress(*given)) showPackage(true);
+            } else if (given->rfind("http:", 0) == 0) {
+                url = given;
+                if (auto web = webView()) loadWebURL(*given, *web);
+            }
+            break;
+        case Form::BookDetail:
+            if (openAddress(*given)) showPackage(false);
+            break;
+        case Form::BookList:
+            if (given->rfind("ftp://", 0) == 0) {
+                if (openAddress(*given)) showPackage(false);
+            } else if (auto web = webView()) {
+                url = given;
+                remotePage_ = true;
+                web->setJavaScriptEnabled(true);
+                web->loadRequest(platform::URLRequest(platform::strings::percentEscape(*given)));
+            }
+            break;
+        case Form::InformationContent:
+            if (!openAddress(*given)) break;
+            if (application::CommonMethod::isExist(zipPath) && sizeOfFileAtPath(zipPath) != 0) {
+                zipFileWithURL(zipPath);
+                break;
+            }
+            if (sizeOfFileAtPath(zipPath) == 0) {
+                removePlainFile(zipPath);
+                clearFolder(true);
+            }
+            if (host_.showLoadingBar) host_.showLoadingBar();
+            downloadFileWithURL(fileURL);
+            break;
     }
+}
+
+void ZipPackagePage::loadWebURL(const std::string& address, platform::ui::UIWebView& webView) {
+    if (host_.showLoadingBar) host_.showLoadingBar();
+    remotePage_ = true;
+    webView.setJavaScriptEnabled(true);
+    platform::URLRequest request(platform::strings::percentEscape(address), kRemotePageTimeout);
+    request.setCachePolicy(platform::URLRequest::CachePolicy::ReloadIgnoringLocalCacheData);
+    webView.loadRequest(request);
+}
+
+void ZipPackagePage::webViewDidFinishLoad(platform::ui::UIWebView&) {
+    if (remotePage_ && host_.closeLoadingBar) host_.closeLoadingBar();
+}
+
+void ZipPackagePage::webViewDidFailLoadWithError(platform::ui::UIWebView&,
+                                                 const platform::URLError&) {
+    if (remotePage_ && host_.closeLoadingBar) host_.closeLoadingBar();
 }
 
 void ZipPackagePage::downloadFileWithURL(const std::string& remotePath) {
@@ -103,6 +179,7 @@ void ZipPackagePage::zipFileWithURL(const std::string& packagePath) {
         downloadFileWithURL(fileURL);
         return;
     }
+    ::mkdir(folderPath.c_str(), 0700);
     std::string error;
     if (!platform::ZipArchive::unpack(packagePath, folderPath, &error)) {
         TPV_LOG("Package %s cannot be unpacked: %s", fileName.c_str(), error.c_str());
@@ -125,7 +202,20 @@ void ZipPackagePage::packageUnusable() {
     if (host_.showBanner) host_.showBanner(kNoContentText);
 }
 
+void ZipPackagePage::clearFolder(bool removeFolder) {
+    // Only the folder derived from a plain name inside the download folder, never through a
+    // link.
+    if (folderPath.empty()) return;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folderPath, ec))) return;
+    for (const auto& entry : fs::directory_iterator(folderPath, ec))
+        fs::remove_all(entry.path(), ec);
+    if (removeFolder) fs::remove(folderPath, ec);
+}
+
 void ZipPackagePage::loadURL(const std::string& path, platform::ui::UIWebView& webView) {
+    remotePage_ = false;
+    webView.setJavaScriptEnabled(false);
     webView.loadRequest(platform::URLRequest(TzFTPTransferItem::fileURLWithPath(path)));
 }
 
@@ -144,11 +234,16 @@ void ZipPackagePage::dataDownloadFailed(const std::string& reason) {
     if (host_.closeLoadingBar) host_.closeLoadingBar();
     if (host_.showBanner) host_.showBanner(kNetworkFailedText);
     removePlainFile(zipPath);
+    if (form_ == Form::InformationContent) clearFolder(true);
 }
 
 bool ZipPackagePage::webViewShouldStartLoadWithRequest(platform::ui::UIWebView&,
                                                        const platform::URLRequest& request,
                                                        platform::ui::UIWebViewNavigationType) {
+    if (remotePage_) {
+        const std::string& address = request.url();
+        return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+    }
     if (folderPath.empty()) return false;
     std::optional<std::string> path = TzFTPTransferItem::pathOfFileURL(request.url());
     if (!path) return false;
