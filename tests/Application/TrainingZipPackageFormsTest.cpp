@@ -64,7 +64,7 @@ class TrainingZipPackageFormsTest : public AppTest {
         return RunLoop::main().runUntil(
             [&] {
                 return web->request().has_value() ||
-                       !events.empty() && events.back().rfind("banner", 0) == 0;
+                       (!events.empty() && events.back().rfind("banner", 0) == 0);
             },
             20);
     }
