@@ -90,7 +90,9 @@ class TrainingBookDetailPageTest : public AppTest {
     static platform::Bytes bytes(const std::string& text) { return {text.begin(), text.end()}; }
     static fs::path downloads() { return platform::AppHome::documents() / "download"; }
     // The address as the application server writes it.
-    std::string address(const std::string& name) { return server.anonymousURL("") + "\\books\\" + name; }
+    std::string address(const std::string& name) {
+        return server.anonymousURL("") + "\\books\\" + name;
+    }
 
     std::shared_ptr<BookCommendDetailViewController> open(std::optional<std::string> url) {
         auto page = std::make_shared<BookCommendDetailViewController>(nullptr, std::move(url));
@@ -188,20 +190,25 @@ TEST_F(TrainingBookDetailPageTest, FailedDownloadSaysSoAndKeepsNoPackage) {
 TEST_F(TrainingBookDetailPageTest, UnusablePackagesAreRemovedAndReported) {
     struct Case {
         const char* name;
-        std::string entries;  // Python writing into z; empty for bytes that are no zip at all
+        // Python writing into z; empty for bytes that are no zip at all, "empty" for no bytes
+        std::string entries;
     };
     const std::vector<Case> cases = {
         {"entry climbing out", "z.writestr('bad.html', 'ok')\nz.writestr('../evil.html', 'x')"},
         {"absolute entry",
          "z.writestr('bad.html', 'ok')\nz.writestr('/tmp/pelmar-evil.html', 'x')"},
         {"corrupt", ""},
+        {"empty", "empty"},
     };
+    std::size_t fetched = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tpvlib::TpvUIUtils::resetForTesting();
         std::string archive = served / "books/bad.zip";
         if (c.entries.empty()) {
             ASSERT_TRUE(TemporaryFolder::writeFile(archive, std::string(4000, 'z')));
+        } else if (c.entries == "empty") {
+            ASSERT_TRUE(TemporaryFolder::writeFile(archive, std::string()));
         } else {
             pythonZip(archive, c.entries);
         }
@@ -215,6 +222,7 @@ TEST_F(TrainingBookDetailPageTest, UnusablePackagesAreRemovedAndReported) {
         EXPECT_EQ(filesBelow(downloads()), std::vector<std::string>{"bad"});
         EXPECT_FALSE(fs::exists(platform::AppHome::documents() / "evil.html"));
         EXPECT_FALSE(fs::exists("/tmp/pelmar-evil.html"));
+        EXPECT_EQ(server.commands("RETR").size(), ++fetched) << "fetched once";
         nav_->popViewControllerAnimated(false);
         RunLoop::main().runUntilIdle();
     }

@@ -226,6 +226,12 @@ void ZipPackagePage::prepareWebView(platform::ui::UIWebView& webView) {
 
 void ZipPackagePage::downloadFinished() {
     if (host_.closeLoadingBar) host_.closeLoadingBar();
+    // An empty file just fetched is no package: fetching it again would only loop.
+    if (sizeOfFileAtPath(zipPath) == 0) {
+        TPV_LOG("Package %s arrived empty", fileName.c_str());
+        packageUnusable();
+        return;
+    }
     zipFileWithURL(zipPath);
 }
 
