@@ -26,34 +26,36 @@ namespace {
 
 constexpr const char* kTemporarySuffix = ".download";
 
-// A thread that runs its own run loop until stopped: the worker of one start.
+// A thread that runs its own run loop until stopped: the worker of one start. What the thread
+// uses is shared with it, so that a worker let go of on its own thread (it is then detached)
+// leaves the thread nothing that has gone.
 class Worker {
   public:
-    Worker() {
-        thread_ = std::thread([this] {
+    Worker() : state_(std::make_shared<State>()) {
+        thread_ = std::thread([state = state_] {
             RunLoop& loop = RunLoop::current();
             {
-                std::lock_guard lock(mutex_);
-                loop_ = &loop;
+                std::lock_guard lock(state->mutex);
+                state->loop = &loop;
             }
-            ready_.notify_all();
+            state->ready.notify_all();
             loop.run();
             {
-                std::lock_guard lock(mutex_);
-                loop_ = nullptr;
+                std::lock_guard lock(state->mutex);
+                state->loop = nullptr;
             }
             // A task posted between the loop's end and the line above still runs (a stop that
             // came as the transfer finished, say); nothing can be posted any more.
             loop.runUntilIdle();
         });
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return loop_ != nullptr; });
+        std::unique_lock lock(state_->mutex);
+        state_->ready.wait(lock, [this] { return state_->loop != nullptr; });
     }
 
     ~Worker() {
         stop();
         if (!thread_.joinable()) return;
-        if (thread_.get_id() == std::this_thread::get_id()) {
+        if (isCurrent()) {
             thread_.detach();
         } else {
             thread_.join();
@@ -62,30 +64,33 @@ class Worker {
 
     // False when the worker has ended (the task is not run).
     bool post(std::function<void()> task) {
-        std::lock_guard lock(mutex_);
-        if (!loop_) return false;
-        loop_->post(std::move(task));
+        std::lock_guard lock(state_->mutex);
+        if (!state_->loop) return false;
+        state_->loop->post(std::move(task));
         return true;
     }
 
     // Ends the loop once the tasks posted before have run.
     void stop() {
-        std::lock_guard lock(mutex_);
-        if (loop_) loop_->stop();
+        std::lock_guard lock(state_->mutex);
+        if (state_->loop) state_->loop->stop();
     }
 
     void join() {
         stop();
-        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+        if (thread_.joinable() && !isCurrent()) thread_.join();
     }
 
     bool isCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
 
   private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ready;
+        RunLoop* loop = nullptr;
+    };
+    std::shared_ptr<State> state_;
     std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    RunLoop* loop_ = nullptr;
 };
 
 // Removes a plain file (or a link, never what it points to); folders and other things are
