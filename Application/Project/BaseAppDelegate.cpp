@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Logger/LogUploader.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -205,6 +206,7 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     applyCurrentLanguage();
     prepareDataStores();
     TpvCommonUtils::parserDeviceSystemInfo();
+    MeAreaScreens::registerBuiltScreens();
 
     arrangeSolidColorNavigationBar();
     generateConnectionIdentifier();
@@ -238,8 +240,9 @@ void BaseAppDelegate::prepareMessagingKit() {
         config.cipherConstant = std::move(*constant);
     } else {
         // Without the constant no session key can be agreed on with the user server.
-        TPV_LOG("No usable session-key constant is configured (48 hex digits); the messaging "
-                "kit runs plain");
+        TPV_LOG(
+            "No usable session-key constant is configured (48 hex digits); the messaging "
+            "kit runs plain");
     }
     vocen::setVocenConfig(std::move(config));
 }
