@@ -240,9 +240,8 @@ void BaseAppDelegate::prepareMessagingKit() {
         config.cipherConstant = std::move(*constant);
     } else {
         // Without the constant no session key can be agreed on with the user server.
-        TPV_LOG(
-            "No usable session-key constant is configured (48 hex digits); the messaging "
-            "kit runs plain");
+        TPV_LOG("No usable session-key constant is configured (48 hex digits); the messaging "
+                "kit runs plain");
     }
     vocen::setVocenConfig(std::move(config));
 }
