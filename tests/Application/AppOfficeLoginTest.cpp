@@ -228,7 +228,6 @@ TEST_F(AppOfficeLoginTest, AnHttpsOfficeIsAskedOverHttps) {
     auto form = openForm();
     ASSERT_TRUE(ui.typeText(form->passwordField, "x"));
     ASSERT_TRUE(ui.typeText(form->userNameField, "admin"));
-    std::string failedUrl;
     ui.tap(form->loginButton);
     ASSERT_TRUE(loop().runUntil([&] { return form->connDic.empty() && !bannerText().empty(); }));
     EXPECT_EQ(server.requestCount(), 0u);  // the plain-http server never saw a request
