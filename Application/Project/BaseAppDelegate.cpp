@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Logger/LogUploader.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -206,6 +207,7 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     applyCurrentLanguage();
     prepareDataStores();
     TpvCommonUtils::parserDeviceSystemInfo();
+    MeAreaScreens::registerBuiltScreens();
 
     arrangeSolidColorNavigationBar();
     generateConnectionIdentifier();
