@@ -8,8 +8,10 @@
 
 #include "Application/Project/BaseAppDelegate.h"
 #include "app/DefaultSettings.h"
+#include "app/ScreenLog.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Device.h"
@@ -50,6 +52,12 @@ bool configure(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (!configure(argc, argv)) return 2;
+    // No window on a display here: each screen shown goes to a PNG and a line on the output.
+    app::ScreenLog screens(app::screenFolderFromArguments(argc, argv), stdout);
+    platform::RunLoop::main().post([&screens] {
+        std::string error;
+        if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
+    });
     try {
         return platform::ui::UIApplicationMain(argc, argv,
                                                std::make_shared<application::BaseAppDelegate>());
