@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "Application/Project/Controller/Account/LoginViewController.h"
+#include "Application/Project/Controller/Account/SplashViewController.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Logger/LogUploader.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -26,11 +30,15 @@
 #include "platform/services/CrashReport.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/services/WXApi.h"
+#include "platform/uikit/CAAnimation.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
@@ -355,6 +363,123 @@ void BaseAppDelegate::registerNotify() {
     UIApplication::sharedApplication().registerForRemoteNotificationTypes(
         platform::ui::UIRemoteNotificationTypeBadge | platform::ui::UIRemoteNotificationTypeSound |
         platform::ui::UIRemoteNotificationTypeAlert);
+}
+
+// ---- The window's screens ----
+
+std::shared_ptr<SplashViewController> BaseAppDelegate::splashVC() {
+    if (!splashVC_) {
+        splashVC_ = std::make_shared<SplashViewController>();
+        splashVC_->setDelegate(std::static_pointer_cast<SplashViewControllerDelegate>(
+            weak_from_this().lock()));
+    }
+    return splashVC_;
+}
+
+std::shared_ptr<HomepageContainerViewController> BaseAppDelegate::homepageContainer() {
+    if (!homepageContainer_)
+        homepageContainer_ = HomepageContainerViewController::create(DataProvider::instance()->MOC());
+    return homepageContainer_;
+}
+
+std::shared_ptr<tpvlib::TpvNavigationController> BaseAppDelegate::homepageContainerNav() {
+    if (!homepageContainerNav_)
+        homepageContainerNav_ = std::make_shared<tpvlib::TpvNavigationController>(homepageContainer());
+    return homepageContainerNav_;
+}
+
+void BaseAppDelegate::showSplash() {
+    if (window_) window_->setRootViewController(splashVC());
+}
+
+std::shared_ptr<LoginViewController> BaseAppDelegate::makeLoginScreen() {
+    auto container = homepageContainer();
+    auto login = LoginViewController::create(container->MOC, container);
+    login->setDelegate(std::static_pointer_cast<UserLoginViewControllerDelegate>(
+        weak_from_this().lock()));
+    return login;
+}
+
+void BaseAppDelegate::endSplash(SplashViewController* /*sender*/) {
+    if (userLoginVC_) return;
+    userLoginVC_ = makeLoginScreen();
+    userLoginVC_->view()->setHidden(true);
+    if (AppManager::instance().isAutoLogout())
+        userLoginVC_->autoLogin();
+    else
+        userLoginVC_->bringToFront();
+}
+
+bool BaseAppDelegate::loginSuccessful(LoginViewController& /*sender*/) {
+    goHomePage();
+    iChatInstance::instance()->dologin(AppManager::instance().userId().value_or(""));
+    return true;
+}
+
+void BaseAppDelegate::goHomePage() {
+    clearSplashViewIfNeeded();
+    // A login screen that showed itself lies on the window over the root; the home container
+    // must not stay behind it.
+    if (userLoginVC_ && userLoginVC_->isViewLoaded()) userLoginVC_->view()->removeFromSuperview();
+    switchViews(homepageContainerNav());
+}
+
+void BaseAppDelegate::switchViews(const std::shared_ptr<platform::ui::UIViewController>& controller) {
+    if (!window_ || !controller) return;
+    auto fade = std::make_shared<platform::ui::CATransition>();
+    fade->setDuration(kFadeDuration);
+    fade->type = platform::ui::kCATransitionFade;
+    window_->layer().addAnimation(fade, "transition");
+    if (premiereNav_ && premiereNav_->isViewLoaded()) {
+        premiereNav_->view()->setHidden(true);
+        premiereNav_->view()->removeFromSuperview();
+    }
+    controller->view()->setHidden(false);
+    window_->setRootViewController(controller);
+    premiereNav_ = controller;
+}
+
+void BaseAppDelegate::clearSplashViewIfNeeded() {
+    splashVC_.reset();
+    UIApplication::sharedApplication().setStatusBarHidden(false,
+                                                          platform::ui::UIStatusBarAnimation::Fade);
+}
+
+void BaseAppDelegate::clearSplash() {
+    if (splashVC_ && splashVC_->isViewLoaded()) splashVC_->view()->removeFromSuperview();
+    splashVC_.reset();
+}
+
+void BaseAppDelegate::clearLogin() {
+    if (userLoginVC_ && userLoginVC_->isViewLoaded()) userLoginVC_->view()->removeFromSuperview();
+    userLoginVC_.reset();
+}
+
+void BaseAppDelegate::clearHomepageViewController() {
+    if (homepageContainer_) homepageContainer_->cancelConnectionAndImageLoading();
+    homepageContainer_.reset();
+    homepageContainerNav_.reset();
+}
+
+void BaseAppDelegate::logout() {
+    if (!userLoginVC_) return;
+    clearLogin();
+    iChatInstance::instance()->dologout();
+    userLoginVC_ = makeLoginScreen();
+    if (window_) {
+        const platform::ui::Rect bounds = window_->frame();
+        userLoginVC_->view()->setFrame(platform::ui::Rect(0, 0, bounds.size.width,
+                                                          bounds.size.height));
+        window_->setRootViewController(userLoginVC_);
+    }
+    AppManager::instance().setIsFromLogout(true);
+    tpvlib::TpvCoreDataUtils::doDelete(DataProvider::instance()->MOC(), "ChatGroupDataModal");
+}
+
+void BaseAppDelegate::saveContext() {
+    const auto& context = DataProvider::instance()->MOC();
+    if (context && context->hasChanges() && !context->save())
+        TPV_LOG("Unresolved error %s, %s", "save failed", "the context could not be saved");
 }
 
 }  // namespace application
