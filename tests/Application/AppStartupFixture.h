@@ -26,6 +26,8 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/UiDriver.h"
