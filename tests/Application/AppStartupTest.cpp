@@ -325,3 +325,68 @@ TEST_F(AppStartupTest, AFailedLoginConnectionEndsInAFreshLoginScreen) {
     ASSERT_TRUE(waitFor([&] { return delegate_->userLoginVC() != login; }));
     EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
 }
+
+TEST_F(AppStartupTest, TheActivationCodeButtonAnswersByStatus) {
+    struct Case {
+        const char* typed;
+        const char* code;  // null: the sandbox's own answer
+        const char* message;
+    } cases[] = {
+        {"Demo@Example.com", nullptr, "登录密码已经发到您的邮箱，请查收！"},
+        {"no-at-sign", nullptr, "邮箱输入不正确。"},
+        {"stranger@example.com", nullptr, "账号不存在！"},
+        {"demo@example.com", "203", "邮件发送失败。"},
+        {"demo@example.com", "null", "1001"},
+    };
+    launch();
+    auto login = endSplash();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.code)
+            sandbox_->appServer().route(
+                "POST", "/CommonService/ActivationEmail",
+                HttpStandInServer::Reply::json(std::string("{\"code\":") +
+                                               (std::string(c.code) == "null"
+                                                    ? "null"
+                                                    : "\"" + std::string(c.code) + "\"") +
+                                               "}"));
+        driver_.clearText(login->userName());
+        driver_.typeText(login->userName(), c.typed);
+        driver_.dismissKeyboard();
+        tap(login->registerButton());
+        EXPECT_FALSE(login->registerButton()->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return driver_.topAlert() != nullptr; }));
+        EXPECT_EQ(driver_.topAlert()->title(), "提示");
+        EXPECT_EQ(driver_.topAlert()->message(), c.message);
+        driver_.pressAlertButton(0);
+        EXPECT_TRUE(login->registerButton()->isEnabled());
+    }
+    auto sent = requestsTo("/CommonService/ActivationEmail");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(envelopeOf(sent[0])["special"]["email"], Value("demo@example.com"));
+}
+
+TEST_F(AppStartupTest, TheSplashDirectoryLoadEndsTheSplashWhateverTheReply) {
+    struct Case {
+        const char* what;
+        const char* body;
+    } cases[] = {
+        {"members", nullptr},
+        {"refused", "{\"code\":\"500\"}"},
+        {"null list", "{\"code\":\"200\",\"content\":{\"userList\":null}}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.body)
+            sandbox_->appServer().route("GET", "/UserService/UserProfile",
+                                        HttpStandInServer::Reply::json(c.body));
+        relaunch();
+        auto splash = delegate_->splashVC();
+        splash->loadData();
+        ASSERT_TRUE(waitFor([&] { return delegate_->userLoginVC() != nullptr; }));
+        EXPECT_FALSE(delegate_->isEndsplahsed());  // the delegate's own timer has not run
+        auto pages = requestsTo("/UserService/UserProfile");
+        ASSERT_FALSE(pages.empty());
+        EXPECT_EQ(envelopeOf(pages.back())["special"], Value::dictionary({{"invokeType", 5}}));
+    }
+}

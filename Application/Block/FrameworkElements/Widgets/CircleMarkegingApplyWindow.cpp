@@ -16,6 +16,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITouch.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 
 using namespace platform::ui;
@@ -220,8 +221,14 @@ void CircleMarkegingApplyWindow::dismiss(int type) {
     dismissCustomizedAlertAnimationIsOverWithUIView(nullptr, type);
 }
 
-void CircleMarkegingApplyWindow::touchesEnded(const UITouchList&, const UIEvent&) {
-    // Only touches outside the controls come this far: the buttons and the text box keep theirs.
+void CircleMarkegingApplyWindow::touchesEnded(const UITouchList& touches, const UIEvent&) {
+    // A touch that ends on the popup itself (backdrop, card, title, message) cancels; the
+    // buttons and the text box keep theirs, even when they pass them on.
+    for (const auto& touch : touches) {
+        for (auto v = touch ? touch->view() : nullptr; v; v = v->superview()) {
+            if (dynamic_cast<UIControl*>(v.get()) || dynamic_cast<UITextView*>(v.get())) return;
+        }
+    }
     dismiss(kCancel);
 }
 
