@@ -306,6 +306,7 @@ struct HttpStandInServer::Impl {
     std::vector<std::thread> connectionThreads;
     std::uint64_t releaseGeneration = 0;
     std::size_t held = 0;
+    std::size_t closedWhileHeld = 0;
 
     void acceptLoop() {
         while (true) {
@@ -454,16 +455,33 @@ struct HttpStandInServer::Impl {
         return std::get<Reply>(found);
     }
 
-    // Holds the reply back until the test releases it; false when the server stops instead.
-    bool holdUntilReleased() {
+    // Whether the client has closed (or reset) its end of the connection.
+    static bool clientHasClosed(int fd) {
+        pollfd p{fd, POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+
+    // Holds the reply back until the test releases it; false when the server stops or the
+    // client closes the connection instead (the latter is counted).
+    bool holdUntilReleased(int fd) {
         std::unique_lock lock(mutex);
         std::uint64_t generation = releaseGeneration;
         ++held;
         changed.notify_all();
-        changed.wait(lock, [&] { return stopping || releaseGeneration != generation; });
+        bool closed = false;
+        // The client's side is looked at between waits, so a cancelled exchange is seen.
+        while (!changed.wait_for(lock, std::chrono::milliseconds(5),
+                                 [&] { return stopping || releaseGeneration != generation; })) {
+            if (clientHasClosed(fd)) {
+                closed = true;
+                ++closedWhileHeld;
+                break;
+            }
+        }
         --held;
         changed.notify_all();
-        return !stopping;
+        return !stopping && !closed;
     }
 
     // Pauses between pieces of a slow reply; false when the server stops meanwhile.
@@ -476,7 +494,7 @@ struct HttpStandInServer::Impl {
     bool sendReply(int fd, const Request& request, const Reply& reply) {
         using Kind = Reply::Kind;
         if (reply.kind == Kind::CloseWithoutReply) return false;
-        if (reply.kind == Kind::StallBeforeHeaders && !holdUntilReleased()) return false;
+        if (reply.kind == Kind::StallBeforeHeaders && !holdUntilReleased(fd)) return false;
 
         bool headRequest = request.method == "HEAD";
         bool withBody = statusHasBody(reply.status);
@@ -500,7 +518,7 @@ struct HttpStandInServer::Impl {
         head += "\r\n";
         if (!sendAll(fd, head)) return false;
 
-        if (reply.kind == Kind::StallAfterHeaders && !holdUntilReleased()) return false;
+        if (reply.kind == Kind::StallAfterHeaders && !holdUntilReleased(fd)) return false;
         if (headRequest || !withBody) return keepAlive;
 
         std::string_view body = reply.body;
@@ -508,7 +526,7 @@ struct HttpStandInServer::Impl {
             std::string_view firstHalf = body.substr(0, body.size() / 2);
             if (!sendAll(fd, firstHalf) || reply.kind == Kind::CloseMidBody) return false;
             body.remove_prefix(firstHalf.size());
-            if (!holdUntilReleased()) return false;
+            if (!holdUntilReleased(fd)) return false;
         }
         std::size_t pieceSize = reply.pieceSize > 0 ? reply.pieceSize : body.size();
         bool first = true;
@@ -615,6 +633,17 @@ std::size_t HttpStandInServer::stalledCount() const {
 bool HttpStandInServer::waitForStalled(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, timeout, [&] { return impl_->held >= count; });
+}
+
+std::size_t HttpStandInServer::closedWhileStalledCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->closedWhileHeld;
+}
+
+bool HttpStandInServer::waitForClosedWhileStalled(std::size_t count,
+                                                  std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, timeout, [&] { return impl_->closedWhileHeld >= count; });
 }
 
 void HttpStandInServer::releaseStalled() {

@@ -9,8 +9,9 @@
 // and wait for it with waitForRequests() instead of sleeping.
 //
 // Replies can be any status with any header fields and body, go out slowly in pieces, be held
-// back (before or after the header block) until releaseStalled() or stop(), or be no reply at
-// all: the connection is closed, either at once or in the middle of the body.
+// back (before or after the header block) until releaseStalled() or stop() (or until the client
+// closes the connection, which is counted), or be no reply at all: the connection is closed,
+// either at once or in the middle of the body.
 //
 // Handlers run on the server's connection threads; one that waits for the test must give up
 // after a bound, or stop() waits for it.
@@ -108,6 +109,11 @@ class HttpStandInServer {
     std::size_t stalledCount() const;
     bool waitForStalled(std::size_t count,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Replies that were held back when the client closed the connection (a cancelled
+    // exchange); such a reply is dropped.
+    std::size_t closedWhileStalledCount() const;
+    bool waitForClosedWhileStalled(
+        std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Lets every reply held back so far go on.
     void releaseStalled();
 

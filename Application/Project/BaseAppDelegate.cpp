@@ -23,7 +23,9 @@
 #include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
@@ -33,6 +35,7 @@
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -152,9 +155,7 @@ void BaseAppDelegate::prepareDataStores() {
 }
 
 void BaseAppDelegate::closeDataStores() {
-    if (const auto& context = DataProvider::instance()->MOC()) {
-        if (context->hasChanges() && !context->save()) TPV_LOG("Failed to save the object context");
-    }
+    saveContext();
     tpvlib::TpvDBConnection::closeDB();
 }
 
@@ -184,12 +185,7 @@ void BaseAppDelegate::handleCrashReport() {
         TPV_LOG("Could not parse crash report");
         return;
     }
-    std::time_t seconds = static_cast<std::time_t>(report->system.timestamp.secondsSince1970);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char when[40];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S +0000", &utc);
-    TPV_LOG("Crashed on %s", when);
+    TPV_LOG("Crashed on %s", platform::dateDescription(report->system.timestamp).c_str());
     TPV_LOG("Crashed with signal %s (code %s, address=0x%llx)", report->signal.name.c_str(),
             report->signal.code.c_str(), static_cast<unsigned long long>(report->signal.address));
 }
@@ -258,11 +254,19 @@ bool BaseAppDelegate::handleSharingURL(const std::string& url) {
     return platform::WXApi::handleOpenURL(url);
 }
 
+void BaseAppDelegate::generateConnectionIdentifier() {
+    // The moment, the device and a fixed number of the app, so that every launch is told apart.
+    std::string source = platform::dateDescription(platform::dateNow()) + "_" +
+                         TpvCommonUtils::deviceModel() + "_" +
+                         platform::Settings::instance().string("connectionIdNumber");
+    DataProvider::instance()->setDeviceConnectionIdentifier(CommonMethod::hashStringAsMD5(source));
+}
+
 void BaseAppDelegate::makeWorkingDir() {
     fs::path documents = TpvCommonUtils::documentsDirectory();
     for (const char* folder : {"download", "image"}) {
         std::error_code ec;
-        fs::create_directory(documents / folder, ec);
+        platform::createPrivateFolders(documents / folder, ec);
         if (ec) TPV_LOG("Creating Documents/%s failed: %s", folder, ec.message().c_str());
     }
 }
@@ -279,12 +283,16 @@ void BaseAppDelegate::applyCurrentLanguage() {
 void BaseAppDelegate::arrangeSolidColorNavigationBar() {
     using platform::ui::UIColor;
     UIApplication& application = UIApplication::sharedApplication();
-    // The bar pictures of the two styles are not among the bundle's resources yet, so the bars
-    // keep their plain background.
-    if (TpvCommonUtils::currentOSVersion() >= 7)
+    // The newer bar reaches under the status bar, so it has a picture of its own.
+    if (TpvCommonUtils::currentOSVersion() >= 7) {
+        platform::ui::UINavigationBar::setAppearanceBackgroundImage(
+            platform::ui::imageNamed("pelmar_nav_top_background_blue"));
         application.setStatusBarStyle(platform::ui::UIStatusBarStyle::LightContent);
-    else
+    } else {
+        platform::ui::UINavigationBar::setAppearanceBackgroundImage(
+            platform::ui::imageNamed("nav_top_background_blue"));
         application.setStatusBarStyle(platform::ui::UIStatusBarStyle::BlackOpaque);
+    }
     platform::ui::UITextAttributes title;
     title.textColor = UIColor::fromRGB8(51, 51, 51);
     title.textShadowColor = UIColor::clear();
@@ -478,8 +486,13 @@ void BaseAppDelegate::logout() {
 
 void BaseAppDelegate::saveContext() {
     const auto& context = DataProvider::instance()->MOC();
-    if (context && context->hasChanges() && !context->save())
-        TPV_LOG("Unresolved error %s, %s", "save failed", "the context could not be saved");
+    if (!context) return;
+    platform::ManagedObjectContext::Error error;
+    if (context->hasChanges() && !context->save(&error)) {
+        std::string described =
+            "Error Domain=" + error.domain + " Code=" + std::to_string(error.code);
+        TPV_LOG("Unresolved error %s, %s", described.c_str(), error.message.c_str());
+    }
 }
 
 }  // namespace application

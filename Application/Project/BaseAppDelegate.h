@@ -5,9 +5,9 @@
 // The launch prepares what the screens rely on, in this order: the working folders, the
 // session state and its common request parameters, the messaging kit's configuration, the
 // empty device token, the language, the device facts, the look of the navigation bars, the
-// network watcher, and the one window (key and visible, with the status bar hidden while the
-// splash is up). The splash is ended once:
-// 5 s after launch, or earlier when a push token arrives.
+// connection identifier, the network watcher, and the one window (key and visible, with the
+// status bar hidden while the splash is up). The splash is ended once: 5 s after launch, or
+// earlier when a push token arrives.
 //
 // The window's root goes splash -> (login screen over the splash) -> home container, with a
 // 0.3 s fade; a logout puts a fresh login screen at the root at once and logs the messaging
@@ -130,7 +130,9 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
     virtual void prepareCrashReporter();
     // The per-run object context (in memory) and the offline SQLite database.
     virtual void prepareDataStores();
-    virtual void generateConnectionIdentifier() {}
+    // The launch's connection identifier for the session values: the MD5 (32 lower-case hex
+    // digits) of "<now as the platform writes dates>_<device model>_<the fixed number setting>".
+    virtual void generateConnectionIdentifier();
     // The splash screen becomes the window's root.
     virtual void showSplash();
     // Registers the app with the chat-sharing SDK under the configured app id.

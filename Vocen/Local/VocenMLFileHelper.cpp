@@ -8,6 +8,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileHandle.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/xml/PropertyList.h"
 
 namespace fs = std::filesystem;
@@ -94,8 +95,7 @@ std::shared_ptr<platform::FileHandle> VocenMLFileHelper::OpenResFileFromDocument
     std::error_code ec;
     if (!fs::exists(*path, ec)) {
         // Made empty, never truncated: a file already there keeps what it holds.
-        auto made = std::fopen(path->c_str(), "ab");
-        if (made) std::fclose(made);
+        platform::preparePrivateFile(*path);
     }
     return platform::FileHandle::forUpdatingAtPath(*path);
 }
@@ -115,7 +115,7 @@ std::optional<std::string> VocenMLFileHelper::getRootDir(const std::string& name
 bool VocenMLFileHelper::makeDir(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) return true;
-    fs::create_directories(path, ec);
+    platform::createPrivateFolders(path, ec);
     if (!fs::is_directory(path, ec)) {
         vocenLog("Create dir " + path + " failed!");
         return false;

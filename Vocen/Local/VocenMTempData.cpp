@@ -108,7 +108,7 @@ void VocenMTempData::open() {
     std::error_code ec;
     if (!fs::exists(dbPath, ec)) {
         VocenMLFileHelper::makeDir(userFolder_);
-        if (std::FILE* file = std::fopen(dbPath.c_str(), "ab")) std::fclose(file);
+        platform::SqliteDatabase::prepareFile(dbPath);
     }
     vocenLog("DBFile is: " + dbPath);
     historyDB_ = std::make_unique<platform::SqliteDatabase>(dbPath);

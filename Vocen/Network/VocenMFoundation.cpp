@@ -13,6 +13,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/security/SecureRandom.h"
@@ -377,7 +378,7 @@ bool VocenMFoundation::mwFdHttpDownloadToFolder(const std::string& url,
                                                 const platform::Value& userInfo) {
     if (url.empty() || !VocenMLFileHelper::isPlainName(fileName)) return false;
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    platform::createPrivateFolders(folder, error);
     if (error) return false;
     mwFdHttpDownload(url, form, msgType, (std::filesystem::path(folder) / fileName).string(),
                      userInfo);

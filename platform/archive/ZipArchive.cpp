@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/PrivateFiles.h"
 
 namespace platform {
 
@@ -249,7 +250,7 @@ int openFolders(int root, const std::vector<std::string>& parts, std::size_t cou
         int next =
             openat(current.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT) {
-            if (mkdirat(current.fd, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+            if (mkdirat(current.fd, parts[i].c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
                 fail(error, systemError("cannot make folder for " + path));
                 return -1;
             }
@@ -417,7 +418,6 @@ bool ZipArchive::create(const std::string& archivePath, const std::vector<Entry>
         unlink(temp.c_str());
         return fail(error, "cannot finish " + archivePath);
     }
-    chmod(temp.c_str(), 0644);
     if (rename(temp.c_str(), archivePath.c_str()) != 0) {
         std::string message = systemError("cannot write " + archivePath);
         unlink(temp.c_str());
@@ -509,7 +509,7 @@ bool ZipArchive::unpack(const std::string& archivePath, const std::string& folde
                 // link there is replaced, never written through.
                 std::string temp = ".unzip-" + std::to_string(getpid()) + "-" +
                                    std::to_string(temporaryCounter.fetch_add(1));
-                mode_t mode = (item.unixMode & 0111) ? 0755 : 0644;
+                mode_t mode = (item.unixMode & 0111) ? kPrivateFolderMode : kPrivateFileMode;
                 Fd out(openat(dir.fd, temp.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
                 if (out.fd < 0) return fail(error, systemError("cannot write " + item.path));

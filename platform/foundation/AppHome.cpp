@@ -1,11 +1,14 @@
 #include "platform/foundation/AppHome.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <system_error>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateFiles.h"
 
 namespace platform {
 
@@ -29,11 +32,29 @@ bool explicitRoot = false;
 bool createLayout(const fs::path& root, std::string* error) {
     for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
         std::error_code ec;
-        fs::create_directories(root / sub, ec);
+        createPrivateFolders(root / sub, ec);
         if (ec) {
             if (error) *error = "cannot create " + (root / sub).string() + ": " + ec.message();
             return false;
         }
+    }
+    return true;
+}
+
+// Readies a root for use: what is made from here on is the user's alone, the layout is there,
+// and what an earlier version left readable by others is narrowed. Returns the line to log
+// when something was narrowed.
+bool prepareHome(const fs::path& root, std::string* error, std::string* narrowedLine) {
+    ::umask(077);
+    if (!createLayout(root, error)) return false;
+    NarrowedEntries narrowed = narrowToOwner(root);
+    if (narrowed.folders + narrowed.files > 0 && narrowedLine) {
+        auto count = [](std::size_t n, const char* what) {
+            return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+        };
+        *narrowedLine = "app home: " + root.string() + " was open to others; narrowed " +
+                        count(narrowed.folders, "folder") + " and " +
+                        count(narrowed.files, "file") + " to the owner alone";
     }
     return true;
 }
@@ -60,7 +81,9 @@ bool AppHome::setRoot(const fs::path& path, std::string* error) {
         if (error) *error = "cannot resolve " + path.string() + ": " + ec.message();
         return false;
     }
-    if (!createLayout(absolute, error)) return false;
+    std::string narrowed;
+    if (!prepareHome(absolute, error, &narrowed)) return false;
+    if (!narrowed.empty()) log(narrowed);
     std::lock_guard lock(homeMutex());
     fs::path normal = absolute.lexically_normal();
     if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
@@ -82,7 +105,7 @@ bool AppHome::hasExplicitRoot() {
 
 fs::path AppHome::root() {
     fs::path result;
-    std::string error;
+    std::string error, narrowed;
     {
         std::lock_guard lock(homeMutex());
         auto& root = currentRoot();
@@ -90,11 +113,12 @@ fs::path AppHome::root() {
             root = defaultRoot();
             // The default root is created lazily; a failure is only reported, since the callers
             // find out for themselves when their files cannot be written.
-            createLayout(*root, &error);
+            prepareHome(*root, &error, &narrowed);
         }
         result = *root;
     }
     if (!error.empty()) log("app home: " + error);
+    if (!narrowed.empty()) log(narrowed);
     return result;
 }
 

@@ -5,6 +5,9 @@
 // The root is chosen at start (from the settings) with setRoot(); until then it is
 // $XDG_DATA_HOME/pelmar, or ~/.local/share/pelmar. The folders are created when the root is set
 // (or, for the default root, on first use). Tests use testing::TempAppHome for a fresh one.
+// Everything in the app home is its user's alone (see PrivateFiles.h): preparing a root sets the
+// process umask to 077, makes the folders 0700 and narrows, with one log line, whatever an
+// earlier version left open to others.
 // All functions are thread-safe; the paths are returned by value.
 
 #include <filesystem>
@@ -14,8 +17,8 @@ namespace platform {
 
 class AppHome {
 public:
-    // Makes path the root and creates the four folders. On failure the previous root stays
-    // and error (when given) says why.
+    // Makes path the root, creates the four folders and narrows what is there to the user.
+    // On failure the previous root stays and error (when given) says why.
     static bool setRoot(const std::filesystem::path& path, std::string* error = nullptr);
     // Forgets a root set with setRoot; the default applies again at the next use.
     static void resetRoot();

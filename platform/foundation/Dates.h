@@ -3,6 +3,8 @@
 // current date. "Now" is read from platform::Clock, so a test that stops the clock gets stable
 // dates and formatted times.
 
+#include <string>
+
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -21,5 +23,8 @@ inline double timeIntervalSince(Date date, Date since) {
 inline Date addingSeconds(Date date, double seconds) {
     return Date{date.secondsSince1970 + seconds};
 }
+
+// The platform's default text form of a date: UTC to the second, "2013-12-08 01:41:07 +0000".
+std::string dateDescription(Date date);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/HTTPURLResponse.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/URLConnectionDelegate.h"
 #include "platform/foundation/URLError.h"
@@ -55,7 +56,8 @@ class FileDownload::Listener : public URLConnectionDelegate {
             return;  // not a body worth keeping
         }
         std::error_code ec;
-        fs::create_directories(d.temporary.parent_path(), ec);
+        createPrivateFolders(d.temporary.parent_path(), ec);
+        preparePrivateFile(d.temporary);
         d.out.open(d.temporary, mode);
         d.writing = d.out.is_open();
         d.writeFailed = !d.writing;
@@ -86,7 +88,7 @@ class FileDownload::Listener : public URLConnectionDelegate {
             return report("HTTP status " + std::to_string(d.status));
         if (d.writeFailed) return report("the file could not be written");
         std::error_code ec;
-        fs::create_directories(d.destination.parent_path(), ec);
+        createPrivateFolders(d.destination.parent_path(), ec);
         fs::rename(d.temporary, d.destination, ec);
         if (ec) return report("the file could not be moved into place: " + ec.message());
         report({});

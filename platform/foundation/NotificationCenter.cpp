@@ -62,7 +62,7 @@ void NotificationCenter::removeObserver(const void* observer, std::string_view n
 }
 
 void NotificationCenter::post(std::string name, const void* object, Value userInfo) {
-    post(Notification{std::move(name), object, std::move(userInfo)});
+    post(Notification{std::move(name), object, std::move(userInfo), {}});
 }
 
 void NotificationCenter::post(const Notification& notification) {

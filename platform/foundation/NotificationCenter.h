@@ -5,6 +5,8 @@
 // that removes itself in its destructor is never called after it.
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,9 @@ struct Notification {
     std::string name;
     const void* object = nullptr;
     Value userInfo;
+    // User-info entries that are objects rather than values (a view, a screen), by key; the
+    // receiver knows each key's type. Held while the notification exists.
+    std::map<std::string, std::shared_ptr<void>, std::less<>> userObjects;
 };
 
 class NotificationCenter {

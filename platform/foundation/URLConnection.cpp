@@ -1,9 +1,11 @@
 #include "platform/foundation/URLConnection.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -61,6 +63,50 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
         if (a != b) return false;
     }
     return true;
+}
+
+std::atomic<bool> localNamesOnly{false};
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    s.remove_prefix(s.size() - suffix.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        unsigned char a = static_cast<unsigned char>(s[i]);
+        unsigned char b = static_cast<unsigned char>(suffix[i]);
+        if (std::tolower(a) != std::tolower(b)) return false;
+    }
+    return true;
+}
+
+// A host that needs no name server: a numeric address or a name of the loopback domain.
+bool isLocalHost(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return true;  // IPv6
+    std::string text(host);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return true;
+    return endsWithNoCase(host, "localhost") && (host.size() == 9 || host[host.size() - 10] == '.');
+}
+
+// The host of the URL the handle is about to reach (after redirects, the new one).
+std::string hostOf(CURL* easy) {
+    char* url = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return {};
+    std::string host;
+    if (CURLU* parsed = curl_url()) {
+        char* part = nullptr;
+        if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
+            host = part;
+            curl_free(part);
+        }
+        curl_url_cleanup(parsed);
+    }
+    return host;
+}
+
+// libcurl asks before each name resolution; a non-zero answer fails it as an unknown host.
+int refuseOutsideNames(void* /*resolverState*/, void* /*reserved*/, void* easy) {
+    return isLocalHost(hostOf(static_cast<CURL*>(easy))) ? 0 : 1;
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -216,6 +262,10 @@ class Transfer {
         curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+        if (localNamesOnly.load()) {
+            curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_FUNCTION, &refuseOutsideNames);
+            curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_DATA, easy_);
+        }
 
         if (method == "GET") {
             curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
@@ -740,6 +790,8 @@ std::shared_ptr<URLConnection> URLConnection::sendAsynchronousRequest(URLRequest
     connection->start();
     return connection;
 }
+
+void URLConnection::setLocalNamesOnly(bool localOnly) { localNamesOnly.store(localOnly); }
 
 URLConnection::Result URLConnection::sendSynchronousRequest(const URLRequest& request) {
     CollectingSink sink(request.timeoutInterval());

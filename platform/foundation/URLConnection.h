@@ -60,6 +60,12 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
     // Runs an exchange on the calling thread and returns when it has ended.
     static Result sendSynchronousRequest(const URLRequest& request);
 
+    // Test control: while set, a host given by name (other than "localhost" and its
+    // subdomains) is an unknown host at once, without asking any name server, so tests never
+    // reach outside the machine. Numeric addresses are used as given. Read when an exchange
+    // is set up.
+    static void setLocalNamesOnly(bool localOnly);
+
   private:
     URLConnection(URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate);
     friend class URLLoader;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/graphics/Codecs.h"
 #include "platform/graphics/ImageOps.h"
 
@@ -117,6 +118,7 @@ bool ImageIO::writeFile(const std::string& path, ByteView bytes, std::string* er
     }
     std::string temporary = path + ".partial";
     {
+        platform::preparePrivateFile(temporary);
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) {
             if (error) *error = "cannot create " + temporary + ": " + std::strerror(errno);

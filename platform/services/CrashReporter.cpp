@@ -28,6 +28,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/Strings.h"
 #include "platform/services/CrashReport.h"
 #include "platform/services/Device.h"
@@ -41,12 +42,24 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 constexpr std::size_t kMaxFrames = 128;
 
-// ---- What the signal handler reads. Written before the handlers are installed (or swapped
-// whole through the atomics), never freed, so the handler only ever reads finished texts. ----
+// ---- What the signal handler reads. ----
 struct sigaction gPrevious[kSignalCount];
-std::atomic<const char*> gPrefix{nullptr};    // the report up to the timestamp's value
-std::atomic<const char*> gPath{nullptr};      // the pending report
-std::atomic<const char*> gTempPath{nullptr};  // written first, then renamed over gPath
+// The texts a report needs. There are two sets, made once and never freed (a crash may come
+// while the program ends): one is published to the handler; enabling again fills the other and
+// publishes it. The set it replaced is filled again only by a later enabling, and not at all
+// once a crash is being written, as a handler that began before the switch may still read it.
+// So the handler only ever reads finished texts, and enabling again allocates nothing new.
+struct HandlerTexts {
+    std::string prefix;    // the report up to the timestamp's value
+    std::string path;      // the pending report
+    std::string tempPath;  // written first, then renamed over path
+};
+HandlerTexts* textSets() {
+    static HandlerTexts* sets = new HandlerTexts[2];
+    return sets;
+}
+std::atomic<const HandlerTexts*> gTexts{nullptr};
+// Set by the handler before it reads gTexts, never cleared: the process is ending.
 std::atomic<bool> gWriting{false};
 char gException[16384];  // a JSON object, when gHasException
 std::atomic<bool> gHasException{false};
@@ -227,10 +240,11 @@ void putRegisters(Out& out, const ucontext_t* context) {
 }
 
 void writeReport(int signal, const siginfo_t* info, const ucontext_t* context) {
-    const char* prefix = gPrefix.load();
-    const char* path = gPath.load();
-    const char* temp = gTempPath.load();
-    if (!prefix || !path || !temp) return;
+    const HandlerTexts* texts = gTexts.load();
+    if (!texts) return;
+    const char* prefix = texts->prefix.c_str();
+    const char* path = texts->path.c_str();
+    const char* temp = texts->tempPath.c_str();
     int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
     {
@@ -428,9 +442,6 @@ std::string preparedPrefix(const std::string& identifier, const std::string& ver
     return json;
 }
 
-// Texts for the handler live for the rest of the process.
-const char* keep(const std::string& text) { return (new std::string(text))->c_str(); }
-
 }  // namespace
 
 CrashReporter& CrashReporter::sharedReporter() {
@@ -448,14 +459,21 @@ bool CrashReporter::enableCrashReporter(std::string* error) {
     ReporterState& s = settings();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::error_code ec;
-    fs::create_directories(reportFolder(), ec);
+    createPrivateFolders(reportFolder(), ec);
     if (ec) {
         if (error) *error = "cannot make " + reportFolder().string() + ": " + ec.message();
         return false;
     }
-    gPrefix.store(keep(preparedPrefix(s.identifier, s.version)));
-    gPath.store(keep(reportPath().string()));
-    gTempPath.store(keep(reportPath().string() + ".tmp"));
+    if (gWriting.load()) {
+        if (error) *error = "a crash is being recorded";
+        return false;
+    }
+    HandlerTexts* sets = textSets();
+    HandlerTexts& next = gTexts.load() == &sets[0] ? sets[1] : sets[0];
+    next.prefix = preparedPrefix(s.identifier, s.version);
+    next.path = reportPath().string();
+    next.tempPath = next.path + ".tmp";
+    gTexts.store(&next);
     if (s.installed) return true;
 
     // The unwinder loads its library on first use; that must not happen inside the handler.
@@ -508,7 +526,7 @@ bool CrashReporter::purgePendingCrashReport() {
 
 bool CrashReporter::writePendingCrashReport(const CrashReport& report, std::string* error) {
     std::error_code ec;
-    fs::create_directories(reportFolder(), ec);
+    createPrivateFolders(reportFolder(), ec);
     return writeFileAtomically(reportPath(), report.toData(), error);
 }
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/sqlite/SqliteStatement.h"
 
 namespace platform {
@@ -12,6 +13,7 @@ SqliteDatabase::~SqliteDatabase() { close(); }
 
 bool SqliteDatabase::open() {
     if (db_) return true;
+    prepareFile(path_);
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -31,6 +33,15 @@ bool SqliteDatabase::open() {
     db_ = db;
     lastError_.clear();
     return true;
+}
+
+void SqliteDatabase::prepareFile(const std::string& path) {
+    // SQLite makes a new database 0644 less the umask and gives its journal, WAL and shared
+    // memory files the mode of the database when it makes them, so a database file made
+    // private first keeps all of them private. The in-memory and temporary names, and URIs,
+    // name no file of ours.
+    if (path.empty() || path == ":memory:" || path.starts_with("file:")) return;
+    preparePrivateFile(path);
 }
 
 void SqliteDatabase::close() {

@@ -42,9 +42,12 @@ class SqliteDatabase {
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     const std::string& path() const { return path_; }
-    // Opens the file for reading and writing, creating it when missing. True when open (also
-    // when it already was).
+    // Opens the file for reading and writing, creating it when missing (readable by the user
+    // alone, and so are its journal and WAL files). True when open (also when it already was).
     bool open();
+    // Makes the database file at path, when missing, so that it and its side files are the
+    // user's alone; for callers that open SQLite files themselves. Special names are left be.
+    static void prepareFile(const std::string& path);
     // Finalizes the cached statements and closes the connection. Safe when not open.
     void close();
     bool isOpen() const { return db_ != nullptr; }

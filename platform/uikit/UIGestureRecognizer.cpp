@@ -118,6 +118,7 @@ void UIGestureRecognizer::touchesCancelled(const UITouchList& touches, const UIE
 void UIGestureRecognizer::reset() {
     stopTimer();
     pending_.reset();
+    touches_.clear();  // a finished gesture keeps no touches of its sequence
     state_ = UIGestureRecognizerState::Possible;
 }
 

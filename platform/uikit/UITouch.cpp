@@ -1,6 +1,7 @@
 #include "platform/uikit/UITouch.h"
 
 #include "platform/uikit/UIEvent.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -20,6 +21,14 @@ Point UITouch::locationInView(const UIView* view) const {
 
 Point UITouch::previousLocationInView(const UIView* view) const {
     return fromWindow(*this, previous_, view);
+}
+
+std::vector<std::shared_ptr<UIGestureRecognizer>> UITouch::gestureRecognizers() const {
+    std::vector<std::shared_ptr<UIGestureRecognizer>> out;
+    for (auto& weak : recognizers_) {
+        if (auto r = weak.lock()) out.push_back(std::move(r));
+    }
+    return out;
 }
 
 UITouchList UIEvent::touchesForView(const UIView* view) const {

@@ -26,9 +26,10 @@ class UITouch {
     // Location in the view's coordinates (null: the window's).
     Point locationInView(const UIView* view) const;
     Point previousLocationInView(const UIView* view) const;
-    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const {
-        return recognizers_;
-    }
+    // The recognisers that receive this touch and are still alive. The touch holds them
+    // weakly: recognisers keep their touches, and a strong link back would keep both alive
+    // for ever once the view has let its recogniser go.
+    std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers() const;
 
     // Set by the dispatch.
     void setPhase(UITouchPhase phase) { phase_ = phase; }
@@ -40,8 +41,8 @@ class UITouch {
         previous_ = location_;
         location_ = windowLocation;
     }
-    void setRecognizers(std::vector<std::shared_ptr<UIGestureRecognizer>> r) {
-        recognizers_ = std::move(r);
+    void setRecognizers(const std::vector<std::shared_ptr<UIGestureRecognizer>>& r) {
+        recognizers_.assign(r.begin(), r.end());
     }
     Point windowLocation() const { return location_; }
 
@@ -53,7 +54,7 @@ class UITouch {
     std::weak_ptr<UIWindow> window_;
     Point location_;
     Point previous_;
-    std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
+    std::vector<std::weak_ptr<UIGestureRecognizer>> recognizers_;
 };
 
 }  // namespace platform::ui

@@ -343,6 +343,9 @@ TEST_F(AppBaseCellsTest, RowLoadsItsPictureThroughTheImageCacheAndPoppingCancels
     cell->fetchImage({b}, false);
     cell->fetchImage({c}, false);
     ASSERT_TRUE(loop().runUntil([&] { return cell->shownUrl == c; }));
+    // The late reply is let go only once the server holds it: released earlier, it would be
+    // held for ever.
+    ASSERT_TRUE(loop().runUntil([&] { return server.stalledCount() == 1; }));
     server.releaseStalled();
     ASSERT_TRUE(loop().runUntil([&] { return cell->ignored == 1; }));
     EXPECT_EQ(cell->shownUrl, c);

@@ -27,8 +27,10 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/LogCapture.h"
+#include "testing/UiDriver.h"
 
 namespace fs = std::filesystem;
 using application::CommonMethod;
@@ -129,10 +131,24 @@ TEST_F(AppCommonMethodTest, IdsDigestsTablesAndNullValues) {
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), 50u);
-    EXPECT_EQ(CommonMethod::hashStringAsMD5(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(CommonMethod::hashStringAsMD5("abc"), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(CommonMethod::hashStringAsMD5("密码"),
-              platform::strings::toLowerASCII(CommonMethod::hashStringAsMD5("密码")));
+    // RFC 1321 appendix A.5, a common password, and the UTF-8 bytes of Chinese text.
+    const std::pair<std::string_view, const char*> digests[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"1234567890123456789012345678901234567890"
+         "1234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+        {"123456", "e10adc3949ba59abbe56e057f20f883e"},
+        {"密码", "a8105204604a0b11e916f3879aae3b0b"},
+    };
+    for (const auto& [text, digest] : digests) {
+        EXPECT_EQ(CommonMethod::hashStringAsMD5(text), digest) << text;
+    }
     EXPECT_TRUE(CommonMethod::isNull(Value::null()).isAbsent());
     EXPECT_TRUE(CommonMethod::isNull(Value("<null>")).isAbsent());
     EXPECT_EQ(CommonMethod::isNull(Value("null")), Value("null"));
@@ -302,16 +318,39 @@ TEST_F(AppCommonMethodTest, SmallViewFactories) {
     EXPECT_EQ(label->text(), "名称");
     EXPECT_EQ(label->font().pointSize(), 14);
 
+    // The recogniser fires its action on a tap, for as long as its target lives.
+    auto window = platform::ui::UIWindow::create(Rect(0, 0, 320, 480));
+    window->makeKeyAndVisible();
     auto view = platform::ui::UIView::create(Rect(0, 0, 10, 10));
-    CommonMethod::viewAddGuestureRecognizer(view, owner, [](platform::ui::UIGestureRecognizer&) {});
-    EXPECT_EQ(view->gestureRecognizers().size(), 1u);
+    window->addSubview(view);
+    int viewTaps = 0;
+    const platform::ui::UIGestureRecognizer* sender = nullptr;
+    CommonMethod::viewAddGuestureRecognizer(view, owner,
+                                            [&](platform::ui::UIGestureRecognizer& recogniser) {
+                                                ++viewTaps;
+                                                sender = &recogniser;
+                                            });
+    ASSERT_EQ(view->gestureRecognizers().size(), 1u);
+    testing::UiDriver driver;
+    EXPECT_EQ(driver.tap(view), view);
+    EXPECT_EQ(viewTaps, 1);
+    EXPECT_EQ(sender, view->gestureRecognizers().front().get());
+    owner.reset();
+    driver.tap(view);
+    EXPECT_EQ(viewTaps, 1);
+    view->removeFromSuperview();
 
     auto font = platform::graphics::Font::systemFont(14);
     EXPECT_EQ(CommonMethod::sizeWithText(std::nullopt, font), (platform::graphics::Size{}));
     auto one = CommonMethod::sizeWithText(std::string("ab"), font);
     auto two = CommonMethod::sizeWithText(std::string("abab"), font);
     EXPECT_GT(one.width, 0);
-    EXPECT_GT(two.width, one.width);
+    EXPECT_NEAR(two.width, 2 * one.width, 1);
+    // No width limit: a long text stays on one line.
+    auto many =
+        CommonMethod::sizeWithText(std::string(400, 'a') + " " + std::string(400, 'b'), font);
+    EXPECT_EQ(many.height, one.height);
+    EXPECT_GT(many.width, 100 * one.width);
 
     Value list = *Value::fromJSON(R"([{"n":3,"s":"b"},{"n":10,"s":"a"},{"n":1,"s":"c"}])");
     CommonMethod::sortArray(list, "n", true);

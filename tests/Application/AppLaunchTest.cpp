@@ -22,6 +22,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -260,6 +261,76 @@ TEST_F(AppLaunchTest, DataStoresOpenAtLaunchAndCloseAtTermination) {
     EXPECT_EQ(tpvlib::TpvDBConnection::sharedHandle(), nullptr);
     EXPECT_FALSE(context->hasChanges());  // saved on the way out
     application::DataProvider::instance()->reset();
+}
+
+TEST_F(AppLaunchTest, FailedSaveAtTerminationIsLoggedAsUnresolved) {
+    auto delegate = std::make_shared<DataStoreDelegate>();
+    UIApplication::sharedApplication().setDelegate(delegate);
+    UIApplication::sharedApplication().launch();
+    const auto& context = application::DataProvider::instance()->MOC();
+    ASSERT_TRUE(context);
+    ASSERT_NE(context->insert("InformationList"), nullptr);
+    context->setSaveFailure(platform::ManagedObjectContext::Error{"NSCocoaErrorDomain", 1570,
+                                                                  "A required value is missing."});
+    UIApplication::sharedApplication().terminate();
+    EXPECT_EQ(testing::countDebugLogEntries(
+                  "Unresolved error Error Domain=NSCocoaErrorDomain Code=1570, A required value "
+                  "is missing."),
+              1u);
+    EXPECT_TRUE(context->hasChanges());
+    application::DataProvider::instance()->reset();
+}
+
+TEST_F(AppLaunchTest, ConnectionIdentifierIsTheDigestOfTheMomentTheDeviceAndTheNumber) {
+    // The digests are of "<date>_<device model>_<number>", worked out once elsewhere.
+    struct Case {
+        double now;
+        const char* machine;
+        const char* number;
+        const char* identifier;
+    } cases[] = {
+        // "2001-09-09 01:46:40 +0000_iPhone 5S_100001"
+        {1'000'000'000.0, "iPhone6,2", "100001", "5c902a1173efcba0a83736ec2a33c4ff"},
+        // "2013-12-08 01:41:07 +0000_iPhone 4S_654321"
+        {1'386'466'867.5, "iPhone4,1", "654321", "fab92762d08b75cec8f72789b0af6985"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        UIApplication::resetForTesting();
+        application::DataProvider::instance()->reset();
+        Clock::setManual(c.now);
+        platform::Device::setProfile(Value::dictionary({{"machine", c.machine}}));
+        platform::Settings::instance().set("connectionIdNumber", c.number);
+        launch();
+        EXPECT_EQ(application::DataProvider::instance()->deviceConnectionIdentifier(),
+                  std::optional<std::string>(c.identifier));
+    }
+    application::DataProvider::instance()->reset();
+}
+
+TEST_F(AppLaunchTest, NavigationBarsGetThePictureOfTheirStyle) {
+    using platform::ui::UIStatusBarStyle;
+    struct Case {
+        const char* systemVersion;
+        const char* picture;
+        double height;
+        UIStatusBarStyle style;
+    } cases[] = {
+        {"7.0", "pelmar_nav_top_background_blue", 64, UIStatusBarStyle::LightContent},
+        {"6.1", "nav_top_background_blue", 44, UIStatusBarStyle::BlackOpaque},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.systemVersion);
+        UIApplication::resetForTesting();
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", c.systemVersion}}));
+        launch();
+        auto picture = platform::ui::UINavigationBar::appearanceBackgroundImage();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture, platform::ui::imageNamed(c.picture));
+        EXPECT_EQ(picture->size().width, 320);
+        EXPECT_EQ(picture->size().height, c.height);
+        EXPECT_EQ(UIApplication::sharedApplication().statusBarStyle(), c.style);
+    }
 }
 
 TEST_F(AppLaunchTest, StoredLanguageWinsAtLaunch) {

@@ -399,13 +399,17 @@ TEST_F(AppWidgetsTest, ImageViewResumesAnInterruptedDownload) {
                                           std::to_string(body.size()));
         return reply;
     });
+    ::testing::LogCapture log;
     auto view = application::PmImageView::create(Rect(0, 0, 40, 40), "checkbox1_checked.png");
     Value url(server.url("/pic/big.png"));
     view->updateImage(url);
     std::string tmp = view->downloadFile() + ".tmp";
+    // The second request goes out only once the first download has ended (a new request for
+    // the same file while it runs would join it).
     ASSERT_TRUE(platform::RunLoop::main().runUntil(
-        [&] { return served.load() == 1 && fs::exists(tmp) && fs::file_size(tmp) > 0; }, 10));
-    platform::RunLoop::main().runUntilIdle();
+        [&] { return log.count("Picture download to") == 1; }, 10));
+    EXPECT_EQ(served.load(), 1);
+    ASSERT_TRUE(fs::exists(tmp));
     EXPECT_FALSE(fs::exists(view->downloadFile()));
     EXPECT_EQ(view->image(), imageNamed("checkbox1_checked.png"));
     auto partial = fs::file_size(tmp);

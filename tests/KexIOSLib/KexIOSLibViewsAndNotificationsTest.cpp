@@ -107,7 +107,6 @@ TEST(KxlNetworkNotificationTest, BlocksRunOnTheMainThread) {
     KexIOSLib::processNotificatioin(name, [onMain](const platform::Notification&) {
         onMain->push_back(platform::RunLoop::isMainThread());
     });
-    std::size_t before = platform::NotificationCenter::defaultCenter().observerCount();
     KexIOSLib::postNotification(name, nullptr);
     ASSERT_EQ(onMain->size(), 1u);
     EXPECT_TRUE((*onMain)[0]);
@@ -123,7 +122,8 @@ TEST(KxlNetworkNotificationTest, BlocksRunOnTheMainThread) {
     poster.join();
     ASSERT_EQ(onMain->size(), 2u);
     EXPECT_TRUE((*onMain)[1]);
-    // Block registrations cannot be removed by anyone.
+    // Block registrations cannot be removed by anyone: the block still runs after the attempt.
     KexIOSLib::removeObserver(nullptr);
-    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), before);
+    KexIOSLib::postNotification(name, nullptr);
+    EXPECT_EQ(onMain->size(), 3u);
 }

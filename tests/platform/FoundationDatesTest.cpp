@@ -44,6 +44,22 @@ TEST(FoundationDates, UnixConversionsRoundTrip) {
     EXPECT_DOUBLE_EQ(platform::timeIntervalSince(a, b), -2.5);
 }
 
+TEST(FoundationDates, DescriptionIsUTCToTheSecondWhateverTheLocalZone) {
+    LocalZone china("Asia/Shanghai");
+    const std::pair<double, const char*> cases[] = {
+        {kSundayMorningShanghai, "2013-12-08 01:41:07 +0000"},
+        {kSundayMorningShanghai + 0.999, "2013-12-08 01:41:07 +0000"},
+        {0, "1970-01-01 00:00:00 +0000"},
+        {-0.5, "1969-12-31 23:59:59 +0000"},
+        {INFINITY, ""},
+        {NAN, ""},
+        {1e300, ""},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(platform::dateDescription(Date{seconds}), text) << seconds;
+    }
+}
+
 TEST(FoundationDates, NowFollowsTheManualClock) {
     platform::Clock::setManual(kSundayMorningShanghai);
     DateFormatter hourKey("yyyy-MM-dd HH", "Asia/Shanghai");

@@ -102,11 +102,19 @@ int unusedPort() {
     return ntohs(address.sin_port);
 }
 
+// The machine may have no network but loopback: the network counts as up whatever its
+// interfaces say, and names are never looked up outside the machine.
 class FoundationURL : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(server.isRunning()); }
+    void SetUp() override {
+        platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
+        URLConnection::setLocalNamesOnly(true);
+        ASSERT_TRUE(server.isRunning());
+    }
     void TearDown() override {
         for (auto& connection : connections) connection->cancel();
+        URLConnection::setLocalNamesOnly(false);
+        platform::Reachability::useSystemStatus();
         platform::Clock::setReal();
     }
 
@@ -249,12 +257,22 @@ TEST_F(FoundationURL, UnreachableHostWithoutAnyNetworkIsNotConnected) {
     server.route("GET", "/up", Reply::text("fine"));
     auto answered = get(server.url("/up"));
     ASSERT_TRUE(runUntilEnded(*answered));
-    platform::Reachability::useSystemStatus();
     ASSERT_TRUE(offline->error);
     EXPECT_EQ(offline->error->code, URLError::kNotConnectedToInternet);
     ASSERT_TRUE(unknown->error);
     EXPECT_EQ(unknown->error->code, URLError::kNotConnectedToInternet);
     EXPECT_EQ(answered->body, "fine");
+}
+
+TEST_F(FoundationURL, LoopbackNamesAreStillFoundWhenOnlyLocalNamesResolve) {
+    server.route("GET", "/up", Reply::text("fine"));
+    auto named = get("http://localhost:" + std::to_string(server.port()) + "/up");
+    ASSERT_TRUE(runUntilEnded(*named));
+    EXPECT_EQ(named->body, "fine");
+    auto outside = get("http://example.org:" + std::to_string(server.port()) + "/up");
+    ASSERT_TRUE(runUntilEnded(*outside));
+    ASSERT_TRUE(outside->error);
+    EXPECT_EQ(outside->error->code, URLError::kCannotFindHost);
 }
 
 TEST_F(FoundationURL, FailureIsNeverReportedFromInsideStart) {

@@ -114,9 +114,19 @@ TEST(GraphicsText, CharWrapFillsLinesWordWrapDoesNot) {
 
 TEST(GraphicsText, InvalidUtf8IsMeasuredNotCrashed) {
     Font font("HelveticaNeue", 15);
-    std::string bad = "abc\xff\xfe\xc3";
-    Size s = TextMeasurer::current()->measureLine(bad, font);
-    EXPECT_GT(s.width, 0);
+    // Each byte that is not UTF-8 is measured as one replacement character, and the valid
+    // text on either side keeps its place.
+    const std::pair<std::string, std::string> cases[] = {
+        {"abc\xff\xfe\xc3", "abc\uFFFD\uFFFD\uFFFD"},
+        {"\xc3(xyz", "\uFFFD(xyz"},
+    };
+    for (const auto& [bad, shown] : cases) {
+        Size s = TextMeasurer::current()->measureLine(bad, font);
+        EXPECT_EQ(s, TextMeasurer::current()->measureLine(shown, font)) << shown;
+        EXPECT_GT(s.width, TextMeasurer::current()
+                               ->measureLine(shown.substr(0, shown.find("\uFFFD")), font)
+                               .width);
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // recorded by the signal handler and read by the parent.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Strings.h"
 #include "platform/services/CrashReport.h"
 #include "platform/services/CrashReporter.h"
@@ -61,6 +63,21 @@ int crashInChild(Body body) {
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child) return 0;
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// Runs body in a child process that must end by itself; returns its exit status (-1 when it
+// died of a signal).
+template <typename Body>
+int exitStatusInChild(Body body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        struct rlimit none {};
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(ServicesCrashReportTest, StoredFormReadsBackWhole) {
@@ -198,6 +215,47 @@ TEST(ServicesCrashReporterTest, AnUncaughtExceptionIsNamedInTheReport) {
     ASSERT_TRUE(report->exception);
     EXPECT_EQ(report->exception->name, "std::out_of_range");
     EXPECT_EQ(report->exception->reason, "row 7 of 3");
+}
+
+TEST(ServicesCrashReporterTest, EnablingAgainKeepsNoNewMemoryAndFollowsTheAppHome) {
+    testing::TempAppHome home;
+    CrashReporter& reporter = CrashReporter::sharedReporter();
+    // Two app homes with long names, so that texts kept on each enabling would add up fast.
+    const std::filesystem::path first = home.root() / std::string(200, 'a');
+    const std::filesystem::path second = home.root() / std::string(200, 'b');
+    constexpr int kTimes = 40;
+    int status = exitStatusInChild([&] {
+        reporter.setApplicationInfo("pelmar.tests", "9.9");
+        if (!platform::AppHome::setRoot(first) || !reporter.enableCrashReporter()) return 3;
+        if (!platform::AppHome::setRoot(second) || !reporter.enableCrashReporter()) return 3;
+        std::size_t before = ::mallinfo2().uordblks;
+        for (int i = 0; i < kTimes; ++i) {
+            platform::AppHome::setRoot(i % 2 ? second : first);
+            if (!reporter.enableCrashReporter()) return 3;
+        }
+        std::size_t after = ::mallinfo2().uordblks;
+        // Each enabling prepares the same texts again: nothing of them may stay behind.
+        return after > before + 16 * 1024 ? 4 : 0;
+    });
+    EXPECT_EQ(status, 0) << "3: enabling failed, 4: memory kept growing";
+
+    // The handler still writes a whole report, to the app home of the last enabling.
+    int signal = crashInChild([&] {
+        for (int i = 0; i < 6; ++i) {
+            platform::AppHome::setRoot(i % 2 ? first : second);
+            if (!reporter.enableCrashReporter()) ::_exit(3);
+        }
+        ::raise(SIGSEGV);
+    });
+    EXPECT_EQ(signal, SIGSEGV);
+    EXPECT_FALSE(std::filesystem::exists(second / "Library/Caches/CrashReporter/live_report.json"));
+    ASSERT_TRUE(platform::AppHome::setRoot(first));
+    std::optional<Bytes> data = reporter.loadPendingCrashReportData();
+    ASSERT_TRUE(data);
+    std::optional<CrashReport> report = CrashReport::fromData(*data);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->signal.name, "SIGSEGV");
+    EXPECT_EQ(report->process.parentId, ::getpid());
 }
 
 }  // namespace

@@ -370,6 +370,48 @@ TEST_F(UIKitInteractionTest, GesturesRecogniseTapsLongPressesSwipesAndPans) {
     EXPECT_EQ(last, (Point{0, 80}));
 }
 
+TEST_F(UIKitInteractionTest, TouchedRecognisersAndTheirTouchesGoWithTheirView) {
+    // Remembers the touches it was given, without keeping them.
+    struct Watching : UITapGestureRecognizer {
+        using UITapGestureRecognizer::UITapGestureRecognizer;
+        std::vector<std::weak_ptr<UITouch>> seen;
+        void touchesBegan(const UITouchList& touches, const UIEvent& event) override {
+            for (auto& t : touches) seen.push_back(t);
+            UITapGestureRecognizer::touchesBegan(touches, event);
+        }
+    };
+    struct Case {
+        const char* name;
+        int taps;  // what the user does
+        int required;
+    } cases[] = {{"recognised", 1, 1}, {"left waiting for a second tap", 1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = UIView::create(Rect(0, 0, 100, 100));
+        window->addSubview(view);
+        int fired = 0;
+        auto recogniser = std::make_shared<Watching>(std::weak_ptr<const void>(),
+                                                     [&](UIGestureRecognizer&) { ++fired; });
+        recogniser->setNumberOfTapsRequired(c.required);
+        view->addGestureRecognizer(recogniser);
+        for (int i = 0; i < c.taps; ++i) driver.tap(view);
+        driver.settle(1);
+        EXPECT_EQ(fired, c.taps >= c.required ? 1 : 0);
+        ASSERT_FALSE(recogniser->seen.empty());
+        EXPECT_FALSE(window->isTouchSequenceActive());
+
+        std::weak_ptr<UIGestureRecognizer> weakRecogniser = recogniser;
+        auto touches = recogniser->seen;
+        std::weak_ptr<UIView> weakView = view;
+        recogniser.reset();
+        view->removeFromSuperview();
+        view.reset();
+        EXPECT_TRUE(weakView.expired());
+        EXPECT_TRUE(weakRecogniser.expired());
+        for (auto& t : touches) EXPECT_TRUE(t.expired());
+    }
+}
+
 TEST_F(UIKitInteractionTest, RecogniserDelegateCanRefuseTouchesAndRawTouchesReachViews) {
     struct TouchView : UIView {
         using UIView::UIView;

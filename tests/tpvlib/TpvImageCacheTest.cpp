@@ -392,6 +392,42 @@ TEST_F(TpvImageCacheTest, CallersThatLeaveAreNotTold) {
     loop().runUntilIdle();
 }
 
+TEST_F(TpvImageCacheTest, LoadsNobodyWaitsForAreStoppedWhenTheCallerLeavesOrTheCacheGoes) {
+    // Six loads the server holds back, and a seventh that waits for a free place.
+    std::vector<std::string> urls;
+    std::vector<std::weak_ptr<tpvlib::TpvImageFetcher>> fetchers;
+    auto cell = std::make_shared<Caller>();
+    for (int i = 1; i <= 6; ++i) {
+        std::string path = "/held/" + std::to_string(i) + ".png";
+        server.route("GET", path, Reply::stalled());
+        urls.push_back(server.url(path));
+        cache->fetchImage(urls.back(), cell, false);
+        fetchers.push_back(cache->pendingFetcher(urls.back()));
+    }
+    std::string waiting = servePicture("/waiting.png", 7);
+    auto other = std::make_shared<Caller>();
+    cache->fetchImage(waiting, other, false);
+    ASSERT_TRUE(runUntil([&] { return server.stalledCount() == 6; }));
+    EXPECT_EQ(requestsFor("/waiting.png"), 0u);
+
+    // The caller of the first URL leaves: its exchange is stopped at once and the connector
+    // freed; the server sees the connection close; the waiting load takes the free place.
+    cache->clearCallerFromCache(urls[0]);
+    EXPECT_TRUE(fetchers[0].expired());
+    EXPECT_TRUE(server.waitForClosedWhileStalled(1));
+    ASSERT_TRUE(runUntil([&] { return other->count("done") == 1; }));
+    for (std::size_t i = 1; i < fetchers.size(); ++i) EXPECT_FALSE(fetchers[i].expired());
+
+    // The cache goes away with five loads running: each is stopped and freed.
+    cache.reset();
+    for (const auto& fetcher : fetchers) EXPECT_TRUE(fetcher.expired());
+    EXPECT_TRUE(server.waitForClosedWhileStalled(6));
+    EXPECT_EQ(server.stalledCount(), 0u);
+    loop().runUntilIdle();
+    EXPECT_EQ(cell->count("started"), 6u);
+    EXPECT_EQ(cell->reports.size(), 6u);  // no failure, no cancel, nothing after the start
+}
+
 TEST_F(TpvImageCacheTest, FailedLoadsReportToTheCallersThatListenAndMoveTheQueueOn) {
     struct Case {
         const char* name;

@@ -148,19 +148,21 @@ TEST_F(TpvRootScreenExtrasTest, ExpiredRequestIsRedoneWithTheNewSessionId) {
     server.route("GET", "/list", testing::HttpStandInServer::Reply::text("ok"));
     const std::string expired = server.url("/list?x=<session_id>old</session_id>");
 
-    std::vector<platform::Value> refreshNotices;
-    const void* noticeObject = nullptr;
+    std::vector<platform::Notification> refreshNotices;
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, TpvRootViewController::kRefreshSessionNotify, nullptr,
-                       [&](const platform::Notification& n) {
-                           refreshNotices.push_back(n.userInfo);
-                           noticeObject = n.object;
-                       });
+                       [&](const platform::Notification& n) { refreshNotices.push_back(n); });
     screen->registerSessionExpiredForUrl(expired, 24);
     center.removeObserver(this);
     ASSERT_EQ(refreshNotices.size(), 1u);
-    EXPECT_EQ(refreshNotices[0][TpvRootViewController::kSessionExpiredTypeKey].intValue(), 24);
-    EXPECT_EQ(noticeObject, screen->view().get());
+    // The user info: the request's content type as a number and the screen's view.
+    const platform::Notification& refresh = refreshNotices[0];
+    EXPECT_EQ(refresh.userInfo, platform::Value::dictionary({{"SESSION_EXPIRED_TYPE_KEY", 24}}));
+    ASSERT_EQ(refresh.userObjects.size(), 1u);
+    ASSERT_EQ(refresh.userObjects.count("SESSION_EXPIRED_VIEW_KEY"), 1u);
+    EXPECT_EQ(refresh.userObjects.at("SESSION_EXPIRED_VIEW_KEY"),
+              std::static_pointer_cast<void>(screen->view()));
+    EXPECT_EQ(refresh.object, screen->view().get());
     EXPECT_TRUE(TpvSystemInfoManager::instance().sessionExpired());
 
     // Notices that cannot be acted on are ignored.
@@ -190,9 +192,25 @@ TEST_F(TpvRootScreenExtrasTest, ExpiredRequestIsRedoneWithTheNewSessionId) {
 }
 
 TEST_F(TpvRootScreenExtrasTest, DestroyedScreenNoLongerObservesTheRedoNotice) {
-    const auto before = platform::NotificationCenter::defaultCenter().observerCount();
+    testing::HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.route("GET", "/list", testing::HttpStandInServer::Reply::text("ok"));
+    server.route("GET", "/other", testing::HttpStandInServer::Reply::text("ok"));
+    screen->registerSessionExpiredForUrl(server.url("/list?x=<session_id>old</session_id>"), 24);
+    // A screen that lives on shows that the notice does go out.
+    auto living = std::make_shared<NearbyScreen>(moc);
+    living->registerSessionExpiredForUrl(server.url("/other?x=<session_id>old</session_id>"), 25);
     screen.reset();
-    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), before - 1);
+
+    platform::NotificationCenter::defaultCenter().post(
+        TpvRootViewController::kRedoRequestNotify, nullptr,
+        platform::Value::dictionary({{TpvRootViewController::kSessionIdKey, "fresh"}}));
+    ASSERT_TRUE(loop().runUntil([&] { return !living->done.empty(); }));
+    loop().runUntilIdle();
+    // Only the living screen redid its request.
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "/other");
+    EXPECT_EQ(living->startedTypes, std::vector<std::int32_t>{25});
 }
 
 }  // namespace

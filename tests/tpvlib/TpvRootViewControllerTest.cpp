@@ -13,6 +13,8 @@
 #include "platform/coredata/FetchedResultsController.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/LocationProvider.h"
+#include "platform/services/UsageAnalytics.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -28,7 +30,9 @@
 #include "tpvlib/Controllers/TpvImageDisplayerDelegate.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
+#include "tpvlib/Location/TpvLocationManager.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Network/TpvSyncConnectorFacade.h"
 #include "tpvlib/Utilities/Image/TpvImageCache.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -104,6 +108,9 @@ class NewsScreen : public TpvRootViewController, public platform::ui::UITableVie
         reports.push_back("cancelled " + url);
         TpvRootViewController::connectCancelled(url, type);
     }
+    void locationResult(std::int32_t result) override {
+        reports.push_back("location " + std::to_string(result));
+    }
 
     void configureMOCFetchConditions() override {
         entityName = kEntity;
@@ -132,6 +139,12 @@ class NewsScreen : public TpvRootViewController, public platform::ui::UITableVie
     }
 
     std::vector<std::string> reports;
+};
+
+// Another feature screen: page views are named by the screen's own class.
+class OffersScreen : public NewsScreen {
+  public:
+    using NewsScreen::NewsScreen;
 };
 
 // A view that runs its own request inside a screen.
@@ -170,6 +183,8 @@ class TpvRootScreenTest : public TpvUITest {
     void SetUp() override {
         TpvUITest::SetUp();
         ASSERT_TRUE(server.isRunning());
+        platform::LocationProvider::reset();
+        platform::UsageAnalytics::reset();
         platform::ManagedObjectContext::registerEntity<RootScreenNews>(kEntity);
         platform::FetchedResultsController::deleteCache(std::nullopt);
         TpvRootViewController::resetTitleLoadingCounterForTesting();
@@ -180,8 +195,9 @@ class TpvRootScreenTest : public TpvUITest {
         nav->pushViewController(screen, false);
     }
     void TearDown() override {
-        platform::Reachability::useSystemStatus();
         server.releaseStalled();
+        platform::LocationProvider::reset();
+        platform::UsageAnalytics::reset();
         TpvUITest::TearDown();
     }
 
@@ -273,10 +289,9 @@ TEST_F(TpvRootScreenTest, EachFailureShowsOneBannerWithItsText) {
         SCOPED_TRACE(c.name);
         TpvUIUtils::resetForTesting();
         screen->reports.clear();
-        if (c.offline)
-            platform::Reachability::simulateStatus(platform::Reachability::Status::NotReachable);
-        else
-            platform::Reachability::useSystemStatus();
+        platform::Reachability::simulateStatus(c.offline
+                                                   ? platform::Reachability::Status::NotReachable
+                                                   : platform::Reachability::Status::ViaWiFi);
         screen->traceParserXMLErrorMessage("server said no", c.url);
         screen->load(c.url);
         if (c.stall) {
@@ -362,6 +377,102 @@ TEST_F(TpvRootScreenTest, PopToRootCancelsNothingButBackToRootCancelsItsOwn) {
     EXPECT_FALSE(screen->ended());
     screen->cancelConnection();
     EXPECT_EQ(screen->reports.back(), "cancelled " + url);
+}
+
+TEST_F(TpvRootScreenTest, LeavingForTheRootOrHomeStopsTheLocationRequestAndLetsTheScreenGo) {
+    enum class Way { BackToRoot, BackToHomepage };
+    for (Way way : {Way::BackToRoot, Way::BackToHomepage}) {
+        SCOPED_TRACE(way == Way::BackToRoot ? "back to root" : "back to homepage");
+        auto leaving = std::make_shared<NewsScreen>(moc);
+        nav->pushViewController(leaving, false);
+        leaving->triggerGetLocation();
+        ASSERT_TRUE(leaving->locationManager);
+        std::weak_ptr<tpvlib::TpvLocationManager> request = leaving->locationManager;
+        EXPECT_EQ(platform::LocationProvider::updatingManagerCount(), 1u);
+
+        if (way == Way::BackToRoot) {
+            leaving->backToRootViewController();
+        } else {
+            std::weak_ptr<TpvNavigationController> weakNav = nav;
+            leaving->holder = home;
+            leaving->backToHomeAction = [weakNav] {
+                if (auto n = weakNav.lock()) n->popToRootViewControllerAnimated(true);
+            };
+            leaving->backToHomepage();
+        }
+        // The position is no longer asked for, and the cancel was the request's last word.
+        EXPECT_EQ(platform::LocationProvider::updatingManagerCount(), 0u);
+        EXPECT_FALSE(leaving->locationManager);
+        EXPECT_EQ(leaving->reports, std::vector<std::string>{"location 1"});
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+        // Nothing holds the departed screen once the pop is over; the request's time-out
+        // reports to nobody.
+        std::weak_ptr<NewsScreen> departed = leaving;
+        leaving.reset();
+        loop().advance(1);
+        EXPECT_TRUE(departed.expired());
+        loop().advance(tpvlib::TpvLocationManager::kTimeout);
+        EXPECT_TRUE(request.expired());
+        nav->pushViewController(screen, false);
+    }
+}
+
+TEST_F(TpvRootScreenTest, BlockingConnectorIsTheScreensUntilItsReport) {
+    server.route("GET", "/news", Reply::text("alpha\nbeta"));
+    server.route("GET", "/broken", Reply::text("oops", 500));
+    struct Case {
+        const char* name;
+        std::string url;
+        std::vector<std::string> reports;
+        std::string banner;
+    };
+    const std::vector<Case> cases = {
+        {"done", server.url("/news"), {"done alpha\nbeta"}, ""},
+        {"failed",
+         server.url("/broken"),
+         {"failed nil"},
+         "The operation failed. Please try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TpvUIUtils::resetForTesting();
+        screen->reports.clear();
+        std::shared_ptr<tpvlib::TpvSyncConnectorFacade> connector =
+            screen->setupSyncConnectorForUrl(c.url, kNewsType);
+        ASSERT_EQ(screen->connDic.count(c.url), 1u);
+        EXPECT_EQ(screen->connDic[c.url], connector);
+        EXPECT_EQ(connector->interactionContentType(), kNewsType);
+        EXPECT_EQ(connector->delegate(), std::static_pointer_cast<tpvlib::TpvConnectorDelegate>(
+                                             std::shared_ptr<NewsScreen>(screen)));
+        connector->syncGet(c.url);
+        EXPECT_EQ(screen->reports, c.reports);
+        EXPECT_EQ(bannerText(), c.banner);
+        EXPECT_TRUE(screen->connDic.empty());
+    }
+    EXPECT_EQ(screen->tableView->numberOfRowsInSection(0), 2);
+
+    // One never sent goes with the screen's other requests (it has no URL of its own yet).
+    screen->setupSyncConnectorForUrl(server.url("/news?later"), kNewsType);
+    screen->reports.clear();
+    screen->cancelConnection();
+    EXPECT_EQ(screen->reports, std::vector<std::string>{"cancelled "});
+    EXPECT_TRUE(screen->connDic.empty());
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(TpvRootScreenTest, PageViewsBeginAndEndUnderTheScreensClassName) {
+    using Event = platform::UsageAnalytics::PageEvent;
+    platform::UsageAnalytics::reset();
+    auto offers = std::make_shared<OffersScreen>(moc);
+    nav->pushViewController(offers, false);
+    offers->back();
+    loop().advance(1);
+    EXPECT_EQ(platform::UsageAnalytics::pageEvents(),
+              (std::vector<Event>{{Event::Kind::Begin, "OffersScreen"},
+                                  {Event::Kind::End, "NewsScreen"},
+                                  {Event::Kind::Begin, "NewsScreen"},
+                                  {Event::Kind::End, "OffersScreen"}}));
 }
 
 TEST_F(TpvRootScreenTest, SecondConnectorUnderOneUrlReplacesTheFirst) {

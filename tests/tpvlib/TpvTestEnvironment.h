@@ -1,6 +1,7 @@
 #pragma once
 // A fresh start for each framework test: its own app home, the default device, the source
-// tree's bundle, China time as the local zone, a real clock and no language chosen yet.
+// tree's bundle, China time as the local zone, a real clock, no language chosen yet, and the
+// network up whatever the machine's interfaces say (it may have loopback only).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TimeZones.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/Reachability.h"
 #include "platform/services/Device.h"
 #include "testing/TempAppHome.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
@@ -21,10 +23,12 @@ class TpvTest : public ::testing::Test {
         platform::Bundle::setMainBundlePath(PELMAR_RESOURCES_DIR);
         platform::setLocalTimeZone("Asia/Shanghai");
         platform::Clock::setReal();
+        platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
         tpvlib::TpvSystemInfoManager::instance().reset();
         tpvlib::TpvCommonUtils::clearLanguageBundle();
     }
     void TearDown() override {
+        platform::Reachability::useSystemStatus();
         platform::Clock::setReal();
         platform::setLocalTimeZone("");
         platform::Device::setProfile(platform::Value());

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/LocationManager.h"
+#include "platform/services/UsageAnalytics.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -21,6 +22,7 @@
 #include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/Location/TpvLocationManager.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Network/TpvSyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/Image/TpvImageCache.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
@@ -76,6 +78,13 @@ std::shared_ptr<TpvConnectorDelegate> TpvRootViewController::selfAsDelegate() {
 std::shared_ptr<TpvAsyncConnectorFacade> TpvRootViewController::setupAsyncConnectorForUrl(
     const std::string& url, std::int32_t contentType) {
     auto facade = TpvAsyncConnectorFacade::create(selfAsDelegate(), contentType);
+    connDic[url] = facade;
+    return facade;
+}
+
+std::shared_ptr<TpvSyncConnectorFacade> TpvRootViewController::setupSyncConnectorForUrl(
+    const std::string& url, std::int32_t contentType) {
+    auto facade = TpvSyncConnectorFacade::create(selfAsDelegate(), contentType);
     connDic[url] = facade;
     return facade;
 }
@@ -419,11 +428,13 @@ void TpvRootViewController::back() {
 
 void TpvRootViewController::backToRootViewController() {
     cancelConnection();
+    dropLocationRequest();
     if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
 }
 
 void TpvRootViewController::backToHomepage() {
     cancelConnection();
+    dropLocationRequest();
     if (!imageUrlDic.empty()) {
         TpvImageManager::instance().imageCache()->cancelPendingImageLoadProcess(imageUrlDic);
     }
@@ -444,10 +455,12 @@ void TpvRootViewController::viewDidLoad() {
 
 void TpvRootViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    platform::UsageAnalytics::beginLogPageView(className());
 }
 
 void TpvRootViewController::viewDidDisappear(bool animated) {
     closeAsyncLoadingView();
+    platform::UsageAnalytics::endLogPageView(className());
     UIViewController::viewDidDisappear(animated);
 }
 
@@ -522,6 +535,15 @@ void TpvRootViewController::cancelLocation() {
     if (auto running = locationManager) running->cancelLocation();
 }
 
+void TpvRootViewController::dropLocationRequest() {
+    std::shared_ptr<TpvLocationManager> running = locationManager;
+    cancelLocation();
+    if (!running) return;
+    running->setDelegate(nullptr);
+    // No late report will come to clear it.
+    userCancelledLocate = false;
+}
+
 void TpvRootViewController::locationManagerDidReceiveLocation(TpvLocationManager& manager,
                                                               const platform::Location& location) {
     (void)manager;
@@ -587,10 +609,13 @@ void TpvRootViewController::registerSessionExpiredForUrl(const std::string& url,
     sessionExpiredUrl = url;
     sessionExpiredRequestType = requestType;
     TpvSystemInfoManager::instance().setSessionExpired(true);
-    // The screen's view travels as the notice's object: user info holds only plain values.
-    platform::NotificationCenter::defaultCenter().post(
-        kRefreshSessionNotify, view().get(),
-        platform::Value::dictionary({{kSessionExpiredTypeKey, requestType}}));
+    // The view is also the notice's sender, so a renewal service can listen for one screen.
+    platform::Notification notice;
+    notice.name = kRefreshSessionNotify;
+    notice.object = view().get();
+    notice.userInfo = platform::Value::dictionary({{kSessionExpiredTypeKey, requestType}});
+    notice.userObjects[kSessionExpiredViewKey] = view();
+    platform::NotificationCenter::defaultCenter().post(notice);
 }
 
 void TpvRootViewController::redoRequestForSessionExpired(const platform::Notification& n) {

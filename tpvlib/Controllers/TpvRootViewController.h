@@ -9,7 +9,8 @@
 //   - the loading bar at the bottom of the app's first window, the short "tiny" notice and the
 //     dotted title animation;
 //   - the back button and titled bar buttons, the background and the bar title font;
-//   - a fetched-results controller over the app's one object context, set up by the subclass.
+//   - a fetched-results controller over the app's one object context, set up by the subclass;
+//   - a page view named by the screen's class reported to the usage analytics while shown.
 //
 // A feature screen overrides the connector callbacks and calls the base version last: on
 // start it shows the bar (showAsyncLoadingView with the "loadingTitle" text, blocking); on done
@@ -55,6 +56,7 @@ class UIImageView;
 namespace tpvlib {
 
 class TpvAsyncConnectorFacade;
+class TpvSyncConnectorFacade;
 class TpvBarItemButton;
 class TpvConnector;
 class TpvLocationManager;
@@ -86,6 +88,9 @@ class TpvRootViewController : public platform::ui::UIViewController,
     // ---- Connector ownership ----
     std::shared_ptr<TpvAsyncConnectorFacade> setupAsyncConnectorForUrl(const std::string& url,
                                                                        std::int32_t contentType);
+    // The same with a blocking connector; its reports reach the screen on the sending thread.
+    std::shared_ptr<TpvSyncConnectorFacade> setupSyncConnectorForUrl(const std::string& url,
+                                                                     std::int32_t contentType);
     void registerRequestUrl(const std::string& url,
                             const std::shared_ptr<TpvConnector>& connFacade) override;
     void registerImageUrl(const std::string& url) override;
@@ -241,6 +246,9 @@ class TpvRootViewController : public platform::ui::UIViewController,
     static constexpr const char* kRedoRequestNotify = "REDO_REQUEST_NOTIFY";
     static constexpr const char* kSessionIdKey = "SESSION_ID_KEY";
     static constexpr const char* kRefreshSessionNotify = "REFRESH_SESSION_NOTIFY";
+    // The refresh notice's user info: the screen's view (an object entry) and the content type
+    // of the request to redo (a number).
+    static constexpr const char* kSessionExpiredViewKey = "SESSION_EXPIRED_VIEW_KEY";
     static constexpr const char* kSessionExpiredTypeKey = "SESSION_EXPIRED_TYPE_KEY";
     void registerSessionExpiredForUrl(const std::string& url, std::int32_t requestType) override;
     void redoRequestForSessionExpired(const platform::Notification& notification);
@@ -292,6 +300,9 @@ class TpvRootViewController : public platform::ui::UIViewController,
 
   private:
     std::shared_ptr<TpvConnectorDelegate> selfAsDelegate();
+    // Cancels a running location request for good: the screen is leaving, so the request's
+    // late time-out report is not for it and must not keep it alive.
+    void dropLocationRequest();
     void observeSessionRenewal();
     // The frame of the app's first window, where the bar and the notice live.
     static platform::ui::Rect firstWindowFrame();

@@ -33,7 +33,16 @@ std::shared_ptr<TpvSyncConnectorFacade> TpvSyncConnectorFacade::create() {
     return std::make_shared<TpvSyncConnectorFacade>();
 }
 
+std::shared_ptr<TpvSyncConnectorFacade> TpvSyncConnectorFacade::create(
+    std::shared_ptr<TpvConnectorDelegate> delegate, std::int32_t interactionContentType) {
+    return std::make_shared<TpvSyncConnectorFacade>(std::move(delegate), interactionContentType);
+}
+
 TpvSyncConnectorFacade::TpvSyncConnectorFacade() : TpvConnector(nullptr, 0) {}
+
+TpvSyncConnectorFacade::TpvSyncConnectorFacade(std::shared_ptr<TpvConnectorDelegate> delegate,
+                                               std::int32_t interactionContentType)
+    : TpvConnector(std::move(delegate), interactionContentType) {}
 
 std::string TpvSyncConnectorFacade::errorLogUploadURL() {
     return platform::Settings::instance().string("errorLogBaseURL") +

@@ -10,6 +10,8 @@
 // with B the boundary TPV_FORM_BOUNDARY_iOS. A file name never carries quotes or line breaks
 // into the part's header (they are dropped).
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,7 +23,13 @@ namespace tpvlib {
 class TpvSyncConnectorFacade : public TpvConnector {
   public:
     static std::shared_ptr<TpvSyncConnectorFacade> create();
+    // A screen's blocking request: reported to the delegate under the content type like an
+    // asynchronous one, on the calling thread.
+    static std::shared_ptr<TpvSyncConnectorFacade> create(
+        std::shared_ptr<TpvConnectorDelegate> delegate, std::int32_t interactionContentType);
     TpvSyncConnectorFacade();
+    TpvSyncConnectorFacade(std::shared_ptr<TpvConnectorDelegate> delegate,
+                           std::int32_t interactionContentType);
 
     // The endpoint's full address.
     static std::string errorLogUploadURL();

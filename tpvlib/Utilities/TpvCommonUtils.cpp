@@ -11,6 +11,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/SelectorTarget.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/UserDefaults.h"
@@ -318,7 +319,7 @@ std::optional<std::string> TpvCommonUtils::cacheNamedDirectory() {
     fs::path folder = fs::path(documentsDirectory()) / "cache";
     std::error_code ec;
     if (fs::is_directory(folder, ec)) return folder.string();
-    fs::create_directories(folder, ec);
+    platform::createPrivateFolders(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) return std::nullopt;
     return folder.string();
 }

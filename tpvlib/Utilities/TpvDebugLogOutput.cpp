@@ -15,6 +15,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/FileUtil.h"
@@ -117,7 +118,7 @@ std::vector<std::string> TpvDebugLogOutput::parseLogTimestamp(std::string_view f
 std::string TpvDebugLogOutput::checkLogFolder() {
     fs::path folder = fs::path(TpvCommonUtils::documentsDirectory()) / "log";
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    platform::createPrivateFolders(folder, ec);
     return folder.string();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
@@ -70,16 +71,6 @@ std::string appVersion() {
 std::string lastPathComponent(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The platform's description of a date: UTC, "2013-12-08 01:41:07 +0000".
-std::string dateDescription(platform::Date date) {
-    std::time_t seconds = static_cast<std::time_t>(date.secondsSince1970);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc);
-    return text;
 }
 
 // A log's zip: beside it, its name's ".log" turned into ".zip" (the folders keep theirs).
@@ -231,7 +222,8 @@ std::string LogUploader::crashLogText(const CrashReport& report,
     text += format("Parent Process:  %s [%d]\n", report.process.parentName.c_str(),
                    static_cast<int>(report.process.parentId));
     text += "\n";
-    text += format("Date/Time:       %s\n", dateDescription(report.system.timestamp).c_str());
+    text +=
+        format("Date/Time:       %s\n", platform::dateDescription(report.system.timestamp).c_str());
     text += format(
         "OS Version:      %s %s\n",
         report.system.operatingSystem == CrashReport::kOSiPhoneSimulator ? "Mac OS X" : "iPhone OS",

@@ -62,7 +62,16 @@ std::shared_ptr<TpvImageCache> TpvImageCache::create() {
 }
 
 TpvImageCache::TpvImageCache() = default;
-TpvImageCache::~TpvImageCache() = default;
+
+TpvImageCache::~TpvImageCache() {
+    // A running load holds itself alive until its exchange ends: stop each one. Their cancel
+    // reports find no cache any more and go nowhere.
+    auto pending = std::move(pendingDic_);
+    pendingDic_.clear();
+    for (const auto& [url, fetcher] : pending) {
+        if (fetcher->imageBeingLoaded(url)) fetcher->cancelConnection();
+    }
+}
 
 // ---- Requests ----
 
@@ -135,7 +144,14 @@ void TpvImageCache::cancelPendingImageLoadProcess(
 void TpvImageCache::clearCallerFromCache(const std::string& url) {
     if (url.empty()) return;
     callerDic_.erase(url);
-    erasePending(url);
+    auto it = findPending(url);
+    if (it == pendingDic_.end()) return;
+    std::shared_ptr<TpvImageFetcher> fetcher = it->second;
+    pendingDic_.erase(it);
+    // Nobody waits for the picture any more: a load under way is stopped, or its connection
+    // would keep it going (and alive) to the end. Its cancel report hands the free place to a
+    // waiting load.
+    if (fetcher->imageBeingLoaded(url)) fetcher->cancelConnection();
 }
 
 void TpvImageCache::removeDelegate(const TpvImageFetcherDelegate* caller, const std::string& url) {
@@ -280,7 +296,9 @@ void TpvImageCache::connectFailed(const std::optional<platform::URLError>& error
 void TpvImageCache::connectCancelled(const std::string& url, std::int32_t /*contentType*/) {
     // A fetcher cancelled before its turn reports no URL: it keeps waiting.
     if (url.empty()) return;
-    clearCallerFromCache(url);
+    // The fetcher has stopped already: forget it with its callers.
+    callerDic_.erase(url);
+    erasePending(url);
     // The cancelled load's place goes to a waiting one, so that loads still waiting (another
     // screen's) do not stall when every running load was cancelled.
     fetchPendingImage(url);

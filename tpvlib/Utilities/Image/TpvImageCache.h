@@ -15,6 +15,8 @@
 // not decode are neither stored nor reported, and their callers stay registered. A failed load
 // reports imageFetchFailed. A cancelled load forgets its callers.
 //
+// A cache that goes away stops the loads it has running.
+//
 // Memory is trimmed only on a memory warning (pictures that no view holds any more) and by
 // the terminate clean-up (all of it).
 //
@@ -68,7 +70,8 @@ class TpvImageCache : public TpvConnectorDelegate,
     void cancelPendingImageLoadProcess(const std::vector<std::string>& urls);
     // The same for a screen's URL dictionary: its values are the URLs.
     void cancelPendingImageLoadProcess(const std::map<std::string, std::string>& urlDic);
-    // Forgets the URL's callers and its pending load; nothing for an empty URL.
+    // Forgets the URL's callers and its pending load, stopping the load when it runs (the
+    // free place goes to a waiting one); nothing for an empty URL.
     void clearCallerFromCache(const std::string& url);
     // Removes every entry of caller from the URL's list (the list goes when it is empty).
     // Takes the bare address so that a caller can call it from its destructor.
