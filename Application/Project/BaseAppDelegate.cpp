@@ -31,6 +31,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/CrashReport.h"
 #include "platform/services/CrashReporter.h"
+#include "platform/services/UsageAnalytics.h"
 #include "platform/services/WXApi.h"
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CALayer.h"
@@ -243,6 +244,16 @@ void BaseAppDelegate::prepareMessagingKit() {
                 "kit runs plain");
     }
     vocen::setVocenConfig(std::move(config));
+}
+
+void BaseAppDelegate::startAnalytics() {
+    platform::UsageAnalytics::startWithAppkey(
+        platform::Settings::instance().string("analyticsAppKey"), 6, std::nullopt);
+    std::string version;
+    if (auto bundle = platform::Bundle::mainBundle())
+        version = bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();
+    platform::UsageAnalytics::setAppVersion(version);
+    platform::UsageAnalytics::setLogEnabled(true);
 }
 
 void BaseAppDelegate::registerSharingApp() {

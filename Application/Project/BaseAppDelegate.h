@@ -137,7 +137,9 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
     virtual void showSplash();
     // Registers the app with the chat-sharing SDK under the configured app id.
     virtual void registerSharingApp();
-    virtual void startAnalytics() {}
+    // Starts the usage-analytics reporter with the app's key (a setting), report policy 6 and
+    // no channel, the bundle's short version, and its logging on.
+    virtual void startAnalytics();
     // The hand-over of a finished splash to the login screen.
     virtual void handOverToLogin() { endSplash(nullptr); }
     // Starts a new log uploader on a thread of its own.

@@ -25,6 +25,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/UsageAnalytics.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITextField.h"
@@ -52,6 +53,7 @@ class AppStartupTest : public AppTest {
         platform::ui::UIApplication::resetForTesting();
         platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
         resetKit();
+        platform::UsageAnalytics::reset();
         application::HomepageContainerViewController::unregisterContentScreens();
         // The sandbox's messaging servers take the kit's settings, so they start after them.
         sandbox_ = std::make_unique<testing::Sandbox>();

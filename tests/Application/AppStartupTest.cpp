@@ -16,6 +16,7 @@
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Digest.h"
+#include "platform/services/UsageAnalytics.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
@@ -61,6 +62,14 @@ TEST_F(AppStartupTest, LaunchShowsTheSplashAndHandsOverToTheLoginScreenAfterFive
     EXPECT_TRUE(delegate_->window()->isKeyWindow());
     EXPECT_TRUE(app.isStatusBarHidden());
     EXPECT_EQ(splash->launchImageView()->alpha(), 1);
+    // The usage analytics run under the app's key, policy 6, the bundle's version, logging on.
+    const auto analytics = platform::UsageAnalytics::session();
+    EXPECT_TRUE(analytics.started);
+    EXPECT_EQ(analytics.appKey, platform::Settings::instance().string("analyticsAppKey"));
+    EXPECT_EQ(analytics.reportPolicy, 6);
+    EXPECT_EQ(analytics.channelId, std::nullopt);
+    EXPECT_EQ(analytics.appVersion, "1.1.9");
+    EXPECT_TRUE(analytics.logEnabled);
 
     driver_.settle(application::BaseAppDelegate::kSplashDuration - 0.01);
     EXPECT_EQ(delegate_->userLoginVC(), nullptr);
