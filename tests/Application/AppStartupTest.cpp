@@ -399,3 +399,21 @@ TEST_F(AppStartupTest, TheSplashDirectoryLoadEndsTheSplashWhateverTheReply) {
         EXPECT_EQ(envelopeOf(pages.back())["special"], Value::dictionary({{"invokeType", 5}}));
     }
 }
+
+TEST_F(AppStartupTest, TheLoginFormMovesUpForTheKeyboardAndBack) {
+    launch();
+    auto login = endSplash();
+    auto v = login->view();
+    // Laid out below the status bar, the form rises by 60 points while the keyboard is up.
+    v->setFrame(platform::ui::Rect(0, 20, v->frame().size.width, v->frame().size.height));
+    driver_.typeText(login->userName(), "d");
+    driver_.settle(1);
+    EXPECT_EQ(v->frame().origin.y, -40);
+    // Moving to the password field keeps it where it is.
+    driver_.typeText(login->userPassword(), "p");
+    driver_.settle(1);
+    EXPECT_EQ(v->frame().origin.y, -40);
+    login->selfResignFirstResponder();
+    driver_.settle(1);
+    EXPECT_EQ(v->frame().origin.y, 0);
+}
