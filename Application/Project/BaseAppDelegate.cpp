@@ -240,8 +240,9 @@ void BaseAppDelegate::prepareMessagingKit() {
         config.cipherConstant = std::move(*constant);
     } else {
         // Without the constant no session key can be agreed on with the user server.
-        TPV_LOG("No usable session-key constant is configured (48 hex digits); the messaging "
-                "kit runs plain");
+        TPV_LOG(
+            "No usable session-key constant is configured (48 hex digits); the messaging "
+            "kit runs plain");
     }
     vocen::setVocenConfig(std::move(config));
 }
@@ -389,21 +390,23 @@ void BaseAppDelegate::registerNotify() {
 std::shared_ptr<SplashViewController> BaseAppDelegate::splashVC() {
     if (!splashVC_) {
         splashVC_ = std::make_shared<SplashViewController>();
-        splashVC_->setDelegate(std::static_pointer_cast<SplashViewControllerDelegate>(
-            weak_from_this().lock()));
+        splashVC_->setDelegate(
+            std::static_pointer_cast<SplashViewControllerDelegate>(weak_from_this().lock()));
     }
     return splashVC_;
 }
 
 std::shared_ptr<HomepageContainerViewController> BaseAppDelegate::homepageContainer() {
     if (!homepageContainer_)
-        homepageContainer_ = HomepageContainerViewController::create(DataProvider::instance()->MOC());
+        homepageContainer_ =
+            HomepageContainerViewController::create(DataProvider::instance()->MOC());
     return homepageContainer_;
 }
 
 std::shared_ptr<tpvlib::TpvNavigationController> BaseAppDelegate::homepageContainerNav() {
     if (!homepageContainerNav_)
-        homepageContainerNav_ = std::make_shared<tpvlib::TpvNavigationController>(homepageContainer());
+        homepageContainerNav_ =
+            std::make_shared<tpvlib::TpvNavigationController>(homepageContainer());
     return homepageContainerNav_;
 }
 
@@ -414,8 +417,8 @@ void BaseAppDelegate::showSplash() {
 std::shared_ptr<LoginViewController> BaseAppDelegate::makeLoginScreen() {
     auto container = homepageContainer();
     auto login = LoginViewController::create(container->MOC, container);
-    login->setDelegate(std::static_pointer_cast<UserLoginViewControllerDelegate>(
-        weak_from_this().lock()));
+    login->setDelegate(
+        std::static_pointer_cast<UserLoginViewControllerDelegate>(weak_from_this().lock()));
     return login;
 }
 
@@ -443,7 +446,8 @@ void BaseAppDelegate::goHomePage() {
     switchViews(homepageContainerNav());
 }
 
-void BaseAppDelegate::switchViews(const std::shared_ptr<platform::ui::UIViewController>& controller) {
+void BaseAppDelegate::switchViews(
+    const std::shared_ptr<platform::ui::UIViewController>& controller) {
     if (!window_ || !controller) return;
     auto fade = std::make_shared<platform::ui::CATransition>();
     fade->setDuration(kFadeDuration);
@@ -487,8 +491,8 @@ void BaseAppDelegate::logout() {
     userLoginVC_ = makeLoginScreen();
     if (window_) {
         const platform::ui::Rect bounds = window_->frame();
-        userLoginVC_->view()->setFrame(platform::ui::Rect(0, 0, bounds.size.width,
-                                                          bounds.size.height));
+        userLoginVC_->view()->setFrame(
+            platform::ui::Rect(0, 0, bounds.size.width, bounds.size.height));
         window_->setRootViewController(userLoginVC_);
     }
     AppManager::instance().setIsFromLogout(true);

@@ -54,8 +54,8 @@ vocen::VocenConfig messagingConfig() {
 }
 
 Value envelope(const std::string& code, Value content = Value()) {
-    Value reply = Value::dictionary({{"code", code}, {"description", ""},
-                                     {"timestamp", "1767225600000"}});
+    Value reply =
+        Value::dictionary({{"code", code}, {"description", ""}, {"timestamp", "1767225600000"}});
     if (!content.isNull()) reply.set("content", std::move(content));
     return reply;
 }
@@ -76,13 +76,13 @@ Value property(const std::string& name, const std::string& value, int index) {
 // One member in the directory's profile form: the first group holds the card (portrait, names,
 // company, department, position, city, address), the second the contact details.
 Value profileOf(const Sandbox::Member& m) {
-    Value card = Value::array({property("portrait", "", 0), property("chName", m.chName, 1),
-                               property("enName", m.enName, 2), property("company", m.company, 3),
-                               property("department", m.department, 4),
-                               property("position", m.position, 5), property("city", m.city, 6),
-                               property("address", m.address, 7)});
-    Value contact = Value::array({property("phone", m.phone, 0),
-                                  property("weixin", m.weixin, 1), property("email", m.email, 2)});
+    Value card =
+        Value::array({property("portrait", "", 0), property("chName", m.chName, 1),
+                      property("enName", m.enName, 2), property("company", m.company, 3),
+                      property("department", m.department, 4), property("position", m.position, 5),
+                      property("city", m.city, 6), property("address", m.address, 7)});
+    Value contact = Value::array({property("phone", m.phone, 0), property("weixin", m.weixin, 1),
+                                  property("email", m.email, 2)});
     return Value::dictionary(
         {{"userID", m.userID},
          {"isFriend", 0},
@@ -176,9 +176,8 @@ struct Sandbox::Impl {
         int page = 1;
         if (special["pageNo"].isNumber()) page = static_cast<int>(special["pageNo"].intValue());
         Value list = Value::array();
-        for (int i = (page - 1) * kPageSize; page >= 1 && i < page * kPageSize &&
-                                             i < static_cast<int>(members.size());
-             ++i)
+        for (int i = (page - 1) * kPageSize;
+             page >= 1 && i < page * kPageSize && i < static_cast<int>(members.size()); ++i)
             list.append(profileOf(members[static_cast<std::size_t>(i)]));
         Value reply = envelope("200", Value::dictionary({{"userList", list}}));
         reply.set("totalPage", total);

@@ -126,7 +126,8 @@ TEST_F(AppStartupTest, ManualLoginLoadsTheDirectoryPageByPageAndFadesToTheHomeCo
     EXPECT_TRUE(AppManager::instance().groupVisiable());
     EXPECT_EQ(AppManager::instance().rememberedSecret(AppManager::kPasswordItem), "demo123");
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("loginName"), "demo");
-    for (const std::string& key : platform::UserDefaults::standard().dictionaryRepresentation().dictionaryEntries()->keys())
+    for (const std::string& key :
+         platform::UserDefaults::standard().dictionaryRepresentation().dictionaryEntries()->keys())
         EXPECT_NE(platform::UserDefaults::standard().objectForKey(key), Value("demo123")) << key;
 
     // The home container, with the status bar back; the loading bar is gone.
@@ -136,8 +137,9 @@ TEST_F(AppStartupTest, ManualLoginLoadsTheDirectoryPageByPageAndFadesToTheHomeCo
     EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kCommunicationList);
     EXPECT_FALSE(driver_.isTextVisible("正在加载会员数据..."));
     // The messaging bridge logs in with the user id; success shows in the chat title.
-    ASSERT_TRUE(waitFor([] { return vocen::VocenMLogin::sharedInstance()->state() ==
-                                    vocen::VocenMLogin::kLoggedIn; }));
+    ASSERT_TRUE(waitFor([] {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }));
     EXPECT_EQ(vocen::VocenMLogin::sharedInstance()->userID(), "10001");
     EXPECT_EQ(AppManager::instance().connectionStatus(), 1);
     EXPECT_EQ(home->title(), "聊天");
@@ -232,7 +234,8 @@ TEST_F(AppStartupTest, UpdatePromptByMandatoryFlag) {
         {"optional, cancel", 0, false, "有新版本发布,需要更新吗?", false},
         {"no flag counts as optional", -1, false, "有新版本发布,需要更新吗?", false},
     };
-    const std::string link = "itms-services://?action=download-manifest&url=https://example.invalid/a.plist";
+    const std::string link =
+        "itms-services://?action=download-manifest&url=https://example.invalid/a.plist";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sandbox_->setUpdateLink(link, c.flag);
@@ -263,7 +266,7 @@ TEST_F(AppStartupTest, AFailedDirectoryPageClosesTheBarAndLetsTheMemberRetryOrGo
     for (bool retry : {true, false}) {
         SCOPED_TRACE(retry ? "retry" : "go on");
         sandbox_->appServer().route("GET", "/UserService/UserProfile",
-                                   HttpStandInServer::Reply::json("{\"code\":\"200\"}"));
+                                    HttpStandInServer::Reply::json("{\"code\":\"200\"}"));
         relaunch();
         auto login = endSplash();
         logIn("demo", "demo123");
@@ -275,11 +278,11 @@ TEST_F(AppStartupTest, AFailedDirectoryPageClosesTheBarAndLetsTheMemberRetryOrGo
         if (retry) {
             // The server is back: the same page again, then the rest and home.
             sandbox_->appServer().route("GET", "/UserService/UserProfile",
-                                       [&](const HttpStandInServer::Request&) {
-                                           return HttpStandInServer::Reply::json(
-                                               "{\"code\":\"200\",\"totalPage\":1,\"content\":"
-                                               "{\"userList\":[]}}");
-                                       });
+                                        [&](const HttpStandInServer::Request&) {
+                                            return HttpStandInServer::Reply::json(
+                                                "{\"code\":\"200\",\"totalPage\":1,\"content\":"
+                                                "{\"userList\":[]}}");
+                                        });
             driver_.pressAlertButton(LoginViewController::kDirectoryFailedRetry);
         } else {
             driver_.pressAlertButton(LoginViewController::kDirectoryFailedGoOn);
@@ -295,8 +298,9 @@ TEST_F(AppStartupTest, LogoutPutsAFreshLoginScreenAtTheRootAndLogsTheKitOut) {
     endSplash();
     logIn("demo", "demo123");
     ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
-    ASSERT_TRUE(waitFor([] { return vocen::VocenMLogin::sharedInstance()->state() ==
-                                    vocen::VocenMLogin::kLoggedIn; }));
+    ASSERT_TRUE(waitFor([] {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }));
     auto home = delegate_->homepageContainer();
     auto context = application::DataProvider::instance()->MOC();
     context->insert("ChatGroupDataModal");
@@ -328,8 +332,7 @@ TEST_F(AppStartupTest, LogoutPutsAFreshLoginScreenAtTheRootAndLogsTheKitOut) {
 TEST_F(AppStartupTest, AFailedLoginConnectionEndsInAFreshLoginScreen) {
     launch();
     auto login = endSplash();
-    sandbox_->appServer().route("POST", "/UserService/signIn",
-                               HttpStandInServer::Reply::closed());
+    sandbox_->appServer().route("POST", "/UserService/signIn", HttpStandInServer::Reply::closed());
     logIn("demo", "demo123");
     ASSERT_TRUE(waitFor([&] { return delegate_->userLoginVC() != login; }));
     EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
@@ -354,11 +357,10 @@ TEST_F(AppStartupTest, TheActivationCodeButtonAnswersByStatus) {
         if (c.code)
             sandbox_->appServer().route(
                 "POST", "/CommonService/ActivationEmail",
-                HttpStandInServer::Reply::json(std::string("{\"code\":") +
-                                               (std::string(c.code) == "null"
-                                                    ? "null"
-                                                    : "\"" + std::string(c.code) + "\"") +
-                                               "}"));
+                HttpStandInServer::Reply::json(
+                    std::string("{\"code\":") +
+                    (std::string(c.code) == "null" ? "null" : "\"" + std::string(c.code) + "\"") +
+                    "}"));
         driver_.clearText(login->userName());
         driver_.typeText(login->userName(), c.typed);
         driver_.dismissKeyboard();

@@ -38,8 +38,7 @@ class ContentPlayback {
     virtual void stopPlay() = 0;
 };
 
-class HomepageContainerViewController : public tpvlib::TpvRootViewController,
-                                        public TabDelegate {
+class HomepageContainerViewController : public tpvlib::TpvRootViewController, public TabDelegate {
   public:
     static constexpr const char* kCommunicationList = "CommunicationListViewController";
     static constexpr const char* kMe = "MeViewController";
