@@ -80,6 +80,8 @@ Value defaultSettings() {
 
     // Texts shown to members.
     s.set("shareText", "推荐您使用会员应用，下载地址：http://127.0.0.1:8080/download");
+    // The page a WeChat invitation links to.
+    s.set("sharePageURL", "http://127.0.0.1:8080/download");
     s.set("businessLineTitle", "业务资讯");
     s.set("contactName", "会员服务中心");
     s.set("contactPhone", "电话:000-00000000");
@@ -124,9 +126,10 @@ Value defaultSettings() {
     // Triple DES helper: 24 ASCII characters of key, 8 of initialisation vector.
     s.set("tripleDESKey", "PelmarTripleDESKey24Char");
     s.set("tripleDESIV", "PelmarIV");
-    // Password cipher of the stored transfer queue (AES-256-CBC); archives written with one
-    // key are read only with the same key, so it must keep its value once queues are stored.
-    s.set("accountCipherKey", "Mq2vNw8rLs5tYb3xCz7hGd4kJp9wR");
+    // The password cipher of the stored transfer queue (AES-256-CBC, "accountCipherKey") has
+    // no default: a key built into the program is no secret. Without the setting no password
+    // is stored. Archives written with one key are read only with the same key, so it must
+    // keep its value once queues are stored.
 
     return s;
 }

@@ -102,7 +102,7 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
 
     // The app home comes from the environment, as for a user without a setting for it.
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    Program app({PELMAR_APP_PROGRAM, "--settings", settings, "--screens", screens});
+    Program app({PELMAR_APP_PROGRAM, "--headless", "--settings", settings, "--screens", screens});
     unsetenv("XDG_DATA_HOME");
     ASSERT_TRUE(app.started());
     // The splash, then the login screen when the splash ends (5 s of the program's own time).
