@@ -7,9 +7,11 @@
 
 #include "AppStartupFixture.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
+#include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
 #include "Application/Project/Controller/Account/SplashViewController.h"
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Me/MeViewController.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/DataProvider.h"
 #include "DataStore/Cache/PelmarDBManager.h"
@@ -418,4 +420,29 @@ TEST_F(AppStartupTest, TheLoginFormMovesUpForTheKeyboardAndBack) {
     login->selfResignFirstResponder();
     driver_.settle(1);
     EXPECT_EQ(v->frame().origin.y, 0);
+}
+
+TEST_F(AppStartupTest, TheMeTabsLogoutEndsInAFreshLoginScreenAndForgetsThePassword) {
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    auto home = delegate_->homepageContainer();
+    tap(home->tabBar()->tabItemList().at(2));
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kMe);
+    auto me = std::dynamic_pointer_cast<application::MeViewController>(home->currentVC());
+    ASSERT_NE(me, nullptr);
+    auto before = delegate_->userLoginVC();
+    me->logout();
+    // A fresh login screen at the root; the container is back on its chat tab with a new me
+    // screen to come; the remembered password is gone, the name stays.
+    EXPECT_NE(delegate_->userLoginVC(), before);
+    EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kCommunicationList);
+    EXPECT_EQ(AppManager::instance().rememberedSecret(AppManager::kPasswordItem), std::nullopt);
+    relaunch();
+    auto login = endSplash();
+    EXPECT_TRUE(driver_.isOnScreen(*login->loginButton()));
+    EXPECT_EQ(login->userName()->text(), "demo");
+    EXPECT_EQ(requestsTo("/UserService/signIn").size(), 1u);
 }
