@@ -3,13 +3,12 @@
 #include <mutex>
 
 #include "Application/Project/Utils/AppManager.h"
-#include "Vocen/Dispatch/VocenEventDispatcher.h"
 #include "Vocen/Local/VocenMTempData.h"
-#include "Vocen/Network/VocenMLogin.h"
-#include "Vocen/Network/VocenMWelcom.h"
+#include "Vocen/VocenAPI.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
 
 namespace application {
 
@@ -52,10 +51,14 @@ iChatInstance::~iChatInstance() = default;
 
 void iChatInstance::configureKit() {
     const platform::Settings& settings = platform::Settings::instance();
-    auto session = vocen::VocenMWelcom::defaultWc();
-    session->setConfigServer(settings.string("messagingLoginServer"));
-    session->setConfigPort(static_cast<int>(settings.value("messagingLoginPort").intValue()));
-    session->setAppKey(settings.string("messagingAppKey"));
+    vocen::VocenAPI::setLoginServer(
+        settings.string("messagingLoginServer"),
+        static_cast<std::int32_t>(settings.value("messagingLoginPort").intValue()));
+    try {
+        vocen::VocenAPI::initWithAppKey(settings.string("messagingAppKey"));
+    } catch (const vocen::VocenAPIException& e) {
+        TPV_LOG("The messaging kit refused its application key: %s", e.what());
+    }
 }
 
 void iChatInstance::dologin(const std::string& userId) {
@@ -63,21 +66,22 @@ void iChatInstance::dologin(const std::string& userId) {
     userId_ = userId;
     // The store of the member logged in before goes; the kit makes the new member's on login.
     vocen::VocenMTempData::resetDefault();
-    auto dispatcher = vocen::VocenEventDispatcher::defaultDispatcher();
-    if (!dispatcher->isInitialized()) dispatcher->initialize();
-    dispatcher->removeAllDelegates();
+    vocen::VocenAPI::removeAllListeners();
     auto self = shared_from_this();
-    dispatcher->addDelegate(self, vocen::VocenEventDispatcher::kSingleChat);
-    dispatcher->addDelegate(self, vocen::VocenEventDispatcher::kGroup);
-    dispatcher->addDelegate(self, vocen::VocenEventDispatcher::kGeneral);
-    vocen::VocenMLogin::sharedInstance()->loginWithUserID(userId);
+    vocen::VocenAPI::addSingleChatListener(self);
+    vocen::VocenAPI::addGroupListener(self);
+    vocen::VocenAPI::addGeneralListener(self);
+    try {
+        vocen::VocenAPI::loginWithUserID(userId);
+    } catch (const vocen::VocenAPIException& e) {
+        TPV_LOG("The messaging login could not start: %s", e.what());
+    }
 }
 
 void iChatInstance::dologout() {
-    if (auto dispatcher = vocen::VocenEventDispatcher::defaultDispatcher();
-        dispatcher->isInitialized())
-        dispatcher->removeAllDelegates();
-    vocen::VocenMLogin::sharedInstance()->logout();
+    vocen::VocenAPI::removeAllListeners();
+    vocen::VocenAPI::stopPlayVoice();
+    vocen::VocenAPI::logout();
     isInChat_ = false;
 }
 
