@@ -11,6 +11,7 @@
 #include "testing/HttpStandInServer.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInLoginServer.h"
+#include "testing/messaging/StandInPortal.h"
 #include "testing/messaging/StandInUserServer.h"
 
 using platform::Value;
@@ -125,7 +126,8 @@ struct Sandbox::Impl {
     vocen::VocenConfig config = messagingConfig();
     HttpStandInServer http;
     standin::StandInUserServer userServer{config};
-    standin::StandInLoginServer loginServer{config, userServer};
+    standin::StandInPortal portal{userServer};
+    standin::StandInLoginServer loginServer{config, userServer, portal.baseURL()};
     // The FTP server of course and news packages, with an empty folder until screens that
     // download packages bring their sample files.
     testing_support::TemporaryFolder ftpFolder;
@@ -198,13 +200,20 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
+    // The messaging portal: the sample member's friends and two chat rooms.
+    const auto& members = sampleMembers();
+    impl_->portal.setFriends(
+        std::to_string(members[0].userID),
+        {std::to_string(members[1].userID), std::to_string(members[2].userID)});
+    impl_->portal.setRooms(
+        {{1, "会员交流室", "会员们的日常交流"}, {2, "业务合作", "供需信息与合作洽谈"}});
 }
 
 Sandbox::~Sandbox() = default;
 
 bool Sandbox::isRunning() const {
     return impl_->http.isRunning() && impl_->loginServer.port() != 0 &&
-           impl_->userServer.port() != 0;
+           impl_->userServer.port() != 0 && impl_->portal.isRunning();
 }
 
 Value Sandbox::settings() const {
@@ -216,7 +225,8 @@ Value Sandbox::settings() const {
                               {"officeBaseURL", base + "/oa"},
                               {"messagingLoginServer", "127.0.0.1"},
                               {"messagingLoginPort", impl_->loginServer.port()},
-                              {"kitBuiltInLoginServer", "127.0.0.1"}});
+                              {"kitBuiltInLoginServer", "127.0.0.1"},
+                              {"kitPortalBaseURL", impl_->portal.baseURL()}});
 }
 
 std::string Sandbox::ftpURL() const {
