@@ -25,6 +25,7 @@
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
@@ -112,6 +113,7 @@ struct BaseAppDelegate::LogUploads {
 BaseAppDelegate::BaseAppDelegate() : logUploads_(std::make_unique<LogUploads>()) {}
 
 BaseAppDelegate::~BaseAppDelegate() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (splashTimer_) splashTimer_->invalidate();
     if (networkListener_) networkListener_->stopNotifier();
     waitForLogUploads();
@@ -153,7 +155,20 @@ void BaseAppDelegate::prepareDataStores() {
     auto context = platform::ManagedObjectContext::create();
     DataProvider::instance()->setMOC(context);
     CommonMethod::getInstance().setMOC(context);
+    // Changes another context saves reach the screens' context.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, platform::ManagedObjectContext::kDidSaveNotification, nullptr,
+        [this](const platform::Notification& n) { handleSaveNotification(n); });
     tpvlib::TpvDBConnection::prepareBizDB();
+}
+
+void BaseAppDelegate::handleSaveNotification(const platform::Notification& notification) {
+    const auto context = DataProvider::instance()->MOC();
+    // The app's own saves are in it already.
+    if (!context || notification.object == context.get()) return;
+    // The merge runs on the main thread, and the saving thread waits for it.
+    platform::dispatch::mainQueue()->sync(
+        [&] { context->mergeChangesFromContextDidSaveNotification(notification); });
 }
 
 void BaseAppDelegate::closeDataStores() {
@@ -338,6 +353,8 @@ void BaseAppDelegate::applicationWillTerminate(UIApplication& /*application*/) {
     // The image clean-up deletes old rows of the database, so it runs while that is open.
     tpvlib::TpvImageManager::instance().clearAllCachedAndLocalImages();
     closeDataStores();
+    platform::NotificationCenter::defaultCenter().removeObserver(
+        this, platform::ManagedObjectContext::kDidSaveNotification);
 }
 
 void BaseAppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(

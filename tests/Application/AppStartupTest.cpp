@@ -3,7 +3,9 @@
 // the paged member directory and a failed page), the fade to the home container with the
 // messaging login, and the logout back to a fresh login screen.
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "AppStartupFixture.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
@@ -16,6 +18,7 @@
 #include "Application/Project/Utils/DataProvider.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Digest.h"
 #include "platform/services/UsageAnalytics.h"
@@ -445,4 +448,39 @@ TEST_F(AppStartupTest, TheMeTabsLogoutEndsInAFreshLoginScreenAndForgetsThePasswo
     EXPECT_TRUE(driver_.isOnScreen(*login->loginButton()));
     EXPECT_EQ(login->userName()->text(), "demo");
     EXPECT_EQ(requestsTo("/UserService/signIn").size(), 1u);
+}
+
+TEST_F(AppStartupTest, ChangesAnotherContextSavesOnAnotherThreadReachTheAppsContext) {
+    launch();
+    auto context = application::DataProvider::instance()->MOC();
+    ASSERT_NE(context, nullptr);
+    // The screens' fetched results follow the context's change notices.
+    int changes = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(&changes, platform::ManagedObjectContext::kObjectsDidChangeNotification,
+                       context.get(), [&](const platform::Notification&) { ++changes; });
+    std::atomic<bool> saved{false};
+    std::thread worker([&] {
+        auto other = platform::ManagedObjectContext::create(context->store());
+        auto group = other->insert("ChatGroupDataModal");
+        group->setValue("groupId", Value("g-1"));
+        saved = other->save();
+    });
+    // The merge runs on this thread while the worker waits for it.
+    ASSERT_TRUE(waitFor([&] { return saved.load(); }));
+    worker.join();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(context->count(platform::FetchRequest("ChatGroupDataModal")).value_or(0), 1u);
+    // The app's own save gives its one notice; it is not merged into itself again.
+    context->insert("ChatGroupDataModal");
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(changes, 2);
+    const int afterOwnSave = changes;
+    // Gone with the app: a later save reaches nothing.
+    platform::ui::UIApplication::sharedApplication().terminate();
+    auto late = platform::ManagedObjectContext::create(context->store());
+    late->insert("ChatGroupDataModal");
+    EXPECT_TRUE(late->save());
+    EXPECT_EQ(changes, afterOwnSave);
+    center.removeObserver(&changes);
 }
