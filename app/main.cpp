@@ -8,10 +8,12 @@
 
 #include "Application/Project/BaseAppDelegate.h"
 #include "app/DefaultSettings.h"
+#include "app/ScreenLog.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/PulseAudioDevice.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Device.h"
@@ -58,7 +60,16 @@ bool configure(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (!configure(argc, argv)) return 2;
     // With a display, and without --headless, the screens appear in a desktop window.
-    platform::window::DesktopWindow::openUnlessHeadless(argc, argv);
+    const bool window = platform::window::DesktopWindow::openUnlessHeadless(argc, argv);
+    // Headless, each screen shown goes to a PNG and a line naming it on the output.
+    app::ScreenLog screens(app::screenFolderFromArguments(argc, argv), stdout);
+    if (!window) {
+        platform::RunLoop::main().post([&screens] {
+            std::string error;
+            if (!screens.start(&error))
+                std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
+        });
+    }
     try {
         return platform::ui::UIApplicationMain(argc, argv,
                                                std::make_shared<application::BaseAppDelegate>());

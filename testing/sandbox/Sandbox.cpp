@@ -1,0 +1,251 @@
+#include "testing/sandbox/Sandbox.h"
+
+#include <mutex>
+#include <optional>
+
+#include "Vocen/VocenConfig.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
+#include "platform/security/Digest.h"
+#include "testing/FtpStandInServer.h"
+#include "testing/HttpStandInServer.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/messaging/StandInLoginServer.h"
+#include "testing/messaging/StandInPortal.h"
+#include "testing/messaging/StandInUserServer.h"
+
+using platform::Value;
+
+namespace testing {
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::optional<std::vector<std::uint8_t>> bytesFromHex(const std::string& text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int high = digit(text[i]), low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+    }
+    return bytes;
+}
+
+// The messaging settings the app hands its kit, so both ends of the wire agree.
+vocen::VocenConfig messagingConfig() {
+    const platform::Settings& settings = platform::Settings::instance();
+    vocen::VocenConfig config;
+    config.appKey = settings.string("messagingAppKey");
+    auto constant = bytesFromHex(settings.string("kitSessionKeyConstantHex"));
+    if (constant && constant->size() == vocen::VocenConfig::kCipherConstantSize)
+        config.cipherConstant = std::move(*constant);
+    return config;
+}
+
+Value envelope(const std::string& code, Value content = Value()) {
+    Value reply =
+        Value::dictionary({{"code", code}, {"description", ""}, {"timestamp", "1767225600000"}});
+    if (!content.isNull()) reply.set("content", std::move(content));
+    return reply;
+}
+
+HttpStandInServer::Reply jsonReply(const Value& reply) {
+    return HttpStandInServer::Reply::json(reply.toJSON());
+}
+
+Value property(const std::string& name, const std::string& value, int index) {
+    return Value::dictionary({{"propertyName", name},
+                              {"propertyValue", value},
+                              {"controlType", 1},
+                              {"displayIndex", index},
+                              {"isRequired", false},
+                              {"optionList", Value::array()}});
+}
+
+// One member in the directory's profile form: the first group holds the card (portrait, names,
+// company, department, position, city, address), the second the contact details.
+Value profileOf(const Sandbox::Member& m) {
+    Value card =
+        Value::array({property("portrait", "", 0), property("chName", m.chName, 1),
+                      property("enName", m.enName, 2), property("company", m.company, 3),
+                      property("department", m.department, 4), property("position", m.position, 5),
+                      property("city", m.city, 6), property("address", m.address, 7)});
+    Value contact = Value::array({property("phone", m.phone, 0), property("weixin", m.weixin, 1),
+                                  property("email", m.email, 2)});
+    return Value::dictionary(
+        {{"userID", m.userID},
+         {"isFriend", 0},
+         {"isDelete", 0},
+         {"isActivation", 1},
+         {"initial", m.initial},
+         {"propertyGroup",
+          Value::array({Value::dictionary({{"propertyGroupID", 1}, {"propertyList", card}}),
+                        Value::dictionary({{"propertyGroupID", 2}, {"propertyList", contact}})})}});
+}
+
+// The "special" half of a request's envelope: the body of a POST, the ReqContent of a GET.
+Value specialOf(const HttpStandInServer::Request& request) {
+    std::string text = request.body;
+    if (request.method == "GET") text = request.queryValue("ReqContent").value_or("");
+    std::optional<Value> parsed = Value::fromJSON(text);
+    if (!parsed || !parsed->isDictionary()) return Value::dictionary();
+    return (*parsed)["special"];
+}
+
+}  // namespace
+
+const std::vector<Sandbox::Member>& Sandbox::sampleMembers() {
+    static const std::vector<Member> members = {
+        {10001, "demo", "demo123", "王小明", "Xiaoming Wang", "佩尔玛会员服务", "客户部", "经理",
+         "上海", "浦东新区世纪大道100号", "13800000001", "wxm_demo", "demo@example.com", "W"},
+        {10002, "lina", "lina123", "李娜", "Na Li", "佩尔玛会员服务", "市场部", "专员", "北京",
+         "朝阳区建国路88号", "13800000002", "lina_wx", "lina@example.com", "L"},
+        {10003, "zhangwei", "zhang123", "张伟", "Wei Zhang", "东方贸易", "采购部", "主管", "广州",
+         "天河区体育西路1号", "13800000003", "zw_trade", "zhangwei@example.com", "Z"},
+        {10004, "chenjing", "chen123", "陈静", "Jing Chen", "华南物流", "运营部", "总监", "深圳",
+         "南山区科技园2号", "13800000004", "cj_logi", "chenjing@example.com", "C"},
+        {10005, "liuyang", "liu123", "刘洋", "Yang Liu", "东方贸易", "销售部", "经理", "杭州",
+         "西湖区文三路5号", "13800000005", "ly_sales", "liuyang@example.com", "L"},
+    };
+    return members;
+}
+
+struct Sandbox::Impl {
+    vocen::VocenConfig config = messagingConfig();
+    HttpStandInServer http;
+    standin::StandInUserServer userServer{config};
+    standin::StandInPortal portal{userServer};
+    standin::StandInLoginServer loginServer{config, userServer, portal.baseURL()};
+    // The FTP server of course and news packages, with an empty folder until screens that
+    // download packages bring their sample files.
+    testing_support::TemporaryFolder ftpFolder;
+    std::unique_ptr<FtpStandInServer> ftp;
+    mutable std::mutex mutex;
+    std::optional<std::string> updateURL;
+    int mandatory = -1;
+
+    const Member* memberNamed(const std::string& loginName) const {
+        for (const Member& m : sampleMembers())
+            if (m.loginName == lower(loginName)) return &m;
+        return nullptr;
+    }
+
+    HttpStandInServer::Reply signIn(const HttpStandInServer::Request& request) {
+        Value special = specialOf(request);
+        const Member* member = memberNamed(special["loginName"].stringValue());
+        if (!member) return jsonReply(envelope("301"));
+        if (special["password"].stringValue() != platform::Digest::md5Hex(member->password))
+            return jsonReply(envelope("302"));
+        Value content = Value::dictionary({{"userId", std::to_string(member->userID)},
+                                           {"clientID", "client-" + std::to_string(member->userID)},
+                                           {"isLoginLicall", "0"},
+                                           {"loginName", member->loginName},
+                                           {"refreshTime", 120},
+                                           {"groupViable", true},
+                                           {"oaUrl", http.url("/oa")}});
+        std::lock_guard<std::mutex> hold(mutex);
+        if (updateURL) {
+            content.set("updateURL", *updateURL);
+            if (mandatory >= 0) content.set("isMandatoryUpdate", mandatory);
+        }
+        return jsonReply(envelope("200", content));
+    }
+
+    HttpStandInServer::Reply activationEmail(const HttpStandInServer::Request& request) {
+        std::string email = lower(specialOf(request)["email"].stringValue());
+        if (email.find('@') == std::string::npos) return jsonReply(envelope("201"));
+        for (const Member& m : sampleMembers())
+            if (m.email == email) return jsonReply(envelope("200"));
+        return jsonReply(envelope("202"));
+    }
+
+    HttpStandInServer::Reply directoryPage(const HttpStandInServer::Request& request) {
+        const std::vector<Member>& members = sampleMembers();
+        const int total = static_cast<int>((members.size() + kPageSize - 1) / kPageSize);
+        Value special = specialOf(request);
+        int page = 1;
+        if (special["pageNo"].isNumber()) page = static_cast<int>(special["pageNo"].intValue());
+        Value list = Value::array();
+        for (int i = (page - 1) * kPageSize;
+             page >= 1 && i < page * kPageSize && i < static_cast<int>(members.size()); ++i)
+            list.append(profileOf(members[static_cast<std::size_t>(i)]));
+        Value reply = envelope("200", Value::dictionary({{"userList", list}}));
+        reply.set("totalPage", total);
+        return jsonReply(reply);
+    }
+};
+
+Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
+    HttpStandInServer& http = impl_->http;
+    Impl* impl = impl_.get();
+    http.route("POST", "/UserService/signIn",
+               [impl](const HttpStandInServer::Request& r) { return impl->signIn(r); });
+    http.route("POST", "/CommonService/ActivationEmail",
+               [impl](const HttpStandInServer::Request& r) { return impl->activationEmail(r); });
+    http.route("GET", "/UserService/UserProfile",
+               [impl](const HttpStandInServer::Request& r) { return impl->directoryPage(r); });
+    http.route("GET", "/chatgroupService/SetUserLoginLicall", jsonReply(envelope("200")));
+    // The error-log collection endpoint takes every upload.
+    http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
+    impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
+    // The messaging portal: the sample member's friends and two chat rooms.
+    const auto& members = sampleMembers();
+    impl_->portal.setFriends(
+        std::to_string(members[0].userID),
+        {std::to_string(members[1].userID), std::to_string(members[2].userID)});
+    impl_->portal.setRooms(
+        {{1, "会员交流室", "会员们的日常交流"}, {2, "业务合作", "供需信息与合作洽谈"}});
+}
+
+Sandbox::~Sandbox() = default;
+
+bool Sandbox::isRunning() const {
+    return impl_->http.isRunning() && impl_->loginServer.port() != 0 &&
+           impl_->userServer.port() != 0 && impl_->portal.isRunning();
+}
+
+Value Sandbox::settings() const {
+    const std::string base = impl_->http.baseURL();
+    return Value::dictionary({{"appServerBaseURL", base},
+                              {"builtInServerBaseURL", base},
+                              {"postServiceBaseURL", base},
+                              {"errorLogBaseURL", base},
+                              {"officeBaseURL", base + "/oa"},
+                              {"messagingLoginServer", "127.0.0.1"},
+                              {"messagingLoginPort", impl_->loginServer.port()},
+                              {"kitBuiltInLoginServer", "127.0.0.1"},
+                              {"kitPortalBaseURL", impl_->portal.baseURL()}});
+}
+
+std::string Sandbox::ftpURL() const {
+    return impl_->ftp && impl_->ftp->isRunning() ? impl_->ftp->url("/") : std::string();
+}
+
+std::string Sandbox::settingsJSON() const { return settings().toJSON(platform::JSONStyle::Pretty); }
+
+HttpStandInServer& Sandbox::appServer() { return impl_->http; }
+
+std::uint16_t Sandbox::messagingLoginPort() const { return impl_->loginServer.port(); }
+
+void Sandbox::setUpdateLink(std::string url, int mandatory) {
+    std::lock_guard<std::mutex> hold(impl_->mutex);
+    if (url.empty())
+        impl_->updateURL.reset();
+    else
+        impl_->updateURL = std::move(url);
+    impl_->mandatory = mandatory;
+}
+
+}  // namespace testing
