@@ -59,17 +59,13 @@ bool configure(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (!configure(argc, argv)) return 2;
-    // With a display, and without --headless, the screens appear in a desktop window.
-    const bool window = platform::window::DesktopWindow::openUnlessHeadless(argc, argv);
-    // Headless, each screen shown goes to a PNG and a line naming it on the output.
+    // With a display, and without --headless, the screens appear in a desktop window. Headless
+    // (or when the window cannot open), each screen shown goes to a PNG and a line on the output.
     app::ScreenLog screens(app::screenFolderFromArguments(argc, argv), stdout);
-    if (!window) {
-        platform::RunLoop::main().post([&screens] {
-            std::string error;
-            if (!screens.start(&error))
-                std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
-        });
-    }
+    platform::window::DesktopWindow::openUnlessHeadless(argc, argv, [&screens] {
+        std::string error;
+        if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
+    });
     try {
         return platform::ui::UIApplicationMain(argc, argv,
                                                std::make_shared<application::BaseAppDelegate>());
