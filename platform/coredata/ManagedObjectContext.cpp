@@ -236,7 +236,7 @@ bool ManagedObjectContext::save(Error* error) {
                 store_->index_.remove(record.entityName, object->id_, record.attributes);
                 record = PersistentStore::Record{object->entityName_, object->attributes_,
                                                  object->toOne_, object->toMany_};
-                store_->index_.add(record.entityName, object->id_, record.attributes);
+                store_->index_.add(object->entityName_, object->id_, object->attributes_);
             }
         }
     }

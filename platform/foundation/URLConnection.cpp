@@ -183,6 +183,7 @@ class TransferSink {
 
 // One libcurl easy handle set up from a URLRequest, turning libcurl's header and body callbacks
 // into whole responses and body pieces. Lives at a fixed address: libcurl keeps pointers to it.
+// libcurl sends the body straight from the request, which must outlive the transfer.
 class Transfer {
   public:
     Transfer(const URLRequest& request, TransferSink& sink) : sink_(sink), url_(request.url()) {
@@ -272,12 +273,12 @@ class Transfer {
         } else if (method == "HEAD") {
             curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
         } else {
-            body_ = request.httpBody();
+            const Bytes& body = request.httpBody();
             static const char kEmpty[] = "";
             curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(body_.size()));
+                             static_cast<curl_off_t>(body.size()));
             curl_easy_setopt(easy_, CURLOPT_POSTFIELDS,
-                             body_.empty() ? kEmpty : reinterpret_cast<const char*>(body_.data()));
+                             body.empty() ? kEmpty : reinterpret_cast<const char*>(body.data()));
             if (method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
 
@@ -379,7 +380,6 @@ class Transfer {
     std::string url_;
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
-    Bytes body_;
     std::optional<int> setupError_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     bool inHeaders_ = false;
@@ -454,11 +454,13 @@ struct URLConnection::Impl final : TransferSink {
         markPending();
     }
     void transferData(const char* data, std::size_t size) override {
+        // As bytes, so the copy is one block move rather than a conversion per character.
+        const auto* first = reinterpret_cast<const std::uint8_t*>(data);
         if (!reports.empty() && std::holds_alternative<Bytes>(reports.back())) {
             auto& bytes = std::get<Bytes>(reports.back());
-            bytes.insert(bytes.end(), data, data + size);
+            bytes.insert(bytes.end(), first, first + size);
         } else {
-            reports.emplace_back(Bytes(data, data + size));
+            reports.emplace_back(Bytes(first, first + size));
         }
         markPending();
     }
@@ -764,7 +766,8 @@ class CollectingSink final : public TransferSink {
         result.data.clear();
     }
     void transferData(const char* data, std::size_t size) override {
-        result.data.insert(result.data.end(), data, data + size);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(data);
+        result.data.insert(result.data.end(), first, first + size);
     }
     void transferActivity() override { lastActivity_ = std::chrono::steady_clock::now(); }
     bool transferMayContinue() override {
