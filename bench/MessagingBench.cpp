@@ -30,7 +30,18 @@ class Session : public vocentest::VocenSessionFixture {
         return userServer.isRunning() && loginServer.isRunning() && logIn();
     }
     void finish() { TearDown(); }
-    std::size_t answers() const { return singleChat->count(cmd::U2C_RESP_SHORT_MSG); }
+    // Answers routed to the module so far, counted as they come (the module's record is
+    // emptied now and then, so that counting never grows with the run).
+    std::size_t answers() {
+        auto& packets = singleChat->packets;
+        for (; scanned_ < packets.size(); ++scanned_)
+            answers_ += packets[scanned_].command == cmd::U2C_RESP_SHORT_MSG;
+        if (scanned_ > 4096) {
+            packets.clear();
+            scanned_ = 0;
+        }
+        return answers_;
+    }
     bool waitForAnswers(std::size_t n) {
         return pumpUntil([&] { return answers() >= n; });
     }
@@ -38,6 +49,8 @@ class Session : public vocentest::VocenSessionFixture {
 
   private:
     void TestBody() override {}
+    std::size_t scanned_ = 0;
+    std::size_t answers_ = 0;
 };
 
 // Logged in once for the whole run; nullptr when the login failed.
