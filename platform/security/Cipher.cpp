@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <memory>
 
@@ -11,7 +12,7 @@ namespace platform {
 
 namespace {
 
-const EVP_CIPHER* evpCipher(Cipher::Algorithm algorithm, Cipher::Mode mode) {
+const EVP_CIPHER* builtInCipher(Cipher::Algorithm algorithm, Cipher::Mode mode) {
     bool cbc = mode == Cipher::Mode::CBC;
     switch (algorithm) {
         case Cipher::Algorithm::TripleDES:
@@ -22,6 +23,27 @@ const EVP_CIPHER* evpCipher(Cipher::Algorithm algorithm, Cipher::Mode mode) {
             return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
     }
     return nullptr;
+}
+
+// The ciphers fetched from the providers once, for the life of the process: named through the
+// built-in getters, OpenSSL would look each one up again, under locks, at every set-up, which
+// costs more than enciphering a short packet. A cipher that cannot be fetched falls back to the
+// built-in getter.
+const EVP_CIPHER* evpCipher(Cipher::Algorithm algorithm, Cipher::Mode mode) {
+    static const std::array<const EVP_CIPHER*, 6> fetched = [] {
+        std::array<const EVP_CIPHER*, 6> table{};
+        const char* names[6] = {"DES-EDE3-CBC", "DES-EDE3-ECB", "AES-128-CBC",
+                                "AES-128-ECB",  "AES-256-CBC",  "AES-256-ECB"};
+        for (std::size_t i = 0; i < table.size(); ++i)
+            table[i] = EVP_CIPHER_fetch(nullptr, names[i], nullptr);
+        ERR_clear_error();
+        return table;
+    }();
+    std::size_t row = algorithm == Cipher::Algorithm::TripleDES ? 0
+                      : algorithm == Cipher::Algorithm::AES128  ? 1
+                                                                : 2;
+    const EVP_CIPHER* cipher = fetched[row * 2 + (mode == Cipher::Mode::CBC ? 0 : 1)];
+    return cipher ? cipher : builtInCipher(algorithm, mode);
 }
 
 bool fail(std::string* error, std::string message) {
