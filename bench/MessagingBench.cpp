@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "BenchTable.h"
+#include "Vocen/Network/VocenDes3.h"
 #include "VocenSessionFixture.h"
 #include "testing/LoopbackTcpServer.h"
 
@@ -155,12 +156,76 @@ void BM_PacketRoundTrip_Socket(benchmark::State& state) {
 }
 BENCHMARK(BM_PacketRoundTrip_Socket)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same echo with the cipher work the protocol imposes on a short message and its answer:
+// the client enciphers the message body (Triple DES, as the kit does), the server deciphers it
+// and enciphers a short answer, the client deciphers that. It shows how much of the kit's
+// round trip is that work rather than the kit's own.
+void BM_PacketRoundTrip_SocketDes3(benchmark::State& state) {
+    constexpr std::size_t kHead = 5;
+    const vocen::VocenSessionKey key = vocentest::testKey();
+    const platform::Bytes body(64, 0x5a);  // enciphers to 72 bytes: a 77-byte packet
+    const platform::Bytes answerBody{0, 0};
+    std::vector<std::uint8_t> pending;
+    testing::LoopbackTcpServer* echo = nullptr;
+    echo = new testing::LoopbackTcpServer(
+        {nullptr,
+         [&](testing::LoopbackTcpServer::ConnectionId id, std::span<const std::uint8_t> data) {
+             pending.insert(pending.end(), data.begin(), data.end());
+             constexpr std::size_t kPacket = kHead + 72;
+             while (pending.size() >= kPacket) {
+                 std::vector<std::uint8_t> plain(72);
+                 vocen::Des3Decrypt(plain, std::span(pending).subspan(kHead, 72), key);
+                 testing::LoopbackTcpServer::Bytes answer(kHead + 8);
+                 vocen::Des3Encrypt(std::span(answer).subspan(kHead), answerBody, key);
+                 echo->send(id, std::move(answer));
+                 pending.erase(pending.begin(), pending.begin() + kPacket);
+             }
+         },
+         nullptr});
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(echo->port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        state.SkipWithError("no echo");
+    } else {
+        std::vector<std::uint8_t> packet(kHead + 72 + 8), back(kHead + 8), plain(8);
+        for (auto _ : state) {
+            int n = vocen::Des3Encrypt(std::span(packet).subspan(kHead), body, key);
+            std::size_t size = kHead + static_cast<std::size_t>(n);
+            if (::write(fd, packet.data(), size) != static_cast<ssize_t>(size)) {
+                state.SkipWithError("write failed");
+                break;
+            }
+            std::size_t got = 0;
+            while (got < back.size()) {
+                ssize_t r = ::read(fd, back.data() + got, back.size() - got);
+                if (r <= 0) break;
+                got += static_cast<std::size_t>(r);
+            }
+            if (got != back.size() ||
+                vocen::Des3Decrypt(plain, std::span(back).subspan(kHead), key) != 2) {
+                state.SkipWithError("answer short");
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    delete echo;
+}
+BENCHMARK(BM_PacketRoundTrip_SocketDes3)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 
 BENCH_TABLE_MAIN(bench::Table{
     {
         {"Messaging", "short message round trip, kit and stand-in user server",
          "BM_PacketRoundTrip_Kit", "BM_PacketRoundTrip_Socket", 2.0},
+        {"Messaging", "  the same, against an echo doing the same Triple DES work",
+         "BM_PacketRoundTrip_Kit", "BM_PacketRoundTrip_SocketDes3", 2.0},
     },
     {
         {"Messaging", "short messages sent and answered, one client", "BM_MessagesPerSecond_Kit",

@@ -1,6 +1,7 @@
 #include "platform/security/Cipher.h"
 
 #include <openssl/err.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -67,6 +68,31 @@ std::string openSslReason(const char* what) {
 struct ContextDeleter {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
+using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter>;
+
+// The last context set up on this thread for each direction, kept with its key schedule: the
+// messaging kit enciphers every packet with the same session key, and deriving the schedule
+// again for each short packet costs more than the packet's blocks. Such a context is only
+// reused for the same cipher and the same key bytes, and is reset (IV and state) before use.
+// The key copy is wiped when replaced and when the thread ends.
+struct PreparedContext {
+    Context ctx;
+    const EVP_CIPHER* cipher = nullptr;
+    Bytes key;
+
+    ~PreparedContext() { forget(); }
+    void forget() {
+        ctx.reset();
+        cipher = nullptr;
+        if (!key.empty()) OPENSSL_cleanse(key.data(), key.size());
+        key.clear();
+    }
+    bool holds(const EVP_CIPHER* c, ByteView k) const {
+        return ctx && cipher == c && key.size() == k.size() &&
+               std::equal(key.begin(), key.end(), k.data());
+    }
+};
+thread_local PreparedContext tPrepared[2];  // [0] deciphering, [1] enciphering
 
 }  // namespace
 
@@ -136,27 +162,46 @@ std::optional<Bytes> Cipher::run(bool encrypting, ByteView key, ByteView iv, Byt
         return std::nullopt;
     }
 
-    std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) {
-        fail(error, "out of memory");
-        return std::nullopt;
+    const EVP_CIPHER* cipher = evpCipher(algorithm_, mode_);
+    PreparedContext& prepared = tPrepared[encrypting ? 1 : 0];
+    if (prepared.holds(cipher, key)) {
+        // Same key: only the IV and the running state start again.
+        if (EVP_CipherInit_ex(prepared.ctx.get(), nullptr, nullptr, nullptr, ivBytes,
+                              encrypting ? 1 : 0) != 1) {
+            prepared.forget();
+            fail(error, openSslReason("cipher set-up failed"));
+            return std::nullopt;
+        }
+    } else {
+        prepared.forget();
+        Context fresh(EVP_CIPHER_CTX_new());
+        if (!fresh) {
+            fail(error, "out of memory");
+            return std::nullopt;
+        }
+        if (EVP_CipherInit_ex(fresh.get(), cipher, nullptr, key.data(), ivBytes,
+                              encrypting ? 1 : 0) != 1) {
+            fail(error, openSslReason("cipher set-up failed"));
+            return std::nullopt;
+        }
+        prepared.ctx = std::move(fresh);
+        prepared.cipher = cipher;
+        prepared.key.assign(key.data(), key.data() + key.size());
     }
-    if (EVP_CipherInit_ex(ctx.get(), evpCipher(algorithm_, mode_), nullptr, key.data(), ivBytes,
-                          encrypting ? 1 : 0) != 1) {
-        fail(error, openSslReason("cipher set-up failed"));
-        return std::nullopt;
-    }
-    EVP_CIPHER_CTX_set_padding(ctx.get(), padding_ == Padding::PKCS7 ? 1 : 0);
+    EVP_CIPHER_CTX* ctx = prepared.ctx.get();
+    EVP_CIPHER_CTX_set_padding(ctx, padding_ == Padding::PKCS7 ? 1 : 0);
 
     Bytes out(data.size() + block);
     int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, data.data(),
+    if (EVP_CipherUpdate(ctx, out.data(), &written, data.data(),
                          static_cast<int>(data.size())) != 1) {
+        prepared.forget();
         fail(error, openSslReason("cipher failed"));
         return std::nullopt;
     }
     int tail = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &tail) != 1) {
+    if (EVP_CipherFinal_ex(ctx, out.data() + written, &tail) != 1) {
+        prepared.forget();
         fail(error, openSslReason(encrypting ? "cipher failed" : "bad padding or wrong key"));
         return std::nullopt;
     }
