@@ -14,6 +14,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/UIApplicationMain.h"
+#include "platform/window/DesktopWindow.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 
 // Loads the settings and prepares the app home; false (with the reason printed) when the
@@ -50,6 +51,8 @@ bool configure(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (!configure(argc, argv)) return 2;
+    // With a display, and without --headless, the screens appear in a desktop window.
+    platform::window::DesktopWindow::openUnlessHeadless(argc, argv);
     try {
         return platform::ui::UIApplicationMain(argc, argv,
                                                std::make_shared<application::BaseAppDelegate>());

@@ -62,23 +62,30 @@ void MessageListCache::upinsertCustomerIntoDB(const MessageList& entry) {
 
 void MessageListCache::upinsertMessageIntoDB(const MessageList& entry) {
     std::optional<std::string> me = currentUserId();
-    cachequeries::run(kUpsertMessage, [&](TpvStatement& s) {
-        s.bindString(entry.messageId(), 1);
-        s.bindString(entry.vipId(), 2);
-        s.bindInt32(entry.materialTypeId(), 3);
-        s.bindString(entry.text(), 4);
-        s.bindString(entry.imageUrl(), 5);
-        s.bindString(entry.videoUrl(), 6);
-        s.bindString(entry.voiceUrl(), 7);
-        s.bindString(entry.oriUrl(), 8);
-        s.bindString(entry.createTime(), 9);
-        s.bindString(entry.lastUpdateTime(), 10);
-        // The service counts milliseconds; the table holds seconds.
-        s.bindDouble(entry.doubleAttribute("timestamp") / 1000.0, 11);
-        s.bindInt32(0, 12);
-        s.bindString(entry.vipId(), 13);
-        s.bindString(me, 14);
-    });
+    // The service sends a message again when it changes; the member's reading of it stays.
+    cachequeries::run(
+        "INSERT OR REPLACE INTO message (messageId, vipId, materialTypeId, text, imageUrl, "
+        "videoUrl, voiceUrl, oriUrl, createTime, lastUpdateTime, timestamp, isMyMessage, "
+        "senderId, receiverId, isRead) "
+        "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,"
+        "(SELECT isRead FROM message WHERE messageId = ?1))",
+        [&](TpvStatement& s) {
+            s.bindString(entry.messageId(), 1);
+            s.bindString(entry.vipId(), 2);
+            s.bindInt32(entry.materialTypeId(), 3);
+            s.bindString(entry.text(), 4);
+            s.bindString(entry.imageUrl(), 5);
+            s.bindString(entry.videoUrl(), 6);
+            s.bindString(entry.voiceUrl(), 7);
+            s.bindString(entry.oriUrl(), 8);
+            s.bindString(entry.createTime(), 9);
+            s.bindString(entry.lastUpdateTime(), 10);
+            // The service counts milliseconds; the table holds seconds.
+            s.bindDouble(entry.doubleAttribute("timestamp") / 1000.0, 11);
+            s.bindInt32(0, 12);
+            s.bindString(entry.vipId(), 13);
+            s.bindString(me, 14);
+        });
 }
 
 void MessageListCache::upinsertMyMessageIntoDB(const MessageObject& message) {
@@ -160,6 +167,67 @@ std::optional<std::string> MessageListCache::lastMessageIdByVipId(const std::str
     statement->bindString(vipId, 1);
     if (statement->step() != TpvStatement::kRow) return std::nullopt;
     return statement->getString(0);
+}
+
+std::vector<std::shared_ptr<QMessageObject>> MessageListCache::messagesByVIPAndMe(
+    const std::string& vipId, std::int32_t page, std::int32_t count) {
+    std::optional<std::string> me = currentUserId();
+    auto newestFirst = rows<std::shared_ptr<QMessageObject>>(
+        "select * from message where (senderId = ? and receiverId = ?) or (senderId = ? and "
+        "receiverId = ?) order by timestamp desc, rowid desc limit ? * ?, ?",
+        [&](TpvStatement& s) {
+            s.bindString(vipId, 1);
+            s.bindString(me, 2);
+            s.bindString(me, 3);
+            s.bindString(vipId, 4);
+            s.bindInt32(page, 5);
+            s.bindInt32(count, 6);
+            s.bindInt32(count, 7);
+        },
+        &MessageListCache::getQMessageObject);
+    return {newestFirst.rbegin(), newestFirst.rend()};
+}
+
+std::shared_ptr<QMessageObject> MessageListCache::lastMessageFromVIP(const std::string& vipId) {
+    auto found = rows<std::shared_ptr<QMessageObject>>(
+        "select * from message where vipId = ? and isMyMessage = 0 "
+        "order by timestamp desc, rowid desc limit 1",
+        [&](TpvStatement& s) { s.bindString(vipId, 1); }, &MessageListCache::getQMessageObject);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::shared_ptr<QMessageObject> MessageListCache::lastMessageFromVIPAndMe(
+    const std::string& vipId, const std::optional<std::string>& me) {
+    auto found = rows<std::shared_ptr<QMessageObject>>(
+        "select * from message where (senderId = ? and receiverId = ?) or (senderId = ? and "
+        "receiverId = ?) order by timestamp desc, rowid desc limit 1",
+        [&](TpvStatement& s) {
+            s.bindString(vipId, 1);
+            s.bindString(me, 2);
+            s.bindString(me, 3);
+            s.bindString(vipId, 4);
+        },
+        &MessageListCache::getQMessageObject);
+    return found.empty() ? nullptr : found.front();
+}
+
+void MessageListCache::updateToRead(const std::string& vipId) {
+    cachequeries::run(
+        "update message set isRead = 1 where vipId = ? and isMyMessage = 0 and "
+        "(isRead is null or isRead = 0)",
+        [&](TpvStatement& s) { s.bindString(vipId, 1); });
+}
+
+std::int32_t MessageListCache::newMessageCountOfMessageByVip(const std::string& vipId) {
+    return static_cast<std::int32_t>(cachequeries::firstDouble(
+        "select count(*) from message where vipId = ? and isMyMessage = 0 and "
+        "(isRead is null or isRead = 0)",
+        [&](TpvStatement& s) { s.bindString(vipId, 1); }));
+}
+
+std::int32_t MessageListCache::countOfUnreadMessages() {
+    return static_cast<std::int32_t>(cachequeries::firstDouble(
+        "select count(*) from message where isMyMessage = 0 and (isRead is null or isRead = 0)"));
 }
 
 std::int64_t MessageListCache::getLastestMessageListTimestamp() {

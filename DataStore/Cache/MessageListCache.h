@@ -39,7 +39,8 @@ class MessageListCache {
     // The entry's customer; the table's timestamp stays NULL.
     void upinsertCustomerIntoDB(const MessageList& entry);
     // A message from the service: its millisecond timestamp stored in seconds, not the member's
-    // own, from the customer to the member, unread flag left NULL.
+    // own, from the customer to the member; a new message is unread, one stored again keeps its
+    // read state.
     void upinsertMessageIntoDB(const MessageList& entry);
     // A message the member wrote, as the record carries it.
     void upinsertMyMessageIntoDB(const MessageObject& message);
@@ -57,6 +58,21 @@ class MessageListCache {
         const std::string& vipId);
     // The id of the customer's newest message.
     std::optional<std::string> lastMessageIdByVipId(const std::string& vipId);
+    // One page (from 0) of the conversation between the customer and the member, pages counted
+    // from the newest message, each page oldest first.
+    std::vector<std::shared_ptr<QMessageObject>> messagesByVIPAndMe(const std::string& vipId,
+                                                                    std::int32_t page,
+                                                                    std::int32_t count);
+    // The customer's newest message to the member, or nullptr.
+    std::shared_ptr<QMessageObject> lastMessageFromVIP(const std::string& vipId);
+    // The newest message between the customer and that member, in either direction, or nullptr.
+    std::shared_ptr<QMessageObject> lastMessageFromVIPAndMe(const std::string& vipId,
+                                                            const std::optional<std::string>& me);
+    // Read state: only messages from a customer are ever unread (isRead NULL or 0).
+    void updateToRead(const std::string& vipId);
+    std::int32_t newMessageCountOfMessageByVip(const std::string& vipId);
+    std::int32_t countOfUnreadMessages();
+
     // The newest stored message time in seconds, truncated; 0 for an empty table.
     std::int64_t getLastestMessageListTimestamp();
 

@@ -422,6 +422,27 @@ std::optional<std::string> PelmarDBManager::lastMessageIdByCustomerWithVipId(
     const std::string& vipId) {
     return messageListCache_->lastMessageIdByVipId(vipId);
 }
+PelmarDBManager::List<QMessageObject> PelmarDBManager::messagesByVIPAndMe(const std::string& vipId,
+                                                                          std::int32_t page,
+                                                                          std::int32_t count) {
+    return messageListCache_->messagesByVIPAndMe(vipId, page, count);
+}
+std::shared_ptr<QMessageObject> PelmarDBManager::lastMessageFromVIP(const std::string& vipId) {
+    return messageListCache_->lastMessageFromVIP(vipId);
+}
+std::shared_ptr<QMessageObject> PelmarDBManager::lastMessageFromVIP(
+    const std::string& vipId, const std::optional<std::string>& me) {
+    return messageListCache_->lastMessageFromVIPAndMe(vipId, me);
+}
+void PelmarDBManager::updateToRead(const std::string& vipId) {
+    messageListCache_->updateToRead(vipId);
+}
+std::int32_t PelmarDBManager::newMessageCountOfMessageByVip(const std::string& vipId) {
+    return messageListCache_->newMessageCountOfMessageByVip(vipId);
+}
+std::int32_t PelmarDBManager::countOfUnreadMessages() {
+    return messageListCache_->countOfUnreadMessages();
+}
 
 // ---- Clearing ----
 

@@ -202,6 +202,19 @@ class PelmarDBManager {
     List<QMessageObject> allMessagesByVipIdAndMe(const std::string& vipId);
     std::optional<VipObject> vipObjectByVipId(const std::string& vipId);
     std::optional<std::string> lastMessageIdByCustomerWithVipId(const std::string& vipId);
+    // The conversation's page (from 0, counted from the newest message), oldest first.
+    List<QMessageObject> messagesByVIPAndMe(const std::string& vipId, std::int32_t page,
+                                            std::int32_t count);
+    // The newest message from the customer, or nullptr.
+    std::shared_ptr<QMessageObject> lastMessageFromVIP(const std::string& vipId);
+    // The newest message between the customer and the member, either way, or nullptr.
+    std::shared_ptr<QMessageObject> lastMessageFromVIP(const std::string& vipId,
+                                                       const std::optional<std::string>& me);
+    // Marks the customer's messages read (when its chat closes).
+    void updateToRead(const std::string& vipId);
+    // Unread messages from the customer, and from every customer.
+    std::int32_t newMessageCountOfMessageByVip(const std::string& vipId);
+    std::int32_t countOfUnreadMessages();
 
     // ---- Clearing ----
     // The clear-cache command: empties each named table, in order; the tables stay. Only names

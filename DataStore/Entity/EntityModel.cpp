@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "DataStore/Entity/Alumni.h"
 #include "DataStore/Entity/BookImageList.h"
 #include "DataStore/Entity/BookList.h"
 #include "DataStore/Entity/BusinessImageList.h"
@@ -9,9 +10,12 @@
 #include "DataStore/Entity/BusinessItemModel.h"
 #include "DataStore/Entity/ChapterList.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
+#include "DataStore/Entity/Comment.h"
 #include "DataStore/Entity/CommentList.h"
+#include "DataStore/Entity/ComposerTag.h"
 #include "DataStore/Entity/CourseDetailList.h"
 #include "DataStore/Entity/CourseList.h"
+#include "DataStore/Entity/Distance.h"
 #include "DataStore/Entity/EventApplyList.h"
 #include "DataStore/Entity/EventApplyMemberList.h"
 #include "DataStore/Entity/EventDetailList.h"
@@ -27,7 +31,10 @@
 #include "DataStore/Entity/OrderDetailList.h"
 #include "DataStore/Entity/OrderImageList.h"
 #include "DataStore/Entity/OrderList.h"
+#include "DataStore/Entity/Place.h"
+#include "DataStore/Entity/Post.h"
 #include "DataStore/Entity/PrivateUserListDataModal.h"
+#include "DataStore/Entity/Tag.h"
 #include "DataStore/Entity/TrainingList.h"
 #include "platform/coredata/ManagedObjectContext.h"
 
@@ -49,7 +56,8 @@ using AllEntities =
                EventApplyList, EventDetailList, EventImageDetailList, EventVoteList,
                EventOptionList, CommentList, EventApplyMemberList, TrainingList, CourseList,
                CourseDetailList, ChapterList, ChatGroupDataModal, PrivateUserListDataModal,
-               FirendUserListDataModal, MessageList, OrderList, OrderDetailList, OrderImageList>;
+               FirendUserListDataModal, MessageList, OrderList, OrderDetailList, OrderImageList,
+               Post, Comment, Tag, ComposerTag, Place, Distance, Alumni>;
 
 }  // namespace
 

@@ -84,6 +84,11 @@ double EntityObject::doubleAttribute(std::string_view name) const {
     return v.isNumber() || v.isString() ? v.doubleValue() : 0.0;
 }
 
+std::int64_t EntityObject::int64Attribute(std::string_view name) const {
+    Value v = value(name);
+    return v.isNumber() || v.isString() ? v.intValue() : 0;
+}
+
 std::optional<std::string> EntityObject::textAttribute(std::string_view name) const {
     Value v = scalarText(value(name));
     if (const std::string* text = v.string()) return *text;
@@ -95,6 +100,10 @@ void EntityObject::setInt32Attribute(std::string_view name, std::int32_t v) {
 }
 
 void EntityObject::setDoubleAttribute(std::string_view name, double v) { setValue(name, Value(v)); }
+
+void EntityObject::setInt64Attribute(std::string_view name, std::int64_t v) {
+    setValue(name, Value(v));
+}
 
 void EntityObject::setTextAttribute(std::string_view name, std::optional<std::string> v) {
     setValue(name, v ? Value(std::move(*v)) : Value());

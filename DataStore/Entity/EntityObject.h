@@ -47,10 +47,13 @@ class EntityObject : public platform::ManagedObject {
     // Typed reads by attribute name: 0 for a number without value, nullopt for a missing text.
     std::int32_t int32Attribute(std::string_view name) const;
     double doubleAttribute(std::string_view name) const;
+    // Whole numbers wider than 32 bits (item ids); texts read by their leading digits.
+    std::int64_t int64Attribute(std::string_view name) const;
     std::optional<std::string> textAttribute(std::string_view name) const;
 
     void setInt32Attribute(std::string_view name, std::int32_t value);
     void setDoubleAttribute(std::string_view name, double value);
+    void setInt64Attribute(std::string_view name, std::int64_t value);
     // nullopt removes the value.
     void setTextAttribute(std::string_view name, std::optional<std::string> value);
 
@@ -110,6 +113,9 @@ class EntityObject : public platform::ManagedObject {
 #define DATASTORE_INT32_ATTRIBUTE(name, setter)                 \
     std::int32_t name() const { return int32Attribute(#name); } \
     void setter(std::int32_t value) { setInt32Attribute(#name, value); }
+#define DATASTORE_INT64_ATTRIBUTE(name, setter)                 \
+    std::int64_t name() const { return int64Attribute(#name); } \
+    void setter(std::int64_t value) { setInt64Attribute(#name, value); }
 #define DATASTORE_DOUBLE_ATTRIBUTE(name, setter)           \
     double name() const { return doubleAttribute(#name); } \
     void setter(double value) { setDoubleAttribute(#name, value); }

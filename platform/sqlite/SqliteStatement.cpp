@@ -25,6 +25,16 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) {
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
+sqlite3_stmt* SqliteStatement::releasePrepared() {
+    sqlite3_stmt* stmt = stmt_;
+    if (stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    stmt_ = nullptr;
+    return stmt;
+}
+
 int SqliteStatement::step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
 
 int SqliteStatement::reset() { return stmt_ ? sqlite3_reset(stmt_) : SQLITE_MISUSE; }

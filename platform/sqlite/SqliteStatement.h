@@ -87,6 +87,13 @@ class SqliteStatement {
     // dictionary outside a row.
     Value rowDictionary() const;
 
+  protected:
+    // Takes over a statement prepared earlier on its handle, ready to run (reset, no bindings).
+    explicit SqliteStatement(sqlite3_stmt* prepared) : stmt_(prepared) {}
+    // Hands the prepared statement out of this object, reset with every binding cleared, for
+    // a later SqliteStatement(sqlite3_stmt*); this object is left unprepared. Null when it was.
+    sqlite3_stmt* releasePrepared();
+
   private:
     bool hasColumn(int column) const;
 

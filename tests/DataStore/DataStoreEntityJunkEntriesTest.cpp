@@ -217,7 +217,7 @@ TEST_F(DataStoreEntityJunkEntries, RowFillsOnAStatementWithoutARowReadEmptyValue
 
 TEST_F(DataStoreEntityJunkEntries, EveryEntityOfTheModelIsKnownByName) {
     const auto& names = EntityModel::entityNames();
-    EXPECT_EQ(names.size(), 27u);
+    EXPECT_EQ(names.size(), 34u);
     for (const auto& name : names) {
         auto object = context_->insert(name);
         ASSERT_TRUE(object) << name;

@@ -397,6 +397,65 @@ TEST_F(TpvDatabaseTest, TransactionIsSeenByOtherConnectionsOnlyAfterCommit) {
               std::vector<std::string>{"v"});
 }
 
+// The shared handle's statements are reused: one given back must behave as a freshly prepared
+// one (no bindings left, no half-read result holding the file), and none may outlive its handle.
+TEST_F(TpvDatabaseTest, ReusedStatementsStartFreshAndHoldNoLock) {
+    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
+    const char* insert = "INSERT OR REPLACE INTO commonTable(commonKey, commonValue) VALUES(?,?)";
+    const char* select = "select commonKey from commonTable order by commonKey";
+    {
+        auto s = TpvDBConnection::statementWithQuery(insert);
+        s->bindString("a", 1);
+        s->bindString("kept?", 2);
+        ASSERT_EQ(s->step(), TpvStatement::kDone);
+    }
+    {
+        auto s = TpvDBConnection::statementWithQuery(insert);
+        s->bindString("b", 1);  // the value left unbound must be NULL, not "kept?"
+        ASSERT_EQ(s->step(), TpvStatement::kDone);
+    }
+    TpvDBConnection::Handle other = TpvDBConnection::doOpenDB(expectedFile().string());
+    ASSERT_TRUE(other);
+    EXPECT_EQ(column(other.get(), "select ifnull(commonValue, '<null>') from commonTable "
+                                  "order by commonKey"),
+              (std::vector<std::string>{"kept?", "<null>"}));
+    {
+        // Left after its first row: while out it may hold the file, once back it must not.
+        auto s = TpvDBConnection::statementWithQuery(select);
+        ASSERT_EQ(s->step(), TpvStatement::kRow);
+    }
+    TpvStatement write(other.get(), "insert into commonTable values('c', 'x')");
+    EXPECT_EQ(write.step(), TpvStatement::kDone);
+    auto again = TpvDBConnection::statementWithQuery(select);
+    ASSERT_EQ(again->step(), TpvStatement::kRow);
+    EXPECT_EQ(again->getString(0), "a");
+}
+
+TEST_F(TpvDatabaseTest, StatementsOfAClosedHandleAreNotReusedOnTheNextOne) {
+    const char* count = "select count(*) from commonTable";
+    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
+    { ASSERT_EQ(TpvDBConnection::statementWithQuery(count)->step(), TpvStatement::kRow); }
+    auto heldAcross = TpvDBConnection::statementWithQuery(count);
+    TpvDBConnection::closeDB();
+    heldAcross.reset();  // given back after the close: finalized, not kept
+    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        auto s = TpvDBConnection::statementWithQuery(count);
+        ASSERT_EQ(s->step(), TpvStatement::kRow);
+        EXPECT_EQ(s->getInt32(0), 0);
+    }
+}
+
+TEST_F(TpvDatabaseTest, SharedStatementThatFailsToPrepareIsLoggedEveryTime) {
+    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        auto s = TpvDBConnection::statementWithQuery("selec 1");
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->isPrepared());
+    }
+    EXPECT_EQ(testing::countDebugLogEntries("Failed to prepare statement 'selec 1'"), 2u);
+}
+
 // ---- Statements ----
 
 class TpvStatementTest : public TpvDatabaseTest {

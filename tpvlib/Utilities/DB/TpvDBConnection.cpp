@@ -7,6 +7,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/sqlite/SqliteDatabase.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
+#include "tpvlib/Utilities/DB/TpvStatementCache.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 
@@ -130,6 +131,12 @@ sqlite3*& sharedDB() {
     return db;
 }
 
+// The prepared statements of the shared handle; made with it, closed before it.
+std::shared_ptr<TpvStatementCache>& sharedStatements() {
+    static std::shared_ptr<TpvStatementCache> cache;
+    return cache;
+}
+
 std::string appVersion() {
     std::string version = platform::Settings::instance().string("appVersion");
     return version.empty() ? std::string(TpvDBConnection::kDefaultVersion) : version;
@@ -179,7 +186,10 @@ TpvDBConnection::Handle TpvDBConnection::openBizDatabase(std::string_view dbName
 sqlite3* TpvDBConnection::prepareBizDB() {
     {
         std::lock_guard lock(handleMutex());
-        if (!sharedDB()) sharedDB() = openBizDatabase(kDatabaseName).release();
+        if (!sharedDB()) {
+            sharedDB() = openBizDatabase(kDatabaseName).release();
+            if (sharedDB()) sharedStatements() = TpvStatementCache::create(sharedDB());
+        }
     }
     for (const TableSchema& table : kSchema) {
         std::string sql = createStatement(table.name);
@@ -192,11 +202,14 @@ sqlite3* TpvDBConnection::prepareBizDB() {
 
 void TpvDBConnection::closeDB() {
     sqlite3* db = nullptr;
+    std::shared_ptr<TpvStatementCache> statements;
     {
         std::lock_guard lock(handleMutex());
         db = sharedDB();
         sharedDB() = nullptr;
+        statements.swap(sharedStatements());
     }
+    if (statements) statements->close();
     // Statements still held elsewhere keep the file open until they are finalized.
     if (db) sqlite3_close_v2(db);
 }
@@ -207,9 +220,13 @@ sqlite3* TpvDBConnection::sharedHandle() {
 }
 
 std::unique_ptr<TpvStatement> TpvDBConnection::statementWithQuery(const char* sql) {
-    sqlite3* db = sharedHandle();
-    if (!db) return nullptr;
-    return TpvStatement::statementWithDB(db, sql);
+    std::shared_ptr<TpvStatementCache> statements;
+    {
+        std::lock_guard lock(handleMutex());
+        if (!sharedDB()) return nullptr;
+        statements = sharedStatements();
+    }
+    return statements->statement(sql);
 }
 
 void TpvDBConnection::beginTransaction() { runOnSharedHandle("BEGIN"); }

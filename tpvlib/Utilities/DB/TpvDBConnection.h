@@ -60,8 +60,9 @@ class TpvDBConnection {
     // The shared handle, nullptr when none is open.
     static sqlite3* sharedHandle();
 
-    // A new statement on the shared handle, nullptr while there is none. The caller owns it for
-    // the length of its operation.
+    // A statement on the shared handle, nullptr while there is none. The caller owns it for
+    // the length of its operation; it comes from the handle's statement cache and goes back
+    // there when destroyed (prepared once per SQL text, not once per call).
     static std::unique_ptr<TpvStatement> statementWithQuery(const char* sql);
 
     // "BEGIN" and "COMMIT" on the shared handle; their outcome is not looked at.
