@@ -48,6 +48,7 @@ void CircleMarketingDetailTitleCell::didCreate() {
 
 void CircleMarketingDetailTitleCell::layoutSubviews() {
     BaseTextBoardCell::layoutSubviews();
+    if (!rightButton) return;  // still being built
     const double h = tpvlib::TpvCommonUtils::sizeForText(titleLabel->text(), titleLabel->font(),
                                                          {270, 1e9},
                                                          platform::graphics::LineBreakMode::CharWrap)

@@ -71,6 +71,7 @@ void CircleMarketingVoteViewCell::drawEventVoteList(
 
 void CircleMarketingVoteViewCell::layoutSubviews() {
     BaseTextBoardCell::layoutSubviews();
+    if (!line) return;  // still being built
     const Rect b = bounds();
     const Rect t = titleLabel->frame();
     voteButton->setFrame(

@@ -1,0 +1,362 @@
+// The marketing event screens against the stand-in application server, driven as a member
+// would: the event detail by id (rows, dates, the sign-up button by status and end time), the
+// sign-up form in the shared popup and its submit, the votes and the vote form (with the pop
+// after the banner, also when another banner is up), the comments (posted, listed, a failed
+// post not sent again), and the member grid.
+
+#include <string>
+#include <vector>
+
+#include "AppScreenTestEnvironment.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
+#include "Application/Block/FrameworkElements/Widgets/CustomeAlertView.h"
+#include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewController.h"
+#include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewCell.h"
+#include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
+#include "Application/Project/Controller/CircleMarketing/CircleMarketingMemberListViewController.h"
+#include "Application/Project/Controller/CircleMarketing/CircleMarketingVoteCommitViewController.h"
+#include "Application/Project/Controller/CircleMarketing/CirleMarketingVoteViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "DataStore/Parser/ContentType.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+
+using namespace platform::ui;
+using namespace application;
+using platform::Value;
+using Reply = testing::HttpStandInServer::Reply;
+using Request = testing::HttpStandInServer::Request;
+
+namespace {
+
+std::string detailReply(int status, const std::string& end) {
+    return R"({"code":"200","content":{"eventId":7,"eventTitle":"Spring fair","applyCount":3,)"
+           R"("applyStatus":)" +
+           std::to_string(status) +
+           R"(,"startTimeStr":"2014-05-01 09:00","endTimeStr":")" + end +
+           R"(","param1":"Growth","param2":"Meet","param3":"Members","eventAddress":"Hall 2",)"
+           R"("eventDescription":"<p>All</p>","imageList":[{"imageUrl":"http://img/a.jpg"}],)"
+           R"("applyList":[{"applyId":2,"applyTitle":"Phone","applyResult":"555"},)"
+           R"({"applyId":1,"applyTitle":"Name"}]}})";
+}
+
+class AppMarketingEventsTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        datastore::EntityModel::registerEntities();
+        platform::Settings::instance().set("appServerBaseURL", server.baseURL());
+        AppManager::instance().setCommon(Value::dictionary({{"userId", "1042"}}));
+        CommonMethod::getInstance().setNavigationRootViewController(home);
+    }
+    void TearDown() override {
+        CommonMethod::getInstance().setNavigationRootViewController(nullptr);
+        AppScreenTest::TearDown();
+    }
+    // The special part of a GET's envelope or of a POST's body.
+    static Value special(const Request& r) {
+        const std::string json = r.method == "GET" ? r.queryValue("ReqContent").value_or("")
+                                                   : r.body;
+        return Value::fromJSON(json).value_or(Value())["special"];
+    }
+    std::vector<Request> requestsTo(const std::string& path) const {
+        std::vector<Request> out;
+        for (const auto& r : server.requests())
+            if (r.path == path) out.push_back(r);
+        return out;
+    }
+    bool waitFor(const std::string& path, std::size_t n) {
+        return loop().runUntil([&] { return requestsTo(path).size() >= n; }) &&
+               loop().runUntil([&] {
+                   auto top = std::dynamic_pointer_cast<tpvlib::TpvRootViewController>(
+                       nav->topViewController());
+                   return !top || top->connDic.empty();
+               });
+    }
+    std::shared_ptr<CircleMarketingDetailViewController> openDetail(const std::string& reply) {
+        server.route("GET", "/EventService/GetEventDetail", Reply::json(reply));
+        // The request goes out at creation; its reply, handled before the first appearance,
+        // spares that appearance a second one.
+        auto screen = CircleMarketingDetailViewController::create(moc, home, 7, 0);
+        EXPECT_TRUE(loop().runUntil([&] {
+            return requestsTo("/EventService/GetEventDetail").size() >= 1 &&
+                   screen->connDic.empty();
+        }));
+        push(screen);
+        ui.layout();
+        return screen;
+    }
+    std::shared_ptr<CircleMarketingDetailTitleCell> titleCell() {
+        return ui.find<CircleMarketingDetailTitleCell>();
+    }
+};
+
+TEST_F(AppMarketingEventsTest, DetailByIdShowsTheReplyAndTheSignUpButtonByStatusAndEndTime) {
+    struct Case {
+        int status;
+        const char* end;
+        const char* title;  // of the right button; "" when it is hidden
+        const char* dates;
+    } cases[] = {
+        {0, "2014-05-01 17:00", "报名参加", "2014-05-01"},
+        {1, "2014-05-03 17:00", "已报名", "2014-05-01~2014-05-03"},
+        {2, "2014-05-03 17:00", "已审核", "2014-05-01~2014-05-03"},
+        {0, "2013-12-01 17:00", "", "2014-05-01~2013-12-01"},  // ended before the clock's now
+        {0, "soon", "报名参加", "2014-05-01~soon"},               // an unreadable end is not past
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end + std::string(" ") + std::to_string(c.status));
+        server.clearRequests();
+        moc = platform::ManagedObjectContext::create();
+        auto screen = openDetail(detailReply(c.status, c.end));
+        const auto r = requestsTo("/EventService/GetEventDetail");
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(special(r[0])["eventId"].intValue(), 7);
+        EXPECT_EQ(screen->title(), "活动详情");
+        for (const char* text : {"Spring fair", "Growth"})
+            EXPECT_TRUE(ui.isTextVisible(text)) << text;
+        EXPECT_EQ(screen->eventDates(), c.dates);
+        EXPECT_EQ(screen->eventText("eventAddress"), "Hall 2");
+        auto cell = titleCell();
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->leftButton->isHidden());
+        if (*c.title) {
+            EXPECT_FALSE(cell->rightButton->isHidden());
+            EXPECT_EQ(cell->rightButton->currentTitle(), c.title);
+            EXPECT_EQ(cell->rightButton->isUserInteractionEnabled(), c.status == 0);
+        } else {
+            EXPECT_TRUE(cell->rightButton->isHidden());
+        }
+        // The strip took the detail's picture.
+        ASSERT_EQ(screen->imageArray.size(), 1u);
+        EXPECT_EQ(screen->imageURLAtIndex(0), "http://img/a.jpg");
+        // A later appearance does not ask again once a reply was handled.
+        screen->viewWillAppear(false);
+        loop().runUntilIdle();
+        EXPECT_EQ(requestsTo("/EventService/GetEventDetail").size(), 1u);
+        nav->popToRootViewControllerAnimated(false);
+    }
+}
+
+TEST_F(AppMarketingEventsTest, SignUpFormSendsTheAnswersInQuestionOrderThenThanksAndReloads) {
+    auto screen = openDetail(detailReply(0, "2014-05-03 17:00"));
+    server.route("POST", "/EventService/SubmitEventApplyInfo",
+                 Reply::json(R"({"code":"200","content":{}})"));
+    ui.tap(titleCell()->rightButton);
+    ASSERT_NE(screen->applyWindow, nullptr);
+    auto popup = screen->applyWindow;
+    EXPECT_EQ(popup->messageLabel()->text(), "报名信息");
+    ASSERT_EQ(popup->formCells().size(), 2u);
+    EXPECT_EQ(popup->formCells()[0]->titleLabel->text(), "Name:");
+    EXPECT_EQ(popup->formCells()[0]->valueTextField->text(), "");  // no stored answer
+    EXPECT_EQ(popup->formCells()[1]->valueTextField->text(), "555");
+    ASSERT_TRUE(ui.typeText(popup->formCells()[0]->valueTextField, "Ann"));
+    ui.tap(popup->okButton());
+    ASSERT_TRUE(waitFor("/EventService/SubmitEventApplyInfo", 1));
+    EXPECT_EQ(screen->applyWindow, nullptr);
+
+    const Value sent = special(requestsTo("/EventService/SubmitEventApplyInfo").at(0));
+    EXPECT_EQ(sent["eventId"].intValue(), 7);
+    EXPECT_EQ(sent["keyApiURL"].stringValue(), server.baseURL());
+    ASSERT_EQ(sent["applyList"].size(), 2u);
+    EXPECT_EQ(sent["applyList"][0]["applyId"].intValue(), 1);
+    EXPECT_EQ(sent["applyList"][0]["applyTitle"].stringValue(), "Name");
+    EXPECT_EQ(sent["applyList"][0]["applyResult"].stringValue(), "Ann");
+    EXPECT_EQ(sent["applyList"][1]["applyResult"].stringValue(), "555");
+    // Thanked, and the detail asked for again.
+    ASSERT_NE(screen->successAlert, nullptr);
+    EXPECT_TRUE(ui.isTextVisible("报名成功"));
+    ASSERT_TRUE(waitFor("/EventService/GetEventDetail", 2));
+}
+
+TEST_F(AppMarketingEventsTest, CancellingTheFormSendsNothing) {
+    auto screen = openDetail(detailReply(0, "2014-05-03 17:00"));
+    ui.tap(titleCell()->rightButton);
+    ASSERT_NE(screen->applyWindow, nullptr);
+    ui.tap(screen->applyWindow->cancelButton());
+    loop().runUntilIdle();
+    EXPECT_EQ(screen->applyWindow, nullptr);
+    EXPECT_TRUE(requestsTo("/EventService/SubmitEventApplyInfo").empty());
+}
+
+constexpr const char* kVotes =
+    R"({"code":"200","content":{"eventList":[)"
+    R"({"voteId":2,"voteTitle":"Venue","voteFlag":1,"eventId":7,"displayIndex":[]},)"
+    R"({"voteId":1,"voteTitle":"Date","voteFlag":0,"eventId":7,"displayIndex":[)"
+    R"({"optionId":12,"optionTitle":"Sat"},{"optionId":11,"optionTitle":"Fri"}]},)"
+    R"({"voteId":3,"voteTitle":"Other","voteFlag":0,"eventId":8,"displayIndex":[]}]}})";
+
+TEST_F(AppMarketingEventsTest, VotesListAndTheFormPopsAfterTheBannerEvenWhenItCannotShow) {
+    for (bool otherBanner : {false, true}) {
+        SCOPED_TRACE(otherBanner ? "another banner up" : "banner shown");
+        server.clearRequests();
+        tpvlib::TpvUIUtils::resetForTesting();
+        moc = platform::ManagedObjectContext::create();
+        server.route("GET", "/EventService/GetEventVoteList", Reply::json(kVotes));
+        server.route("POST", "/EventService/SubmitEventVoteOption",
+                     Reply::json(R"({"code":"200"})"));
+        auto list = std::make_shared<CirleMarketingVoteViewController>(moc, home, 7);
+        push(list);
+        ASSERT_TRUE(waitFor("/EventService/GetEventVoteList", 1));
+        ui.layout();
+        EXPECT_EQ(special(requestsTo("/EventService/GetEventVoteList")[0])["eventId"].intValue(), 7);
+        EXPECT_TRUE(ui.isTextVisible("1. Date"));
+        EXPECT_TRUE(ui.isTextVisible("2. Venue"));
+        EXPECT_FALSE(ui.isTextVisible("3. Other"));  // another event's vote
+        EXPECT_TRUE(ui.isTextVisible("已投票"));
+        EXPECT_TRUE(ui.isTextVisible("未投票"));
+
+        ui.tapText("2. Venue");  // voted: nothing opens
+        ui.settle(0.5);
+        EXPECT_EQ(nav->topViewController(), list);
+        ui.tapText("1. Date");
+        ui.settle(0.5);
+        auto form = std::dynamic_pointer_cast<CircleMarketingVoteCommitViewController>(
+            nav->topViewController());
+        ASSERT_NE(form, nullptr);
+        ui.layout();
+        auto cell = ui.find<CircleMarketingVoteCommitCell>();
+        ASSERT_NE(cell, nullptr);
+        ASSERT_EQ(cell->optionButtons.size(), 2u);
+        EXPECT_EQ(cell->optionButtons[0]->currentTitle(), "Fri");  // optionId order
+        ui.tapText("Sat");
+        ui.tapText("Fri");
+        EXPECT_FALSE(cell->optionButtons[1]->isSelected());
+        EXPECT_TRUE(cell->optionButtons[0]->isSelected());
+
+        if (otherBanner) tpvlib::TpvUIUtils::showNotificationOnTopWithMsg("Other", 1, true);
+        ui.settle(0.5);
+        ui.tapText("提交");
+        ASSERT_TRUE(waitFor("/EventService/SubmitEventVoteOption", 1));
+        const Value sent = special(requestsTo("/EventService/SubmitEventVoteOption")[0]);
+        EXPECT_EQ(sent["optionId"].intValue(), 11);
+        EXPECT_EQ(sent["voteId"].intValue(), 1);
+        EXPECT_EQ(sent["eventId"].intValue(), 7);
+        if (!otherBanner) EXPECT_EQ(bannerText(), "提交成功！");
+        ui.settle(3);
+        // Back on the list, which asks for the votes again.
+        EXPECT_EQ(nav->topViewController(), list);
+        ASSERT_TRUE(waitFor("/EventService/GetEventVoteList", 2));
+        ui.settle(5);
+        nav->popToRootViewControllerAnimated(false);
+    }
+}
+
+std::string comments(int first, int count) {
+    std::string list;
+    for (int i = first; i < first + count; ++i) {
+        if (!list.empty()) list += ",";
+        list += R"({"commentId":)" + std::to_string(i) + R"(,"userId":5,"userName":"U)" +
+                std::to_string(i) + R"(","content":"Text )" + std::to_string(i) +
+                R"(","createTime":"2013-12-01"})";
+    }
+    return R"({"code":"200","content":{"eventList":[)" + list + "]}}";
+}
+
+class CountSpy : public CircleMarketingEventCommentViewControllerDelegate {
+  public:
+    void updateCommentCount(std::int32_t count) override { counts.push_back(count); }
+    std::vector<int> counts;
+};
+
+TEST_F(AppMarketingEventsTest, CommentsListedNewestFirstPostedAndAFailedPostNotSentAgain) {
+    server.route("GET", "/EventService/GetEventCommentList", Reply::json(comments(1, 3)));
+    auto spy = std::make_shared<CountSpy>();
+    auto screen = std::make_shared<CircleMarketingEventCommentViewController>(
+        moc, home, CircleMarketingEventCommentViewController::kEventComment, 7);
+    screen->setDelegate(spy);
+    push(screen);
+    ASSERT_TRUE(waitFor("/EventService/GetEventCommentList", 1));
+    ui.layout();
+    const Value asked = special(requestsTo("/EventService/GetEventCommentList")[0]);
+    EXPECT_EQ(asked["eventId"].intValue(), 7);
+    EXPECT_EQ(asked["commentType"].intValue(), 2);
+    EXPECT_EQ(screen->tableView->numberOfRowsInSection(0), 4);  // three and the footer
+    EXPECT_TRUE(ui.isTextVisible("Text 3"));
+    auto first = ui.find<CircleMarketingEventCommentViewCell>();
+    ASSERT_NE(first, nullptr);
+
+    // A post that is taken in: the count at once, the list again after the banner.
+    server.route("POST", "/EventService/SubmitEventComment",
+                 Reply::json(R"({"code":"200","commentCount":4})"));
+    server.route("GET", "/EventService/GetEventCommentList", Reply::json(comments(1, 4)));
+    screen->submitComment();
+    ASSERT_NE(screen->applyWindow, nullptr);
+    ASSERT_TRUE(ui.typeText(screen->applyWindow->textView(), "Nice"));
+    ui.tap(screen->applyWindow->okButton());
+    ASSERT_TRUE(waitFor("/EventService/SubmitEventComment", 1));
+    const Value posted = special(requestsTo("/EventService/SubmitEventComment")[0]);
+    EXPECT_EQ(posted["content"].stringValue(), "Nice");
+    EXPECT_EQ(posted["commentType"].intValue(), 2);
+    EXPECT_EQ(posted["eventId"].intValue(), 7);
+    EXPECT_EQ(spy->counts, std::vector<int>{4});
+    EXPECT_EQ(bannerText(), "提交成功！");
+    ui.settle(3);
+    ASSERT_TRUE(waitFor("/EventService/GetEventCommentList", 2));
+    ui.layout();
+    EXPECT_EQ(screen->tableView->numberOfRowsInSection(0), 5);
+
+    // A post that never reaches the server: the next pull asks for the list, not the post.
+    server.route("POST", "/EventService/SubmitEventComment", Reply::text("busy", 503));
+    screen->submitComment();
+    ASSERT_TRUE(ui.typeText(screen->applyWindow->textView(), "Again"));
+    ui.tap(screen->applyWindow->okButton());
+    ASSERT_TRUE(waitFor("/EventService/SubmitEventComment", 2));
+    EXPECT_FALSE(screen->submited);
+    ui.settle(5);
+    screen->loadListData(0, true);
+    ASSERT_TRUE(waitFor("/EventService/GetEventCommentList", 3));
+    EXPECT_EQ(requestsTo("/EventService/SubmitEventComment").size(), 2u);
+}
+
+TEST_F(AppMarketingEventsTest, InformationCommentsUseTheirOwnTypes) {
+    server.route("GET", "/EventService/GetEventCommentList", Reply::json(comments(1, 0)));
+    auto screen = std::make_shared<CircleMarketingEventCommentViewController>(
+        moc, home, CircleMarketingEventCommentViewController::kInformationComment, 57);
+    push(screen);
+    ASSERT_TRUE(waitFor("/EventService/GetEventCommentList", 1));
+    EXPECT_EQ(screen->currentType, datastore::LOAD_EVENT_COMMENT_TY);
+    const Value asked = special(requestsTo("/EventService/GetEventCommentList")[0]);
+    EXPECT_EQ(asked["commentType"].intValue(), 1);
+    EXPECT_EQ(asked["eventId"].intValue(), 57);
+    EXPECT_EQ(screen->tableView->numberOfRowsInSection(0), 1);  // only the footer
+}
+
+TEST_F(AppMarketingEventsTest, MembersGridAndTheirInformationPage) {
+    std::string users;
+    for (int i = 1; i <= 5; ++i) {
+        if (!users.empty()) users += ",";
+        users += R"({"userId":)" + std::to_string(100 + i) + R"(,"eventId":7,"displayIndex":)" +
+                 std::to_string(i) + R"(,"userName":"M)" + std::to_string(i) +
+                 R"(","userImageURL":""})";
+    }
+    server.route("GET", "/EventService/GetEventApplyUserList",
+                 Reply::json(R"({"code":"200","content":{"userList":[)" + users + "]}}"));
+    auto screen = std::make_shared<CircleMarketingMemberListViewController>(moc, home, 7);
+    push(screen);
+    ASSERT_TRUE(waitFor("/EventService/GetEventApplyUserList", 1));
+    ui.layout();
+    const Value asked = special(requestsTo("/EventService/GetEventApplyUserList")[0]);
+    EXPECT_EQ(asked["eventId"].intValue(), 7);
+    EXPECT_EQ(asked["pageNo"].intValue(), 1);
+    EXPECT_EQ(screen->title(), "已报名成员列表");
+    ASSERT_NE(screen->memberGrid, nullptr);
+    EXPECT_EQ(screen->memberGrid->frame().size.height, 175);
+    const auto tiles = ui.findAll<CircleMarketingMemberBriefView>();
+    ASSERT_EQ(tiles.size(), 5u);
+    EXPECT_EQ(tiles[4]->frame().origin.y, 90);
+    EXPECT_EQ(tiles[0]->nameLabel->text(), "M1");
+    ui.tap(tiles[1]->headerImageButton);
+    ui.settle(0.5);
+    auto page = std::dynamic_pointer_cast<CommunicationPersonalInfoViewController>(
+        nav->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->userId, 102);
+    EXPECT_FALSE(page->isFromChatVC);
+}
+
+}  // namespace
