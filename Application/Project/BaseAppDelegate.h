@@ -82,6 +82,9 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     void waitForLogUploads();
     // Switches the window to the home container; a hook until the home container exists.
     virtual void goHomePage() {}
+    // The member leaves (the me and more screens): the messaging service logged out, a new
+    // login screen at the root, the chat groups deleted; a hook until the login screen exists.
+    virtual void logout() {}
 
   protected:
     // ---- Hook points (see the top of this file) ----
@@ -99,7 +102,6 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     virtual void startAnalytics() {}
     // The hand-over of a finished splash to the login screen.
     virtual void handOverToLogin() {}
-    virtual void logout() {}
     // Starts a new log uploader on a thread of its own.
     virtual void triggerLogUpload();
     virtual void releaseCachedMemory() {}

@@ -39,7 +39,9 @@ class AppChangePasswordTest : public AppScreenTest {
         const std::string texts[3] = {oldText, newText, repeat};
         for (int i = 0; i < 3; ++i) {
             ui.clearText(screen->textFields[i]);
-            if (!texts[i].empty()) ASSERT_TRUE(ui.typeText(screen->textFields[i], texts[i]));
+            if (!texts[i].empty()) {
+                ASSERT_TRUE(ui.typeText(screen->textFields[i], texts[i]));
+            }
         }
     }
     std::string alertMessage() const {
@@ -48,7 +50,8 @@ class AppChangePasswordTest : public AppScreenTest {
     }
     bool submitAndWait() {
         ui.tapText("Confirm change");
-        return loop().runUntil([&] { return server.requestCount() >= 1 && screen->connDic.empty(); });
+        return loop().runUntil(
+            [&] { return server.requestCount() >= 1 && screen->connDic.empty(); });
     }
 
     std::shared_ptr<ChangePWDViewController> screen;

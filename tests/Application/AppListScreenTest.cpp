@@ -12,6 +12,8 @@
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
 #include "Application/Block/FrameworkElements/List/ConfigurableTextCell.h"
 #include "Application/Block/FrameworkElements/List/EmptyMessageView.h"
+#include "Application/Block/FrameworkElements/List/VerticalLayoutItemInfoCell.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
@@ -222,8 +224,8 @@ TEST_F(AppListScreenTest, OlderPagesLoadFromTheFooterUntilTheLastOne) {
     for (auto [pageNo, rows] : steps) {
         SCOPED_TRACE(pageNo);
         const std::size_t before = server.requestCount();
-        const double bottom = list->tableView->contentSize().height -
-                              list->tableView->bounds().size.height;
+        const double bottom =
+            list->tableView->contentSize().height - list->tableView->bounds().size.height;
         ui.scrollTo(list->tableView, {0, bottom});
         EXPECT_TRUE(list->reloading);
         ASSERT_TRUE(runUntilRequests(before + 1));
@@ -318,7 +320,8 @@ TEST_F(AppListScreenTest, EmptinessFooterRowBadgesAndRowHeights) {
     EXPECT_EQ(BaseListViewController::badgeText(12), "12");
 
     // Lines are 1.25 x the point size rounded up: a 14-point title line is 18, a 13-point
-    // content line 17. A short title alone stays at the 44 minimum; one content line adds its height + 10.
+    // content line 17. A short title alone stays at the 44 minimum; one content line adds its
+    // height + 10.
     EXPECT_DOUBLE_EQ(list->calculateCommonCellHeightWithTitle("Hi", "", {0, 0}, true), 44);
     EXPECT_DOUBLE_EQ(list->calculateCommonCellHeightWithTitle("Hi", "x", {0, 0}, true),
                      10 + 18 + 17 + 10 + 10);
@@ -332,6 +335,40 @@ TEST_F(AppListScreenTest, EmptinessFooterRowBadgesAndRowHeights) {
                      10 + 35 + 17 + 10 + 10);
     // Header rows: 13-point title, minimum 20, nil title counts 10.
     EXPECT_DOUBLE_EQ(list->calculateHeaderCellHeightWithTitle(std::nullopt, "", {0, 0}), 20);
+}
+
+TEST_F(AppListScreenTest, CellBuildersGiveEachRowItsLookAndReuseCells) {
+    pushList();
+    auto& table = *list->tableView;
+    auto grouped = list->configureCommonGroupedCell("g", "Title", 3, "Body", {0, 0}, true, true, 6);
+    EXPECT_TRUE(grouped->dropShadow());
+    EXPECT_EQ(grouped->layer().cornerRadius(), 6);
+    EXPECT_EQ(grouped->subTitleLabel()->text(), "3");
+    EXPECT_FALSE(grouped->subTitleLabel()->isHidden());
+    EXPECT_EQ(grouped->accessoryType(), UITableViewCellAccessoryType::DisclosureIndicator);
+
+    auto plain = list->configurePlainCell("p", "Title", 0, "", {0, 0}, true,
+                                          UITableViewCellSelectionStyle::Gray);
+    EXPECT_FALSE(plain->dropShadow());
+    EXPECT_EQ(plain->layer().cornerRadius(), 0);
+    EXPECT_EQ(plain->accessoryType(), UITableViewCellAccessoryType::None);
+    EXPECT_EQ(plain->selectionStyle(), UITableViewCellSelectionStyle::Gray);
+    EXPECT_EQ(plain->separatorColor(), std::optional(UIColor::clear()));
+    EXPECT_TRUE(plain->subTitleLabel()->isHidden());
+
+    auto header = list->configureHeaderCell("h", "Today", 0, "", {0, 0}, false, 0);
+    EXPECT_EQ(header->gradientStartColor(), std::optional(UIColor::fromRGB8(246, 244, 241)));
+    EXPECT_EQ(header->titleLabel()->textColor(), UIColor::fromRGB8(98, 87, 87));
+
+    auto info = list->drawNoShadowVerticalInfoCell("T", "", "C", "v", false);
+    EXPECT_EQ(info->selectionStyle(), UITableViewCellSelectionStyle::None);
+
+    // The footer row carries the footer view and keeps no look of a row.
+    auto footer = list->drawFooterCell();
+    EXPECT_EQ(list->footerRefreshView->superview(), footer->contentView());
+    EXPECT_EQ(footer->selectionStyle(), UITableViewCellSelectionStyle::None);
+    EXPECT_EQ(footer->reuseIdentifier(), "footerCell");
+    (void)table;
 }
 
 }  // namespace

@@ -98,16 +98,24 @@ TEST_F(AppPushListenerTest, RoutesByAlertToTheFirstScreenOfTheMatchingKind) {
         std::vector<std::string> told;
         std::string banner;
     } cases[] = {
-        {"message to the first service screen", {orders, list, chat},
-         payload(PushListener::kNewServiceMessageAlert), {"list message"}, ""},
-        {"order to the order list", {chat, orders}, payload(PushListener::kNewOrderAlert),
-         {"orders order"}, ""},
-        {"order with only service screens", {chat, list}, payload(PushListener::kNewOrderAlert),
-         {}, ""},
+        {"message to the first service screen",
+         {orders, list, chat},
+         payload(PushListener::kNewServiceMessageAlert),
+         {"list message"},
+         ""},
+        {"order to the order list",
+         {chat, orders},
+         payload(PushListener::kNewOrderAlert),
+         {"orders order"},
+         ""},
+        {"order with only service screens",
+         {chat, list},
+         payload(PushListener::kNewOrderAlert),
+         {},
+         ""},
         {"other alert with screens", {chat, orders}, payload("Meeting at 3"), {}, ""},
         {"any alert without screens", {}, payload("Meeting at 3"), {}, "Meeting at 3"},
-        {"no alert without screens", {}, Value::dictionary({{"aps", Value::dictionary()}}), {},
-         ""},
+        {"no alert without screens", {}, Value::dictionary({{"aps", Value::dictionary()}}), {}, ""},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,8 +156,9 @@ TEST_F(AppPushListenerTest, APayloadSentBeforeLaunchArrivesRightAfterIt) {
     // Not launched: nobody is told yet, and the launch options name the payload.
     EXPECT_TRUE(told.empty());
     const Value options = PushService::launchOptions();
-    EXPECT_EQ(options[UIApplicationLaunchOptionsRemoteNotificationKey]["aps"]["alert"].stringValue(),
-              PushListener::kNewOrderAlert);
+    EXPECT_EQ(
+        options[UIApplicationLaunchOptionsRemoteNotificationKey]["aps"]["alert"].stringValue(),
+        PushListener::kNewOrderAlert);
 
     UIApplication::sharedApplication().launch(options);
     EXPECT_EQ(delegate->launchOptions, options);

@@ -11,9 +11,8 @@
 #include "platform/coredata/FetchedResultsController.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/Reachability.h"
-#include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/net/Reachability.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIWindow.h"
@@ -22,10 +21,11 @@
 #include "testing/UiDriver.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
+#include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
+#include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
-#include "tpvlib/UIElements/TpvLabel.h"
 
 class AppScreenTest : public AppTest {
   protected:

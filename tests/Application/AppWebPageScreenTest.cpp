@@ -4,12 +4,14 @@
 // finger, copy puts the address on the pasteboard, save reads the picture from the stand-in
 // server into the photo album, a press outside a picture or during an open menu does nothing.
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
 #include "Application/Project/Controller/Web/UIWebViewController.h"
 #include "Application/Project/Utils/UIUtils.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/services/PhotoAlbum.h"
@@ -52,8 +54,8 @@ class AppWebPageScreenTest : public AppScreenTest {
         page->strTitle = "Pay fees";
         page->needShowImageSave = imageSave;
         page->needBackImag = backImage;
-        nav->presentViewController(tpvlib::TpvNavigationController::initWithRootViewController(page),
-                                   false);
+        nav->presentViewController(
+            tpvlib::TpvNavigationController::initWithRootViewController(page), false);
         ui.settle(1);
         return page;
     }
@@ -115,22 +117,22 @@ TEST_F(AppWebPageScreenTest, FailedLoadClosesTheActivityViewAndBackgroundPicture
     auto background = std::dynamic_pointer_cast<UIImageView>(page->view()->subviews().front());
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->frame(), page->webView->frame());
-    page->webView->failLoad(platform::URLError(-1009, "offline"));
+    page->webView->failLoad(platform::URLError::make(-1009));
     EXPECT_FALSE(application::UIUtils::activityViewIsAnimating());
 }
 
 TEST_F(AppWebPageScreenTest, LongPressOnAPictureOffersCopyAndSave) {
     auto png = *platform::graphics::ImageIO::encodePNG(
         *platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(200, 10, 10), 6, 4));
-    server.route("GET", "/pic.png", Reply::text(std::string(png.begin(), png.end()), 200,
-                                                "image/png"));
+    server.route("GET", "/pic.png",
+                 Reply::text(std::string(png.begin(), png.end()), 200, "image/png"));
     const std::string picture = server.url("/pic.png");
     open("www.example.com/board", true);
     page->webView->finishLoad();
-    EXPECT_EQ(page->webView->evaluatedScripts(),
-              (std::vector<std::string>{
-                  "document.documentElement.style.webkitUserSelect='none';",
-                  "document.documentElement.style.webkitTouchCallout='none';"}));
+    EXPECT_EQ(
+        page->webView->evaluatedScripts(),
+        (std::vector<std::string>{"document.documentElement.style.webkitUserSelect='none';",
+                                  "document.documentElement.style.webkitTouchCallout='none';"}));
 
     // Outside a picture: no menu, and the next press is heard at once.
     pageShows(",P,BODY,HTML,", "");
@@ -165,12 +167,22 @@ TEST_F(AppWebPageScreenTest, LongPressOnAPictureOffersCopyAndSave) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]->pixelWidth(), 6);
 
-    // A picture that cannot be read is not saved.
-    pageShows(",IMG,", server.url("/missing.png"));
-    ui.longPress(page->webView, 0.5);
-    ASSERT_TRUE(ui.pressSheetButton("Save picture"));
-    ASSERT_TRUE(loop().runUntil([&] { return page->hooks.size() == 4; }));
-    EXPECT_EQ(platform::PhotoAlbum::savedImages().size(), 1u);
+    // A picture that cannot be read is not saved, nor is a picture file of the app's own that
+    // the page names (URL loading speaks only http and https).
+    const std::string privatePicture = (platform::AppHome::documents() / "private.png").string();
+    std::ofstream(privatePicture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::size_t hooks = 2;
+    for (std::string source : {server.url("/missing.png"), "file://" + privatePicture}) {
+        SCOPED_TRACE(source);
+        pageShows(",IMG,", source);
+        ui.longPress(page->webView, 0.5);
+        ASSERT_TRUE(ui.pressSheetButton("Save picture"));
+        hooks += 2;
+        ASSERT_TRUE(loop().runUntil([&] { return page->hooks.size() == hooks; }));
+        EXPECT_EQ(platform::PhotoAlbum::savedImages().size(), 1u);
+    }
+    EXPECT_EQ(server.requestCount(), 2u);
 }
 
 }  // namespace

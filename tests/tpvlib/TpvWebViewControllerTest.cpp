@@ -55,10 +55,11 @@ TEST_F(TpvWebViewControllerTest, AddressRules) {
 }
 
 TEST_F(TpvWebViewControllerTest, OpenerPresentsThePageAndTheBarFollowsTheLoad) {
-    auto screen = TpvCommonUtils::openWebView(nav, "Help", " example.com/a b", true, false, true,
-                                              false);
+    auto screen =
+        TpvCommonUtils::openWebView(nav, "Help", " example.com/a b", true, false, true, false);
     ui.settle(1);
-    auto presented = std::dynamic_pointer_cast<TpvNavigationController>(nav->presentedViewController());
+    auto presented =
+        std::dynamic_pointer_cast<TpvNavigationController>(nav->presentedViewController());
     ASSERT_NE(presented, nullptr);
     EXPECT_EQ(presented->topViewController(), screen);
     EXPECT_EQ(screen->title(), "Help");
@@ -90,8 +91,8 @@ TEST_F(TpvWebViewControllerTest, OpenerPresentsThePageAndTheBarFollowsTheLoad) {
 }
 
 TEST_F(TpvWebViewControllerTest, PreviousAndNextFollowThePagesVisited) {
-    auto screen = TpvCommonUtils::openWebView(nav, "News", "https://news.example.com/1", false,
-                                              true, false);
+    auto screen =
+        TpvCommonUtils::openWebView(nav, "News", "https://news.example.com/1", false, true, false);
     ui.settle(1);
     ASSERT_NE(screen->toolbar, nullptr);
     EXPECT_EQ(screen->toolbar->tag(), 100);

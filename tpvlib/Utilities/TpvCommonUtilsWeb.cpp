@@ -17,30 +17,38 @@ std::shared_ptr<TpvWebViewController> open(const TpvCommonUtils::ParentNav& pare
 
 }  // namespace
 
-std::shared_ptr<TpvWebViewController> TpvCommonUtils::openWebView(
-    const ParentNav& parent, const std::string& title, const std::string& url, bool close,
-    bool navigation, bool home) {
+std::shared_ptr<TpvWebViewController> TpvCommonUtils::openWebView(const ParentNav& parent,
+                                                                  const std::string& title,
+                                                                  const std::string& url,
+                                                                  bool close, bool navigation,
+                                                                  bool home) {
     return open(parent, title, url,
                 std::make_shared<TpvWebViewController>(close, navigation, home, false));
 }
 
-std::shared_ptr<TpvWebViewController> TpvCommonUtils::openWebView(
-    const ParentNav& parent, const std::string& title, const std::string& url, bool close,
-    bool navigation, bool block, bool home) {
+std::shared_ptr<TpvWebViewController> TpvCommonUtils::openWebView(const ParentNav& parent,
+                                                                  const std::string& title,
+                                                                  const std::string& url,
+                                                                  bool close, bool navigation,
+                                                                  bool block, bool home) {
     return open(parent, title, url,
                 std::make_shared<TpvWebViewController>(close, navigation, block, home, false));
 }
 
-std::shared_ptr<TpvWebViewController> TpvCommonUtils::openLocalWebView(
-    const ParentNav& parent, const std::string& title, const std::string& path, bool close,
-    bool navigation, bool home) {
+std::shared_ptr<TpvWebViewController> TpvCommonUtils::openLocalWebView(const ParentNav& parent,
+                                                                       const std::string& title,
+                                                                       const std::string& path,
+                                                                       bool close, bool navigation,
+                                                                       bool home) {
     return open(parent, title, path,
                 std::make_shared<TpvWebViewController>(close, navigation, home, true));
 }
 
-std::shared_ptr<TpvWebViewController> TpvCommonUtils::openLocalWebView(
-    const ParentNav& parent, const std::string& title, const std::string& path, bool close,
-    bool navigation, bool block, bool home) {
+std::shared_ptr<TpvWebViewController> TpvCommonUtils::openLocalWebView(const ParentNav& parent,
+                                                                       const std::string& title,
+                                                                       const std::string& path,
+                                                                       bool close, bool navigation,
+                                                                       bool block, bool home) {
     return open(parent, title, path,
                 std::make_shared<TpvWebViewController>(close, navigation, block, home, true));
 }

@@ -66,9 +66,9 @@ void BaseListViewController::viewDidLoad() {
 
 void BaseListViewController::initTableView() {
     const Rect bounds = view()->bounds();
-    tableView = UITableView::create(Rect(0, 0, bounds.size.width, bounds.size.height),
-                                    tableStyle == 1 ? UITableViewStyle::Grouped
-                                                    : UITableViewStyle::Plain);
+    tableView =
+        UITableView::create(Rect(0, 0, bounds.size.width, bounds.size.height),
+                            tableStyle == 1 ? UITableViewStyle::Grouped : UITableViewStyle::Plain);
     tableView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                    UIViewAutoresizingFlexibleHeight);
     tableView->setBackgroundView(nullptr);
@@ -315,9 +315,8 @@ void BaseListViewController::fetchContentFromMOCForFetchedRC(
 tpvlib::TpvRootViewController::Controller BaseListViewController::performFetchByFetchedRC(
     const Controller&) {
     platform::FetchedResultsController::deleteCache(std::nullopt);
-    auto controller = tpvlib::TpvCoreDataUtils::fetchObject(MOC, nullptr, entityName,
-                                                            sectionNameKeyPath, descriptors,
-                                                            predicate);
+    auto controller = tpvlib::TpvCoreDataUtils::fetchObject(
+        MOC, nullptr, entityName, sectionNameKeyPath, descriptors, predicate);
     if (!controller) return controller;
     platform::ManagedObjectContext::Error error;
     if (!controller->performFetch(&error)) {
@@ -340,8 +339,8 @@ static std::shared_ptr<Cell> dequeue(const std::shared_ptr<UITableView>& table,
 }
 
 static std::shared_ptr<VerticalLayoutItemInfoCell> newInfoCell(const std::string& id) {
-    auto cell = BaseTextBoardCell::make<VerticalLayoutItemInfoCell>(UITableViewCellStyle::Default,
-                                                                    id);
+    auto cell =
+        BaseTextBoardCell::make<VerticalLayoutItemInfoCell>(UITableViewCellStyle::Default, id);
     cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
     cell->setAccessoryType(UITableViewCellAccessoryType::None);
     return cell;
@@ -374,8 +373,8 @@ void BaseListViewController::setUpFetchedCell(ConfigurableTextCell& cell,
 }
 
 std::shared_ptr<ConfigurableTextCell> BaseListViewController::prepareCommonCell(
-    const std::string& cellIdentifier, const NSIndexPath& indexPath, std::int32_t,
-    bool dropShadow, double cornerRadius) {
+    const std::string& cellIdentifier, const NSIndexPath& indexPath, std::int32_t, bool dropShadow,
+    double cornerRadius) {
     auto cell = dequeue<ConfigurableTextCell>(tableView, cellIdentifier);
     if (!cell) {
         cell = BaseTextBoardCell::make<ConfigurableTextCell>(UITableViewCellStyle::Default,
@@ -450,8 +449,9 @@ double BaseListViewController::calculateCellHeightWithTitle(
     constexpr double kUnlimited = std::numeric_limits<double>::max();
     double h = 10;
     if (title) {
-        h += TpvCommonUtils::sizeForText(*title, titleFont, {w, kUnlimited}, LineBreakMode::WordWrap)
-                 .height;
+        h +=
+            TpvCommonUtils::sizeForText(*title, titleFont, {w, kUnlimited}, LineBreakMode::WordWrap)
+                .height;
     }
     if (!content.empty()) {
         h += TpvCommonUtils::sizeForText(content, contentFont, {w, kUnlimited},
@@ -477,8 +477,7 @@ double BaseListViewController::calculateHeaderCellHeightWithTitle(
     const std::optional<std::string>& title, const std::string& content,
     const NSIndexPath& indexPath) {
     return calculateCellHeightWithTitle(title, TpvCommonUtils::boldFontWithSize(13), content,
-                                        TpvCommonUtils::boldFontWithSize(13), indexPath, false,
-                                        20);
+                                        TpvCommonUtils::boldFontWithSize(13), indexPath, false, 20);
 }
 
 }  // namespace application

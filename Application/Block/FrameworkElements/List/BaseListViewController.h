@@ -116,12 +116,11 @@ class BaseListViewController : public tpvlib::TpvRootViewController,
     }
 
     // ---- Fetching ----
-    void fetchContentFromMOCForFetchedRC(Controller& controller, const std::string& entityName,
-                                         const std::string& sectionNameKeyPath,
-                                         const std::vector<platform::FetchRequest::SortDescriptor>&
-                                             sortDescriptors,
-                                         const std::optional<platform::FetchRequest::Predicate>&
-                                             predicate);
+    void fetchContentFromMOCForFetchedRC(
+        Controller& controller, const std::string& entityName,
+        const std::string& sectionNameKeyPath,
+        const std::vector<platform::FetchRequest::SortDescriptor>& sortDescriptors,
+        const std::optional<platform::FetchRequest::Predicate>& predicate);
     Controller performFetchByFetchedRC(const Controller& ignored);
 
     // ---- Cell builders ----
@@ -157,8 +156,8 @@ class BaseListViewController : public tpvlib::TpvRootViewController,
                                         const platform::graphics::Font& titleFont,
                                         const std::string& content,
                                         const platform::graphics::Font& contentFont,
-                                        const platform::ui::NSIndexPath& indexPath,
-                                        bool clickable, double minHeight);
+                                        const platform::ui::NSIndexPath& indexPath, bool clickable,
+                                        double minHeight);
     double calculateCommonCellHeightWithTitle(const std::optional<std::string>& title,
                                               const std::string& content,
                                               const platform::ui::NSIndexPath& indexPath,

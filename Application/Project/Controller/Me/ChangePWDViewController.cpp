@@ -108,8 +108,7 @@ void ChangePWDViewController::commitChange() {
     const std::string& oldText = textFields[0]->text();
     const std::string& newText = textFields[1]->text();
     const std::string& repeat = textFields[2]->text();
-    const bool oldEmpty = isNull(oldText), newEmpty = isNull(newText),
-               repeatEmpty = isNull(repeat);
+    const bool oldEmpty = isNull(oldText), newEmpty = isNull(newText), repeatEmpty = isNull(repeat);
     if (!newEmpty && !repeatEmpty && newText != repeat) {
         showMessage("您两次输入的密码不一致，请重新输入");
     } else if (oldEmpty) {
@@ -126,9 +125,9 @@ void ChangePWDViewController::commitChange() {
 }
 
 void ChangePWDViewController::commitNewPwd() {
-    Value special = Value::dictionary(
-        {{"newPassword", CommonMethod::hashStringAsMD5(passDic["newPwd"])},
-         {"oldPassword", CommonMethod::hashStringAsMD5(passDic["oldPwd"])}});
+    Value special =
+        Value::dictionary({{"newPassword", CommonMethod::hashStringAsMD5(passDic["newPwd"])},
+                           {"oldPassword", CommonMethod::hashStringAsMD5(passDic["oldPwd"])}});
     Value body = Value::dictionary();
     const Value& common = AppManager::instance().common();
     if (!common.isNull()) body.set("common", common);
@@ -168,7 +167,8 @@ void ChangePWDViewController::connectStarted(const std::string& url, std::int32_
 void ChangePWDViewController::connectDone(const platform::Bytes& data, const std::string& url,
                                           std::int32_t type) {
     if (type == datastore::CHANGE_PASSWORD_TY) {
-        const auto status = datastore::JSONParser::parserResponseJsonData(data, type, MOC, this, url);
+        const auto status =
+            datastore::JSONParser::parserResponseJsonData(data, type, MOC, this, url);
         if (status == 425) {
             showMessage("原始密码不正确");
         } else if (status == 200) {

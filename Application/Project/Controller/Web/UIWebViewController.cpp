@@ -76,7 +76,8 @@ void UIWebViewController::viewDidLoad() {
     };
 
     auto backButton = tpvlib::TpvBarItemButton::initBackStyleButtonWithFrame(Rect(0, 0, 48, 44));
-    backButton->addTarget(weak, [close](UIControl&) { close(); }, UIControlEventTouchUpInside);
+    backButton->addTarget(
+        weak, [close](UIControl&) { close(); }, UIControlEventTouchUpInside);
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withCustomView(backButton));
     addRightBarButtonWithTitle(TpvTextPool::textForKey("closeTitle"), weak, close);
 
@@ -105,8 +106,8 @@ void UIWebViewController::viewDidLoad() {
     webView->loadRequest(platform::URLRequest(pageAddress(strUrl)));
 
     if (needShowImageSave) {
-        auto press = std::make_shared<UILongPressGestureRecognizer>(
-            weak, [weak](UIGestureRecognizer& r) {
+        auto press =
+            std::make_shared<UILongPressGestureRecognizer>(weak, [weak](UIGestureRecognizer& r) {
                 if (auto self = weak.lock()) self->onLongPress(r);
             });
         press->setMinimumPressDuration(kMinimumPressDuration);
@@ -167,10 +168,10 @@ void UIWebViewController::openContextualMenuAt(Point point) {
         return;
     }
     selectedImageURL = source;
-    auto sheet = UIActionSheet::create(selectedImageURL, sharedAs<UIWebViewController>(),
-                                       TpvTextPool::textForKey("cancelTitle"), std::nullopt,
-                                       {TpvTextPool::textForKey("saveImageTitle"),
-                                        TpvTextPool::textForKey("copyImageTitle")});
+    auto sheet = UIActionSheet::create(
+        selectedImageURL, sharedAs<UIWebViewController>(), TpvTextPool::textForKey("cancelTitle"),
+        std::nullopt,
+        {TpvTextPool::textForKey("saveImageTitle"), TpvTextPool::textForKey("copyImageTitle")});
     sheet->showInView(webView);
 }
 
