@@ -18,6 +18,8 @@
 #include "Application/Project/Controller/CircleMarketing/CirleMarketingVoteViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "Application/Project/Utils/NSDateUtils.h"
+#include "platform/foundation/Dates.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Parser/ContentType.h"
 #include "platform/uikit/UIButton.h"
@@ -112,6 +114,10 @@ TEST_F(AppMarketingEventsTest, DetailByIdShowsTheReplyAndTheSignUpButtonByStatus
         SCOPED_TRACE(c.end + std::string(" ") + std::to_string(c.status));
         server.clearRequests();
         moc = platform::ManagedObjectContext::create();
+        // Month-day texts made elsewhere in between leave the end-time check to its own pattern.
+        EXPECT_EQ(NSDateUtils::defaultDateWipeYearWithType(platform::fromUnix(1386466867.0), 0)
+                      .find("2013"),
+                  std::string::npos);
         auto screen = openDetail(detailReply(c.status, c.end));
         const auto r = requestsTo("/EventService/GetEventDetail");
         ASSERT_EQ(r.size(), 1u);
@@ -277,13 +283,21 @@ TEST_F(AppMarketingEventsTest, CommentsListedNewestFirstPostedAndAFailedPostNotS
     EXPECT_EQ(asked["commentType"].intValue(), 2);
     EXPECT_EQ(screen->tableView->numberOfRowsInSection(0), 4);  // three and the footer
     EXPECT_TRUE(ui.isTextVisible("Text 3"));
-    auto first = ui.find<CircleMarketingEventCommentViewCell>();
-    ASSERT_NE(first, nullptr);
+    {
+        auto top = std::dynamic_pointer_cast<CircleMarketingEventCommentViewCell>(
+            screen->tableView->cellForRowAtIndexPath({0, 0}));
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->nameLabel->text(), "U3");  // highest commentId first
+        EXPECT_EQ(top->contentLabel->text(), "Text 3");
+        EXPECT_EQ(top->composLabel->text(), "");  // the commenter is not stored locally
+    }
 
     // A post that is taken in: the count at once, the list again after the banner.
     server.route("POST", "/EventService/SubmitEventComment",
                  Reply::json(R"({"code":"200","commentCount":4})"));
     server.route("GET", "/EventService/GetEventCommentList", Reply::json(comments(1, 4)));
+    // The bar sits where the phone's full-height screen has it, below this 480-point window,
+    // so its action is sent directly.
     screen->submitComment();
     ASSERT_NE(screen->applyWindow, nullptr);
     ASSERT_TRUE(ui.typeText(screen->applyWindow->textView(), "Nice"));
