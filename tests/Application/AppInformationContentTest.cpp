@@ -38,7 +38,8 @@ class AppInformationContentTest : public AppScreenTest {
         platform::WXApi::reset();
         platform::WXApi::registerApp("wx0123456789abcdef");
         // Item 57 is stored with 40 readers and 4 comments.
-        auto item = moc->insert<datastore::InformationList>(datastore::InformationList::kEntityName);
+        auto item =
+            moc->insert<datastore::InformationList>(datastore::InformationList::kEntityName);
         item->setInformationID(57);
         item->setTitle("Harvest report");
         item->setLastUpdateTime("1");
@@ -57,8 +58,8 @@ class AppInformationContentTest : public AppScreenTest {
     }
     std::shared_ptr<TradeInformationContentViewController> open(
         const std::optional<std::string>& url, int id) {
-        auto page = TradeInformationContentViewController::create(moc, home, url, "Harvest report",
-                                                                  id);
+        auto page =
+            TradeInformationContentViewController::create(moc, home, url, "Harvest report", id);
         push(page);
         return page;
     }
@@ -89,11 +90,12 @@ TEST_F(AppInformationContentTest, EachFinishedLoadAsksForTheReaderCount) {
     auto page = open("ftp://host\\info\\i57.zip", 57);
     for (std::size_t n = 1; n <= 2; ++n) {
         page->webViewDidFinishLoad(*page->webview);
-        ASSERT_TRUE(loop().runUntil(
-            [&] { return server.requestCount() >= n && page->connDic.empty(); }));
+        ASSERT_TRUE(
+            loop().runUntil([&] { return server.requestCount() >= n && page->connDic.empty(); }));
     }
     const auto request = server.requests().at(0);
-    const Value envelope = Value::fromJSON(request.queryValue("ReqContent").value_or("")).value_or(Value());
+    const Value envelope =
+        Value::fromJSON(request.queryValue("ReqContent").value_or("")).value_or(Value());
     EXPECT_EQ(envelope["special"]["informationID"].intValue(), 57);
     EXPECT_FALSE(envelope["special"].contains("keyApiURL"));
     EXPECT_EQ(envelope["common"]["userId"].stringValue(), "1042");
@@ -103,7 +105,8 @@ TEST_F(AppInformationContentTest, EachFinishedLoadAsksForTheReaderCount) {
     // A failed reply keeps the counter.
     server.route("GET", "/InformationService/Reader", Reply::json(R"({"code":"500"})"));
     page->webViewDidFinishLoad(*page->webview);
-    ASSERT_TRUE(loop().runUntil([&] { return server.requestCount() >= 3 && page->connDic.empty(); }));
+    ASSERT_TRUE(
+        loop().runUntil([&] { return server.requestCount() >= 3 && page->connDic.empty(); }));
     EXPECT_EQ(page->readLabel->text(), "阅读:41");
 }
 
@@ -113,8 +116,8 @@ TEST_F(AppInformationContentTest, CommentsOpenForTheItemAndTheirCountComesBack) 
     auto page = open("ftp://host\\info\\i57.zip", 57);
     page->comment();
     ui.settle(0.5);
-    auto comments =
-        std::dynamic_pointer_cast<CircleMarketingEventCommentViewController>(nav->topViewController());
+    auto comments = std::dynamic_pointer_cast<CircleMarketingEventCommentViewController>(
+        nav->topViewController());
     ASSERT_NE(comments, nullptr);
     EXPECT_EQ(comments->commentType, 1);
     EXPECT_EQ(comments->paramId, 57);

@@ -19,9 +19,9 @@
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/NSDateUtils.h"
-#include "platform/foundation/Dates.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Parser/ContentType.h"
+#include "platform/foundation/Dates.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
@@ -38,8 +38,7 @@ namespace {
 std::string detailReply(int status, const std::string& end) {
     return R"({"code":"200","content":{"eventId":7,"eventTitle":"Spring fair","applyCount":3,)"
            R"("applyStatus":)" +
-           std::to_string(status) +
-           R"(,"startTimeStr":"2014-05-01 09:00","endTimeStr":")" + end +
+           std::to_string(status) + R"(,"startTimeStr":"2014-05-01 09:00","endTimeStr":")" + end +
            R"(","param1":"Growth","param2":"Meet","param3":"Members","eventAddress":"Hall 2",)"
            R"("eventDescription":"<p>All</p>","imageList":[{"imageUrl":"http://img/a.jpg"}],)"
            R"("applyList":[{"applyId":2,"applyTitle":"Phone","applyResult":"555"},)"
@@ -61,8 +60,8 @@ class AppMarketingEventsTest : public AppScreenTest {
     }
     // The special part of a GET's envelope or of a POST's body.
     static Value special(const Request& r) {
-        const std::string json = r.method == "GET" ? r.queryValue("ReqContent").value_or("")
-                                                   : r.body;
+        const std::string json =
+            r.method == "GET" ? r.queryValue("ReqContent").value_or("") : r.body;
         return Value::fromJSON(json).value_or(Value())["special"];
     }
     std::vector<Request> requestsTo(const std::string& path) const {
@@ -72,12 +71,13 @@ class AppMarketingEventsTest : public AppScreenTest {
         return out;
     }
     bool waitFor(const std::string& path, std::size_t n) {
-        return loop().runUntil([&] { return requestsTo(path).size() >= n; }) &&
-               loop().runUntil([&] {
-                   auto top = std::dynamic_pointer_cast<tpvlib::TpvRootViewController>(
-                       nav->topViewController());
-                   return !top || top->connDic.empty();
-               });
+        return loop().runUntil([&] {
+            return requestsTo(path).size() >= n;
+        }) && loop().runUntil([&] {
+            auto top =
+                std::dynamic_pointer_cast<tpvlib::TpvRootViewController>(nav->topViewController());
+            return !top || top->connDic.empty();
+        });
     }
     std::shared_ptr<CircleMarketingDetailViewController> openDetail(const std::string& reply) {
         server.route("GET", "/EventService/GetEventDetail", Reply::json(reply));
@@ -108,7 +108,7 @@ TEST_F(AppMarketingEventsTest, DetailByIdShowsTheReplyAndTheSignUpButtonByStatus
         {1, "2014-05-03 17:00", "已报名", "2014-05-01~2014-05-03"},
         {2, "2014-05-03 17:00", "已审核", "2014-05-01~2014-05-03"},
         {0, "2013-12-01 17:00", "", "2014-05-01~2013-12-01"},  // ended before the clock's now
-        {0, "soon", "报名参加", "2014-05-01~soon"},               // an unreadable end is not past
+        {0, "soon", "报名参加", "2014-05-01~soon"},            // an unreadable end is not past
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.end + std::string(" ") + std::to_string(c.status));
@@ -209,7 +209,8 @@ TEST_F(AppMarketingEventsTest, VotesListAndTheFormPopsAfterTheBannerEvenWhenItCa
         push(list);
         ASSERT_TRUE(waitFor("/EventService/GetEventVoteList", 1));
         ui.layout();
-        EXPECT_EQ(special(requestsTo("/EventService/GetEventVoteList")[0])["eventId"].intValue(), 7);
+        EXPECT_EQ(special(requestsTo("/EventService/GetEventVoteList")[0])["eventId"].intValue(),
+                  7);
         EXPECT_TRUE(ui.isTextVisible("1. Date"));
         EXPECT_TRUE(ui.isTextVisible("2. Venue"));
         EXPECT_FALSE(ui.isTextVisible("3. Other"));  // another event's vote

@@ -37,8 +37,8 @@ void CircleMarkegingApplyWindowCell::initControlsWithInfo(
     addSubview(titleLabel);
 
     const double h = std::floor(0.8 * kRowHeight);
-    valueTextField = std::make_shared<UITextField>(
-        Rect(60, std::floor((kRowHeight - h) / 2), h, h));
+    valueTextField =
+        std::make_shared<UITextField>(Rect(60, std::floor((kRowHeight - h) / 2), h, h));
     valueTextField->setFrame(
         Rect(60, std::floor((kRowHeight - h) / 2), std::floor(width - 60 - 80), h));
     valueTextField->setBackgroundColor(UIColor::clear());

@@ -49,10 +49,10 @@ void CircleMarketingDetailTitleCell::didCreate() {
 void CircleMarketingDetailTitleCell::layoutSubviews() {
     BaseTextBoardCell::layoutSubviews();
     if (!rightButton) return;  // still being built
-    const double h = tpvlib::TpvCommonUtils::sizeForText(titleLabel->text(), titleLabel->font(),
-                                                         {270, 1e9},
-                                                         platform::graphics::LineBreakMode::CharWrap)
-                         .height;
+    const double h =
+        tpvlib::TpvCommonUtils::sizeForText(titleLabel->text(), titleLabel->font(), {270, 1e9},
+                                            platform::graphics::LineBreakMode::CharWrap)
+            .height;
     titleLabel->setFrame(Rect(15, 10, 270, h));
     const double y = titleLabel->frame().maxY() + 10;
     leftButton->setFrame(Rect(15, y, 130, 32));

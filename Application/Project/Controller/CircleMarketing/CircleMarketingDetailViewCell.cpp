@@ -41,7 +41,8 @@ void CircleMarketingDetailViewCell::fill(const std::string& iconName, const std:
     const double h = TpvCommonUtils::sizeForText(content, contentLabel->font(), {270, 1e9},
                                                  platform::graphics::LineBreakMode::CharWrap)
                          .height;
-    contentLabel->setFrame(Rect(titleLabel->frame().origin.x, titleLabel->frame().maxY() + 8, 240, h));
+    contentLabel->setFrame(
+        Rect(titleLabel->frame().origin.x, titleLabel->frame().maxY() + 8, 240, h));
     line->setFrame(Rect(15, cellHeight - 1, 270, 1));
 }
 

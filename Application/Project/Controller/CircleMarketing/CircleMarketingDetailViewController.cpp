@@ -2,11 +2,11 @@
 
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Block/FrameworkElements/Widgets/CustomeAlertView.h"
-#include "Application/Project/Controller/CircleMarketing/CirleMarketingVoteViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewCell.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingMemberListViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingMoreDetailViewController.h"
+#include "Application/Project/Controller/CircleMarketing/CirleMarketingVoteViewController.h"
 #include "Application/Project/Controller/CircleMarketing/EventRequests.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -61,8 +61,8 @@ CircleMarketingDetailViewController::CircleMarketingDetailViewController(Context
     : BaseListViewController(std::move(moc), false, false), eventId(eventId), type(type) {}
 
 std::shared_ptr<CircleMarketingDetailViewController> CircleMarketingDetailViewController::create(
-    Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>& parent,
-    std::int32_t eventId, std::int32_t detailType) {
+    Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>& parent, std::int32_t eventId,
+    std::int32_t detailType) {
     auto screen =
         std::make_shared<CircleMarketingDetailViewController>(std::move(moc), eventId, detailType);
     screen->parentVC = parent;
@@ -87,10 +87,10 @@ void CircleMarketingDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(UIColor::fromRGB8(225, 229, 231));
     view()->setOpaque(true);
     imageArray.clear();
-    eventImages = {"circleMarketing_eventDetail_eventTheme", "circleMarketing_eventDetail_eventTime",
-                   "circleMarketing_eventDetail_eventLocation",
-                   "circleMarketing_eventDetail_eventComment",
-                   "circleMarketing_eventDetail_eventContact"};
+    eventImages = {
+        "circleMarketing_eventDetail_eventTheme", "circleMarketing_eventDetail_eventTime",
+        "circleMarketing_eventDetail_eventLocation", "circleMarketing_eventDetail_eventComment",
+        "circleMarketing_eventDetail_eventContact"};
     eventTitles = {"活动主题", "活动时间", "活动地点", "活动目的", "参加人员"};
     const Size v = view()->frame().size;
     tableView->setFrame(Rect(10, 0, v.width - 20, v.height - 44));
@@ -154,8 +154,7 @@ void CircleMarketingDetailViewController::connectDone(const platform::Bytes& dat
             if (imageWallScrollView) imageWallScrollView->updateImageListArray(imageArray);
         }
     } else if (contentType == datastore::LOAD_EVENT_DETAIL_2_TY) {
-        if (datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url) ==
-            200)
+        if (datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url) == 200)
             refreshTable();
     } else if (contentType == datastore::SUBMIT_APPLY_TY) {
         if (datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url) ==
@@ -207,14 +206,19 @@ bool CircleMarketingDetailViewController::eventHasEnded() const {
 
 double CircleMarketingDetailViewController::calculateCellHeight(const NSIndexPath& path) const {
     switch (path.row) {
-        case 0: return 168;
-        case 1: return 80 + textHeight(eventText("eventTitle"), 17) / 2;
-        case 3: return textHeight(eventText("endTimeStr"), 13) + 47;
+        case 0:
+            return 168;
+        case 1:
+            return 80 + textHeight(eventText("eventTitle"), 17) / 2;
+        case 3:
+            return textHeight(eventText("endTimeStr"), 13) + 47;
         case 2:
         case 4:
         case 5:
-        case 6: return textHeight(eventText(kRowFields[path.row - 2]), 13) + 47;
-        default: return 60;
+        case 6:
+            return textHeight(eventText(kRowFields[path.row - 2]), 13) + 47;
+        default:
+            return 60;
     }
 }
 
@@ -223,8 +227,9 @@ std::optional<double> CircleMarketingDetailViewController::tableViewHeightForRow
     return calculateCellHeight(indexPath);
 }
 
-std::shared_ptr<UITableViewCell> CircleMarketingDetailViewController::tableViewCellForRowAtIndexPath(
-    UITableView& table, const NSIndexPath& indexPath) {
+std::shared_ptr<UITableViewCell>
+CircleMarketingDetailViewController::tableViewCellForRowAtIndexPath(UITableView& table,
+                                                                    const NSIndexPath& indexPath) {
     const double width = table.frame().size.width;
     const double height = calculateCellHeight(indexPath);
     std::weak_ptr<CircleMarketingDetailViewController> weak =
@@ -278,7 +283,8 @@ std::shared_ptr<UITableViewCell> CircleMarketingDetailViewController::tableViewC
                 right.setBackgroundColor(UIColor::fromHex(0x949494));
                 right.setUserInteractionEnabled(false);
                 break;
-            default: break;
+            default:
+                break;
         }
         if (eventHasEnded()) {
             right.setTitle("已过期", UIControlStateNormal);
@@ -314,7 +320,8 @@ std::shared_ptr<UITableViewCell> CircleMarketingDetailViewController::tableViewC
     }
     auto cell = std::dynamic_pointer_cast<CircleMarketingDetailViewCell>(
         table.dequeueReusableCellWithIdentifier("CIRCLEMARKETING_CELL"));
-    if (!cell) cell = BaseTextBoardCell::make<CircleMarketingDetailViewCell>("CIRCLEMARKETING_CELL");
+    if (!cell)
+        cell = BaseTextBoardCell::make<CircleMarketingDetailViewCell>("CIRCLEMARKETING_CELL");
     const int i = indexPath.row - 2;
     const std::string value = indexPath.row == 3 ? eventDates() : eventText(kRowFields[i]);
     cell->fill(eventImages[i], eventTitles[i], value, height);
@@ -365,7 +372,8 @@ void CircleMarketingDetailViewController::addBottomView() {
     button(Rect(132, 9.5, 25 + 90, 25), &CircleMarketingDetailViewController::comment);
     const double textWidth = CommonMethod::sizeWithText("分享", UIFont::systemFont(15)).width;
     auto shareLabel = label("分享", Rect(W - 15 - textWidth, 8, textWidth, 25));
-    auto shareIcon = icon("information_share.png", Rect(shareLabel->frame().origin.x - 28, 8, 20, 29));
+    auto shareIcon =
+        icon("information_share.png", Rect(shareLabel->frame().origin.x - 28, 8, 20, 29));
     button(Rect(shareIcon->frame().origin.x, 0, textWidth + 28, 44),
            &CircleMarketingDetailViewController::share);
     (void)voteLabel;
@@ -373,10 +381,9 @@ void CircleMarketingDetailViewController::addBottomView() {
 }
 
 void CircleMarketingDetailViewController::vote() {
-    CommonMethod::pushViewController(
-        std::make_shared<CirleMarketingVoteViewController>(
-            MOC, sharedAs<tpvlib::TpvRootViewController>(), eventId),
-        true);
+    CommonMethod::pushViewController(std::make_shared<CirleMarketingVoteViewController>(
+                                         MOC, sharedAs<tpvlib::TpvRootViewController>(), eventId),
+                                     true);
 }
 
 void CircleMarketingDetailViewController::comment() {
@@ -388,27 +395,25 @@ void CircleMarketingDetailViewController::comment() {
 }
 
 void CircleMarketingDetailViewController::share() {
-    auto alert = std::make_shared<UIAlertView>(TpvTextPool::textForKey("commonWarning"),
-                                               "制作中，敬请期待", std::weak_ptr<UIAlertViewDelegate>(),
-                                               TpvTextPool::textForKey("sureTitle"));
+    auto alert = std::make_shared<UIAlertView>(
+        TpvTextPool::textForKey("commonWarning"), "制作中，敬请期待",
+        std::weak_ptr<UIAlertViewDelegate>(), TpvTextPool::textForKey("sureTitle"));
     alert->show();
 }
 
 void CircleMarketingDetailViewController::lookMore() {
-    CommonMethod::pushViewController(
-        std::make_shared<CircleMarketingMoreDetailViewController>(MOC,
-                                                                  eventText("eventDescription")),
-        true);
+    CommonMethod::pushViewController(std::make_shared<CircleMarketingMoreDetailViewController>(
+                                         MOC, eventText("eventDescription")),
+                                     true);
 }
 
 // ---- Title row and sign-up ----
 
 void CircleMarketingDetailViewController::circleMarketingDetailTitleCellLeftButtonClicked(
     CircleMarketingDetailTitleCell&, UIButton&) {
-    CommonMethod::pushViewController(
-        std::make_shared<CircleMarketingMemberListViewController>(
-            MOC, sharedAs<tpvlib::TpvRootViewController>(), eventId),
-        true);
+    CommonMethod::pushViewController(std::make_shared<CircleMarketingMemberListViewController>(
+                                         MOC, sharedAs<tpvlib::TpvRootViewController>(), eventId),
+                                     true);
 }
 
 void CircleMarketingDetailViewController::circleMarketingDetailTitleCellRightButtonClicked(
@@ -436,10 +441,10 @@ void CircleMarketingDetailViewController::loadSubmitApplyData(
     platform::Value entries = platform::Value::array();
     for (const auto& item : list) {
         // A question or an answer the server left out travels as the empty text.
-        entries.append(platform::Value::dictionary(
-            {{"applyId", item->applyId()},
-             {"applyResult", item->applyResult().value_or("")},
-             {"applyTitle", item->applyTitle().value_or("")}}));
+        entries.append(
+            platform::Value::dictionary({{"applyId", item->applyId()},
+                                         {"applyResult", item->applyResult().value_or("")},
+                                         {"applyTitle", item->applyTitle().value_or("")}}));
     }
     platform::Value special = eventSpecial({{"eventId", eventId}, {"applyList", entries}});
     const std::string url = eventPostURL("SubmitEventApplyInfo");
@@ -457,10 +462,9 @@ void CircleMarketingDetailViewController::popupSuccessAlertView() {
     };
     successAlert->updateInfoWithColor(platform::Value::dictionary(
         {{"title", "报名成功"},
-         {"tipArray", platform::Value::array({tip("您的报名已成功,", "0x979797"),
-                                              tip("请等待管理员审核", "0xe83e0b"),
-                                              tip("，审核通过后，我们会通过私信的方式通知您！",
-                                                  "0x979797")})}}));
+         {"tipArray", platform::Value::array(
+                          {tip("您的报名已成功,", "0x979797"), tip("请等待管理员审核", "0xe83e0b"),
+                           tip("，审核通过后，我们会通过私信的方式通知您！", "0x979797")})}}));
     successAlert->show();
 }
 

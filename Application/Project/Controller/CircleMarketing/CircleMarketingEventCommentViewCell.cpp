@@ -2,8 +2,8 @@
 
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/CommentList.h"
-#include "platform/uikit/CALayer.h"
 #include "platform/uikit/CAAnimation.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIImageView.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
@@ -62,8 +62,7 @@ void CircleMarketingEventCommentViewCell::drawEventCommit(
     const Rect n = nameLabel->frame();
 
     std::string compos;
-    if (auto user = datastore::PelmarDBManager::instance().getUserInfoFromDB(
-            comment->userId()))
+    if (auto user = datastore::PelmarDBManager::instance().getUserInfoFromDB(comment->userId()))
         compos = " | " + user->company.value_or("") + " " + user->position.value_or("");
     composLabel->setText(compos);
     const Size composSize = textSize(compos, composLabel->font());
@@ -78,8 +77,8 @@ void CircleMarketingEventCommentViewCell::drawEventCommit(
     const std::string time = comment->createTime().value_or("");
     timeLabel->setText(time);
     const Size timeSize = textSize(time, timeLabel->font());
-    timeLabel->setFrame(Rect(n.origin.x, contentLabel->frame().maxY() + 5, timeSize.width,
-                             timeSize.height));
+    timeLabel->setFrame(
+        Rect(n.origin.x, contentLabel->frame().maxY() + 5, timeSize.width, timeSize.height));
 }
 
 void CircleMarketingEventCommentViewCell::drawAvatar(const std::string& url) {

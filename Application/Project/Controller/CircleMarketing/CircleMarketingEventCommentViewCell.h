@@ -31,8 +31,7 @@ class CircleMarketingEventCommentViewCell : public ECImageConsumerCell {
     static double heightForComment(const datastore::CommentList& comment);
 
     void imageFetchStarted(const std::string& url) override;
-    void imageFetchDone(const platform::graphics::ImagePtr& image,
-                        const std::string& url) override;
+    void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
     void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
                                   const std::string& url) override;
 

@@ -94,8 +94,7 @@ void CircleMarketingEventCommentViewController::configureMOCFetchConditions() {
 void CircleMarketingEventCommentViewController::addCommentView() {
     const double W = view()->frame().size.width;
     const double statusBar = UIApplication::sharedApplication().statusBarFrame().size.height;
-    commentView = UIView::create(
-        Rect(0, view()->frame().size.height - 44 - 44 - statusBar, W, 44));
+    commentView = UIView::create(Rect(0, view()->frame().size.height - 44 - 44 - statusBar, W, 44));
     commentView->setBackgroundColor(UIColor::pattern(imageNamed("bottomBg.png")));
     auto label = UILabel::create();
     label->setText("发布评论");
@@ -157,8 +156,7 @@ void CircleMarketingEventCommentViewController::connectDone(const platform::Byte
                                                             const std::string& url,
                                                             std::int32_t contentType) {
     if (isListType(contentType)) {
-        if (datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url) ==
-            200)
+        if (datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url) == 200)
             refreshTable();
     } else if (isSubmitType(contentType)) {
         const bool ok =
@@ -167,8 +165,9 @@ void CircleMarketingEventCommentViewController::connectDone(const platform::Byte
             if (auto d = delegate.lock()) {
                 const auto reply = platform::Value::fromJSON(std::string(data.begin(), data.end()));
                 std::int32_t count = 0;
-                if (reply) count = static_cast<std::int32_t>(
-                               CommonUtils::validateResult(*reply, "commentCount").intValue());
+                if (reply)
+                    count = static_cast<std::int32_t>(
+                        CommonUtils::validateResult(*reply, "commentCount").intValue());
                 d->updateCommentCount(count);
             }
             std::weak_ptr<CircleMarketingEventCommentViewController> weak =
@@ -216,10 +215,9 @@ CircleMarketingEventCommentViewController::tableViewCellForRowAtIndexPath(
         cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
         cell->setUserInteractionEnabled(false);
     }
-    cell->drawEventCommit(
-        std::dynamic_pointer_cast<datastore::CommentList>(fetchedRC->objectAtIndexPath(
-            {static_cast<std::size_t>(indexPath.section),
-             static_cast<std::size_t>(indexPath.row)})));
+    cell->drawEventCommit(std::dynamic_pointer_cast<datastore::CommentList>(
+        fetchedRC->objectAtIndexPath({static_cast<std::size_t>(indexPath.section),
+                                      static_cast<std::size_t>(indexPath.row)})));
     return cell;
 }
 

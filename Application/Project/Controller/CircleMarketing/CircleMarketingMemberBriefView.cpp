@@ -11,8 +11,7 @@ namespace application {
 
 using namespace platform::ui;
 
-CircleMarketingMemberBriefView::CircleMarketingMemberBriefView(const Rect& frame)
-    : UIView(frame) {}
+CircleMarketingMemberBriefView::CircleMarketingMemberBriefView(const Rect& frame) : UIView(frame) {}
 
 std::shared_ptr<CircleMarketingMemberBriefView> CircleMarketingMemberBriefView::create(
     const Rect& frame, const std::shared_ptr<datastore::EventApplyMemberList>& member,

@@ -87,10 +87,10 @@ CircleMarketingVoteCommitViewController::tableViewCellForRowAtIndexPath(
 std::optional<double> CircleMarketingVoteCommitViewController::tableViewHeightForRowAtIndexPath(
     UITableView&, const NSIndexPath& indexPath) {
     if (indexPath.row == 0) {
-        const double h = TpvCommonUtils::sizeForText(questionText(),
-                                                     TpvCommonUtils::fontWithSize(15), {280, 1e9},
-                                                     platform::graphics::LineBreakMode::CharWrap)
-                             .height;
+        const double h =
+            TpvCommonUtils::sizeForText(questionText(), TpvCommonUtils::fontWithSize(15),
+                                        {280, 1e9}, platform::graphics::LineBreakMode::CharWrap)
+                .height;
         return std::max(60.0, h + 40);
     }
     return 50.0 * optionLists.size();
@@ -126,10 +126,10 @@ void CircleMarketingVoteCommitViewController::circleMarketingVoewCommiteCell(
 
 void CircleMarketingVoteCommitViewController::commit() {
     currentType = datastore::SUBMIT_VOTE_TY;
-    platform::Value special = platform::Value::dictionary(
-        {{"optionId", optID},
-         {"voteId", voteList ? voteList->voteId() : 0},
-         {"eventId", voteList ? voteList->eventId() : 0}});
+    platform::Value special =
+        platform::Value::dictionary({{"optionId", optID},
+                                     {"voteId", voteList ? voteList->voteId() : 0},
+                                     {"eventId", voteList ? voteList->eventId() : 0}});
     const std::string url = eventPostURL("SubmitEventVoteOption");
     const std::string body = eventEnvelope(special);
     setupAsyncConnectorForUrl(url, currentType)

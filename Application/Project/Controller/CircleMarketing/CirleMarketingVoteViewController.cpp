@@ -15,8 +15,7 @@ namespace application {
 using namespace platform::ui;
 
 CirleMarketingVoteViewController::CirleMarketingVoteViewController(
-    Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>& parent,
-    std::int32_t eventID)
+    Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>& parent, std::int32_t eventID)
     : BaseListViewController(std::move(moc), false, false), eventID(eventID) {
     parentVC = parent;
 }
@@ -60,16 +59,15 @@ void CirleMarketingVoteViewController::connectDone(const platform::Bytes& data,
                                                    const std::string& url,
                                                    std::int32_t contentType) {
     if (contentType == datastore::LOAD_EVENT_VOTE_TY) {
-        if (datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url) ==
-            200)
+        if (datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url) == 200)
             refreshTable();
     }
     BaseListViewController::connectDone(data, url, contentType);
 }
 
-void CirleMarketingVoteViewController::connectFailed(
-    const std::optional<platform::URLError>& error, const std::string& url,
-    std::int32_t contentType) {
+void CirleMarketingVoteViewController::connectFailed(const std::optional<platform::URLError>& error,
+                                                     const std::string& url,
+                                                     std::int32_t contentType) {
     if (connectionMessageIsEmpty(error))
         connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     BaseListViewController::connectFailed(error, url, contentType);
@@ -88,10 +86,9 @@ std::shared_ptr<UITableViewCell> CirleMarketingVoteViewController::tableViewCell
         cell = BaseTextBoardCell::make<CircleMarketingVoteViewCell>("vote_cell");
         cell->delegate = sharedAs<CirleMarketingVoteViewController>();
     }
-    cell->drawEventVoteList(
-        std::dynamic_pointer_cast<datastore::EventVoteList>(fetchedRC->objectAtIndexPath(
-            {static_cast<std::size_t>(indexPath.section),
-             static_cast<std::size_t>(indexPath.row)})));
+    cell->drawEventVoteList(std::dynamic_pointer_cast<datastore::EventVoteList>(
+        fetchedRC->objectAtIndexPath({static_cast<std::size_t>(indexPath.section),
+                                      static_cast<std::size_t>(indexPath.row)})));
     return cell;
 }
 
@@ -106,10 +103,9 @@ std::optional<double> CirleMarketingVoteViewController::tableViewHeightForRowAtI
 void CirleMarketingVoteViewController::selecteVoteCell(
     const std::shared_ptr<datastore::EventVoteList>& vote) {
     if (!vote || vote->voteFlag() != 0) return;
-    CommonMethod::pushViewController(
-        std::make_shared<CircleMarketingVoteCommitViewController>(
-            MOC, sharedAs<tpvlib::TpvRootViewController>(), vote),
-        true);
+    CommonMethod::pushViewController(std::make_shared<CircleMarketingVoteCommitViewController>(
+                                         MOC, sharedAs<tpvlib::TpvRootViewController>(), vote),
+                                     true);
 }
 
 }  // namespace application

@@ -14,9 +14,9 @@ std::string baseURL() { return platform::Settings::instance().string("appServerB
 
 platform::Value eventSpecial(
     std::initializer_list<std::pair<const std::string, platform::Value>> entries) {
-    platform::Value special = platform::Value::dictionary(
-        {{ProjectAPI::kApiURLKey, baseURL()},
-         {ProjectAPI::kApiPrefixKey, ProjectAPI::kReqContentPattern}});
+    platform::Value special =
+        platform::Value::dictionary({{ProjectAPI::kApiURLKey, baseURL()},
+                                     {ProjectAPI::kApiPrefixKey, ProjectAPI::kReqContentPattern}});
     for (const auto& [key, value] : entries) special.set(key, value);
     return special;
 }

@@ -19,8 +19,7 @@ class CommunicationPersonalInfoViewController : public tpvlib::TpvRootViewContro
     CommunicationPersonalInfoViewController(
         Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>& parent,
         std::int32_t userId,
-        std::weak_ptr<CommunicationPersonalInfoViewControllerDelegate> delegate,
-        bool isFromChatVC);
+        std::weak_ptr<CommunicationPersonalInfoViewControllerDelegate> delegate, bool isFromChatVC);
 
     std::int32_t userId = 0;
     bool isFromChatVC = false;

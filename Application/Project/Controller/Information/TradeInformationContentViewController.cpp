@@ -44,7 +44,8 @@ TradeInformationContentViewController::TradeInformationContentViewController(
       url(ftpOnly(url)),
       shareTitle(std::move(title)) {}
 
-std::shared_ptr<TradeInformationContentViewController> TradeInformationContentViewController::create(
+std::shared_ptr<TradeInformationContentViewController>
+TradeInformationContentViewController::create(
     Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>&,
     const std::optional<std::string>& url,
     const std::shared_ptr<datastore::InformationList>& information) {
@@ -52,14 +53,17 @@ std::shared_ptr<TradeInformationContentViewController> TradeInformationContentVi
         std::move(moc), url, information ? information->informationID() : 0, kTitle);
 }
 
-std::shared_ptr<TradeInformationContentViewController> TradeInformationContentViewController::create(
-    Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>&,
-    const std::optional<std::string>& url, std::int32_t informationID) {
+std::shared_ptr<TradeInformationContentViewController>
+TradeInformationContentViewController::create(Context moc,
+                                              const std::shared_ptr<tpvlib::TpvRootViewController>&,
+                                              const std::optional<std::string>& url,
+                                              std::int32_t informationID) {
     return std::make_shared<TradeInformationContentViewController>(std::move(moc), url,
                                                                    informationID, kTitle);
 }
 
-std::shared_ptr<TradeInformationContentViewController> TradeInformationContentViewController::create(
+std::shared_ptr<TradeInformationContentViewController>
+TradeInformationContentViewController::create(
     Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>&,
     const std::optional<std::string>& url, const std::string& title,
     const std::shared_ptr<datastore::InformationList>& information) {
@@ -67,9 +71,12 @@ std::shared_ptr<TradeInformationContentViewController> TradeInformationContentVi
         std::move(moc), url, information ? information->informationID() : 0, title);
 }
 
-std::shared_ptr<TradeInformationContentViewController> TradeInformationContentViewController::create(
-    Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>&,
-    const std::optional<std::string>& url, const std::string& title, std::int32_t informationID) {
+std::shared_ptr<TradeInformationContentViewController>
+TradeInformationContentViewController::create(Context moc,
+                                              const std::shared_ptr<tpvlib::TpvRootViewController>&,
+                                              const std::optional<std::string>& url,
+                                              const std::string& title,
+                                              std::int32_t informationID) {
     return std::make_shared<TradeInformationContentViewController>(std::move(moc), url,
                                                                    informationID, title);
 }
@@ -93,7 +100,8 @@ void TradeInformationContentViewController::configureMOCFetchConditions() {
 void TradeInformationContentViewController::addSubViews() {
     double statusBar = 0;
     if (CommonMethod::is7System())
-        statusBar = static_cast<int>(UIApplication::sharedApplication().statusBarFrame().size.height);
+        statusBar =
+            static_cast<int>(UIApplication::sharedApplication().statusBarFrame().size.height);
     const Size v = view()->frame().size;
     webview = std::make_shared<UIWebView>(Rect(0, 0, v.width, v.height - 44 - 44 - statusBar));
     webview->setDelegate(sharedAs<TradeInformationContentViewController>());
@@ -188,8 +196,9 @@ std::string TradeInformationContentViewController::shareLink() const {
 }
 
 void TradeInformationContentViewController::share() {
-    shareSheet_ = UIActionSheet::create("分享到:", sharedAs<TradeInformationContentViewController>(),
-                                        "取消", std::nullopt, {"微信"});
+    shareSheet_ =
+        UIActionSheet::create("分享到:", sharedAs<TradeInformationContentViewController>(), "取消",
+                              std::nullopt, {"微信"});
     shareSheet_->showFromRect(view()->bounds(), view(), true);
 }
 
