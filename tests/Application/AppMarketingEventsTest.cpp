@@ -20,6 +20,8 @@
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/NSDateUtils.h"
 #include "DataStore/Entity/EntityModel.h"
+#include "DataStore/Entity/EventImageList.h"
+#include "DataStore/Entity/EventList.h"
 #include "DataStore/Parser/ContentType.h"
 #include "platform/foundation/Dates.h"
 #include "platform/uikit/UIButton.h"
@@ -146,6 +148,50 @@ TEST_F(AppMarketingEventsTest, DetailByIdShowsTheReplyAndTheSignUpButtonByStatus
         EXPECT_EQ(requestsTo("/EventService/GetEventDetail").size(), 1u);
         nav->popToRootViewControllerAnimated(false);
     }
+}
+
+TEST_F(AppMarketingEventsTest, AppearancesAskAgainOnlyUntilAReplyWasHandled) {
+    // A transport failure: the next appearance asks again; an error reply: it does not.
+    server.route("GET", "/EventService/GetEventDetail", Reply::text("busy", 503));
+    auto screen = CircleMarketingDetailViewController::create(moc, home, 7, 0);
+    ASSERT_TRUE(loop().runUntil([&] {
+        return requestsTo("/EventService/GetEventDetail").size() >= 1 && screen->connDic.empty();
+    }));
+    EXPECT_FALSE(screen->autoLoaded);
+    push(screen);  // the first appearance asks again
+    ASSERT_TRUE(waitFor("/EventService/GetEventDetail", 2));
+    EXPECT_EQ(bannerText(), "The operation failed. Please try again.");
+    EXPECT_FALSE(screen->autoLoaded);
+    server.route("GET", "/EventService/GetEventDetail", Reply::json(R"({"code":"500"})"));
+    screen->viewWillAppear(false);
+    ASSERT_TRUE(waitFor("/EventService/GetEventDetail", 3));
+    EXPECT_TRUE(screen->autoLoaded);
+    screen->viewWillAppear(false);
+    loop().runUntilIdle();
+    EXPECT_EQ(requestsTo("/EventService/GetEventDetail").size(), 3u);
+}
+
+TEST_F(AppMarketingEventsTest, OpenedFromTheSecondListTabKeepsShowingTheListEntry) {
+    auto entry = moc->insert<datastore::EventList>(datastore::EventList::kEntityName);
+    entry->setEventId(7);
+    entry->setEventTitle("From the list");
+    entry->setEventTheme("List theme");
+    auto picture = moc->insert<datastore::EventImageList>(datastore::EventImageList::kEntityName);
+    picture->setImageUrl("http://img/list.jpg");
+    entry->addEventImageListObject(picture);
+    server.route("GET", "/EventService/GetEventDetail",
+                 Reply::json(detailReply(0, "2014-05-03 17:00")));
+    auto screen = CircleMarketingDetailViewController::create(moc, home, entry, 1);
+    EXPECT_EQ(screen->currentType, datastore::LOAD_EVENT_DETAIL_2_TY);
+    ASSERT_TRUE(loop().runUntil([&] {
+        return requestsTo("/EventService/GetEventDetail").size() >= 1 && screen->connDic.empty();
+    }));
+    push(screen);
+    EXPECT_TRUE(ui.isTextVisible("From the list"));
+    EXPECT_TRUE(ui.isTextVisible("List theme"));
+    EXPECT_FALSE(ui.isTextVisible("Spring fair"));
+    ASSERT_EQ(screen->imageArray.size(), 1u);
+    EXPECT_EQ(screen->imageURLAtIndex(0), "http://img/list.jpg");
 }
 
 TEST_F(AppMarketingEventsTest, SignUpFormSendsTheAnswersInQuestionOrderThenThanksAndReloads) {

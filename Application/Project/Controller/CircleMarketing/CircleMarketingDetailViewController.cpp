@@ -244,9 +244,9 @@ CircleMarketingDetailViewController::tableViewCellForRowAtIndexPath(UITableView&
                 ImageWallScrollView::create(Rect(0, 10, width, 150), "defaultLoadingImage.png");
             imageWallScrollView->setDelegate(weak);
             if (auto entry = std::dynamic_pointer_cast<datastore::EventList>(eventList)) {
-                if (!entry->eventImageList().empty()) {
-                    imageArray.assign(entry->eventImageList().begin(),
-                                      entry->eventImageList().end());
+                const auto pictures = entry->eventImageList();
+                if (!pictures.empty()) {
+                    imageArray.assign(pictures.begin(), pictures.end());
                     imageWallScrollView->updateImageListArray(imageArray);
                 }
             }
