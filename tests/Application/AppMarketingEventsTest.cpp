@@ -18,12 +18,14 @@
 #include "Application/Project/Controller/CircleMarketing/CirleMarketingVoteViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "Application/Project/Utils/FileUtils.h"
 #include "Application/Project/Utils/NSDateUtils.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Entity/EventImageList.h"
 #include "DataStore/Entity/EventList.h"
 #include "DataStore/Parser/ContentType.h"
 #include "platform/foundation/Dates.h"
+#include "platform/graphics/Image.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
@@ -225,6 +227,31 @@ TEST_F(AppMarketingEventsTest, SignUpFormSendsTheAnswersInQuestionOrderThenThank
     ASSERT_TRUE(waitFor("/EventService/GetEventDetail", 2));
 }
 
+TEST_F(AppMarketingEventsTest, MissingQuestionTextsReadAndTravelAsEmptyTexts) {
+    std::string reply = detailReply(0, "2014-05-03 17:00");
+    const auto at = reply.find(R"("applyList":)");
+    reply = reply.substr(0, at) + R"("applyList":[{"applyId":3}]}})";
+    auto screen = openDetail(reply);
+    server.route("POST", "/EventService/SubmitEventApplyInfo",
+                 Reply::json(R"({"code":"500","content":{}})"));
+    ui.tap(titleCell()->rightButton);
+    auto popup = screen->applyWindow;
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->formCells().size(), 1u);
+    EXPECT_EQ(popup->formCells()[0]->titleLabel->text(), ":");
+    ui.tap(popup->okButton());
+    ASSERT_TRUE(waitFor("/EventService/SubmitEventApplyInfo", 1));
+    const Value sent = special(requestsTo("/EventService/SubmitEventApplyInfo").at(0));
+    ASSERT_EQ(sent["applyList"].size(), 1u);
+    EXPECT_TRUE(sent["applyList"][0]["applyTitle"].isString());
+    EXPECT_EQ(sent["applyList"][0]["applyTitle"].stringValue(), "");
+    EXPECT_EQ(sent["applyList"][0]["applyResult"].stringValue(), "");
+    // Not taken in: no thanks and no reload.
+    EXPECT_EQ(screen->successAlert, nullptr);
+    loop().runUntilIdle();
+    EXPECT_EQ(requestsTo("/EventService/GetEventDetail").size(), 1u);
+}
+
 TEST_F(AppMarketingEventsTest, CancellingTheFormSendsNothing) {
     auto screen = openDetail(detailReply(0, "2014-05-03 17:00"));
     ui.tap(titleCell()->rightButton);
@@ -243,14 +270,23 @@ constexpr const char* kVotes =
     R"({"voteId":3,"voteTitle":"Other","voteFlag":0,"eventId":8,"displayIndex":[]}]}})";
 
 TEST_F(AppMarketingEventsTest, VotesListAndTheFormPopsAfterTheBannerEvenWhenItCannotShow) {
-    for (bool otherBanner : {false, true}) {
-        SCOPED_TRACE(otherBanner ? "another banner up" : "banner shown");
+    struct Case {
+        bool otherBanner;
+        const char* reply;
+        const char* banner;
+    } cases[] = {
+        {false, R"({"code":"200"})", "提交成功！"},
+        {false, R"({"code":"500"})", "提交失败！"},
+        {true, R"({"code":"200"})", "Other"},  // the form still goes back
+    };
+    for (const Case& c : cases) {
+        const bool otherBanner = c.otherBanner;
+        SCOPED_TRACE(std::string(c.reply) + (otherBanner ? " another banner up" : ""));
         server.clearRequests();
         tpvlib::TpvUIUtils::resetForTesting();
         moc = platform::ManagedObjectContext::create();
         server.route("GET", "/EventService/GetEventVoteList", Reply::json(kVotes));
-        server.route("POST", "/EventService/SubmitEventVoteOption",
-                     Reply::json(R"({"code":"200"})"));
+        server.route("POST", "/EventService/SubmitEventVoteOption", Reply::json(c.reply));
         auto list = std::make_shared<CirleMarketingVoteViewController>(moc, home, 7);
         push(list);
         ASSERT_TRUE(waitFor("/EventService/GetEventVoteList", 1));
@@ -289,7 +325,7 @@ TEST_F(AppMarketingEventsTest, VotesListAndTheFormPopsAfterTheBannerEvenWhenItCa
         EXPECT_EQ(sent["optionId"].intValue(), 11);
         EXPECT_EQ(sent["voteId"].intValue(), 1);
         EXPECT_EQ(sent["eventId"].intValue(), 7);
-        if (!otherBanner) EXPECT_EQ(bannerText(), "提交成功！");
+        EXPECT_EQ(bannerText(), c.banner);
         ui.settle(3);
         // Back on the list, which asks for the votes again.
         EXPECT_EQ(nav->topViewController(), list);
@@ -393,10 +429,18 @@ TEST_F(AppMarketingEventsTest, MembersGridAndTheirInformationPage) {
         if (!users.empty()) users += ",";
         users += R"({"userId":)" + std::to_string(100 + i) + R"(,"eventId":7,"displayIndex":)" +
                  std::to_string(i) + R"(,"userName":"M)" + std::to_string(i) +
-                 R"(","userImageURL":""})";
+                 R"(","userImageUrl":")" + (i == 1 ? "http://img.test/m1.png" : "") + R"("})";
     }
     server.route("GET", "/EventService/GetEventApplyUserList",
                  Reply::json(R"({"code":"200","content":{"userList":[)" + users + "]}}"));
+    // The first member's avatar was downloaded before.
+    const auto stored =
+        CommonMethod::getLocalDownloadFileName(Value("http://img.test/m1.png"), "101");
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_TRUE(FileUtils::mkdir(CommonMethod::getLocalImageFolder()));
+    ASSERT_TRUE(CommonMethod::writeImage(
+        platform::graphics::Image::filled(UIColor::fromHex(0xe83e0b), 4, 4), *stored + ".png"));
+    ASSERT_EQ(std::rename((*stored + ".png").c_str(), stored->c_str()), 0);
     auto screen = std::make_shared<CircleMarketingMemberListViewController>(moc, home, 7);
     push(screen);
     ASSERT_TRUE(waitFor("/EventService/GetEventApplyUserList", 1));
@@ -411,6 +455,12 @@ TEST_F(AppMarketingEventsTest, MembersGridAndTheirInformationPage) {
     ASSERT_EQ(tiles.size(), 5u);
     EXPECT_EQ(tiles[4]->frame().origin.y, 90);
     EXPECT_EQ(tiles[0]->nameLabel->text(), "M1");
+    auto avatar = tiles[0]->headerImageButton->backgroundImageForState(UIControlStateNormal);
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->pixelWidth(), 4);
+    // No address: an empty button with the name.
+    EXPECT_EQ(tiles[1]->headerImageButton->backgroundImageForState(UIControlStateNormal), nullptr);
+    EXPECT_EQ(tiles[1]->headerImageButton->frame(), Rect(0, 0, 60, 60));
     ui.tap(tiles[1]->headerImageButton);
     ui.settle(0.5);
     auto page = std::dynamic_pointer_cast<CommunicationPersonalInfoViewController>(
