@@ -30,6 +30,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
+#include "testing/ScreenShots.h"
 
 using namespace platform::ui;
 using namespace application;
@@ -204,6 +205,7 @@ TEST_F(AppMarketingEventsTest, SignUpFormSendsTheAnswersInQuestionOrderThenThank
     ASSERT_NE(screen->applyWindow, nullptr);
     auto popup = screen->applyWindow;
     EXPECT_EQ(popup->messageLabel()->text(), "报名信息");
+    testing::ScreenShots::captureIfRequested("EventDetail_SignUpForm");
     ASSERT_EQ(popup->formCells().size(), 2u);
     EXPECT_EQ(popup->formCells()[0]->titleLabel->text(), "Name:");
     EXPECT_EQ(popup->formCells()[0]->valueTextField->text(), "");  // no stored answer
@@ -298,6 +300,7 @@ TEST_F(AppMarketingEventsTest, VotesListAndTheFormPopsAfterTheBannerEvenWhenItCa
         EXPECT_FALSE(ui.isTextVisible("3. Other"));  // another event's vote
         EXPECT_TRUE(ui.isTextVisible("已投票"));
         EXPECT_TRUE(ui.isTextVisible("未投票"));
+        testing::ScreenShots::captureIfRequested("EventVotes");
 
         ui.tapText("2. Venue");  // voted: nothing opens
         ui.settle(0.5);
@@ -366,6 +369,7 @@ TEST_F(AppMarketingEventsTest, CommentsListedNewestFirstPostedAndAFailedPostNotS
     EXPECT_EQ(asked["commentType"].intValue(), 2);
     EXPECT_EQ(screen->tableView->numberOfRowsInSection(0), 4);  // three and the footer
     EXPECT_TRUE(ui.isTextVisible("Text 3"));
+    testing::ScreenShots::captureIfRequested("EventComments");
     {
         auto top = std::dynamic_pointer_cast<CircleMarketingEventCommentViewCell>(
             screen->tableView->cellForRowAtIndexPath({0, 0}));
@@ -451,6 +455,7 @@ TEST_F(AppMarketingEventsTest, MembersGridAndTheirInformationPage) {
     EXPECT_EQ(screen->title(), "已报名成员列表");
     ASSERT_NE(screen->memberGrid, nullptr);
     EXPECT_EQ(screen->memberGrid->frame().size.height, 175);
+    testing::ScreenShots::captureIfRequested("EventMembers");
     const auto tiles = ui.findAll<CircleMarketingMemberBriefView>();
     ASSERT_EQ(tiles.size(), 5u);
     EXPECT_EQ(tiles[4]->frame().origin.y, 90);
