@@ -163,18 +163,26 @@ void ChapterCell::drawChapter(const std::shared_ptr<datastore::ChapterList>& cha
     bgView->addSubview(line);
 }
 
-std::shared_ptr<TzFTPTransfer> ChapterCell::getTransferInfo() {
-    if (!chapterList_ || localFileName_.empty()) return nullptr;
+std::shared_ptr<TzFTPTransfer> ChapterCell::transferForChapter(
+    const std::shared_ptr<datastore::ChapterList>& chapter,
+    const std::shared_ptr<datastore::CourseDetailList>& course) {
+    if (!chapter) return nullptr;
+    const std::string localPath = localFilePathForChapter(*chapter);
+    if (localPath.empty()) return nullptr;
     auto info = std::make_shared<DownloadInfo>();
     info->userName = "anonymous";
     info->password = "";
     info->downloadPath =
-        FTPDownloaderManager::normalizeChapterAddress(chapterList_->chapterFileURL().value_or(""));
-    info->localPath = localFileName_;
-    info->uniqueKey = localFileName_;
-    info->chapterList = chapterList_;
-    info->courseDetail = courseDetail_;
+        FTPDownloaderManager::normalizeChapterAddress(chapter->chapterFileURL().value_or(""));
+    info->localPath = localPath;
+    info->uniqueKey = localPath;
+    info->chapterList = chapter;
+    info->courseDetail = course;
     return FTPDownloaderManager::instance()->getTransferByDownloadInfo(info);
+}
+
+std::shared_ptr<TzFTPTransfer> ChapterCell::getTransferInfo() {
+    return transferForChapter(chapterList_, courseDetail_);
 }
 
 void ChapterCell::setStatusImage(const char* name) {

@@ -60,6 +60,12 @@ class ChapterCell : public application::BaseTextBoardCell, public TzFTPTransferD
     // the zip package path; empty when the address names no usable file. Every screen derives
     // a chapter's file here, from the normalised address.
     static std::string localFilePathForChapter(const datastore::ChapterList& chapter);
+    // The chapter's transfer from the manager (made on first request): anonymous, the
+    // normalised address, keyed by the local file. Every screen asks here, so a chapter has
+    // one transfer whichever screen started it. Nothing when the chapter names no file.
+    static std::shared_ptr<TzFTPTransfer> transferForChapter(
+        const std::shared_ptr<datastore::ChapterList>& chapter,
+        const std::shared_ptr<datastore::CourseDetailList>& course);
     // The package's unpacked folder and its page, beside the zip file.
     static std::string unpackedFolderForZip(const std::string& zipPath);
     static std::string pageOfZip(const std::string& zipPath);
