@@ -4,6 +4,7 @@
 
 #include "Application/Block/FrameworkElements/Widgets/ContentView.h"
 #include "Application/Project/Controller/Training/BookCommendDetailViewController.h"
+#include "Application/Project/Controller/Training/SortPanel.h"
 #include "Application/Project/Controller/Training/ZipPackagePage.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -228,62 +229,22 @@ void BookCommendViewController::addTopTabBar() {
 
 void BookCommendViewController::addFilterView() {
     std::weak_ptr<BookCommendViewController> weak = sharedAs<BookCommendViewController>();
-    filterView = UIImageView::create(imageNamed("training_filter_view_bg"));
-    filterView->setFrame(Rect(view()->bounds().size.width - 149, 0, 149, 161));
-    filterView->setUserInteractionEnabled(true);
-    view()->addSubview(filterView);
-    filterView->setHidden(true);
-
-    auto heading = UILabel::create(Rect(2, 1, 149, 30));
-    heading->setText("排序");
-    heading->setFont(UIFont::systemFont(16));
-    heading->setTextColor(UIColor::whiteColor());
-    heading->setBackgroundColor(UIColor::clear());
-    heading->setTextAlignment(TextAlignment::Center);
-    filterView->addSubview(heading);
-
-    for (std::size_t i = 0; i < filterTitleArr.size(); ++i) {
-        const double y = i == 0 ? (30 + 3) * 1 : (30 + 2) * static_cast<double>(i + 1);
-        auto button = UIButton::buttonWithType(UIButtonType::Custom);
-        button->setFrame(Rect(5, y, 144, 30));
-        button->setTag(static_cast<int>(i));
-        button->setTitle(filterTitleArr[i], UIControlStateNormal);
-        button->titleLabel()->setFont(UIFont::systemFont(13));
-        button->setTitleColor(UIColor::fromHex("0x666666"), UIControlStateNormal);
-        button->setTitleColor(UIColor::whiteColor(), UIControlStateSelected);
-        button->setBackgroundImage(imageNamed("training_filter_view_cell_selected"),
-                                   UIControlStateSelected);
-        button->setTitleEdgeInsets(EdgeInsets{0, 0, 0, 70});
-        button->addTarget(
-            weak,
-            [weak](UIControl& control) {
-                if (auto self = weak.lock())
-                    self->filterButtonClicked(static_cast<UIButton&>(control));
-            },
-            UIControlEventTouchUpInside);
-        if (i == 1) {
-            button->setSelected(true);
-            currentButton = button;
-        }
-        filterView->addSubview(button);
-    }
-    view()->bringSubviewToFront(filterView);
+    auto sort = SortPanel::build(*view(), {filterTitleArr.begin(), filterTitleArr.end()}, weak,
+                                 [weak](UIButton& button) {
+                                     if (auto self = weak.lock()) self->filterButtonClicked(button);
+                                 });
+    filterView = sort.panel;
+    // "章节排序" starts highlighted; the entries only move the highlight.
+    currentButton = sort.buttons[1];
+    currentButton->setSelected(true);
 }
 
 void BookCommendViewController::rightBarButtonClicked() {
     filterView->setHidden(!filterView->isHidden());
 }
 
-void BookCommendViewController::setButtonUnseleted(UIButton* button) {
-    if (button && button->isSelected()) button->setSelected(false);
-}
-
 void BookCommendViewController::filterButtonClicked(UIButton& button) {
-    button.setSelected(true);
-    if (currentButton.get() != &button) {
-        setButtonUnseleted(currentButton.get());
-        currentButton = std::static_pointer_cast<UIButton>(button.shared_from_this());
-    }
+    currentButton = SortPanel::choose(button, currentButton);
     filterView->setHidden(true);
 }
 

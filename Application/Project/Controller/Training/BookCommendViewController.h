@@ -124,7 +124,6 @@ class BookCommendViewController : public application::BaseListViewController,
     void addFilterView();
     void initNavButton();
     void removeNavButton();
-    static void setButtonUnseleted(platform::ui::UIButton* button);
 };
 
 }  // namespace training
