@@ -259,6 +259,7 @@ DownloadManageViewController::DownloadManageViewController(Context moc)
     : BaseListViewController(NoEmptyMessage{}, std::move(moc), false, false, 0) {}
 
 DownloadManageViewController::~DownloadManageViewController() {
+    if (listener_) FTPDownloaderManager::instance()->unRegisterListener(listener_.get());
     for (const auto& weak : rows_)
         if (auto row = weak.lock()) row->stopListening();
 }
@@ -321,14 +322,19 @@ void DownloadManageViewController::viewDidLoad() {
 
 void DownloadManageViewController::viewWillAppear(bool animated) {
     BaseListViewController::viewWillAppear(animated);
-    FTPDownloaderManager::instance()->registerListener(sharedAs<DownloadManageViewController>());
+    // Through a forwarder: the manager keeps its listeners, and must not keep the screen.
+    if (!listener_)
+        listener_ =
+            std::make_shared<WeakTransferListener>(std::static_pointer_cast<TzFTPTransferDelegate>(
+                sharedAs<DownloadManageViewController>()));
+    FTPDownloaderManager::instance()->registerListener(listener_);
     loadData();
     tableView->reloadData();
 }
 
 void DownloadManageViewController::viewWillDisappear(bool animated) {
     BaseListViewController::viewWillDisappear(animated);
-    FTPDownloaderManager::instance()->unRegisterListener(this);
+    if (listener_) FTPDownloaderManager::instance()->unRegisterListener(listener_.get());
 }
 
 void DownloadManageViewController::loadData() {

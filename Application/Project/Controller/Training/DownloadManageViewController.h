@@ -198,6 +198,7 @@ class DownloadManageViewController : public application::BaseListViewController,
     // The lists' own context, replaced on each rebuild.
     Context scratch_;
     std::vector<std::weak_ptr<DownloadingCell>> rows_;
+    std::shared_ptr<TzFTPTransferDelegate> listener_;
 };
 
 }  // namespace training

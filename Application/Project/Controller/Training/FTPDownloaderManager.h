@@ -92,4 +92,23 @@ class FTPDownloaderManager : public TzFTPTransferDelegate,
     std::shared_ptr<TzFTPAccount> defaultFTPAccount_;
 };
 
+// Passes the manager's reports on to a listener the manager must not keep alive (a screen that
+// listens only while shown): the manager owns this forwarder, the forwarder only points at the
+// screen.
+class WeakTransferListener : public TzFTPTransferDelegate {
+  public:
+    explicit WeakTransferListener(std::weak_ptr<TzFTPTransferDelegate> target)
+        : target_(std::move(target)) {}
+    void tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item,
+                       const std::optional<TzFTPError>& error) override {
+        if (auto target = target_.lock()) target->tzFTPTransfer(transfer, item, error);
+    }
+    void tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item) override {
+        if (auto target = target_.lock()) target->tzFTPTransfer(transfer, item);
+    }
+
+  private:
+    std::weak_ptr<TzFTPTransferDelegate> target_;
+};
+
 }  // namespace training
