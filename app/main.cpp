@@ -16,6 +16,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/UIApplicationMain.h"
+#include "platform/window/DesktopWindow.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 
 // Loads the settings and prepares the app home; false (with the reason printed) when the
@@ -52,11 +53,13 @@ bool configure(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (!configure(argc, argv)) return 2;
-    // No window on a display here: each screen shown goes to a PNG and a line on the output.
+    // With a display, and without --headless, the screens appear in a desktop window. Headless
+    // (or when the window cannot open), each screen shown goes to a PNG and a line on the output.
     app::ScreenLog screens(app::screenFolderFromArguments(argc, argv), stdout);
-    platform::RunLoop::main().post([&screens] {
+    platform::window::DesktopWindow::openUnlessHeadless(argc, argv, [&screens] {
         std::string error;
-        if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
+        if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s
+", error.c_str());
     });
     try {
         return platform::ui::UIApplicationMain(argc, argv,

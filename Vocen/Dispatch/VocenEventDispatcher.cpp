@@ -5,19 +5,29 @@
 #include "Vocen/Dispatch/VocenGeneralDelegate.h"
 #include "Vocen/Dispatch/VocenGroupDelegate.h"
 #include "Vocen/Dispatch/VocenListener.h"
+#include "Vocen/Dispatch/VocenProgressDelegate.h"
+#include "Vocen/Dispatch/VocenRoomDelegate.h"
 #include "Vocen/Dispatch/VocenSingleChatDelegate.h"
+#include "Vocen/Network/HttpResults.h"
 #include "Vocen/Network/SendResultParam.h"
 #include "Vocen/Network/VocenGroupPackets.h"
 #include "Vocen/Network/VocenMFoundation.h"
 #include "Vocen/Network/VocenMGroup.h"
 #include "Vocen/Network/VocenMLogin.h"
+#include "Vocen/Network/VocenMModule.h"
 #include "Vocen/Network/VocenMSingleChat.h"
 #include "Vocen/Network/VocenMSystemMsg.h"
 #include "Vocen/Network/VocenMWelcom.h"
+#include "Vocen/Network/VocenNotificationNames.h"
 #include "Vocen/Network/VocenPacketUtil.h"
+#include "Vocen/Network/VocenRoomPackets.h"
 #include "Vocen/Network/VocenShortMsgPackets.h"
+#include "Vocen/VocenImageObject.h"
 #include "Vocen/VocenMessage.h"
+#include "Vocen/VocenVoiceObject.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace vocen {
@@ -26,10 +36,12 @@ namespace {
 
 std::mutex gInstanceMutex;
 std::shared_ptr<VocenEventDispatcher> gInstance;
+VocenEventDispatcher::RecordingTargetQuery gRecordingTarget;
 
 constexpr const char* kLogoutAnswer = "resp_u_logout";
 
 bool isListType(int type) { return type >= 0 && type < 4; }
+bool isTargetType(int type) { return type >= 1 && type <= 3; }
 
 // The decoder's verdict is not needed: a content it cannot read leaves a message of no content,
 // which is still worth telling the application about.
@@ -37,6 +49,12 @@ void fillContent(VocenMessage& message, std::uint8_t contentType,
                  std::span<const std::uint8_t> content) {
     const platform::Bytes copy(content.begin(), content.end());
     VocenPacketUtil::unpack(copy, contentType, &message);
+}
+
+// The downloaded file becomes the local file of the message's picture or recording.
+void setResPath(VocenMessage& message, const std::optional<std::string>& path) {
+    if (auto image = message.imageObject()) image->setResPath(path);
+    if (auto voice = message.voiceObject()) voice->setResPath(path);
 }
 
 }  // namespace
@@ -55,14 +73,23 @@ void VocenEventDispatcher::resetDefault() {
     }
 }
 
+void VocenEventDispatcher::setRecordingTargetQuery(RecordingTargetQuery query) {
+    std::lock_guard lock(gInstanceMutex);
+    gRecordingTarget = std::move(query);
+}
+
 VocenEventDispatcher::VocenEventDispatcher() = default;
 
-VocenEventDispatcher::~VocenEventDispatcher() { unsubscribe(); }
+VocenEventDispatcher::~VocenEventDispatcher() {
+    unsubscribe();
+    removeAllDelegates();
+}
 
 void VocenEventDispatcher::initialize() {
+    List dropped[4];
     {
         std::lock_guard lock(mutex_);
-        for (auto& list : lists_) list.clear();
+        for (int i = 0; i < 4; ++i) dropped[i].swap(lists_[i]);
         initialized_ = true;
     }
     unsubscribe();
@@ -80,28 +107,51 @@ void VocenEventDispatcher::unsubscribe() {
 
 void VocenEventDispatcher::subscribe() {
     auto& center = platform::NotificationCenter::defaultCenter();
-    auto on = [&](const char* name, void (VocenEventDispatcher::*handler)(
-                                        const platform::Notification&)) {
-        center.addObserver(this, name, nullptr,
-                           [this, handler](const platform::Notification& n) { (this->*handler)(n); });
+    auto on = [&](const char* name,
+                  void (VocenEventDispatcher::*handler)(const platform::Notification&)) {
+        center.addObserver(this, name, nullptr, [this, handler](const platform::Notification& n) {
+            (this->*handler)(n);
+        });
     };
     auto onBare = [&](const char* name, void (VocenEventDispatcher::*handler)()) {
         center.addObserver(this, name, nullptr,
                            [this, handler](const platform::Notification&) { (this->*handler)(); });
     };
+    using D = VocenEventDispatcher;
     onBare(platform::ui::UIApplicationWillResignActiveNotification,
-           &VocenEventDispatcher::applicationWillResignActive);
-    on(VocenMLogin::kLoginSucceed, &VocenEventDispatcher::dispatchLoginSuccess);
-    on(VocenMLogin::kLoginFailed, &VocenEventDispatcher::dispatchLoginFailed);
-    onBare(VocenMLogin::kLoginCanceled, &VocenEventDispatcher::dispatchLoginCanceled);
-    on(VocenMLogin::kLostConnection, &VocenEventDispatcher::dispatchLostConnection);
-    onBare(kLogoutAnswer, &VocenEventDispatcher::dispatchLogout);
-    onBare(VocenMSystemMsg::kPushMessage, &VocenEventDispatcher::dispatchNewNotice);
-    for (const char* name : {VocenMSingleChat::kSendResult, VocenMSingleChat::kSendFailed,
-                             VocenMGroup::kSendResult, VocenMGroup::kSendFailed})
-        on(name, &VocenEventDispatcher::dispatchSendMessage);
-    on(VocenMSingleChat::kReceived, &VocenEventDispatcher::dispatchReceiveMessage);
-    on(VocenMGroup::kReceived, &VocenEventDispatcher::dispatchGroupReceiveMessage);
+           &D::applicationWillResignActive);
+    on(VocenMLogin::kLoginSucceed, &D::dispatchLoginSuccess);
+    on(VocenMLogin::kLoginFailed, &D::dispatchLoginFailed);
+    onBare(VocenMLogin::kLoginCanceled, &D::dispatchLoginCanceled);
+    on(VocenMLogin::kLostConnection, &D::dispatchLostConnection);
+    onBare(kLogoutAnswer, &D::dispatchLogout);
+    on(note::kGetFriendList, &D::dispatchGetFriendList);
+    on(note::kAddFriend, &D::dispatchAddFriend);
+    on(note::kDeleteFriend, &D::dispatchDelFriend);
+    on(note::kGetRoomList, &D::dispatchGetRoomList);
+    on(note::kGetFile, &D::dispatchGetRes);
+    on(note::kDownloadImage, &D::dispatchGetRes);
+    on(note::kGetNoticeList, &D::dispatchGetNoticeList);
+    onBare(VocenMSystemMsg::kPushMessage, &D::dispatchNewNotice);
+    on(note::kGetHistory, &D::dispatchGetHistoryMessages);
+    for (const char* name :
+         {VocenMSingleChat::kSendResult, VocenMSingleChat::kSendFailed, note::kRoomSendResult,
+          note::kRoomSendFailed, VocenMGroup::kSendResult, VocenMGroup::kSendFailed})
+        on(name, &D::dispatchSendMessage);
+    on(VocenMSingleChat::kReceived, &D::dispatchReceiveMessage);
+    on(note::kRoomReceived, &D::dispatchRoomReceiveMessage);
+    on(VocenMGroup::kReceived, &D::dispatchGroupReceiveMessage);
+    on(note::kUploadVoiceFailed, &D::dispatchUploadFailed);
+    on(note::kUploadPhotoFailed, &D::dispatchUploadFailed);
+    on(note::kEnterRoom, &D::dispatchEnterRoom);
+    on(note::kEnterRoomFailed, &D::dispatchEnterRoom);
+    on(note::kLeaveRoom, &D::dispatchLeaveRoom);
+    on(note::kLeaveRoomFailed, &D::dispatchLeaveRoom);
+    on(note::kRoomUserList, &D::dispatchGetRoomUserList);
+    on(note::kRoomUserListFailed, &D::dispatchGetRoomUserList);
+    on(note::kRoomPrivateSend, &D::dispatchSendPrivateMsg);
+    on(note::kRoomPrivateSendFailed, &D::dispatchSendPrivateMsg);
+    on(note::kRoomPrivateReceived, &D::dispatchReceivePrivateMsg);
 }
 
 void VocenEventDispatcher::addDelegate(const std::shared_ptr<VocenListener>& listener, int type) {
@@ -113,24 +163,29 @@ void VocenEventDispatcher::addDelegate(const std::shared_ptr<VocenListener>& lis
 
 void VocenEventDispatcher::removeDelegate(const VocenListener* listener, int type) {
     if (!isListType(type)) return;
-    std::lock_guard lock(mutex_);
-    auto& list = lists_[type];
-    // Gone listeners are swept too: nothing can call them any more.
-    std::erase_if(list, [&](const std::weak_ptr<VocenListener>& entry) {
-        auto alive = entry.lock();
-        return !alive || alive.get() == listener;
-    });
+    List removed;
+    {
+        std::lock_guard lock(mutex_);
+        auto& list = lists_[type];
+        auto it = std::stable_partition(list.begin(), list.end(),
+                                        [&](const auto& entry) { return entry.get() != listener; });
+        removed.assign(std::make_move_iterator(it), std::make_move_iterator(list.end()));
+        list.erase(it, list.end());
+    }
+    // A listener whose last owner was this list goes here, outside the lock.
 }
 
 void VocenEventDispatcher::removeAllDelegates(int type) {
     if (!isListType(type)) return;
+    List removed;
     std::lock_guard lock(mutex_);
-    lists_[type].clear();
+    removed.swap(lists_[type]);
 }
 
 void VocenEventDispatcher::removeAllDelegates() {
+    List removed[4];
     std::lock_guard lock(mutex_);
-    for (auto& list : lists_) list.clear();
+    for (int i = 0; i < 4; ++i) removed[i].swap(lists_[i]);
 }
 
 std::optional<std::vector<std::shared_ptr<VocenListener>>> VocenEventDispatcher::getListenerArray(
@@ -139,12 +194,9 @@ std::optional<std::vector<std::shared_ptr<VocenListener>>> VocenEventDispatcher:
     return snapshot(type);
 }
 
-std::vector<std::shared_ptr<VocenListener>> VocenEventDispatcher::snapshot(int type) const {
-    std::vector<std::shared_ptr<VocenListener>> out;
+VocenEventDispatcher::List VocenEventDispatcher::snapshot(int type) const {
     std::lock_guard lock(mutex_);
-    for (const auto& entry : lists_[type])
-        if (auto alive = entry.lock()) out.push_back(std::move(alive));
-    return out;
+    return lists_[type];
 }
 
 template <class Interface, class Call>
@@ -154,6 +206,35 @@ void VocenEventDispatcher::excuteCallbacks(int type, Call&& call) const {
     // callback wait for the next event.
     for (const auto& listener : snapshot(type))
         if (auto* target = dynamic_cast<Interface*>(listener.get())) call(*target);
+}
+
+template <class Call>
+void VocenEventDispatcher::toChatList(int type, Call&& call) const {
+    switch (type) {
+        case kSingleChat:
+            excuteCallbacks<VocenSingleChatDelegate>(type, call);
+            break;
+        case kRoom:
+            excuteCallbacks<VocenRoomDelegate>(type, call);
+            break;
+        case kGroup:
+            excuteCallbacks<VocenGroupDelegate>(type, call);
+            break;
+        default:
+            break;
+    }
+}
+
+void VocenEventDispatcher::onKitThread(
+    std::function<void(const VocenEventDispatcher&)> delivery) const {
+    if (platform::RunLoop::isMainThread()) {
+        delivery(*this);
+        return;
+    }
+    std::weak_ptr<const VocenEventDispatcher> weak = weak_from_this();
+    platform::dispatch::mainQueue()->async([weak, delivery = std::move(delivery)] {
+        if (auto self = weak.lock()) delivery(*self);
+    });
 }
 
 void VocenEventDispatcher::applicationWillResignActive() {
@@ -169,9 +250,14 @@ void VocenEventDispatcher::applicationDidBecomeActive() {
     VocenMWelcom::defaultWc()->didBecomeActive();
 }
 
+// ---- Session ----
+
 void VocenEventDispatcher::dispatchLoginSuccess(const platform::Notification& n) {
     const platform::Value& flag = n.userInfo[VocenMLogin::kIsReloginKey];
     const bool isRelogin = n.userInfo.isDictionary() && flag.isBool() && flag.boolValue();
+    // Rooms are entered again before the application hears that it is back.
+    if (isRelogin)
+        if (auto rooms = vocenModule(VocenModuleKind::ChatRoom)) rooms->didBecomeActive();
     excuteCallbacks<VocenGeneralDelegate>(
         kGeneral, [&](VocenGeneralDelegate& l) { l.onLoginSuccess(isRelogin); });
 }
@@ -205,8 +291,61 @@ void VocenEventDispatcher::dispatchLostConnection(const platform::Notification& 
 
 void VocenEventDispatcher::dispatchLogout() {
     VocenMWelcom::defaultWc()->clear();
+    excuteCallbacks<VocenGeneralDelegate>(kGeneral, [](VocenGeneralDelegate& l) { l.onLogout(0); });
+}
+
+// ---- Portal ----
+
+void VocenEventDispatcher::dispatchGetFriendList(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<HttpFriendListResult>(n.userInfo);
+    if (!record) return;
+    const auto list = record->list;
+    excuteCallbacks<VocenGeneralDelegate>(
+        kGeneral, [&](VocenGeneralDelegate& l) { l.onGetFriendList(list); });
+}
+
+void VocenEventDispatcher::dispatchAddFriend(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<HttpFriendResult>(n.userInfo);
+    if (!record) return;
+    const std::string id = record->friendid;
+    const bool result = record->result != 0;
+    excuteCallbacks<VocenGeneralDelegate>(
+        kGeneral, [&](VocenGeneralDelegate& l) { l.onAddFriend(id, result); });
+}
+
+void VocenEventDispatcher::dispatchDelFriend(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<HttpFriendResult>(n.userInfo);
+    if (!record) return;
+    const std::string id = record->friendid;
+    const bool result = record->result != 0;
+    excuteCallbacks<VocenGeneralDelegate>(
+        kGeneral, [&](VocenGeneralDelegate& l) { l.onDeleteFriend(id, result); });
+}
+
+void VocenEventDispatcher::dispatchGetRoomList(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<HttpRoomListResult>(n.userInfo);
+    if (!record) return;
+    const auto list = record->list;
     excuteCallbacks<VocenGeneralDelegate>(kGeneral,
-                                          [](VocenGeneralDelegate& l) { l.onLogout(0); });
+                                          [&](VocenGeneralDelegate& l) { l.onGetRoomList(list); });
+}
+
+void VocenEventDispatcher::dispatchGetRes(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<HttpDownloadResult>(n.userInfo);
+    if (!record) return;
+    std::shared_ptr<VocenMessage> message = record->details ? record->details->message : nullptr;
+    if (message) setResPath(*message, record->path);
+    const bool result = record->path.has_value();
+    excuteCallbacks<VocenGeneralDelegate>(
+        kGeneral, [&](VocenGeneralDelegate& l) { l.onGetRes(message, result); });
+}
+
+void VocenEventDispatcher::dispatchGetNoticeList(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<HttpNoticeListResult>(n.userInfo);
+    if (!record) return;
+    const auto list = record->list;
+    excuteCallbacks<VocenGeneralDelegate>(
+        kGeneral, [&](VocenGeneralDelegate& l) { l.onGetNoticeList(list); });
 }
 
 void VocenEventDispatcher::dispatchNewNotice() {
@@ -214,20 +353,38 @@ void VocenEventDispatcher::dispatchNewNotice() {
                                           [](VocenGeneralDelegate& l) { l.onNewNotice(); });
 }
 
+void VocenEventDispatcher::dispatchGetHistoryMessages(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<HttpHistoryResult>(n.userInfo);
+    if (!record) return;
+    const auto list = record->messages;
+    const std::int32_t type = record->targetType;
+    const std::string id = record->targetID;
+    excuteCallbacks<VocenGeneralDelegate>(
+        kGeneral, [&](VocenGeneralDelegate& l) { l.onGetHistoryMessageList(list, type, id); });
+}
+
+// ---- Chats ----
+
 void VocenEventDispatcher::dispatchSendMessage(const platform::Notification& n) {
     const auto* record = VocenMFoundation::paramRecord<SendResultParam>(n.userInfo);
-    if (!record) return;
+    if (!record || !isTargetType(record->type)) return;
     const int type = record->type;
-    if (type != kSingleChat && type != kRoom && type != kGroup) return;
-    const auto message = record->message;
+    auto message = record->message;
     const bool result = record->result;
-    if (type == kGroup) {
-        excuteCallbacks<VocenGroupDelegate>(
-            type, [&](VocenGroupDelegate& l) { l.onSendMessage(message, result); });
-    } else {
-        excuteCallbacks<VocenSingleChatDelegate>(
-            type, [&](VocenSingleChatDelegate& l) { l.onSendMessage(message, result); });
-    }
+    onKitThread([type, message, result](const VocenEventDispatcher& self) {
+        self.toChatList(type,
+                        [&](VocenSingleChatDelegate& l) { l.onSendMessage(message, result); });
+    });
+}
+
+void VocenEventDispatcher::dispatchUploadFailed(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<HttpPhotoUploadResult>(n.userInfo);
+    if (!record || !isTargetType(static_cast<int>(record->receiverType))) return;
+    const int type = static_cast<int>(record->receiverType);
+    auto message = record->message;
+    onKitThread([type, message](const VocenEventDispatcher& self) {
+        self.toChatList(type, [&](VocenSingleChatDelegate& l) { l.onSendMessage(message, false); });
+    });
 }
 
 void VocenEventDispatcher::dispatchReceiveMessage(const platform::Notification& n) {
@@ -242,6 +399,19 @@ void VocenEventDispatcher::dispatchReceiveMessage(const platform::Notification& 
         kSingleChat, [&](VocenSingleChatDelegate& l) { l.onReceiveMessage(message); });
 }
 
+void VocenEventDispatcher::dispatchRoomReceiveMessage(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<U2C_NOTIFY_ROOM_RECVTMSG_T>(n.userInfo);
+    if (!record) return;
+    auto message = std::make_shared<VocenMessage>();
+    message->setDate(static_cast<std::int32_t>(record->time));
+    message->setIsRoomMsg(true);
+    message->setReceiverID(std::to_string(static_cast<std::int32_t>(record->roomID)));
+    message->setSenderID(record->senderID);
+    fillContent(*message, record->contentType, record->content.bytes());
+    excuteCallbacks<VocenRoomDelegate>(kRoom,
+                                       [&](VocenRoomDelegate& l) { l.onReceiveMessage(message); });
+}
+
 void VocenEventDispatcher::dispatchGroupReceiveMessage(const platform::Notification& n) {
     const auto* record = VocenMFoundation::paramRecord<U2C_NOTIFY_GROUP_RECVTMSG_T>(n.userInfo);
     if (!record) return;
@@ -253,6 +423,113 @@ void VocenEventDispatcher::dispatchGroupReceiveMessage(const platform::Notificat
     fillContent(*message, record->contentType, record->content.bytes());
     excuteCallbacks<VocenGroupDelegate>(
         kGroup, [&](VocenGroupDelegate& l) { l.onReceiveMessage(message); });
+}
+
+// ---- Rooms ----
+
+void VocenEventDispatcher::dispatchEnterRoom(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<U2C_RESP_ROOM_T>(n.userInfo);
+    if (!record) return;
+    const auto room = static_cast<std::int32_t>(record->roomID);
+    const bool result = record->succeeded();
+    excuteCallbacks<VocenRoomDelegate>(kRoom,
+                                       [&](VocenRoomDelegate& l) { l.onEnterRoom(room, result); });
+}
+
+void VocenEventDispatcher::dispatchLeaveRoom(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<U2C_RESP_ROOM_T>(n.userInfo);
+    if (!record) return;
+    const auto room = static_cast<std::int32_t>(record->roomID);
+    const bool result = record->succeeded();
+    excuteCallbacks<VocenRoomDelegate>(kRoom,
+                                       [&](VocenRoomDelegate& l) { l.onLeaveRoom(room, result); });
+}
+
+void VocenEventDispatcher::dispatchGetRoomUserList(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<U2C_RESP_USER_LIST_T>(n.userInfo);
+    if (!record) return;
+    const auto room = static_cast<std::int32_t>(record->roomID);
+    std::optional<std::vector<std::string>> users;
+    if (record->succeeded()) users = record->userIDs;
+    excuteCallbacks<VocenRoomDelegate>(
+        kRoom, [&](VocenRoomDelegate& l) { l.onGetRoomUserList(room, users); });
+}
+
+void VocenEventDispatcher::dispatchSendPrivateMsg(const platform::Notification& n) {
+    const auto* record = VocenMFoundation::paramRecord<VocenPrivateSendParam>(n.userInfo);
+    if (!record) return;
+    const std::int32_t number = record->target;
+    const bool result = record->result;
+    auto message = record->message;
+    excuteCallbacks<VocenRoomDelegate>(
+        kRoom, [&](VocenRoomDelegate& l) { l.onSendPrivateMsg(number, result, message); });
+}
+
+void VocenEventDispatcher::dispatchReceivePrivateMsg(const platform::Notification& n) {
+    const auto* record =
+        VocenMFoundation::paramRecord<U2C_NOTIFY_ROOM_PRIVATE_RECVTMSG_API_T>(n.userInfo);
+    if (!record) return;
+    auto message = std::make_shared<VocenMessage>();
+    message->setDate(static_cast<std::int32_t>(record->time));
+    message->setPrivate(true);
+    message->setSenderID(record->senderID);
+    message->setReceiverID(VocenMLogin::sharedInstance()->userID());
+    fillContent(*message, record->contentType, record->content.bytes());
+    const auto room = static_cast<std::int32_t>(record->roomID);
+    excuteCallbacks<VocenRoomDelegate>(
+        kRoom, [&](VocenRoomDelegate& l) { l.onReceivePrivateMsg(room, message); });
+}
+
+// ---- Recordings ----
+
+template <class Call>
+void VocenEventDispatcher::toRecordingList(Call&& call) const {
+    RecordingTargetQuery query;
+    {
+        std::lock_guard lock(gInstanceMutex);
+        query = gRecordingTarget;
+    }
+    const std::optional<int> type = query ? query() : std::nullopt;
+    if (!type || !isTargetType(*type)) return;
+    const int target = *type;
+    onKitThread(
+        [target, call](const VocenEventDispatcher& self) { self.toChatList(target, call); });
+}
+
+void VocenEventDispatcher::bufferReady(const std::shared_ptr<VocenMessage>& message) {
+    toRecordingList([message](VocenSingleChatDelegate& l) { l.onStartVoice(message); });
+}
+
+void VocenEventDispatcher::bufferDidFilled(const std::shared_ptr<VocenMessage>& message,
+                                           std::int32_t size, std::int32_t duration) {
+    toRecordingList([message, size, duration](VocenSingleChatDelegate& l) {
+        l.onRecording(message, size, duration);
+    });
+}
+
+void VocenEventDispatcher::voiceDidFinsh(const std::shared_ptr<VocenMessage>& message) {
+    toRecordingList([message](VocenSingleChatDelegate& l) { l.onStopVoice(message); });
+}
+
+void VocenEventDispatcher::errorOccured(std::int32_t code) {
+    toRecordingList([code](VocenSingleChatDelegate& l) { l.onRecordError(code); });
+}
+
+// ---- Download progress ----
+
+void VocenEventDispatcher::requestDidReceiveBytes(const VocenHttpRequest& request,
+                                                  std::int64_t received, std::int64_t expected) {
+    // Without an announced length there is no fraction to tell.
+    if (expected <= 0) return;
+    const double fraction = static_cast<double>(received) / static_cast<double>(expected);
+    const auto& details = request.details;
+    auto message = details ? details->message : nullptr;
+    if (fraction >= 1.0 && message &&
+        (message->type() == VocenMessage::kTypeBigImage ||
+         message->type() == VocenMessage::kTypeVoice))
+        setResPath(*message, request.username);
+    if (details && details->progressDelegate)
+        details->progressDelegate->onProgressUpdate(message, static_cast<float>(fraction));
 }
 
 }  // namespace vocen

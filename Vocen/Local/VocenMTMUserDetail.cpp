@@ -1,7 +1,9 @@
 #include "Vocen/Local/VocenMTMUserDetail.h"
 
 #include "Vocen/Network/HttpChat.h"
+#include "Vocen/Network/HttpResults.h"
 #include "Vocen/Network/HttpUser.h"
+#include "Vocen/Network/VocenBaseUserInfo.h"
 
 namespace vocen {
 
@@ -18,6 +20,46 @@ void clearUnknown(VocenMTMUserDetail& detail) {
 }
 
 }  // namespace
+
+void VocenMTMUserDetail::initWithHttpUser(std::int32_t userID, const HttpFriendDetailResult& info) {
+    ifWholeInfo = true;
+    userid = userID;
+    name = info.name;
+    mail.reset();
+    age = info.age;
+    sex = info.sex;
+    birthday.reset();
+    canStrangerChat = info.canStrangerChat;
+    level = info.level;
+    headType = info.headType;
+    headValue = info.headValue;
+    applist = info.apps;
+}
+
+void VocenMTMUserDetail::initWithHttpDetail(std::int32_t userID, const HttpUserDetailResult& info) {
+    ifWholeInfo = true;
+    userid = userID;
+    name = info.name;
+    mail = info.mail;
+    age = 0;
+    sex = info.sex;
+    birthday = info.birthday;
+    canStrangerChat = info.canStrangerChat;
+    level = info.level;
+    headType = info.headType;
+    headValue = info.headValue;
+    applist = info.apps;
+}
+
+void VocenMTMUserDetail::initWithRoomUser(const VocenBaseUserInfo& user) {
+    clearUnknown(*this);
+    userid = static_cast<std::int32_t>(user.userid);
+    name = user.nickName;
+    sex = user.sex;
+    level = user.level;
+    headType = 0;
+    headValue.reset();
+}
 
 void VocenMTMUserDetail::initWithHttpSimple(const HttpUser& user) {
     clearUnknown(*this);

@@ -5,7 +5,8 @@
 // into the existing record: fields its source does not know are cleared or kept as the fill
 // says, so a record shared by reference changes for everyone who holds it.
 //
-// Plain record with public fields; texts and the application list may be absent.
+// Fills from a full source: ifWholeInfo true. Plain record with public fields; texts and the
+// application list may be absent.
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,10 @@ namespace vocen {
 
 struct HttpChat;
 struct HttpUser;
-class HttpApp;
+struct HttpApp;
+struct HttpFriendDetailResult;
+struct HttpUserDetailResult;
+class VocenBaseUserInfo;
 
 struct VocenMTMUserDetail {
     bool ifWholeInfo = false;
@@ -33,6 +37,13 @@ struct VocenMTMUserDetail {
     std::optional<std::string> headValue;
     std::optional<std::vector<std::shared_ptr<HttpApp>>> applist;
 
+    // From the portal's friend-detail answer: everything but the mail and birthday, which
+    // that answer does not carry (cleared).
+    void initWithHttpUser(std::int32_t userID, const HttpFriendDetailResult& info);
+    // From the portal's own-user answer: everything but the age (0).
+    void initWithHttpDetail(std::int32_t userID, const HttpUserDetailResult& info);
+    // From a room user: id, nickname, sex and level; the age is kept, the rest cleared.
+    void initWithRoomUser(const VocenBaseUserInfo& user);
     // From a list entry: id, name, level and head; the age is kept, the rest cleared.
     void initWithHttpSimple(const HttpUser& user);
     // The same from a chat-list entry of a user; a room entry changes nothing.

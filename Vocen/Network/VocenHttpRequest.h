@@ -9,6 +9,7 @@
 // calls it on the kit's thread with flag 1 (finished: any HTTP status) or 0 (failed: no
 // answer, time-out, or a download that could not be written).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,26 @@
 
 namespace vocen {
 
+class VocenMessage;
+class VocenProgressDelegate;
+struct VocenHttpRequest;
+
+// What a media download started by the application carries besides its user information:
+// the message whose file is fetched and the application's progress listener (may be null).
+struct VocenDownloadDetails {
+    std::shared_ptr<VocenMessage> message;
+    std::shared_ptr<VocenProgressDelegate> progressDelegate;
+};
+
+// Hears the bytes of a download as they arrive (on the kit's thread): received so far, and the
+// length the server announced (-1 when it announced none).
+class VocenHttpProgressListener {
+  public:
+    virtual ~VocenHttpProgressListener() = default;
+    virtual void requestDidReceiveBytes(const VocenHttpRequest& request, std::int64_t received,
+                                        std::int64_t expected) = 0;
+};
+
 struct VocenHttpRequest {
     int tag = 0;
     platform::Value userInfo;
@@ -27,6 +48,8 @@ struct VocenHttpRequest {
     platform::Bytes body;                                      // as sent
     // A download's destination (the request's user-name field in the original design).
     std::string username;
+    std::shared_ptr<VocenDownloadDetails> details;
+    std::weak_ptr<VocenHttpProgressListener> progressListener;
 
     std::optional<int> statusCode;
     platform::Bytes responseData;

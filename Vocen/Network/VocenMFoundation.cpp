@@ -328,20 +328,22 @@ void VocenMFoundation::mwFdHttpPost(const std::string& url, const std::optional<
 }
 
 bool VocenMFoundation::mwFdHttpUpload(const std::string& url, int msgType,
-                                      const std::string& filePath,
-                                      const platform::Value& userInfo) {
+                                      const std::string& filePath, const platform::Value& userInfo,
+                                      const Fields& fields) {
     if (url.empty()) return false;
     auto data = platform::readWholeFile(filePath);
     if (!data) return false;
-    mwFdHttpUploadData(url, msgType, *data, userInfo);
+    mwFdHttpUploadData(url, msgType, *data, userInfo, fields);
     return true;
 }
 
 void VocenMFoundation::mwFdHttpUploadData(const std::string& url, int msgType,
                                           const platform::Bytes& data,
-                                          const platform::Value& userInfo) {
+                                          const platform::Value& userInfo, const Fields& fields,
+                                          std::shared_ptr<VocenDownloadDetails> details) {
     if (url.empty()) return;
     auto request = makeRequest(url, msgType, userInfo);
+    request->details = std::move(details);
     std::string boundary = "----VocenBoundary";
     for (auto b : platform::SecureRandom::bytes(12).value_or(platform::Bytes(12, 0x5a))) {
         static const char* hex = "0123456789abcdef";
@@ -349,9 +351,12 @@ void VocenMFoundation::mwFdHttpUploadData(const std::string& url, int msgType,
         boundary += hex[b & 15];
     }
     request->headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
-    const std::string head =
-        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + kUploadFieldName +
-        "\"; filename=\"file\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    std::string head;
+    for (const auto& [name, value] : fields)
+        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
+                "\"\r\n\r\n" + value + "\r\n";
+    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + kUploadFieldName +
+            "\"; filename=\"file\"\r\nContent-Type: application/octet-stream\r\n\r\n";
     const std::string tail = "\r\n--" + boundary + "--\r\n";
     request->body.assign(head.begin(), head.end());
     request->body.insert(request->body.end(), data.begin(), data.end());
@@ -362,9 +367,13 @@ void VocenMFoundation::mwFdHttpUploadData(const std::string& url, int msgType,
 void VocenMFoundation::mwFdHttpDownload(const std::string& url,
                                         const std::optional<std::string>& form, int msgType,
                                         const std::string& filePath,
-                                        const platform::Value& userInfo) {
+                                        const platform::Value& userInfo,
+                                        std::shared_ptr<VocenDownloadDetails> details,
+                                        std::weak_ptr<VocenHttpProgressListener> progress) {
     if (url.empty()) return;
     auto request = makeRequest(url, msgType, userInfo);
+    request->details = std::move(details);
+    request->progressListener = std::move(progress);
     request->headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     request->body = formBody(form);
     request->username = filePath;

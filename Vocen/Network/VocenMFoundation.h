@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Vocen/Network/TimeoutAtom.h"
@@ -34,6 +35,8 @@ namespace vocen {
 
 class VocenMiChatNetwork;
 struct VocenHttpRequest;
+struct VocenDownloadDetails;
+class VocenHttpProgressListener;
 
 class VocenMFoundation : public VocenMiChatNetworkDelegate,
                          public std::enable_shared_from_this<VocenMFoundation> {
@@ -95,18 +98,25 @@ class VocenMFoundation : public VocenMiChatNetworkDelegate,
     // client's handler (VocenHttpRequest.h).
     static constexpr double kHttpTimeout = 20.0;
     static constexpr const char* kUploadFieldName = "photo";
+    // `details` travels with the request and comes back with it (the message of a picture
+    // upload or a media download, and the application's progress listener); `progress` hears
+    // the bytes of the answer as they arrive.
+    using Fields = std::vector<std::pair<std::string, std::string>>;
     void mwFdHttpPost(const std::string& url, const std::optional<std::string>& form, int msgType,
                       const platform::Value& userInfo);
-    // A multipart form whose only part is the file (or the bytes) under the field "photo".
-    // False when the file cannot be read.
+    // A multipart form: the text fields given (in order), then the file (or the bytes) under
+    // the field "photo". False when the file cannot be read.
     bool mwFdHttpUpload(const std::string& url, int msgType, const std::string& filePath,
-                        const platform::Value& userInfo);
+                        const platform::Value& userInfo, const Fields& fields = {});
     void mwFdHttpUploadData(const std::string& url, int msgType, const platform::Bytes& data,
-                            const platform::Value& userInfo);
-    // A form POST whose response body is written to filePath.
+                            const platform::Value& userInfo, const Fields& fields = {},
+                            std::shared_ptr<VocenDownloadDetails> details = nullptr);
+    // A form POST whose response body is written to filePath when the status is 200 (any other
+    // answer leaves the destination as it was).
     void mwFdHttpDownload(const std::string& url, const std::optional<std::string>& form,
-                          int msgType, const std::string& filePath,
-                          const platform::Value& userInfo);
+                          int msgType, const std::string& filePath, const platform::Value& userInfo,
+                          std::shared_ptr<VocenDownloadDetails> details = nullptr,
+                          std::weak_ptr<VocenHttpProgressListener> progress = {});
     // The same into folder/fileName, creating the folder. The name must be a plain file name
     // (no separators, not "." or ".."); otherwise nothing is requested and false comes back.
     bool mwFdHttpDownloadToFolder(const std::string& url, const std::optional<std::string>& form,

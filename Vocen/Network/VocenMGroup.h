@@ -40,7 +40,7 @@ class VocenMGroup : public VocenMModule {
     // 1 sent or waiting its turn; -1 no message; otherwise the refusal of doSendMessage()
     // (-2, -3: the message is dropped unreported; a connection failure: reported as kSendFailed
     // with every other waiting message before this returns).
-    int sendMessage(std::shared_ptr<VocenMessage> message);
+    int sendMessage(std::shared_ptr<VocenMessage> message) override;
     // Encodes and sends one message now: 1 handed to the connection, -2 type outside 0 to 3,
     // -3 no content or group (or one too long for its field), otherwise the hub's result.
     int doSendMessage(const std::shared_ptr<VocenMessage>& message);

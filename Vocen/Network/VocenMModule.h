@@ -13,12 +13,17 @@
 
 namespace vocen {
 
+class VocenMessage;
+
 class VocenMModule {
   public:
     virtual ~VocenMModule() = default;
     // A received packet (flag 1), deciphered in place by the module's reader; the bytes are
     // only valid during the call.
     virtual void messageHandleCenter(int command, std::span<std::uint8_t> packet, int flag) = 0;
+    // A message for this chat (a picture once its upload is done): 1 sent or queued, else the
+    // chat's refusal. A module that takes no messages refuses with -1.
+    virtual int sendMessage(std::shared_ptr<VocenMessage> /*message*/) { return -1; }
     virtual void willResignActive() {}
     virtual void didBecomeActive() {}
     virtual void clear() {}

@@ -55,7 +55,7 @@ class VocenMSingleChat : public VocenMModule {
     // 1 sent or waiting its turn; -1 no message; otherwise the refusal of directSendMessage()
     // (-2, -3: the message is dropped unreported; a connection failure: reported as kSendFailed
     // with every other waiting message before this returns).
-    int sendMessage(std::shared_ptr<VocenMessage> message);
+    int sendMessage(std::shared_ptr<VocenMessage> message) override;
     // Encodes and sends one message now: 1 handed to the connection, -2 type outside 0 to 3,
     // -3 no content or receiver (or one too long for its field), otherwise the hub's result
     // (-101 not connected, -1 held behind an earlier 15200). A failure other than -2/-3 runs

@@ -10,6 +10,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLConnectionDelegate.h"
 #include "platform/net/TcpSocket.h"
 
 namespace vocen {
@@ -152,6 +153,49 @@ void VocenMiChatNetwork::onData(const std::uint8_t* bytes, std::size_t size) {
     }
 }
 
+namespace {
+
+// Collects one exchange, telling the request's progress listener of every piece of body, and
+// hands the whole outcome to the completion once.
+class HttpExchange : public platform::URLConnectionDelegate {
+  public:
+    HttpExchange(std::shared_ptr<VocenHttpRequest> request,
+                 std::function<void(platform::URLConnection::Result)> done)
+        : request_(std::move(request)), done_(std::move(done)) {}
+
+    void didReceiveResponse(platform::URLConnection&,
+                            const platform::HTTPURLResponse& response) override {
+        result_.response = response;
+        result_.data.clear();
+        expected_ = response.expectedContentLength();
+    }
+    void didReceiveData(platform::URLConnection&, const platform::Bytes& data) override {
+        result_.data.insert(result_.data.end(), data.begin(), data.end());
+        if (auto listener = request_->progressListener.lock())
+            listener->requestDidReceiveBytes(
+                *request_, static_cast<std::int64_t>(result_.data.size()), expected_);
+    }
+    void didFinishLoading(platform::URLConnection&) override { finish(); }
+    void didFailWithError(platform::URLConnection&, const platform::URLError& error) override {
+        result_.error = error;
+        finish();
+    }
+
+  private:
+    void finish() {
+        auto done = std::move(done_);
+        done_ = nullptr;
+        if (done) done(std::move(result_));
+    }
+
+    std::shared_ptr<VocenHttpRequest> request_;
+    std::function<void(platform::URLConnection::Result)> done_;
+    platform::URLConnection::Result result_;
+    std::int64_t expected_ = -1;
+};
+
+}  // namespace
+
 void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, double timeout) {
     performBlock([&] {
         platform::URLRequest urlRequest(request->url, timeout);
@@ -159,8 +203,8 @@ void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, 
         for (const auto& [name, value] : request->headers) urlRequest.setValue(value, name);
         urlRequest.setHTTPBody(request->body);
         std::weak_ptr<VocenMiChatNetwork> weak = weak_from_this();
-        auto connection = platform::URLConnection::sendAsynchronousRequest(
-            std::move(urlRequest), [weak, request](platform::URLConnection::Result result) {
+        auto exchange = std::make_shared<HttpExchange>(
+            request, [weak, request](platform::URLConnection::Result result) {
                 auto me = weak.lock();
                 if (!me) return;
                 me->requests_.erase(request.get());
@@ -168,7 +212,8 @@ void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, 
                 request->responseData = std::move(result.data);
                 bool finished = !result.error && result.response;
                 if (result.error) request->error = result.error->description;
-                if (finished && !request->username.empty()) {
+                // Only a whole file is worth keeping: an error page never takes its place.
+                if (finished && !request->username.empty() && request->statusCode == 200) {
                     std::string error;
                     if (!platform::writeFileAtomically(request->username, request->responseData,
                                                        &error)) {
@@ -179,6 +224,8 @@ void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, 
                 me->report(finished ? 6 : 7, request->tag,
                            [&](VocenNetworkArgv& a) { a.request = request; });
             });
+        auto connection = platform::URLConnection::create(std::move(urlRequest), exchange);
+        connection->start();
         if (connection->isRunning()) requests_[request.get()] = std::move(connection);
     });
 }

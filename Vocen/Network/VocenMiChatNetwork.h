@@ -58,7 +58,8 @@ class VocenMiChatNetwork : public std::enable_shared_from_this<VocenMiChatNetwor
 
     // The HTTP request queue. Requests run on the socket thread's loop; each ends in event 6
     // (finished, whatever the status) or 7 (failed) unless cancelled first. A request with a
-    // user name (a download) has its body written to that path before it is reported.
+    // user name (a download) answered with status 200 has its body written to that path
+    // before it is reported.
     void httpEnqueue(std::shared_ptr<VocenHttpRequest> request, double timeout);
     // Cancels every request; none of them is reported.
     void httpCancelRequest();

@@ -75,6 +75,9 @@ struct RunLoop::Impl {
 
     std::atomic<int> stopRequests{0};
 
+    Embedded* embedded = nullptr;
+    bool activity = false;
+
     void schedule(const std::shared_ptr<Timer>& timer) {
         Timer::State& s = *timer->state_;
         s.key = TimerKey{s.fireDate, ++timerSeq};
@@ -192,12 +195,25 @@ struct RunLoop::Impl {
             fds.push_back(pollfd{w.fd, ev, 0});
             ids.push_back(id);
         }
+        std::size_t ours = fds.size();
+        std::vector<pollfd> theirs;
+        Embedded* other = embedded;
+        if (other) {
+            double bound = other->prepare(activity, wait, theirs);
+            activity = false;
+            if (bound >= 0) wait = std::min(wait, bound);
+            fds.insert(fds.end(), theirs.begin(), theirs.end());
+        }
         int timeoutMs = static_cast<int>(std::ceil(std::min(wait, 3600.0) * 1000.0));
         int n = ::poll(fds.data(), fds.size(), timeoutMs);
-        if (n <= 0) return false;
         bool ran = false;
+        if (other) {
+            for (std::size_t i = 0; i < theirs.size(); ++i) theirs[i].revents = fds[ours + i].revents;
+            ran = other->dispatch(theirs);
+        }
+        if (n <= 0) return ran;
         if (fds[0].revents) drainWake();
-        for (std::size_t i = 1; i < fds.size(); ++i) {
+        for (std::size_t i = 1; i < ours; ++i) {
             short re = fds[i].revents;
             if (!re) continue;
             auto it = watches.find(ids[i - 1]);
@@ -210,6 +226,7 @@ struct RunLoop::Impl {
             std::shared_ptr<FdCallback> callback = it->second.callback;
             (*callback)(fds[i].fd, ready);
             ran = true;
+            activity = true;
         }
         return ran;
     }
@@ -353,16 +370,21 @@ bool RunLoop::runOnce(double maxWaitSeconds) {
     bool ran = impl_->runPosted();
     ran |= impl_->fireDueTimers();
     ran |= impl_->fireRealTimeouts();
+    impl_->activity |= ran;
     double wait = (ran || impl_->hasPosted()) ? 0.0 : impl_->waitBound(maxWaitSeconds);
     ran |= impl_->pollOnce(wait);
     if (wait > 0) {
         // Whatever came due while we slept runs in this pass.
-        ran |= impl_->runPosted();
-        ran |= impl_->fireDueTimers();
-        ran |= impl_->fireRealTimeouts();
+        bool late = impl_->runPosted();
+        late |= impl_->fireDueTimers();
+        late |= impl_->fireRealTimeouts();
+        impl_->activity |= late;
+        ran |= late;
     }
     return ran;
 }
+
+void RunLoop::setEmbedded(Embedded* embedded) { impl_->embedded = embedded; }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
     auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
@@ -399,6 +421,7 @@ void RunLoop::stop() {
 }
 
 void RunLoop::advance(double seconds) {
+    impl_->activity = true;
     if (!Clock::isManual()) Clock::setManual();
     double target = Clock::now() + std::max(seconds, 0.0);
     while (true) {

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
+
+struct pollfd;
 
 namespace platform {
 
@@ -94,6 +97,26 @@ public:
     void run();
     // Thread-safe; ends the innermost run() of this loop.
     void stop();
+
+    // Another event loop run as part of this one (the window system's): before each wait the
+    // loop asks it which descriptors to watch and how long it may sleep, and right after the
+    // wait, before any descriptor callback of ours, it lets it check and dispatch what is ready,
+    // so nested runs from either side see one consistent loop. prepare() is also the moment the
+    // loop goes to sleep, where a window draws what the pass changed. Main thread only; one at
+    // a time (nullptr removes it).
+    class Embedded {
+      public:
+        virtual ~Embedded() = default;
+        // `activity`: whether callbacks of this loop (not of the embedded one) ran since the
+        // last prepare(); `plannedWait`: how long the
+        // loop means to sleep (0 when it is busy). Appends the descriptors to watch and returns
+        // the longest wait in seconds it allows (negative: no bound of its own).
+        virtual double prepare(bool activity, double plannedWait, std::vector<pollfd>& fds) = 0;
+        // The descriptors appended by prepare(), with their returned events; returns whether
+        // anything ran.
+        virtual bool dispatch(const std::vector<pollfd>& fds) = 0;
+    };
+    void setEmbedded(Embedded* embedded);
 
     // Manual clock only: moves the clock forward by seconds. Due timers fire in time order,
     // each with the clock set to its own fire date, and posted tasks run between them.

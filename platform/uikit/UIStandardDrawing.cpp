@@ -310,11 +310,15 @@ void drawStatusBar(GraphicsContext& gc, const Rect& frame) {
     gc.restoreState();
 }
 
-void drawAlert(GraphicsContext& gc, UIAlertView& alert, const Rect& screen) {
-    const double width = 284, pad = 16, buttonHeight = 43, fieldHeight = 29;
-    graphics::Font titleFont = graphics::Font::boldSystemFont(18);
-    graphics::Font messageFont = graphics::Font::systemFont(16);
-    graphics::Font buttonFont = graphics::Font::boldSystemFont(17);
+namespace {
+const double kAlertWidth = 284, kAlertPad = 16, kAlertButtonHeight = 43, kAlertFieldHeight = 29;
+graphics::Font alertTitleFont() { return graphics::Font::boldSystemFont(18); }
+graphics::Font alertMessageFont() { return graphics::Font::systemFont(16); }
+}  // namespace
+
+AlertLayout alertLayout(UIAlertView& alert, const Rect& screen) {
+    const double width = kAlertWidth, pad = kAlertPad, buttonHeight = kAlertButtonHeight,
+                 fieldHeight = kAlertFieldHeight;
     double inner = width - 2 * pad;
     std::string title = alert.title().value_or("");
     std::string message = alert.message().value_or("");
@@ -323,11 +327,35 @@ void drawAlert(GraphicsContext& gc, UIAlertView& alert, const Rect& screen) {
     int buttons = alert.numberOfButtons();
     bool sideBySide = buttons == 2;
     int buttonRows = sideBySide ? 1 : buttons;
-    double height = pad + wrappedHeight(title, titleFont, inner) + 6 +
-                    wrappedHeight(message, messageFont, inner) + 10 + fields * (fieldHeight + 6) +
+    double titleHeight = wrappedHeight(title, alertTitleFont(), inner);
+    double messageHeight = wrappedHeight(message, alertMessageFont(), inner);
+    double height = pad + titleHeight + 6 + messageHeight + 10 + fields * (fieldHeight + 6) +
                     buttonRows * (buttonHeight + 8) + pad - 8;
-    Rect box(screen.midX() - width / 2, std::max(screen.minY() + 20, screen.midY() - height / 2),
-             width, height);
+    AlertLayout layout;
+    layout.box = Rect(screen.midX() - width / 2,
+                      std::max(screen.minY() + 20, screen.midY() - height / 2), width, height);
+    const Rect& box = layout.box;
+    layout.textTop = box.minY() + pad;
+    double y = layout.textTop + titleHeight + 6 + messageHeight + 10;
+    for (int i = 0; i < fields; ++i) {
+        layout.fields.push_back(Rect(box.minX() + pad, y, inner, fieldHeight));
+        y += fieldHeight + 6;
+    }
+    double bw = sideBySide ? (inner - 10) / 2 : inner;
+    for (int i = 0; i < buttons; ++i) {
+        double bx = box.minX() + pad + (sideBySide ? i * (bw + 10) : 0);
+        double by = y + (sideBySide ? 0 : i * (buttonHeight + 8));
+        layout.buttons.push_back(Rect(bx, by, bw, buttonHeight));
+    }
+    return layout;
+}
+
+void drawAlert(GraphicsContext& gc, UIAlertView& alert, const Rect& screen) {
+    const double pad = kAlertPad;
+    graphics::Font buttonFont = graphics::Font::boldSystemFont(17);
+    double inner = kAlertWidth - 2 * pad;
+    AlertLayout layout = alertLayout(alert, screen);
+    const Rect& box = layout.box;
     gc.saveState();
     gc.beginPath();
     gc.addRoundedRect(box, 10);
@@ -341,29 +369,25 @@ void drawAlert(GraphicsContext& gc, UIAlertView& alert, const Rect& screen) {
     gc.addRoundedRect(box.insetBy(1, 1), 9);
     gc.strokePath();
     gc.restoreState();
-    double y = box.minY() + pad;
-    y += drawWrapped(gc, title, Rect(box.minX() + pad, y, inner, 0), titleFont, Color::whiteColor(),
-                     TextAlignment::Center);
+    double y = layout.textTop;
+    y += drawWrapped(gc, alert.title().value_or(""), Rect(box.minX() + pad, y, inner, 0),
+                     alertTitleFont(), Color::whiteColor(), TextAlignment::Center);
     y += 6;
-    y += drawWrapped(gc, message, Rect(box.minX() + pad, y, inner, 0), messageFont,
-                     Color::whiteColor(), TextAlignment::Center);
-    y += 10;
-    for (int i = 0; i < fields; ++i) {
-        auto field = alert.textFieldAtIndex(i);
-        Rect r(box.minX() + pad, y, inner, fieldHeight);
+    drawWrapped(gc, alert.message().value_or(""), Rect(box.minX() + pad, y, inner, 0),
+                alertMessageFont(), Color::whiteColor(), TextAlignment::Center);
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+        auto field = alert.textFieldAtIndex(static_cast<int>(i));
+        const Rect& r = layout.fields[i];
         gc.setFillColor(Color::whiteColor());
         gc.fillRect(r);
         std::string shown = field->displayedText();
         drawLine(gc, shown, r.insetBy(6, 0), field->font(),
                  field->text().empty() ? Color::white(0.7) : field->textColor(),
                  TextAlignment::Left);
-        y += fieldHeight + 6;
     }
-    double bw = sideBySide ? (inner - 10) / 2 : inner;
-    for (int i = 0; i < buttons; ++i) {
-        double bx = box.minX() + pad + (sideBySide ? i * (bw + 10) : 0);
-        double by = y + (sideBySide ? 0 : i * (buttonHeight + 8));
-        Rect r(bx, by, bw, buttonHeight);
+    for (std::size_t b = 0; b < layout.buttons.size(); ++b) {
+        int i = static_cast<int>(b);
+        const Rect& r = layout.buttons[b];
         gc.saveState();
         gc.beginPath();
         gc.addRoundedRect(r, 5);
@@ -383,26 +407,42 @@ void drawAlert(GraphicsContext& gc, UIAlertView& alert, const Rect& screen) {
     }
 }
 
-void drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet, const Rect& screen) {
+SheetLayout actionSheetLayout(UIActionSheet& sheet, const Rect& screen) {
     const double pad = 20, buttonHeight = 44, gap = 8;
     graphics::Font titleFont = graphics::Font::systemFont(13);
-    graphics::Font buttonFont = graphics::Font::boldSystemFont(19);
     double inner = screen.size.width - 2 * pad;
     std::string title = sheet.title().value_or("");
     double titleHeight = title.empty() ? 0 : wrappedHeight(title, titleFont, inner) + 12;
     int buttons = sheet.numberOfButtons();
     double height = 16 + titleHeight + buttons * (buttonHeight + gap) + (buttons > 0 ? 8 : 0);
-    Rect panel(screen.minX(), screen.maxY() - height, screen.size.width, height);
-    fillVerticalGradient(gc, panel, Color(0.3, 0.3, 0.3, 0.92), Color(0.05, 0.05, 0.05, 0.92));
-    double y = panel.minY() + 12;
-    if (!title.empty()) {
-        drawWrapped(gc, title, Rect(panel.minX() + pad, y, inner, 0), titleFont, Color::white(0.8),
-                    TextAlignment::Center);
-        y += titleHeight;
-    }
+    SheetLayout layout;
+    layout.panel = Rect(screen.minX(), screen.maxY() - height, screen.size.width, height);
+    double y = layout.panel.minY() + 12 + titleHeight;
     for (int i = 0; i < buttons; ++i) {
-        Rect r(panel.minX() + pad, y, inner, buttonHeight);
+        Rect r(layout.panel.minX() + pad, y, inner, buttonHeight);
         if (i == sheet.cancelButtonIndex()) r = r.offsetBy(0, 8);
+        layout.buttons.push_back(r);
+        y += buttonHeight + gap;
+    }
+    return layout;
+}
+
+void drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet, const Rect& screen) {
+    const double pad = 20;
+    graphics::Font titleFont = graphics::Font::systemFont(13);
+    graphics::Font buttonFont = graphics::Font::boldSystemFont(19);
+    double inner = screen.size.width - 2 * pad;
+    std::string title = sheet.title().value_or("");
+    SheetLayout layout = actionSheetLayout(sheet, screen);
+    const Rect& panel = layout.panel;
+    fillVerticalGradient(gc, panel, Color(0.3, 0.3, 0.3, 0.92), Color(0.05, 0.05, 0.05, 0.92));
+    if (!title.empty()) {
+        drawWrapped(gc, title, Rect(panel.minX() + pad, panel.minY() + 12, inner, 0), titleFont,
+                    Color::white(0.8), TextAlignment::Center);
+    }
+    for (std::size_t b = 0; b < layout.buttons.size(); ++b) {
+        int i = static_cast<int>(b);
+        const Rect& r = layout.buttons[b];
         Color top = Color::whiteColor(), bottom = Color(0.85, 0.85, 0.85);
         Color text = Color::black();
         if (i == sheet.destructiveButtonIndex()) {
@@ -422,7 +462,6 @@ void drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet, const Rect& scre
         gc.restoreState();
         drawLine(gc, sheet.buttonTitleAtIndex(i), r.insetBy(8, 0), buttonFont, text,
                  TextAlignment::Center);
-        y += buttonHeight + gap;
     }
 }
 

@@ -4,6 +4,15 @@
 
 namespace platform::ui {
 
+namespace {
+UIWebView::EngineFactory& engineFactory() {
+    static UIWebView::EngineFactory factory;
+    return factory;
+}
+}  // namespace
+
+void UIWebView::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
+
 UIWebView::UIWebView() : UIWebView(Rect()) {}
 
 UIWebView::UIWebView(const Rect& frame) : UIView(frame) {
@@ -12,7 +21,11 @@ UIWebView::UIWebView(const Rect& frame) : UIView(frame) {
                                      UIViewAutoresizingFlexibleHeight);
 }
 
-UIWebView::~UIWebView() = default;
+UIWebView::~UIWebView() {
+    // The engine may still report into this view while it is taken down.
+    if (engine_) engine_->stop();
+    engine_.reset();
+}
 
 std::shared_ptr<UIWebView> UIWebView::create(const Rect& frame) {
     auto view = std::make_shared<UIWebView>(frame);
@@ -26,6 +39,7 @@ void UIWebView::build() {
     if (weak_from_this().expired()) return;
     built_ = true;
     addSubview(scrollView_);
+    if (engineFactory()) engine_ = engineFactory()(*this);
 }
 
 std::shared_ptr<UIScrollView> UIWebView::scrollView() {
@@ -33,7 +47,8 @@ std::shared_ptr<UIScrollView> UIWebView::scrollView() {
     return scrollView_;
 }
 
-bool UIWebView::start(Load load) {
+bool UIWebView::start(Load load, bool toEngine) {
+    build();
     // The delegate may be the screen that is being closed; hold it for the call only.
     if (auto d = delegate()) {
         if (!d->webViewShouldStartLoadWithRequest(*this, load.request, load.navigationType))
@@ -42,8 +57,9 @@ bool UIWebView::start(Load load) {
     request_ = load.request;
     current_ = load;
     loading_ = true;
-    loads_.push_back(std::move(load));
+    loads_.push_back(load);
     if (auto d = delegate()) d->webViewDidStartLoad(*this);
+    if (toEngine && engine_ && loading_) engine_->load(load.request, load.html, load.baseURL);
     return true;
 }
 
@@ -63,10 +79,14 @@ void UIWebView::reload() {
     start(std::move(again));
 }
 
-void UIWebView::stopLoading() { loading_ = false; }
+void UIWebView::stopLoading() {
+    loading_ = false;
+    if (engine_) engine_->stop();
+}
 
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     scripts_.push_back(script);
+    if (engine_) return engine_->evaluate(script);
     return scriptResponder_ ? scriptResponder_(script) : std::string();
 }
 
@@ -84,6 +104,14 @@ void UIWebView::failLoad(const URLError& error) {
 
 bool UIWebView::followLink(const URLRequest& request, UIWebViewNavigationType type) {
     return start(Load{request, std::nullopt, std::nullopt, type});
+}
+
+}  // namespace platform::ui
+
+namespace platform::ui {
+
+bool UIWebView::engineShouldNavigate(const URLRequest& request, UIWebViewNavigationType type) {
+    return start(Load{request, std::nullopt, std::nullopt, type}, false);
 }
 
 }  // namespace platform::ui

@@ -15,6 +15,12 @@
 //     text and answers "" (or what a test's script responder answers).
 //
 // The delegate is not owned. The scroll view of the page is a subview made with the view.
+//
+// Where a real web engine is installed (the desktop window's, see setEngineFactory), each web
+// view gets one when it is built: loads the delegate allowed go to the engine, the engine asks
+// engineShouldNavigate for every navigation the page starts itself and reports its outcome
+// with finishLoad / failLoad, and script evaluation runs in the page. The delegate sees the
+// same calls either way, so screens do not know which one they have.
 
 #include <functional>
 #include <memory>
@@ -50,6 +56,19 @@ class UIWebViewDelegate {
     virtual void webViewDidStartLoad(UIWebView&) {}
     virtual void webViewDidFinishLoad(UIWebView&) {}
     virtual void webViewDidFailLoadWithError(UIWebView&, const URLError& /*error*/) {}
+};
+
+// The web engine behind one web view. Made by the installed factory, owned by its view, which
+// outlives it; everything runs on the main thread.
+class UIWebViewEngine {
+  public:
+    virtual ~UIWebViewEngine() = default;
+    // Starts a load the delegate has already allowed (no second question for it).
+    virtual void load(const URLRequest& request, const std::optional<std::string>& html,
+                      const std::optional<std::string>& baseURL) = 0;
+    virtual void stop() = 0;
+    // Runs the script in the page and answers its result as text ("" for none).
+    virtual std::string evaluate(const std::string& script) = 0;
 };
 
 class UIWebView : public UIView {
@@ -105,6 +124,15 @@ class UIWebView : public UIView {
                     UIWebViewNavigationType type = UIWebViewNavigationType::LinkClicked);
     void setScriptResponder(ScriptResponder responder) { scriptResponder_ = std::move(responder); }
 
+    // ---- A real engine ----
+    using EngineFactory = std::function<std::unique_ptr<UIWebViewEngine>(UIWebView&)>;
+    // Installs the factory for web views built from now on (an empty one: the stand-in again).
+    static void setEngineFactory(EngineFactory factory);
+    UIWebViewEngine* engine() const { return engine_.get(); }
+    // The engine's page starts a navigation: the delegate decides, and an allowed one becomes
+    // the load under way (did-start) without being handed back to the engine.
+    bool engineShouldNavigate(const URLRequest& request, UIWebViewNavigationType type);
+
     void didMoveToSuperview() override { build(); }
 
   protected:
@@ -113,7 +141,7 @@ class UIWebView : public UIView {
     void build();
 
   private:
-    bool start(Load load);
+    bool start(Load load, bool toEngine = true);
 
     std::weak_ptr<UIWebViewDelegate> delegate_;
     std::shared_ptr<UIScrollView> scrollView_;
@@ -124,6 +152,7 @@ class UIWebView : public UIView {
     std::vector<Load> loads_;
     std::vector<std::string> scripts_;
     ScriptResponder scriptResponder_;
+    std::unique_ptr<UIWebViewEngine> engine_;
     bool scalesPageToFit_ = false;
     bool inlineMedia_ = false;
     bool mediaNeedsAction_ = true;

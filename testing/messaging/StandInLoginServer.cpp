@@ -26,6 +26,11 @@ void StandInLoginServer::setNextUserKey(std::string key) {
     nextKey_ = std::move(key);
 }
 
+void StandInLoginServer::setPortalURL(std::string url) {
+    std::lock_guard lock(mutex_);
+    portalURL_ = std::move(url);
+}
+
 void StandInLoginServer::setUserServerAddress(std::string host, std::uint16_t port) {
     std::lock_guard lock(mutex_);
     userServerAddress_.emplace(std::move(host), port);
@@ -46,6 +51,7 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
     auto request = readLoginRequest(packet.body);
     std::uint8_t result = 1;
     std::string key;
+    std::string portal;
     std::string host = "127.0.0.1";
     std::uint16_t port = userServer_.port();
     std::optional<std::size_t> cut;
@@ -67,6 +73,7 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
                 key = buffer;
             }
             lastKey_ = key;
+            portal = portalURL_;
             if (userServerAddress_) std::tie(host, port) = *userServerAddress_;
             cut = answerCut_;
         }
@@ -74,7 +81,7 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
     if (result == 0) {
         setUserID(id, request->userID);
         userServer_.acceptUserKey(key, request->userID);
-        platform::Bytes body = loginAnswerBody(0, host, port, key, portalURL_);
+        platform::Bytes body = loginAnswerBody(0, host, port, key, portal);
         if (cut && *cut < body.size()) body.resize(*cut);
         answer(id, packet.command, command::kLoginAnswer, body, true);
     } else {

@@ -27,6 +27,8 @@ class StandInLoginServer : public StandInPacketServer {
     void setNextUserKey(std::string key);
     // The key handed out last.
     std::string lastUserKey() const;
+    // The portal base address named in successful answers.
+    void setPortalURL(std::string url);
     // The user server named in successful answers, instead of the stand-in user server's own
     // address (for clients that must fail to reach it).
     void setUserServerAddress(std::string host, std::uint16_t port);

@@ -55,6 +55,10 @@ bool StandInPeerClient::sendGroupMessage(const std::string& groupID, std::uint8_
     return sendAll(codec_.encode(command::kGroupMessage, body.bytes()));
 }
 
+bool StandInPeerClient::sendPacket(std::uint16_t command, const platform::Bytes& body) {
+    return sendAll(codec_.encode(command, body));
+}
+
 std::optional<StandInPacket> StandInPeerClient::readPacket(double seconds) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(

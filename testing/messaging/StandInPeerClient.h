@@ -35,6 +35,8 @@ class StandInPeerClient {
     // Sends a 15402 to the group.
     bool sendGroupMessage(const std::string& groupID, std::uint8_t contentType,
                           const platform::Bytes& content);
+    // Sends any request with this body (room requests and the like).
+    bool sendPacket(std::uint16_t command, const platform::Bytes& body);
     // The next packet from the server, or nothing after `seconds` of silence or a broken stream.
     std::optional<StandInPacket> readPacket(double seconds = 5.0);
 

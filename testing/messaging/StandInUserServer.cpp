@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "testing/messaging/StandInBody.h"
 #include "testing/messaging/StandInMessages.h"
 
 namespace standin {
@@ -14,6 +15,13 @@ StandInUserServer::~StandInUserServer() { stop(); }
 void StandInUserServer::acceptUserKey(const std::string& userKey, const std::string& userID) {
     std::lock_guard lock(mutex_);
     keys_[userKey] = userID;
+}
+
+std::optional<std::string> StandInUserServer::userOfKey(const std::string& userKey) const {
+    std::lock_guard lock(mutex_);
+    auto it = keys_.find(userKey);
+    if (it == keys_.end()) return std::nullopt;
+    return it->second;
 }
 
 void StandInUserServer::setLoginResult(std::uint8_t result) {
@@ -35,6 +43,119 @@ void StandInUserServer::setGroupMembers(const std::string& groupID,
 void StandInUserServer::setGroupResult(std::uint8_t result) {
     std::lock_guard lock(mutex_);
     groupResult_ = result;
+}
+
+void StandInUserServer::setRoom(std::uint32_t roomID, std::uint8_t enterResult) {
+    std::lock_guard lock(mutex_);
+    rooms_[roomID] = Room{enterResult, {}};
+}
+
+std::vector<std::string> StandInUserServer::roomMembers(std::uint32_t roomID) const {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(roomID);
+    return it == rooms_.end() ? std::vector<std::string>{} : it->second.members;
+}
+
+void StandInUserServer::handleRoom(ConnectionId id, Connection& connection,
+                                   const StandInPacket& packet) {
+    StandInBodyReader reader(packet.body);
+    const auto roomID = reader.u32();
+    if (!roomID) return;
+    const std::string& me = connection.userID;
+    auto answerWith = [&](std::uint8_t result) {
+        StandInBodyWriter body;
+        body.u32(*roomID).u8(result);
+        answer(id, packet.command, static_cast<std::uint16_t>(packet.command + 1), body.take());
+    };
+    std::vector<std::string> others;
+    bool member = false;
+    std::uint32_t time;
+    {
+        std::lock_guard lock(mutex_);
+        time = deliveryTime_;
+        auto room = rooms_.find(*roomID);
+        if (room != rooms_.end()) {
+            auto& members = room->second.members;
+            member = std::find(members.begin(), members.end(), me) != members.end();
+            if (packet.command == command::kEnterRoom && room->second.enterResult == 0 && !member)
+                members.push_back(me);
+            if (packet.command == command::kLeaveRoom) std::erase(members, me);
+            for (const auto& m : members)
+                if (m != me) others.push_back(m);
+            if (packet.command == command::kEnterRoom) {
+                const std::uint8_t result = room->second.enterResult;
+                StandInBodyWriter body;
+                body.u32(*roomID).u8(result);
+                answer(id, packet.command, static_cast<std::uint16_t>(packet.command + 1),
+                       body.take());
+                return;
+            }
+        } else if (packet.command == command::kEnterRoom) {
+            StandInBodyWriter body;
+            body.u32(*roomID).u8(1);
+            answer(id, packet.command, static_cast<std::uint16_t>(packet.command + 1), body.take());
+            return;
+        }
+    }
+    auto tellOthers = [&](std::uint16_t command, const platform::Bytes& body) {
+        for (const auto& m : others)
+            if (auto to = connectionOf(m)) push(*to, command, body);
+    };
+    switch (packet.command) {
+        case command::kLeaveRoom:
+            answerWith(member ? 0 : 5);
+            break;
+        case command::kRoomUserList: {
+            StandInBodyWriter body;
+            std::vector<std::string> all = others;
+            if (member) all.insert(all.begin(), me);
+            body.u32(*roomID).textList(all).u8(member ? 0 : 1);
+            answer(id, packet.command, static_cast<std::uint16_t>(packet.command + 1), body.take());
+            break;
+        }
+        case command::kRoomMessage: {
+            const auto type = reader.u8();
+            const auto content = reader.buf16();
+            const bool ok = member && type && content && reader.atEnd();
+            if (ok) {
+                StandInBodyWriter body;
+                body.u32(*roomID).u8(*type).text(me).u32(time).buf16(*content);
+                tellOthers(command::kRoomMessageNotify, body.take());
+            }
+            answerWith(ok ? 0 : 1);
+            break;
+        }
+        case command::kRoomVoiceBegin: {
+            if (member) {
+                StandInBodyWriter body;
+                body.u32(*roomID).text(me).u32(0).u32(0);
+                tellOthers(command::kRoomVoiceBeginNotify, body.take());
+            }
+            answerWith(member ? 0 : 1);
+            break;
+        }
+        case command::kRoomVoiceData: {
+            const auto frames = reader.u8();
+            const auto data = reader.buf8();
+            if (member && frames && data) {
+                StandInBodyWriter body;
+                body.u32(*roomID).u32(0).u8(*frames).buf8(*data);
+                tellOthers(command::kRoomVoiceDataNotify, body.take());
+            }
+            break;
+        }
+        case command::kRoomVoiceEnd: {
+            if (member) {
+                StandInBodyWriter body;
+                body.u32(*roomID).u32(0);
+                tellOthers(command::kRoomVoiceEndNotify, body.take());
+            }
+            answerWith(member ? 0 : 1);
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 void StandInUserServer::setDeliveryTime(std::uint32_t seconds) {
@@ -119,6 +240,15 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
                    shortMessageAnswerBody("", result));
             break;
         }
+        case command::kEnterRoom:
+        case command::kLeaveRoom:
+        case command::kRoomUserList:
+        case command::kRoomMessage:
+        case command::kRoomVoiceBegin:
+        case command::kRoomVoiceData:
+        case command::kRoomVoiceEnd:
+            handleRoom(id, connection, packet);
+            break;
         default:
             break;  // keep-alives and anything else: recorded only
     }

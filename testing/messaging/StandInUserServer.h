@@ -6,12 +6,21 @@
 // answers each one-to-one message (15200) with 15201 and delivers it as 15202 to the receiver
 // when the receiver is connected. A group message (15402) to a known group is answered with
 // 15403 and delivered as 15404 to every other member of the group who is connected; one to an
-// unknown group, or from a non-member, is refused with 1. Everything it receives is recorded (see
-// StandInPacketServer).
+// unknown group, or from a non-member, is refused with 1.
+//
+// Rooms: entering (15300) a known room answers 15301 with the room's enter result (0 unless
+// set) and, with 0, makes the user a member; an unknown room is refused with 1. Leaving (15302)
+// answers 15303 with 0 for a member (5 otherwise); the user list (15304) answers 15305 with the
+// members; a room message (15306) from a member answers 15307 with 0 and is delivered as 15308
+// to the other members (a non-member gets 1). A speaker turn: voice begin (15309) answers 15310
+// with 0 and tells the others 15311 {room, speaker, 0, 0}; voice data (15312) reaches them as
+// 15313; voice end (15314) answers 15315 and tells them 15316. Everything it receives is recorded
+// (see StandInPacketServer).
 
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +35,8 @@ class StandInUserServer : public StandInPacketServer {
 
     // Lets a user key log in as that user.
     void acceptUserKey(const std::string& userKey, const std::string& userID);
+    // The user a key logged in as (the portal's identity check), or nullopt.
+    std::optional<std::string> userOfKey(const std::string& userKey) const;
     // The 15003 result for a known key (0 success; 2 tells the client to forget this server).
     // An unknown key is always refused with 1.
     void setLoginResult(std::uint8_t result);
@@ -35,6 +46,9 @@ class StandInUserServer : public StandInPacketServer {
     void setGroupMembers(const std::string& groupID, std::vector<std::string> members);
     // The 15403 result for an accepted group message.
     void setGroupResult(std::uint8_t result);
+    // Makes (or empties) a room; the result every enter gets (0 success).
+    void setRoom(std::uint32_t roomID, std::uint8_t enterResult = 0);
+    std::vector<std::string> roomMembers(std::uint32_t roomID) const;
     // The time written into delivered messages.
     void setDeliveryTime(std::uint32_t seconds);
 
@@ -49,6 +63,12 @@ class StandInUserServer : public StandInPacketServer {
     std::uint32_t deliveryTime_ = 1700000000;
     std::map<std::string, std::vector<std::string>> groups_;
     std::uint8_t groupResult_ = 0;
+    struct Room {
+        std::uint8_t enterResult = 0;
+        std::vector<std::string> members;
+    };
+    std::map<std::uint32_t, Room> rooms_;
+    void handleRoom(ConnectionId id, Connection& connection, const StandInPacket& packet);
 };
 
 }  // namespace standin

@@ -1,7 +1,8 @@
 // The kit's event dispatcher against the stand-in login and user servers, through the real hub,
 // session, login state machine and chat services: registered listeners hear logins, lost
 // connections, received one-to-one and group messages and send results by target type; a
-// listener that was removed, never registered, put in the wrong list or destroyed is not called.
+// listener that was removed, never registered or put in the wrong list is not called, and the
+// lists keep their listeners alive until they are removed.
 
 #include <memory>
 #include <string>
@@ -277,20 +278,27 @@ TEST_F(VocenEventDispatcherTest, OnlyLiveRegisteredListenersAreCalledInOrder) {
     post();
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "first", "late"}));
 
-    // A destroyed listener is not called and drops out of the list.
+    // The list keeps a registered listener alive; once removed it goes, and is never called.
     std::weak_ptr<Recorder> gone = late;
     late.reset();
-    EXPECT_TRUE(gone.expired()) << "the dispatcher does not keep listeners alive";
+    EXPECT_FALSE(gone.expired()) << "a registered listener stays alive until removed";
     post();
-    EXPECT_EQ(order.size(), 5u);
+    EXPECT_EQ(order.size(), 6u);
+    dispatcher->removeDelegate(gone.lock().get(), VocenEventDispatcher::kGeneral);
+    EXPECT_TRUE(gone.expired()) << "removing it lets it go";
+    post();
+    EXPECT_EQ(order.size(), 7u);
     EXPECT_EQ(dispatcher->getListenerArray(VocenEventDispatcher::kGeneral)->size(), 1u);
 
     // Unknown types name no list; a new initialize drops everyone.
     dispatcher->addDelegate(app, 7);
     EXPECT_FALSE(dispatcher->getListenerArray(7));
+    std::weak_ptr<Recorder> firstGone = first;
+    first.reset();
     dispatcher->initialize();
+    EXPECT_TRUE(firstGone.expired()) << "a new initialize lets every listener go";
     post();
-    EXPECT_EQ(order.size(), 5u);
+    EXPECT_EQ(order.size(), 7u);
     EXPECT_TRUE(dispatcher->getListenerArray(VocenEventDispatcher::kGeneral)->empty());
 
     // A dispatcher never initialised hears nothing and keeps nothing.

@@ -1,6 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,3 +157,77 @@ TEST(RunLoopRealClock, TimerFiresAfterRealTimeWithoutAdvancing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another loop embedded in the run loop: it watches one descriptor of its own and records
+// what the run loop told it.
+class FakeEmbedded : public RunLoop::Embedded {
+  public:
+    explicit FakeEmbedded(int fd) : fd_(fd) {}
+    double prepare(bool activity, double plannedWait, std::vector<pollfd>& fds) override {
+        activities.push_back(activity);
+        plannedWaits.push_back(plannedWait);
+        fds.push_back(pollfd{fd_, POLLIN, 0});
+        return bound;
+    }
+    bool dispatch(const std::vector<pollfd>& fds) override {
+        if (fds.size() != 1 || !(fds[0].revents & POLLIN)) return false;
+        char buffer[16];
+        readBytes += static_cast<int>(::read(fd_, buffer, sizeof buffer));
+        // What it runs may run the outer loop again, as a modal wait in a handler does.
+        if (nested) {
+            nested = false;
+            RunLoop::main().runOnce(0);
+        }
+        return true;
+    }
+
+    std::vector<bool> activities;
+    std::vector<double> plannedWaits;
+    double bound = -1;
+    int readBytes = 0;
+    bool nested = false;
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+TEST_F(RunLoopTest, AnEmbeddedLoopIsPolledWithOursAndToldWhetherOurCallbacksRan) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+    FakeEmbedded other(pair[0]);
+    RunLoop& loop = RunLoop::main();
+    loop.setEmbedded(&other);
+
+    // Its descriptor wakes a loop that would otherwise sleep for long; a nested pass inside its
+    // dispatch is fine.
+    ASSERT_EQ(::write(pair[1], "abc", 3), 3);
+    other.nested = true;
+    EXPECT_TRUE(loop.runOnce(30));
+    EXPECT_EQ(other.readBytes, 3);
+    EXPECT_FALSE(other.nested);
+
+    // Its own dispatch is not our activity; a task of ours is, and makes the pass not wait.
+    other.activities.clear();
+    other.plannedWaits.clear();
+    EXPECT_FALSE(loop.runOnce(0));
+    bool ran = false;
+    loop.post([&] { ran = true; });
+    loop.runOnce(0);
+    EXPECT_TRUE(ran);
+    loop.runOnce(0);
+    ASSERT_EQ(other.activities.size(), 3u);
+    EXPECT_EQ(other.activities, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(other.plannedWaits[1], 0);
+
+    // Its bound shortens our wait: with nothing ready, a pass returns instead of sleeping 30 s.
+    other.bound = 0;
+    EXPECT_FALSE(loop.runOnce(30));
+
+    loop.setEmbedded(nullptr);
+    ::close(pair[0]);
+    ::close(pair[1]);
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/Color.h"
 #include "platform/uikit/UIGeometry.h"
@@ -49,6 +50,20 @@ void drawRoundedButton(GraphicsContext& gc, const Rect& rect, bool highlighted);
 void drawOverSubviews(UIView& view, GraphicsContext& gc);
 
 void drawStatusBar(GraphicsContext& gc, const Rect& frame);
+// Where an alert's and a sheet's parts are on the screen, for drawing and for pointer input.
+struct AlertLayout {
+    Rect box;
+    double textTop = 0;
+    std::vector<Rect> fields;
+    std::vector<Rect> buttons;
+};
+AlertLayout alertLayout(UIAlertView& alert, const Rect& screen);
+struct SheetLayout {
+    Rect panel;
+    std::vector<Rect> buttons;
+};
+SheetLayout actionSheetLayout(UIActionSheet& sheet, const Rect& screen);
+
 void drawAlert(GraphicsContext& gc, UIAlertView& alert, const Rect& screen);
 void drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet, const Rect& screen);
 

@@ -1,0 +1,813 @@
+#include "platform/window/DesktopWindow.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Chrome.h"
+#include "platform/window/WebEngine.h"
+
+// Last: Xlib's macros (Bool, Status, None) must not reach the headers above.
+#include <gdk/gdkx.h>
+
+namespace platform::window {
+
+using ui::Point;
+using ui::Rect;
+using ui::UIApplication;
+
+namespace {
+
+// GLib's default main context polled and dispatched as part of the main run loop.
+class GLibPump final : public RunLoop::Embedded {
+  public:
+    using BeforeWait = std::function<void(bool activity, double plannedWait)>;
+    explicit GLibPump(BeforeWait beforeWait) : beforeWait_(std::move(beforeWait)) {
+        context_ = g_main_context_default();
+        g_main_context_acquire(context_);
+    }
+    ~GLibPump() override { g_main_context_release(context_); }
+
+    double prepare(bool activity, double plannedWait, std::vector<pollfd>& fds) override {
+        if (beforeWait_) beforeWait_(activity, plannedWait);
+        Pass pass;
+        gboolean ready = g_main_context_prepare(context_, &pass.priority);
+        gint timeout = -1;
+        pass.fds.resize(16);
+        while (true) {
+            int n = g_main_context_query(context_, pass.priority, &timeout, pass.fds.data(),
+                                         static_cast<gint>(pass.fds.size()));
+            if (n <= static_cast<int>(pass.fds.size())) {
+                pass.fds.resize(static_cast<std::size_t>(n));
+                break;
+            }
+            pass.fds.resize(static_cast<std::size_t>(n));
+        }
+        for (const GPollFD& g : pass.fds)
+            fds.push_back(pollfd{g.fd, static_cast<short>(g.events), 0});
+        passes_.push_back(std::move(pass));
+        if (ready) return 0;
+        return timeout < 0 ? -1.0 : timeout / 1000.0;
+    }
+
+    bool dispatch(const std::vector<pollfd>& fds) override {
+        Pass pass = std::move(passes_.back());
+        passes_.pop_back();
+        for (std::size_t i = 0; i < pass.fds.size() && i < fds.size(); ++i)
+            pass.fds[i].revents = static_cast<gushort>(fds[i].revents);
+        bool ready = g_main_context_check(context_, pass.priority, pass.fds.data(),
+                                          static_cast<gint>(pass.fds.size()));
+        // Dispatching may run the loop again (a modal wait in a handler): this pass is done
+        // with its descriptors by now.
+        if (ready) g_main_context_dispatch(context_);
+        return ready;
+    }
+
+  private:
+    struct Pass {
+        gint priority = 0;
+        std::vector<GPollFD> fds;
+    };
+    GMainContext* context_;
+    BeforeWait beforeWait_;
+    std::vector<Pass> passes_;
+};
+
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+DesktopWindow* gWindow = nullptr;
+
+// The frontmost visible window whose hit-testing takes the point (screen points).
+std::shared_ptr<ui::UIWindow> windowAt(Point p) {
+    for (auto& w : UIApplication::sharedApplication().visibleWindowsFrontToBack()) {
+        Point local{p.x - w->frame().origin.x, p.y - w->frame().origin.y};
+        if (w->hitTest(local, nullptr)) return w;
+    }
+    return nullptr;
+}
+
+Point inWindow(const ui::UIWindow& w, Point p) {
+    return Point{p.x - w.frame().origin.x, p.y - w.frame().origin.y};
+}
+
+bool contains(const Rect& r, Point p) {
+    return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
+}
+
+}  // namespace
+
+struct DesktopWindow::Impl {
+    GtkWidget* window = nullptr;
+    GtkWidget* overlay = nullptr;
+    GtkWidget* area = nullptr;
+    GtkWidget* webLayer = nullptr;
+    GtkIMContext* im = nullptr;
+    std::unique_ptr<GLibPump> pump;
+    double scale = 1;
+    int width = 0, height = 0;
+
+    graphics::ImagePtr frame;
+    std::uint64_t frames = 0, paints = 0;
+    bool dirty = true;
+    double lastRefresh = 0;
+
+    // The touch sequence under way.
+    std::weak_ptr<ui::UIWindow> touchWindow;
+    // A drag that became a scroll: the scroll view it moves, and how the finger went.
+    static constexpr double kDragSlop = 10;  // points
+    std::weak_ptr<ui::UIScrollView> dragCandidate;
+    std::weak_ptr<ui::UIScrollView> scrolling;
+    Point lastDragAt;
+    guint32 lastDragTime = 0;
+    Point dragVelocity;
+    bool touching = false;
+    bool pinching = false;
+    Point pinchCenter;
+    Point pressAt;
+    guint32 lastPressTime = 0;
+    Point lastPressAt{-1000, -1000};
+    int tapCount = 1;
+
+    Point toPoints(double x, double y) const { return Point{x / scale, y / scale}; }
+
+    std::vector<Point> pinchFingers(Point p) const {
+        // The fingers sit either side of the pressed point; a drag to the right spreads them.
+        double half = std::max(4.0, 40 + (p.x - pinchCenter.x));
+        return {Point{pinchCenter.x - half, pinchCenter.y},
+                Point{pinchCenter.x + half, pinchCenter.y}};
+    }
+
+    bool modalPress(Point p) {
+        Rect screen = ui::UIScreen::mainScreen().bounds();
+        auto alerts = ui::UIAlertView::visibleAlerts();
+        if (!alerts.empty()) {
+            auto alert = alerts.back();
+            auto layout = ui::detail::alertLayout(*alert, screen);
+            for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+                if (contains(layout.buttons[i], p)) {
+                    alert->pressButtonAtIndex(static_cast<int>(i));
+                    return true;
+                }
+            }
+            for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+                if (contains(layout.fields[i], p)) {
+                    if (auto field = alert->textFieldAtIndex(static_cast<int>(i)))
+                        field->becomeFirstResponder();
+                    return true;
+                }
+            }
+            return true;
+        }
+        auto sheets = ui::UIActionSheet::visibleSheets();
+        if (!sheets.empty()) {
+            auto sheet = sheets.back();
+            auto layout = ui::detail::actionSheetLayout(*sheet, screen);
+            for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+                if (contains(layout.buttons[i], p)) {
+                    sheet->pressButtonAtIndex(static_cast<int>(i));
+                    return true;
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+
+    void press(GdkEventButton* e) {
+        if (e->type != GDK_BUTTON_PRESS || e->button != 1) return;
+        gtk_widget_grab_focus(area);
+        Point p = toPoints(e->x, e->y);
+        GtkSettings* settings = gtk_widget_get_settings(area);
+        gint doubleTime = 400, doubleDistance = 5;
+        g_object_get(settings, "gtk-double-click-time", &doubleTime, "gtk-double-click-distance",
+                     &doubleDistance, nullptr);
+        bool again = e->time - lastPressTime <= static_cast<guint32>(doubleTime) &&
+                     std::abs(p.x - lastPressAt.x) * scale <= doubleDistance &&
+                     std::abs(p.y - lastPressAt.y) * scale <= doubleDistance;
+        tapCount = again ? tapCount + 1 : 1;
+        lastPressTime = e->time;
+        lastPressAt = p;
+        if (touching) cancelTouches();
+        if (modalPress(p)) return;
+        if (UIApplication::sharedApplication().isIgnoringInteractionEvents()) return;
+        auto w = windowAt(p);
+        if (!w) return;
+        touchWindow = w;
+        touching = true;
+        pressAt = p;
+        Point local = inWindow(*w, p);
+        if (e->state & GDK_CONTROL_MASK) {
+            pinching = true;
+            pinchCenter = local;
+            w->touchesBeganAt(pinchFingers(local), 1);
+        } else {
+            pinching = false;
+            dragCandidate = draggableScrollView(w->hitTest(local, nullptr));
+            w->touchesBeganAt({local}, tapCount);
+        }
+    }
+
+    // The scroll view a finger drag starting on `hit` moves: the nearest enabled one with room
+    // to scroll, unless a view on the way has gesture recognisers of its own (they get the drag).
+    static std::shared_ptr<ui::UIScrollView> draggableScrollView(std::shared_ptr<ui::UIView> hit) {
+        for (auto v = std::move(hit); v; v = v->superview()) {
+            if (!v->gestureRecognizers().empty()) return nullptr;
+            auto sv = std::dynamic_pointer_cast<ui::UIScrollView>(v);
+            if (!sv || !sv->isScrollEnabled()) continue;
+            Point min = sv->minimumContentOffset(), max = sv->maximumContentOffset();
+            if (max.x > min.x || max.y > min.y) return sv;
+        }
+        return nullptr;
+    }
+
+    void move(double x, double y, guint32 time) {
+        Point p = toPoints(x, y);
+        if (auto sv = scrolling.lock()) {
+            Point delta{p.x - lastDragAt.x, p.y - lastDragAt.y};
+            sv->dragBy(delta);
+            if (time > lastDragTime) {
+                double ms = time - lastDragTime;
+                dragVelocity = Point{-delta.x / ms, -delta.y / ms};
+            }
+            lastDragAt = p;
+            lastDragTime = time;
+            return;
+        }
+        auto w = touchWindow.lock();
+        if (!touching || !w || !w->isTouchSequenceActive()) return;
+        Point local = inWindow(*w, p);
+        if (pinching) {
+            w->touchesMovedTo(pinchFingers(local));
+            return;
+        }
+        if (auto sv = dragCandidate.lock()) {
+            // Past a small slop the finger moves the content, and the touch on what lies under
+            // it is cancelled, as the phone's scroll views do.
+            Point d{p.x - pressAt.x, p.y - pressAt.y};
+            Point min = sv->minimumContentOffset(), max = sv->maximumContentOffset();
+            bool alongY = std::abs(d.y) > kDragSlop && max.y > min.y;
+            bool alongX = std::abs(d.x) > kDragSlop && max.x > min.x;
+            if (alongX || alongY) {
+                w->touchesCancelledNow();
+                touching = false;
+                dragCandidate.reset();
+                scrolling = sv;
+                sv->beginDragging();
+                sv->dragBy(Point{alongX ? d.x : 0, alongY ? d.y : 0});
+                lastDragAt = p;
+                lastDragTime = time;
+                dragVelocity = Point{};
+                return;
+            }
+        }
+        w->touchesMovedTo({local});
+    }
+
+    void release(GdkEventButton* e) {
+        if (e->button != 1) return;
+        if (auto sv = scrolling.lock()) {
+            scrolling.reset();
+            // A finger that stopped before lifting flings nothing.
+            bool flung = e->time - lastDragTime < 100;
+            sv->endDragging(flung ? dragVelocity : Point{});
+            return;
+        }
+        scrolling.reset();
+        dragCandidate.reset();
+        if (!touching) return;
+        touching = false;
+        auto w = touchWindow.lock();
+        if (!w || !w->isTouchSequenceActive()) return;
+        Point local = inWindow(*w, toPoints(e->x, e->y));
+        if (pinching) {
+            w->touchesEndedAt(pinchFingers(local));
+        } else {
+            w->touchesEndedAt({local});
+        }
+    }
+
+    void cancelTouches() {
+        touching = false;
+        dragCandidate.reset();
+        if (auto sv = scrolling.lock()) sv->endDragging();
+        scrolling.reset();
+        if (auto w = touchWindow.lock(); w && w->isTouchSequenceActive()) w->touchesCancelledNow();
+    }
+
+    void scroll(GdkEventScroll* e) {
+        const double step = 40;  // points per wheel notch
+        double dx = 0, dy = 0;
+        switch (e->direction) {
+            case GDK_SCROLL_UP:
+                dy = -step;
+                break;
+            case GDK_SCROLL_DOWN:
+                dy = step;
+                break;
+            case GDK_SCROLL_LEFT:
+                dx = -step;
+                break;
+            case GDK_SCROLL_RIGHT:
+                dx = step;
+                break;
+            case GDK_SCROLL_SMOOTH: {
+                double sx = 0, sy = 0;
+                gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &sx, &sy);
+                dx = sx * step;
+                dy = sy * step;
+                break;
+            }
+        }
+        if (dx == 0 && dy == 0) return;
+        if (!ui::UIAlertView::visibleAlerts().empty() ||
+            !ui::UIActionSheet::visibleSheets().empty())
+            return;
+        Point p = toPoints(e->x, e->y);
+        auto w = windowAt(p);
+        if (!w) return;
+        for (auto v = w->hitTest(inWindow(*w, p), nullptr); v; v = v->superview()) {
+            auto sv = std::dynamic_pointer_cast<ui::UIScrollView>(v);
+            if (!sv || !sv->isScrollEnabled()) continue;
+            Point min = sv->minimumContentOffset(), max = sv->maximumContentOffset();
+            bool canX = dx != 0 && max.x > min.x, canY = dy != 0 && max.y > min.y;
+            if (!canX && !canY) continue;
+            Point at = sv->contentOffset();
+            Point to = sv->clampedOffset(Point{at.x + (canX ? dx : 0), at.y + (canY ? dy : 0)});
+            if (to.x != at.x || to.y != at.y) sv->setContentOffset(to, false);
+            return;
+        }
+    }
+
+    // Text input goes to the first responder when it takes text.
+    static bool takesText(const std::shared_ptr<ui::UIResponder>& r) {
+        return std::dynamic_pointer_cast<ui::UITextField>(r) ||
+               std::dynamic_pointer_cast<ui::UITextView>(r);
+    }
+
+    void commit(const char* text) {
+        auto r = ui::UIResponder::currentFirstResponder();
+        if (auto field = std::dynamic_pointer_cast<ui::UITextField>(r)) {
+            field->insertText(text);
+        } else if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) {
+            view->insertText(text);
+        }
+    }
+
+    void placeInputMethod() {
+        auto r = ui::UIResponder::currentFirstResponder();
+        auto v = std::dynamic_pointer_cast<ui::UIView>(r);
+        if (!v || !v->window()) return;
+        auto w = v->window();
+        Rect inW = v->convertRectToView(v->bounds(), w.get());
+        GdkRectangle area{static_cast<int>((inW.minX() + w->frame().origin.x) * scale),
+                          static_cast<int>((inW.minY() + w->frame().origin.y) * scale),
+                          static_cast<int>(inW.size.width * scale),
+                          static_cast<int>(inW.size.height * scale)};
+        gtk_im_context_set_cursor_location(im, &area);
+    }
+
+    bool key(GdkEventKey* e) {
+        auto r = ui::UIResponder::currentFirstResponder();
+        if (!takesText(r)) return false;
+        if (e->type == GDK_KEY_PRESS) placeInputMethod();
+        if (gtk_im_context_filter_keypress(im, e)) return true;
+        if (e->type != GDK_KEY_PRESS) return false;
+        switch (e->keyval) {
+            case GDK_KEY_Return:
+            case GDK_KEY_KP_Enter:
+                if (auto field = std::dynamic_pointer_cast<ui::UITextField>(r)) {
+                    field->pressReturnKey();
+                } else if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) {
+                    view->insertText("\n");
+                }
+                return true;
+            case GDK_KEY_BackSpace:
+                if (auto field = std::dynamic_pointer_cast<ui::UITextField>(r)) {
+                    field->deleteBackward();
+                } else if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) {
+                    view->deleteBackward();
+                }
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool refresh() {
+        dirty = false;
+        lastRefresh = monotonicSeconds();
+        placeWebViews(!ui::UIAlertView::visibleAlerts().empty() ||
+                      !ui::UIActionSheet::visibleSheets().empty());
+        std::string error;
+        auto image = ui::UIViewRenderer::renderScreen(scale, &error);
+        if (!image) {
+            log("DesktopWindow: cannot draw the screen: " + error);
+            return false;
+        }
+        if (frame && frame->pixelWidth() == image->pixelWidth() &&
+            frame->pixelHeight() == image->pixelHeight() &&
+            std::memcmp(frame->pixels(), image->pixels(),
+                        static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 4) ==
+                0) {
+            return false;
+        }
+        frame = std::move(image);
+        ++frames;
+        gtk_widget_queue_draw(area);
+        return true;
+    }
+
+    void beforeWait(bool activity, double plannedWait) {
+        dirty |= activity;
+        if (!dirty) return;
+        // Draw when the loop goes idle; a loop that stays busy still shows its progress a few
+        // times a second.
+        if (plannedWait > 0 || monotonicSeconds() - lastRefresh > 0.1) refresh();
+    }
+
+    void paint(cairo_t* cr) {
+        ++paints;
+        if (!frame) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+            return;
+        }
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(frame->pixels())),
+            CAIRO_FORMAT_ARGB32, frame->pixelWidth(), frame->pixelHeight(),
+            frame->pixelWidth() * 4);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_destroy(surface);
+    }
+};
+
+namespace {
+
+// Every input handler may change what the screens show.
+DesktopWindow::Impl& changed(gpointer data) {
+    auto* d = static_cast<DesktopWindow::Impl*>(data);
+    d->dirty = true;
+    return *d;
+}
+
+gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    static_cast<DesktopWindow::Impl*>(data)->paint(cr);
+    return TRUE;
+}
+gboolean onPress(GtkWidget*, GdkEventButton* e, gpointer data) {
+    changed(data).press(e);
+    return TRUE;
+}
+gboolean onRelease(GtkWidget*, GdkEventButton* e, gpointer data) {
+    changed(data).release(e);
+    return TRUE;
+}
+gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+    if (e->state & GDK_BUTTON1_MASK) changed(data).move(e->x, e->y, e->time);
+    return TRUE;
+}
+gboolean onGrabBroken(GtkWidget*, GdkEvent*, gpointer data) {
+    changed(data).cancelTouches();
+    return FALSE;
+}
+gboolean onScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+    changed(data).scroll(e);
+    return TRUE;
+}
+gboolean onKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+    return changed(data).key(e) ? TRUE : FALSE;
+}
+void onCommit(GtkIMContext*, const char* text, gpointer data) { changed(data).commit(text); }
+gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
+    gtk_im_context_focus_in(static_cast<DesktopWindow::Impl*>(data)->im);
+    return FALSE;
+}
+gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
+    gtk_im_context_focus_out(static_cast<DesktopWindow::Impl*>(data)->im);
+    return FALSE;
+}
+void onRealize(GtkWidget* widget, gpointer data) {
+    gtk_im_context_set_client_window(static_cast<DesktopWindow::Impl*>(data)->im,
+                                     gtk_widget_get_window(widget));
+}
+gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
+    // The window stays until the application has gone through its termination.
+    UIApplication::sharedApplication().terminate();
+    return TRUE;
+}
+
+// WebKit's libraries start a thread of their own while they load, before main() runs, so that
+// thread does not block SIGINT and SIGTERM as UIApplicationMain requires, and such a signal
+// would kill the process there without the application's termination. Signals that land on any
+// other thread are handed to the main thread, where UIApplicationMain reads them; one that lands
+// on the main thread while it does not block them ends the process as before.
+void forwardToMainThread(int signal) {
+    pid_t process = ::getpid();
+    if (static_cast<pid_t>(::syscall(SYS_gettid)) != process) {
+        ::syscall(SYS_tgkill, process, process, signal);
+        return;
+    }
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);
+}
+
+void routeTerminationSignalsToMainThread() {
+    struct sigaction forward {};
+    forward.sa_handler = forwardToMainThread;
+    sigemptyset(&forward.sa_mask);
+    forward.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &forward, nullptr);
+    ::sigaction(SIGTERM, &forward, nullptr);
+}
+
+// The album of the picture picker: a file chooser for the picture files the app can read.
+GtkWidget* gChooser = nullptr;
+
+void onPictureChosen(GtkDialog* dialog, gint response, gpointer data) {
+    if (gChooser == GTK_WIDGET(dialog)) gChooser = nullptr;
+    auto* held = static_cast<std::weak_ptr<ui::UIImagePickerController>*>(data);
+    auto picker = held->lock();
+    delete held;
+    std::string path;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            path = name;
+            g_free(name);
+        }
+    }
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    screenMayHaveChanged();
+    if (!picker) return;
+    if (path.empty()) {
+        picker->cancel();
+        return;
+    }
+    std::string error;
+    auto image = graphics::ImageIO::decodeFile(path, 1, &error);
+    if (!image) {
+        log("DesktopWindow: the chosen picture cannot be read: " + error);
+        picker->cancel();
+        return;
+    }
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string url = uri ? uri : "";
+    g_free(uri);
+    picker->pick(image, url);
+}
+
+void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerController>& picker) {
+    if (gChooser) {
+        // One chooser at a time: a second picker is cancelled at once.
+        picker->cancel();
+        return;
+    }
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        "Choose a picture", GTK_WINDOW(parent), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, "Pictures (JPEG, PNG)");
+    for (const char* type : {"image/jpeg", "image/png"})
+        gtk_file_filter_add_mime_type(filter, type);
+    for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.JPG", "*.JPEG", "*.PNG"})
+        gtk_file_filter_add_pattern(filter, pattern);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(onPictureChosen),
+                     new std::weak_ptr<ui::UIImagePickerController>(picker));
+    gChooser = dialog;
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
+bool hasFlag(int argc, char** argv, const char* flag) {
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        if (std::strcmp(argv[i], flag) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void screenMayHaveChanged() {
+    if (gWindow) gWindow->impl_->dirty = true;
+}
+
+DesktopWindow::DesktopWindow() : impl_(std::make_unique<Impl>()) {}
+
+DesktopWindow::~DesktopWindow() {
+    ui::UIWebView::setEngineFactory(nullptr);
+    ui::UIImagePickerController::setChooser(nullptr);
+    RunLoop::main().setEmbedded(nullptr);
+    if (impl_->window) {
+        g_signal_handlers_disconnect_by_data(impl_->area, impl_.get());
+        gtk_widget_destroy(impl_->window);
+    }
+    if (impl_->im) {
+        g_signal_handlers_disconnect_by_data(impl_->im, impl_.get());
+        g_object_unref(impl_->im);
+    }
+    if (gWindow == this) gWindow = nullptr;
+}
+
+bool DesktopWindow::openUnlessHeadless(int argc, char** argv, std::function<void()> headless) {
+    routeTerminationSignalsToMainThread();
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (hasFlag(argc, argv, "--headless") || ((!x || !*x) && (!wayland || !*wayland))) {
+        if (headless) RunLoop::main().post(std::move(headless));
+        return false;
+    }
+    RunLoop::main().post([headless = std::move(headless)] {
+        std::string error;
+        if (open(&error)) return;
+        log("DesktopWindow: running headless: " + error);
+        if (headless) headless();
+    });
+    return true;
+}
+
+DesktopWindow* DesktopWindow::current() { return gWindow; }
+
+DesktopWindow* DesktopWindow::open(std::string* error) {
+    if (gWindow) return gWindow;
+    if (!gtk_init_check(nullptr, nullptr)) {
+        if (error) *error = "no display can be opened";
+        return nullptr;
+    }
+    auto* self = new DesktopWindow();
+    Impl& d = *self->impl_;
+    Rect screen = ui::UIScreen::mainScreen().bounds();
+    d.scale = ui::UIScreen::mainScreen().scale();
+    if (d.scale <= 0) d.scale = 1;
+    d.width = static_cast<int>(std::lround(screen.size.width * d.scale));
+    d.height = static_cast<int>(std::lround(screen.size.height * d.scale));
+
+    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(d.window), "Pelmar");
+    gtk_window_set_resizable(GTK_WINDOW(d.window), FALSE);
+    d.overlay = gtk_overlay_new();
+    d.area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(d.area, d.width, d.height);
+    gtk_widget_set_can_focus(d.area, TRUE);
+    gtk_widget_add_events(d.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
+                                      GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                      GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+    d.webLayer = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(d.overlay), d.area);
+    gtk_overlay_add_overlay(GTK_OVERLAY(d.overlay), d.webLayer);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(d.overlay), d.webLayer, TRUE);
+    gtk_container_add(GTK_CONTAINER(d.window), d.overlay);
+
+    d.im = gtk_im_multicontext_new();
+    // The screens draw no composition text: the input method shows it in its own window.
+    gtk_im_context_set_use_preedit(d.im, FALSE);
+    g_signal_connect(d.im, "commit", G_CALLBACK(onCommit), &d);
+    g_signal_connect(d.area, "draw", G_CALLBACK(onDraw), &d);
+    g_signal_connect(d.area, "button-press-event", G_CALLBACK(onPress), &d);
+    g_signal_connect(d.area, "button-release-event", G_CALLBACK(onRelease), &d);
+    g_signal_connect(d.area, "motion-notify-event", G_CALLBACK(onMotion), &d);
+    g_signal_connect(d.area, "grab-broken-event", G_CALLBACK(onGrabBroken), &d);
+    g_signal_connect(d.area, "scroll-event", G_CALLBACK(onScroll), &d);
+    g_signal_connect(d.area, "key-press-event", G_CALLBACK(onKey), &d);
+    g_signal_connect(d.area, "key-release-event", G_CALLBACK(onKey), &d);
+    g_signal_connect(d.area, "focus-in-event", G_CALLBACK(onFocusIn), &d);
+    g_signal_connect(d.area, "focus-out-event", G_CALLBACK(onFocusOut), &d);
+    g_signal_connect(d.area, "realize", G_CALLBACK(onRealize), &d);
+    g_signal_connect(d.window, "delete-event", G_CALLBACK(onDelete), &d);
+
+    GtkWidget* layer = d.webLayer;
+    double scale = d.scale;
+    ui::UIWebView::setEngineFactory(
+        [layer, scale](ui::UIWebView& view) { return makeWebKitEngine(view, layer, scale); });
+
+    GtkWidget* top = d.window;
+    ui::UIImagePickerController::setChooser(
+        [top](const std::shared_ptr<ui::UIImagePickerController>& picker) {
+            choosePicture(top, picker);
+        });
+
+    d.pump = std::make_unique<GLibPump>(
+        [&d](bool activity, double plannedWait) { d.beforeWait(activity, plannedWait); });
+    RunLoop::main().setEmbedded(d.pump.get());
+    gWindow = self;
+
+    gtk_widget_show_all(d.window);
+    gtk_widget_grab_focus(d.area);
+    d.refresh();
+    return self;
+}
+
+bool DesktopWindow::isChoosingPicture() const {
+    return gChooser && gtk_widget_get_mapped(gChooser);
+}
+
+bool DesktopWindow::answerPictureChooser(const std::string& path) {
+    if (!gChooser) return false;
+    GtkWidget* dialog = gChooser;
+    if (path.empty()) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return true;
+    }
+    // The chooser loads the folder before the file is selected: Open is pressed once it is.
+    g_object_set_data_full(G_OBJECT(dialog), "pelmar-answer", g_strdup(path.c_str()), g_free);
+    auto openWhenSelected = +[](GtkFileChooser* chooser, gpointer) {
+        auto* wanted =
+            static_cast<const char*>(g_object_get_data(G_OBJECT(chooser), "pelmar-answer"));
+        gchar* selected = gtk_file_chooser_get_filename(chooser);
+        bool ready = wanted && selected && std::strcmp(wanted, selected) == 0;
+        g_free(selected);
+        if (!ready) return;
+        g_object_set_data(G_OBJECT(chooser), "pelmar-answer", nullptr);
+        // Not from inside the chooser's own signal: the answer destroys it.
+        g_idle_add(
+            +[](gpointer data) -> gboolean {
+                GtkWidget* dialog = static_cast<GtkWidget*>(data);
+                if (gChooser == dialog)
+                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+                g_object_unref(dialog);
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(chooser));
+    };
+    g_signal_connect(dialog, "selection-changed", G_CALLBACK(openWhenSelected), nullptr);
+    if (!gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), path.c_str())) return false;
+    openWhenSelected(GTK_FILE_CHOOSER(dialog), nullptr);
+    return true;
+}
+
+int DesktopWindow::pixelWidth() const { return impl_->width; }
+int DesktopWindow::pixelHeight() const { return impl_->height; }
+double DesktopWindow::scale() const { return impl_->scale; }
+bool DesktopWindow::refresh() { return impl_->refresh(); }
+std::uint64_t DesktopWindow::frameCount() const { return impl_->frames; }
+std::uint64_t DesktopWindow::paintCount() const { return impl_->paints; }
+
+unsigned long DesktopWindow::nativeWindowId() const {
+    // The top-level window's: asking for the drawing area's own would make it a native window
+    // of its own, stacked over the web views. The drawing area fills the top level from (0, 0).
+    GdkWindow* w = gtk_widget_get_window(impl_->window);
+    if (!w || !GDK_IS_X11_WINDOW(w)) return 0;
+    return GDK_WINDOW_XID(w);
+}
+
+bool DesktopWindow::isShowing() const {
+    return gtk_widget_get_mapped(impl_->area) && impl_->paints > 0;
+}
+
+graphics::ImagePtr DesktopWindow::capture() const {
+    GdkWindow* w = gtk_widget_get_window(impl_->window);
+    if (!w) return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(w, 0, 0, impl_->width, impl_->height);
+    if (!pixbuf) return nullptr;
+    int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* data = gdk_pixbuf_read_pixels(pixbuf);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const guchar* px = data + y * stride + x * channels;
+            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            out[0] = px[0];
+            out[1] = px[1];
+            out[2] = px[2];
+            out[3] = channels == 4 ? px[3] : 255;
+        }
+    }
+    g_object_unref(pixbuf);
+    return graphics::Image::fromRGBA(width, height, rgba.data(), impl_->scale);
+}
+
+}  // namespace platform::window

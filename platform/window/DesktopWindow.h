@@ -1,0 +1,102 @@
+#pragma once
+// DesktopWindow: the phone's screen in a window on a Linux desktop (GTK 3).
+//
+// What it does, once opened on the main thread:
+//   - One loop: GLib's default main context becomes part of the main run loop (its descriptors
+//     and time-outs are polled with ours), so GTK, WebKit and our timers, sockets and posted
+//     tasks all run on the main thread from one poll; nested runs on either side work.
+//   - Drawing: the screen (UIViewRenderer::renderScreen at the device profile's scale, status
+//     bar, alerts and sheets included) is shown pixel for pixel. When the run loop is about to
+//     sleep after doing something, the screen is rendered again and the window redrawn only if
+//     the picture changed; an idle app draws nothing.
+//   - Pointer: press, move and release are touches (began, moved, ended; a broken grab cancels)
+//     delivered to the frontmost window under the pointer through its hit-testing and gesture
+//     recognisers; while an alert or sheet is up, a press on one of its buttons presses it and
+//     any other press is swallowed. A drag that starts on a scroll view's content and goes
+//     past a few points moves the content (the touch under the finger is cancelled) and may
+//     fling it on release, unless a view on the way has gesture recognisers of its own. With
+//     Ctrl held, a drag is a two-finger pinch around the pressed point: dragging right spreads
+//     the fingers, left brings them together.
+//   - Wheel: scrolls the scroll view under the pointer (the nearest enabled one up the tree).
+//   - Keys: text typed, through the input method (GtkIMContext, so Chinese input methods and
+//     Ctrl+Shift+U code points work), goes to the first responder's text; Return acts as the
+//     phone keyboard's return key (a text field's should-return, a newline in a text view) and
+//     Backspace as its delete key. The keyboard itself is the view layer's: its notifications
+//     fire when a text input becomes first responder, as before.
+//   - Web views: every web view built while the window is open gets a WebKitGTK view placed
+//     over its frame (see UIWebView's engine). Pages of local files (downloaded packages) run
+//     no script of their own and cannot read files outside their own folder.
+//   - Picture picking: a picker on the photo library or album opens a file chooser for JPEG and
+//     PNG files; the chosen file is the picked picture, closing the chooser cancels. There is no
+//     camera.
+//   - Closing the window terminates the application.
+//
+// Without a display (or with --headless) none of this happens and the app runs headless; the
+// caller is told, so that it can show what the screens do some other way.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Image.h"
+
+namespace platform::window {
+
+void screenMayHaveChanged();
+
+class DesktopWindow {
+  public:
+    // Decides the backend for the program: unless argv holds "--headless", and when a display
+    // is named in the environment, the window opens as soon as the main run loop runs (so it
+    // starts after UIApplicationMain has set the signal mask its threads must inherit). Returns
+    // whether a window will be tried. Call it from main(), headless or not: it also makes sure
+    // SIGINT and SIGTERM reach UIApplicationMain's termination even when they land on a thread
+    // that a library started before main(). `headless` runs (on the main run loop) when the app
+    // runs without a window: at once when no window is tried, later when the window fails to
+    // open.
+    static bool openUnlessHeadless(int argc, char** argv, std::function<void()> headless = {});
+
+    // Opens the window now (GTK initialised on first use). Null, with the reason, when the
+    // display cannot be opened. One window per process; a second call answers the first.
+    static DesktopWindow* open(std::string* error = nullptr);
+    static DesktopWindow* current();
+
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+    ~DesktopWindow();
+
+    // The drawing area's size in pixels (screen points times the screen's scale).
+    int pixelWidth() const;
+    int pixelHeight() const;
+    double scale() const;
+
+    // Renders the screen now and redraws the window when the picture changed; returns whether
+    // it did. The loop does this by itself; tests and benchmarks call it to measure.
+    bool refresh();
+    // How many times the picture changed and was redrawn; how many times the window painted.
+    std::uint64_t frameCount() const;
+    std::uint64_t paintCount() const;
+
+    // The X window that shows the screen from its top-left corner (0 on other display
+    // servers), for input synthesis in tests, and the pixels the display server shows there now
+    // (web views included).
+    unsigned long nativeWindowId() const;
+    graphics::ImagePtr capture() const;
+    // Whether the window is mapped and has painted at least once.
+    bool isShowing() const;
+    // The picture chooser, for tests: whether one is up, and answering it as a person would,
+    // with a file (false when it cannot be selected) or, with an empty path, Cancel.
+    bool isChoosingPicture() const;
+    bool answerPictureChooser(const std::string& path);
+
+    // The window's state, opaque outside its source file.
+    struct Impl;
+
+  private:
+    friend void screenMayHaveChanged();
+    DesktopWindow();
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::window

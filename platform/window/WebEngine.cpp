@@ -1,0 +1,472 @@
+#include "platform/window/WebEngine.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLError.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace platform::window {
+
+using ui::UIWebView;
+using ui::UIWebViewNavigationType;
+
+namespace {
+
+// Local pages (the packages the app downloads) are never shown from file: addresses. Each
+// package folder is served under its own origin of this scheme by a handler that reads only
+// files inside that folder, and such pages get no script of their own. A page of that origin
+// cannot reach file: addresses either, as WebKit keeps non-local origins away from them.
+constexpr const char* kPackageScheme = "pelmar-package";
+constexpr std::uintmax_t kMaxPackageFile = 64u << 20;
+
+std::map<int, std::filesystem::path>& packageRoots() {
+    static std::map<int, std::filesystem::path> roots;
+    return roots;
+}
+
+int packageIdFor(const std::filesystem::path& root) {
+    for (const auto& [id, path] : packageRoots()) {
+        if (path == root) return id;
+    }
+    int id = static_cast<int>(packageRoots().size()) + 1;
+    packageRoots()[id] = root;
+    return id;
+}
+
+std::optional<std::filesystem::path> fileOf(const std::string& url) {
+    if (url.rfind("file:", 0) != 0) return std::nullopt;
+    gchar* name = g_filename_from_uri(url.c_str(), nullptr, nullptr);
+    if (!name) return std::nullopt;
+    std::filesystem::path p(name);
+    g_free(name);
+    return p.lexically_normal();
+}
+
+// The package address of a local file: its folder becomes the package.
+std::string packageURL(const std::filesystem::path& file) {
+    int id = packageIdFor(file.parent_path());
+    gchar* escaped = g_uri_escape_string(file.filename().c_str(), nullptr, FALSE);
+    std::string url = std::string(kPackageScheme) + "://" + std::to_string(id) + "/" + escaped;
+    g_free(escaped);
+    return url;
+}
+
+struct PackageAddress {
+    std::filesystem::path root;
+    std::string relative;  // decoded, without a leading slash
+};
+
+std::optional<PackageAddress> parsePackageURL(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return std::nullopt;
+    std::optional<PackageAddress> out;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    const char* path = g_uri_get_path(uri);  // already decoded
+    if (scheme && std::string(scheme) == kPackageScheme && host && path) {
+        char* end = nullptr;
+        long id = std::strtol(host, &end, 10);
+        auto it = packageRoots().find(static_cast<int>(id));
+        if (end && *end == '\0' && it != packageRoots().end()) {
+            std::string rel = path;
+            while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
+            out = PackageAddress{it->second, rel};
+        }
+    }
+    g_uri_unref(uri);
+    return out;
+}
+
+// The file: address a package address stands for, as the screens know it.
+std::string screenURL(const std::string& url) {
+    auto address = parsePackageURL(url);
+    if (!address) return url;
+    gchar* file = g_filename_to_uri((address->root / address->relative).c_str(), nullptr, nullptr);
+    if (!file) return url;
+    std::string out = file;
+    g_free(file);
+    return out;
+}
+
+// The file a package address may read: inside its folder after every link is followed.
+std::optional<std::filesystem::path> packageFile(const PackageAddress& address) {
+    std::error_code ec;
+    if (address.relative.find('\0') != std::string::npos) return std::nullopt;
+    std::filesystem::path root = std::filesystem::canonical(address.root, ec);
+    if (ec) return std::nullopt;
+    std::filesystem::path file = std::filesystem::canonical(root / address.relative, ec);
+    if (ec || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    auto rel = file.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+    return file;
+}
+
+const char* mimeTypeOf(const std::filesystem::path& file) {
+    static const std::map<std::string, const char*> types = {
+        {".html", "text/html"},     {".htm", "text/html"},         {".css", "text/css"},
+        {".js", "text/javascript"}, {".json", "application/json"}, {".txt", "text/plain"},
+        {".png", "image/png"},      {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},      {".svg", "image/svg+xml"},     {".mp4", "video/mp4"},
+        {".mp3", "audio/mpeg"},     {".xml", "text/xml"},          {".webp", "image/webp"},
+    };
+    std::string ext = file.extension().string();
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto it = types.find(ext);
+    return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+void servePackage(WebKitURISchemeRequest* request, gpointer) {
+    auto address = parsePackageURL(webkit_uri_scheme_request_get_uri(request));
+    std::optional<std::filesystem::path> file;
+    if (address) file = packageFile(*address);
+    std::error_code ec;
+    std::uintmax_t size = file ? std::filesystem::file_size(*file, ec) : 0;
+    std::string data;
+    if (file && !ec && size <= kMaxPackageFile) {
+        std::ifstream in(*file, std::ios::binary);
+        data.resize(static_cast<std::size_t>(size));
+        if (!in.read(data.data(), static_cast<std::streamsize>(size))) file.reset();
+    } else {
+        file.reset();
+    }
+    if (!file) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not in the package");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GBytes* bytes = g_bytes_new(data.data(), data.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(data.size()),
+                                     mimeTypeOf(*file));
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+WebKitWebContext* sharedContext() {
+    static WebKitWebContext* context = [] {
+        // Website data lives only as long as the process, as the app's other caches do
+        // between runs.
+        WebKitWebContext* c = webkit_web_context_new_ephemeral();
+        webkit_web_context_register_uri_scheme(c, kPackageScheme, servePackage, nullptr, nullptr);
+        return c;
+    }();
+    return context;
+}
+
+UIWebViewNavigationType navigationTypeOf(WebKitNavigationType type) {
+    switch (type) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+            return UIWebViewNavigationType::LinkClicked;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+            return UIWebViewNavigationType::FormSubmitted;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+            return UIWebViewNavigationType::BackForward;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+            return UIWebViewNavigationType::Reload;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return UIWebViewNavigationType::FormResubmitted;
+        default:
+            return UIWebViewNavigationType::Other;
+    }
+}
+
+URLError urlErrorOf(const GError* error, const std::string& url) {
+    int code = URLError::kUnknown;
+    if (error->domain == G_RESOLVER_ERROR) {
+        code = URLError::kCannotFindHost;
+    } else if (error->domain == G_TLS_ERROR) {
+        code = URLError::kSecureConnectionFailed;
+    } else if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+            case G_IO_ERROR_CONNECTION_REFUSED:
+                code = URLError::kCannotConnectToHost;
+                break;
+            case G_IO_ERROR_TIMED_OUT:
+                code = URLError::kTimedOut;
+                break;
+            case G_IO_ERROR_HOST_NOT_FOUND:
+                code = URLError::kCannotFindHost;
+                break;
+            case G_IO_ERROR_NOT_FOUND:
+                code = URLError::kUnsupportedURL;
+                break;
+            default:
+                code = URLError::kNetworkConnectionLost;
+                break;
+        }
+    } else if (error->domain == WEBKIT_NETWORK_ERROR) {
+        code = error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL
+                   ? URLError::kUnsupportedURL
+                   : URLError::kCannotConnectToHost;
+    }
+    return URLError::make(code, url, error->message ? error->message : "");
+}
+
+class WebKitEngine;
+std::vector<WebKitEngine*>& engines() {
+    static std::vector<WebKitEngine*> list;
+    return list;
+}
+
+class WebKitEngine final : public ui::UIWebViewEngine {
+  public:
+    WebKitEngine(UIWebView& view, GtkWidget* layer, double scale)
+        : view_(view), layer_(layer), scale_(scale) {
+        web_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(sharedContext()));
+        g_object_ref_sink(web_);
+        webkit_web_view_set_zoom_level(web_, scale_);
+        g_signal_connect(web_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+        g_signal_connect(web_, "load-changed", G_CALLBACK(onLoadChanged), this);
+        g_signal_connect(web_, "load-failed", G_CALLBACK(onLoadFailed), this);
+        gtk_fixed_put(GTK_FIXED(layer_), GTK_WIDGET(web_), 0, 0);
+        gtk_widget_set_no_show_all(GTK_WIDGET(web_), TRUE);
+        engines().push_back(this);
+    }
+
+    ~WebKitEngine() override {
+        std::erase(engines(), this);
+        g_signal_handlers_disconnect_by_data(web_, this);
+        webkit_web_view_stop_loading(web_);
+        gtk_widget_destroy(GTK_WIDGET(web_));
+        g_object_unref(web_);
+    }
+
+    void load(const URLRequest& request, const std::optional<std::string>& html,
+              const std::optional<std::string>& baseURL) override {
+        ownNavigation_ = true;
+        failed_ = false;
+        if (html) {
+            std::optional<std::string> base = baseURL;
+            bool local = false;
+            if (base) {
+                if (auto file = fileOf(*base)) {
+                    base = packageURL(*file);
+                    local = true;
+                }
+            }
+            allowScripts(!local);
+            webkit_web_view_load_html(web_, html->c_str(), base ? base->c_str() : nullptr);
+            return;
+        }
+        std::string url = request.url();
+        bool local = false;
+        if (auto file = fileOf(url)) {
+            url = packageURL(*file);
+            local = true;
+        }
+        allowScripts(!local);
+        WebKitURIRequest* r = webkit_uri_request_new(url.c_str());
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(r)) {
+            for (const auto& [name, value] : request.allHTTPHeaderFields())
+                soup_message_headers_replace(headers, name.c_str(), value.c_str());
+        }
+        webkit_web_view_load_request(web_, r);
+        g_object_unref(r);
+    }
+
+    void stop() override {
+        stopped_ = true;
+        webkit_web_view_stop_loading(web_);
+    }
+
+    std::string evaluate(const std::string& script) override {
+        struct Call {
+            bool done = false;
+            std::string result;
+        };
+        auto* call = new std::shared_ptr<Call>(std::make_shared<Call>());
+        std::shared_ptr<Call> mine = *call;
+        webkit_web_view_evaluate_javascript(
+            web_, script.c_str(), -1, nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* held = static_cast<std::shared_ptr<Call>*>(data);
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+                    WEBKIT_WEB_VIEW(source), result, nullptr);
+                if (value) {
+                    if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+                        gchar* text = jsc_value_to_string(value);
+                        if (text) (*held)->result = text;
+                        g_free(text);
+                    }
+                    g_object_unref(value);
+                }
+                (*held)->done = true;
+                delete held;
+            },
+            call);
+        // The platform answers synchronously: the page runs while we wait, on this loop.
+        RunLoop::main().runUntil([&] { return mine->done; }, 10);
+        return mine->result;
+    }
+
+    void place(bool covered) {
+        GtkWidget* widget = GTK_WIDGET(web_);
+        bool shown = !covered && isOnScreen();
+        if (!shown) {
+            if (gtk_widget_get_visible(widget)) gtk_widget_hide(widget);
+            return;
+        }
+        auto window = view_.window();
+        ui::Rect r = view_.convertRectToView(view_.bounds(), window.get());
+        int x = static_cast<int>(std::lround((r.minX() + window->frame().origin.x) * scale_));
+        int y = static_cast<int>(std::lround((r.minY() + window->frame().origin.y) * scale_));
+        int w = std::max(1, static_cast<int>(std::lround(r.size.width * scale_)));
+        int h = std::max(1, static_cast<int>(std::lround(r.size.height * scale_)));
+        if (x != x_ || y != y_) gtk_fixed_move(GTK_FIXED(layer_), widget, x, y);
+        if (w != w_ || h != h_) gtk_widget_set_size_request(widget, w, h);
+        x_ = x;
+        y_ = y;
+        w_ = w;
+        h_ = h;
+        if (!gtk_widget_get_visible(widget)) gtk_widget_show(widget);
+    }
+
+  private:
+    bool isOnScreen() const {
+        auto window = view_.window();
+        if (!window || window->isHidden()) return false;
+        for (const ui::UIView* v = &view_; v;) {
+            if (v->isHidden() || v->alpha() <= 0.01) return false;
+            auto parent = v->superview();
+            v = parent.get();
+            if (!parent) break;
+        }
+        return true;
+    }
+
+    void allowScripts(bool allowed) {
+        WebKitSettings* settings = webkit_web_view_get_settings(web_);
+        if (webkit_settings_get_enable_javascript_markup(settings) != allowed)
+            webkit_settings_set_enable_javascript_markup(settings, allowed);
+    }
+
+    static gboolean onDecidePolicy(WebKitWebView* web, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data) {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        screenMayHaveChanged();
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        std::string target = webkit_uri_request_get_uri(request);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->ownNavigation_ &&
+            !webkit_navigation_action_is_redirect(action)) {
+            // The load the screen asked for: its delegate has already said yes.
+            self->ownNavigation_ = false;
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        // A file: address can only be reached by the page if it lies in the page's own package.
+        if (auto file = fileOf(target)) {
+            auto current =
+                parsePackageURL(webkit_web_view_get_uri(web) ? webkit_web_view_get_uri(web) : "");
+            bool inside = false;
+            if (current) {
+                auto rel = file->lexically_relative(current->root);
+                inside = !rel.empty() && *rel.begin() != "..";
+            }
+            webkit_policy_decision_ignore(decision);
+            if (inside)
+                self->navigateTo(
+                    target, navigationTypeOf(webkit_navigation_action_get_navigation_type(action)));
+            return TRUE;
+        }
+        URLRequest asked(screenURL(target));
+        if (const char* method = webkit_uri_request_get_http_method(request))
+            asked.setHTTPMethod(method);
+        UIWebViewNavigationType navType =
+            webkit_navigation_action_is_redirect(action)
+                ? UIWebViewNavigationType::Other
+                : navigationTypeOf(webkit_navigation_action_get_navigation_type(action));
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            // The phone has one page per web view: a page that opens a window loads there.
+            webkit_policy_decision_ignore(decision);
+            self->navigateTo(target, navType);
+            return TRUE;
+        }
+        if (!self->view_.engineShouldNavigate(asked, navType)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        self->failed_ = false;
+        self->stopped_ = false;
+        self->allowScripts(!parsePackageURL(target));
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+
+    void navigateTo(const std::string& target, UIWebViewNavigationType type) {
+        URLRequest asked(screenURL(target));
+        if (!view_.engineShouldNavigate(asked, type)) return;
+        load(asked, std::nullopt, std::nullopt);
+    }
+
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* self = static_cast<WebKitEngine*>(data);
+        screenMayHaveChanged();
+        if (event == WEBKIT_LOAD_STARTED) {
+            // Past its first decision, the screen's own load is like any other: a later
+            // navigation, or one of a load that never started, is asked about.
+            self->ownNavigation_ = false;
+            self->stopped_ = false;
+        }
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        if (!self->failed_ && !self->stopped_) self->view_.finishLoad();
+    }
+
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer data) {
+        auto* self = static_cast<WebKitEngine*>(data);
+        screenMayHaveChanged();
+        self->failed_ = true;
+        self->ownNavigation_ = false;
+        // A load replaced by another or stopped by the screen is not a failure of the page now
+        // under way.
+        if (self->stopped_ ||
+            g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+            g_error_matches(error, WEBKIT_POLICY_ERROR,
+                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+            return FALSE;
+        self->view_.failLoad(urlErrorOf(error, screenURL(uri ? uri : "")));
+        return FALSE;
+    }
+
+    UIWebView& view_;
+    GtkWidget* layer_;
+    double scale_;
+    WebKitWebView* web_ = nullptr;
+    bool ownNavigation_ = false;
+    bool failed_ = false;
+    bool stopped_ = false;
+    int x_ = INT_MIN, y_ = INT_MIN, w_ = -1, h_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<ui::UIWebViewEngine> makeWebKitEngine(UIWebView& view, GtkWidget* layer,
+                                                      double scale) {
+    return std::make_unique<WebKitEngine>(view, layer, scale);
+}
+
+void placeWebViews(bool covered) {
+    for (WebKitEngine* engine : engines()) engine->place(covered);
+}
+
+}  // namespace platform::window

@@ -1,0 +1,29 @@
+#pragma once
+// Internal to the desktop window: the WebKitGTK engine behind UIWebView, and the placing of
+// the engines' widgets over their views' frames. GTK types are only forward-declared here.
+
+#include <memory>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace platform::ui {
+class UIWebView;
+class UIWebViewEngine;
+}  // namespace platform::ui
+
+namespace platform::window {
+
+// An engine whose widget lives in `layer` (a GtkFixed over the drawing area, in pixels of
+// `scale` per point).
+std::unique_ptr<ui::UIWebViewEngine> makeWebKitEngine(ui::UIWebView& view, GtkWidget* layer,
+                                                      double scale);
+
+// Moves every engine's widget over its view's frame on the screen and shows it while the view
+// is on screen; `covered` (an alert or sheet is up) hides them all.
+void placeWebViews(bool covered);
+
+// Something the screens see changed outside the run loop's own callbacks (an engine's report,
+// an input event): the window checks its picture when the loop next goes idle.
+void screenMayHaveChanged();
+
+}  // namespace platform::window

@@ -1,0 +1,235 @@
+#include "testing/messaging/StandInPortal.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Strings.h"
+#include "platform/security/Base64.h"
+#include "testing/messaging/StandInUserServer.h"
+
+namespace standin {
+namespace {
+
+constexpr const char* kBase = "/AppPortlet/";
+
+const char* const kMethods[] = {
+    "CheckUpdate",   "ForgotPwd",         "RegMachine",  "GetAppOption", "GetUser",    "ModifyUser",
+    "GetRes",        "GetRoomList",       "Marking",     "UploadPhoto",  "GetRoomLog", "CreateRoom",
+    "ModifyRoom",    "DelRoom",           "GetUserList", "GetChatList",  "AddFriend",  "DelFriend",
+    "SearchFriend",  "GetFriend",         "CheckRoom",   "GetFile",      "Report",     "GetAppInfo",
+    "GetNoticeList", "GetChatMsgHistory", "GetPhoto"};
+
+// name=value pairs of a form body, decoded.
+std::map<std::string, std::string> formOf(const std::string& body) {
+    std::map<std::string, std::string> out;
+    std::size_t start = 0;
+    while (start <= body.size()) {
+        std::size_t end = body.find('&', start);
+        if (end == std::string::npos) end = body.size();
+        const std::string pair = body.substr(start, end - start);
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string::npos)
+            out[pair.substr(0, eq)] =
+                platform::strings::percentDecodeForm(pair.substr(eq + 1)).value_or("");
+        start = end + 1;
+    }
+    return out;
+}
+
+// The parts of a multipart body: name -> content.
+std::vector<std::pair<std::string, std::string>> partsOf(const std::string& contentType,
+                                                         const std::string& body) {
+    std::vector<std::pair<std::string, std::string>> parts;
+    const auto at = contentType.find("boundary=");
+    if (at == std::string::npos) return parts;
+    const std::string boundary = "--" + contentType.substr(at + 9);
+    std::size_t pos = body.find(boundary);
+    while (pos != std::string::npos) {
+        pos += boundary.size();
+        if (body.compare(pos, 2, "--") == 0) break;
+        const std::size_t headEnd = body.find("\r\n\r\n", pos);
+        const std::size_t next = body.find("\r\n" + boundary, pos);
+        if (headEnd == std::string::npos || next == std::string::npos) break;
+        const std::string head = body.substr(pos, headEnd - pos);
+        const auto nameAt = head.find("name=\"");
+        std::string name;
+        if (nameAt != std::string::npos)
+            name = head.substr(nameAt + 6, head.find('"', nameAt + 6) - nameAt - 6);
+        parts.emplace_back(name, body.substr(headEnd + 4, next - headEnd - 4));
+        pos = next + 2;
+    }
+    return parts;
+}
+
+platform::Value messageJSON(const StandInPortal::Message& m, bool history) {
+    const std::string content = platform::Base64::encode(platform::ByteView(m.content));
+    if (history)
+        return platform::Value::dictionary({{"msgID", m.msgID},
+                                            {"senderID", m.senderID},
+                                            {"senderDate", m.date},
+                                            {"msgType", static_cast<int>(m.type)},
+                                            {"msgContent", content}});
+    return platform::Value::dictionary({{"DateTime", m.date},
+                                        {"SenderID", m.senderID},
+                                        {"msgType", static_cast<int>(m.type)},
+                                        {"unionData", content}});
+}
+
+}  // namespace
+
+StandInPortal::StandInPortal(StandInUserServer& users) : users_(users) {
+    for (const char* method : kMethods) {
+        const std::string name = method;
+        server_.route("POST", std::string(kBase) + name,
+                      [this, name](const Request& request) { return serve(name, request); });
+    }
+}
+
+StandInPortal::~StandInPortal() { server_.stop(); }
+
+std::string StandInPortal::baseURL() const { return server_.baseURL() + kBase; }
+
+void StandInPortal::setFriends(const std::string& userID, std::vector<std::string> friends) {
+    std::lock_guard lock(mutex_);
+    friends_[userID] = std::move(friends);
+}
+
+std::vector<std::string> StandInPortal::friendsOf(const std::string& userID) const {
+    std::lock_guard lock(mutex_);
+    auto it = friends_.find(userID);
+    return it == friends_.end() ? std::vector<std::string>{} : it->second;
+}
+
+void StandInPortal::setRooms(std::vector<Room> rooms) {
+    std::lock_guard lock(mutex_);
+    rooms_ = std::move(rooms);
+}
+
+void StandInPortal::setNotices(std::vector<Message> notices) {
+    std::lock_guard lock(mutex_);
+    notices_ = std::move(notices);
+}
+
+void StandInPortal::setHistory(const std::string& targetID, std::vector<Message> messages) {
+    std::lock_guard lock(mutex_);
+    history_[targetID] = std::move(messages);
+}
+
+void StandInPortal::setResource(const std::string& id, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    resources_[id] = std::move(bytes);
+}
+
+void StandInPortal::setAnswer(const std::string& method, std::string body) {
+    std::lock_guard lock(mutex_);
+    answers_[method] = std::move(body);
+}
+
+std::vector<std::string> StandInPortal::uploadedPhotos() const {
+    std::lock_guard lock(mutex_);
+    return photos_;
+}
+
+std::vector<std::pair<std::string, std::string>> StandInPortal::lastFormFields() const {
+    std::lock_guard lock(mutex_);
+    return lastFields_;
+}
+
+std::optional<std::string> StandInPortal::caller(const Request& request) const {
+    const auto key = request.header("UKEY");
+    const auto uid = request.header("UID");
+    if (!key || !uid) return std::nullopt;
+    const auto owner = users_.userOfKey(*key);
+    const auto who = platform::strings::percentDecode(*uid);
+    if (!owner || !who || *owner != *who) return std::nullopt;
+    return owner;
+}
+
+StandInPortal::Reply StandInPortal::serve(const std::string& method, const Request& request) {
+    const bool anonymous =
+        method == "CheckUpdate" || method == "ForgotPwd" || method == "RegMachine";
+    std::optional<std::string> who;
+    if (!anonymous) {
+        who = caller(request);
+        if (!who) return Reply::empty(403);
+    }
+    const auto contentType = request.header("Content-Type").value_or("");
+    const bool multipart = contentType.starts_with("multipart/form-data");
+    const auto form = formOf(request.body);
+    auto field = [&](const std::string& name) {
+        auto it = form.find(name);
+        return it == form.end() ? std::string() : it->second;
+    };
+
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::string, std::string>> parts;
+    if (multipart) {
+        parts = partsOf(contentType, request.body);
+        lastFields_.clear();
+        for (const auto& [name, value] : parts)
+            if (name != "photo") lastFields_.emplace_back(name, value);
+    }
+    if (auto fixed = answers_.find(method); fixed != answers_.end())
+        return Reply::json(fixed->second);
+
+    if (method == "GetUserList") {
+        platform::Value list = platform::Value::array();
+        for (const auto& id : friends_[*who])
+            list.append(platform::Value::dictionary({{"userID", id}}));
+        return Reply::json(platform::Value::dictionary({{"userList", list}}).toJSON());
+    }
+    if (method == "AddFriend" || method == "DelFriend") {
+        auto& mine = friends_[*who];
+        const std::string id = field("FriendID");
+        if (id.empty()) return Reply::empty(400);
+        std::erase(mine, id);
+        if (method == "AddFriend") mine.push_back(id);
+        return Reply::empty(200);
+    }
+    if (method == "GetRoomList") {
+        platform::Value list = platform::Value::array();
+        for (const auto& r : rooms_)
+            list.append(platform::Value::dictionary(
+                {{"roomID", r.id}, {"roomName", r.name}, {"roomInfo", r.info}}));
+        return Reply::json(platform::Value::dictionary({{"roomList", list}}).toJSON());
+    }
+    if (method == "GetNoticeList") {
+        platform::Value list = platform::Value::array();
+        for (const auto& m : notices_) list.append(messageJSON(m, false));
+        return Reply::json(list.toJSON());
+    }
+    if (method == "GetChatMsgHistory") {
+        platform::Value list = platform::Value::array();
+        for (const auto& m : history_[field("ReceiverID")]) list.append(messageJSON(m, true));
+        return Reply::json(platform::Value::dictionary({{"msgList", list}}).toJSON());
+    }
+    if (method == "UploadPhoto") {
+        for (const auto& [name, value] : parts) {
+            if (name != "photo") continue;
+            photos_.push_back(value);
+            return Reply::json(platform::Value::dictionary(
+                                   {{"URL", "GetPhoto?id=" + std::to_string(photos_.size())}})
+                                   .toJSON());
+        }
+        return Reply::empty(400);
+    }
+    if (method == "GetPhoto") {
+        const auto n = platform::Value(request.queryValue("id").value_or("0")).intValue();
+        if (n < 1 || static_cast<std::size_t>(n) > photos_.size()) return Reply::empty(404);
+        return Reply::text(photos_[static_cast<std::size_t>(n - 1)], 200,
+                           "application/octet-stream");
+    }
+    if (method == "GetFile" || method == "GetRes") {
+        auto it = resources_.find(field(method == "GetFile" ? "FileID" : "ResID"));
+        if (it == resources_.end()) return Reply::empty(404);
+        return Reply::text(it->second, 200, "application/octet-stream");
+    }
+    if (method == "ModifyUser") {
+        std::string head = field("HeadValue");
+        for (const auto& [name, value] : parts)
+            if (name == "HeadValue") head = value;
+        return Reply::json(platform::Value::dictionary({{"HeadValue", head}}).toJSON());
+    }
+    return Reply::json("{}");
+}
+
+}  // namespace standin

@@ -1,0 +1,88 @@
+#pragma once
+// StandInPortal: the messaging service's HTTP portal on loopback, under "/AppPortlet/". Every
+// method but CheckUpdate, ForgotPwd and RegMachine checks the identity headers: "UKEY" must be
+// a user key the user server accepts and "UID" (percent-decoded) the user it belongs to;
+// otherwise the answer is 403 with no body. Answers are JSON written from the portal's field
+// lists:
+//   GetUserList      {"userList":[{"userID":..}]}: the friends of the caller
+//   AddFriend, DelFriend  change the caller's friends; empty body
+//   GetRoomList      {"roomList":[{"roomID","roomName","roomInfo"}]}
+//   GetNoticeList    [{"DateTime","SenderID","msgType","unionData" (Base64)}]
+//   GetChatMsgHistory {"msgList":[{"msgID","senderID","senderDate","msgType","msgContent"}]}:
+//                    the history set for the ReceiverID, oldest first
+//   UploadPhoto      stores the "photo" part; {"URL":"GetPhoto?id=N"}
+//   GetPhoto         the stored photo N (so base + URL downloads it)
+//   GetFile, GetRes  the resource of FileID / ResID, 404 when unknown
+//   ModifyUser       {"HeadValue":..} (the head value sent); records the fields it received
+//   any method       a fixed answer set with setAnswer() takes precedence
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "testing/HttpStandInServer.h"
+
+namespace standin {
+
+class StandInUserServer;
+
+class StandInPortal {
+  public:
+    struct Room {
+        std::int32_t id = 0;
+        std::string name;
+        std::string info;
+    };
+    struct Message {
+        std::int32_t msgID = 0;
+        std::string senderID;
+        std::int32_t date = 0;
+        std::uint8_t type = 0;  // content type
+        platform::Bytes content;
+    };
+
+    explicit StandInPortal(StandInUserServer& users);
+    ~StandInPortal();
+
+    bool isRunning() const { return server_.isRunning(); }
+    // "http://127.0.0.1:<port>/AppPortlet/".
+    std::string baseURL() const;
+    testing::HttpStandInServer& http() { return server_; }
+
+    void setFriends(const std::string& userID, std::vector<std::string> friends);
+    std::vector<std::string> friendsOf(const std::string& userID) const;
+    void setRooms(std::vector<Room> rooms);
+    void setNotices(std::vector<Message> notices);
+    void setHistory(const std::string& targetID, std::vector<Message> messages);
+    void setResource(const std::string& id, std::string bytes);
+    // A fixed answer (status 200, this body) for a method.
+    void setAnswer(const std::string& method, std::string body);
+    std::vector<std::string> uploadedPhotos() const;
+    // The text fields of the last multipart request, in order.
+    std::vector<std::pair<std::string, std::string>> lastFormFields() const;
+
+  private:
+    using Request = testing::HttpStandInServer::Request;
+    using Reply = testing::HttpStandInServer::Reply;
+    Reply serve(const std::string& method, const Request& request);
+    std::optional<std::string> caller(const Request& request) const;
+
+    StandInUserServer& users_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::vector<std::string>> friends_;
+    std::vector<Room> rooms_;
+    std::vector<Message> notices_;
+    std::map<std::string, std::vector<Message>> history_;
+    std::map<std::string, std::string> resources_;
+    std::map<std::string, std::string> answers_;
+    std::vector<std::string> photos_;
+    std::vector<std::pair<std::string, std::string>> lastFields_;
+    testing::HttpStandInServer server_;
+};
+
+}  // namespace standin

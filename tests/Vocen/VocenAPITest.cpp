@@ -1,0 +1,327 @@
+// The kit's public API against the stand-in login server, user server and portal, with the
+// application's listeners registered through it: preconditions and their exceptions, login,
+// sends of text and pictures to a member, a room and a group, portal requests, a media
+// download with progress, and logout.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Vocen/Dispatch/VocenEventDispatcher.h"
+#include "Vocen/Dispatch/VocenGeneralDelegate.h"
+#include "Vocen/Dispatch/VocenGroupDelegate.h"
+#include "Vocen/Dispatch/VocenProgressDelegate.h"
+#include "Vocen/Dispatch/VocenRoomDelegate.h"
+#include "Vocen/Local/VocenMTempData.h"
+#include "Vocen/Network/VocenMChatRoom.h"
+#include "Vocen/Network/VocenMGroup.h"
+#include "Vocen/Network/VocenMHttp.h"
+#include "Vocen/Network/VocenMLogin.h"
+#include "Vocen/Network/VocenMSingleChat.h"
+#include "Vocen/Network/VocenMSystemMsg.h"
+#include "Vocen/VocenAPI.h"
+#include "Vocen/VocenImageObject.h"
+#include "Vocen/VocenMessage.h"
+#include "Vocen/VocenVoiceObject.h"
+#include "VocenSessionFixture.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/graphics/Color.h"
+#include "testing/messaging/StandInPeerClient.h"
+#include "testing/messaging/StandInPortal.h"
+
+namespace vocentest {
+namespace {
+
+using vocen::VocenAPI;
+using vocen::VocenAPIException;
+using vocen::VocenMessage;
+using MessagePtr = std::shared_ptr<VocenMessage>;
+
+const std::string kBobKey = "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0";
+
+class App : public vocen::VocenGeneralDelegate, public vocen::VocenRoomDelegate {
+  public:
+    std::vector<std::string> heard;
+    std::vector<MessagePtr> sent;
+    void onLoginSuccess(bool relogin) override { heard.push_back(relogin ? "relogin" : "login"); }
+    void onLoginFailed(std::int32_t code) override {
+        heard.push_back("failed " + std::to_string(code));
+    }
+    void onLogout(std::int32_t reason) override {
+        heard.push_back("logout " + std::to_string(reason));
+    }
+    void onGetFriendList(const std::optional<std::vector<std::string>>& ids) override {
+        heard.push_back("friends " + std::to_string(ids ? ids->size() : 0));
+    }
+    void onGetRoomList(
+        const std::optional<std::vector<std::shared_ptr<vocen::VocenRoom>>>& r) override {
+        heard.push_back("rooms " + std::to_string(r ? r->size() : 0));
+    }
+    void onGetRes(const MessagePtr&, bool ok) override {
+        heard.push_back(ok ? "res ok" : "res no");
+    }
+    void onEnterRoom(std::int32_t room, bool ok) override {
+        heard.push_back("enter " + std::to_string(room) + (ok ? " ok" : " no"));
+    }
+    void onSendMessage(const MessagePtr& m, bool ok) override {
+        heard.push_back(std::string("sent") + (ok ? "" : " failed"));
+        sent.push_back(m);
+    }
+    bool has(const std::string& what) const {
+        return std::find(heard.begin(), heard.end(), what) != heard.end();
+    }
+};
+
+// The one-to-one and group listener: it tells the same App.
+class Chats : public vocen::VocenGroupDelegate {
+  public:
+    explicit Chats(App& app) : app_(app) {}
+    void onSendMessage(const MessagePtr& m, bool ok) override { app_.onSendMessage(m, ok); }
+
+  private:
+    App& app_;
+};
+
+class Progress : public vocen::VocenProgressDelegate {
+  public:
+    std::vector<float> fractions;
+    void onProgressUpdate(const MessagePtr&, float p) override { fractions.push_back(p); }
+};
+
+platform::graphics::ImagePtr noise(int width, int height) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    std::uint32_t state = 7;
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        rgba[i] = (i % 4 == 3) ? 255 : static_cast<std::uint8_t>(state >> 16);
+    }
+    return platform::graphics::Image::fromRGBA(width, height, rgba.data(), 1.0);
+}
+
+class VocenAPITest : public VocenSessionFixture {
+  protected:
+    void SetUp() override {
+        VocenSessionFixture::SetUp();
+        drive = false;
+        userID = "alice";
+        ASSERT_TRUE(portal.isRunning());
+        loginServer.setPortalURL(portal.baseURL());
+        userServer.setRoom(5);
+        userServer.setGroupMembers("g1", {"alice", "bob"});
+        resetKit();
+    }
+    void TearDown() override {
+        resetKit();
+        VocenSessionFixture::TearDown();
+    }
+    static void resetKit() {
+        VocenAPI::reset();
+        vocen::VocenEventDispatcher::resetDefault();
+        vocen::VocenMHttp::resetDefault();
+        vocen::VocenMChatRoom::resetDefault();
+        vocen::VocenMGroup::resetDefault();
+        vocen::VocenMSingleChat::resetDefault();
+        vocen::VocenMSystemMsg::resetDefault();
+        vocen::VocenMTempData::resetDefault();
+        vocen::VocenMLogin::resetDefault();
+    }
+    void startKit() {
+        VocenAPI::setLoginServer(std::string("127.0.0.1"), loginServer.port());
+        VocenAPI::initWithAppKey(config.appKey);
+        VocenAPI::addGeneralListener(app);
+        VocenAPI::addSingleChatListener(chats);
+        VocenAPI::addRoomListener(app);
+        VocenAPI::addGroupListener(chats);
+    }
+    bool logInAlice() {
+        VocenAPI::loginWithUserID(std::string("alice"));
+        return pumpUntil([&] { return app->has("login"); });
+    }
+    bool waitHeard(const std::string& what) {
+        return pumpUntil([&] { return app->has(what); });
+    }
+
+    standin::StandInPortal portal{userServer};
+    std::shared_ptr<App> app = std::make_shared<App>();
+    std::shared_ptr<Chats> chats = std::make_shared<Chats>(*app);
+};
+
+TEST_F(VocenAPITest, PreconditionsAndTheirExceptions) {
+    try {
+        VocenAPI::loginWithUserID(std::string("alice"));
+        FAIL() << "no key yet";
+    } catch (const VocenAPIException& e) {
+        EXPECT_STREQ(e.name(), "VocenAPIException");
+        EXPECT_EQ(e.reason(), "无效的appKey无效：(null)");
+    }
+    // A listener registered before the key is ignored.
+    VocenAPI::addGeneralListener(app);
+    EXPECT_FALSE(VocenAPI::downloadRes(std::make_shared<VocenMessage>(), "/tmp/x", nullptr));
+    EXPECT_FALSE(VocenAPI::reqFriendList());
+    EXPECT_FALSE(VocenAPI::sendTextToUser(std::string("hi"), std::string("bob")));
+
+    try {
+        VocenAPI::initWithAppKey(std::string(""));
+        FAIL();
+    } catch (const VocenAPIException& e) {
+        EXPECT_EQ(e.reason(), "无效的appKey：");
+    }
+    EXPECT_THROW(VocenAPI::initWithAppKey(std::nullopt), VocenAPIException);
+    VocenAPI::initWithAppKey(config.appKey);
+    try {
+        VocenAPI::initWithAppKey(std::string(""));
+        FAIL();
+    } catch (const VocenAPIException&) {
+    }
+    EXPECT_EQ(VocenAPI::appKey(), config.appKey) << "the earlier key stays";
+    try {
+        VocenAPI::loginWithUserID(std::nullopt);
+        FAIL();
+    } catch (const VocenAPIException& e) {
+        EXPECT_EQ(e.reason(), "无效的userID：(null)");
+    }
+
+    VocenAPI::setLoginServer(std::string("127.0.0.1"), loginServer.port());
+    VocenAPI::loginWithUserID(std::string("alice"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(app->heard.empty()) << "registered before the key: never told";
+    // No recording or playback without the voice classes; no path, no playback at all.
+    EXPECT_FALSE(VocenAPI::startVoiceToUser(std::string("bob"), 9));
+    EXPECT_FALSE(VocenAPI::startPlayVoice(std::string(""), nullptr));
+}
+
+TEST_F(VocenAPITest, LoginSendToAMemberAndLogout) {
+    startKit();
+    ASSERT_TRUE(logInAlice());
+    userServer.acceptUserKey(kBobKey, "bob");
+    standin::StandInPeerClient bob(config);
+    ASSERT_TRUE(bob.logIn(userServer.port(), kBobKey));
+
+    EXPECT_FALSE(VocenAPI::sendTextToUser(std::string("me"), std::string("alice")))
+        << "not to himself";
+    auto message = VocenAPI::sendTextToUser(std::string("hello bob"), std::string("bob"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->type(), VocenMessage::kTypeText);
+    EXPECT_EQ(message->senderID(), "alice");
+    EXPECT_EQ(message->date(), 1'700'000'000);
+    ASSERT_TRUE(waitHeard("sent"));
+    EXPECT_EQ(app->sent.at(0), message);
+    auto delivered = bob.readPacket();
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->command, 15202);
+
+    // A small picture travels whole.
+    auto small = VocenAPI::sendPicToUser(
+        platform::graphics::Image::filled(platform::graphics::Color(), 8, 8), std::string("bob"));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->type(), VocenMessage::kTypeImage);
+    ASSERT_TRUE(small->imageObject()->thumbData());
+    EXPECT_LT(small->imageObject()->thumbData()->size(), VocenAPI::kBigPicture);
+    ASSERT_TRUE(pumpUntil([&] { return app->sent.size() == 2; }));
+
+    // A call from another thread is done on the kit's thread, which it waits for.
+    std::atomic<bool> done{false};
+    MessagePtr fromElsewhere;
+    platform::dispatch::globalQueue()->async([&] {
+        fromElsewhere = VocenAPI::sendTextToUser(std::string("from elsewhere"), std::string("bob"));
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    ASSERT_TRUE(fromElsewhere);
+    ASSERT_TRUE(pumpUntil([&] { return app->sent.size() == 3; }));
+    EXPECT_EQ(app->sent[2], fromElsewhere);
+
+    VocenAPI::logout();
+    EXPECT_NE(vocen::VocenMLogin::sharedInstance()->state(), vocen::VocenMLogin::kLoggedIn);
+    EXPECT_TRUE(pumpUntil([&] { return userServer.count(15004) == 1; }));
+    EXPECT_FALSE(VocenAPI::sendTextToUser(std::string("late"), std::string("bob")));
+    EXPECT_FALSE(VocenAPI::reqNoticeList());
+}
+
+TEST_F(VocenAPITest, ABigPictureIsStoredUploadedThenSentAndDownloadsWithProgress) {
+    startKit();
+    ASSERT_TRUE(logInAlice());
+    auto big = VocenAPI::sendPicInGroup(noise(200, 200), std::string("g1"));
+    ASSERT_TRUE(big) << "returned before its upload ends";
+    EXPECT_EQ(big->type(), VocenMessage::kTypeBigImage);
+    EXPECT_TRUE(big->isRoomMsg());
+    auto picture = big->imageObject();
+    ASSERT_TRUE(picture->resPath());
+    EXPECT_EQ(std::filesystem::path(*picture->resPath()),
+              home.root() / "Documents" / "alice" / "image" / big->uuid());
+    ASSERT_TRUE(picture->thumbData());
+    EXPECT_LE(picture->thumbData()->size(), 4000u);
+    EXPECT_FALSE(picture->resURL());
+    ASSERT_TRUE(waitHeard("sent"));
+    EXPECT_EQ(app->sent.at(0), big);
+    EXPECT_EQ(picture->resURL(), portal.baseURL() + "GetPhoto?id=1");
+    EXPECT_EQ(userServer.count(15402), 1u) << "sent only once uploaded";
+
+    // Download it back with progress.
+    auto progress = std::make_shared<Progress>();
+    const auto savePath = (home.root() / "Documents" / "copy.jpg").string();
+    EXPECT_TRUE(VocenAPI::downloadRes(big, savePath, progress));
+    ASSERT_TRUE(waitHeard("res ok"));
+    EXPECT_EQ(picture->resPath(), savePath);
+    ASSERT_FALSE(progress->fractions.empty());
+    EXPECT_FLOAT_EQ(progress->fractions.back(), 1.0f);
+    EXPECT_EQ(platform::readWholeFile(savePath)->size(),
+              platform::readWholeFile(std::filesystem::path(home.root() / "Documents" / "alice" /
+                                                            "image" / big->uuid()))
+                  ->size());
+
+    auto text = std::make_shared<VocenMessage>();
+    text->setType(VocenMessage::kTypeText);
+    EXPECT_FALSE(VocenAPI::downloadRes(text, savePath, progress));
+    auto voice = std::make_shared<VocenMessage>();
+    voice->setType(VocenMessage::kTypeVoice);
+    voice->setMediaObject(std::make_shared<vocen::VocenVoiceObject>());
+    EXPECT_FALSE(VocenAPI::downloadRes(voice, savePath, nullptr)) << "no resource id: refused";
+}
+
+TEST_F(VocenAPITest, RoomsAndPortalRequestsThroughTheAPI) {
+    startKit();
+    EXPECT_FALSE(VocenAPI::enterRoomWithID(5)) << "logged out";
+    ASSERT_TRUE(logInAlice());
+    EXPECT_FALSE(VocenAPI::leaveRoomWithID(5)) << "never entered";
+    EXPECT_FALSE(VocenAPI::sendTextInRoom(std::string("x"), 5));
+    EXPECT_TRUE(VocenAPI::enterRoomWithID(7)) << "handed on even if the server refuses";
+    ASSERT_TRUE(waitHeard("enter 7 no"));
+    EXPECT_TRUE(VocenAPI::enterRoomWithID(5));
+    ASSERT_TRUE(waitHeard("enter 5 ok"));
+    EXPECT_TRUE(VocenAPI::isRoomEntered(5));
+    auto m = VocenAPI::sendTextInRoom(std::string("hi room"), 5);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->receiverID(), "5");
+    EXPECT_TRUE(m->isRoomMsg());
+    ASSERT_TRUE(waitHeard("sent"));
+    EXPECT_TRUE(VocenAPI::leaveRoomWithID(5));
+    ASSERT_TRUE(pumpUntil([&] { return !VocenAPI::isRoomEntered(5); }));
+
+    portal.setFriends("alice", {"bob", "carol"});
+    portal.setRooms({{5, "Lobby", "all welcome"}});
+    EXPECT_TRUE(VocenAPI::reqFriendList());
+    ASSERT_TRUE(waitHeard("friends 2"));
+    EXPECT_TRUE(VocenAPI::reqRoomListAtPage(1));
+    ASSERT_TRUE(waitHeard("rooms 1"));
+    EXPECT_EQ(VocenAPI::reqHistoryMessagesByTargetID("bob", 1, nullptr, 20), 1);
+}
+
+TEST_F(VocenAPITest, ASecondInitDropsEveryListener) {
+    startKit();
+    VocenAPI::initWithAppKey(config.appKey);
+    VocenAPI::loginWithUserID(std::string("alice"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(app->heard.empty());
+    EXPECT_EQ(vocen::VocenMLogin::sharedInstance()->state(), vocen::VocenMLogin::kLoggedIn);
+}
+
+}  // namespace
+}  // namespace vocentest

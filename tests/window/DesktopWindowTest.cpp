@@ -1,0 +1,577 @@
+// The desktop window under a private virtual X server: what it shows against the headless
+// render, and real pointer, wheel and keyboard input (synthesised in the X server) reaching the
+// screens; web views on WebKitGTK against the stand-in HTTP server and local package pages.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/services/Device.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIPinchGestureRecognizer.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Chrome.h"
+#include "platform/window/DesktopWindow.h"
+#include "testing/HttpStandInServer.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/UiDriver.h"
+#include "testing/VirtualDisplay.h"
+#include "tests/window/XInput.h"
+
+using namespace platform;
+using namespace platform::ui;
+using platform::window::DesktopWindow;
+
+namespace {
+
+// One X server for the process; the window is closed before the server goes.
+class DisplayEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        // Deterministic input: GTK's own input method (Ctrl+Shift+U code points), X11 only,
+        // and WebKit drawing without a GPU.
+        ::setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+        ::setenv("GDK_BACKEND", "x11", 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+        ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        std::string error;
+        started = display.start("1280x1400x24", 20, &error);
+        if (!started) reason = error;
+    }
+    // The test framework never destroys its environments: the server is stopped here.
+    void TearDown() override {
+        delete DesktopWindow::current();
+        display.stop();
+    }
+
+    testing::VirtualDisplay display;
+    bool started = false;
+    std::string reason;
+};
+
+DisplayEnvironment* gDisplay =
+    static_cast<DisplayEnvironment*>(::testing::AddGlobalTestEnvironment(new DisplayEnvironment));
+
+bool waitFor(const std::function<bool()>& condition, double seconds = 20) {
+    return RunLoop::main().runUntil(condition, seconds);
+}
+
+// Pixels of two images that differ (any component), or -1 when their sizes differ.
+long differingPixels(const graphics::Image& a, const graphics::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return -1;
+    long count = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            auto p = a.pixel(x, y), q = b.pixel(x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) ++count;
+        }
+    }
+    return count;
+}
+
+class Rows : public UITableViewDataSource, public UITableViewDelegate {
+  public:
+    void tableViewDidSelectRowAtIndexPath(UITableView&, const NSIndexPath& path) override {
+        selected.push_back(path.row);
+    }
+    std::vector<int> selected;
+    int tableViewNumberOfRowsInSection(UITableView&, int) override { return 200; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+        UITableView& table, const NSIndexPath& path) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("row");
+        if (!cell) cell = UITableViewCell::create(UITableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Row " + std::to_string(path.row));
+        return cell;
+    }
+};
+
+class RecordingWebDelegate : public UIWebViewDelegate {
+  public:
+    bool webViewShouldStartLoadWithRequest(UIWebView&, const URLRequest& request,
+                                           UIWebViewNavigationType type) override {
+        asked.push_back({request.url(), type});
+        return request.url().find("refused") == std::string::npos;
+    }
+    void webViewDidStartLoad(UIWebView&) override { ++started; }
+    void webViewDidFinishLoad(UIWebView&) override { ++finished; }
+    void webViewDidFailLoadWithError(UIWebView&, const URLError& error) override {
+        failures.push_back(error);
+    }
+
+    std::vector<std::pair<std::string, UIWebViewNavigationType>> asked;
+    int started = 0;
+    int finished = 0;
+    std::vector<URLError> failures;
+};
+
+class ReturnCounter : public UITextFieldDelegate {
+  public:
+    bool textFieldShouldReturn(UITextField&) override {
+        ++returns;
+        return true;
+    }
+    int returns = 0;
+};
+
+class AlertRecorder : public UIAlertViewDelegate {
+  public:
+    void alertViewClickedButtonAtIndex(UIAlertView&, int index) override {
+        clicked.push_back(index);
+    }
+    std::vector<int> clicked;
+};
+
+class PickerDelegate : public UIImagePickerControllerDelegate {
+  public:
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        UIImagePickerController&, const UIImagePickerMediaInfo& info) override {
+        picked.push_back(info);
+    }
+    void imagePickerControllerDidCancel(UIImagePickerController&) override { ++cancelled; }
+    std::vector<UIImagePickerMediaInfo> picked;
+    int cancelled = 0;
+};
+
+class DesktopWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(gDisplay->started) << gDisplay->reason;
+        Clock::setManual(1'000'000.0);
+        UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
+        std::string error;
+        window_ = DesktopWindow::open(&error);
+        ASSERT_NE(window_, nullptr) << error;
+        ASSERT_TRUE(waitFor([&] { return window_->isShowing(); }));
+    }
+    void TearDown() override {
+        UIApplication::resetForTesting();
+        Device::setProfile(Value());
+        Clock::setReal();
+    }
+
+    // A window filling the screen with a plain white screen, shown as the app would.
+    std::shared_ptr<UIView> showScreen() {
+        screenWindow_ = UIWindow::create(UIScreen::mainScreen().bounds());
+        controller_ = UIViewController::create();
+        controller_->view()->setBackgroundColor(UIColor::whiteColor());
+        screenWindow_->setRootViewController(controller_);
+        screenWindow_->makeKeyAndVisible();
+        return controller_->view();
+    }
+
+    // A view's centre in the window's pixels.
+    std::pair<int, int> pixelCentre(const UIView& view) {
+        auto w = view.window();
+        Rect r = view.convertRectToView(view.bounds(), w.get());
+        double s = window_->scale();
+        return {static_cast<int>((r.midX() + w->frame().origin.x) * s),
+                static_cast<int>((r.midY() + w->frame().origin.y) * s)};
+    }
+
+    bool shows(const graphics::ImagePtr& expected) {
+        auto shown = window_->capture();
+        return shown && expected && differingPixels(*shown, *expected) == 0;
+    }
+
+    DesktopWindow* window_ = nullptr;
+    std::shared_ptr<UIWindow> screenWindow_;
+    std::shared_ptr<UIViewController> controller_;
+    testing::UiDriver ui_;
+};
+
+TEST_F(DesktopWindowTest, ShowsTheScreenWithTheSamePixelsAsTheHeadlessRender) {
+    auto view = showScreen();
+    auto banner = UIView::create(Rect(0, 0, 320, 44));
+    banner->setBackgroundColor(UIColor(0.21, 0.47, 0.71, 1));
+    view->addSubview(banner);
+    auto title = UILabel::create(Rect(20, 60, 280, 30));
+    title->setText("会员登录 Sign in");
+    view->addSubview(title);
+    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    button->setFrame(Rect(20, 120, 280, 44));
+    button->setTitle("Login", UIControlStateNormal);
+    view->addSubview(button);
+    window_->refresh();
+
+    auto expected = UIViewRenderer::renderScreen(window_->scale());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->pixelWidth(), window_->pixelWidth());
+    EXPECT_EQ(expected->pixelHeight(), window_->pixelHeight());
+    EXPECT_TRUE(waitFor([&] { return shows(expected); }))
+        << "differing pixels: " << differingPixels(*window_->capture(), *expected);
+
+    // An idle app draws nothing more; a change is drawn once.
+    auto frames = window_->frameCount();
+    RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(window_->frameCount(), frames);
+    RunLoop::main().post([&] { banner->setBackgroundColor(UIColor(1, 0, 0, 1)); });
+    ASSERT_TRUE(waitFor([&] { return window_->frameCount() == frames + 1; }));
+    auto changed = UIViewRenderer::renderScreen(window_->scale());
+    EXPECT_TRUE(waitFor([&] { return shows(changed); }));
+}
+
+TEST_F(DesktopWindowTest, AClickOnAButtonRunsItsActionAndAClickElsewhereDoesNot) {
+    auto view = showScreen();
+    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    button->setFrame(Rect(40, 200, 240, 44));
+    button->setTitle("Login", UIControlStateNormal);
+    int pressed = 0;
+    auto owner = std::make_shared<int>(0);
+    button->addTarget(
+        owner, [&](UIControl&) { ++pressed; }, UIControlEventTouchUpInside);
+    view->addSubview(button);
+    window_->refresh();
+
+    auto [bx, by] = pixelCentre(*button);
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), 30, 30));
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), bx, by));
+    ASSERT_TRUE(waitFor([&] { return pressed >= 1; })) << "the click did not reach the button";
+    RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(DesktopWindowTest, TypingIntoATextFieldShowsTheTextChineseAndReturnIncluded) {
+    auto view = showScreen();
+    auto field = std::make_shared<UITextField>(Rect(20, 100, 280, 36));
+    field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    auto returns = std::make_shared<ReturnCounter>();
+    field->setDelegate(returns);
+    view->addSubview(field);
+    int keyboardShown = 0;
+    int observer = 0;
+    NotificationCenter::defaultCenter().addObserver(&observer, UIKeyboardWillShowNotification,
+                                                    nullptr,
+                                                    [&](const Notification&) { ++keyboardShown; });
+    window_->refresh();
+    auto [fx, fy] = pixelCentre(*field);
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), fx, fy));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+    EXPECT_EQ(keyboardShown, 1);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+
+    ASSERT_TRUE(xinput::typeText("abcd"));
+    ASSERT_TRUE(xinput::key("BackSpace"));
+    // U+4F60 through the input method's code point entry.
+    ASSERT_TRUE(xinput::key("u", true, true));
+    ASSERT_TRUE(xinput::typeText("4f60 "));
+    ASSERT_TRUE(waitFor([&] { return field->text() == "abc你"; })) << field->text();
+    EXPECT_TRUE(ui_.isTextVisible("abc你"));
+    ASSERT_TRUE(xinput::key("Return"));
+    ASSERT_TRUE(waitFor([&] { return returns->returns == 1; }));
+    EXPECT_EQ(field->text(), "abc你");
+
+    // What the field shows reaches the window.
+    auto expected = UIViewRenderer::renderScreen(window_->scale());
+    EXPECT_TRUE(waitFor([&] { return shows(expected); }));
+}
+
+TEST_F(DesktopWindowTest, TheWheelScrollsTheListUnderThePointer) {
+    auto view = showScreen();
+    auto table = UITableView::create(Rect(0, 44, 320, 416));
+    auto rows = std::make_shared<Rows>();
+    table->setDataSource(rows);
+    view->addSubview(table);
+    table->reloadData();
+    window_->refresh();
+    ASSERT_TRUE(ui_.isTextVisible("Row 0"));
+
+    auto [tx, ty] = pixelCentre(*table);
+    ASSERT_TRUE(xinput::wheel(window_->nativeWindowId(), tx, ty, 5));
+    ASSERT_TRUE(waitFor([&] { return table->contentOffset().y >= 200; }))
+        << table->contentOffset().y;
+    EXPECT_FALSE(ui_.isTextVisible("Row 0"));
+    ASSERT_TRUE(xinput::wheel(window_->nativeWindowId(), tx, ty, -2));
+    EXPECT_TRUE(waitFor([&] { return table->contentOffset().y <= 120; }))
+        << table->contentOffset().y;
+    // Wheeling outside the list (over the bar above it) leaves it alone.
+    double before = table->contentOffset().y;
+    ASSERT_TRUE(xinput::wheel(window_->nativeWindowId(), tx, 20, 3));
+    RunLoop::main().runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(table->contentOffset().y, before);
+}
+
+TEST_F(DesktopWindowTest, AClickSelectsARowAndADragMovesTheListInstead) {
+    auto view = showScreen();
+    auto table = UITableView::create(Rect(0, 44, 320, 416));
+    auto rows = std::make_shared<Rows>();
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    view->addSubview(table);
+    table->reloadData();
+    window_->refresh();
+    unsigned long id = window_->nativeWindowId();
+    double s = window_->scale();
+
+    // A click on the third row (rows are 44 points high) selects it.
+    auto [tx, ty] = pixelCentre(*table);
+    int rowY = int((44 + 2 * 44 + 22) * s);
+    ASSERT_TRUE(xinput::clickAt(id, tx, rowY));
+    ASSERT_TRUE(waitFor([&] { return !rows->selected.empty(); }));
+    EXPECT_EQ(rows->selected, std::vector<int>{2});
+
+    // A finger drag up by 150 points moves the content by as much and selects nothing.
+    rows->selected.clear();
+    ASSERT_TRUE(xinput::moveTo(id, tx, ty));
+    ASSERT_TRUE(xinput::press(1));
+    for (int step = 1; step <= 5; ++step)
+        ASSERT_TRUE(xinput::moveTo(id, tx, ty - int(30 * step * s)));
+    ASSERT_TRUE(waitFor([&] { return table->isDragging() && table->contentOffset().y >= 149; }))
+        << table->contentOffset().y;
+    ASSERT_TRUE(xinput::release(1));
+    ASSERT_TRUE(waitFor([&] { return !table->isDragging(); }));
+    EXPECT_GE(table->contentOffset().y, 150 - 1);
+    EXPECT_TRUE(rows->selected.empty());
+}
+
+TEST_F(DesktopWindowTest, AControlDragIsATwoFingerPinch) {
+    auto view = showScreen();
+    auto photo = UIView::create(Rect(60, 100, 200, 200));
+    photo->setBackgroundColor(UIColor(0, 0, 1, 1));
+    std::vector<double> scales;
+    auto owner = std::make_shared<int>(0);
+    auto pinch = std::make_shared<UIPinchGestureRecognizer>(owner, [&](UIGestureRecognizer& g) {
+        scales.push_back(static_cast<UIPinchGestureRecognizer&>(g).scale());
+    });
+    photo->addGestureRecognizer(pinch);
+    view->addSubview(photo);
+    window_->refresh();
+
+    auto [px, py] = pixelCentre(*photo);
+    unsigned long id = window_->nativeWindowId();
+    // Control held: fingers 40 points either side; dragging 40 points right doubles the spread.
+    ASSERT_TRUE(xinput::moveTo(id, px, py));
+    ASSERT_TRUE(xinput::keyDown("Control_L"));
+    ASSERT_TRUE(xinput::press(1));
+    double s = window_->scale();
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(xinput::moveTo(id, px + int(10 * step * s), py));
+    ASSERT_TRUE(xinput::release(1));
+    ASSERT_TRUE(xinput::keyUp("Control_L"));
+    ASSERT_TRUE(waitFor([&] { return !scales.empty() && scales.back() > 1.9; }))
+        << (scales.empty() ? 0.0 : scales.back());
+    EXPECT_NEAR(scales.back(), 2.0, 0.05);
+}
+
+TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlertIsTouched) {
+    auto view = showScreen();
+    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    button->setFrame(Rect(0, 0, 320, 480));
+    int behind = 0;
+    auto owner = std::make_shared<int>(0);
+    button->addTarget(
+        owner, [&](UIControl&) { ++behind; }, UIControlEventTouchUpInside);
+    view->addSubview(button);
+    auto recorder = std::make_shared<AlertRecorder>();
+    auto alert = UIAlertView::create(std::string("提示"), std::string("Log out?"), recorder,
+                                     std::string("Cancel"), {"OK"});
+    alert->show();
+    window_->refresh();
+    auto expected = UIViewRenderer::renderScreen(window_->scale());
+    ASSERT_TRUE(waitFor([&] { return shows(expected); }));
+
+    double s = window_->scale();
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), int(20 * s), int(20 * s)));
+    RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(recorder->clicked.empty());
+    EXPECT_EQ(behind, 0);
+    // The OK button where the alert is drawn.
+    auto layout = detail::alertLayout(*alert, UIScreen::mainScreen().bounds());
+    ASSERT_EQ(layout.buttons.size(), 2u);
+    Rect ok = layout.buttons[1];
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), int(ok.midX() * s), int(ok.midY() * s)));
+    ASSERT_TRUE(waitFor([&] { return !recorder->clicked.empty(); }));
+    EXPECT_EQ(recorder->clicked, std::vector<int>{1});
+    EXPECT_EQ(behind, 0);
+    EXPECT_FALSE(ui_.topAlert());
+}
+
+TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNavigation) {
+    testing::HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    using Reply = testing::HttpStandInServer::Reply;
+    server.route("GET", "/page.html",
+                 Reply::text("<html><head><title>Members</title></head><body style='background:#00ff00'>"
+                             "<a id='no' href='/refused.html'>no</a>"
+                             "<a id='yes' href='/next.html'>yes</a></body></html>",
+                             200, "text/html; charset=utf-8"));
+    server.route("GET", "/next.html",
+                 Reply::text("<html><head><title>Next</title></head><body>next</body></html>", 200,
+                             "text/html; charset=utf-8"));
+    server.route("GET", "/refused.html", Reply::text("refused", 200, "text/html"));
+
+    auto view = showScreen();
+    auto web = UIWebView::create(Rect(0, 44, 320, 436));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    web->setDelegate(delegate);
+    view->addSubview(web);
+    ASSERT_NE(web->engine(), nullptr);
+    web->loadRequest(URLRequest(server.url("/page.html")));
+    ASSERT_TRUE(waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
+    ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Members");
+    // The page is shown over the web view's frame, and nowhere else.
+    auto [wx, wy] = pixelCentre(*web);
+    auto pixelAt = [&](int x, int y) {
+        auto shot = window_->capture();
+        return shot ? shot->pixel(x, y) : graphics::Rgba8{};
+    };
+    EXPECT_TRUE(waitFor([&] {
+        auto p = pixelAt(wx, wy);
+        return p.r == 0 && p.g == 255 && p.b == 0;
+    }));
+    auto above = pixelAt(wx, int(20 * window_->scale()));
+    EXPECT_FALSE(above.r == 0 && above.g == 255 && above.b == 0);
+
+    // The page follows a link the delegate refuses: nothing is fetched.
+    web->stringByEvaluatingJavaScriptFromString("document.getElementById('no').click()");
+    ASSERT_TRUE(waitFor([&] { return delegate->asked.size() == 2; }));
+    EXPECT_EQ(delegate->asked[1].first, server.url("/refused.html"));
+    EXPECT_EQ(delegate->asked[1].second, UIWebViewNavigationType::LinkClicked);
+
+    // And one it allows: loaded, finished, the page's script sees the new page.
+    web->stringByEvaluatingJavaScriptFromString("document.getElementById('yes').click()");
+    ASSERT_TRUE(waitFor([&] { return delegate->finished == 2; }));
+    EXPECT_EQ(delegate->asked.back().first, server.url("/next.html"));
+    EXPECT_EQ(delegate->asked.back().second, UIWebViewNavigationType::LinkClicked);
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Next");
+    std::vector<std::string> paths;
+    for (auto& r : server.requests()) paths.push_back(r.path);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/refused.html"), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/next.html"), 1);
+    EXPECT_EQ(delegate->asked[0].second, UIWebViewNavigationType::Other);
+    EXPECT_EQ(delegate->started, 2);
+}
+
+TEST_F(DesktopWindowTest, AWebViewThatCannotReachItsServerReportsTheFailure) {
+    std::string url;
+    {
+        testing::HttpStandInServer gone;
+        url = gone.url("/page.html");
+    }  // nothing listens there any more
+    auto view = showScreen();
+    auto web = UIWebView::create(Rect(0, 44, 320, 436));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    web->setDelegate(delegate);
+    view->addSubview(web);
+    web->loadRequest(URLRequest(url));
+    ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty() || delegate->finished > 0; }));
+    ASSERT_EQ(delegate->failures.size(), 1u);
+    EXPECT_EQ(delegate->finished, 0);
+    EXPECT_EQ(delegate->failures[0].code, URLError::kCannotConnectToHost)
+        << delegate->failures[0].detail;
+    EXPECT_EQ(delegate->failures[0].failingURL, url);
+    EXPECT_FALSE(web->isLoading());
+}
+
+TEST_F(DesktopWindowTest, APackagePageRunsNoScriptAndReadsNothingOutsideItsFolder) {
+    testing_support::TemporaryFolder root;
+    std::string package = root / "course";
+    ASSERT_EQ(::system(("mkdir -p '" + package + "/img'").c_str()), 0);
+    auto dot = graphics::Image::filled(graphics::Color(1, 0, 0, 1), 7, 5);
+    ASSERT_TRUE(graphics::ImageIO::writePNG(*dot, package + "/img/in.png"));
+    ASSERT_TRUE(graphics::ImageIO::writePNG(*dot, root / "secret.png"));
+    // A link inside the package that points out of it.
+    ASSERT_EQ(::symlink((root / "secret.png").c_str(), (package + "/img/link.png").c_str()), 0);
+    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(
+        package + "/index.html",
+        "<html><head><title>Lesson</title>"
+        "<script>document.title = 'script ran';</script></head><body>"
+        "<img id='in' src='img/in.png'><img id='out' src='../secret.png'>"
+        "<img id='escaped' src='..%2fsecret.png'><img id='link' src='img/link.png'>"
+        "<img id='abs' src='file://" +
+            root.path() + "/secret.png'></body></html>"));
+
+    auto view = showScreen();
+    auto web = UIWebView::create(Rect(0, 0, 320, 480));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    web->setDelegate(delegate);
+    view->addSubview(web);
+    web->loadRequest(URLRequest("file://" + package + "/index.html"));
+    ASSERT_TRUE(waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
+    ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
+    EXPECT_EQ(web->request()->url(), "file://" + package + "/index.html");
+
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Lesson");
+    auto width = [&](const std::string& id) {
+        return web->stringByEvaluatingJavaScriptFromString("document.getElementById('" + id +
+                                                           "').naturalWidth");
+    };
+    EXPECT_TRUE(waitFor([&] { return width("in") == "7"; })) << width("in");
+    EXPECT_EQ(width("out"), "0");
+    EXPECT_EQ(width("escaped"), "0");
+    EXPECT_EQ(width("link"), "0");
+    EXPECT_EQ(width("abs"), "0");
+}
+
+TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCamera) {
+    EXPECT_FALSE(
+        UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera));
+    testing_support::TemporaryFolder folder;
+    auto picture = graphics::Image::filled(graphics::Color(0, 0.5, 1, 1), 12, 9);
+    std::string path = folder / "holiday.png";
+    ASSERT_TRUE(graphics::ImageIO::writePNG(*picture, path));
+
+    showScreen();
+    auto delegate = std::make_shared<PickerDelegate>();
+    auto picker = UIImagePickerController::create();
+    picker->setSourceType(UIImagePickerControllerSourceType::PhotoLibrary);
+    picker->setAllowsEditing(true);
+    picker->setDelegate(delegate);
+    controller_->presentViewController(picker, false);
+    RunLoop::main().advance(1);
+
+    // The chooser comes up over the app's window, and the file is chosen in it.
+    ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+    EXPECT_NE(xinput::newestTopLevel(window_->nativeWindowId()), 0u);
+    ASSERT_TRUE(window_->answerPictureChooser(path));
+    ASSERT_TRUE(waitFor([&] { return !delegate->picked.empty() || delegate->cancelled > 0; }));
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    const auto& info = delegate->picked[0];
+    ASSERT_TRUE(info.originalImage);
+    EXPECT_EQ(info.originalImage->pixelWidth(), 12);
+    EXPECT_EQ(info.originalImage->pixelHeight(), 9);
+    EXPECT_EQ(info.editedImage, info.originalImage);
+    EXPECT_EQ(info.referenceURL, "file://" + path);
+}
+
+TEST_F(DesktopWindowTest, ClosingThePictureChooserCancelsThePicker) {
+    showScreen();
+    auto delegate = std::make_shared<PickerDelegate>();
+    auto picker = UIImagePickerController::create();
+    picker->setDelegate(delegate);
+    controller_->presentViewController(picker, false);
+    RunLoop::main().advance(1);
+    ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+    ASSERT_TRUE(window_->answerPictureChooser(""));
+    ASSERT_TRUE(waitFor([&] { return delegate->cancelled == 1; }));
+    EXPECT_TRUE(delegate->picked.empty());
+    EXPECT_FALSE(window_->isChoosingPicture());
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Real input for window tests: events synthesised in the X server (XTest), so they reach the
+// window through the display connection and GTK's own event handling, as a user's would.
+// Coordinates are pixels in the given X window.
+
+#include <string>
+
+namespace xinput {
+
+// Waits until the X server has handled every request sent so far.
+void sync();
+bool moveTo(unsigned long window, int x, int y);
+bool press(unsigned button);
+bool release(unsigned button);
+bool clickAt(unsigned long window, int x, int y);
+// Wheel notches at the point: positive scrolls down (the content moves up), negative up.
+bool wheel(unsigned long window, int x, int y, int notches);
+// Presses and releases one key by keysym name ("a", "Return", "BackSpace"), with Control
+// and/or Shift held.
+bool key(const std::string& keysymName, bool control = false, bool shift = false);
+// The newest mapped top-level window other than `except`, or 0.
+unsigned long newestTopLevel(unsigned long except);
+// Its top-left corner's position inside it, for moving the pointer over it.
+bool windowSize(unsigned long window, int& width, int& height);
+
+bool keyDown(const std::string& keysymName);
+bool keyUp(const std::string& keysymName);
+// Lower-case letters, digits and spaces, one key each.
+bool typeText(const std::string& text);
+
+}  // namespace xinput
