@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     app::ScreenLog screens(app::screenFolderFromArguments(argc, argv), stdout);
     platform::window::DesktopWindow::openUnlessHeadless(argc, argv, [&screens] {
         std::string error;
-        if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s
-", error.c_str());
+        if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
     });
     try {
         return platform::ui::UIApplicationMain(argc, argv,
