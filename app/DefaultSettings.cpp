@@ -80,6 +80,8 @@ Value defaultSettings() {
 
     // Texts shown to members.
     s.set("shareText", "推荐您使用会员应用，下载地址：http://127.0.0.1:8080/download");
+    // The page a WeChat invitation links to.
+    s.set("sharePageURL", "http://127.0.0.1:8080/download");
     s.set("businessLineTitle", "业务资讯");
     s.set("contactName", "会员服务中心");
     s.set("contactPhone", "电话:000-00000000");

@@ -179,6 +179,7 @@ bool UIApplication::launch(const Value& options) {
     state_ = UIApplicationState::Inactive;
     bool ok = true;
     if (auto d = delegate_) ok = d->applicationDidFinishLaunchingWithOptions(*this, options);
+    launched_ = true;
     NotificationCenter::defaultCenter().post(UIApplicationDidFinishLaunchingNotification, this,
                                              options);
     // An application that ended while launching never becomes active.
@@ -289,6 +290,7 @@ void UIApplication::resetForTesting() {
     app.remoteTypes_ = 0;
     app.ignoring_ = 0;
     app.terminated_ = false;
+    app.launched_ = false;
     app.mainLoopRunning_ = false;
 }
 

@@ -154,6 +154,8 @@ class UIApplication : public UIResponder {
     // terminating also ends that loop.
     void terminate();
     bool isTerminated() const { return terminated_; }
+    // Whether launch() has run (its delegate callback included).
+    bool hasLaunched() const { return launched_; }
     void receiveMemoryWarning();
     void receiveRemoteNotification(const Value& userInfo);
     void registerDeviceToken(const Bytes& token);
@@ -203,6 +205,7 @@ class UIApplication : public UIResponder {
     unsigned remoteTypes_ = 0;
     int ignoring_ = 0;
     bool terminated_ = false;
+    bool launched_ = false;
     bool mainLoopRunning_ = false;
 };
 

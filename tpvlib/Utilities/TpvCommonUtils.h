@@ -32,10 +32,36 @@ enum class LineBreakMode;
 }  // namespace graphics
 }  // namespace platform
 
+namespace platform::ui {
+class UINavigationController;
+}
+
 namespace tpvlib {
+
+class TpvWebViewController;
 
 class TpvCommonUtils {
   public:
+    // ---- In-app browser (TpvCommonUtilsWeb.cpp) ----
+    // Each opener makes a TpvWebViewController with its flags (remote or local), gives it the
+    // address and the title, and presents it from the parent inside a new navigation
+    // controller, animated. The home-button flag is not used.
+    using ParentNav = std::shared_ptr<platform::ui::UINavigationController>;
+    static std::shared_ptr<TpvWebViewController> openWebView(
+        const ParentNav& parent, const std::string& title, const std::string& url,
+        bool needCloseButton, bool needNavigation, bool needHomeButton);
+    static std::shared_ptr<TpvWebViewController> openWebView(
+        const ParentNav& parent, const std::string& title, const std::string& url,
+        bool needCloseButton, bool needNavigation, bool blockViewWhenLoading, bool needHomeButton);
+    static std::shared_ptr<TpvWebViewController> openLocalWebView(
+        const ParentNav& parent, const std::string& title, const std::string& path,
+        bool needCloseButton, bool needNavigation, bool needHomeButton);
+    static std::shared_ptr<TpvWebViewController> openLocalWebView(
+        const ParentNav& parent, const std::string& title, const std::string& path,
+        bool needCloseButton, bool needNavigation, bool blockViewWhenLoading, bool needHomeButton);
+    static void presentWebViewController(const std::shared_ptr<TpvWebViewController>& screen,
+                                         const ParentNav& parent);
+
     // User-defaults key of the chosen language code (1 English, 2 Chinese).
     static constexpr const char* kLanguageKey = "SYSTEM_LANGUAGE_LOCAL_KEY";
 

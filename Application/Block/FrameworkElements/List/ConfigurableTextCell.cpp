@@ -126,6 +126,17 @@ void ConfigurableTextCell::drawHeaderCellWithTitle(const std::string& title,
                       cellHeight, false, false);
 }
 
+void ConfigurableTextCell::setDropShadow(bool dropShadow) {
+    dropShadow_ = dropShadow;
+    layer().setShadowOpacity(dropShadow ? 0.5 : 0);
+    layer().setShadowOffset(dropShadow ? Size(0, 1) : Size(0, 0));
+}
+
+void ConfigurableTextCell::setCornerRadius(double radius) {
+    cornerRadius_ = radius;
+    layer().setCornerRadius(radius);
+}
+
 void ConfigurableTextCell::prepareForTableView(const UITableView& tableView, const NSIndexPath&) {
     grouped_ = tableView.style() == UITableViewStyle::Grouped;
 }

@@ -43,6 +43,22 @@ class ConfigurableTextCell : public BaseTextBoardCell {
     const std::optional<platform::ui::UIColor>& gradientStartColor() const { return startColor_; }
     const std::optional<platform::ui::UIColor>& gradientEndColor() const { return endColor_; }
     void setGradientColors(platform::ui::UIColor start, platform::ui::UIColor end);
+    // The grouped-row look the list builders give a new cell: a drop shadow under the row and
+    // rounded corners; the plain builder also clears the row's separator.
+    bool dropShadow() const { return dropShadow_; }
+    void setDropShadow(bool dropShadow);
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius);
+    const std::optional<platform::ui::UIColor>& separatorColor() const { return separatorColor_; }
+    void setSeparatorColor(std::optional<platform::ui::UIColor> color) {
+        separatorColor_ = std::move(color);
+    }
+    // Extra height a row needs for its place in a grouped section; rows here draw their own
+    // background without insets, so none.
+    static double tableViewNeededHeightForIndexPath(const platform::ui::UITableView&,
+                                                    const platform::ui::NSIndexPath&) {
+        return 0;
+    }
 
     const LabelPtr& titleLabel() const { return titleLabel_; }
     const LabelPtr& subTitleLabel() const { return subTitleLabel_; }
@@ -58,6 +74,9 @@ class ConfigurableTextCell : public BaseTextBoardCell {
     LabelPtr subTitleLabel_;
     LabelPtr contentLabel_;
     bool grouped_ = false;
+    bool dropShadow_ = false;
+    double cornerRadius_ = 0;
+    std::optional<platform::ui::UIColor> separatorColor_;
     std::optional<platform::ui::UIColor> startColor_;
     std::optional<platform::ui::UIColor> endColor_;
 };

@@ -1,0 +1,97 @@
+#include "Application/Project/Utils/PushListener.h"
+
+#include <algorithm>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
+
+namespace application {
+
+namespace {
+
+std::optional<std::string> alertOf(const platform::Value& payload) {
+    const platform::Value& alert = payload["aps"]["alert"];
+    if (!alert.isString()) return std::nullopt;
+    return alert.stringValue();
+}
+
+}  // namespace
+
+PushListener& PushListener::defaultListener() {
+    static PushListener* instance = [] {
+        auto* listener = new PushListener();
+        listener->initData();
+        return listener;
+    }();
+    return *instance;
+}
+
+void PushListener::initData() {
+    std::lock_guard lock(mutex_);
+    listeners_.clear();
+}
+
+void PushListener::registerListener(const std::shared_ptr<Listener>& screen) {
+    if (!screen) return;
+    std::lock_guard lock(mutex_);
+    if (std::find(listeners_.begin(), listeners_.end(), screen) == listeners_.end())
+        listeners_.push_back(screen);
+}
+
+void PushListener::unRegisterListener(const std::shared_ptr<Listener>& screen) {
+    std::lock_guard lock(mutex_);
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), screen), listeners_.end());
+}
+
+std::vector<std::shared_ptr<PushListener::Listener>> PushListener::listeners() const {
+    std::lock_guard lock(mutex_);
+    return listeners_;
+}
+
+void PushListener::setListeners(std::vector<std::shared_ptr<Listener>> screens) {
+    std::lock_guard lock(mutex_);
+    listeners_ = std::move(screens);
+}
+
+void PushListener::addObserver() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, kRemoteNotificationName);
+    center.addObserver(this, kRemoteNotificationName, nullptr,
+                       [this](const platform::Notification& n) { receivedRomateNotification(n); });
+}
+
+void PushListener::removeObserver() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this, kRemoteNotificationName);
+}
+
+void PushListener::receivedRomateNotification(const platform::Notification& notification) {
+    const platform::Value& payload = notification.userInfo;
+    const auto alert = alertOf(payload);
+    // Walk a copy: a screen told of news may unregister itself while it is told.
+    const auto screens = listeners();
+    if (screens.empty()) {
+        if (alert) showNotification(payload);
+        return;
+    }
+    if (!alert) return;
+    for (const auto& screen : screens) {
+        if (*alert == kNewServiceMessageAlert) {
+            if (auto service = std::dynamic_pointer_cast<ServiceScreen>(screen)) {
+                service->hasNewMessage();
+                return;
+            }
+        } else if (*alert == kNewOrderAlert) {
+            if (auto orders = std::dynamic_pointer_cast<OrderScreen>(screen)) {
+                orders->hasNewOrder();
+                return;
+            }
+        }
+    }
+}
+
+void PushListener::showNotification(const platform::Value& payload) {
+    if (auto alert = alertOf(payload))
+        tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(*alert, 1, false, [] {});
+}
+
+}  // namespace application

@@ -1,0 +1,389 @@
+// The me area driven as a user would: the me screen's header from the offline database and its
+// rows (personal card, clear cache, version update), the version reply codes against the
+// stand-in server, the update link only ever handed to the opener, the header rebuilt after a
+// profile change, the logouts of both screens; the more screen's rows, red dot, footer and
+// where each row leads; the contact page; the feedback edit screen and its kept values.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppScreenTestEnvironment.h"
+#include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Me/ContactUsViewController.h"
+#include "Application/Project/Controller/Me/EditViewController.h"
+#include "Application/Project/Controller/Me/FeedEdit.h"
+#include "Application/Project/Controller/Me/MeAreaHost.h"
+#include "Application/Project/Controller/Me/MeViewController.h"
+#include "Application/Project/Controller/Me/MoreViewController.h"
+#include "Application/Project/Controller/Me/OmtPersonalInfoCell.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITextField.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/DB/TpvStatement.h"
+
+using namespace platform::ui;
+using namespace application;
+using platform::Value;
+using Reply = testing::HttpStandInServer::Reply;
+using tpvlib::TpvDBConnection;
+
+namespace {
+
+constexpr const char* kUpdateLink =
+    "itms-services://?action=download-manifest&url=https://apps.example.com/pelmar.plist";
+
+// The home container as the me area sees it.
+class Host : public tpvlib::TpvRootViewController, public MeAreaHost {
+  public:
+    using TpvRootViewController::TpvRootViewController;
+    void selectHomepage() override { calls.push_back("selectHomepage"); }
+    void showHomeView() override { calls.push_back("showHomeView"); }
+    void clearAllViewController() override { calls.push_back("clearAllViewController"); }
+    std::vector<std::string> calls;
+};
+
+class LogoutDelegate : public BaseAppDelegate {
+  public:
+    std::shared_ptr<UIWindow> window() const override { return window_; }
+    void logout() override { ++logouts; }
+    std::shared_ptr<UIWindow> window_;
+    int logouts = 0;
+};
+
+// A screen a row leads to, named by what made it.
+class Opened : public tpvlib::TpvRootViewController {
+  public:
+    Opened(std::string what, Context moc)
+        : TpvRootViewController(std::move(moc)), what(std::move(what)) {}
+    std::string what;
+    std::weak_ptr<tpvlib::TpvRootViewController> parent;
+    int height = -1;
+};
+
+class AppMeAreaTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        TpvDBConnection::closeDB();
+        ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
+        platform::Settings::instance().set("appServerBaseURL", server.baseURL());
+        delegate = std::make_shared<LogoutDelegate>();
+        delegate->window_ = window();
+        UIApplication::sharedApplication().setDelegate(delegate);
+        host = std::make_shared<Host>(moc);
+        CommonMethod::getInstance().setNavigationRootViewController(home);
+        CommonMethod::setUpdateOpener([this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        MeAreaScreens::personalCard() = [](auto moc, auto parent, int height) {
+            auto s = std::make_shared<Opened>("personal card", moc);
+            s->parent = parent;
+            s->height = height;
+            return s;
+        };
+        MeAreaScreens::downloadManager() = [](auto moc) {
+            return std::make_shared<Opened>("download manager", moc);
+        };
+        MeAreaScreens::feedback() = [] { return std::make_shared<Opened>("feedback", nullptr); };
+        datastore::UserBaseInfo member;
+        member.userID = 1042;
+        member.chName = "王伟";
+        member.company = "Pelmar Trading";
+        datastore::PelmarDBManager::instance().upinsertUserIntoDB(member, 1);
+        AppManager::instance().setUserId("1042");
+        AppManager::instance().setUpdateURL(std::nullopt);
+        AppManager::instance().setCommon(Value::dictionary({{"userId", "1042"}}));
+    }
+    void TearDown() override {
+        MeAreaScreens::reset();
+        CommonMethod::setUpdateOpener({});
+        CommonMethod::getInstance().setNavigationRootViewController(nullptr);
+        TpvDBConnection::closeDB();
+        AppScreenTest::TearDown();
+    }
+    std::string topOpened() const {
+        auto s = std::dynamic_pointer_cast<Opened>(nav->topViewController());
+        return s ? s->what : "";
+    }
+    void backToList(const std::shared_ptr<UIViewController>& list) {
+        nav->popToViewController(list, false);
+        ui.settle(1);
+    }
+    std::string alertText() const {
+        auto a = ui.topAlert();
+        return a ? a->title().value_or("") + "|" + a->message().value_or("") : "";
+    }
+    static int rows(const std::string& table) {
+        const std::string sql = "select count(*) from " + table;
+        auto statement = TpvDBConnection::statementWithQuery(sql.c_str());
+        if (!statement || statement->step() != tpvlib::TpvStatement::kRow) return -1;
+        return statement->getInt32(0);
+    }
+
+    std::shared_ptr<LogoutDelegate> delegate;
+    std::shared_ptr<Host> host;
+    std::vector<std::string> opened;
+};
+
+TEST_F(AppMeAreaTest, MeScreenShowsTheMemberAndItsRowsLeadWhereTheySay) {
+    auto me = std::make_shared<MeViewController>(moc, host);
+    push(me);
+    for (const char* text :
+         {"王伟", "Pelmar Trading", "清空缓存", "版本更新", "退出登录", "版本 V1.1.9"})
+        EXPECT_TRUE(ui.isTextVisible(text)) << text;
+    EXPECT_EQ(me->tableView->alpha(), 1);
+    EXPECT_EQ(me->emptyMessageView, nullptr);
+    EXPECT_EQ(me->tableView->rectForRowAtIndexPath({0, 0}).size.height, 110);
+    EXPECT_EQ(me->tableView->rectForRowAtIndexPath({1, 1}).size.height, 48);
+
+    ASSERT_TRUE(ui.selectRow(me->tableView, {0, 0}));
+    ui.settle(1);
+    EXPECT_EQ(topOpened(), "personal card");
+    EXPECT_EQ(me->lastSelectedIndexPath, std::optional(NSIndexPath{0, 0}));
+    backToList(me);
+
+    // Clear cache, after the question: the folders emptied, the content tables emptied, the
+    // member's own tables kept.
+    const auto docs = platform::AppHome::documents();
+    std::filesystem::create_directories(docs / "image");
+    std::filesystem::create_directories(docs / "download" / "course");
+    std::ofstream(docs / "image" / "a.jpg") << "jpeg";
+    std::ofstream(docs / "download" / "course" / "b.zip") << "zip";
+    auto insert = TpvDBConnection::statementWithQuery("insert into infoList default values");
+    ASSERT_EQ(insert->step(), tpvlib::TpvStatement::kDone);
+    ASSERT_TRUE(ui.selectRow(me->tableView, {1, 0}));
+    EXPECT_EQ(alertText(), "温馨提示|您确定要清空所有缓存吗？");
+    ASSERT_TRUE(ui.pressAlertButton("确定"));
+    EXPECT_TRUE(std::filesystem::is_empty(docs / "image"));
+    EXPECT_TRUE(std::filesystem::is_empty(docs / "download"));
+    EXPECT_EQ(rows("infoList"), 0);
+    EXPECT_EQ(rows("user"), 1);
+    // Cancelling the question clears nothing.
+    std::ofstream(docs / "image" / "c.jpg") << "jpeg";
+    ASSERT_TRUE(ui.selectRow(me->tableView, {1, 0}));
+    ASSERT_TRUE(ui.pressAlertButton("取消"));
+    EXPECT_FALSE(std::filesystem::is_empty(docs / "image"));
+}
+
+TEST_F(AppMeAreaTest, VersionReplies) {
+    struct Case {
+        const char* reply;
+        const char* prompt;
+        std::vector<std::string> openedOnOK;
+    } cases[] = {
+        {R"({"code":"200","content":{}})", "更新提示|目前已是最新版本!!", {}},
+        {R"({"code":"220","content":{"updateUrl":"itms-services://?action=download-manifest&url=https://apps.example.com/pelmar.plist"}})",
+         "温馨提示|有新版本发布， 需要更新吗？",
+         {kUpdateLink}},
+        {R"({"code":"220","content":{}})", "温馨提示|有新版本发布， 需要更新吗？", {}},
+        {R"({"code":"500","content":{}})", "", {}},
+    };
+    auto me = std::make_shared<MeViewController>(moc, host);
+    push(me);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        AppManager::instance().setUpdateURL(std::nullopt);
+        opened.clear();
+        server.clearRequests();
+        server.route("GET", "/CommonService/version", Reply::json(c.reply));
+        ASSERT_TRUE(ui.selectRow(me->tableView, {1, 1}));
+        ASSERT_TRUE(
+            loop().runUntil([&] { return server.requestCount() == 1 && me->connDic.empty(); }));
+        const auto request = server.requests()[0];
+        const Value envelope =
+            Value::fromJSON(request.queryValue("ReqContent").value_or("")).value_or(Value());
+        EXPECT_TRUE(envelope["special"].isDictionary()) << request.target;
+        EXPECT_EQ(envelope["common"]["userId"].stringValue(), "1042");
+        EXPECT_EQ(alertText(), c.prompt);
+        if (ui.topAlert()) {
+            ASSERT_TRUE(ui.pressAlertButton("确定"));
+        }
+        EXPECT_EQ(opened, c.openedOnOK);
+        ui.settle(1);
+    }
+    // With a link from the login reply, the row opens it without asking the server.
+    AppManager::instance().setUpdateURL(kUpdateLink);
+    opened.clear();
+    server.clearRequests();
+    ASSERT_TRUE(ui.selectRow(me->tableView, {1, 1}));
+    loop().runUntilIdle();
+    EXPECT_EQ(opened, std::vector<std::string>{kUpdateLink});
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(AppMeAreaTest, HeaderRebuiltAfterAProfileChangeAndLogout) {
+    auto me = std::make_shared<MeViewController>(moc, host);
+    push(me);
+    ASSERT_TRUE(ui.isTextVisible("王伟"));
+    datastore::UserBaseInfo member;
+    member.userID = 1042;
+    member.chName = "王小伟";
+    member.company = "Pelmar Trading";
+    datastore::PelmarDBManager::instance().upinsertUserIntoDB(member, 2);
+    // Hidden behind another screen when the profile changes.
+    auto other = std::make_shared<Opened>("other", moc);
+    push(other);
+    platform::NotificationCenter::defaultCenter().post(MeViewController::kChangeUserNotify);
+    EXPECT_TRUE(me->needReLoad);
+    backToList(me);
+    EXPECT_TRUE(ui.isTextVisible("王小伟"));
+    EXPECT_FALSE(me->needReLoad);
+
+    auto& app = AppManager::instance();
+    app.setUsername("wangwei");
+    app.setPasswd("secret");
+    app.setOAUser("ww");
+    app.setOAPswd("oa-secret");
+    ASSERT_TRUE(ui.tapText("退出登录"));
+    EXPECT_EQ(app.passwd(), std::nullopt);
+    EXPECT_EQ(app.username(), std::optional<std::string>("wangwei"));
+    EXPECT_EQ(app.OAUser(), std::optional<std::string>(""));
+    EXPECT_EQ(app.OAPswd(), std::optional<std::string>(""));
+    EXPECT_EQ(delegate->logouts, 1);
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"showHomeView", "clearAllViewController"}));
+}
+
+TEST_F(AppMeAreaTest, MoreScreenRowsDotFooterAndWhereEachLeads) {
+    AppManager::instance().setUpdateURL(kUpdateLink);
+    auto more = std::make_shared<MoreViewController>(moc, host, 411);
+    push(more);
+    const std::vector<std::pair<NSIndexPath, std::string>> rows = {{{0, 0}, "个人资料"},
+                                                                   {{0, 1}, "下载管理"},
+                                                                   {{1, 0}, "清空缓存"},
+                                                                   {{1, 1}, "问题反馈"},
+                                                                   {{1, 2}, "版本更新"}};
+    for (const auto& [path, title] : rows) {
+        auto cell = more->moreTable->cellForRowAtIndexPath(path);
+        ASSERT_NE(cell, nullptr) << title;
+        EXPECT_EQ(cell->textLabel()->text(), title);
+        EXPECT_EQ(cell->frame().size.height, 48);
+        // Only the update row shows the red dot.
+        int dots = 0;
+        for (const auto& v : cell->subviews())
+            if (auto image = std::dynamic_pointer_cast<UIImageView>(v);
+                image && image->frame() == Rect(118, 0, 20, 20))
+                ++dots;
+        EXPECT_EQ(dots, title == "版本更新" ? 1 : 0) << title;
+    }
+    EXPECT_FALSE(ui.isTextVisible("联系我们"));
+    EXPECT_EQ(more->moreTable->frame().origin.x, 10);
+    EXPECT_EQ(more->moreTable->style(), UITableViewStyle::Grouped);
+    more->moreTable->scrollToRowAtIndexPath({1, 2}, UITableViewScrollPosition::Top, false);
+    ui.layout();
+    EXPECT_TRUE(ui.isTextVisible("退出登录"));
+    EXPECT_TRUE(ui.isTextVisible("version:1.1.9"));
+    more->moreTable->setContentOffset({0, 0});
+
+    ASSERT_TRUE(ui.selectRow(more->moreTable, {0, 0}));
+    ui.settle(1);
+    EXPECT_EQ(topOpened(), "personal card");
+    auto card = std::dynamic_pointer_cast<Opened>(nav->topViewController());
+    EXPECT_EQ(card->parent.lock(), host);
+    EXPECT_EQ(card->height, 411);
+    backToList(more);
+    ASSERT_TRUE(ui.selectRow(more->moreTable, {0, 1}));
+    ui.settle(1);
+    EXPECT_EQ(topOpened(), "download manager");
+    backToList(more);
+    ASSERT_TRUE(ui.selectRow(more->moreTable, {1, 0}));
+    EXPECT_EQ(alertText(), "温馨提示|您确定要清空所有缓存吗？");
+    ASSERT_TRUE(ui.pressAlertButton("取消"));
+    ASSERT_TRUE(ui.selectRow(more->moreTable, {1, 1}));
+    ui.settle(1);
+    EXPECT_EQ(topOpened(), "feedback");
+    backToList(more);
+    ASSERT_TRUE(ui.selectRow(more->moreTable, {1, 2}));
+    loop().runUntilIdle();
+    EXPECT_EQ(opened, std::vector<std::string>{kUpdateLink});
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_FALSE(more->moreTable->indexPathForSelectedRow());
+
+    // Logout: the password forgotten, the office login kept, the information home shown.
+    auto& app = AppManager::instance();
+    app.setPasswd("secret");
+    app.setOAUser("ww");
+    more->moreTable->scrollToRowAtIndexPath({1, 2}, UITableViewScrollPosition::Top, false);
+    ASSERT_TRUE(ui.tapText("退出登录"));
+    EXPECT_EQ(app.passwd(), std::nullopt);
+    EXPECT_EQ(app.OAUser(), std::optional<std::string>("ww"));
+    EXPECT_EQ(delegate->logouts, 1);
+    EXPECT_EQ(host->calls, std::vector<std::string>{"selectHomepage"});
+}
+
+TEST_F(AppMeAreaTest, ContactPageShowsTheClientsTextsOneBelowAnother) {
+    platform::Settings::instance().set("contactAddress", "上海市浦东新区世纪大道100号");
+    auto contact = std::make_shared<ContactUsViewController>();
+    push(contact);
+    EXPECT_EQ(contact->title(), "联系我们");
+    std::vector<std::shared_ptr<UIView>> labels;
+    for (const char* key :
+         {"contactName", "contactPhone", "contactAddress", "contactPostcode", "contactSupport"}) {
+        auto label = ui.findByText(platform::Settings::instance().string(key));
+        ASSERT_NE(label, nullptr) << key;
+        labels.push_back(label);
+    }
+    auto addressTitle = ui.findByText("地址:");
+    ASSERT_NE(addressTitle, nullptr);
+    auto bottom = [](const std::shared_ptr<UIView>& v) {
+        return v->frame().origin.y + v->frame().size.height;
+    };
+    EXPECT_EQ(labels[1]->frame().origin.y, bottom(labels[0]) + 5);
+    EXPECT_EQ(addressTitle->frame().origin.y, bottom(labels[1]) + 5);
+    // The address sits beside its title, the postcode below the address, the note 25 lower.
+    EXPECT_EQ(labels[2]->frame().origin.x,
+              addressTitle->frame().origin.x + addressTitle->frame().size.width);
+    EXPECT_EQ(labels[3]->frame().origin.y, bottom(labels[2]) + 5);
+    EXPECT_EQ(labels[4]->frame().origin.y, bottom(labels[3]) + 25);
+}
+
+TEST_F(AppMeAreaTest, EditScreenKeepsTheValueForTheWholeRun) {
+    FeedEdit::shared().setPhone(std::nullopt);
+    FeedEdit::shared().setEmail(std::nullopt);
+    struct Case {
+        bool isPhone;
+        const char* title;
+        std::string typed;
+        bool store;
+    } cases[] = {
+        {true, "电话编辑", "13800000000", true},
+        {false, "邮箱编辑", "ww@example.com", true},
+        {true, "电话编辑", "139", false},  // back without storing
+        {false, "邮箱编辑", "", true},     // an empty edit stores the empty text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto edit = std::make_shared<EditViewController>();
+        edit->isPhone = c.isPhone;
+        push(edit);
+        EXPECT_EQ(edit->title(), c.title);
+        EXPECT_EQ(edit->tf->placeholder(), "请输入");
+        if (!c.typed.empty()) {
+            ASSERT_TRUE(ui.typeText(edit->tf, c.typed));
+        }
+        if (c.store) {
+            ASSERT_TRUE(ui.tapText("OK"));
+        } else {
+            ASSERT_TRUE(ui.tap(edit->navigationItem()->leftBarButtonItem()->customView()));
+        }
+        ui.settle(1);
+        EXPECT_NE(nav->topViewController(), edit);
+    }
+    EXPECT_EQ(FeedEdit::shared().phone(), std::optional<std::string>("13800000000"));
+    EXPECT_EQ(FeedEdit::shared().email(), std::optional<std::string>(""));
+}
+
+}  // namespace
