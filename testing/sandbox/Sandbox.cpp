@@ -7,7 +7,9 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "platform/security/Digest.h"
+#include "testing/FtpStandInServer.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInLoginServer.h"
 #include "testing/messaging/StandInUserServer.h"
 
@@ -124,6 +126,10 @@ struct Sandbox::Impl {
     HttpStandInServer http;
     standin::StandInUserServer userServer{config};
     standin::StandInLoginServer loginServer{config, userServer};
+    // The FTP server of course and news packages, with an empty folder until screens that
+    // download packages bring their sample files.
+    testing_support::TemporaryFolder ftpFolder;
+    std::unique_ptr<FtpStandInServer> ftp;
     mutable std::mutex mutex;
     std::optional<std::string> updateURL;
     int mandatory = -1;
@@ -190,6 +196,9 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     http.route("GET", "/UserService/UserProfile",
                [impl](const HttpStandInServer::Request& r) { return impl->directoryPage(r); });
     http.route("GET", "/chatgroupService/SetUserLoginLicall", jsonReply(envelope("200")));
+    // The error-log collection endpoint takes every upload.
+    http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
+    impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
 }
 
 Sandbox::~Sandbox() = default;
@@ -209,6 +218,10 @@ Value Sandbox::settings() const {
                               {"messagingLoginServer", "127.0.0.1"},
                               {"messagingLoginPort", impl_->loginServer.port()},
                               {"kitBuiltInLoginServer", "127.0.0.1"}});
+}
+
+std::string Sandbox::ftpURL() const {
+    return impl_->ftp && impl_->ftp->isRunning() ? impl_->ftp->url("/") : std::string();
 }
 
 std::string Sandbox::settingsJSON() const { return settings().toJSON(platform::JSONStyle::Pretty); }

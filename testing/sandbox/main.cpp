@@ -2,7 +2,9 @@
 // that point the app at them (a JSON object, then a line "READY"), and serves until SIGINT or
 // SIGTERM. With --settings-out FILE the settings are also written to that file.
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,6 +14,17 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "testing/sandbox/Sandbox.h"
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(stopPipe[1], &byte, 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string settingsOut;
@@ -23,12 +36,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    // Blocked before the servers start their threads, so only the wait below takes them.
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // SIGINT and SIGTERM end the program through a pipe the main thread waits on. The signals
+    // stay unblocked, so the servers' child processes (the FTP server) can be ended too.
+    if (pipe(stopPipe) != 0) return 1;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 
     platform::Settings::instance().registerDefaults(app::defaultSettings());
     testing::Sandbox sandbox;
@@ -49,9 +64,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n", settings.c_str());
     std::printf("Sample member: user name \"%s\", password \"%s\"\n", member.loginName.c_str(),
                 member.password.c_str());
+    const std::string ftp = sandbox.ftpURL();
+    std::printf("FTP server: %s\n", ftp.empty() ? "(could not start)" : ftp.c_str());
     std::printf("READY\n");
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&signals, &received);
+    char byte = 0;
+    while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     return 0;
 }

@@ -96,6 +96,8 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
     EXPECT_NE(sandbox.output().find("\"appServerBaseURL\": \"http://127.0.0.1:"),
               std::string::npos);
     EXPECT_NE(sandbox.output().find("Sample member: user name \"demo\""), std::string::npos);
+    EXPECT_NE(sandbox.output().find("FTP server: ftp://member:stand-in@127.0.0.1:"),
+              std::string::npos);
     ASSERT_TRUE(fs::exists(settings));
 
     // The app home comes from the environment, as for a user without a setting for it.
