@@ -20,6 +20,7 @@
 #include "Application/Project/Utils/DataProvider.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "DataStore/Entity/EntityModel.h"
+#include "Vocen/Network/VocenMHttp.h"
 #include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
@@ -244,6 +245,9 @@ void BaseAppDelegate::prepareMessagingKit() {
                 "kit runs plain");
     }
     vocen::setVocenConfig(std::move(config));
+    // The portal's address until a login answer names another one.
+    const std::string portal = settings.string("kitPortalBaseURL");
+    if (!portal.empty()) vocen::VocenMHttp::setBuiltInServer(portal);
 }
 
 void BaseAppDelegate::startAnalytics() {

@@ -592,19 +592,8 @@ datastore::UserBaseInfo CommonMethod::userBaseInfoWithDictUserProfile(const User
     info.isDelete = profile.isDelete();
     info.isActivation = profile.isActivation();
     info.firstChar = profile.firstChar();
-    const std::vector<UserProperty> groups = UserProfileForms::contactGroups(profile);
-    auto fill = [&](std::size_t group, std::initializer_list<std::optional<std::string>*> fields) {
-        if (group >= groups.size()) return;
-        const std::vector<std::string>& values = groups[group].values();
-        std::size_t i = 0;
-        for (std::optional<std::string>* field : fields) {
-            if (i < values.size()) *field = values[i];
-            ++i;
-        }
-    };
-    fill(0, {&info.portraitName, &info.chName, &info.enName, &info.company, &info.department,
-             &info.position, &info.city, &info.address});
-    fill(1, {&info.phone, &info.weixin, &info.email});
+    info.groups = UserProfileForms::contactGroups(profile);
+    info.parseValueProperties();
     return info;
 }
 
