@@ -108,6 +108,23 @@ Value specialOf(const HttpStandInServer::Request& request) {
     return (*parsed)["special"];
 }
 
+// The sample groups of the chat-group service; every member may chat and read the history.
+HttpStandInServer::Reply groupListReply() {
+    Value list = Value::array();
+    int index = 0;
+    for (const Sandbox::Group& g : Sandbox::sampleGroups())
+        list.append(Value::dictionary({{"groupId", g.groupID},
+                                       {"groupName", g.name},
+                                       {"canChat", 1},
+                                       {"canViewLog", 1},
+                                       {"canQuit", 1},
+                                       {"groupType", 1},
+                                       {"userStatus", 1},
+                                       {"userCount", static_cast<int>(g.members.size())},
+                                       {"displayIndex", ++index}}));
+    return jsonReply(envelope("200", Value::dictionary({{"groupList", list}})));
+}
+
 }  // namespace
 
 const std::vector<Sandbox::Member>& Sandbox::sampleMembers() {
@@ -205,6 +222,8 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     http.route("GET", "/UserService/UserProfile",
                [impl](const HttpStandInServer::Request& r) { return impl->directoryPage(r); });
     http.route("GET", "/chatgroupService/SetUserLoginLicall", jsonReply(envelope("200")));
+    http.route("GET", "/chatgroupService/GetChatGroup",
+               [](const HttpStandInServer::Request&) { return groupListReply(); });
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());

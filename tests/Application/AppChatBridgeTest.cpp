@@ -9,6 +9,7 @@
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/VocenProgressHud.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Utils/CommonMethod.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Model/UserBaseInfo.h"
 #include "Vocen/VocenMessage.h"
@@ -311,6 +312,48 @@ TEST(AppContactRecordTest, PropertyGroupsSpreadOverTheNamedFieldsByPosition) {
     EXPECT_EQ(info.phone, "123");
     EXPECT_EQ(info.weixin, "wx");
     EXPECT_EQ(info.email, "a@b");
+}
+
+TEST(AppContactRecordTest, AProfileGivesItsGroupsAndOnlyTheDictionaryBuilderSpreadsThem) {
+    auto property = [](const char* name, const char* value, int index, int controlType = 1,
+                       platform::Value options = platform::Value::array()) {
+        return platform::Value::dictionary({{"propertyName", name},
+                                            {"propertyValue", value},
+                                            {"controlType", controlType},
+                                            {"displayIndex", index},
+                                            {"isRequired", false},
+                                            {"optionList", options}});
+    };
+    const platform::Value choices = platform::Value::array(
+        {platform::Value::dictionary({{"optionLookupID", 4}, {"optionValue", "上海"}})});
+    const platform::Value param = platform::Value::dictionary(
+        {{"userID", 77},
+         {"isFriend", 1},
+         {"isDelete", 0},
+         {"isActivation", 1},
+         {"initial", "L"},
+         {"propertyGroup",
+          platform::Value::array({platform::Value::dictionary(
+              {{"propertyGroupID", 1},
+               {"propertyList",
+                platform::Value::array({property("portrait", "http://p/77.png", 0),
+                                        property("chName", "李四", 1),
+                                        property("enName", "Si Li", 2),
+                                        property("city", "9", 3, 3, choices)})}})})}});
+    const auto profile = application::CommonMethod::formatUserProfileWithParam(param);
+    const auto plain = application::CommonMethod::userBaseInfoWithUserProfile(profile);
+    EXPECT_EQ(plain.userID, 77);
+    EXPECT_EQ(plain.isFriend, 1);
+    EXPECT_EQ(plain.firstChar, "L");
+    ASSERT_EQ(plain.groups.size(), 1u);
+    // A choice whose value matches no option's id shows as the empty text.
+    EXPECT_EQ(plain.groups[0].values(),
+              (std::vector<std::string>{"http://p/77.png", "李四", "Si Li", ""}));
+    EXPECT_FALSE(plain.chName);
+    const auto spread = application::CommonMethod::userBaseInfoWithDictUserProfile(profile);
+    EXPECT_EQ(spread.chName, "李四");
+    EXPECT_EQ(spread.company, "");
+    EXPECT_FALSE(spread.phone);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "AppScreenTestEnvironment.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
@@ -406,6 +407,28 @@ TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAn
     open->dochat();
     open->dochat();
     EXPECT_EQ(open->msgListView()->frame().size.height, grown);
+}
+
+TEST_F(AppChatScreenTest, TheChatTabListsTheGroupsAndOpensAGroupsChatWithItsHistory) {
+    ASSERT_TRUE(logInToChat());
+    platform::Settings::instance().set("appServerBaseURL", sandbox->appServer().baseURL());
+    auto list = application::CommunicationListViewController::create(moc);
+    push(list);
+    ASSERT_TRUE(waitFor([&] { return list->groups().size() == 2; }));
+    ASSERT_TRUE(ui.findByText("佩尔玛会员群"));
+    ASSERT_TRUE(ui.findByText("东方贸易采购"));
+    EXPECT_EQ(application::AppManager::instance().connectionStatus(), 1);
+
+    ui.tap(ui.findByText("佩尔玛会员群"));
+    ui.layout();
+    auto chat = std::dynamic_pointer_cast<CommunicatChatViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == 3; }));
+    EXPECT_EQ(chat->title(), "佩尔玛会员群");
+
+    // Back on the list, the group shows its last message and no unread count once read.
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] { return ui.findByText("周三下午两点，地点另行通知。") != nullptr; }));
 }
 
 // ---- rows and the displayed list, without servers
