@@ -8,7 +8,6 @@
 
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
-#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "app/DefaultSettings.h"
 #include "app/ScreenLog.h"
 #include "platform/foundation/AppHome.h"
@@ -63,14 +62,7 @@ int main(int argc, char** argv) {
         if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
     });
     try {
-        // The chat tab's screen.
-        application::HomepageContainerViewController::registerContentScreen(
-            application::HomepageContainerViewController::kCommunicationList,
-            [](application::HomepageContainerViewController& container) {
-                auto list = application::CommunicationListViewController::create(container.MOC);
-                list->parentVC = container.sharedAs<tpvlib::TpvRootViewController>();
-                return std::static_pointer_cast<tpvlib::TpvRootViewController>(list);
-            });
+        application::CommunicationListViewController::registerAsChatTab();
         return platform::ui::UIApplicationMain(argc, argv,
                                                std::make_shared<application::BaseAppDelegate>());
     } catch (const std::exception& e) {

@@ -246,6 +246,8 @@ const std::vector<Sandbox::Group>& Sandbox::sampleGroups() {
 void Sandbox::prepareChats() {
     using standin::StandInPortal;
     impl_->loginServer.setPortalURL(impl_->portal.baseURL());
+    // Live messages carry the time they are delivered, so they follow the sample history.
+    impl_->userServer.setDeliveryTime(0);
     for (const Group& g : sampleGroups())
         impl_->userServer.setGroupMembers(std::to_string(g.groupID), g.members);
     auto text = [](std::int32_t id, const char* sender, std::int32_t date, const char* words) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "DataStore/Cache/PelmarDBManager.h"
@@ -43,6 +44,16 @@ void postStatus(int status) {
 std::shared_ptr<CommunicationListViewController> CommunicationListViewController::create(
     Context moc) {
     return std::make_shared<CommunicationListViewController>(std::move(moc));
+}
+
+void CommunicationListViewController::registerAsChatTab() {
+    HomepageContainerViewController::registerContentScreen(
+        HomepageContainerViewController::kCommunicationList,
+        [](HomepageContainerViewController& container) {
+            auto list = create(container.MOC);
+            list->parentVC = container.sharedAs<tpvlib::TpvRootViewController>();
+            return std::static_pointer_cast<tpvlib::TpvRootViewController>(list);
+        });
 }
 
 CommunicationListViewController::CommunicationListViewController(Context moc)

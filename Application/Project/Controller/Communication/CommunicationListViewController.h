@@ -33,6 +33,8 @@ class CommunicationListViewController : public BaseListViewController,
     static constexpr double kRowHeight = 64;
 
     static std::shared_ptr<CommunicationListViewController> create(Context moc);
+    // Makes the home container show this list in its chat tab.
+    static void registerAsChatTab();
     explicit CommunicationListViewController(Context moc);
     ~CommunicationListViewController() override;
 
