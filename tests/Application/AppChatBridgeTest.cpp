@@ -55,7 +55,8 @@ class ChatScreen : public application::iChatConversationListener {
                                std::to_string(type) + " " + id);
     }
     void onSendMessage(const application::ChatMessagePtr& m, bool result) override {
-        heard.events.push_back(name_ + " sent " + m->text().value_or("") + (result ? " ok" : " failed"));
+        heard.events.push_back(name_ + " sent " + m->text().value_or("") +
+                               (result ? " ok" : " failed"));
     }
     void onStartVoice(const application::ChatMessagePtr&) override {
         heard.events.push_back(name_ + " startVoice");
@@ -140,8 +141,8 @@ TEST_F(AppChatBridgeTest, ReceivedMessagesAreStoredWithTheirReadFlagAndReachEach
         const char* text;
         int flag;
     };
-    const Case cases[] = {{0, "a text", 0}, {1, "a picture", 1}, {2, "a big picture", 1},
-                          {3, "a voice", 0}};
+    const Case cases[] = {
+        {0, "a text", 0}, {1, "a picture", 1}, {2, "a big picture", 1}, {3, "a voice", 0}};
     int date = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -159,10 +160,12 @@ TEST_F(AppChatBridgeTest, ReceivedMessagesAreStoredWithTheirReadFlagAndReachEach
               1u);
 }
 
-TEST_F(AppChatBridgeTest, TheGroupDeletedMarkerGoesToListsAndChatsAsADeletionAndAsksForTheGroupsAgain) {
+TEST_F(AppChatBridgeTest,
+       TheGroupDeletedMarkerGoesToListsAndChatsAsADeletionAndAsksForTheGroupsAgain) {
     bridge->registerListener(std::make_shared<GroupList>(heard));
     bridge->registerListener(std::make_shared<ChatScreen>(heard, "chat"));
-    bridge->onReceiveMessage(message(0, 50, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
+    bridge->onReceiveMessage(
+        message(0, 50, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
     EXPECT_EQ(heard.events, (std::vector<std::string>{"list deleted 7", "chat deleted 7"}));
     EXPECT_EQ(readFlags(iChatInstance::GroupDeletedMarker), std::vector<int>{0});
     EXPECT_EQ(posted, std::vector<std::string>{"CommunicationViewControllerRefreshGroup null"});
@@ -171,11 +174,11 @@ TEST_F(AppChatBridgeTest, TheGroupDeletedMarkerGoesToListsAndChatsAsADeletionAnd
     heard.events.clear();
     std::string lower = "eddd8c6120890d04e044005056be1cb0";
     bridge->onReceiveMessage(message(0, 51, "12", "7", lower));
-    bridge->onReceiveMessage(message(1, 52, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
-    EXPECT_EQ(heard.events,
-              (std::vector<std::string>{"list receive 0", "chat receive " + lower, "list receive 1",
-                                        std::string("chat receive ") +
-                                            iChatInstance::GroupDeletedMarker}));
+    bridge->onReceiveMessage(
+        message(1, 52, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
+    EXPECT_EQ(heard.events, (std::vector<std::string>{
+                                "list receive 0", "chat receive " + lower, "list receive 1",
+                                std::string("chat receive ") + iChatInstance::GroupDeletedMarker}));
 }
 
 TEST_F(AppChatBridgeTest, HistoryIsStoredOnceUnreadAndEmptyHistoryIsDropped) {
@@ -193,8 +196,7 @@ TEST_F(AppChatBridgeTest, HistoryIsStoredOnceUnreadAndEmptyHistoryIsDropped) {
     bridge->onGetHistoryMessageList(page, 3, "7");
     EXPECT_EQ(readFlags("live"), std::vector<int>{1});
     EXPECT_EQ(readFlags("lost"), std::vector<int>{0});
-    EXPECT_EQ(heard.events,
-              (std::vector<std::string>{"chat history 2 3 7", "chat history 2 3 7"}));
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"chat history 2 3 7", "chat history 2 3 7"}));
     heard.events.clear();
     bridge->onGetHistoryMessageList(std::vector<std::shared_ptr<VocenMessage>>{}, 3, "7");
     bridge->onGetHistoryMessageList(std::nullopt, 3, "7");
@@ -336,10 +338,9 @@ TEST(AppContactRecordTest, AProfileGivesItsGroupsAndOnlyTheDictionaryBuilderSpre
           platform::Value::array({platform::Value::dictionary(
               {{"propertyGroupID", 1},
                {"propertyList",
-                platform::Value::array({property("portrait", "http://p/77.png", 0),
-                                        property("chName", "李四", 1),
-                                        property("enName", "Si Li", 2),
-                                        property("city", "9", 3, 3, choices)})}})})}});
+                platform::Value::array(
+                    {property("portrait", "http://p/77.png", 0), property("chName", "李四", 1),
+                     property("enName", "Si Li", 2), property("city", "9", 3, 3, choices)})}})})}});
     const auto profile = application::CommonMethod::formatUserProfileWithParam(param);
     const auto plain = application::CommonMethod::userBaseInfoWithUserProfile(profile);
     EXPECT_EQ(plain.userID, 77);

@@ -5,9 +5,9 @@
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "Vocen/VocenMessage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "testing/messaging/StandInPortal.h"
-#include "Vocen/VocenMessage.h"
 
 namespace {
 

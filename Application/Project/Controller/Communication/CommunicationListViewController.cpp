@@ -89,12 +89,12 @@ void CommunicationListViewController::loadListData(std::int32_t triggerType, boo
     BaseListViewController::loadListData(triggerType, forNew);
     reloading = false;
     if (!forNew) return;
-    Value special = Value::dictionary({{"pageNo", 1}, {"groupType", "2"}, {"startTime", ""},
-                                       {"endTime", ""}});
+    Value special =
+        Value::dictionary({{"pageNo", 1}, {"groupType", "2"}, {"startTime", ""}, {"endTime", ""}});
     special.set(ProjectAPI::kApiURLKey, platform::Settings::instance().string("appServerBaseURL"));
     special.set(ProjectAPI::kApiPrefixKey, ProjectAPI::kReqContentPattern);
-    const std::string url = ProjectAPI::getRequestURL(
-        "chatgroupService", "GetChatGroup", AppManager::instance().common(), &special);
+    const std::string url = ProjectAPI::getRequestURL("chatgroupService", "GetChatGroup",
+                                                      AppManager::instance().common(), &special);
     setupAsyncConnectorForUrl(url, datastore::LOAD_CHAT_GROUP_TY)->fetchGets(url);
 }
 
@@ -220,9 +220,9 @@ void CommunicationListViewController::tableViewDidSelectRowAtIndexPath(
     const auto row = static_cast<std::size_t>(indexPath.row);
     if (row >= groups_.size()) return;
     const auto& group = groups_[row];
-    startToChat(group, datastore::PelmarDBManager::instance().getGroupNewMessageCount(
-                           std::to_string(group->groupId()),
-                           AppManager::instance().userId().value_or("")));
+    startToChat(
+        group, datastore::PelmarDBManager::instance().getGroupNewMessageCount(
+                   std::to_string(group->groupId()), AppManager::instance().userId().value_or("")));
 }
 
 }  // namespace application

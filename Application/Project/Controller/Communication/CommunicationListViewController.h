@@ -48,7 +48,9 @@ class CommunicationListViewController : public BaseListViewController,
                      std::int32_t newMessageCount);
 
     void onReceiveMessage(const ChatMessagePtr& message) override;
-    void onDeleteGroupMesssage(const ChatMessagePtr& message) override { onReceiveMessage(message); }
+    void onDeleteGroupMesssage(const ChatMessagePtr& message) override {
+        onReceiveMessage(message);
+    }
 
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,

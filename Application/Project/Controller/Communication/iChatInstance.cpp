@@ -39,8 +39,7 @@ void storeAndPost(int stored, int posted) {
 }
 
 void banner(const char* key) {
-    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(tpvlib::TpvTextPool::textForKey(key), 1,
-                                                     true);
+    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(tpvlib::TpvTextPool::textForKey(key), 1, true);
 }
 
 // What a log line says of a message: its sender, type and the length of its text. The text is
@@ -256,8 +255,7 @@ void iChatInstance::onSendMessage(const std::shared_ptr<vocen::VocenMessage>& me
         if (isGroupDeletedMarker(*message)) {
             platform::NotificationCenter::defaultCenter().post(
                 kDeleteGroupFromOrlanNotification, nullptr,
-                platform::Value::dictionary(
-                    {{"groupId", message->receiverID().value_or("")}}));
+                platform::Value::dictionary({{"groupId", message->receiverID().value_or("")}}));
             return;
         }
     }
