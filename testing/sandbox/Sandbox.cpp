@@ -59,8 +59,8 @@ vocen::VocenConfig messagingConfig() {
 }
 
 Value envelope(const std::string& code, Value content = Value()) {
-    Value reply = Value::dictionary({{"code", code}, {"description", ""},
-                                     {"timestamp", "1767225600000"}});
+    Value reply =
+        Value::dictionary({{"code", code}, {"description", ""}, {"timestamp", "1767225600000"}});
     if (!content.isNull()) reply.set("content", std::move(content));
     return reply;
 }
@@ -81,13 +81,13 @@ Value property(const std::string& name, const std::string& value, int index) {
 // One member in the directory's profile form: the first group holds the card (portrait, names,
 // company, department, position, city, address), the second the contact details.
 Value profileOf(const Sandbox::Member& m) {
-    Value card = Value::array({property("portrait", "", 0), property("chName", m.chName, 1),
-                               property("enName", m.enName, 2), property("company", m.company, 3),
-                               property("department", m.department, 4),
-                               property("position", m.position, 5), property("city", m.city, 6),
-                               property("address", m.address, 7)});
-    Value contact = Value::array({property("phone", m.phone, 0),
-                                  property("weixin", m.weixin, 1), property("email", m.email, 2)});
+    Value card =
+        Value::array({property("portrait", "", 0), property("chName", m.chName, 1),
+                      property("enName", m.enName, 2), property("company", m.company, 3),
+                      property("department", m.department, 4), property("position", m.position, 5),
+                      property("city", m.city, 6), property("address", m.address, 7)});
+    Value contact = Value::array({property("phone", m.phone, 0), property("weixin", m.weixin, 1),
+                                  property("email", m.email, 2)});
     return Value::dictionary(
         {{"userID", m.userID},
          {"isFriend", 0},
@@ -147,8 +147,8 @@ struct Sandbox::Impl {
     vocen::VocenConfig config = messagingConfig();
     HttpStandInServer http;
     standin::StandInUserServer userServer{config};
-    standin::StandInLoginServer loginServer{config, userServer};
     standin::StandInPortal portal{userServer};
+    standin::StandInLoginServer loginServer{config, userServer, portal.baseURL()};
     // The second member, who answers every text he gets, privately or in a group.
     std::atomic<bool> stopAnswering{false};
     std::thread answering;
@@ -202,9 +202,8 @@ struct Sandbox::Impl {
         int page = 1;
         if (special["pageNo"].isNumber()) page = static_cast<int>(special["pageNo"].intValue());
         Value list = Value::array();
-        for (int i = (page - 1) * kPageSize; page >= 1 && i < page * kPageSize &&
-                                             i < static_cast<int>(members.size());
-             ++i)
+        for (int i = (page - 1) * kPageSize;
+             page >= 1 && i < page * kPageSize && i < static_cast<int>(members.size()); ++i)
             list.append(profileOf(members[static_cast<std::size_t>(i)]));
         Value reply = envelope("200", Value::dictionary({{"userList", list}}));
         reply.set("totalPage", total);
@@ -227,6 +226,13 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
+    // The messaging portal: the sample member's friends and two chat rooms.
+    const auto& members = sampleMembers();
+    impl_->portal.setFriends(
+        std::to_string(members[0].userID),
+        {std::to_string(members[1].userID), std::to_string(members[2].userID)});
+    impl_->portal.setRooms(
+        {{1, "会员交流室", "会员们的日常交流"}, {2, "业务合作", "供需信息与合作洽谈"}});
     prepareChats();
 }
 
@@ -245,7 +251,6 @@ const std::vector<Sandbox::Group>& Sandbox::sampleGroups() {
 
 void Sandbox::prepareChats() {
     using standin::StandInPortal;
-    impl_->loginServer.setPortalURL(impl_->portal.baseURL());
     // Live messages carry the time they are delivered, so they follow the sample history.
     impl_->userServer.setDeliveryTime(0);
     for (const Group& g : sampleGroups())
@@ -306,7 +311,7 @@ standin::StandInPortal& Sandbox::portal() { return impl_->portal; }
 
 bool Sandbox::isRunning() const {
     return impl_->http.isRunning() && impl_->loginServer.port() != 0 &&
-           impl_->userServer.port() != 0;
+           impl_->userServer.port() != 0 && impl_->portal.isRunning();
 }
 
 Value Sandbox::settings() const {

@@ -56,8 +56,8 @@ TEST_F(AppStartupTest, TheSampleMemberReachesTheHomeScreenWithAPicturePerScreen)
         EXPECT_GT(fs::file_size(pictures / file), 1000u) << file;
     bool homePicture = false;
     for (const auto& entry : fs::directory_iterator(pictures))
-        homePicture |= entry.path().filename().string().find("HomepageContainer") !=
-                       std::string::npos;
+        homePicture |=
+            entry.path().filename().string().find("HomepageContainer") != std::string::npos;
     EXPECT_TRUE(homePicture);
 }
 

@@ -85,8 +85,9 @@ void iChatInstance::initVocenApi() {
             settings.string("messagingLoginServer"),
             static_cast<std::int32_t>(settings.value("messagingLoginPort").intValue()));
         vocen::VocenAPI::initWithAppKey(settings.string("messagingAppKey"));
-    } catch (const vocen::VocenAPIException&) {
-        // Without a key the kit refuses the login that follows; nothing more to say here.
+    } catch (const vocen::VocenAPIException& e) {
+        // Without a key the kit refuses the login that follows.
+        TPV_LOG("The messaging kit refused its application key: %s", e.what());
     }
 }
 

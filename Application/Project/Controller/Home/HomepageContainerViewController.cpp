@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Me/MeViewController.h"
+#include "Application/Project/Controller/Me/MoreViewController.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -152,7 +154,17 @@ std::shared_ptr<tpvlib::TpvRootViewController> HomepageContainerViewController::
         auto it = makers().find(className);
         if (it != makers().end()) maker = it->second;
     }
-    kept = maker ? maker(*this) : nullptr;
+    if (maker) {
+        kept = maker(*this);
+    } else if (className == kMe) {
+        kept = std::make_shared<MeViewController>(MOC, sharedAs<TpvRootViewController>());
+    } else if (className == kMore) {
+        kept = std::make_shared<MoreViewController>(
+            MOC, sharedAs<TpvRootViewController>(),
+            static_cast<std::int32_t>(view()->frame().size.height - kTabBarHeight));
+    } else {
+        kept = nullptr;
+    }
     return kept;
 }
 

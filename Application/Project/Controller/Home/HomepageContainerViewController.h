@@ -8,8 +8,9 @@
 // status ("notify.network.status").
 //
 // The content screens belong to the feature subsystems, which register how to make them by
-// class name (registerContentScreen). A tab whose screen nobody has registered yet still
-// switches (title, highlight, the content area left empty).
+// class name (registerContentScreen); the me and more screens are made here unless another
+// maker is registered. A tab whose screen nobody has registered yet still switches (title,
+// highlight, the content area left empty).
 //
 // Main thread only; shared-owned (create()).
 
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "Application/Project/Controller/Home/TabDelegate.h"
+#include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
 
 namespace platform {
@@ -39,7 +41,8 @@ class ContentPlayback {
 };
 
 class HomepageContainerViewController : public tpvlib::TpvRootViewController,
-                                        public TabDelegate {
+                                        public TabDelegate,
+                                        public MeAreaHost {
   public:
     static constexpr const char* kCommunicationList = "CommunicationListViewController";
     static constexpr const char* kMe = "MeViewController";
@@ -68,7 +71,7 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
-    void showHomeView() { selectCommunicate(); }
+    void showHomeView() override { selectCommunicate(); }
     void selectHomepage() override;
     void selectEvent() override;
     void selectBizOpp() override;
@@ -85,7 +88,7 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     void removeCurrentView();
     void clearCurrentVC();
     void clearNaviBarItem();
-    void clearAllViewController();
+    void clearAllViewController() override;
     void refreshTabItems();
     void refreshBadges();
     double contentHeight();
