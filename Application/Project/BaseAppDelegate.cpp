@@ -21,6 +21,7 @@
 #include "Application/Project/Utils/DataProvider.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "DataStore/Entity/EntityModel.h"
+#include "Vocen/Network/VocenMHttp.h"
 #include "Vocen/Network/VocenMVoiceTalk.h"
 #include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObjectContext.h"
@@ -263,6 +264,9 @@ void BaseAppDelegate::prepareMessagingKit() {
             "kit runs plain");
     }
     vocen::setVocenConfig(std::move(config));
+    // The portal's address until a login answer names another one.
+    const std::string portal = settings.string("kitPortalBaseURL");
+    if (!portal.empty()) vocen::VocenMHttp::setBuiltInServer(portal);
     vocen::VocenMVoiceTalk::installVoiceServices();
 }
 

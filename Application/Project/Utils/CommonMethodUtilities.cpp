@@ -585,26 +585,20 @@ void CommonMethod::update(const std::optional<std::string>& url) {
 
 // ---- Contact records ----
 
-datastore::UserBaseInfo CommonMethod::userBaseInfoWithDictUserProfile(const UserProfile& profile) {
+datastore::UserBaseInfo CommonMethod::userBaseInfoWithUserProfile(const UserProfile& profile) {
     datastore::UserBaseInfo info;
     info.userID = profile.userID();
     info.isFriend = profile.isFriend();
     info.isDelete = profile.isDelete();
     info.isActivation = profile.isActivation();
     info.firstChar = profile.firstChar();
-    const std::vector<UserProperty> groups = UserProfileForms::contactGroups(profile);
-    auto fill = [&](std::size_t group, std::initializer_list<std::optional<std::string>*> fields) {
-        if (group >= groups.size()) return;
-        const std::vector<std::string>& values = groups[group].values();
-        std::size_t i = 0;
-        for (std::optional<std::string>* field : fields) {
-            if (i < values.size()) *field = values[i];
-            ++i;
-        }
-    };
-    fill(0, {&info.portraitName, &info.chName, &info.enName, &info.company, &info.department,
-             &info.position, &info.city, &info.address});
-    fill(1, {&info.phone, &info.weixin, &info.email});
+    info.groups = UserProfileForms::contactGroups(profile);
+    return info;
+}
+
+datastore::UserBaseInfo CommonMethod::userBaseInfoWithDictUserProfile(const UserProfile& profile) {
+    datastore::UserBaseInfo info = userBaseInfoWithUserProfile(profile);
+    info.parseValueProperties();
     return info;
 }
 
