@@ -222,7 +222,7 @@ HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
     const std::string reqContent = request.queryValue("ReqContent").value_or("{}");
     std::optional<Value> parsed = Value::fromJSON(reqContent);
     const Sandbox::Member* member =
-        parsed ? memberWithId(numberIn((*parsed)["special"]["specifiedUserID"])) : nullptr;
+        parsed ? memberWithId(numberIn((*parsed)["special"]["specifieduserID"])) : nullptr;
     if (!member) member = &Sandbox::sampleMembers().front();
     Value data = Value::dictionary(
         {{"ReqContent", parsed ? *parsed : Value::dictionary()},
@@ -454,7 +454,9 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     routeOffice(http);
     routeMeArea(http);
     routeMarketing(http);
+    // The app asks for the card page with two slashes before WebView; both forms are served.
     http.route("GET", "/WebView/index.html", cardPage);
+    http.route("GET", "//WebView/index.html", cardPage);
     putInformationPackage(impl_->ftpFolder.path());
     impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
     // The messaging portal: the sample member's friends and two chat rooms.

@@ -7,11 +7,32 @@
 #include <sstream>
 
 #include "AppStartupFixture.h"
+#include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
+#include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Me/ChangePWDViewController.h"
+#include "Application/Project/Controller/Me/MeViewController.h"
+#include "Application/Project/Controller/Me/MyInfoViewController.h"
+#include "Application/Project/Controller/OA/OADetailViewController.h"
+#include "Application/Project/Controller/OA/OALoginViewController.h"
 #include "app/ScreenLog.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/uikit/UIWebView.h"
 #include "testing/ScreenShots.h"
 #include "testing/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The page the sandbox serves at that address, as a web view would load it.
+std::string pageAt(const std::string& address) {
+    const auto result =
+        platform::URLConnection::sendSynchronousRequest(platform::URLRequest(address));
+    if (result.error || !result.response || result.response->statusCode() != 200) return "";
+    return std::string(result.data.begin(), result.data.end());
+}
+
+}  // namespace
 
 TEST_F(AppStartupTest, TheSampleMemberReachesTheHomeScreenWithAPicturePerScreen) {
     testing_support::TemporaryFolder folder;
@@ -69,4 +90,83 @@ TEST(AppScreenFolderTest, TheScreensOptionOrTheAppHomeChoosesTheFolder) {
     char* without[] = {arg0, settings, file, nullptr};
     EXPECT_EQ(app::screenFolderFromArguments(5, with), fs::path("/tmp/shots"));
     EXPECT_EQ(app::screenFolderFromArguments(3, without), home.root() / "Screens");
+}
+
+// What a new user reaches in the sandbox after logging in as the sample member: the me tab's
+// header, the personal card and from it the password change, answered by the sandbox; then the
+// office tab's login form and, logged in with the same account, the office portal.
+TEST_F(AppStartupTest, TheSampleMemberReachesThePasswordChangeAndTheOfficePortal) {
+    const auto& member = testing::Sandbox::sampleMembers().front();
+    launch();
+    endSplash();
+    logIn(member.loginName, member.password);
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    auto home = delegate_->homepageContainer();
+    auto nav = delegate_->homepageContainerNav();
+
+    // The me tab: the member's own header.
+    tap(home->tabBar()->tabItemList().at(2));
+    auto me = std::dynamic_pointer_cast<application::MeViewController>(home->currentVC());
+    ASSERT_NE(me, nullptr);
+    driver_.settle(0.5);
+    EXPECT_TRUE(driver_.isTextVisible(member.chName)) << driver_.dumpTree();
+
+    // The header opens the personal card, the sandbox's card page of this member.
+    ASSERT_TRUE(driver_.selectRow(me->tableView, {0, 0}));
+    std::shared_ptr<application::MyInfoViewController> card;
+    ASSERT_TRUE(waitFor([&] {
+        card = std::dynamic_pointer_cast<application::MyInfoViewController>(
+            nav->topViewController());
+        return card && card->wView && card->wView->request().has_value();
+    }));
+    const std::string cardAddress = card->wView->request()->url();
+    EXPECT_EQ(cardAddress.rfind(sandbox_->appServer().baseURL() + "//WebView/index.html?", 0), 0u)
+        << cardAddress;
+    const std::string cardPage = pageAt(cardAddress);
+    EXPECT_NE(cardPage.find(member.chName), std::string::npos) << cardPage;
+    EXPECT_NE(cardPage.find("http://editpwd/?data="), std::string::npos) << cardPage;
+
+    // Its change-password link opens the form; the sandbox takes the member's password.
+    ASSERT_FALSE(card->wView->followLink(platform::URLRequest("http://editpwd/?data=")));
+    std::shared_ptr<application::ChangePWDViewController> change;
+    ASSERT_TRUE(waitFor([&] {
+        change = std::dynamic_pointer_cast<application::ChangePWDViewController>(
+            nav->topViewController());
+        return change != nullptr;
+    }));
+    driver_.settle(0.5);
+    ASSERT_EQ(change->textFields.size(), 3u);
+    const char* texts[] = {member.password.c_str(), "newpass1", "newpass1"};
+    for (std::size_t i = 0; i < 3; ++i) ASSERT_TRUE(driver_.typeText(change->textFields[i], texts[i]));
+    driver_.dismissKeyboard();
+    tap(change->commitButton);
+    ASSERT_TRUE(waitFor([&] { return change->connDic.empty() && !requestsTo("/UserService/password").empty(); }));
+    EXPECT_EQ(driver_.topAlert(), nullptr);
+    // The success banner shows, then the form goes back to the card.
+    driver_.settle(5);
+    EXPECT_EQ(nav->topViewController(), card);
+
+    // Back home, the office tab: the login form, then the portal with the member's session.
+    nav->popToRootViewControllerAnimated(false);
+    driver_.settle(0.5);
+    tap(home->tabBar()->tabItemList().at(1));
+    auto form = std::dynamic_pointer_cast<application::OALoginViewController>(home->currentVC());
+    ASSERT_NE(form, nullptr);
+    driver_.clearText(form->userNameField);
+    driver_.typeText(form->userNameField, member.loginName);
+    driver_.typeText(form->passwordField, member.password);
+    driver_.dismissKeyboard();
+    tap(form->loginButton);
+    std::shared_ptr<application::OADetailViewController> portal;
+    ASSERT_TRUE(waitFor([&] {
+        portal = std::dynamic_pointer_cast<application::OADetailViewController>(home->currentVC());
+        return portal && portal->webView && portal->webView->request().has_value();
+    }));
+    EXPECT_EQ(home->title(), "办公");
+    EXPECT_EQ(portal->webView->request()->url(),
+              sandbox_->appServer().url("/oa/home.do?sessionkey=oa-session-" +
+                                        std::to_string(member.userID)));
+    const std::string officeHome = pageAt(portal->webView->request()->url());
+    EXPECT_NE(officeHome.find("办公门户"), std::string::npos) << officeHome;
+    EXPECT_NE(officeHome.find(member.chName), std::string::npos) << officeHome;
 }
