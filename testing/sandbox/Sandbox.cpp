@@ -364,8 +364,7 @@ struct Sandbox::Impl {
     standin::StandInUserServer userServer{config};
     standin::StandInPortal portal{userServer};
     standin::StandInLoginServer loginServer{config, userServer, portal.baseURL()};
-    // The FTP server of course and news packages, with an empty folder until screens that
-    // download packages bring their sample files.
+    // The FTP server of course, news and information packages.
     testing_support::TemporaryFolder ftpFolder;
     std::unique_ptr<FtpStandInServer> ftp;
     mutable std::mutex mutex;

@@ -15,7 +15,10 @@
 #include "Application/Project/Controller/OA/OADetailViewController.h"
 #include "Application/Project/Controller/OA/OALoginViewController.h"
 #include "app/ScreenLog.h"
+#include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
+#include "platform/foundation/Value.h"
+#include "platform/security/Digest.h"
 #include "platform/uikit/UIWebView.h"
 #include "testing/ScreenShots.h"
 #include "testing/TemporaryFolder.h"
@@ -169,4 +172,59 @@ TEST_F(AppStartupTest, TheSampleMemberReachesThePasswordChangeAndTheOfficePortal
     const std::string officeHome = pageAt(portal->webView->request()->url());
     EXPECT_NE(officeHome.find("办公门户"), std::string::npos) << officeHome;
     EXPECT_NE(officeHome.find(member.chName), std::string::npos) << officeHome;
+}
+
+// The sample replies of the screens not reached from the home container yet (the event list
+// and the information home lead to them): one coherent event, and the me area's checks.
+TEST_F(AppStartupTest, TheSandboxAnswersTheEventAndMeAreaRequests) {
+    auto get = [&](const std::string& path, const platform::Value& special) {
+        const platform::Value envelope = platform::Value::dictionary(
+            {{"common", platform::Value::dictionary()}, {"special", special}});
+        const std::string page = pageAt(sandbox_->appServer().url(
+            path + "?ReqContent=" + platform::strings::percentEscapeComponent(envelope.toJSON())));
+        return platform::Value::fromJSON(page).value_or(platform::Value());
+    };
+    const platform::Value event = platform::Value::dictionary({{"eventId", 501}});
+    const platform::Value detail = get("/EventService/GetEventDetail", event);
+    EXPECT_EQ(detail["code"].stringValue(), "200");
+    EXPECT_EQ(detail["content"]["eventId"].intValue(), 501);
+    EXPECT_EQ(detail["content"]["applyList"].size(), 3u);
+    EXPECT_EQ(get("/EventService/GetEventDetail", platform::Value::dictionary({{"eventId", 9}}))
+                  ["code"].stringValue(),
+              "201");
+    const platform::Value votes = get("/EventService/GetEventVoteList", event);
+    EXPECT_EQ(votes["content"]["eventList"][0]["eventId"].intValue(), 501);
+    EXPECT_EQ(votes["content"]["eventList"][0]["displayIndex"].size(), 3u);
+    const platform::Value comments = get("/EventService/GetEventCommentList", event);
+    ASSERT_EQ(comments["content"]["eventList"].size(), 2u);
+    // Comments and members are sample members.
+    EXPECT_EQ(comments["content"]["eventList"][0]["userName"].stringValue(),
+              testing::Sandbox::sampleMembers()[1].chName);
+    const platform::Value members = get("/EventService/GetEventApplyUserList", event);
+    EXPECT_EQ(members["content"]["userList"][0]["userName"].stringValue(),
+              testing::Sandbox::sampleMembers()[0].chName);
+    EXPECT_EQ(get("/InformationService/Reader",
+                  platform::Value::dictionary({{"informationID", 1001}}))["reader"]
+                  .intValue(),
+              128);
+
+    // The password change takes the member's own old password only.
+    auto changePassword = [&](const std::string& old) {
+        platform::URLRequest request(sandbox_->appServer().url("/UserService/password"));
+        request.setHTTPMethod("POST");
+        const std::string body =
+            platform::Value::dictionary(
+                {{"common", platform::Value::dictionary()},
+                 {"special", platform::Value::dictionary(
+                                 {{"oldPassword", platform::Digest::md5Hex(old)},
+                                  {"newPassword", platform::Digest::md5Hex("x")}})}})
+                .toJSON();
+        request.setHTTPBody(platform::Bytes(body.begin(), body.end()));
+        const auto result = platform::URLConnection::sendSynchronousRequest(request);
+        return platform::Value::fromJSON(std::string(result.data.begin(), result.data.end()))
+            .value_or(platform::Value())["code"]
+            .stringValue();
+    };
+    EXPECT_EQ(changePassword("demo123"), "200");
+    EXPECT_EQ(changePassword("wrong"), "425");
 }
