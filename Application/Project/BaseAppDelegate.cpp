@@ -16,6 +16,7 @@
 #include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Logger/LogUploader.h"
 #include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/PushListener.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/DataProvider.h"
@@ -230,6 +231,9 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     arrangeSolidColorNavigationBar();
     generateConnectionIdentifier();
     initNetworkListener();
+    // Remote notifications re-posted by applicationDidReceiveRemoteNotification reach the
+    // screens that wait for them (or show as a banner).
+    PushListener::defaultListener().addObserver();
 
     window_ = platform::ui::UIWindow::create(platform::ui::UIScreen::mainScreen().bounds());
     window_->makeKeyAndVisible();
@@ -361,6 +365,7 @@ void BaseAppDelegate::applicationWillTerminate(UIApplication& /*application*/) {
     closeDataStores();
     platform::NotificationCenter::defaultCenter().removeObserver(
         this, platform::ManagedObjectContext::kDidSaveNotification);
+    PushListener::defaultListener().removeObserver();
 }
 
 void BaseAppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(

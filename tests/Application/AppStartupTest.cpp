@@ -16,17 +16,21 @@
 #include "Application/Project/Controller/Me/MeViewController.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/DataProvider.h"
+#include "Application/Project/Utils/PushListener.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Digest.h"
+#include "platform/services/PushService.h"
 #include "platform/services/UsageAnalytics.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
+#include "tpvlib/UIElements/TpvLabel.h"
 
 namespace fs = std::filesystem;
 using application::AppManager;
@@ -483,4 +487,40 @@ TEST_F(AppStartupTest, ChangesAnotherContextSavesOnAnotherThreadReachTheAppsCont
     EXPECT_TRUE(late->save());
     EXPECT_EQ(changes, afterOwnSave);
     center.removeObserver(&changes);
+}
+
+TEST_F(AppStartupTest, APushSentAfterLaunchShowsItsAlertAndStopsWithTheApp) {
+    auto bannerText = [] {
+        auto label = tpvlib::TpvUIUtils::messageLabel();
+        return label && tpvlib::TpvUIUtils::bannerView() ? label->text() : std::string();
+    };
+    platform::PushService::reset();
+    application::PushListener::defaultListener().setListeners({});
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    // With no screen waiting for it, the alert shows as a banner.
+    platform::PushService::send(platform::Value::dictionary(
+        {{"aps", platform::Value::dictionary({{"alert", "会员活动下周开始报名"}})}}));
+    ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
+    EXPECT_EQ(bannerText(), "会员活动下周开始报名");
+    // A screen waiting for new orders is told, and no banner is put up for it.
+    struct OrderList : application::PushListener::OrderScreen {
+        void hasNewOrder() override { ++told; }
+        int told = 0;
+    };
+    auto orders = std::make_shared<OrderList>();
+    application::PushListener::defaultListener().registerListener(orders);
+    platform::PushService::send(platform::Value::dictionary(
+        {{"aps", platform::Value::dictionary({{"alert", "你有一笔新订单待处理"}})}}));
+    ASSERT_TRUE(waitFor([&] { return orders->told == 1; }));
+    // Once the app has ended nothing reaches the screens any more.
+    platform::ui::UIApplication::sharedApplication().terminate();
+    platform::PushService::send(platform::Value::dictionary(
+        {{"aps", platform::Value::dictionary({{"alert", "你有一笔新订单待处理"}})}}));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(orders->told, 1);
+    application::PushListener::defaultListener().setListeners({});
+    platform::PushService::reset();
 }

@@ -5,6 +5,8 @@
 #include "Application/Project/Controller/Home/TabBarView.h"
 #include "Application/Project/Controller/Me/MeViewController.h"
 #include "Application/Project/Controller/Me/MoreViewController.h"
+#include "Application/Project/Controller/OA/OADetailViewController.h"
+#include "Application/Project/Controller/OA/OALoginViewController.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -112,6 +114,13 @@ void HomepageContainerViewController::viewWillAppear(bool animated) {
     if (currentVC_) currentVC_->viewWillAppear(animated);
 }
 
+// The content screens are not children in the platform's sense, so the container tells the shown
+// one when it has come into view (the office portal logs in then).
+void HomepageContainerViewController::viewDidAppear(bool animated) {
+    TpvRootViewController::viewDidAppear(animated);
+    if (currentVC_) currentVC_->viewDidAppear(animated);
+}
+
 void HomepageContainerViewController::viewDidDisappear(bool animated) {
     TpvRootViewController::viewDidDisappear(animated);
     if (auto playing = std::dynamic_pointer_cast<ContentPlayback>(currentVC_)) playing->stopPlay();
@@ -162,6 +171,12 @@ std::shared_ptr<tpvlib::TpvRootViewController> HomepageContainerViewController::
         kept = std::make_shared<MoreViewController>(
             MOC, sharedAs<TpvRootViewController>(),
             static_cast<std::int32_t>(view()->frame().size.height - kTabBarHeight));
+    } else if (className == kOALogin) {
+        kept = OALoginViewController::create(MOC, officeHost());
+    } else if (className == kOADetail) {
+        auto portal = std::make_shared<OADetailViewController>(officeHost());
+        portal->strTitle = text(OADetailViewController::kTitle);
+        kept = portal;
     } else {
         kept = nullptr;
     }
@@ -196,6 +211,14 @@ void HomepageContainerViewController::selectOA() {
 
 void HomepageContainerViewController::selectOADetail() {
     show(kOADetail, true, text("办公"), false, false);
+}
+
+std::shared_ptr<UINavigationItem> HomepageContainerViewController::officeNavigationItem() {
+    return navigationItem();
+}
+
+std::weak_ptr<OfficeHost> HomepageContainerViewController::officeHost() {
+    return std::static_pointer_cast<OfficeHost>(sharedAs<HomepageContainerViewController>());
 }
 
 void HomepageContainerViewController::selectMe() { show(kMe, false, text("我"), true, false); }
@@ -235,6 +258,8 @@ void HomepageContainerViewController::arrangeCurrentVC(
         view()->addSubview(screen->view());
     }
     if (tabBar_) view()->bringSubviewToFront(tabBar_);
+    // A screen swapped in while the container is on screen comes into view at once.
+    if (screen && isVisible()) screen->viewDidAppear(false);
 }
 
 void HomepageContainerViewController::removeCurrentView() {

@@ -8,8 +8,8 @@
 // status ("notify.network.status").
 //
 // The content screens belong to the feature subsystems, which register how to make them by
-// class name (registerContentScreen); the me and more screens are made here unless another
-// maker is registered. A tab whose screen nobody has registered yet still switches (title,
+// class name (registerContentScreen); the me, more and office screens are made here unless
+// another maker is registered. A tab whose screen nobody has registered yet still switches (title,
 // highlight, the content area left empty).
 //
 // Main thread only; shared-owned (create()).
@@ -22,6 +22,7 @@
 
 #include "Application/Project/Controller/Home/TabDelegate.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
+#include "Application/Project/Controller/OA/OfficeHost.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
 
 namespace platform {
@@ -42,7 +43,8 @@ class ContentPlayback {
 
 class HomepageContainerViewController : public tpvlib::TpvRootViewController,
                                         public TabDelegate,
-                                        public MeAreaHost {
+                                        public MeAreaHost,
+                                        public OfficeHost {
   public:
     static constexpr const char* kCommunicationList = "CommunicationListViewController";
     static constexpr const char* kMe = "MeViewController";
@@ -69,6 +71,7 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
     void showHomeView() override { selectCommunicate(); }
@@ -79,7 +82,8 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     void selectPersonal() override;
     void selectMe() override;
     void selectOA() override;
-    void selectOADetail();
+    void selectOADetail() override;
+    std::shared_ptr<platform::ui::UINavigationItem> officeNavigationItem() override;
 
     void notifyNetworkStatus(const platform::Notification& notification);
     void updateNavigationTitleWithNetworkConnectionStatus(std::int32_t status);
@@ -110,6 +114,8 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     // when anew); null when no maker is registered.
     std::shared_ptr<tpvlib::TpvRootViewController> screenFor(const std::string& className,
                                                              bool anew);
+    // The container as the office screens' host, held weakly by them.
+    std::weak_ptr<OfficeHost> officeHost();
     void show(const std::string& className, bool anew, const std::string& title,
               bool clearsBarButtons, bool highlightsChat);
 
