@@ -5,6 +5,7 @@
 #include "Application/Project/Controller/Home/TabBarView.h"
 #include "Application/Project/Controller/Me/MeViewController.h"
 #include "Application/Project/Controller/Me/MoreViewController.h"
+#include "Application/Project/Controller/Training/TrainingViewController.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -158,6 +159,8 @@ std::shared_ptr<tpvlib::TpvRootViewController> HomepageContainerViewController::
         kept = maker(*this);
     } else if (className == kMe) {
         kept = std::make_shared<MeViewController>(MOC, sharedAs<TpvRootViewController>());
+    } else if (className == kTraining) {
+        kept = std::make_shared<training::TrainingViewController>(MOC, sharedAs<TpvRootViewController>());
     } else if (className == kMore) {
         kept = std::make_shared<MoreViewController>(
             MOC, sharedAs<TpvRootViewController>(),
