@@ -13,6 +13,7 @@
 #include "testing/messaging/StandInLoginServer.h"
 #include "testing/messaging/StandInPortal.h"
 #include "testing/messaging/StandInUserServer.h"
+#include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
 
@@ -128,8 +129,7 @@ struct Sandbox::Impl {
     standin::StandInUserServer userServer{config};
     standin::StandInPortal portal{userServer};
     standin::StandInLoginServer loginServer{config, userServer, portal.baseURL()};
-    // The FTP server of course and news packages, with an empty folder until screens that
-    // download packages bring their sample files.
+    // The FTP server of course, book and news packages.
     testing_support::TemporaryFolder ftpFolder;
     std::unique_ptr<FtpStandInServer> ftp;
     mutable std::mutex mutex;
@@ -200,6 +200,9 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
+    // The training screens' courses, chapters and books, their packages on the FTP server.
+    if (impl_->ftp->isRunning())
+        addTrainingSamples(http, impl_->ftpFolder.path(), impl_->ftp->anonymousURL(""));
     // The messaging portal: the sample member's friends and two chat rooms.
     const auto& members = sampleMembers();
     impl_->portal.setFriends(
