@@ -162,8 +162,7 @@ TEST_F(AppHomeContainerTest, TheTrainingHandlerShowsTheTrainingHomeMadeOnce) {
     home->selectEvent();
     EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kTraining);
     EXPECT_EQ(home->title(), "学习培训");
-    auto training =
-        std::dynamic_pointer_cast<training::TrainingViewController>(home->currentVC());
+    auto training = std::dynamic_pointer_cast<training::TrainingViewController>(home->currentVC());
     ASSERT_NE(training, nullptr);
     EXPECT_TRUE(driver_.isOnScreen(*training->view()));
     EXPECT_EQ(home->view()->subviews().back(), home->tabBar());

@@ -334,7 +334,8 @@ TEST_F(AppMeAreaTest, DownloadRowOpensTheBuiltDownloadManager) {
     push(more);
     ASSERT_TRUE(ui.selectRow(more->moreTable, {0, 1}));
     ui.settle(1);
-    auto downloads = std::dynamic_pointer_cast<training::DownloadManageViewController>(nav->topViewController());
+    auto downloads =
+        std::dynamic_pointer_cast<training::DownloadManageViewController>(nav->topViewController());
     ASSERT_NE(downloads, nullptr);
     EXPECT_EQ(downloads->MOC, moc);
     EXPECT_EQ(downloads->title(), "下载管理");
