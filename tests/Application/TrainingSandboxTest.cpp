@@ -2,7 +2,8 @@
 // in, the more screen's row "下载管理" opens the (empty) download management screen, the training
 // home shows the sample categories and picture wall, a picture opens the sample course, whose
 // zip chapter is downloaded from the sandbox's FTP server and opens its study page; the
-// download screen then lists it among the finished downloads.
+// download screen then lists it among the finished downloads. The book picture opens the
+// recommended books: the book's package from the FTP server, and the list of both books.
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 
 #include "AppStartupFixture.h"
 #include "Application/Project/Controller/Me/MoreViewController.h"
+#include "Application/Project/Controller/Training/BookCommendDetailViewController.h"
+#include "Application/Project/Controller/Training/BookCommendViewController.h"
 #include "Application/Project/Controller/Training/ChapterCell.h"
 #include "Application/Project/Controller/Training/ChapterDetailViewController.h"
 #include "Application/Project/Controller/Training/CourseDetailViewController.h"
@@ -18,6 +21,7 @@
 #include "Application/Project/Controller/Training/TrainingViewController.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferState.h"
+#include "Application/Project/Controller/Training/ZipPackagePage.h"
 #include "DataStore/Entity/BookImageList.h"
 #include "DataStore/Entity/ChapterList.h"
 #include "platform/uikit/UINavigationController.h"
@@ -51,6 +55,31 @@ class TrainingSandboxTest : public AppStartupTest {
         nav = delegate_->homepageContainerNav();
     }
 
+    // Shows the training home through the container's handler and loads it; null when it does
+    // not show both sample categories and both pictures.
+    std::shared_ptr<TrainingViewController> openTrainingHome() {
+        home->selectEvent();
+        auto training = std::dynamic_pointer_cast<TrainingViewController>(home->currentVC());
+        if (!training) return nullptr;
+        // The container adds the page's view without an appearance call, so the member pulls
+        // the list to load it.
+        driver_.pullDown(training->tableView, 70);
+        const bool loaded = waitFor([&] {
+            driver_.layout();
+            return training->tiles.size() == 2 && training->bannerRecords.size() == 2;
+        });
+        if (!loaded || !driver_.isTextVisible("销售技巧") || !driver_.isTextVisible("产品知识"))
+            return nullptr;
+        return training;
+    }
+    // The target of the wall's picture whose own target id is the one given.
+    static std::string pictureTarget(const TrainingViewController& training, std::int32_t id) {
+        for (const auto& record : training.bannerRecords)
+            if (record->target().value_or("").ends_with("/" + std::to_string(id)))
+                return *record->target();
+        return "";
+    }
+
     template <class Screen>
     std::shared_ptr<Screen> top() const {
         return std::dynamic_pointer_cast<Screen>(nav->topViewController());
@@ -76,27 +105,12 @@ TEST_F(TrainingSandboxTest, TheSampleCourseChapterDownloadsFromTheSandboxAndOpen
     driver_.settle(1);
 
     // The training home: the sample categories and the picture wall.
-    home->selectEvent();
-    auto training = std::dynamic_pointer_cast<TrainingViewController>(home->currentVC());
+    auto training = openTrainingHome();
     ASSERT_NE(training, nullptr);
-    // The container adds the page's view without an appearance call, so the member pulls the
-    // list to load it.
-    driver_.pullDown(training->tableView, 70);
-    ASSERT_TRUE(waitFor([&] {
-        driver_.layout();
-        return training->tiles.size() == 2 && training->bannerRecords.size() == 2;
-    }));
-    driver_.layout();
-    EXPECT_TRUE(driver_.isTextVisible("销售技巧"));
-    EXPECT_TRUE(driver_.isTextVisible("产品知识"));
     EXPECT_EQ(requestsTo("/TrainingService/CategoryCourse").size(), 1u);
 
     // The course's picture opens the course detail with its chapters from the sandbox.
-    std::string courseTarget;
-    for (const auto& record : training->bannerRecords)
-        if (record->target().value_or("").ends_with(
-                "/" + std::to_string(TrainingSamples::kSalesCourseID)))
-            courseTarget = *record->target();
+    const std::string courseTarget = pictureTarget(*training, TrainingSamples::kSalesCourseID);
     ASSERT_FALSE(courseTarget.empty());
     training->clickedImage(courseTarget);
     driver_.settle(1);
@@ -144,4 +158,32 @@ TEST_F(TrainingSandboxTest, TheSampleCourseChapterDownloadsFromTheSandboxAndOpen
     driver_.layout();
     EXPECT_TRUE(driver_.isTextVisible(TrainingSamples::kSalesCourseName));
     EXPECT_TRUE(driver_.isTextVisible(TrainingSamples::kZipChapterTitle));
+}
+
+TEST_F(TrainingSandboxTest, TheBookPictureOpensTheRecommendedBooksFromTheSandbox) {
+    auto training = openTrainingHome();
+    ASSERT_NE(training, nullptr);
+    const std::string bookTarget = pictureTarget(*training, 1);
+    ASSERT_FALSE(bookTarget.empty());
+    training->clickedImage(bookTarget);
+    driver_.settle(1);
+    auto books = top<BookCommendViewController>();
+    ASSERT_NE(books, nullptr);
+    // The first tab: the book's package from the FTP server, unpacked and shown.
+    ASSERT_TRUE(waitFor([&] { return books->webview && books->webview->request().has_value(); }));
+    ASSERT_TRUE(books->package);
+    EXPECT_EQ(books->webview->request()->url(),
+              TzFTPTransferItem::fileURLWithPath(books->package->htmlPath));
+    EXPECT_NE(fileText(books->package->htmlPath).find("积极主动"), std::string::npos);
+    // The second tab lists both books; the web-page book opens the sandbox's page.
+    ASSERT_TRUE(driver_.tapText("更多推荐"));
+    driver_.settle(1);
+    driver_.layout();
+    for (const char* text :
+         {"高效能人士的七个习惯", "影响力", "推荐理由：理解说服背后的心理规律。"})
+        EXPECT_TRUE(driver_.isTextVisible(text)) << text;
+    ASSERT_TRUE(driver_.selectRow(books->tableView, {0, 1}));
+    auto detail = top<BookCommendDetailViewController>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->url(), sandbox_->appServer().url("/books/b2.html"));
 }
