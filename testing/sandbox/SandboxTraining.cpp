@@ -18,7 +18,7 @@ namespace {
 using Reply = HttpStandInServer::Reply;
 
 // When the sample data were last changed, in milliseconds since 1970.
-constexpr double kSamplesTime = 1767225600000;
+constexpr std::int64_t kSamplesTime = 1767225600000;
 
 struct Chapter {
     std::int32_t id;
