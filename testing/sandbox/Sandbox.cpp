@@ -20,6 +20,7 @@
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInPortal.h"
 #include "testing/messaging/StandInUserServer.h"
+#include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
 
@@ -388,7 +389,7 @@ struct Sandbox::Impl {
     // The second member, who answers every text he gets, privately or in a group.
     std::atomic<bool> stopAnswering{false};
     std::thread answering;
-    // The FTP server of course, news and information packages.
+    // The FTP server of course, book, news and information packages.
     testing_support::TemporaryFolder ftpFolder;
     std::unique_ptr<FtpStandInServer> ftp;
     mutable std::mutex mutex;
@@ -484,6 +485,9 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     http.route("GET", "//WebView/index.html", cardPage);
     putInformationPackage(impl_->ftpFolder.path());
     impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
+    // The training screens' courses, chapters and books, their packages on the FTP server.
+    if (impl_->ftp->isRunning())
+        addTrainingSamples(http, impl_->ftpFolder.path(), impl_->ftp->anonymousURL(""));
     // The messaging portal: the sample member's friends and two chat rooms.
     const auto& members = sampleMembers();
     impl_->portal.setFriends(

@@ -4,6 +4,7 @@
 #include "AppStartupFixture.h"
 #include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
 #include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Training/TrainingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
@@ -154,4 +155,26 @@ TEST_F(AppHomeContainerTest, TheTappedTabLightsUpAfterTheAnimation) {
     // A switch action out of range does nothing.
     home->tabBar()->doSwitchAction(3);
     EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kMe);
+}
+
+// No tab leads to the training home; its handler alone shows it, made once and kept.
+TEST_F(AppHomeContainerTest, TheTrainingHandlerShowsTheTrainingHomeMadeOnce) {
+    home->selectEvent();
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kTraining);
+    EXPECT_EQ(home->title(), "学习培训");
+    auto training = std::dynamic_pointer_cast<training::TrainingViewController>(home->currentVC());
+    ASSERT_NE(training, nullptr);
+    EXPECT_TRUE(driver_.isOnScreen(*training->view()));
+    EXPECT_EQ(home->view()->subviews().back(), home->tabBar());
+    // Shown already: nothing changes.
+    home->selectEvent();
+    EXPECT_EQ(home->currentVC(), training);
+    // Away and back: the same screen again.
+    tapTab(2);
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kMe);
+    EXPECT_EQ(training->view()->superview(), nullptr);
+    home->selectEvent();
+    EXPECT_EQ(home->currentVC(), training);
+    EXPECT_EQ(home->title(), "学习培训");
+    EXPECT_TRUE(driver_.isOnScreen(*training->view()));
 }

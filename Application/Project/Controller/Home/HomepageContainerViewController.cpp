@@ -7,6 +7,7 @@
 #include "Application/Project/Controller/Me/MoreViewController.h"
 #include "Application/Project/Controller/OA/OADetailViewController.h"
 #include "Application/Project/Controller/OA/OALoginViewController.h"
+#include "Application/Project/Controller/Training/TrainingViewController.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -167,6 +168,8 @@ std::shared_ptr<tpvlib::TpvRootViewController> HomepageContainerViewController::
         kept = maker(*this);
     } else if (className == kMe) {
         kept = std::make_shared<MeViewController>(MOC, sharedAs<TpvRootViewController>());
+    } else if (className == kTraining) {
+        kept = std::make_shared<training::TrainingViewController>(MOC, sharedAs<TpvRootViewController>());
     } else if (className == kMore) {
         kept = std::make_shared<MoreViewController>(
             MOC, sharedAs<TpvRootViewController>(),

@@ -8,8 +8,9 @@
 // status ("notify.network.status").
 //
 // The content screens belong to the feature subsystems, which register how to make them by
-// class name (registerContentScreen); the me, more and office screens are made here unless
-// another maker is registered. A tab whose screen nobody has registered yet still switches (title,
+// class name (registerContentScreen); the me, more, office and training screens are made here
+// unless another maker is registered (no tab leads to the training home: only selectEvent shows
+// it). A tab whose screen nobody has registered yet still switches (title,
 // highlight, the content area left empty).
 //
 // Main thread only; shared-owned (create()).
