@@ -16,6 +16,7 @@
 #include "Application/Project/Utils/DataProvider.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "DataStore/Entity/EntityModel.h"
+#include "Vocen/Network/VocenMVoiceTalk.h"
 #include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
@@ -242,6 +243,7 @@ void BaseAppDelegate::prepareMessagingKit() {
                 "kit runs plain");
     }
     vocen::setVocenConfig(std::move(config));
+    vocen::VocenMVoiceTalk::installVoiceServices();
 }
 
 void BaseAppDelegate::registerSharingApp() {
