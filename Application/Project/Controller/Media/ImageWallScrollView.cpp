@@ -2,6 +2,7 @@
 
 #include "Application/Project/Controller/Media/ImageWallDelegate.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "DataStore/Entity/BusinessImageList.h"
 #include "DataStore/Entity/EventImageDetailList.h"
 #include "DataStore/Entity/EventImageList.h"
 #include "platform/uikit/UIImageNamed.h"
@@ -29,6 +30,8 @@ std::string ImageWallScrollView::tileURL(const datastore::EntityObject& record) 
         return detail->imageUrl().value_or("");
     if (auto* image = dynamic_cast<const datastore::EventImageList*>(&record))
         return image->imageUrl().value_or("");
+    if (auto* picture = dynamic_cast<const datastore::BusinessImageList*>(&record))
+        return picture->imageURL().value_or("");
     return {};
 }
 

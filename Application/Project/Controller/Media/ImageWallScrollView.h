@@ -1,7 +1,8 @@
 #pragma once
 // ImageWallScrollView: the paged strip of pictures at the top of a screen, one page per record
-// with a page control. So far it serves the event pictures (EventImageList and
-// EventImageDetailList records, a plain tile of their imageUrl each); the records are taken
+// with a page control. So far it serves the event and business project pictures
+// (EventImageList, EventImageDetailList and BusinessImageList records, a plain tile of their
+// picture address each); the records are taken
 // once: the first non-empty list given stays. A tap reports the page's tile to the delegate.
 // The information and book walls, with their title bands and links, join with those screens.
 // Main thread only; create with create().
