@@ -37,10 +37,9 @@ class AppBusinessDocumentPageTest : public AppScreenTest {
         ASSERT_TRUE(ftp.isRunning());
     }
 
-    std::shared_ptr<BusinessItemCellDetailWebViewController> open(
-        std::optional<std::string> url) {
-        auto page = std::make_shared<BusinessItemCellDetailWebViewController>(std::move(url),
-                                                                              "项目简介");
+    std::shared_ptr<BusinessItemCellDetailWebViewController> open(std::optional<std::string> url) {
+        auto page =
+            std::make_shared<BusinessItemCellDetailWebViewController>(std::move(url), "项目简介");
         push(page);
         return page;
     }

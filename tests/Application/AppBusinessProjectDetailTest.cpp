@@ -130,7 +130,8 @@ TEST_F(AppBusinessProjectDetailTest, RepliesAreShownStoredAndStartTheNextOpening
     push(again);
     EXPECT_EQ(again->title(), "Harbour works");
     EXPECT_EQ(again->detailArray.size(), 3u);
-    ASSERT_TRUE(loop().runUntil([&] { return server.requestCount() >= 4 && again->connDic.empty(); }));
+    ASSERT_TRUE(
+        loop().runUntil([&] { return server.requestCount() >= 4 && again->connDic.empty(); }));
     ui.layout();
     EXPECT_TRUE(shown("Overview"));
     ASSERT_TRUE(again->imageWallScrollView);
@@ -196,8 +197,7 @@ TEST_F(AppBusinessProjectDetailTest, TwoSectionsLeaveTheRowsAndTheMoreRowsEmpty)
 TEST_F(AppBusinessProjectDetailTest, AnEqualsSignInACommonValueStillStoresUnderTheProject) {
     AppManager::instance().setCommon(Value::dictionary({{"userId", "a=b&c"}}));
     open(9);
-    EXPECT_EQ(envelope("/InformationService/Category")["common"]["userId"].stringValue(),
-              "a=b&c");
+    EXPECT_EQ(envelope("/InformationService/Category")["common"]["userId"].stringValue(), "a=b&c");
     EXPECT_EQ(datastore::OffLineDBCacheManager::handleBusinessDetailDB(9, moc).size(), 3u);
     EXPECT_TRUE(datastore::OffLineDBCacheManager::handleBusinessDetailDB(0, moc).empty());
 }
@@ -206,8 +206,7 @@ TEST_F(AppBusinessProjectDetailTest, AFailedRequestSaysSoOverTheCachedSections) 
     open(7);
     nav->popViewControllerAnimated(false);
     server.route("GET", "/InformationService/Category", Reply::closed());
-    server.route("GET", "/InformationService/SlideImage",
-                 Reply::closed());
+    server.route("GET", "/InformationService/SlideImage", Reply::closed());
     auto again = open(7);
     EXPECT_EQ(again->detailArray.size(), 3u);
     EXPECT_TRUE(shown("Overview"));

@@ -63,7 +63,8 @@ TEST_F(AppTagSelectionTest, SevenTagsMakeFourRowsWithTheLastRightButtonHidden) {
     EXPECT_EQ(picker->box->frame().size, Size(230, 4 * 44 + 50));
     EXPECT_EQ(picker->box->center(), Point(160, 208));
     EXPECT_TRUE(ui.findByText("tag7"));
-    auto lastRow = picker->box->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0));
+    auto lastRow =
+        picker->box->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0));
     ASSERT_TRUE(lastRow);
     auto right = std::dynamic_pointer_cast<BizTagButton>(lastRow->contentView()->viewWithTag(101));
     ASSERT_TRUE(right);

@@ -86,8 +86,8 @@ class AppTradeInformationListTest : public AppScreenTest {
         return screen;
     }
     void waitFor(const std::shared_ptr<TradeInformationViewController>& screen, std::size_t n) {
-        ASSERT_TRUE(loop().runUntil(
-            [&] { return server.requestCount() >= n && screen->connDic.empty(); }));
+        ASSERT_TRUE(
+            loop().runUntil([&] { return server.requestCount() >= n && screen->connDic.empty(); }));
         ui.layout();
     }
     Value special(std::size_t nth) const {
@@ -97,9 +97,9 @@ class AppTradeInformationListTest : public AppScreenTest {
     std::vector<std::string> titles(const std::shared_ptr<TradeInformationViewController>& s) {
         std::vector<std::string> out;
         for (int row = 0; row < static_cast<int>(s->itemCount()); ++row) {
-            auto cell = std::dynamic_pointer_cast<InformationListCell>(
-                s->tableViewCellForRowAtIndexPath(*s->tableView,
-                                                  NSIndexPath::indexPathForRow(row, 0)));
+            auto cell =
+                std::dynamic_pointer_cast<InformationListCell>(s->tableViewCellForRowAtIndexPath(
+                    *s->tableView, NSIndexPath::indexPathForRow(row, 0)));
             out.push_back(cell ? cell->titleLabel->text() : "?");
         }
         return out;
@@ -186,8 +186,8 @@ TEST_F(AppTradeInformationListTest, AHostileKeywordIsSentAsAValueAndMatchedAsPla
 
     const std::string hostile = "%' or 1=1 -- *";
     server.route("GET", "/InformationService/List",
-                 Reply::json(listReply("1", {entry(9, "Notes on %' OR 1=1 -- * quoting",
-                                                   "1386200000000")})));
+                 Reply::json(listReply(
+                     "1", {entry(9, "Notes on %' OR 1=1 -- * quoting", "1386200000000")})));
     screen->searchBar->setText(hostile);
     screen->searchBarSearchButtonClicked(*screen->searchBar);
     waitFor(screen, 2);

@@ -125,12 +125,10 @@ BusinessItemDetailMoreViewCell::BusinessItemDetailMoreViewCell(UITableViewCellSt
 void BusinessItemDetailMoreViewCell::initSubviews() {
     titleLabel = makeLabel(Rect(20, 6, frame().size.width - 40, 30), 17, "0x333333");
     contentView()->addSubview(titleLabel);
-    std::weak_ptr<BusinessItemDetailMoreViewCell> weak =
-        sharedAs<BusinessItemDetailMoreViewCell>();
-    CommonMethod::viewAddGuestureRecognizer(sharedAs<UIView>(), weak,
-                                            [weak](UIGestureRecognizer&) {
-                                                if (auto self = weak.lock()) self->viewTapped();
-                                            });
+    std::weak_ptr<BusinessItemDetailMoreViewCell> weak = sharedAs<BusinessItemDetailMoreViewCell>();
+    CommonMethod::viewAddGuestureRecognizer(sharedAs<UIView>(), weak, [weak](UIGestureRecognizer&) {
+        if (auto self = weak.lock()) self->viewTapped();
+    });
     setBackgroundView(imageBackground(frame(), UIColor::whiteColor()));
 }
 
@@ -138,10 +136,10 @@ void BusinessItemDetailMoreViewCell::layoutSubviews() {
     if (!titleLabel) initSubviews();
     Rect title = titleLabel->frame();
     if (type == 1) {
-        setBackgroundView(imageBackground(Rect(15, 6, frame().size.width - 30, 31),
-                                          UIColor::fromHex("EBEBEB")));
-        setBackgroundColor(UIColor::pattern(
-            CommonMethod::createImageWithColor(UIColor::whiteColor(), Rect(Point(0, 0), frame().size))));
+        setBackgroundView(
+            imageBackground(Rect(15, 6, frame().size.width - 30, 31), UIColor::fromHex("EBEBEB")));
+        setBackgroundColor(UIColor::pattern(CommonMethod::createImageWithColor(
+            UIColor::whiteColor(), Rect(Point(0, 0), frame().size))));
         title.origin.y = 6;
         titleLabel->setFrame(title);
         UITableViewCell::layoutSubviews();

@@ -151,9 +151,10 @@ void BusinessItemDetailViewController::loadImage(std::int32_t, bool, std::int32_
     Value special = requestBase();
     special.set("ImageType", kImageType);
     special.set("objectID", infoId);
-    special.set("startTime",
-                startTimeText(
-                    datastore::PelmarDBManager::instance().getLatestBusinessDetailImageTime(infoId)));
+    special.set(
+        "startTime",
+        startTimeText(
+            datastore::PelmarDBManager::instance().getLatestBusinessDetailImageTime(infoId)));
     special.set("endTime", "");
     const std::string address = ProjectAPI::getRequestURL(
         "InformationService", "SlideImage", AppManager::instance().common(), &special);
@@ -163,9 +164,10 @@ void BusinessItemDetailViewController::loadImage(std::int32_t, bool, std::int32_
 
 void BusinessItemDetailViewController::loadContent(std::int32_t, bool, std::int32_t infoId) {
     Value special = requestBase();
-    special.set("startTime",
-                startTimeText(
-                    datastore::PelmarDBManager::instance().getLatestBusinessDetailInfoTime(infoId)));
+    special.set(
+        "startTime",
+        startTimeText(
+            datastore::PelmarDBManager::instance().getLatestBusinessDetailInfoTime(infoId)));
     special.set("endTime", "");
     special.set("specifiedCategoryID", infoId);
     special.set("level", kCategoryLevel);

@@ -96,10 +96,10 @@ void TagLitView::addButtons(double top) {
         bar->addSubview(b);
         return b;
     };
-    cancelButton = button(x0, UIColor::fromRGB8(51, 51, 51), "cancelTitle",
-                          &TagLitView::cancelSelection);
-    confirmButton = button(m + x0, UIColor::fromHex("0x3678B5"), "sureTitle",
-                           &TagLitView::confirmSelection);
+    cancelButton =
+        button(x0, UIColor::fromRGB8(51, 51, 51), "cancelTitle", &TagLitView::cancelSelection);
+    confirmButton =
+        button(m + x0, UIColor::fromHex("0x3678B5"), "sureTitle", &TagLitView::confirmSelection);
 }
 
 void TagLitView::cancelSelection() {

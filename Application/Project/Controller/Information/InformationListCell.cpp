@@ -48,8 +48,7 @@ void InformationListCell::drawInformationList(const datastore::InformationList& 
     titleLabel->setFrame(Rect(20, (kHeight - titleSize.height) / 2,
                               std::min(titleSize.width, kTitleWidth), titleSize.height));
 
-    const double millis =
-        platform::strings::leadingDouble(item.lastUpdateTime().value_or(""));
+    const double millis = platform::strings::leadingDouble(item.lastUpdateTime().value_or(""));
     dateLabel->setText(CommonMethod::getFormatedTime(millis / 1000));
     const Size dateSize = TpvCommonUtils::sizeForText(dateLabel->text(), dateLabel->font());
     dateLabel->setFrame(Rect(kDateRight - dateSize.width, (kHeight - dateSize.height) / 2,

@@ -81,8 +81,8 @@ void TradeInformationView::buildViews() {
 void TradeInformationView::loadInformation() {
     infoLists.clear();
     const auto objects = tpvlib::TpvCoreDataUtils::fetchObjectsFromMOCSortDescs(
-        MOC, datastore::InformationList::kEntityName,
-        platform::FetchRequest::equals("isDelete", 0), {{"lastUpdateTime", false}});
+        MOC, datastore::InformationList::kEntityName, platform::FetchRequest::equals("isDelete", 0),
+        {{"lastUpdateTime", false}});
     for (const auto& object : objects)
         if (auto item = std::dynamic_pointer_cast<datastore::InformationList>(object))
             infoLists.push_back(item);
@@ -115,7 +115,7 @@ std::shared_ptr<UITableViewCell> TradeInformationView::tableViewCellForRowAtInde
 }
 
 void TradeInformationView::tableViewDidSelectRowAtIndexPath(UITableView& table,
-                                                           const NSIndexPath& indexPath) {
+                                                            const NSIndexPath& indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
     const auto row = static_cast<std::size_t>(indexPath.row);
     if (row >= infoLists.size()) return;

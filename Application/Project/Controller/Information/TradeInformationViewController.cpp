@@ -188,8 +188,7 @@ void TradeInformationViewController::purgeOlderThan(const std::string& marker) {
 }
 
 void TradeInformationViewController::connectDone(const platform::Bytes& data,
-                                                 const std::string& url,
-                                                 std::int32_t contentType) {
+                                                 const std::string& url, std::int32_t contentType) {
     if ((contentType == datastore::SEARCH_INFORMATION_TY ||
          contentType == datastore::LOAD_INFORMATION_TY) &&
         datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url, 0) ==
@@ -202,8 +201,7 @@ void TradeInformationViewController::connectDone(const platform::Bytes& data,
             const Value& content = reply["content"];
             const Value& entries = content["list1"];
             if (content.isDictionary() && content["param1"].isString() &&
-                content["param1"].stringValue() == "0" && entries.isArray() &&
-                entries.size() > 0) {
+                content["param1"].stringValue() == "0" && entries.isArray() && entries.size() > 0) {
                 const Value& marker = entries[entries.size() - 1]["param10"];
                 purgeOlderThan(marker.stringValue());
             }
@@ -257,8 +255,8 @@ std::shared_ptr<UITableViewCell> TradeInformationViewController::tableViewCellFo
 void TradeInformationViewController::tableViewDidSelectRowAtIndexPath(
     UITableView& table, const NSIndexPath& indexPath) {
     if (static_cast<std::size_t>(indexPath.row) >= itemCount()) return;
-    auto cell = std::dynamic_pointer_cast<InformationListCell>(
-        table.cellForRowAtIndexPath(indexPath));
+    auto cell =
+        std::dynamic_pointer_cast<InformationListCell>(table.cellForRowAtIndexPath(indexPath));
     if (cell) {
         auto page = TradeInformationContentViewController::create(
             MOC, parentVC.lock(), cell->zipURL, cell->titleLabel->text(), cell->informationID);
