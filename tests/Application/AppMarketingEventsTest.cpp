@@ -14,6 +14,7 @@
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewCell.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingMemberListViewController.h"
+#include "Application/Project/Controller/CircleMarketing/CircleMarketingMoreDetailViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingVoteCommitViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CirleMarketingVoteViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
@@ -26,10 +27,12 @@
 #include "DataStore/Parser/ContentType.h"
 #include "platform/foundation/Dates.h"
 #include "platform/graphics/Image.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIWebView.h"
 #include "testing/ScreenShots.h"
 
 using namespace platform::ui;
@@ -151,6 +154,48 @@ TEST_F(AppMarketingEventsTest, DetailByIdShowsTheReplyAndTheSignUpButtonByStatus
         EXPECT_EQ(requestsTo("/EventService/GetEventDetail").size(), 1u);
         nav->popToRootViewControllerAnimated(false);
     }
+}
+
+TEST_F(AppMarketingEventsTest, BottomBarAndDescriptionPage) {
+    auto screen = openDetail(detailReply(0, "2014-05-03 17:00"));
+    // Share only says it is not ready.
+    screen->share();
+    auto alert = ui.topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), std::optional<std::string>("制作中，敬请期待"));
+    ui.pressAlertButton(0);
+    ui.settle(0.5);
+    // The description, without its scripts.
+    screen->lookMore();
+    ui.settle(0.5);
+    auto more = std::dynamic_pointer_cast<CircleMarketingMoreDetailViewController>(
+        nav->topViewController());
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->title(), "更多详情");
+    EXPECT_EQ(more->content, "<p>All</p>");
+    EXPECT_FALSE(more->webview->javaScriptEnabled());
+    nav->popViewControllerAnimated(false);
+    // Votes and discussion open for the event shown.
+    server.route("GET", "/EventService/GetEventVoteList",
+                 Reply::json(R"({"code":"200","content":{"eventList":[]}})"));
+    screen->vote();
+    ui.settle(0.5);
+    auto votes =
+        std::dynamic_pointer_cast<CirleMarketingVoteViewController>(nav->topViewController());
+    ASSERT_NE(votes, nullptr);
+    EXPECT_EQ(votes->eventID, 7);
+    ASSERT_TRUE(waitFor("/EventService/GetEventVoteList", 1));
+    nav->popViewControllerAnimated(false);
+    server.route("GET", "/EventService/GetEventCommentList",
+                 Reply::json(R"({"code":"200","content":{"eventList":[]}})"));
+    screen->comment();
+    ui.settle(0.5);
+    auto comments = std::dynamic_pointer_cast<CircleMarketingEventCommentViewController>(
+        nav->topViewController());
+    ASSERT_NE(comments, nullptr);
+    EXPECT_EQ(comments->commentType, 2);
+    EXPECT_EQ(comments->paramId, 7);
+    ASSERT_TRUE(waitFor("/EventService/GetEventCommentList", 1));
 }
 
 TEST_F(AppMarketingEventsTest, AppearancesAskAgainOnlyUntilAReplyWasHandled) {

@@ -100,9 +100,8 @@ void CircleMarkegingApplyWindow::build() {
             std::static_pointer_cast<UIView>(shared_from_this())));
         myView_->addSubview(textView_);
         const Rect box = textView_->frame();
-        characterCountLabel_ =
-            UILabel::create(Rect(box.origin.x + box.size.width - 45,
-                                 box.origin.y + box.size.height - 12, 45, 18));
+        characterCountLabel_ = UILabel::create(
+            Rect(box.origin.x + box.size.width - 45, box.origin.y + box.size.height - 12, 45, 18));
         characterCountLabel_->setTextAlignment(TextAlignment::Right);
         characterCountLabel_->setFont(UIFont::systemFont(11));
         characterCountLabel_->setTextColor(UIColor::fromHex("0x666666"));
@@ -120,8 +119,7 @@ void CircleMarkegingApplyWindow::build() {
         auto button = UIButton::buttonWithType(UIButtonType::Custom);
         button->setFrame(frame);
         button->setBackgroundColor(UIColor::whiteColor());
-        button->setBackgroundImage(CommonMethod::createImageWithColor(color),
-                                   UIControlStateNormal);
+        button->setBackgroundImage(CommonMethod::createImageWithColor(color), UIControlStateNormal);
         button->setTitle(title, UIControlStateNormal);
         button->addTarget(
             weak,

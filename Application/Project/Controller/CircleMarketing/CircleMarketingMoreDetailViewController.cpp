@@ -19,6 +19,8 @@ void CircleMarketingMoreDetailViewController::viewDidLoad() {
     webview->setScalesPageToFit(true);
     webview->setBackgroundColor(UIColor::clear());
     webview->setContentMode(ContentMode::ScaleToFill);
+    // The description is the server's HTML: shown as text and pictures, its scripts not run.
+    webview->setJavaScriptEnabled(false);
     view()->addSubview(webview);
     webview->loadHTMLString(content, std::nullopt);
 }

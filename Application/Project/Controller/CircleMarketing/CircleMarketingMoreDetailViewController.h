@@ -1,6 +1,7 @@
 #pragma once
 // CircleMarketingMoreDetailViewController: an event's full description, its HTML shown in a
-// web view with no base address. Main thread only; create with std::make_shared.
+// web view with no base address and without running the page's scripts. Main thread only; create
+// with std::make_shared.
 
 #include <memory>
 #include <string>

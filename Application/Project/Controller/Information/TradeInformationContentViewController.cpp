@@ -1,6 +1,7 @@
 #include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
 
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
+#include "Application/Project/Controller/Training/ZipPackagePage.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
@@ -111,6 +112,29 @@ void TradeInformationContentViewController::addSubViews() {
     webview->setMediaPlaybackRequiresUserAction(false);
     webview->setContentMode(ContentMode::ScaleToFill);
     view()->addSubview(webview);
+
+    std::weak_ptr<TradeInformationContentViewController> weak =
+        sharedAs<TradeInformationContentViewController>();
+    training::ZipPackagePage::Host host;
+    host.showLoadingBar = [weak] {
+        if (auto self = weak.lock())
+            self->showAsyncLoadingView(tpvlib::TpvTextPool::textForKey("loadingTitle"), true);
+    };
+    host.closeLoadingBar = [weak] {
+        if (auto self = weak.lock()) self->closeAsyncLoadingView();
+    };
+    host.showBanner = [](const std::string& text) {
+        tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(text, 1, true, [] {});
+    };
+    host.webView = [weak]() -> std::shared_ptr<UIWebView> {
+        auto self = weak.lock();
+        return self ? self->webview : nullptr;
+    };
+    package = std::make_shared<training::ZipPackagePage>(std::move(host));
+    package->prepareWebView(*webview);
+    // The page hears the loads itself (each finished one asks for the reader count) and hands
+    // the procedure what it decides.
+    webview->setDelegate(weak);
     addBottomView();
 }
 
@@ -163,12 +187,7 @@ void TradeInformationContentViewController::addBottomView() {
 }
 
 void TradeInformationContentViewController::showPackage() {
-    if (!url) {
-        tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(kNoContentText, 1, true, [] {});
-        return;
-    }
-    // The package itself (present and non-empty: unpacked and shown; else downloaded under the
-    // loading bar) is the zip-package procedure's, which this page hosts once it is available.
+    package->open(training::ZipPackagePage::Form::InformationContent, url);
 }
 
 void TradeInformationContentViewController::updateLabelTexts() {
@@ -230,7 +249,20 @@ void TradeInformationContentViewController::onResp(int errCode) {
     alert->show();
 }
 
-void TradeInformationContentViewController::webViewDidFinishLoad(UIWebView&) { updateReader(); }
+bool TradeInformationContentViewController::webViewShouldStartLoadWithRequest(
+    UIWebView& webView, const platform::URLRequest& request, UIWebViewNavigationType type) {
+    return package->webViewShouldStartLoadWithRequest(webView, request, type);
+}
+
+void TradeInformationContentViewController::webViewDidFinishLoad(UIWebView& webView) {
+    package->webViewDidFinishLoad(webView);
+    updateReader();
+}
+
+void TradeInformationContentViewController::webViewDidFailLoadWithError(
+    UIWebView& webView, const platform::URLError& error) {
+    package->webViewDidFailLoadWithError(webView, error);
+}
 
 void TradeInformationContentViewController::updateReader() {
     currentType = datastore::UPDATE_READER_TY;

@@ -5,9 +5,10 @@
 // title. Each finished load of the page asks the application server for the reader count.
 //
 // Only an FTP address counts as the package's address; any other reads as none, and the page
-// then says "该内容无法显示，请联系管理员". Fetching, unpacking and showing the package is the
-// zip-package procedure's work (showPackage). The counters start from the local store and are
-// written back there when the server's reader count or the comment screen's count arrives.
+// then says "该内容无法显示，请联系管理员". The package goes through the zip-package procedure in
+// its information form; the page stays its web view's delegate and lets the procedure decide which
+// loads may start. The counters start from the local store and are written back there when the
+// server's reader count or the comment screen's count arrives.
 // Main thread only; create with create().
 
 #include <cstdint>
@@ -23,6 +24,9 @@
 
 namespace datastore {
 class InformationList;
+}
+namespace training {
+class ZipPackagePage;
 }
 namespace platform::ui {
 class UILabel;
@@ -77,7 +81,12 @@ class TradeInformationContentViewController
 
     void updateCommentCount(std::int32_t count) override;
 
+    bool webViewShouldStartLoadWithRequest(platform::ui::UIWebView& webView,
+                                           const platform::URLRequest& request,
+                                           platform::ui::UIWebViewNavigationType type) override;
     void webViewDidFinishLoad(platform::ui::UIWebView& webView) override;
+    void webViewDidFailLoadWithError(platform::ui::UIWebView& webView,
+                                     const platform::URLError& error) override;
     void actionSheetClickedButtonAtIndex(platform::ui::UIActionSheet& sheet,
                                          int buttonIndex) override;
     void alertViewClickedButtonAtIndex(platform::ui::UIAlertView& alert, int buttonIndex) override;
@@ -97,6 +106,8 @@ class TradeInformationContentViewController
     std::shared_ptr<platform::ui::UILabel> readLabel;
     std::shared_ptr<platform::ui::UILabel> commentLabel;
     std::shared_ptr<platform::ui::UIView> bottomView;
+    // The zip-package procedure, information form.
+    std::shared_ptr<training::ZipPackagePage> package;
 
   private:
     std::shared_ptr<platform::ui::UIActionSheet> shareSheet_;
