@@ -7,11 +7,14 @@
 #include <string>
 
 #include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "app/DefaultSettings.h"
+#include "app/ScreenLog.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/PulseAudioDevice.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Device.h"
@@ -57,9 +60,15 @@ bool configure(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (!configure(argc, argv)) return 2;
-    // With a display, and without --headless, the screens appear in a desktop window.
-    platform::window::DesktopWindow::openUnlessHeadless(argc, argv);
+    // With a display, and without --headless, the screens appear in a desktop window. Headless
+    // (or when the window cannot open), each screen shown goes to a PNG and a line on the output.
+    app::ScreenLog screens(app::screenFolderFromArguments(argc, argv), stdout);
+    platform::window::DesktopWindow::openUnlessHeadless(argc, argv, [&screens] {
+        std::string error;
+        if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
+    });
     try {
+        application::CommunicationListViewController::registerAsChatTab();
         return platform::ui::UIApplicationMain(argc, argv,
                                                std::make_shared<application::BaseAppDelegate>());
     } catch (const std::exception& e) {

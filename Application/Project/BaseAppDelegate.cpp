@@ -9,18 +9,26 @@
 #include <thread>
 #include <vector>
 
+#include "Application/Project/Controller/Account/LoginViewController.h"
+#include "Application/Project/Controller/Account/SplashViewController.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Logger/LogUploader.h"
 #include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/PushListener.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/DataProvider.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "DataStore/Entity/EntityModel.h"
+#include "Vocen/Network/VocenMHttp.h"
 #include "Vocen/Network/VocenMVoiceTalk.h"
 #include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
@@ -28,13 +36,18 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/CrashReport.h"
 #include "platform/services/CrashReporter.h"
+#include "platform/services/UsageAnalytics.h"
 #include "platform/services/WXApi.h"
+#include "platform/uikit/CAAnimation.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
@@ -103,6 +116,7 @@ struct BaseAppDelegate::LogUploads {
 BaseAppDelegate::BaseAppDelegate() : logUploads_(std::make_unique<LogUploads>()) {}
 
 BaseAppDelegate::~BaseAppDelegate() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (splashTimer_) splashTimer_->invalidate();
     if (networkListener_) networkListener_->stopNotifier();
     waitForLogUploads();
@@ -144,18 +158,24 @@ void BaseAppDelegate::prepareDataStores() {
     auto context = platform::ManagedObjectContext::create();
     DataProvider::instance()->setMOC(context);
     CommonMethod::getInstance().setMOC(context);
+    // Changes another context saves reach the screens' context.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, platform::ManagedObjectContext::kDidSaveNotification, nullptr,
+        [this](const platform::Notification& n) { handleSaveNotification(n); });
     tpvlib::TpvDBConnection::prepareBizDB();
 }
 
+void BaseAppDelegate::handleSaveNotification(const platform::Notification& notification) {
+    const auto context = DataProvider::instance()->MOC();
+    // The app's own saves are in it already.
+    if (!context || notification.object == context.get()) return;
+    // The merge runs on the main thread, and the saving thread waits for it.
+    platform::dispatch::mainQueue()->sync(
+        [&] { context->mergeChangesFromContextDidSaveNotification(notification); });
+}
+
 void BaseAppDelegate::closeDataStores() {
-    if (const auto& context = DataProvider::instance()->MOC()) {
-        platform::ManagedObjectContext::Error error;
-        if (context->hasChanges() && !context->save(&error)) {
-            std::string described =
-                "Error Domain=" + error.domain + " Code=" + std::to_string(error.code);
-            TPV_LOG("Unresolved error %s, %s", described.c_str(), error.message.c_str());
-        }
-    }
+    saveContext();
     tpvlib::TpvDBConnection::closeDB();
 }
 
@@ -206,10 +226,14 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     applyCurrentLanguage();
     prepareDataStores();
     TpvCommonUtils::parserDeviceSystemInfo();
+    MeAreaScreens::registerBuiltScreens();
 
     arrangeSolidColorNavigationBar();
     generateConnectionIdentifier();
     initNetworkListener();
+    // Remote notifications re-posted by applicationDidReceiveRemoteNotification reach the
+    // screens that wait for them (or show as a banner).
+    PushListener::defaultListener().addObserver();
 
     window_ = platform::ui::UIWindow::create(platform::ui::UIScreen::mainScreen().bounds());
     window_->makeKeyAndVisible();
@@ -239,11 +263,25 @@ void BaseAppDelegate::prepareMessagingKit() {
         config.cipherConstant = std::move(*constant);
     } else {
         // Without the constant no session key can be agreed on with the user server.
-        TPV_LOG("No usable session-key constant is configured (48 hex digits); the messaging "
-                "kit runs plain");
+        TPV_LOG(
+            "No usable session-key constant is configured (48 hex digits); the messaging "
+            "kit runs plain");
     }
     vocen::setVocenConfig(std::move(config));
+    // The portal's address until a login answer names another one.
+    const std::string portal = settings.string("kitPortalBaseURL");
+    if (!portal.empty()) vocen::VocenMHttp::setBuiltInServer(portal);
     vocen::VocenMVoiceTalk::installVoiceServices();
+}
+
+void BaseAppDelegate::startAnalytics() {
+    platform::UsageAnalytics::startWithAppkey(
+        platform::Settings::instance().string("analyticsAppKey"), 6, std::nullopt);
+    std::string version;
+    if (auto bundle = platform::Bundle::mainBundle())
+        version = bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();
+    platform::UsageAnalytics::setAppVersion(version);
+    platform::UsageAnalytics::setLogEnabled(true);
 }
 
 void BaseAppDelegate::registerSharingApp() {
@@ -325,6 +363,9 @@ void BaseAppDelegate::applicationWillTerminate(UIApplication& /*application*/) {
     // The image clean-up deletes old rows of the database, so it runs while that is open.
     tpvlib::TpvImageManager::instance().clearAllCachedAndLocalImages();
     closeDataStores();
+    platform::NotificationCenter::defaultCenter().removeObserver(
+        this, platform::ManagedObjectContext::kDidSaveNotification);
+    PushListener::defaultListener().removeObserver();
 }
 
 void BaseAppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
@@ -372,6 +413,131 @@ void BaseAppDelegate::registerNotify() {
     UIApplication::sharedApplication().registerForRemoteNotificationTypes(
         platform::ui::UIRemoteNotificationTypeBadge | platform::ui::UIRemoteNotificationTypeSound |
         platform::ui::UIRemoteNotificationTypeAlert);
+}
+
+// ---- The window's screens ----
+
+std::shared_ptr<SplashViewController> BaseAppDelegate::splashVC() {
+    if (!splashVC_) {
+        splashVC_ = std::make_shared<SplashViewController>();
+        splashVC_->setDelegate(
+            std::static_pointer_cast<SplashViewControllerDelegate>(weak_from_this().lock()));
+    }
+    return splashVC_;
+}
+
+std::shared_ptr<HomepageContainerViewController> BaseAppDelegate::homepageContainer() {
+    if (!homepageContainer_)
+        homepageContainer_ =
+            HomepageContainerViewController::create(DataProvider::instance()->MOC());
+    return homepageContainer_;
+}
+
+std::shared_ptr<tpvlib::TpvNavigationController> BaseAppDelegate::homepageContainerNav() {
+    if (!homepageContainerNav_)
+        homepageContainerNav_ =
+            std::make_shared<tpvlib::TpvNavigationController>(homepageContainer());
+    return homepageContainerNav_;
+}
+
+void BaseAppDelegate::showSplash() {
+    if (window_) window_->setRootViewController(splashVC());
+}
+
+std::shared_ptr<LoginViewController> BaseAppDelegate::makeLoginScreen() {
+    auto container = homepageContainer();
+    auto login = LoginViewController::create(container->MOC, container);
+    login->setDelegate(
+        std::static_pointer_cast<UserLoginViewControllerDelegate>(weak_from_this().lock()));
+    return login;
+}
+
+void BaseAppDelegate::endSplash(SplashViewController* /*sender*/) {
+    if (userLoginVC_) return;
+    userLoginVC_ = makeLoginScreen();
+    userLoginVC_->view()->setHidden(true);
+    if (AppManager::instance().isAutoLogout())
+        userLoginVC_->autoLogin();
+    else
+        userLoginVC_->bringToFront();
+}
+
+bool BaseAppDelegate::loginSuccessful(LoginViewController& /*sender*/) {
+    goHomePage();
+    iChatInstance::instance()->dologin(AppManager::instance().userId().value_or(""));
+    return true;
+}
+
+void BaseAppDelegate::goHomePage() {
+    clearSplashViewIfNeeded();
+    // A login screen that showed itself lies on the window over the root; the home container
+    // must not stay behind it.
+    if (userLoginVC_ && userLoginVC_->isViewLoaded()) userLoginVC_->view()->removeFromSuperview();
+    switchViews(homepageContainerNav());
+}
+
+void BaseAppDelegate::switchViews(
+    const std::shared_ptr<platform::ui::UIViewController>& controller) {
+    if (!window_ || !controller) return;
+    auto fade = std::make_shared<platform::ui::CATransition>();
+    fade->setDuration(kFadeDuration);
+    fade->type = platform::ui::kCATransitionFade;
+    window_->layer().addAnimation(fade, "transition");
+    if (premiereNav_ && premiereNav_->isViewLoaded()) {
+        premiereNav_->view()->setHidden(true);
+        premiereNav_->view()->removeFromSuperview();
+    }
+    controller->view()->setHidden(false);
+    window_->setRootViewController(controller);
+    premiereNav_ = controller;
+}
+
+void BaseAppDelegate::clearSplashViewIfNeeded() {
+    splashVC_.reset();
+    UIApplication::sharedApplication().setStatusBarHidden(false,
+                                                          platform::ui::UIStatusBarAnimation::Fade);
+}
+
+void BaseAppDelegate::clearSplash() {
+    if (splashVC_ && splashVC_->isViewLoaded()) splashVC_->view()->removeFromSuperview();
+    splashVC_.reset();
+}
+
+void BaseAppDelegate::clearLogin() {
+    if (userLoginVC_ && userLoginVC_->isViewLoaded()) userLoginVC_->view()->removeFromSuperview();
+    userLoginVC_.reset();
+}
+
+void BaseAppDelegate::clearHomepageViewController() {
+    if (homepageContainer_) homepageContainer_->cancelConnectionAndImageLoading();
+    homepageContainer_.reset();
+    homepageContainerNav_.reset();
+}
+
+void BaseAppDelegate::logout() {
+    if (!userLoginVC_) return;
+    clearLogin();
+    iChatInstance::instance()->dologout();
+    userLoginVC_ = makeLoginScreen();
+    if (window_) {
+        const platform::ui::Rect bounds = window_->frame();
+        userLoginVC_->view()->setFrame(
+            platform::ui::Rect(0, 0, bounds.size.width, bounds.size.height));
+        window_->setRootViewController(userLoginVC_);
+    }
+    AppManager::instance().setIsFromLogout(true);
+    tpvlib::TpvCoreDataUtils::doDelete(DataProvider::instance()->MOC(), "ChatGroupDataModal");
+}
+
+void BaseAppDelegate::saveContext() {
+    const auto& context = DataProvider::instance()->MOC();
+    if (!context) return;
+    platform::ManagedObjectContext::Error error;
+    if (context->hasChanges() && !context->save(&error)) {
+        std::string described =
+            "Error Domain=" + error.domain + " Code=" + std::to_string(error.code);
+        TPV_LOG("Unresolved error %s, %s", described.c_str(), error.message.c_str());
+    }
 }
 
 }  // namespace application

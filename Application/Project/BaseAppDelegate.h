@@ -9,29 +9,47 @@
 // status bar hidden while the splash is up). The splash is ended once: 5 s after launch, or
 // earlier when a push token arrives.
 //
-// Hook points: the launch and lifecycle steps that belong to parts of the app not built yet
-// are the protected virtual functions below, which do nothing here. Each names what fills it:
-// the crash reporter, the data stores (the Core Data stack handed to the session values
-// holder, its did-save observation, the SQLite database) and their closing, the splash screen
-// as the window's first root, the usage analytics, the hand-over to the login screen and the
-// logout, and the caches emptied on a memory warning. The crash reporter
-// and the log upload are filled in here and may be overridden likewise. The shared image cache
-// is trimmed on every memory warning (after that hook) and cleaned up at termination (before the
-// data stores close).
+// The window's root goes splash -> (login screen over the splash) -> home container, with a
+// 0.3 s fade; a logout puts a fresh login screen at the root at once and logs the messaging
+// kit out. The home container and its screens live for the whole process, across logouts.
+//
+// Hook points: the launch and lifecycle steps are protected virtual functions, so tests can
+// record or replace them: the crash reporter, the data stores and their closing, the connection
+// identifier, the splash screen as the window's first root, the usage analytics, the hand-over
+// to the login screen and the logout, the caches emptied on a memory warning and the log
+// upload. The shared image cache is trimmed on every memory warning (after that hook) and
+// cleaned up at termination (before the data stores close).
 
 #include <memory>
 #include <string>
 
+#include "Application/Project/Controller/Account/SplashViewControllerDelegate.h"
+#include "Application/Project/Controller/Account/UserLoginViewControllerDelegate.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 
 namespace platform {
+class ManagedObjectContext;
+struct Notification;
 class Reachability;
 class Timer;
 }  // namespace platform
+namespace platform::ui {
+class UIViewController;
+}
+namespace tpvlib {
+class TpvNavigationController;
+}
 
 namespace application {
 
-class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
+class HomepageContainerViewController;
+class LoginViewController;
+class SplashViewController;
+
+class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
+                        public SplashViewControllerDelegate,
+                        public UserLoginViewControllerDelegate,
+                        public std::enable_shared_from_this<BaseAppDelegate> {
   public:
     // Posted with the push payload as user information and no sender. The name is the one the
     // screens listen for, spelling included.
@@ -40,6 +58,7 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     // Posted with {"status": 1 or 0} when the internet becomes reachable or unreachable.
     static constexpr const char* kNetworkStatusNotification = "notify.network.status";
     static constexpr double kSplashDuration = 5.0;
+    static constexpr double kFadeDuration = 0.3;
 
     BaseAppDelegate();
     ~BaseAppDelegate() override;
@@ -73,18 +92,40 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     // screen ends itself); later calls do nothing.
     void endSplash();
     bool isEndsplahsed() const { return isEndsplahsed_; }
+    // The hand-over of the splash to a login screen (once a login screen exists, nothing).
+    void endSplash(SplashViewController* sender) override;
+    // Declared for the splash; no screen sends it.
+    void closeSplash(SplashViewController* /*sender*/) override {}
     // How the login screen reports a failed connection: a logout.
-    void closeSplash() { logout(); }
+    void closeSplash() override { logout(); }
+    // The member is in: the window fades to the home container, then the messaging login.
+    bool loginSuccessful(LoginViewController& sender) override;
     // Asks the system for push notifications of the kinds badge, sound and alert.
     void registerNotify();
     // Waits until every log upload started so far (one per activation, each on a thread of its
     // own) has ended. The delegate's destruction waits likewise.
     void waitForLogUploads();
-    // Switches the window to the home container; a hook until the home container exists.
-    virtual void goHomePage() {}
-    // The member leaves (the me and more screens): the messaging service logged out, a new
-    // login screen at the root, the chat groups deleted; a hook until the login screen exists.
-    virtual void logout() {}
+    // Switches the window to the home container.
+    virtual void goHomePage();
+    // Fades the window's root over to the controller.
+    void switchViews(const std::shared_ptr<platform::ui::UIViewController>& controller);
+    void clearSplashViewIfNeeded();
+    void clearSplash();
+    void clearLogin();
+    void clearHomepageViewController();
+    void saveContext();
+    // Another context's did-save: its changes are merged into the app's context on the main
+    // thread, the poster waiting until they are.
+    void handleSaveNotification(const platform::Notification& notification);
+    // Made on first use.
+    std::shared_ptr<SplashViewController> splashVC();
+    std::shared_ptr<HomepageContainerViewController> homepageContainer();
+    std::shared_ptr<tpvlib::TpvNavigationController> homepageContainerNav();
+    const std::shared_ptr<LoginViewController>& userLoginVC() const { return userLoginVC_; }
+    const std::shared_ptr<platform::ui::UIViewController>& premiereNav() const {
+        return premiereNav_;
+    }
+    virtual void logout();
 
   protected:
     // ---- Hook points (see the top of this file) ----
@@ -96,12 +137,15 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     // The launch's connection identifier for the session values: the MD5 (32 lower-case hex
     // digits) of "<now as the platform writes dates>_<device model>_<the fixed number setting>".
     virtual void generateConnectionIdentifier();
-    virtual void showSplash() {}
+    // The splash screen becomes the window's root.
+    virtual void showSplash();
     // Registers the app with the chat-sharing SDK under the configured app id.
     virtual void registerSharingApp();
-    virtual void startAnalytics() {}
+    // Starts the usage-analytics reporter with the app's key (a setting), report policy 6 and
+    // no channel, the bundle's short version, and its logging on.
+    virtual void startAnalytics();
     // The hand-over of a finished splash to the login screen.
-    virtual void handOverToLogin() {}
+    virtual void handOverToLogin() { endSplash(nullptr); }
     // Starts a new log uploader on a thread of its own.
     virtual void triggerLogUpload();
     virtual void releaseCachedMemory() {}
@@ -111,6 +155,8 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     virtual bool handleSharingURL(const std::string& url);
 
   private:
+    // A new login screen on the home container's context, with this object as its delegate.
+    std::shared_ptr<LoginViewController> makeLoginScreen();
     void makeWorkingDir();
     // Hands the messaging kit its settings: the application key, the built-in login server and
     // the session-key constant (without a usable one the kit runs plain, which is logged).
@@ -123,6 +169,12 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate {
     std::shared_ptr<platform::Reachability> networkListener_;
     std::shared_ptr<platform::Timer> splashTimer_;
     bool isEndsplahsed_ = false;
+    std::shared_ptr<SplashViewController> splashVC_;
+    std::shared_ptr<HomepageContainerViewController> homepageContainer_;
+    std::shared_ptr<tpvlib::TpvNavigationController> homepageContainerNav_;
+    // The current login screen. Kept here: during a log-in by itself its view is on no window.
+    std::shared_ptr<LoginViewController> userLoginVC_;
+    std::shared_ptr<platform::ui::UIViewController> premiereNav_;
     struct LogUploads;
     std::unique_ptr<LogUploads> logUploads_;
 };

@@ -30,6 +30,10 @@ class PelmarChatCache : public tpvlib::TpvConnectorDelegate {
     // and its read flag; then its picture or recording row for types 1, 2 and 3.
     void insertChatIntoDB(const vocen::VocenMessage& message,
                           const std::optional<std::string>& groupId, std::int32_t isRead);
+    // Whether a message with the same content (type, date, sender, receiver and text) is
+    // stored, whatever its uuid: a message fetched again from the history is made anew by the
+    // kit and must not be stored twice.
+    bool hasChatWithContent(const vocen::VocenMessage& message);
     void insertChatImageIntoDB(const vocen::VocenMessage& message);
     void insertChatVoiceIntoDB(const vocen::VocenMessage& message);
 

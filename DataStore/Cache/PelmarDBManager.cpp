@@ -66,6 +66,10 @@ void PelmarDBManager::initData() {
 
 // ---- Chat messages ----
 
+bool PelmarDBManager::hasChatWithContent(const vocen::VocenMessage& message) {
+    return chatCache_->hasChatWithContent(message);
+}
+
 void PelmarDBManager::insertChatIntoDB(const vocen::VocenMessage& message,
                                        const std::optional<std::string>& groupId,
                                        std::int32_t isRead) {

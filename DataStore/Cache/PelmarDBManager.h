@@ -76,6 +76,7 @@ class PelmarDBManager {
     // ---- Chat messages (PelmarChatCache) ----
     void insertChatIntoDB(const vocen::VocenMessage& message,
                           const std::optional<std::string>& groupId, std::int32_t isRead);
+    bool hasChatWithContent(const vocen::VocenMessage& message);
     ChatModel getGroupLastMessage(const std::string& groupId);
     ChatModel getPrivateLastMessage(const std::string& userIdA, const std::string& userIdB);
     std::int32_t getVoiceMessageListened(const vocen::VocenMessage& message);

@@ -187,7 +187,10 @@ std::string VocenMHttp::builtInServer() {
 void VocenMHttp::installSessionHooks() {
     auto session = VocenMWelcom::defaultWc();
     auto hooks = session->hooks();
-    hooks.setPortalServer = [](const std::string& url) { defalutHttp()->setServer(url); };
+    // A login answer without a portal address leaves the one in use.
+    hooks.setPortalServer = [](const std::string& url) {
+        if (!url.empty()) defalutHttp()->setServer(url);
+    };
     hooks.clearPortal = [] { VocenMHttp::clear(); };
     session->setHooks(std::move(hooks));
 }

@@ -10,6 +10,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::deque<UsageAnalytics::PageEvent> events;
+    UsageAnalytics::Session session;
 };
 
 State& state() {
@@ -25,6 +26,34 @@ void record(UsageAnalytics::PageEvent::Kind kind, const std::string& page) {
 }
 
 }  // namespace
+
+void UsageAnalytics::startWithAppkey(const std::string& appKey, int reportPolicy,
+                                     const std::optional<std::string>& channelId) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.session.started = true;
+    s.session.appKey = appKey;
+    s.session.reportPolicy = reportPolicy;
+    s.session.channelId = channelId;
+}
+
+void UsageAnalytics::setAppVersion(const std::string& version) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.session.appVersion = version;
+}
+
+void UsageAnalytics::setLogEnabled(bool enabled) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.session.logEnabled = enabled;
+}
+
+UsageAnalytics::Session UsageAnalytics::session() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.session;
+}
 
 void UsageAnalytics::beginLogPageView(const std::string& pageName) {
     record(PageEvent::Kind::Begin, pageName);
@@ -44,6 +73,7 @@ void UsageAnalytics::reset() {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.events.clear();
+    s.session = Session();
 }
 
 }  // namespace platform

@@ -19,7 +19,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageIO.h"
-#include "platform/uikit/ScreenRecorder.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
@@ -642,25 +641,19 @@ DesktopWindow::~DesktopWindow() {
     if (gWindow == this) gWindow = nullptr;
 }
 
-// Headless, what the screens show goes to PNG files under the app home's tmp/screens.
-void recordScreensHeadless() {
-    static std::unique_ptr<ui::ScreenRecorder> recorder;
-    if (!recorder) recorder = ui::ScreenRecorder::start(AppHome::tmp() / "screens");
-}
-
-bool DesktopWindow::openUnlessHeadless(int argc, char** argv) {
+bool DesktopWindow::openUnlessHeadless(int argc, char** argv, std::function<void()> headless) {
     routeTerminationSignalsToMainThread();
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (hasFlag(argc, argv, "--headless") || ((!x || !*x) && (!wayland || !*wayland))) {
-        recordScreensHeadless();
+        if (headless) RunLoop::main().post(std::move(headless));
         return false;
     }
-    RunLoop::main().post([] {
+    RunLoop::main().post([headless = std::move(headless)] {
         std::string error;
         if (open(&error)) return;
         log("DesktopWindow: running headless: " + error);
-        recordScreensHeadless();
+        if (headless) headless();
     });
     return true;
 }

@@ -31,11 +31,11 @@
 //     camera.
 //   - Closing the window terminates the application.
 //
-// Without a display (or with --headless) none of this happens and the app runs headless; what
-// its screens show is written as PNG files (see ScreenRecorder) under the app home's
-// tmp/screens.
+// Without a display (or with --headless) none of this happens and the app runs headless; the
+// caller is told, so that it can show what the screens do some other way.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,8 +52,10 @@ class DesktopWindow {
     // starts after UIApplicationMain has set the signal mask its threads must inherit). Returns
     // whether a window will be tried. Call it from main(), headless or not: it also makes sure
     // SIGINT and SIGTERM reach UIApplicationMain's termination even when they land on a thread
-    // that a library started before main().
-    static bool openUnlessHeadless(int argc, char** argv);
+    // that a library started before main(). `headless` runs (on the main run loop) when the app
+    // runs without a window: at once when no window is tried, later when the window fails to
+    // open.
+    static bool openUnlessHeadless(int argc, char** argv, std::function<void()> headless = {});
 
     // Opens the window now (GTK initialised on first use). Null, with the reason, when the
     // display cannot be opened. One window per process; a second call answers the first.

@@ -466,6 +466,9 @@ TEST_F(AppCommonUtilsTest, LaunchedAppPostsThePostServiceEnvelopeAndSharesUnderI
     EXPECT_EQ(server.requests()[0].header("Content-Type"), "application/json");
     // The activation's log upload ends inside this test's app home.
     delegate->waitForLogUploads();
+    // The database of this app home closes with the app.
+    app.terminate();
+    platform::ui::UIApplication::resetForTesting();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/DataProvider.h"
+#include "Vocen/Network/VocenMHttp.h"
 #include "Vocen/Network/VocenMWelcom.h"
 #include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObject.h"
@@ -239,6 +240,33 @@ TEST_F(AppLaunchTest, LaunchHandsTheMessagingSettingsToTheKit) {
     }
     vocen::VocenMWelcom::resetDefault();
     vocen::setVocenConfig({});
+}
+
+TEST_F(AppLaunchTest, LaunchHandsThePortalAddressToTheKit) {
+    const std::string before = vocen::VocenMHttp::builtInServer();
+    const std::string configured = platform::Settings::instance().string("kitPortalBaseURL");
+    struct Case {
+        const char* what;
+        std::string setting, expected;
+    };
+    const Case cases[] = {
+        {"another address", "http://10.1.2.3:8001/AppPortlet/", "http://10.1.2.3:8001/AppPortlet/"},
+        {"the default", configured, configured},
+        {"no address keeps the kit's", "", configured},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIApplication::resetForTesting();
+        vocen::VocenMHttp::resetDefault();
+        platform::Settings::instance().set("kitPortalBaseURL", c.setting);
+        auto delegate = launch();
+        EXPECT_EQ(vocen::VocenMHttp::builtInServer(), c.expected);
+        // The portal client made after the launch starts from it.
+        EXPECT_EQ(vocen::VocenMHttp::defalutHttp()->server(), c.expected);
+    }
+    platform::Settings::instance().set("kitPortalBaseURL", configured);
+    vocen::VocenMHttp::resetDefault();
+    vocen::VocenMHttp::setBuiltInServer(before);
 }
 
 // The real data-store steps, with the log upload (a thread of its own) left out.

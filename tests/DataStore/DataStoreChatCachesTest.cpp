@@ -236,6 +236,32 @@ TEST_F(DataStoreChatCachesTest, VoiceListenedStateIsFoundByContentNotUuid) {
     EXPECT_EQ(chats_.getVoiceMessageListened(*message(3, 778, "u2", "me", false)), 0);
 }
 
+TEST_F(DataStoreChatCachesTest, AStoredMessageIsFoundAgainByItsContentWhateverItsUuid) {
+    chats_.insertChatIntoDB(*message(0, 500, "u2", "g7", true, "hello"), std::string("g7"), 0);
+    chats_.insertChatIntoDB(*message(0, 501, "u2", "g7", true), std::string("g7"), 0);
+    struct Case {
+        const char* what;
+        std::unique_ptr<VocenMessage> probe;
+        bool found;
+    };
+    Case cases[] = {
+        {"the same content, another uuid", message(0, 500, "u2", "g7", true, "hello"), true},
+        {"the room flag is not part of it", message(0, 500, "u2", "g7", false, "hello"), true},
+        {"no text matches no text", message(0, 501, "u2", "g7", true), true},
+        {"other text", message(0, 500, "u2", "g7", true, "hello!"), false},
+        {"other date", message(0, 499, "u2", "g7", true, "hello"), false},
+        {"other sender", message(0, 500, "u3", "g7", true, "hello"), false},
+        {"other receiver", message(0, 500, "u2", "g8", true, "hello"), false},
+        {"other type", message(3, 500, "u2", "g7", true, "hello"), false},
+        {"a text where none was", message(0, 501, "u2", "g7", true, ""), false},
+        {"quotes stay data", message(0, 500, "u2' or '1'='1", "g7", true, "hello"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chats_.hasChatWithContent(*c.probe), c.found);
+    }
+}
+
 // ---- users
 
 UserBaseInfo user(std::int32_t id, std::string name) {

@@ -422,5 +422,16 @@ TEST_F(VocenPortalTest, CheckUpdateGoesToTheBuiltInAddressWithoutIdentityAndClea
     EXPECT_EQ(VocenMHttp::defalutHttp()->server(), portal.baseURL());
 }
 
+TEST_F(VocenPortalTest, ALoginAnswerWithoutAPortalAddressKeepsTheOneInUse) {
+    VocenMHttp::clear();
+    VocenMHttp::installSessionHooks();
+    const auto hooks = vocen::VocenMWelcom::defaultWc()->hooks();
+    ASSERT_TRUE(hooks.setPortalServer);
+    hooks.setPortalServer("");
+    EXPECT_EQ(VocenMHttp::defalutHttp()->server(), portal.baseURL());
+    hooks.setPortalServer("http://127.0.0.1:9/Other/");
+    EXPECT_EQ(VocenMHttp::defalutHttp()->server(), "http://127.0.0.1:9/Other/");
+}
+
 }  // namespace
 }  // namespace vocentest

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "platform/coredata/FetchRequest.h"
+#include "platform/foundation/Value.h"
 #include "platform/uikit/UIViewController.h"
 #include "tpvlib/Controllers/TpvConnectionTriggerHolderDelegate.h"
 #include "tpvlib/Controllers/TpvImageDisplayerDelegate.h"
@@ -43,6 +44,9 @@ class Timer;
 }  // namespace platform
 
 namespace platform::ui {
+class CAAnimationGroup;
+class UIActivityIndicatorView;
+class UIPickerView;
 class UILabel;
 class UITableView;
 class UIView;
@@ -190,6 +194,52 @@ class TpvRootViewController : public platform::ui::UIViewController,
     std::int32_t pickSel1Index = 0;
     bool isPickSelChange = false;
 
+    // ---- Picker panel (a wheel of DropDownValArray's titles sliding up from the bottom) ----
+    // Subclasses fill DropDownValArray here: rows, each an array whose element 1 is the title.
+    virtual void setDropDownValueArray() {}
+    // Builds and shows the panel over a dimmed screen, turned to the stored selection.
+    void setPopView();
+    void onPopCancle();
+    // Keeps the rows turned to (when they changed) as panel iFliterIndex's selection.
+    void onPopSelectedOk();
+    void pickerSelectRow(std::int32_t row);
+    // The wheel's turns, for subclasses (which set pickSel0Index, pickSel1Index and
+    // isPickSelChange).
+    virtual void pickerDidSelectRow(std::int32_t row, std::int32_t component) {
+        (void)row;
+        (void)component;
+    }
+    void initDisableView(const platform::ui::Rect& frame);
+    void showDisableView();
+    void removeDisableView();
+    platform::Value DropDownValArray;
+    std::vector<std::string> PickData;
+    std::shared_ptr<platform::ui::UIPickerView> PickerView;
+    std::shared_ptr<platform::ui::UIView> PopView;
+    std::shared_ptr<platform::ui::UIView> PopBGView;
+    std::shared_ptr<platform::ui::UIView> disableViewOverlay;
+
+    // ---- Quick view: the screen pushed back in depth, another view slid up over it ----
+    // The view of the outermost screen above this one (this screen's view when none).
+    std::shared_ptr<platform::ui::UIView> parentTarget();
+    void presentModalQuickViewController(
+        const std::shared_ptr<platform::ui::UIViewController>& controller);
+    void presentModalQuickView(const std::shared_ptr<platform::ui::UIView>& view);
+    void dismissModalQuickView();
+    std::shared_ptr<platform::ui::CAAnimationGroup> animationGroupForward(bool forward);
+    std::shared_ptr<platform::ui::UIViewController> modalDisplayedVC;
+
+    // ---- Centred activity box (the screen takes no touches while it shows) ----
+    void showActivityView(const std::optional<std::string>& text);
+    void transitionDidStop();
+    std::shared_ptr<platform::ui::UIActivityIndicatorView> activityView;
+    std::shared_ptr<platform::ui::UIView> activityBackgroundView;
+    std::shared_ptr<platform::ui::UILabel> loadingLabel;
+
+    // ---- Swipe to the right: back to the screen before ----
+    void addSwipeBackGestureRecognizer();
+    void backToParentVC();
+
     // ---- Session renewal ----
     // Names of the renewal notices: the screen posts the refresh notice when its request met an
     // expired session and redoes that request when the redo notice brings a new session id.
@@ -265,6 +315,8 @@ class TpvRootViewController : public platform::ui::UIViewController,
     std::shared_ptr<platform::ui::UIView> tinyNotifyBackgroundView_;
     std::shared_ptr<platform::ui::UILabel> tinyNotifyLabel_;
     std::shared_ptr<platform::Timer> timerTitleLoading_;
+    // The picker panel's data source and delegate (the wheel holds it weakly).
+    std::shared_ptr<void> pickerPanelSource_;
 };
 
 }  // namespace tpvlib

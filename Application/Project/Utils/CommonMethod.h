@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Application/Project/Model/UserProfile.h"
+#include "DataStore/Model/UserBaseInfo.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -196,6 +197,12 @@ class CommonMethod {
     // ---- User profiles ----
     static UserProfile formatUserProfileWithParam(const platform::Value& param);
     static std::vector<UserProfile> userProfilesFromUserList(const platform::Value& userList);
+    // The contact record of a profile: one group per property group (names and shown values),
+    // the flags, and the named fields read from the groups (card: portrait, Chinese and English
+    // name, company, department, position, city, address; contact: phone, WeChat id, e-mail).
+    static datastore::UserBaseInfo userBaseInfoWithDictUserProfile(const UserProfile& profile);
+    // The same record with the groups only: the named fields stay empty.
+    static datastore::UserBaseInfo userBaseInfoWithUserProfile(const UserProfile& profile);
     static std::optional<UserProfile> userProfileFromMemberList(
         const std::vector<UserProfile>& memberList, std::int32_t userID);
     // The first stored profile (the user-data manager's list) with that user id.

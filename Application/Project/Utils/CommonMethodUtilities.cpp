@@ -583,4 +583,23 @@ void CommonMethod::update(const std::optional<std::string>& url) {
     if (!opener(*url)) platform::log("Failed to open url:" + *url);
 }
 
+// ---- Contact records ----
+
+datastore::UserBaseInfo CommonMethod::userBaseInfoWithUserProfile(const UserProfile& profile) {
+    datastore::UserBaseInfo info;
+    info.userID = profile.userID();
+    info.isFriend = profile.isFriend();
+    info.isDelete = profile.isDelete();
+    info.isActivation = profile.isActivation();
+    info.firstChar = profile.firstChar();
+    info.groups = UserProfileForms::contactGroups(profile);
+    return info;
+}
+
+datastore::UserBaseInfo CommonMethod::userBaseInfoWithDictUserProfile(const UserProfile& profile) {
+    datastore::UserBaseInfo info = userBaseInfoWithUserProfile(profile);
+    info.parseValueProperties();
+    return info;
+}
+
 }  // namespace application

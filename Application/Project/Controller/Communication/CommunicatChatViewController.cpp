@@ -1,0 +1,766 @@
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Application/Project/Controller/Communication/VocenDataBase.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Utils/AppManager.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "DataStore/Entity/ChatGroupDataModal.h"
+#include "DataStore/Parser/ContentType.h"
+#include "DataStore/Parser/JSONParser.h"
+#include "Vocen/VocenAPI.h"
+#include "Vocen/VocenMessage.h"
+#include "platform/coredata/FetchRequest.h"
+#include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Strings.h"
+#include "platform/foundation/Value.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
+
+namespace application {
+
+using platform::Value;
+using platform::ui::Rect;
+using platform::ui::UIButton;
+using platform::ui::UIColor;
+using platform::ui::UITextField;
+using platform::ui::UIView;
+
+namespace {
+
+constexpr const char* kChatGroupService = "chatgroupService";
+
+void banner(const std::string& text, int type = 1) {
+    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(text, type, true);
+}
+
+std::string userIdText() { return AppManager::instance().userId().value_or(""); }
+
+// The private-letter report is sent as the chat is left, so it must not be one of the screen's
+// own requests, which the pop of the screen cancels: it keeps itself until its answer.
+class PrivateLetterReport : public tpvlib::TpvConnectorDelegate {
+  public:
+    static void send(const std::string& url, const std::string& json) {
+        auto report = std::make_shared<PrivateLetterReport>();
+        auto facade =
+            tpvlib::TpvAsyncConnectorFacade::create(report, datastore::SUBMIT_PRIVATE_LETTER_TY);
+        report->facade_ = facade.get();
+        running().push_back(facade);
+        facade->post(url, platform::Bytes(json.begin(), json.end()));
+    }
+    void connectStarted(const std::string&, std::int32_t) override {}
+    void connectDone(const platform::Bytes&, const std::string&, std::int32_t) override { end(); }
+    void connectCancelled(const std::string&, std::int32_t) override { end(); }
+    void connectFailed(const std::optional<platform::URLError>&, const std::string& url,
+                       std::int32_t) override {
+        TPV_LOG("The private-letter report to %s failed", url.c_str());
+        end();
+    }
+
+  private:
+    // The connectors in flight (each holds its report).
+    static std::vector<std::shared_ptr<tpvlib::TpvAsyncConnectorFacade>>& running() {
+        static std::vector<std::shared_ptr<tpvlib::TpvAsyncConnectorFacade>> list;
+        return list;
+    }
+    void end() {
+        // Let go of the connector once its report has returned.
+        const void* done = facade_;
+        platform::dispatch::mainQueue()->async([done] {
+            auto& list = running();
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [done](const auto& f) { return f.get() == done; }),
+                       list.end());
+        });
+    }
+    const tpvlib::TpvAsyncConnectorFacade* facade_ = nullptr;
+};
+
+}  // namespace
+
+// ---- Creation ----
+
+CommunicatChatViewController::CommunicatChatViewController(Context moc)
+    : BaseListViewController(NoEmptyMessage{}, std::move(moc), true, false, 0) {}
+
+CommunicatChatViewController::~CommunicatChatViewController() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::shared_ptr<CommunicatChatViewController> CommunicatChatViewController::createForGroup(
+    std::shared_ptr<datastore::ChatGroupDataModal> group, std::int32_t chatType, Context moc,
+    bool fromCreate) {
+    auto screen = std::make_shared<CommunicatChatViewController>(std::move(moc));
+    screen->isFromCreate = fromCreate;
+    screen->chatGroupDataModal = std::move(group);
+    screen->chatType = chatType;
+    if (screen->chatGroupDataModal) {
+        screen->groupID = std::to_string(screen->chatGroupDataModal->groupId());
+        if (fromCreate) screen->getGroupInfo(screen->chatGroupDataModal->groupId());
+        screen->conversationTitle_ = screen->chatGroupDataModal->groupName().value_or("");
+    }
+    screen->setTitle(screen->conversationTitle_);
+    return screen;
+}
+
+std::shared_ptr<CommunicatChatViewController> CommunicatChatViewController::createForPrivate(
+    const datastore::UserBaseInfo& user, std::int32_t chatType, Context moc) {
+    auto screen = std::make_shared<CommunicatChatViewController>(std::move(moc));
+    screen->userBaseInfo = user;
+    screen->chatType = chatType;
+    screen->friendID = std::to_string(user.userID);
+    screen->conversationTitle_ = user.chName.value_or("");
+    screen->setTitle(screen->conversationTitle_);
+    return screen;
+}
+
+bool CommunicatChatViewController::isGroupChat() const {
+    return chatType == ChatTypeGroup && !groupID.empty();
+}
+
+bool CommunicatChatViewController::isPrivateChat() const {
+    return chatType == ChatTypePrivate && !friendID.empty();
+}
+
+// ---- Life cycle ----
+
+void CommunicatChatViewController::viewDidLoad() {
+    BaseListViewController::viewDidLoad();
+    isInChat = false;
+    index = 0;
+    VocenDataBase::clearDatabase();
+    view()->setBackgroundColor(UIColor::clear());
+    sendingMessageCount = 0;
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        this, platform::ui::UIKeyboardWillShowNotification, nullptr,
+        [this](const platform::Notification& n) {
+            keyboardIsShowing = true;
+            const Rect end = platform::ui::rectFromValue(
+                n.userInfo[platform::ui::UIKeyboardFrameEndUserInfoKey]);
+            autoMovekeyBoard(
+                end.size.height,
+                n.userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey].doubleValue());
+        });
+    center.addObserver(
+        this, platform::ui::UIKeyboardWillHideNotification, nullptr,
+        [this](const platform::Notification& n) {
+            keyboardIsShowing = false;
+            autoMovekeyBoard(
+                0, n.userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey].doubleValue());
+        });
+
+    // The message list: the base's table, above the bottom bar, without separators.
+    placeList(view()->bounds().size.height - kBottomBarHeight);
+    tableView->setSeparatorStyle(platform::ui::UITableViewCellSeparatorStyle::None);
+    tableView->setBackgroundColor(UIColor::whiteColor());
+
+    if (!isWXMessage) {
+        std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+        addRightBarButtonWithTitle(std::nullopt, weak, [weak] {
+            // The member and group pages are not part of this screen's road yet.
+            if (auto self = weak.lock())
+                TPV_LOG("rightNavButtonClicked:sender:%s", userIdText().c_str());
+        });
+    }
+    loadJoinMivra();
+    groupIsDeleted = datastore::PelmarDBManager::instance().getGroupIsDeleted(groupID);
+    TPV_LOG("chat view viewDidLoad");
+    center.addObserver(
+        this, iChatInstance::kNetworkStatusNotification, nullptr,
+        [this](const platform::Notification& n) { notifierNetworkStatus(n.userInfo); });
+}
+
+void CommunicatChatViewController::placeList(double height) {
+    tableView->setFrame(Rect(0, 0, view()->bounds().size.width, std::floor(height)));
+}
+
+void CommunicatChatViewController::viewWillAppear(bool animated) {
+    BaseListViewController::viewWillAppear(animated);
+    if (chatType == ChatTypeGroup && !groupID.empty()) {
+        getGroupInfo(static_cast<std::int32_t>(Value(groupID).intValue()));
+        if (chatGroupDataModal) {
+            conversationTitle_ = chatGroupDataModal->groupName().value_or("");
+            setTitle(conversationTitle_);
+        }
+    }
+    if (!isTakePic) {
+        iChatInstance::instance()->registerListener(sharedAs<CommunicatChatViewController>());
+        dochat();
+    }
+    refreshMsgList(true);
+}
+
+void CommunicatChatViewController::viewWillDisappear(bool animated) {
+    auto& db = datastore::PelmarDBManager::instance();
+    if (isPrivateChat()) {
+        loadSubmitPrivateLetter(0);
+        db.setPrivateMessageReaded(friendID);
+    } else if (isGroupChat()) {
+        db.setGroupMessageReaded(groupID);
+    }
+    if (!isTakePic) iChatInstance::instance()->unRegisterListener(this);
+    if (sendingMessageCount > 0)
+        platform::NotificationCenter::defaultCenter().post(iChatInstance::kRefreshGroupNotification,
+                                                           nullptr);
+    BaseListViewController::viewWillDisappear(animated);
+}
+
+void CommunicatChatViewController::viewDidDisappear(bool animated) {
+    BaseListViewController::viewDidDisappear(animated);
+    allMessages_.clear();
+}
+
+void CommunicatChatViewController::back() {
+    isInChat = false;
+    vocen::VocenAPI::stopPlayVoice();
+    if (auto nav = navigationController()) {
+        if (isFromCreate)
+            nav->popToRootViewControllerAnimated(true);
+        else
+            nav->popViewControllerAnimated(true);
+    }
+}
+
+void CommunicatChatViewController::getGroupInfo(std::int32_t groupId) {
+    if (!MOC) return;
+    platform::FetchRequest request(datastore::ChatGroupDataModal::kEntityName);
+    request.predicate = platform::FetchRequest::equals("groupId", Value(groupId));
+    request.sortDescriptors = {{"displayIndex", true}};
+    platform::ManagedObjectContext::Error error;
+    auto found = MOC->execute(request, &error);
+    if (!found) {
+        TPV_LOG("Unhandled error performing fetch: %s", error.message.c_str());
+        return;
+    }
+    if (!found->empty())
+        if (auto group = std::dynamic_pointer_cast<datastore::ChatGroupDataModal>(found->front()))
+            chatGroupDataModal = group;
+}
+
+// ---- Conversation ----
+
+void CommunicatChatViewController::requestHistory(const ChatMessagePtr& last) {
+    if (isPrivateChat()) {
+        vocen::VocenAPI::reqHistoryMessagesByTargetID(friendID, 0, last, newMessageCount);
+    } else if (isGroupChat() && chatGroupDataModal && chatGroupDataModal->canViewLog() != 0) {
+        vocen::VocenAPI::reqHistoryMessagesByTargetID(groupID, 3, last, newMessageCount);
+    }
+}
+
+void CommunicatChatViewController::dochat() {
+    newMessageCount += 20;
+    if (isPrivateChat()) {
+        successfulAddToGroup();
+        requestHistory(nullptr);
+        return;
+    }
+    if (!isGroupChat() || !chatGroupDataModal) return;
+    if (chatGroupDataModal->canChat() != 0)
+        successfulAddToGroup();
+    else
+        initVocenView();
+    requestHistory(nullptr);
+    if (chatGroupDataModal->canChat() == 0 &&
+        (chatGroupDataModal->userStatus() == 0 || chatGroupDataModal->userStatus() == 2))
+        banner(tpvlib::TpvTextPool::textForKey("请加入群组查看聊天内容"));
+}
+
+void CommunicatChatViewController::initVocenView() {
+    const auto& g = *chatGroupDataModal;
+    if (g.canChat() == 0 && g.groupType() != 2) {
+        initBottomAddGroupView(*view());
+    } else if (g.groupType() == 2 && g.canChat() != 0) {
+        successfulAddToGroup();
+    } else if (!listGrown_) {
+        // No bar: the list takes the bar's place, once.
+        listGrown_ = true;
+        Rect frame = tableView->frame();
+        frame.size.height += kBottomBarHeight - 2;
+        tableView->setFrame(frame);
+    }
+}
+
+void CommunicatChatViewController::loadListData(std::int32_t triggerType, bool forNew) {
+    BaseListViewController::loadListData(triggerType, forNew);
+    dataFromReload = true;
+    reloading = false;
+    ChatMessagePtr last = allMessages_.empty() ? nullptr : allMessages_.front();
+    newMessageCount = 20;
+    if (isPrivateChat()) {
+        successfulAddToGroup();
+        requestHistory(last);
+        return;
+    }
+    if (!isGroupChat() || !chatGroupDataModal) return;
+    if (chatGroupDataModal->canChat() != 0)
+        successfulAddToGroup();
+    else
+        initVocenView();
+    requestHistory(last);
+}
+
+void CommunicatChatViewController::onGetHistoryMessageList(
+    const std::vector<ChatMessagePtr>& messages, std::int32_t targetType,
+    const std::string& targetID) {
+    VocenDataBase::clearDatabase();
+    connectDoneCloseAsyncLoadingView({}, "", -1, true);
+    for (const auto& m : messages) {
+        if (!m) continue;
+        if (targetType == 3) {
+            VocenDataBase::addGroupMsg(m, targetID);
+        } else {
+            VocenDataBase::addToFriendList(targetID);
+            VocenDataBase::addFriendMsg(m, targetID);
+        }
+    }
+    refreshMsgList(false);
+    if (!allMessages_.empty()) scrollToLastRow();
+}
+
+bool CommunicatChatViewController::sameMessage(const vocen::VocenMessage& a,
+                                               const vocen::VocenMessage& b) {
+    if (&a == &b || a.uuid() == b.uuid()) return true;
+    return a.type() == b.type() && a.date() == b.date() && a.senderID() == b.senderID() &&
+           a.receiverID() == b.receiverID() && a.text() == b.text();
+}
+
+const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
+    VocenDataBase::MessageListPtr source;
+    if (isGroupChat())
+        source = VocenDataBase::getGroupMsgList(groupID);
+    else if (isPrivateChat())
+        source = VocenDataBase::getFriendMsgList(friendID);
+    if (!source) return allMessages_;
+    for (auto it = source->rbegin(); it != source->rend(); ++it) {
+        const ChatMessagePtr& m = *it;
+        if (!m) continue;
+        const bool shown =
+            std::any_of(allMessages_.begin(), allMessages_.end(),
+                        [&](const ChatMessagePtr& s) { return sameMessage(*s, *m); });
+        if (shown) continue;
+        // After every message dated at or before it: a message of an equal date goes after
+        // those already shown, so the order of arrival is kept among equals.
+        auto at = std::upper_bound(
+            allMessages_.begin(), allMessages_.end(), m->date(),
+            [](std::int32_t date, const ChatMessagePtr& s) { return date < s->date(); });
+        allMessages_.insert(at, m);
+    }
+    return allMessages_;
+}
+
+void CommunicatChatViewController::computeTimeHeaders() {
+    timeHeaders_.assign(allMessages_.size(), false);
+    double last = 0;
+    for (std::size_t i = 0; i < allMessages_.size(); ++i) {
+        if (i == 0) {
+            timeHeaders_[i] = true;
+            continue;
+        }
+        const double date = allMessages_[i]->date();
+        if (date - last > kTimeHeaderGap) {
+            timeHeaders_[i] = true;
+            last = date;
+        }
+    }
+}
+
+bool CommunicatChatViewController::showMessageTime(std::size_t row) const {
+    return row < timeHeaders_.size() && timeHeaders_[row];
+}
+
+void CommunicatChatViewController::refreshMsgList(bool scroll) {
+    getMsgArray();
+    computeTimeHeaders();
+    if (!tableView) return;
+    tableView->reloadData();
+    if (scroll && !allMessages_.empty()) scrollToLastRow();
+}
+
+void CommunicatChatViewController::scrollToLastRow() {
+    if (!tableView || allMessages_.empty()) return;
+    tableView->scrollToRowAtIndexPath(
+        platform::ui::NSIndexPath::indexPathForRow(static_cast<int>(allMessages_.size()) - 1, 0),
+        platform::ui::UITableViewScrollPosition::Bottom, false);
+}
+
+// ---- Kit events ----
+
+void CommunicatChatViewController::onReceiveMessage(const ChatMessagePtr& m) {
+    if (!m) return;
+    if (isGroupChat()) {
+        VocenDataBase::addGroupMsg(m, m->receiverID().value_or(""));
+    } else if (isPrivateChat()) {
+        if (Value(m->senderID().value_or("")).intValue() != Value(friendID).intValue()) return;
+        VocenDataBase::addFriendMsg(m, friendID);
+    } else {
+        return;
+    }
+    refreshMsgList(true);
+    if (m->receiverID() == groupID) return;
+    if (auto d = delegate.lock()) d->updateGroupMessageInfo(m);
+}
+
+void CommunicatChatViewController::onDeleteGroupMesssage(const ChatMessagePtr& m) {
+    onReceiveMessage(m);
+    if (m && m->receiverID() == groupID && !groupID.empty()) groupIsDeleted = 1;
+}
+
+// ---- Sending ----
+
+void CommunicatChatViewController::sendButtonClicked() {
+    if (groupIsDeleted) {
+        showGroupIsDeleted();
+        return;
+    }
+    TPV_LOG("sendButtonClicked:sender:%s", userIdText().c_str());
+    const std::string text = chatContentTextField_ ? chatContentTextField_->text() : "";
+    if (text.empty()) return;
+    if (sendTextMsg(text))
+        chatContentTextField_->setText("");
+    else
+        popSendFailed();
+}
+
+bool CommunicatChatViewController::textFieldShouldReturn(UITextField&) {
+    sendButtonClicked();
+    return false;
+}
+
+bool CommunicatChatViewController::sendTextMsg(const std::string& text) {
+    ++index;
+    // The text itself stays out of the log: it is the members' conversation.
+    TPV_LOG("sendTextMsg:index:%d, sender:%s, length %zu", index, userIdText().c_str(),
+            text.size());
+    auto& db = datastore::PelmarDBManager::instance();
+    if (isGroupChat()) {
+        auto m = vocen::VocenAPI::sendTextInGroup(text, groupID);
+        if (!m) return false;
+        m->setIsRoomMsg(true);
+        db.insertChatIntoDB(*m, groupID, 1);
+        VocenDataBase::addGroupMsg(m, groupID);
+        refreshMsgList(true);
+        ++sendingMessageCount;
+        return true;
+    }
+    if (isPrivateChat()) {
+        auto m = vocen::VocenAPI::sendTextToUser(text, friendID);
+        if (!m) return false;
+        db.insertChatIntoDB(*m, friendID, 1);
+        VocenDataBase::addFriendMsg(m, friendID);
+        refreshMsgList(true);
+        return true;
+    }
+    return false;
+}
+
+void CommunicatChatViewController::popSendFailed() {
+    banner(kSendFailedText, 0);
+    iChatInstance::instance()->imRelogin();
+}
+
+void CommunicatChatViewController::showGroupIsDeleted() {
+    platform::ui::UIAlertView::create("温馨提示", "群组已删除", {}, "确定")->show();
+}
+
+// ---- Bars ----
+
+void CommunicatChatViewController::successfulAddToGroup() {
+    bottomChatView_ = initBottomChatView(*view());
+}
+
+std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView& parent) {
+    // Built once; a later start of the conversation shows the same bar again.
+    if (bottomChatView_ && bottomChatView_->superview().get() == &parent) return bottomChatView_;
+    if (bottomAddGroupView_) bottomAddGroupView_->removeFromSuperview();
+    const double W = parent.bounds().size.width;
+    const double H = kBottomBarHeight;
+    auto bar = UIView::create(Rect(0, parent.bounds().size.height - H, W, H));
+    // The bar stays at the bottom edge when the screen's view is sized to its place.
+    bar->setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleTopMargin |
+                             platform::ui::UIViewAutoresizingFlexibleWidth);
+    bar->setBackgroundColor(UIColor::white(0.94));
+    const double buttonY = std::floor((H - 38) / 2 + 2);
+    auto picture = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
+    picture->setFrame(Rect(5, buttonY, 38, 38));
+    picture->setImage(platform::ui::imageNamed("communication_bottom_camara_normal.png"),
+                      platform::ui::UIControlStateNormal);
+    bar->addSubview(picture);
+    const double fieldWidth = std::floor(W - 96);
+    const double fieldHeight = 0.7 * H;
+    auto field = std::make_shared<UITextField>(
+        Rect(5 + 38 + 5, (H - fieldHeight) / 2, fieldWidth, fieldHeight));
+    field->setDelegate(sharedAs<CommunicatChatViewController>());
+    field->setBackgroundColor(UIColor::clear());
+    field->setBorderStyle(platform::ui::UITextBorderStyle::RoundedRect);
+    field->setReturnKeyType(platform::ui::UIReturnKeyType::Send);
+    field->setPlaceholder("请输入信息");
+    field->setTextColor(UIColor::white(1.0 / 3.0));
+    field->setFont(platform::graphics::Font::systemFont(15));
+    field->layer().setCornerRadius(3);
+    if (chatContentTextField_) field->setText(chatContentTextField_->text());
+    chatContentTextField_ = field;
+    bar->addSubview(field);
+    auto toggle = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
+    toggle->setFrame(Rect(5 + 38 + 5 + fieldWidth + 5, buttonY, 38, 38));
+    toggle->setImage(platform::ui::imageNamed("communication_bottom_voice_normal.png"),
+                     platform::ui::UIControlStateNormal);
+    bar->addSubview(toggle);
+    parent.addSubview(bar);
+    return bar;
+}
+
+std::shared_ptr<UIView> CommunicatChatViewController::initBottomAddGroupView(UIView& parent) {
+    if (bottomAddGroupView_ && bottomAddGroupView_->superview().get() == &parent)
+        return bottomAddGroupView_;
+    const double W = parent.bounds().size.width;
+    auto bar = UIView::create(
+        Rect(0, parent.bounds().size.height - kBottomBarHeight, W, kBottomBarHeight));
+    bar->setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleTopMargin |
+                             platform::ui::UIViewAutoresizingFlexibleWidth);
+    bar->setBackgroundColor(UIColor::white(0.94));
+    auto button = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
+    button->setFrame(Rect(0, 0, W, kBottomBarHeight));
+    button->setBackgroundImage(platform::ui::imageNamed("communication_bottom_add_to_group.png"),
+                               platform::ui::UIControlStateNormal);
+    button->setTitle(std::string("加入群组"), platform::ui::UIControlStateNormal);
+    button->setTitleColor(UIColor::whiteColor(), platform::ui::UIControlStateNormal);
+    std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+    button->addTarget(
+        weak,
+        [weak](platform::ui::UIControl&) {
+            if (auto self = weak.lock()) self->addGroupButtonClicked();
+        },
+        platform::ui::UIControlEventTouchUpInside);
+    bar->addSubview(button);
+    parent.addSubview(bar);
+    bottomAddGroupView_ = bar;
+    addGroupButton_ = button;
+    return bar;
+}
+
+// ---- Requests ----
+
+std::string CommunicatChatViewController::serviceURL(const std::string& method) const {
+    return platform::Settings::instance().string("chatGroupServiceBaseURL") + "/" +
+           kChatGroupService + "/" + method;
+}
+
+std::string CommunicatChatViewController::envelopeJSON(const Value& special) const {
+    Value body = Value::dictionary();
+    const Value& common = AppManager::instance().common();
+    if (!common.isNull()) body.set("common", common);
+    body.set("special", special);
+    return body.toJSON();
+}
+
+void CommunicatChatViewController::addGroupButtonClicked() { loadJoinChatGroup(); }
+
+void CommunicatChatViewController::loadJoinChatGroup() {
+    if (!chatGroupDataModal) return;
+    const std::string url = serviceURL("JoinChatGroup");
+    const std::string json = envelopeJSON(Value::dictionary(
+        {{"groupId", chatGroupDataModal->groupId()}, {"userIDList", userIdText()}}));
+    setupAsyncConnectorForUrl(url, datastore::JOIN_CHAT_GROUP_TY)
+        ->post(url, platform::Bytes(json.begin(), json.end()));
+}
+
+void CommunicatChatViewController::loadJoinMivra() {
+    if (AppManager::instance().isLoginLicall() != std::optional<std::string>("0")) return;
+    // The envelope travels as one percent-encoded query value.
+    const std::string url =
+        serviceURL("SetUserLoginLicall") + "?ReqContent=" +
+        platform::strings::percentEscapeComponent(envelopeJSON(Value::dictionary()));
+    setupAsyncConnectorForUrl(url, datastore::SET_USER_LOGIN_LICALL_TY)->fetchGets(url);
+}
+
+void CommunicatChatViewController::loadSubmitPrivateLetter(std::int32_t type) {
+    currentType = datastore::SUBMIT_PRIVATE_LETTER_TY;
+    const std::string url = serviceURL("SubmitPrivateLetter");
+    const std::string json =
+        envelopeJSON(Value::dictionary({{"userId", friendID}, {"type", type}}));
+    PrivateLetterReport::send(url, json);
+}
+
+void CommunicatChatViewController::connectStarted(const std::string& url,
+                                                  std::int32_t contentType) {
+    showAsyncLoadingView(tpvlib::TpvTextPool::textForKey("loadingTitle"), true);
+    BaseListViewController::connectStarted(url, contentType);
+}
+
+void CommunicatChatViewController::connectDone(const platform::Bytes& data, const std::string& url,
+                                               std::int32_t contentType) {
+    if (contentType == datastore::JOIN_CHAT_GROUP_TY) {
+        const std::int32_t result =
+            datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url);
+        switch (result) {
+            case 200:
+                banner(tpvlib::TpvTextPool::textForKey("您已申请加入该群组"));
+                break;
+            case 308:
+                banner(tpvlib::TpvTextPool::textForKey("ICchatJoinGroupStep1Msg"));
+                break;
+            case 309:
+                banner(tpvlib::TpvTextPool::textForKey("ICchatJoinGroupStep2Msg"));
+                break;
+            default:
+                banner("错误代码:" + std::to_string(result));
+                break;
+        }
+        connectDoneCloseAsyncLoadingView({}, url, contentType, true);
+        return;
+    }
+    if (contentType == -1) noNeedDisplayEmptyMsg = true;
+    BaseListViewController::connectDone(data, url, contentType);
+}
+
+void CommunicatChatViewController::connectFailed(const std::optional<platform::URLError>& error,
+                                                 const std::string& url, std::int32_t contentType) {
+    if (errorMsgDic.find(url) == errorMsgDic.end() && connectionMessageIsEmpty(error))
+        errorMsgDic[url] = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
+    BaseListViewController::connectFailed(error, url, contentType);
+    connectDoneCloseAsyncLoadingView({}, url, contentType, true);
+}
+
+// ---- Title, keyboard, taps ----
+
+void CommunicatChatViewController::notifierNetworkStatus(const Value& userInfo) {
+    if (userInfo.isNull()) return;
+    switch (userInfo["status"].intValue()) {
+        case 0:
+            setTitle("未连接");
+            break;
+        case 1:
+        case 3:
+            if (isGroupChat() && chatGroupDataModal)
+                conversationTitle_ = chatGroupDataModal->groupName().value_or("");
+            setTitle(conversationTitle_);
+            break;
+        case 2:
+        case 4:
+            setTitle("正在连接...");
+            break;
+        default:
+            break;
+    }
+}
+
+bool CommunicatChatViewController::msgListViewCanScrollWithMatchHeight(double keyboardHeight) {
+    if (allMessages_.empty() || !tableView) return false;
+    double sum = 0;
+    for (const auto& cell : tableView->visibleCells())
+        if (std::dynamic_pointer_cast<IChatListViewCell>(cell)) sum += cell->frame().size.height;
+    return sum > view()->bounds().size.height - keyboardHeight;
+}
+
+void CommunicatChatViewController::autoMovekeyBoard(double K, double duration) {
+    std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+    const bool moveList = K != 0 && msgListViewCanScrollWithMatchHeight(K);
+    const double listHeight =
+        view()->bounds().size.height - kBottomBarHeight + (listGrown_ ? kBottomBarHeight - 2 : 0);
+    UIView::animateWithDuration(
+        duration,
+        [weak, K, moveList, listHeight] {
+            auto self = weak.lock();
+            if (!self) return;
+            const double W = self->view()->bounds().size.width;
+            const double H = self->view()->bounds().size.height;
+            for (const auto& bar : {self->bottomChatView_, self->bottomAddGroupView_})
+                if (bar) bar->setFrame(Rect(0, H - K - kBottomBarHeight, W, kBottomBarHeight));
+            if (K == 0)
+                self->tableView->setFrame(
+                    Rect(0, 0, self->tableView->frame().size.width, listHeight));
+            else if (moveList)
+                self->tableView->setFrame(
+                    Rect(0, -K, self->tableView->frame().size.width, listHeight));
+            self->tableView->setBackgroundColor(UIColor::whiteColor());
+        },
+        [weak](bool) {
+            auto self = weak.lock();
+            if (self && !self->allMessages_.empty())
+                self->tableView->scrollToRowAtIndexPath(
+                    platform::ui::NSIndexPath::indexPathForRow(
+                        static_cast<int>(self->allMessages_.size()) - 1, 0),
+                    platform::ui::UITableViewScrollPosition::Top, false);
+        });
+}
+
+void CommunicatChatViewController::messageListViewTapped() {
+    if (chatContentTextField_ && chatContentTextField_->isFirstResponder()) {
+        chatContentTextField_->resignFirstResponder();
+        return;
+    }
+    auto& tips = AppManager::instance().visiblePopTipViews();
+    while (!tips.empty()) {
+        auto tip = tips.front();
+        tips.erase(tips.begin());
+        if (tip) tip->removeFromSuperview();
+    }
+}
+
+void CommunicatChatViewController::hideKeyboard() {
+    if (chatContentTextField_) chatContentTextField_->resignFirstResponder();
+}
+
+void CommunicatChatViewController::openProfile(const std::string& userId,
+                                               const std::optional<std::string>&) {
+    TPV_LOG("openProfile:sender:%s", userId.c_str());
+}
+
+// ---- Table ----
+
+int CommunicatChatViewController::tableViewNumberOfRowsInSection(platform::ui::UITableView&, int) {
+    return static_cast<int>(allMessages_.size()) + 1;
+}
+
+std::shared_ptr<platform::ui::UITableViewCell>
+CommunicatChatViewController::tableViewCellForRowAtIndexPath(
+    platform::ui::UITableView& table, const platform::ui::NSIndexPath& indexPath) {
+    const auto row = static_cast<std::size_t>(indexPath.row);
+    if (row >= allMessages_.size()) return drawFooterCell();
+    const ChatMessagePtr& m = allMessages_[row];
+    const std::string identifier = "CellIdentifier_" + std::to_string(indexPath.row);
+    std::optional<datastore::UserBaseInfo> sender =
+        datastore::PelmarDBManager::instance().getUserInfoFromDB(
+            static_cast<std::int32_t>(Value(m->senderID().value_or("")).intValue()));
+    auto cell = std::dynamic_pointer_cast<IChatListViewCell>(
+        table.dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) {
+        cell = IChatListViewCell::create(m, identifier, sharedAs<CommunicatChatViewController>(),
+                                         m->senderID().value_or(""), indexPath.row, sender);
+        cell->setSelectionStyle(platform::ui::UITableViewCellSelectionStyle::None);
+        cell->setParentView(view());
+        if (m->type() == vocen::VocenMessage::kTypeVoice &&
+            datastore::PelmarDBManager::instance().getVoiceMessageListened(*m))
+            cell->setPlayedIcon();
+    }
+    cell->updateUserBaseInfo(sender, m);
+    cell->drawChat(m, indexPath.row, showMessageTime(row));
+    return cell;
+}
+
+std::optional<double> CommunicatChatViewController::tableViewHeightForRowAtIndexPath(
+    platform::ui::UITableView&, const platform::ui::NSIndexPath& indexPath) {
+    const auto row = static_cast<std::size_t>(indexPath.row);
+    if (row >= allMessages_.size()) return 50.0;
+    return IChatListViewCell::calculateHeightForMsg(*allMessages_[row]) + 25;
+}
+
+}  // namespace application

@@ -1,0 +1,443 @@
+#include "Application/Project/Controller/Communication/IChatListViewCell.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Application/Project/Controller/Communication/VocenDataBase.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "Application/Project/Utils/FileUtils.h"
+#include "Vocen/VocenAPI.h"
+#include "Vocen/VocenImageObject.h"
+#include "Vocen/VocenMessage.h"
+#include "Vocen/VocenVoiceObject.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/security/Digest.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+
+namespace application {
+
+using platform::graphics::Font;
+using platform::graphics::LineBreakMode;
+using platform::graphics::Size;
+using platform::graphics::TextAlignment;
+using platform::ui::Rect;
+using platform::ui::UIButton;
+using platform::ui::UIButtonType;
+using platform::ui::UIColor;
+using platform::ui::UIImageView;
+using platform::ui::UILabel;
+using platform::ui::UIView;
+
+namespace {
+
+constexpr double kAvatar = 35;
+
+Size contentSize(const vocen::VocenMessage& m, const std::string& shownText) {
+    switch (m.type()) {
+        case vocen::VocenMessage::kTypeText:
+            return tpvlib::TpvCommonUtils::sizeForText(shownText, Font::systemFont(16),
+                                                       Size(180, 10000), LineBreakMode::CharWrap);
+        case vocen::VocenMessage::kTypeImage:
+        case vocen::VocenMessage::kTypeBigImage:
+            return Size(70, 70);
+        default:
+            return Size(60, 20);
+    }
+}
+
+std::string shownTextOf(const vocen::VocenMessage& m) {
+    if (iChatInstance::isGroupDeletedMarker(m))
+        return tpvlib::TpvTextPool::textForKey("groupDeleted");
+    return m.text().value_or("");
+}
+
+}  // namespace
+
+std::shared_ptr<IChatListViewCell> IChatListViewCell::create(
+    const MessagePtr& message, const std::string& reuseIdentifier,
+    std::weak_ptr<ECClickableElementDelegate> delegate, const std::string& selfId, std::int32_t row,
+    const std::optional<datastore::UserBaseInfo>& userInfo) {
+    auto cell = BaseTextBoardCell::make<IChatListViewCell>(reuseIdentifier, std::move(delegate),
+                                                           selfId, row);
+    cell->updateUserBaseInfo(userInfo, message);
+    cell->initSubViews();
+    cell->setBackgroundColor(UIColor::clear());
+    return cell;
+}
+
+IChatListViewCell::IChatListViewCell(std::string reuseIdentifier,
+                                     std::weak_ptr<ECClickableElementDelegate> delegate,
+                                     std::string selfId, std::int32_t row)
+    : ECImageConsumerCell(platform::ui::UITableViewCellStyle::Default, std::move(reuseIdentifier),
+                          {}, {}),
+      delegate_(std::move(delegate)),
+      selfId_(std::move(selfId)),
+      row_(row) {}
+
+void IChatListViewCell::updateUserBaseInfo(const std::optional<datastore::UserBaseInfo>& userInfo,
+                                           const MessagePtr& message) {
+    msg_ = message;
+    muserInfo_ = userInfo;
+    avatarURL_ = userInfo ? userInfo->portraitName.value_or("") : std::string();
+}
+
+void IChatListViewCell::initSubViews() {
+    auto content = contentView();
+    dateLabel_ = UILabel::create();
+    dateLabel_->setFont(Font::systemFont(11));
+    dateLabel_->setTextColor(UIColor::whiteColor());
+    dateLabel_->setTextAlignment(TextAlignment::Center);
+    dateLabel_->setBackgroundColor(UIColor::white(0.65));
+    dateLabel_->layer().setCornerRadius(7);
+    dateLabel_->setClipsToBounds(true);
+
+    userNameLabel_ = UILabel::create();
+    userNameLabel_->setFont(Font::systemFont(11));
+    userNameLabel_->setTextColor(UIColor::white(1.0 / 3.0));
+    userNameLabel_->setTextAlignment(TextAlignment::Center);
+    userNameLabel_->setBackgroundColor(UIColor::clear());
+    content->addSubview(userNameLabel_);
+
+    auto avatar = [&] {
+        auto v = UIImageView::create(platform::ui::imageNamed("chat_person_cell_default.png"));
+        v->setContentMode(platform::graphics::ContentMode::ScaleAspectFill);
+        v->setClipsToBounds(true);
+        v->setUserInteractionEnabled(true);
+        content->addSubview(v);
+        return v;
+    };
+    selfImgView_ = avatar();
+    targetImgView_ = avatar();
+    avatarButton_ = UIButton::buttonWithType(UIButtonType::Custom);
+    avatarButton_->layer().setCornerRadius(6);
+    avatarButton_->setClipsToBounds(true);
+    std::weak_ptr<IChatListViewCell> weak =
+        std::static_pointer_cast<IChatListViewCell>(shared_from_this());
+    avatarButton_->addTarget(
+        weak,
+        [weak](platform::ui::UIControl&) {
+            if (auto self = weak.lock()) self->avatarTapped();
+        },
+        platform::ui::UIControlEventTouchUpInside);
+    content->addSubview(avatarButton_);
+
+    popView_ = UIView::create();
+    popView_->setBackgroundColor(UIColor::clear());
+    bubbleImageView_ = UIImageView::create();
+    popView_->addSubview(bubbleImageView_);
+    bubbleLabel_ = UILabel::create();
+    bubbleLabel_->setFont(Font::systemFont(16));
+    bubbleLabel_->setNumberOfLines(0);
+    bubbleLabel_->setLineBreakMode(LineBreakMode::CharWrap);
+    bubbleLabel_->setBackgroundColor(UIColor::clear());
+    bubbleImageView_->addSubview(bubbleLabel_);
+    bubbleImage_ = UIImageView::create();
+    bubbleImageView_->addSubview(bubbleImage_);
+    bubbleVoiceImage_ = UIImageView::create();
+    bubbleImageView_->addSubview(bubbleVoiceImage_);
+    secbubbleLabel_ = UILabel::create();
+    secbubbleLabel_->setFont(Font::systemFont(15));
+    secbubbleLabel_->setBackgroundColor(UIColor::clear());
+    popView_->addSubview(secbubbleLabel_);
+    // One tap area over the bubble, made once and moved at each layout.
+    bubbleButton_ = UIButton::buttonWithType(UIButtonType::Custom);
+    bubbleButton_->addTarget(
+        weak,
+        [weak](platform::ui::UIControl&) {
+            if (auto self = weak.lock()) self->bubbleTapped();
+        },
+        platform::ui::UIControlEventTouchUpInside);
+    popView_->addSubview(bubbleButton_);
+    content->addSubview(popView_);
+    isListenImage_ = UILabel::create();
+    isListenImage_->setBackgroundColor(UIColor::fromRGB8(230, 60, 60));
+    content->addSubview(isListenImage_);
+}
+
+std::optional<std::string> IChatListViewCell::getMsgText(const vocen::VocenMessage& m) {
+    if (!m.text()) return std::nullopt;
+    if (!m.isPrivate()) return m.text();
+    if (m.senderID() == VocenDataBase::loginUserID())
+        return "[私][to:" + m.receiverID().value_or("") + "]" + *m.text();
+    return "[私]" + *m.text();
+}
+
+platform::graphics::ImagePtr IChatListViewCell::pictureOf(const vocen::VocenMessage& m) {
+    auto picture = m.imageObject();
+    if (!picture) return nullptr;
+    if (picture->resPath())
+        if (auto image = platform::graphics::ImageIO::decodeFile(*picture->resPath(), 1))
+            return image;
+    if (picture->thumbData() && !picture->thumbData()->empty())
+        return platform::graphics::ImageIO::decode(*picture->thumbData());
+    return nullptr;
+}
+
+double IChatListViewCell::calculateHeightForMsg(const vocen::VocenMessage& m) {
+    switch (m.type()) {
+        case vocen::VocenMessage::kTypeText: {
+            auto text = getMsgText(m);
+            if (!text) return 60;
+            const double h =
+                tpvlib::TpvCommonUtils::sizeForText(text, Font::systemFont(16), Size(180, 10000),
+                                                    LineBreakMode::WordWrap)
+                    .height;
+            return h + 10 < 34 ? 60 : h + 36;
+        }
+        case vocen::VocenMessage::kTypeImage:
+        case vocen::VocenMessage::kTypeBigImage: {
+            auto image = pictureOf(m);
+            if (!image) return 70;
+            const double w = image->size().width, h = image->size().height;
+            if (h / 2 < 24) return 70;
+            const double scaled = w / 2 <= 70 ? h / 2 : (h / 2) * 70 / (w / 2);
+            return scaled + 46;
+        }
+        default:
+            return 60;
+    }
+}
+
+std::string IChatListViewCell::voiceFileName(const std::string& uuid) {
+    const bool plain = !uuid.empty() && uuid.size() <= 64 &&
+                       std::all_of(uuid.begin(), uuid.end(), [](unsigned char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || c == '-';
+                       });
+    return plain ? uuid : platform::Digest::sha256Hex(uuid);
+}
+
+std::string IChatListViewCell::getVoiceCachePath(const vocen::VocenMessage& m) {
+    return FileUtils::pathOfDocumentDir() + "/" + voiceFileName(m.uuid());
+}
+
+std::string IChatListViewCell::voiceLengthText(const vocen::VocenMessage& m) {
+    auto voice = m.voiceObject();
+    long seconds = voice ? voice->duration() / 1000 : 0;
+    seconds = std::clamp(seconds, 1L, 60L);
+    return std::to_string(seconds) + "''";
+}
+
+void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bool showTime) {
+    if (!message) return;
+    msg_ = message;
+    row_ = row;
+    const vocen::VocenMessage& m = *message;
+    isSelf_ = m.senderID() && m.senderID() == AppManager::instance().userId();
+    const double W =
+        contentView()->frame().size.width > 0 ? contentView()->frame().size.width : 320;
+    popView_->setBackgroundColor(UIColor::clear());
+
+    // Time header.
+    const std::string time = CommonMethod::getChatFormatedTime(static_cast<double>(m.date()));
+    dateLabel_->setText(time);
+    const double timeWidth =
+        tpvlib::TpvCommonUtils::sizeForText(time, Font::systemFont(11)).width + 25;
+    dateLabel_->setFrame(Rect((W - timeWidth) / 2, 2, timeWidth, 14));
+    if (showTime)
+        contentView()->addSubview(dateLabel_);
+    else
+        dateLabel_->removeFromSuperview();
+
+    userNameLabel_->setText(muserInfo_ ? muserInfo_->chName.value_or("") : std::string());
+
+    const std::string shown = shownTextOf(m);
+    bubbleLabel_->setText(shown);
+    const bool marker = iChatInstance::isGroupDeletedMarker(m);
+    bubbleLabel_->setTextColor(marker    ? UIColor::fromRGB8(255, 0, 0)
+                               : isSelf_ ? UIColor::whiteColor()
+                                         : UIColor::white(1.0 / 3.0));
+    const Size S = contentSize(m, shown);
+
+    auto bubble = platform::ui::imageNamed(isSelf_ ? "bubble0_normal.png" : "bubble0.png");
+    if (bubble) bubble = bubble->withCapInsets({17, 20, 17, 20});
+    bubbleImageView_->setImage(bubble);
+    Rect bubbleFrame(0, 12, S.width + 40, S.height + 15);
+
+    // Sides.
+    selfImgView_->setHidden(!isSelf_);
+    targetImgView_->setHidden(isSelf_);
+    auto& avatarView = isSelf_ ? selfImgView_ : targetImgView_;
+    Rect avatarFrame(isSelf_ ? W - 40 : 5, S.height, kAvatar, kAvatar);
+    Rect nameFrame(isSelf_ ? W - 40 : 5, S.height + 35, 35, 24);
+    popView_->setFrame(isSelf_ ? Rect(W - 70 - S.width, 6, S.width + 40, S.height + 30)
+                               : Rect(45, 6, S.width + 40, S.height + 30));
+    bubbleLabel_->setFrame(Rect(0, 0, S.width + 5, S.height + 6));
+
+    bubbleLabel_->setHidden(true);
+    bubbleImage_->setHidden(true);
+    bubbleVoiceImage_->setHidden(true);
+    secbubbleLabel_->setHidden(true);
+    isListenImage_->setHidden(true);
+    bubbleButton_->setTag(row);
+    switch (m.type()) {
+        case vocen::VocenMessage::kTypeText:
+            bubbleLabel_->setHidden(false);
+            bubbleLabel_->setFrame(
+                Rect((bubbleFrame.size.width - bubbleLabel_->frame().size.width) / 2,
+                     (bubbleFrame.size.height - bubbleLabel_->frame().size.height) / 2,
+                     bubbleLabel_->frame().size.width, bubbleLabel_->frame().size.height));
+            // Own text bubbles sit 10 points further left.
+            if (isSelf_) bubbleFrame.origin.x -= 10;
+            bubbleButton_->setFrame(
+                Rect(0, 0, popView_->frame().size.width, popView_->frame().size.height));
+            break;
+        case vocen::VocenMessage::kTypeImage:
+        case vocen::VocenMessage::kTypeBigImage: {
+            auto image = pictureOf(m);
+            double hw = 60, hh = 0;
+            if (image) hw = image->size().width / 2, hh = image->size().height / 2;
+            double innerW, innerH;
+            if (hh >= 24) {
+                innerW = 70;
+                innerH = hh * 70 / hw;
+            } else {
+                innerH = 24;
+                // Keep the picture's proportions at the fixed height.
+                innerW = std::min(70.0, hh > 0 ? hw * 24 / hh : 70.0);
+            }
+            bubbleFrame = Rect(isSelf_ ? 3 : 0, 12, innerW + 14, innerH + 11);
+            if (isSelf_) {
+                avatarFrame = Rect(W - 40, innerH - 14, kAvatar, kAvatar);
+                nameFrame = Rect(W - 40, innerH + 21, 35, 24);
+            } else {
+                avatarFrame = Rect(5, innerH + 11, kAvatar, kAvatar);
+            }
+            bubbleImage_->setImage(image);
+            bubbleImage_->setFrame(Rect(isSelf_ ? 5 : 9, 5, innerW, innerH));
+            bubbleImage_->setHidden(false);
+            bubbleButton_->setFrame(bubbleFrame);
+            break;
+        }
+        case vocen::VocenMessage::kTypeVoice: {
+            bubbleVoiceImage_->setHidden(false);
+            bubbleVoiceImage_->setImage(
+                platform::ui::imageNamed(isSelf_ ? "voice_right3" : "voice_left3"));
+            bubbleButton_->setFrame(Rect(10, 10, 50, S.height + 26));
+            startVoiceDownloadIfNeeded();
+            secbubbleLabel_->setHidden(false);
+            secbubbleLabel_->setText(voiceLengthText(m));
+            bubbleFrame.size.width -= 25;
+            if (isSelf_) bubbleFrame.origin.x += 15;
+            const double labelY = bubbleFrame.origin.y + (bubbleFrame.size.height - 25) / 2;
+            secbubbleLabel_->setFrame(
+                Rect(isSelf_ ? std::floor(bubbleFrame.origin.x) - 50
+                             : std::floor(bubbleFrame.origin.x + bubbleFrame.size.width) + 1,
+                     labelY, 50, 25));
+            secbubbleLabel_->setTextAlignment(isSelf_ ? TextAlignment::Right : TextAlignment::Left);
+            bubbleVoiceImage_->setFrame(Rect(isSelf_ ? bubbleFrame.size.width - 19 - 8 : 8,
+                                             (bubbleFrame.size.height - 20) / 2, 19, 20));
+            if (!isSelf_ && !played_) {
+                const Rect l = secbubbleLabel_->frame();
+                isListenImage_->setFrame(
+                    Rect(popView_->frame().origin.x + l.origin.x + l.size.width + 35,
+                         popView_->frame().origin.y + l.origin.y + 14, 14, 15));
+                isListenImage_->setHidden(false);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    bubbleImageView_->setFrame(bubbleFrame);
+    avatarView->setFrame(avatarFrame);
+    avatarButton_->setFrame(Rect(avatarFrame.origin.x, avatarFrame.origin.y + 4, kAvatar, kAvatar));
+    userNameLabel_->setFrame(nameFrame);
+    drawAvatar();
+}
+
+void IChatListViewCell::drawAvatar() {
+    auto& view = isSelf_ ? selfImgView_ : targetImgView_;
+    if (avatarURL_.empty()) {
+        view->setImage(platform::ui::imageNamed("chat_person_cell_default.png"));
+        return;
+    }
+    const auto local = CommonMethod::convertURLToLocal(
+        platform::Value(avatarURL_), std::to_string(muserInfo_ ? muserInfo_->userID : 0));
+    localImageURL_ = local ? CommonMethod::getLocalImageFolder() + "/" + *local : std::string();
+    if (!localImageURL_.empty() && CommonMethod::isExist(localImageURL_)) {
+        if (auto image = platform::graphics::ImageIO::decodeFile(localImageURL_, 1)) {
+            view->setImage(tpvlib::TpvCommonUtils::cutCenterPartImage(image, view->frame().size));
+            return;
+        }
+    }
+    fetchImage({avatarURL_}, true);
+}
+
+void IChatListViewCell::imageFetchDone(const platform::graphics::ImagePtr& image,
+                                       const std::string& url) {
+    if (!image || !currentUrlMatchCell(url)) return;
+    auto& view = isSelf_ ? selfImgView_ : targetImgView_;
+    auto cut = tpvlib::TpvCommonUtils::cutCenterPartImage(image, view->frame().size);
+    view->setImage(cut);
+    if (!localImageURL_.empty()) CommonMethod::writeImage(cut, localImageURL_);
+}
+
+void IChatListViewCell::imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
+                                                 const std::string& url) {
+    if (!image || !currentUrlMatchCell(url)) return;
+    auto& view = isSelf_ ? selfImgView_ : targetImgView_;
+    view->setImage(tpvlib::TpvCommonUtils::cutCenterPartImage(image, view->frame().size));
+}
+
+void IChatListViewCell::startVoiceDownloadIfNeeded() {
+    auto voice = msg_ ? msg_->voiceObject() : nullptr;
+    if (!voice || voice->resPath() || downloading_ || downloadAttempts_ >= kMaxDownloadAttempts)
+        return;
+    auto self = std::static_pointer_cast<IChatListViewCell>(shared_from_this());
+    ++downloadAttempts_;
+    downloading_ = vocen::VocenAPI::downloadRes(msg_, getVoiceCachePath(*msg_), self);
+}
+
+void IChatListViewCell::onProgressUpdate(const MessagePtr& message, float percent) {
+    if (!message || !msg_ || message.get() != msg_.get()) return;
+    const int whole = static_cast<int>(percent * 100);
+    if (whole >= 100) {
+        downloading_ = false;
+        secbubbleLabel_->setText(voiceLengthText(*message));
+    } else {
+        secbubbleLabel_->setText(std::to_string(whole) + "%");
+    }
+}
+
+void IChatListViewCell::updateTimer(const MessagePtr& message) {
+    if (message && message->type() == vocen::VocenMessage::kTypeVoice)
+        secbubbleLabel_->setText(voiceLengthText(*message));
+}
+
+void IChatListViewCell::setPlayedIcon() {
+    played_ = true;
+    isListenImage_->setHidden(true);
+    isListenImage_->setBackgroundColor(UIColor::clear());
+}
+
+void IChatListViewCell::bubbleTapped() {
+    auto delegate = delegate_.lock();
+    if (!delegate || !msg_) return;
+    if (msg_->type() == vocen::VocenMessage::kTypeVoice)
+        delegate->voiceBtnClicked(row_);
+    else if (msg_->type() == vocen::VocenMessage::kTypeImage ||
+             msg_->type() == vocen::VocenMessage::kTypeBigImage)
+        delegate->imageButtonClicked(row_);
+}
+
+void IChatListViewCell::avatarTapped() {
+    auto delegate = delegate_.lock();
+    if (!delegate || !msg_) return;
+    if (isSelf_)
+        delegate->openProfile(AppManager::instance().userId().value_or(""),
+                              std::optional<std::string>(AppManager::instance().userType()));
+    else
+        delegate->openProfile(msg_->senderID().value_or(""), std::nullopt);
+}
+
+}  // namespace application

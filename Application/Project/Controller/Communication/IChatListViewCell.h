@@ -1,0 +1,143 @@
+#pragma once
+// IChatListViewCell: the row of one message in the chat screen: an optional time header, the
+// sender's avatar and name, and a bubble with the text, the picture or the voice of the message.
+// Own messages sit on the right, others' on the left. A group text that is the group-deleted
+// marker shows the "groupDeleted" text in red.
+//
+// Laying the row out again (drawChat, at every display) reuses its views: the tap areas are
+// made once and only moved, so nothing piles up. A voice file that is not on the device is
+// downloaded once per row, at most kMaxDownloadAttempts times.
+//
+// The file a message's voice is kept in is named by its uuid when that is a plain id (letters,
+// digits and "-", at most 64 characters) and by the SHA-256 of the uuid otherwise
+// (voiceFileName), so no message can name a path outside the folder.
+//
+// Main thread only; create with create().
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Application/Block/FrameworkElements/List/ECImageConsumerCell.h"
+#include "DataStore/Model/UserBaseInfo.h"
+#include "Vocen/Dispatch/VocenProgressDelegate.h"
+#include "platform/graphics/Image.h"
+
+namespace platform::ui {
+class UIButton;
+class UIImageView;
+class UILabel;
+class UIView;
+}  // namespace platform::ui
+
+namespace vocen {
+class VocenMessage;
+}
+
+namespace application {
+
+// What the rows tell the chat screen.
+class ECClickableElementDelegate {
+  public:
+    virtual ~ECClickableElementDelegate() = default;
+    virtual void openProfile(const std::string& userId,
+                             const std::optional<std::string>& userType) {
+        (void)userId, (void)userType;
+    }
+    virtual void imageButtonClicked(std::int32_t row) { (void)row; }
+    virtual void voiceBtnClicked(std::int32_t row) { (void)row; }
+    virtual void hideKeyboard() {}
+};
+
+class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgressDelegate {
+  public:
+    using MessagePtr = std::shared_ptr<vocen::VocenMessage>;
+    static constexpr int kMaxDownloadAttempts = 3;
+
+    static std::shared_ptr<IChatListViewCell> create(
+        const MessagePtr& message, const std::string& reuseIdentifier,
+        std::weak_ptr<ECClickableElementDelegate> delegate, const std::string& selfId,
+        std::int32_t row, const std::optional<datastore::UserBaseInfo>& userInfo);
+
+    IChatListViewCell(std::string reuseIdentifier,
+                      std::weak_ptr<ECClickableElementDelegate> delegate, std::string selfId,
+                      std::int32_t row);
+
+    void updateUserBaseInfo(const std::optional<datastore::UserBaseInfo>& userInfo,
+                            const MessagePtr& message);
+    void drawChat(const MessagePtr& message, std::int32_t row, bool showTime);
+    void setParentView(std::weak_ptr<platform::ui::UIView> view) { parentView_ = std::move(view); }
+
+    // Height of the row's content for the message (the screen adds 25).
+    static double calculateHeightForMsg(const vocen::VocenMessage& message);
+    // The text measured for the height: private messages carry a "[私]" prefix.
+    static std::optional<std::string> getMsgText(const vocen::VocenMessage& message);
+    // The picture of a picture message: its file, else its thumbnail; null when neither.
+    static platform::graphics::ImagePtr pictureOf(const vocen::VocenMessage& message);
+    static std::string voiceFileName(const std::string& uuid);
+    static std::string getVoiceCachePath(const vocen::VocenMessage& message);
+    // "%d''" of the whole seconds, from 1 to 60.
+    static std::string voiceLengthText(const vocen::VocenMessage& message);
+
+    void onProgressUpdate(const MessagePtr& message, float percent) override;
+    void updateTimer(const MessagePtr& message);
+    void setPlayedIcon();
+
+    bool isSelf() const { return isSelf_; }
+    const MessagePtr& msg() const { return msg_; }
+    std::int32_t row() const { return row_; }
+    const std::shared_ptr<platform::ui::UILabel>& dateLabel() const { return dateLabel_; }
+    const std::shared_ptr<platform::ui::UILabel>& bubbleLabel() const { return bubbleLabel_; }
+    const std::shared_ptr<platform::ui::UILabel>& userNameLabel() const { return userNameLabel_; }
+    const std::shared_ptr<platform::ui::UILabel>& secbubbleLabel() const { return secbubbleLabel_; }
+    const std::shared_ptr<platform::ui::UIView>& popView() const { return popView_; }
+    const std::shared_ptr<platform::ui::UIImageView>& bubbleImage() const { return bubbleImage_; }
+    const std::shared_ptr<platform::ui::UIImageView>& selfImgView() const { return selfImgView_; }
+    const std::shared_ptr<platform::ui::UIImageView>& targetImgView() const {
+        return targetImgView_;
+    }
+    const std::shared_ptr<platform::ui::UIButton>& avatarButton() const { return avatarButton_; }
+    const std::shared_ptr<platform::ui::UIButton>& bubbleButton() const { return bubbleButton_; }
+    int downloadAttempts() const { return downloadAttempts_; }
+
+    void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
+    void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
+                                  const std::string& url) override;
+
+  private:
+    void initSubViews();
+    void drawAvatar();
+    void startVoiceDownloadIfNeeded();
+    void bubbleTapped();
+    void avatarTapped();
+
+    MessagePtr msg_;
+    std::optional<datastore::UserBaseInfo> muserInfo_;
+    std::weak_ptr<ECClickableElementDelegate> delegate_;
+    std::weak_ptr<platform::ui::UIView> parentView_;
+    std::string selfId_;
+    std::int32_t row_ = 0;
+    bool isSelf_ = false;
+    std::string localImageURL_;
+    std::string avatarURL_;
+    int downloadAttempts_ = 0;
+    bool downloading_ = false;
+    bool played_ = false;
+
+    std::shared_ptr<platform::ui::UILabel> dateLabel_;
+    std::shared_ptr<platform::ui::UILabel> userNameLabel_;
+    std::shared_ptr<platform::ui::UIImageView> selfImgView_;
+    std::shared_ptr<platform::ui::UIImageView> targetImgView_;
+    std::shared_ptr<platform::ui::UIButton> avatarButton_;
+    std::shared_ptr<platform::ui::UIView> popView_;
+    std::shared_ptr<platform::ui::UIImageView> bubbleImageView_;
+    std::shared_ptr<platform::ui::UILabel> bubbleLabel_;
+    std::shared_ptr<platform::ui::UIImageView> bubbleImage_;
+    std::shared_ptr<platform::ui::UIImageView> bubbleVoiceImage_;
+    std::shared_ptr<platform::ui::UIButton> bubbleButton_;
+    std::shared_ptr<platform::ui::UILabel> secbubbleLabel_;
+    std::shared_ptr<platform::ui::UILabel> isListenImage_;
+};
+
+}  // namespace application

@@ -1,0 +1,59 @@
+#pragma once
+// ScreenLog: what the running app shows, while it has no window on a display. Each time the
+// visible screen changes (another screen in front, a popup or an alert coming or going) it
+// writes a picture of the whole screen as a PNG into its folder and one line naming the
+// screen to its output, so a person can follow what the app does.
+//
+// The screen is named by the class of the frontmost screen: a popup window in front of the
+// app's window names itself; in the app's window, the frontmost visible view that belongs to a
+// screen, followed through navigation controllers and presented screens; an alert adds its
+// title. The check runs on the main run loop every `interval` seconds and once on start().
+//
+// Pictures are numbered in order: 0001-SplashViewController.png, ... Main thread only.
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace platform {
+class Timer;
+}
+
+namespace app {
+
+class ScreenLog {
+  public:
+    static constexpr double kDefaultInterval = 0.25;
+
+    ScreenLog(std::filesystem::path folder, std::FILE* out, double interval = kDefaultInterval);
+    ~ScreenLog();
+    ScreenLog(const ScreenLog&) = delete;
+    ScreenLog& operator=(const ScreenLog&) = delete;
+
+    // Creates the folder (false, with the reason in `error`, when it cannot) and starts
+    // watching.
+    bool start(std::string* error = nullptr);
+    void stop();
+    // Looks at the screen now; writes a picture and a line when it changed.
+    void check();
+
+    // The name of what the screen shows now ("" when no window is visible).
+    static std::string currentScreenName();
+    const std::string& lastScreen() const { return last_; }
+    int picturesWritten() const { return count_; }
+
+  private:
+    std::filesystem::path folder_;
+    std::FILE* out_;
+    double interval_;
+    std::string last_;
+    int count_ = 0;
+    std::shared_ptr<platform::Timer> timer_;
+};
+
+// The folder for the pictures: the value of "--screens DIR" among the arguments, or
+// <app home>/Screens.
+std::filesystem::path screenFolderFromArguments(int argc, char** argv);
+
+}  // namespace app

@@ -1,0 +1,92 @@
+#pragma once
+// Sandbox: every stand-in server the app talks to, on loopback, with a small coherent set of
+// sample data, so that the app can be run and tried without any outside server. It starts the
+// application server (sign-in, activation mail, the member directory in pages, the chat-group
+// login mark, the error-log endpoint; the me area's password change, version check, feedback,
+// avatar upload, personal card page and web pages; the office system under /oa, where members
+// log in with their app login name and password; one marketing event with its votes, comments
+// and members, and an information item's reader count), the messaging login and user servers
+// with the messaging portal (the sample member's friends, two chat rooms) and the FTP server
+// (the information item's package), and names them in settings() in the form of the app's
+// settings file.
+//
+// The sample members (sampleMembers()) are the directory; the first one is the member to log in
+// as. Passwords are compared the way the real server does: against the MD5 digest the app sends.
+//
+// Everything runs on the servers' own threads; the object may be used from any thread. The
+// servers stop when the sandbox goes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Value;
+}
+
+namespace standin {
+class StandInPortal;
+class StandInUserServer;
+}  // namespace standin
+
+namespace testing {
+
+class HttpStandInServer;
+
+class Sandbox {
+  public:
+    struct Member {
+        std::int32_t userID;
+        std::string loginName;
+        std::string password;  // as the member types it
+        std::string chName, enName, company, department, position, city, address;
+        std::string phone, weixin, email;
+        std::string initial;
+    };
+
+    // Members per directory page.
+    static constexpr int kPageSize = 3;
+
+    static const std::vector<Member>& sampleMembers();
+
+    // Chat groups of the messaging user server, with their history on the portal; the second
+    // sample member answers every text sent to him or into his groups with "收到：" and the text.
+    struct Group {
+        std::int32_t groupID;
+        std::string name;
+        std::vector<std::string> members;
+    };
+    static const std::vector<Group>& sampleGroups();
+
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    // False when a server could not listen.
+    bool isRunning() const;
+    // The settings that point the app at the sandbox (a JSON object).
+    platform::Value settings() const;
+    std::string settingsJSON() const;
+
+    HttpStandInServer& appServer();
+    // The FTP server's address with its account ("" when it could not start).
+    std::string ftpURL() const;
+    std::uint16_t messagingLoginPort() const;
+    standin::StandInUserServer& userServer();
+    standin::StandInPortal& portal();
+
+    // The next sign-in answers carry this update link and mandatory flag (none: no link; a
+    // flag below 0 leaves the flag out).
+    void setUpdateLink(std::string url, int mandatory);
+
+  private:
+    void prepareChats();
+    void startAnsweringMember();
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace testing

@@ -1,0 +1,75 @@
+// The sandbox program: starts every stand-in server with the sample data, prints the settings
+// that point the app at them (a JSON object, then a line "READY"), and serves until SIGINT or
+// SIGTERM. With --settings-out FILE the settings are also written to that file.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "app/DefaultSettings.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
+#include "testing/sandbox/Sandbox.h"
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(stopPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string settingsOut;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--settings-out") == 0 && i + 1 < argc) {
+            settingsOut = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: %s [--settings-out FILE]\n", argv[0]);
+            return 2;
+        }
+    }
+    // SIGINT and SIGTERM end the program through a pipe the main thread waits on. The signals
+    // stay unblocked, so the servers' child processes (the FTP server) can be ended too.
+    if (pipe(stopPipe) != 0) return 1;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    platform::Settings::instance().registerDefaults(app::defaultSettings());
+    testing::Sandbox sandbox;
+    if (!sandbox.isRunning()) {
+        std::fprintf(stderr, "pelmar-sandbox: a stand-in server could not listen\n");
+        return 1;
+    }
+    const std::string settings = sandbox.settingsJSON();
+    if (!settingsOut.empty()) {
+        std::ofstream out(settingsOut, std::ios::trunc);
+        out << settings << '\n';
+        if (!out) {
+            std::fprintf(stderr, "pelmar-sandbox: cannot write %s\n", settingsOut.c_str());
+            return 1;
+        }
+    }
+    const testing::Sandbox::Member& member = testing::Sandbox::sampleMembers().front();
+    std::printf("%s\n", settings.c_str());
+    std::printf("Sample member: user name \"%s\", password \"%s\"\n", member.loginName.c_str(),
+                member.password.c_str());
+    const std::string ftp = sandbox.ftpURL();
+    std::printf("FTP server: %s\n", ftp.empty() ? "(could not start)" : ftp.c_str());
+    std::printf("READY\n");
+    std::fflush(stdout);
+    char byte = 0;
+    while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    return 0;
+}

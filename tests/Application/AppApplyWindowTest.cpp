@@ -1,0 +1,142 @@
+// The shared popup: the message card sized to its text, the answer reported at the start of
+// the closing animation, touches outside the controls cancelling, and the comment box's
+// 200-character limit with its counter.
+
+#include "AppTestEnvironment.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindowDelegate.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITextView.h"
+#include "testing/UiDriver.h"
+
+using application::CircleMarkegingApplyWindow;
+
+namespace {
+
+class Answers : public application::CircleMarkegingApplyWindowDelegate {
+  public:
+    std::vector<std::string> heard;
+    bool withEditing = false;
+    bool implementsDidEndEditing() const override { return withEditing; }
+    void circleMarkegingApplyWindowDismiss(
+        const std::shared_ptr<CircleMarkegingApplyWindow>& w,
+        const std::vector<std::shared_ptr<datastore::EventApplyList>>& list) override {
+        heard.push_back("ok " + std::to_string(w->tag()) + " " + std::to_string(list.size()));
+    }
+    void circleMarkegingApplyWindowCancelDismiss(
+        const std::shared_ptr<CircleMarkegingApplyWindow>& w) override {
+        heard.push_back("cancel " + std::to_string(w->tag()));
+    }
+    void circleMarketingApplyWindowDidEndEditing(const std::shared_ptr<CircleMarkegingApplyWindow>&,
+                                                 const std::optional<std::string>& text) override {
+        heard.push_back("text " + text.value_or("(none)"));
+    }
+};
+
+class AppApplyWindowTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        platform::Clock::setManual(1'700'000'000.0);
+        platform::RunLoop::main().reset();
+        platform::ui::UIApplication::resetForTesting();
+    }
+    void TearDown() override {
+        platform::ui::UIApplication::resetForTesting();
+        platform::RunLoop::main().reset();
+        AppTest::TearDown();
+    }
+    std::shared_ptr<CircleMarkegingApplyWindow> message(const std::string& text) {
+        auto w = CircleMarkegingApplyWindow::create(CircleMarkegingApplyWindow::kMessageType);
+        w->setMessage(text, "温馨提示");
+        w->setTag(7);
+        w->setApplyDelegate(answers);
+        w->show();
+        return w;
+    }
+    template <class V>
+    void tap(const std::shared_ptr<V>& v) {
+        driver.tap(std::static_pointer_cast<platform::ui::UIView>(v));
+    }
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+    testing::UiDriver driver;
+};
+
+}  // namespace
+
+TEST_F(AppApplyWindowTest, AMessageSizesTheCardAndReportsEachAnswer) {
+    const double h = platform::ui::UIScreen::mainScreen().bounds().size.height;
+    auto shortOne = message("有新版本发布,需要更新吗?");
+    const auto card = shortOne->myView()->frame();
+    // A short text: the card is the title bar, the text and the buttons, centred.
+    EXPECT_LT(card.size.height, 0.4 * h);
+    EXPECT_NEAR(card.origin.y, (h - card.size.height) / 2, 0.5);
+    EXPECT_EQ(shortOne->okButton()->frame().origin.y,
+              shortOne->contentLabel()->frame().maxY() + 20);
+    EXPECT_TRUE(driver.isTextVisible("温馨提示"));
+
+    struct Case {
+        const char* what;
+        std::function<void(CircleMarkegingApplyWindow&)> act;
+        const char* heard;
+    } cases[] = {
+        {"OK", [&](CircleMarkegingApplyWindow& w) { tap(w.okButton()); }, "ok 7 0"},
+        {"Cancel", [&](CircleMarkegingApplyWindow& w) { tap(w.cancelButton()); }, "cancel 7"},
+        {"the title bar", [&](CircleMarkegingApplyWindow& w) { tap(w.messageLabel()); },
+         "cancel 7"},
+        {"the dimmed backdrop",
+         [&](CircleMarkegingApplyWindow&) { driver.tapAt(platform::ui::Point(5, 5)); }, "cancel 7"},
+    };
+    shortOne->dismiss(CircleMarkegingApplyWindow::kCancel);
+    driver.settle(1);
+    answers->heard.clear();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers->heard.clear();
+        auto w = message("一条消息");
+        c.act(*w);
+        // Told at once, before the closing animation ends; gone from the screen after it.
+        ASSERT_EQ(answers->heard.size(), 1u);
+        EXPECT_EQ(answers->heard[0], c.heard);
+        std::weak_ptr<CircleMarkegingApplyWindow> weak = w;
+        w.reset();
+        driver.settle(CircleMarkegingApplyWindow::kAnimationDuration + 0.01);
+        EXPECT_FALSE(driver.isTextVisible("一条消息"));
+        EXPECT_TRUE(weak.expired());
+    }
+    // A long text is cut to the card's room.
+    auto longOne = message(std::string(600, 'x'));
+    EXPECT_LE(longOne->contentLabel()->frame().size.height, 0.4 * h - 70 + 0.01);
+}
+
+TEST_F(AppApplyWindowTest, TheCommentBoxKeepsTwoHundredCharactersAndCountsThem) {
+    auto w = CircleMarkegingApplyWindow::create(CircleMarkegingApplyWindow::kCommentType);
+    w->resetContentView("发表评论");
+    answers->withEditing = true;
+    w->setApplyDelegate(answers);
+    w->show();
+    auto box = w->textView();
+    EXPECT_EQ(box->placeholder(), "请输入评论内容，不超过200字。");
+    EXPECT_EQ(w->characterCountLabel()->text(), "0/200");
+    const auto grey = platform::ui::UIColor::fromHex("0x666666");
+    const auto orange = platform::ui::UIColor(1.0, 0.5, 0.0, 1);
+    driver.typeText(box, std::string(180, 'a'));
+    EXPECT_EQ(w->characterCountLabel()->text(), "180/200");
+    EXPECT_EQ(w->characterCountLabel()->textColor(), grey);
+    driver.typeText(box, "b");
+    EXPECT_EQ(w->characterCountLabel()->text(), "181/200");
+    EXPECT_EQ(w->characterCountLabel()->textColor(), orange);
+    driver.typeText(box, std::string(40, 'c'));
+    EXPECT_EQ(box->text().size(), 200u);
+    EXPECT_EQ(w->characterCountLabel()->text(), "200/200");
+    box->resignFirstResponder();
+    tap(w->okButton());
+    ASSERT_EQ(answers->heard.size(), 2u) << answers->heard[0];
+    EXPECT_EQ(answers->heard[0], "text " + box->text());
+    EXPECT_EQ(answers->heard[1], "ok 0 0");
+}

@@ -1,0 +1,120 @@
+// The two programs scripts/run starts, as processes: the sandbox prints the settings and
+// writes them to a file, the app runs on that file, writes a picture and a line per screen
+// (the splash, then the login screen after its 5 s), and both end on SIGTERM with status 0.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/TemporaryFolder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A child process whose standard output (and error) the test reads line by line.
+class Program {
+  public:
+    explicit Program(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    bool started() const { return pid_ > 0; }
+
+    // Reads until a line containing `text` has come, the output ends or the bound passes.
+    bool waitForLine(const std::string& text, std::chrono::seconds bound) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (true) {
+            if (output_.find(text) != std::string::npos) return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            char buffer[4096];
+            const ssize_t n = read(out_, buffer, sizeof buffer);
+            if (n <= 0) return output_.find(text) != std::string::npos;
+            output_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    // SIGTERM, then the exit status (-1 when it did not exit normally).
+    int terminate() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& output() const { return output_; }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+};
+
+}  // namespace
+
+TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
+    testing_support::TemporaryFolder folder;
+    const std::string settings = folder.path() + "/settings.json";
+    const std::string screens = folder.path() + "/screens";
+    const std::string home = folder.path() + "/home";
+
+    Program sandbox({PELMAR_SANDBOX_PROGRAM, "--settings-out", settings});
+    ASSERT_TRUE(sandbox.started());
+    ASSERT_TRUE(sandbox.waitForLine("READY", std::chrono::seconds(20))) << sandbox.output();
+    EXPECT_NE(sandbox.output().find("\"appServerBaseURL\": \"http://127.0.0.1:"),
+              std::string::npos);
+    EXPECT_NE(sandbox.output().find("Sample member: user name \"demo\""), std::string::npos);
+    EXPECT_NE(sandbox.output().find("\"kitPortalBaseURL\": \"http://127.0.0.1:"),
+              std::string::npos);
+    EXPECT_NE(sandbox.output().find("FTP server: ftp://member:stand-in@127.0.0.1:"),
+              std::string::npos);
+    ASSERT_TRUE(fs::exists(settings));
+
+    // The app home comes from the environment, as for a user without a setting for it.
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    Program app({PELMAR_APP_PROGRAM, "--headless", "--settings", settings, "--screens", screens});
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(app.started());
+    // The splash, then the login screen when the splash ends (5 s of the program's own time).
+    ASSERT_TRUE(app.waitForLine("screen: LoginViewController", std::chrono::seconds(30)))
+        << app.output();
+    const auto splash = app.output().find("screen: SplashViewController");
+    ASSERT_NE(splash, std::string::npos) << app.output();
+    EXPECT_LT(splash, app.output().find("screen: LoginViewController"));
+    EXPECT_TRUE(fs::exists(screens + "/0001-SplashViewController.png"));
+    EXPECT_TRUE(fs::exists(screens + "/0002-LoginViewController.png"));
+    EXPECT_EQ(app.terminate(), 0);
+    EXPECT_EQ(sandbox.terminate(), 0);
+}

@@ -1,0 +1,169 @@
+#pragma once
+// A launched app against the sandbox: every stand-in server on loopback with the sample
+// members, the app's settings pointed at them, the manual clock, the network reachable, and a
+// fresh view layer, messaging kit and session state. relaunch() ends the app and starts it
+// again in the same app home, as a second run of the program would.
+
+#include <memory>
+#include <string>
+
+#include "AppTestEnvironment.h"
+#include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Account/LoginViewController.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "Application/Project/Utils/AppManager.h"
+#include "Vocen/Dispatch/VocenEventDispatcher.h"
+#include "Vocen/Local/VocenMTempData.h"
+#include "Vocen/Network/VocenMChatRoom.h"
+#include "Vocen/Network/VocenMFoundation.h"
+#include "Vocen/Network/VocenMGroup.h"
+#include "Vocen/Network/VocenMHttp.h"
+#include "Vocen/Network/VocenMLogin.h"
+#include "Vocen/Network/VocenMSingleChat.h"
+#include "Vocen/Network/VocenMSystemMsg.h"
+#include "Vocen/Network/VocenMWelcom.h"
+#include "Vocen/VocenAPI.h"
+#include "Vocen/VocenConfig.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/UsageAnalytics.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWindow.h"
+#include "testing/HttpStandInServer.h"
+#include "testing/UiDriver.h"
+#include "testing/sandbox/Sandbox.h"
+#include "tpvlib/Controllers/TpvNavigationController.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvSystemInfoManager.h"
+
+// The app's delegate without the log upload (a thread of its own that would outlive a test).
+class QuietAppDelegate : public application::BaseAppDelegate {
+  protected:
+    void triggerLogUpload() override {}
+};
+
+class AppStartupTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        platform::Clock::setManual(1'767'225'600.0);
+        platform::RunLoop::main().reset();
+        platform::ui::UIApplication::resetForTesting();
+        platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
+        resetKit();
+        platform::UsageAnalytics::reset();
+        application::HomepageContainerViewController::unregisterContentScreens();
+        // The sandbox's messaging servers take the kit's settings, so they start after them.
+        sandbox_ = std::make_unique<testing::Sandbox>();
+        ASSERT_TRUE(sandbox_->isRunning());
+        const platform::Value settings = sandbox_->settings();
+        for (const std::string& key : settings.dictionaryEntries()->keys())
+            platform::Settings::instance().set(key, settings[key]);
+    }
+
+    void TearDown() override {
+        if (delegate_) platform::ui::UIApplication::sharedApplication().terminate();
+        delegate_.reset();
+        platform::ui::UIApplication::resetForTesting();
+        resetKit();
+        platform::dispatch::waitForGlobalQueues();
+        platform::RunLoop::main().reset();
+        tpvlib::TpvDBConnection::closeDB();
+        platform::Reachability::useSystemStatus();
+        tpvlib::TpvSystemInfoManager::instance().reset();
+        tpvlib::TpvCommonUtils::clearLanguageBundle();
+        sandbox_.reset();
+        AppTest::TearDown();
+    }
+
+    static void resetKit() {
+        application::iChatInstance::resetForTesting();
+        if (auto hub = vocen::VocenMFoundation::existingMFd()) hub->mwFdReset();
+        vocen::VocenAPI::reset();
+        vocen::VocenEventDispatcher::resetDefault();
+        vocen::VocenMHttp::resetDefault();
+        vocen::VocenMChatRoom::resetDefault();
+        vocen::VocenMGroup::resetDefault();
+        vocen::VocenMSingleChat::resetDefault();
+        vocen::VocenMSystemMsg::resetDefault();
+        vocen::VocenMTempData::resetDefault();
+        vocen::VocenMLogin::resetDefault();
+        vocen::VocenMWelcom::resetDefault();
+    }
+
+    // Launches the app; the splash is up.
+    std::shared_ptr<QuietAppDelegate> launch() {
+        delegate_ = std::make_shared<QuietAppDelegate>();
+        auto& app = platform::ui::UIApplication::sharedApplication();
+        app.setDelegate(delegate_);
+        app.launch();
+        platform::RunLoop::main().runUntilIdle();
+        return delegate_;
+    }
+
+    // Ends this run of the app and starts the next in the same app home.
+    std::shared_ptr<QuietAppDelegate> relaunch() {
+        platform::ui::UIApplication::sharedApplication().terminate();
+        delegate_.reset();
+        platform::ui::UIApplication::resetForTesting();
+        resetKit();
+        platform::RunLoop::main().reset();
+        application::AppManager::instance().reset();
+        return launch();
+    }
+
+    // Runs the loop until the condition holds (the servers answer in real time).
+    bool waitFor(const std::function<bool()>& condition) {
+        return platform::RunLoop::main().runUntil(condition, 10);
+    }
+
+    // The login screen, once the splash has ended (5 s on the clock).
+    std::shared_ptr<application::LoginViewController> endSplash() {
+        driver_.settle(application::BaseAppDelegate::kSplashDuration);
+        return delegate_->userLoginVC();
+    }
+
+    bool homeIsShown() const {
+        auto window = delegate_ ? delegate_->window() : nullptr;
+        return window &&
+               window->rootViewController() ==
+                   std::static_pointer_cast<platform::ui::UIViewController>(
+                       delegate_->homepageContainerNav()) &&
+               !delegate_->userLoginVC()->view()->superview();
+    }
+
+    // Types the name and password and taps the login button.
+    void logIn(const std::string& name, const std::string& password) {
+        auto login = delegate_->userLoginVC();
+        ASSERT_NE(login, nullptr);
+        driver_.typeText(login->userName(), name);
+        driver_.typeText(login->userPassword(), password);
+        driver_.dismissKeyboard();
+        tap(login->loginButton());
+    }
+
+    template <class View>
+    void tap(const std::shared_ptr<View>& view) {
+        driver_.tap(std::static_pointer_cast<platform::ui::UIView>(view));
+    }
+
+    // Requests the application server received on that path.
+    std::vector<testing::HttpStandInServer::Request> requestsTo(const std::string& path) {
+        std::vector<testing::HttpStandInServer::Request> out;
+        for (auto& r : sandbox_->appServer().requests())
+            if (r.path == path) out.push_back(r);
+        return out;
+    }
+
+    std::unique_ptr<testing::Sandbox> sandbox_;
+    testing::UiDriver driver_;
+    std::shared_ptr<QuietAppDelegate> delegate_;
+};

@@ -1,0 +1,526 @@
+// The road from launch to the home container against the sandbox: the splash and its 5 s end,
+// the login screen (manual, remembered and automatic login, each reply code, the update prompt,
+// the paged member directory and a failed page), the fade to the home container with the
+// messaging login, and the logout back to a fresh login screen.
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "AppStartupFixture.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
+#include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
+#include "Application/Project/Controller/Account/SplashViewController.h"
+#include "Application/Project/Controller/Communication/UserDataManager.h"
+#include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Me/MeViewController.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "Application/Project/Utils/DataProvider.h"
+#include "Application/Project/Utils/PushListener.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/security/Digest.h"
+#include "platform/services/PushService.h"
+#include "platform/services/UsageAnalytics.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITextField.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
+#include "tpvlib/UIElements/TpvLabel.h"
+
+namespace fs = std::filesystem;
+using application::AppManager;
+using application::CircleMarkegingApplyWindow;
+using application::HomepageContainerViewController;
+using application::LoginViewController;
+using platform::Value;
+using testing::HttpStandInServer;
+
+namespace {
+
+Value envelopeOf(const HttpStandInServer::Request& r) {
+    std::string text = r.method == "GET" ? r.queryValue("ReqContent").value_or("") : r.body;
+    return Value::fromJSON(text).value_or(Value());
+}
+
+std::shared_ptr<CircleMarkegingApplyWindow> shownPrompt() {
+    for (auto& w : platform::ui::UIApplication::sharedApplication().visibleWindowsFrontToBack())
+        if (auto p = std::dynamic_pointer_cast<CircleMarkegingApplyWindow>(w))
+            if (p->alpha() > 0.01) return p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(AppStartupTest, LaunchShowsTheSplashAndHandsOverToTheLoginScreenAfterFiveSeconds) {
+    launch();
+    auto& app = platform::ui::UIApplication::sharedApplication();
+    // The steps before the first screen: folders, the object context, the database.
+    EXPECT_TRUE(fs::is_directory(home_.root() / "Documents" / "download"));
+    EXPECT_TRUE(fs::is_directory(home_.root() / "Documents" / "image"));
+    EXPECT_NE(application::DataProvider::instance()->MOC(), nullptr);
+    EXPECT_TRUE(fs::exists(home_.root() / "Documents" / "PelmarDB_1.1.9.sqlite"));
+    // The splash is the root of the key window, the status bar hidden, the picture fading in.
+    auto splash = std::dynamic_pointer_cast<application::SplashViewController>(
+        delegate_->window()->rootViewController());
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(delegate_->window()->isKeyWindow());
+    EXPECT_TRUE(app.isStatusBarHidden());
+    EXPECT_EQ(splash->launchImageView()->alpha(), 1);
+    // The usage analytics run under the app's key, policy 6, the bundle's version, logging on.
+    const auto analytics = platform::UsageAnalytics::session();
+    EXPECT_TRUE(analytics.started);
+    EXPECT_EQ(analytics.appKey, platform::Settings::instance().string("analyticsAppKey"));
+    EXPECT_EQ(analytics.reportPolicy, 6);
+    EXPECT_EQ(analytics.channelId, std::nullopt);
+    EXPECT_EQ(analytics.appVersion, "1.1.9");
+    EXPECT_TRUE(analytics.logEnabled);
+
+    driver_.settle(application::BaseAppDelegate::kSplashDuration - 0.01);
+    EXPECT_EQ(delegate_->userLoginVC(), nullptr);
+    driver_.settle(0.01);
+    auto login = delegate_->userLoginVC();
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(delegate_->isEndsplahsed());
+    // Nothing is remembered: the login screen shows itself over the splash.
+    EXPECT_EQ(delegate_->window()->rootViewController(), splash);
+    EXPECT_TRUE(driver_.isOnScreen(*login->loginButton()));
+    EXPECT_TRUE(driver_.isTextVisible("登录"));
+    EXPECT_TRUE(AppManager::instance().isAutoLogout());
+    EXPECT_TRUE(requestsTo("/UserService/signIn").empty());
+    // A second end (a push token after the timer) changes nothing.
+    delegate_->endSplash();
+    EXPECT_EQ(delegate_->userLoginVC(), login);
+}
+
+TEST_F(AppStartupTest, ManualLoginLoadsTheDirectoryPageByPageAndFadesToTheHomeContainer) {
+    launch();
+    endSplash();
+    logIn("Demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+
+    auto signIn = requestsTo("/UserService/signIn");
+    ASSERT_EQ(signIn.size(), 1u);
+    const Value sent = envelopeOf(signIn[0]);
+    EXPECT_EQ(sent["special"]["loginName"], Value("demo"));
+    EXPECT_EQ(sent["special"]["password"], Value(platform::Digest::md5Hex("demo123")));
+    EXPECT_EQ(signIn[0].body.find("demo123"), std::string::npos);
+    // The member had no chat-group login mark: it is sent before the directory.
+    EXPECT_EQ(requestsTo("/chatgroupService/SetUserLoginLicall").size(), 1u);
+    auto pages = requestsTo("/UserService/UserProfile");
+    ASSERT_EQ(pages.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const Value special = envelopeOf(pages[i])["special"];
+        EXPECT_EQ(special["pageNo"], Value(i + 1));
+        EXPECT_EQ(special["invokeType"], Value(5));
+        EXPECT_EQ(special["startTime"], Value(""));
+        EXPECT_EQ(envelopeOf(pages[i])["common"]["userId"], Value("10001"));
+    }
+    // Every member of the directory is in the offline database.
+    for (const auto& member : testing::Sandbox::sampleMembers())
+        EXPECT_TRUE(datastore::PelmarDBManager::instance().getUserInfoFromDB(member.userID))
+            << member.userID;
+    auto stored = datastore::PelmarDBManager::instance().getUserInfoFromDB(10003);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->chName, "张伟");
+    EXPECT_EQ(stored->email, "zhangwei@example.com");
+    EXPECT_EQ(AppManager::instance().userPageNoCount(), 0);
+    // The session took the reply; the password went to the credential store only.
+    EXPECT_EQ(AppManager::instance().userId(), "10001");
+    EXPECT_EQ(AppManager::instance().checkInterval(), 120);
+    EXPECT_TRUE(AppManager::instance().groupVisiable());
+    EXPECT_EQ(AppManager::instance().rememberedSecret(AppManager::kPasswordItem), "demo123");
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("loginName"), "demo");
+    for (const std::string& key :
+         platform::UserDefaults::standard().dictionaryRepresentation().dictionaryEntries()->keys())
+        EXPECT_NE(platform::UserDefaults::standard().objectForKey(key), Value("demo123")) << key;
+
+    // The home container, with the status bar back; the loading bar is gone.
+    EXPECT_FALSE(platform::ui::UIApplication::sharedApplication().isStatusBarHidden());
+    EXPECT_EQ(delegate_->splashVC() != nullptr, true);
+    auto home = delegate_->homepageContainer();
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kCommunicationList);
+    EXPECT_FALSE(driver_.isTextVisible("正在加载会员数据..."));
+    // The messaging bridge logs in with the user id; success shows in the chat title.
+    ASSERT_TRUE(waitFor([] {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }));
+    EXPECT_EQ(vocen::VocenMLogin::sharedInstance()->userID(), "10001");
+    EXPECT_EQ(AppManager::instance().connectionStatus(), 1);
+    EXPECT_EQ(home->title(), "聊天");
+}
+
+TEST_F(AppStartupTest, EachRefusedLoginShowsItsMessageAndKeepsTheScreen) {
+    struct Case {
+        const char* name;
+        const char* code;  // null: the sandbox's own answer
+        const char* user;
+        const char* password;
+        const char* message;
+    } cases[] = {
+        {"unknown member", nullptr, "nobody", "x", "用户名不存在。"},
+        {"wrong password", nullptr, "demo", "wrong", "密码错误。"},
+        {"member refused", "303", "demo", "demo123", "该账号无法登录。"},
+        {"server database", "103", "demo", "demo123", "服务器数据错误，登录失败。"},
+        {"other status", "500", "demo", "demo123", ""},
+    };
+    launch();
+    auto login = endSplash();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.code)
+            sandbox_->appServer().route(
+                "POST", "/UserService/signIn",
+                HttpStandInServer::Reply::json(std::string("{\"code\":\"") + c.code +
+                                               "\",\"description\":\"\"}"));
+        driver_.clearText(login->userName());
+        driver_.clearText(login->userPassword());
+        logIn(c.user, c.password);
+        ASSERT_TRUE(waitFor([&] { return driver_.topAlert() != nullptr; }));
+        EXPECT_EQ(driver_.topAlert()->title(), "错误");
+        EXPECT_EQ(driver_.topAlert()->message().value_or(""), c.message);
+        EXPECT_TRUE(driver_.pressAlertButton("确定"));
+        EXPECT_TRUE(login->loginButton()->isEnabled());
+        EXPECT_TRUE(driver_.isOnScreen(*login->loginButton()));
+        EXPECT_FALSE(homeIsShown());
+    }
+    EXPECT_TRUE(requestsTo("/UserService/UserProfile").empty());
+}
+
+TEST_F(AppStartupTest, EmptyFieldsAreRefusedBeforeAnythingIsSent) {
+    launch();
+    auto login = endSplash();
+    tap(login->loginButton());
+    ASSERT_NE(driver_.topAlert(), nullptr);
+    EXPECT_EQ(driver_.topAlert()->message(), "请输入用户名。");
+    driver_.pressAlertButton(0);
+    driver_.typeText(login->userName(), "demo");
+    driver_.dismissKeyboard();
+    tap(login->loginButton());
+    ASSERT_NE(driver_.topAlert(), nullptr);
+    EXPECT_EQ(driver_.topAlert()->message(), "请输入密码。");
+    driver_.pressAlertButton(0);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(sandbox_->appServer().requestCount(), 0u);
+}
+
+TEST_F(AppStartupTest, TheRememberedLoginLogsInByItselfAfterARestart) {
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+
+    relaunch();
+    auto login = endSplash();
+    ASSERT_NE(login, nullptr);
+    // No typing: the stored name and the digest of the stored password go out, the login view
+    // never shows, and the directory asks only for what changed since the last run.
+    EXPECT_FALSE(driver_.isOnScreen(*login->loginButton()));
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    auto signIn = requestsTo("/UserService/signIn");
+    ASSERT_EQ(signIn.size(), 2u);
+    EXPECT_EQ(envelopeOf(signIn[1])["special"], envelopeOf(signIn[0])["special"]);
+    EXPECT_TRUE(login->isAutoLogin());
+    auto pages = requestsTo("/UserService/UserProfile");
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_NE(envelopeOf(pages[2])["special"]["startTime"], Value(""));
+}
+
+TEST_F(AppStartupTest, UpdatePromptByMandatoryFlag) {
+    struct Case {
+        const char* what;
+        int flag;  // below 0: left out of the reply
+        bool pressOK;
+        const char* message;
+        bool ends;  // the app ends instead of going home
+    } cases[] = {
+        {"mandatory, cancel", 1, false, "有版本更新,您必须更新后才可使用.", true},
+        {"mandatory, OK", 1, true, "有版本更新,您必须更新后才可使用.", true},
+        {"optional, cancel", 0, false, "有新版本发布,需要更新吗?", false},
+        {"no flag counts as optional", -1, false, "有新版本发布,需要更新吗?", false},
+    };
+    const std::string link =
+        "itms-services://?action=download-manifest&url=https://example.invalid/a.plist";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox_->setUpdateLink(link, c.flag);
+        relaunch();
+        endSplash();
+        logIn("demo", "demo123");
+        ASSERT_TRUE(waitFor([] { return shownPrompt() != nullptr; }));
+        auto prompt = shownPrompt();
+        EXPECT_EQ(prompt->messageLabel()->text(), "温馨提示");
+        EXPECT_EQ(prompt->contentLabel()->text(), c.message);
+        EXPECT_EQ(AppManager::instance().updateURL(), link);
+        const std::size_t pagesBefore = requestsTo("/UserService/UserProfile").size();
+        tap(c.pressOK ? prompt->okButton() : prompt->cancelButton());
+        auto& app = platform::ui::UIApplication::sharedApplication();
+        if (c.ends) {
+            EXPECT_TRUE(app.isTerminated());
+            // The link is handed to the platform (which records it) only when OK was pressed.
+            EXPECT_EQ(app.openedURLs().size(), c.pressOK ? 1u : 0u);
+            EXPECT_EQ(requestsTo("/UserService/UserProfile").size(), pagesBefore);
+        } else {
+            ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+            EXPECT_TRUE(app.openedURLs().empty());
+        }
+    }
+}
+
+TEST_F(AppStartupTest, AFailedDirectoryPageClosesTheBarAndLetsTheMemberRetryOrGoOn) {
+    for (bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retry" : "go on");
+        sandbox_->appServer().route("GET", "/UserService/UserProfile",
+                                    HttpStandInServer::Reply::json("{\"code\":\"200\"}"));
+        relaunch();
+        auto login = endSplash();
+        logIn("demo", "demo123");
+        ASSERT_TRUE(waitFor([&] { return driver_.topAlert() != nullptr; }));
+        EXPECT_EQ(driver_.topAlert()->message(), "操作失败，请重试。");
+        driver_.settle(1);
+        EXPECT_FALSE(driver_.isTextVisible("正在加载会员数据..."));
+        EXPECT_FALSE(homeIsShown());
+        if (retry) {
+            // The server is back: the same page again, then the rest and home.
+            sandbox_->appServer().route("GET", "/UserService/UserProfile",
+                                        [&](const HttpStandInServer::Request&) {
+                                            return HttpStandInServer::Reply::json(
+                                                "{\"code\":\"200\",\"totalPage\":1,\"content\":"
+                                                "{\"userList\":[]}}");
+                                        });
+            driver_.pressAlertButton(LoginViewController::kDirectoryFailedRetry);
+        } else {
+            driver_.pressAlertButton(LoginViewController::kDirectoryFailedGoOn);
+        }
+        ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+        EXPECT_EQ(requestsTo("/UserService/UserProfile").size() % 2, retry ? 0u : 1u);
+        sandbox_->appServer().clearRequests();
+    }
+}
+
+TEST_F(AppStartupTest, LogoutPutsAFreshLoginScreenAtTheRootAndLogsTheKitOut) {
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    ASSERT_TRUE(waitFor([] {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }));
+    auto home = delegate_->homepageContainer();
+    auto context = application::DataProvider::instance()->MOC();
+    context->insert("ChatGroupDataModal");
+    ASSERT_TRUE(context->save());
+    auto first = delegate_->userLoginVC();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto before = delegate_->userLoginVC();
+        delegate_->logout();
+        auto fresh = delegate_->userLoginVC();
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NE(fresh, before);
+        EXPECT_EQ(delegate_->window()->rootViewController(), fresh);
+        EXPECT_TRUE(driver_.isOnScreen(*fresh->loginButton()));
+        EXPECT_EQ(fresh->userName()->text(), "");
+        EXPECT_EQ(fresh->userPassword()->text(), "");
+        EXPECT_TRUE(AppManager::instance().isFromLogout());
+        EXPECT_EQ(vocen::VocenMLogin::sharedInstance()->state(), vocen::VocenMLogin::kIdle);
+        EXPECT_EQ(context->count(platform::FetchRequest("ChatGroupDataModal")).value_or(99), 0u);
+    }
+    EXPECT_NE(delegate_->userLoginVC(), first);
+    // The next login fades back to the same container.
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    EXPECT_EQ(delegate_->homepageContainer(), home);
+}
+
+TEST_F(AppStartupTest, AFailedLoginConnectionEndsInAFreshLoginScreen) {
+    launch();
+    auto login = endSplash();
+    sandbox_->appServer().route("POST", "/UserService/signIn", HttpStandInServer::Reply::closed());
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return delegate_->userLoginVC() != login; }));
+    EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
+}
+
+TEST_F(AppStartupTest, TheActivationCodeButtonAnswersByStatus) {
+    struct Case {
+        const char* typed;
+        const char* code;  // null: the sandbox's own answer
+        const char* message;
+    } cases[] = {
+        {"Demo@Example.com", nullptr, "登录密码已经发到您的邮箱，请查收！"},
+        {"no-at-sign", nullptr, "邮箱输入不正确。"},
+        {"stranger@example.com", nullptr, "账号不存在！"},
+        {"demo@example.com", "203", "邮件发送失败。"},
+        {"demo@example.com", "null", "1001"},
+    };
+    launch();
+    auto login = endSplash();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.code)
+            sandbox_->appServer().route(
+                "POST", "/CommonService/ActivationEmail",
+                HttpStandInServer::Reply::json(
+                    std::string("{\"code\":") +
+                    (std::string(c.code) == "null" ? "null" : "\"" + std::string(c.code) + "\"") +
+                    "}"));
+        driver_.clearText(login->userName());
+        driver_.typeText(login->userName(), c.typed);
+        driver_.dismissKeyboard();
+        tap(login->registerButton());
+        EXPECT_FALSE(login->registerButton()->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return driver_.topAlert() != nullptr; }));
+        EXPECT_EQ(driver_.topAlert()->title(), "提示");
+        EXPECT_EQ(driver_.topAlert()->message(), c.message);
+        driver_.pressAlertButton(0);
+        EXPECT_TRUE(login->registerButton()->isEnabled());
+    }
+    auto sent = requestsTo("/CommonService/ActivationEmail");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(envelopeOf(sent[0])["special"]["email"], Value("demo@example.com"));
+}
+
+TEST_F(AppStartupTest, TheSplashDirectoryLoadEndsTheSplashWhateverTheReply) {
+    struct Case {
+        const char* what;
+        const char* body;
+    } cases[] = {
+        {"members", nullptr},
+        {"refused", "{\"code\":\"500\"}"},
+        {"null list", "{\"code\":\"200\",\"content\":{\"userList\":null}}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.body)
+            sandbox_->appServer().route("GET", "/UserService/UserProfile",
+                                        HttpStandInServer::Reply::json(c.body));
+        relaunch();
+        auto splash = delegate_->splashVC();
+        splash->loadData();
+        ASSERT_TRUE(waitFor([&] { return delegate_->userLoginVC() != nullptr; }));
+        EXPECT_FALSE(delegate_->isEndsplahsed());  // the delegate's own timer has not run
+        auto pages = requestsTo("/UserService/UserProfile");
+        ASSERT_FALSE(pages.empty());
+        EXPECT_EQ(envelopeOf(pages.back())["special"], Value::dictionary({{"invokeType", 5}}));
+    }
+}
+
+TEST_F(AppStartupTest, TheLoginFormMovesUpForTheKeyboardAndBack) {
+    launch();
+    auto login = endSplash();
+    auto v = login->view();
+    // Laid out below the status bar, the form rises by 60 points while the keyboard is up.
+    v->setFrame(platform::ui::Rect(0, 20, v->frame().size.width, v->frame().size.height));
+    driver_.typeText(login->userName(), "d");
+    driver_.settle(1);
+    EXPECT_EQ(v->frame().origin.y, -40);
+    // Moving to the password field keeps it where it is.
+    driver_.typeText(login->userPassword(), "p");
+    driver_.settle(1);
+    EXPECT_EQ(v->frame().origin.y, -40);
+    login->selfResignFirstResponder();
+    driver_.settle(1);
+    EXPECT_EQ(v->frame().origin.y, 0);
+}
+
+TEST_F(AppStartupTest, TheMeTabsLogoutEndsInAFreshLoginScreenAndForgetsThePassword) {
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    auto home = delegate_->homepageContainer();
+    tap(home->tabBar()->tabItemList().at(2));
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kMe);
+    auto me = std::dynamic_pointer_cast<application::MeViewController>(home->currentVC());
+    ASSERT_NE(me, nullptr);
+    auto before = delegate_->userLoginVC();
+    me->logout();
+    // A fresh login screen at the root; the container is back on its chat tab with a new me
+    // screen to come; the remembered password is gone, the name stays.
+    EXPECT_NE(delegate_->userLoginVC(), before);
+    EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kCommunicationList);
+    EXPECT_EQ(AppManager::instance().rememberedSecret(AppManager::kPasswordItem), std::nullopt);
+    relaunch();
+    auto login = endSplash();
+    EXPECT_TRUE(driver_.isOnScreen(*login->loginButton()));
+    EXPECT_EQ(login->userName()->text(), "demo");
+    EXPECT_EQ(requestsTo("/UserService/signIn").size(), 1u);
+}
+
+TEST_F(AppStartupTest, ChangesAnotherContextSavesOnAnotherThreadReachTheAppsContext) {
+    launch();
+    auto context = application::DataProvider::instance()->MOC();
+    ASSERT_NE(context, nullptr);
+    // The screens' fetched results follow the context's change notices.
+    int changes = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(&changes, platform::ManagedObjectContext::kObjectsDidChangeNotification,
+                       context.get(), [&](const platform::Notification&) { ++changes; });
+    std::atomic<bool> saved{false};
+    std::thread worker([&] {
+        auto other = platform::ManagedObjectContext::create(context->store());
+        auto group = other->insert("ChatGroupDataModal");
+        group->setValue("groupId", Value("g-1"));
+        saved = other->save();
+    });
+    // The merge runs on this thread while the worker waits for it.
+    ASSERT_TRUE(waitFor([&] { return saved.load(); }));
+    worker.join();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(context->count(platform::FetchRequest("ChatGroupDataModal")).value_or(0), 1u);
+    // The app's own save gives its one notice; it is not merged into itself again.
+    context->insert("ChatGroupDataModal");
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(changes, 2);
+    const int afterOwnSave = changes;
+    // Gone with the app: a later save reaches nothing.
+    platform::ui::UIApplication::sharedApplication().terminate();
+    auto late = platform::ManagedObjectContext::create(context->store());
+    late->insert("ChatGroupDataModal");
+    EXPECT_TRUE(late->save());
+    EXPECT_EQ(changes, afterOwnSave);
+    center.removeObserver(&changes);
+}
+
+TEST_F(AppStartupTest, APushSentAfterLaunchShowsItsAlertAndStopsWithTheApp) {
+    auto bannerText = [] {
+        auto label = tpvlib::TpvUIUtils::messageLabel();
+        return label && tpvlib::TpvUIUtils::bannerView() ? label->text() : std::string();
+    };
+    platform::PushService::reset();
+    application::PushListener::defaultListener().setListeners({});
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    // With no screen waiting for it, the alert shows as a banner.
+    platform::PushService::send(platform::Value::dictionary(
+        {{"aps", platform::Value::dictionary({{"alert", "会员活动下周开始报名"}})}}));
+    ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
+    EXPECT_EQ(bannerText(), "会员活动下周开始报名");
+    // A screen waiting for new orders is told, and no banner is put up for it.
+    struct OrderList : application::PushListener::OrderScreen {
+        void hasNewOrder() override { ++told; }
+        int told = 0;
+    };
+    auto orders = std::make_shared<OrderList>();
+    application::PushListener::defaultListener().registerListener(orders);
+    platform::PushService::send(platform::Value::dictionary(
+        {{"aps", platform::Value::dictionary({{"alert", "你有一笔新订单待处理"}})}}));
+    ASSERT_TRUE(waitFor([&] { return orders->told == 1; }));
+    // Once the app has ended nothing reaches the screens any more.
+    platform::ui::UIApplication::sharedApplication().terminate();
+    platform::PushService::send(platform::Value::dictionary(
+        {{"aps", platform::Value::dictionary({{"alert", "你有一笔新订单待处理"}})}}));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(orders->told, 1);
+    application::PushListener::defaultListener().setListeners({});
+    platform::PushService::reset();
+}

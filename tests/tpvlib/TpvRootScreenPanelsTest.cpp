@@ -1,0 +1,159 @@
+// The base screen's optional panels on a 320 x 480 window: the picker panel over a dimmed
+// screen and the selection it keeps, the centred activity box, the quick view that pushes the
+// screen back, and the swipe back to the screen before.
+
+#include <gtest/gtest.h>
+
+#include "TpvUITestEnvironment.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UISwipeGestureRecognizer.h"
+#include "testing/UiDriver.h"
+#include "tpvlib/Controllers/TpvNavigationController.h"
+#include "tpvlib/Controllers/TpvRootViewController.h"
+#include "tpvlib/Utilities/TpvSystemInfoManager.h"
+
+using platform::Value;
+using platform::ui::Rect;
+using tpvlib::TpvRootViewController;
+using tpvlib::TpvSystemInfoManager;
+
+namespace {
+
+// A screen with a city picker, as the feature screens fill theirs.
+class CityScreen : public TpvRootViewController {
+  public:
+    CityScreen() : TpvRootViewController(nullptr) {}
+    void setDropDownValueArray() override {
+        DropDownValArray =
+            Value::array({Value::array({1, "Beijing"}), Value::array({2, "Shanghai"}),
+                          Value::array({3, "Guangzhou"})});
+    }
+    void pickerDidSelectRow(std::int32_t row, std::int32_t) override {
+        pickSel0Index = row;
+        isPickSelChange = true;
+    }
+};
+
+class TpvRootScreenPanelsTest : public TpvUITest {
+  protected:
+    void SetUp() override {
+        TpvUITest::SetUp();
+        screen = std::make_shared<CityScreen>();
+        window()->setRootViewController(screen);
+        TpvRootViewController::clearPickerSelIndex2Init(3);
+        screen->iFliterIndex = 1;
+    }
+    void TearDown() override {
+        screen.reset();
+        TpvUITest::TearDown();
+    }
+    std::shared_ptr<CityScreen> screen;
+    testing::UiDriver driver;
+};
+
+}  // namespace
+
+TEST_F(TpvRootScreenPanelsTest, ThePickerPanelKeepsTheChosenRowOnlyOnDone) {
+    auto& info = TpvSystemInfoManager::instance();
+    info.pickerSel0IndexList()[1] = 2;
+    struct Case {
+        const char* button;
+        int kept;
+    } cases[] = {{"Cancel", 2}, {"OK", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        screen->setPopView();
+        // Turned to the stored row, over a dimmed screen, at the bottom of the window.
+        EXPECT_EQ(screen->PickData, (std::vector<std::string>{"Beijing", "Shanghai", "Guangzhou"}));
+        EXPECT_EQ(screen->PickerView->selectedRowInComponent(0), 2);
+        EXPECT_EQ(screen->PopView->frame(), Rect(0, 480 - 319, 320, 319));
+        driver.settle(0.5);
+        EXPECT_DOUBLE_EQ(screen->disableViewOverlay->alpha(), 0.6);
+        EXPECT_TRUE(driver.isTextVisible("Guangzhou"));
+        screen->PickerView->pickRow(0, 0);
+        ASSERT_NE(driver.tapText(c.button), nullptr);
+        EXPECT_EQ(screen->PopBGView->superview(), nullptr);
+        EXPECT_EQ(screen->disableViewOverlay->superview(), nullptr);
+        EXPECT_EQ(info.pickerSel0IndexList()[1], c.kept);
+        EXPECT_EQ(screen->pickerList0Index(), c.kept);
+    }
+}
+
+TEST_F(TpvRootScreenPanelsTest, TheActivityBoxIsCentredAndReused) {
+    screen->showActivityView(std::string("Loading"));
+    auto box = screen->activityBackgroundView;
+    ASSERT_NE(box, nullptr);
+    const Rect bounds = screen->view()->bounds();
+    EXPECT_EQ(box->center(), bounds.center());
+    EXPECT_EQ(box->frame().size, platform::ui::Size(120, 120));
+    EXPECT_FALSE(screen->view()->isUserInteractionEnabled());
+    EXPECT_TRUE(screen->activityView->isAnimating());
+    EXPECT_EQ(screen->activityView->frame().origin.y, 60 - 30);
+    driver.settle(0.5);
+    EXPECT_TRUE(driver.isTextVisible("Loading"));
+    // Shown again without a text: the same box and spinner, the spinner lower, no label.
+    auto spinner = screen->activityView;
+    screen->showActivityView(std::nullopt);
+    EXPECT_EQ(screen->activityBackgroundView, box);
+    EXPECT_EQ(screen->activityView, spinner);
+    EXPECT_EQ(screen->activityView->frame().origin.y, 60 - 15);
+    driver.settle(0.5);
+    EXPECT_FALSE(driver.isTextVisible("Loading"));
+    screen->transitionDidStop();
+    EXPECT_EQ(box->superview(), nullptr);
+    EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+}
+
+TEST_F(TpvRootScreenPanelsTest, TheQuickViewSlidesUpAndATapAboveItSendsItBack) {
+    auto target = screen->parentTarget();
+    EXPECT_EQ(target, screen->view());
+    const double th = target->frame().size.height;
+    auto quick = platform::ui::UIView::create(Rect(0, 0, 320, 200));
+    quick->setBackgroundColor(platform::ui::UIColor::whiteColor());
+    auto other = std::make_shared<TpvRootViewController>(nullptr);
+    other->setView(quick);
+    screen->presentModalQuickViewController(other);
+    EXPECT_EQ(screen->modalDisplayedVC, other);
+    driver.settle(0.5);
+    EXPECT_EQ(quick->frame(), Rect(0, th - 200, 320, 200));
+    const auto& subviews = target->subviews();
+    ASSERT_GE(subviews.size(), 2u);
+    auto cover = subviews[subviews.size() - 2];
+    auto snapshot = std::dynamic_pointer_cast<platform::ui::UIImageView>(cover->subviews().front());
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_NE(snapshot->image(), nullptr);
+    EXPECT_DOUBLE_EQ(snapshot->alpha(), 0.5);
+    EXPECT_EQ(quick->layer().shadowOpacity(), 0.8);
+    // Shown already: nothing more.
+    const auto count = subviews.size();
+    screen->presentModalQuickView(quick);
+    EXPECT_EQ(target->subviews().size(), count);
+
+    driver.tapAt(platform::ui::Point(160, 50));
+    driver.settle(0.49);
+    EXPECT_NE(quick->superview(), nullptr);
+    driver.settle(0.02);
+    EXPECT_EQ(quick->superview(), nullptr);
+    EXPECT_EQ(cover->superview(), nullptr);
+    EXPECT_EQ(screen->modalDisplayedVC, nullptr);
+}
+
+TEST_F(TpvRootScreenPanelsTest, ASwipeToTheRightGoesBack) {
+    auto first = std::make_shared<TpvRootViewController>(nullptr);
+    auto nav = std::make_shared<tpvlib::TpvNavigationController>(first);
+    window()->setRootViewController(nav);
+    auto second = std::make_shared<CityScreen>();
+    nav->pushViewController(second, false);
+    driver.settle(1);
+    second->addSwipeBackGestureRecognizer();
+    driver.swipe(second->view(), platform::ui::UISwipeGestureRecognizerDirectionLeft);
+    driver.settle(1);
+    EXPECT_EQ(nav->topViewController(), second);
+    driver.swipe(second->view(), platform::ui::UISwipeGestureRecognizerDirectionRight);
+    driver.settle(1);
+    EXPECT_EQ(nav->topViewController(), first);
+}
