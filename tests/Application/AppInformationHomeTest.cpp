@@ -13,6 +13,7 @@
 #include "Application/Project/Controller/Business/BizListViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewController.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Controller/Information/InformationViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationViewController.h"
@@ -182,6 +183,9 @@ TEST_F(AppInformationHomeTest, WallPicturesLeadToAnItemAProjectOrAnEvent) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->infoID, 57);
     nav->popViewControllerAnimated(false);
+    // The item page's own notice (its package host does not exist) goes with it.
+    ui.settle(5);
+    tpvlib::TpvUIUtils::resetForTesting();
 
     server.route("GET", "/InformationService/List", Reply::json(items({}, "null")));
     showPicture(0);
@@ -292,6 +296,23 @@ TEST_F(AppInformationHomeTest, TheFoundHubListsItsThreeCorners) {
     ASSERT_TRUE(ui.tapText("商机合作"));
     ui.settle(0.5);
     EXPECT_TRUE(top<BizListViewController>());
+}
+
+TEST_F(AppInformationHomeTest, TheHomeContainerShowsItAsItsInformationPage) {
+    InformationViewController::registerAsHomepage();
+    auto container = HomepageContainerViewController::create(moc);
+    push(container);
+    container->selectHomepage();
+    ui.layout();
+    auto shown = std::dynamic_pointer_cast<InformationViewController>(container->currentVC());
+    HomepageContainerViewController::unregisterContentScreens();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(container->currentClass(), HomepageContainerViewController::kInformation);
+    EXPECT_EQ(shown->parentVC.lock(), container);
+    EXPECT_EQ(shown->viewHeight, container->view()->frame().size.height -
+                                     HomepageContainerViewController::kTabBarHeight);
+    ASSERT_TRUE(
+        loop().runUntil([&] { return requestsTo("/InformationService/List").size() == 1; }));
 }
 
 }  // namespace

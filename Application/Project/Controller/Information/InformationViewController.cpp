@@ -7,6 +7,7 @@
 #include "Application/Project/Controller/Business/BizListViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewController.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationViewController.h"
 #include "Application/Project/Controller/Me/OmtMoreCell.h"
@@ -83,6 +84,18 @@ std::shared_ptr<InformationViewController> InformationViewController::create(
     auto screen = std::make_shared<InformationViewController>(std::move(moc), viewHeight);
     screen->parentVC = homeContainer;
     return screen;
+}
+
+void InformationViewController::registerAsHomepage() {
+    HomepageContainerViewController::registerContentScreen(
+        HomepageContainerViewController::kInformation,
+        [](HomepageContainerViewController& container) {
+            auto screen = create(container.MOC,
+                                 container.view()->frame().size.height -
+                                     HomepageContainerViewController::kTabBarHeight,
+                                 container.sharedAs<tpvlib::TpvRootViewController>());
+            return std::static_pointer_cast<tpvlib::TpvRootViewController>(screen);
+        });
 }
 
 void InformationViewController::viewDidLoad() {

@@ -48,6 +48,10 @@ class InformationViewController : public BaseListViewController,
     static std::shared_ptr<InformationViewController> create(
         Context moc, double viewHeight,
         const std::shared_ptr<tpvlib::TpvRootViewController>& homeContainer);
+    // Makes this screen the home container's information page ("InformationViewController"):
+    // made with the container's context, its view height less the tab bar, and the container
+    // as parent.
+    static void registerAsHomepage();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
