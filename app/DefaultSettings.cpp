@@ -32,13 +32,12 @@ Value defaultSettings() {
     s.set("shopBaseURL", "http://127.0.0.1:8080/");
     // Image upload page, port 5000 of the upload host.
     s.set("imageUploadURL", "http://127.0.0.1:5000/UploadImage.aspx");
-    // Tag list of the post composer, and the account fields its XML request carries (element
-    // name -> value). No account ships with the program; a deployment fills them in.
+    // Tag list of the post composer. Its XML request carries the signed-in member's session
+    // values; the fields a session does not hold (element name -> value: the platform word and
+    // the class fields) are the deployment's, empty until it fills them in.
     s.set("tagListURL", "http://127.0.0.1:8080/TagService");
     Value tagAccount = Value::dictionary();
-    for (const char* field :
-         {"locale", "plat", "channel", "system", "version", "device_token", "user_id", "user_name",
-          "person_id", "user_type", "session_id", "class_id", "class_name", "connect_id"})
+    for (const char* field : {"plat", "class_id", "class_name"})
         tagAccount.set(field, "");
     s.set("tagListAccount", tagAccount);
 

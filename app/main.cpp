@@ -8,6 +8,7 @@
 
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
+#include "Application/Project/Controller/Information/InformationViewController.h"
 #include "app/DefaultSettings.h"
 #include "app/ScreenLog.h"
 #include "platform/audio/AudioSession.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     });
     try {
         application::CommunicationListViewController::registerAsChatTab();
+        application::InformationViewController::registerAsHomepage();
         return platform::ui::UIApplicationMain(argc, argv,
                                                std::make_shared<application::BaseAppDelegate>());
     } catch (const std::exception& e) {

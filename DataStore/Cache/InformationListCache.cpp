@@ -48,9 +48,12 @@ double InformationListCache::getOldestInfomationTimestamp() {
         "limit 1");
 }
 
-void InformationListCache::deleteOldInfomationFromTimestamp(const std::string& time) {
-    cachequeries::run("update infoList set isDelete = 1 where lastUpdateTime < ?",
-                      [&](TpvStatement& s) { s.bindString(time, 1); });
+void InformationListCache::deleteOldInfomationFromTimestamp(std::int64_t time) {
+    // The times are stored as texts of milliseconds; they compare as numbers ("999" is older
+    // than "1000").
+    cachequeries::run(
+        "update infoList set isDelete = 1 where cast(lastUpdateTime as integer) < ?",
+        [&](TpvStatement& s) { s.bindInt64(time, 1); });
 }
 
 void InformationListCache::updateInformationCommentCount(std::int32_t informationID,

@@ -25,7 +25,7 @@ class InformationListCache {
     // The smallest lastUpdateTime of the live items as a number, 0 when there is none.
     double getOldestInfomationTimestamp();
     // Marks deleted every item whose lastUpdateTime sorts before time as a text.
-    void deleteOldInfomationFromTimestamp(const std::string& time);
+    void deleteOldInfomationFromTimestamp(std::int64_t time);
 
     void updateInformationCommentCount(std::int32_t informationID, std::int32_t count);
     void updateInformationCommentReader(std::int32_t informationID, std::int32_t count);

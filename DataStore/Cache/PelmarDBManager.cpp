@@ -296,7 +296,7 @@ double PelmarDBManager::getLatestInfomationTimestamp() {
 double PelmarDBManager::getOldestInfomationTimestamp() {
     return informationListCache_->getOldestInfomationTimestamp();
 }
-void PelmarDBManager::deleteOldInfomationFromTimestamp(const std::string& time) {
+void PelmarDBManager::deleteOldInfomationFromTimestamp(std::int64_t time) {
     informationListCache_->deleteOldInfomationFromTimestamp(time);
 }
 void PelmarDBManager::updateInformationCommentCount(std::int32_t informationID,

@@ -155,7 +155,8 @@ class PelmarDBManager {
     void upinsertInfomationInfo(const List<InformationList>& items, double timestamp);
     double getLatestInfomationTimestamp();
     double getOldestInfomationTimestamp();
-    void deleteOldInfomationFromTimestamp(const std::string& time);
+    // Marks deleted every cached item updated before the time (milliseconds).
+    void deleteOldInfomationFromTimestamp(std::int64_t time);
     void updateInformationCommentCount(std::int32_t informationID, std::int32_t count);
     void updateInformationCommentReader(std::int32_t informationID, std::int32_t count);
     std::int32_t getInformationCommentCount(std::int32_t informationID);

@@ -242,18 +242,21 @@ TEST_F(DataStoreContentCachesTest, InformationNewestAndOldestSkipItemsDeletedAsO
     EXPECT_EQ(cache.getLatestInfomationTimestamp(), 1386200000000.0);
     EXPECT_EQ(cache.getOldestInfomationTimestamp(), 1386000000000.0);
 
-    // Everything older than the given time, compared as text, is marked deleted.
-    cache.deleteOldInfomationFromTimestamp("1386100000000");
+    // Everything older than the given time is marked deleted.
+    cache.deleteOldInfomationFromTimestamp(1386100000000);
     EXPECT_EQ(
         rowsOf("select informationID, isDelete from infoList order by informationID"),
         (std::vector<std::vector<std::string>>{{"1", "1"}, {"2", "0"}, {"3", "0"}, {"4", "1"}}));
     EXPECT_EQ(cache.getOldestInfomationTimestamp(), 1386100000000.0);
     EXPECT_EQ(cache.getLatestInfomationTimestamp(), 1386200000000.0);
 
-    // A quote in the time is only a value: it compares as text and changes no other row.
-    cache.deleteOldInfomationFromTimestamp("0' or '1'='1");
-    EXPECT_EQ(rowsOf("select count(*) from infoList where isDelete = 0")[0][0], "2");
-    cache.deleteOldInfomationFromTimestamp("9");
+    // Times compare as numbers, not as texts: "999" is older than "1000" though it sorts after.
+    cache.upinsertInfomationInfo({info(5, "999"), info(6, "1000")}, 1);
+    cache.deleteOldInfomationFromTimestamp(1000);
+    EXPECT_EQ(rowsOf("select informationID, isDelete from infoList where informationID >= 5 "
+                     "order by informationID"),
+              (std::vector<std::vector<std::string>>{{"5", "1"}, {"6", "0"}}));
+    cache.deleteOldInfomationFromTimestamp(9000000000000);
     EXPECT_EQ(cache.getLatestInfomationTimestamp(), 0);
 }
 
@@ -509,7 +512,7 @@ TEST_F(DataStoreContentCachesTest, ClosedDatabaseWritesNothingAndReadsZero) {
     InformationListCache information;
     information.upinsertInfomationInfo({info(1, "1386000000000")}, 1000);
     information.updateInformationCommentCount(1, 5);
-    information.deleteOldInfomationFromTimestamp("9");
+    information.deleteOldInfomationFromTimestamp(9);
     EXPECT_EQ(information.getLatestInfomationTimestamp(), 0);
     EXPECT_EQ(information.getInformationCommentCount(1), 0);
     PelmarBusinessDetailInfoCache details;

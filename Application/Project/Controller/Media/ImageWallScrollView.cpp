@@ -1,9 +1,15 @@
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 
+#include <cmath>
+
 #include "Application/Project/Controller/Media/ImageWallDelegate.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "DataStore/Entity/BookImageList.h"
+#include "DataStore/Entity/BusinessImageList.h"
 #include "DataStore/Entity/EventImageDetailList.h"
 #include "DataStore/Entity/EventImageList.h"
+#include "DataStore/Entity/ImageList.h"
+#include "platform/foundation/Strings.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIPageControl.h"
@@ -29,7 +35,49 @@ std::string ImageWallScrollView::tileURL(const datastore::EntityObject& record) 
         return detail->imageUrl().value_or("");
     if (auto* image = dynamic_cast<const datastore::EventImageList*>(&record))
         return image->imageUrl().value_or("");
+    if (auto* picture = dynamic_cast<const datastore::BusinessImageList*>(&record))
+        return picture->imageURL().value_or("");
+    if (auto* picture = dynamic_cast<const datastore::ImageList*>(&record))
+        return picture->imageURL().value_or("");
+    if (auto* book = dynamic_cast<const datastore::BookImageList*>(&record))
+        return book->bookImage().value_or("");
     return {};
+}
+
+namespace {
+
+// The "/"-separated numbers of an information or book picture's target; empty for others.
+std::vector<std::string> targetParts(const datastore::EntityObject* record) {
+    std::optional<std::string> target;
+    if (auto* picture = dynamic_cast<const datastore::ImageList*>(record))
+        target = picture->target();
+    else if (auto* book = dynamic_cast<const datastore::BookImageList*>(record))
+        target = book->target();
+    if (!target || target->empty()) return {};
+    return platform::strings::split(*target, "/");
+}
+
+}  // namespace
+
+std::int32_t ImageWallScrollView::rootModule() const {
+    const auto parts = targetParts(currentRecord());
+    return parts.empty() ? 0 : platform::strings::leadingInt32(parts.front());
+}
+
+std::int32_t ImageWallScrollView::subModule() const {
+    const auto parts = targetParts(currentRecord());
+    return parts.size() < 2 ? 0 : platform::strings::leadingInt32(parts[1]);
+}
+
+std::int32_t ImageWallScrollView::targetID() const {
+    const auto parts = targetParts(currentRecord());
+    return parts.empty() ? 0 : platform::strings::leadingInt32(parts.back());
+}
+
+const datastore::EntityObject* ImageWallScrollView::currentRecord() const {
+    if (currentPageIndex < 0 || static_cast<std::size_t>(currentPageIndex) >= imageListArray.size())
+        return nullptr;
+    return imageListArray[currentPageIndex].get();
 }
 
 void ImageWallScrollView::updateImageListArray(
@@ -72,6 +120,10 @@ void ImageWallScrollView::updateImageListArray(
 }
 
 void ImageWallScrollView::clickImage() {
+    // The page on show is where the strip was scrolled to.
+    if (scrollView && frame().size.width > 0)
+        currentPageIndex = static_cast<std::int32_t>(
+            std::lround(scrollView->contentOffset().x / frame().size.width));
     auto d = delegate.lock();
     if (!d) return;
     if (d->implementsClickedImageWithImage()) {

@@ -1,0 +1,216 @@
+// The business project detail against the stand-in application server and the offline
+// database: the picture and section replies shown, stored and used as the next opening's
+// start (the stored times sent back as start times); the folding "更多" section with the last
+// two sections; rows opening document pages and sub-entry lists down the tree; a failed
+// request over the cached sections; and a common parameter holding "=" that still stores the
+// sections under the project.
+
+#include <string>
+
+#include "AppScreenTestEnvironment.h"
+#include "Application/Project/Controller/Business/BusinessItemCellDetailWebViewController.h"
+#include "Application/Project/Controller/Business/BusinessItemDetailCells.h"
+#include "Application/Project/Controller/Business/BusinessItemDetailMoreExpandViewController.h"
+#include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
+#include "Application/Project/Controller/Media/ImageWallScrollView.h"
+#include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "DataStore/Cache/OffLineDBCacheManager.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "platform/uikit/UIButton.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+
+using namespace platform::ui;
+using namespace application;
+using platform::Value;
+using Reply = testing::HttpStandInServer::Reply;
+
+namespace {
+
+constexpr const char* kPictures = R"({"code":"200","timestamp":"1700000000000","content":{"list1":[
+    {"param1":"31","param2":"http://img.test/p/一.jpg","param3":"Front","param4":"1"},
+    {"param1":"32","param2":"http://img.test/p/2.jpg","param3":"Side","param4":"2"}]}})";
+
+constexpr const char* kSections = R"({"code":"200","timestamp":"1700000500000","content":{"list1":[
+    {"param1":"71","param2":"1","param3":"Overview","param8":"http://127.0.0.1:9/overview.html","param10":"Harbour works"},
+    {"param1":"72","param2":"1","param3":"Contacts","param8":"http://127.0.0.1:9/contacts.html","param10":"Harbour works"},
+    {"param1":"73","param2":"1","param3":"Archive","param10":"Harbour works","list1":[
+        {"param1":"81","param2":"2","param3":"Plans","param8":"http://127.0.0.1:9/plans.html"},
+        {"param1":"82","param2":"2","param3":"Permits","param8":"http://127.0.0.1:9/permits.html"}]}]}})";
+
+class AppBusinessProjectDetailTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        datastore::EntityModel::registerEntities();
+        tpvlib::TpvDBConnection::closeDB();
+        ASSERT_NE(tpvlib::TpvDBConnection::prepareBizDB(), nullptr);
+        platform::Settings::instance().set("appServerBaseURL", server.baseURL());
+        AppManager::instance().setCommon(Value::dictionary({{"userId", "1042"}}));
+        CommonMethod::getInstance().setNavigationRootViewController(home);
+        server.route("GET", "/InformationService/SlideImage", Reply::json(kPictures));
+        server.route("GET", "/InformationService/Category", Reply::json(kSections));
+    }
+    void TearDown() override {
+        CommonMethod::getInstance().setNavigationRootViewController(nullptr);
+        tpvlib::TpvDBConnection::closeDB();
+        AppScreenTest::TearDown();
+    }
+
+    std::shared_ptr<BusinessItemDetailViewController> open(std::int32_t project) {
+        auto screen = std::make_shared<BusinessItemDetailViewController>(moc, project);
+        const auto before = server.requestCount();
+        push(screen);
+        EXPECT_TRUE(loop().runUntil(
+            [&] { return server.requestCount() >= before + 2 && screen->connDic.empty(); }));
+        ui.layout();
+        return screen;
+    }
+    Value envelope(const std::string& path, std::size_t nth = 0) const {
+        std::size_t seen = 0;
+        for (const auto& request : server.requests()) {
+            if (request.path != path) continue;
+            if (seen++ == nth)
+                return Value::fromJSON(request.queryValue("ReqContent").value_or(""))
+                    .value_or(Value());
+        }
+        return Value();
+    }
+    bool shown(const std::string& text) const { return ui.findByText(text) != nullptr; }
+    template <class T>
+    std::shared_ptr<T> top() const {
+        return std::dynamic_pointer_cast<T>(nav->topViewController());
+    }
+};
+
+TEST_F(AppBusinessProjectDetailTest, RepliesAreShownStoredAndStartTheNextOpening) {
+    auto screen = open(7);
+    EXPECT_EQ(screen->title(), "Harbour works");
+    const Value pictures = envelope("/InformationService/SlideImage");
+    EXPECT_EQ(pictures["special"]["ImageType"].intValue(), 5);
+    EXPECT_EQ(pictures["special"]["objectID"].intValue(), 7);
+    EXPECT_EQ(pictures["special"]["startTime"].stringValue(),
+              CommonMethod::convertLongTimeToString(0));
+    EXPECT_EQ(pictures["special"]["endTime"].stringValue(), "");
+    EXPECT_EQ(pictures["common"]["userId"].stringValue(), "1042");
+    const Value sections = envelope("/InformationService/Category");
+    EXPECT_EQ(sections["special"]["specifiedCategoryID"].intValue(), 7);
+    EXPECT_EQ(sections["special"]["level"].intValue(), 2);
+    EXPECT_EQ(sections["special"]["categoryType"].intValue(), 3);
+    EXPECT_EQ(sections["special"]["pageNo"].intValue(), 1);
+    EXPECT_EQ(sections["special"]["keyword"].stringValue(), "");
+
+    // Three sections: the first as a row, the last two in the folded more section.
+    EXPECT_TRUE(shown("Overview"));
+    EXPECT_TRUE(shown("查看详情 >"));
+    EXPECT_TRUE(shown("更多"));
+    EXPECT_FALSE(shown("Contacts"));
+    EXPECT_TRUE(screen->expandButton->isSelected());
+    ui.tapText("更多");
+    ui.layout();
+    EXPECT_EQ(screen->expandRowCount, 2);
+    EXPECT_FALSE(screen->expandButton->isSelected());
+    EXPECT_TRUE(shown("Contacts"));
+    EXPECT_TRUE(shown("Archive"));
+    ASSERT_TRUE(screen->imageWallScrollView);
+    EXPECT_EQ(screen->imageWallScrollView->imageListArray.size(), 2u);
+    EXPECT_EQ(screen->numberImagesForImageViewer(), 2u);
+    EXPECT_EQ(screen->imageURLAtIndex(0), "http://img.test/p/%E4%B8%80.jpg");
+
+    // The next opening shows the stored sections and pictures before any reply, and asks
+    // from the stored times.
+    nav->popViewControllerAnimated(false);
+    server.route("GET", "/InformationService/SlideImage",
+                 Reply::json(R"({"code":"200","content":{"list1":[]}})"));
+    server.route("GET", "/InformationService/Category",
+                 Reply::json(R"({"code":"200","content":{"list1":null}})"));
+    auto again = std::make_shared<BusinessItemDetailViewController>(
+        platform::ManagedObjectContext::create(), 7);
+    push(again);
+    EXPECT_EQ(again->title(), "Harbour works");
+    EXPECT_EQ(again->detailArray.size(), 3u);
+    ASSERT_TRUE(
+        loop().runUntil([&] { return server.requestCount() >= 4 && again->connDic.empty(); }));
+    ui.layout();
+    EXPECT_TRUE(shown("Overview"));
+    ASSERT_TRUE(again->imageWallScrollView);
+    EXPECT_EQ(again->imageWallScrollView->imageListArray.size(), 2u);
+    EXPECT_EQ(envelope("/InformationService/SlideImage", 1)["special"]["startTime"].stringValue(),
+              CommonMethod::convertLongTimeToString(1700000000));
+    EXPECT_EQ(envelope("/InformationService/Category", 1)["special"]["startTime"].stringValue(),
+              CommonMethod::convertLongTimeToString(1700000500));
+}
+
+TEST_F(AppBusinessProjectDetailTest, RowsOpenDocumentPagesAndSubEntryListsDownTheTree) {
+    open(7);
+    ui.tapText("Overview");
+    ui.settle(0.5);
+    auto document = top<BusinessItemCellDetailWebViewController>();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->title(), "Overview");
+    EXPECT_EQ(document->url(), std::optional<std::string>("http://127.0.0.1:9/overview.html"));
+
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    ui.tapText("更多");
+    ui.settle(1);
+    EXPECT_TRUE(ui.tapText("Archive"));
+    ui.settle(0.5);
+    auto list = top<BusinessItemDetailMoreExpandViewController>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->title(), "Archive");
+    ui.layout();
+    EXPECT_TRUE(shown("Plans"));
+    EXPECT_TRUE(shown("Permits"));
+    ui.tapText("Permits");
+    ui.settle(0.5);
+    auto permits = top<BusinessItemCellDetailWebViewController>();
+    ASSERT_TRUE(permits);
+    EXPECT_EQ(permits->url(), std::optional<std::string>("http://127.0.0.1:9/permits.html"));
+
+    // An empty child list opens the document page too.
+    ASSERT_TRUE(CommonMethod::getNavigationController());
+    openBusinessNode(Value::fromJSON(R"({"param3":"Empty","param8":"http://127.0.0.1:9/e.html",
+                                         "list1":[]})")
+                         .value());
+    ui.settle(0.5);
+    EXPECT_TRUE(top<BusinessItemCellDetailWebViewController>());
+    EXPECT_EQ(top<BusinessItemCellDetailWebViewController>()->title(), "Empty");
+}
+
+TEST_F(AppBusinessProjectDetailTest, TwoSectionsLeaveTheRowsAndTheMoreRowsEmpty) {
+    server.route("GET", "/InformationService/Category",
+                 Reply::json(R"({"code":"200","content":{"list1":[
+                     {"param1":"71","param3":"Overview","param10":"Small"},
+                     {"param1":"72","param3":"Contacts","param10":"Small"}]}})"));
+    auto screen = open(8);
+    EXPECT_EQ(screen->title(), "Small");
+    EXPECT_EQ(screen->tableViewNumberOfRowsInSection(*screen->itemTable, 1), 0);
+    screen->expandButtonClicked();
+    ui.layout();
+    EXPECT_EQ(screen->tableViewNumberOfRowsInSection(*screen->itemTable, 2), 2);
+    EXPECT_FALSE(shown("Overview"));
+    EXPECT_FALSE(shown("Contacts"));
+}
+
+TEST_F(AppBusinessProjectDetailTest, AnEqualsSignInACommonValueStillStoresUnderTheProject) {
+    AppManager::instance().setCommon(Value::dictionary({{"userId", "a=b&c"}}));
+    open(9);
+    EXPECT_EQ(envelope("/InformationService/Category")["common"]["userId"].stringValue(), "a=b&c");
+    EXPECT_EQ(datastore::OffLineDBCacheManager::handleBusinessDetailDB(9, moc).size(), 3u);
+    EXPECT_TRUE(datastore::OffLineDBCacheManager::handleBusinessDetailDB(0, moc).empty());
+}
+
+TEST_F(AppBusinessProjectDetailTest, AFailedRequestSaysSoOverTheCachedSections) {
+    open(7);
+    nav->popViewControllerAnimated(false);
+    server.route("GET", "/InformationService/Category", Reply::closed());
+    server.route("GET", "/InformationService/SlideImage", Reply::closed());
+    auto again = open(7);
+    EXPECT_EQ(again->detailArray.size(), 3u);
+    EXPECT_TRUE(shown("Overview"));
+    EXPECT_FALSE(bannerText().empty());
+}
+
+}  // namespace

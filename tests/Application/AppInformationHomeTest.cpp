@@ -1,0 +1,318 @@
+// The information home against the stand-in application server and the offline database: the
+// cached wall and panel at first build, the first load's requests and their stored replies; the
+// wall's pictures leading to an information item (asked for by id), a business project or an
+// event; the tiles; the panel's more-area; and the update prompt that offers the server's link
+// once.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppScreenTestEnvironment.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
+#include "Application/Project/Controller/Business/BizListViewController.h"
+#include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
+#include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewController.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "Application/Project/Controller/Information/InformationViewController.h"
+#include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
+#include "Application/Project/Controller/Information/TradeInformationViewController.h"
+#include "Application/Project/Controller/Media/ImageWallScrollView.h"
+#include "Application/Project/Controller/Web/UIWebViewController.h"
+#include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "DataStore/Entity/InformationList.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+
+using namespace platform::ui;
+using namespace application;
+using platform::Value;
+using Reply = testing::HttpStandInServer::Reply;
+using Request = testing::HttpStandInServer::Request;
+
+namespace {
+
+std::string item(int id, const std::string& title, const std::string& time) {
+    return R"({"param1":")" + std::to_string(id) + R"(","param8":"ftp://h\\info\\i)" +
+           std::to_string(id) + R"(.zip","param10":")" + time + R"(","param11":")" + title +
+           R"(","param12":"0"})";
+}
+
+std::string items(const std::vector<std::string>& entries, const std::string& param2) {
+    std::string list;
+    for (const auto& e : entries) list += (list.empty() ? "" : ",") + e;
+    return R"({"code":"200","timestamp":"1386500000000","content":{"param1":"1","param2":)" +
+           param2 + R"(,"list1":[)" + list + "]}}";
+}
+
+constexpr const char* kWall =
+    R"({"code":"200","timestamp":"1386400000000","content":{"list1":[)"
+    R"({"param1":"1","param2":"http://127.0.0.1:9/w1.jpg","param3":"Fair","param4":"1","param5":"1/0/57"},)"
+    R"({"param1":"2","param2":"http://127.0.0.1:9/w2.jpg","param3":"Port","param4":"2","param5":"3/1/7"},)"
+    R"({"param1":"3","param2":"http://127.0.0.1:9/w3.jpg","param3":"Gala","param4":"3","param5":"20/0/9"},)"
+    R"({"param1":"4","param2":"http://127.0.0.1:9/w4.jpg","param3":"Misc","param4":"4","param5":"5/0/1"}]}})";
+
+class AppInformationHomeTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        datastore::EntityModel::registerEntities();
+        tpvlib::TpvDBConnection::closeDB();
+        ASSERT_NE(tpvlib::TpvDBConnection::prepareBizDB(), nullptr);
+        auto& settings = platform::Settings::instance();
+        settings.set("appServerBaseURL", server.baseURL());
+        settings.set("postServiceBaseURL", server.baseURL());
+        settings.set("followUsPageBaseURL", "http://127.0.0.1:9");
+        AppManager::instance().setCommon(Value::dictionary({{"userId", "1042"}}));
+        AppManager::instance().setUpdateURL(std::nullopt);
+        CommonMethod::getInstance().setNavigationRootViewController(home);
+        server.route("GET", "/InformationService/List",
+                     Reply::json(items({item(11, "Grain report", "1386300000000"),
+                                        item(12, "Port news", "1386200000000")},
+                                       R"("http://share.test/i?id=")")));
+        server.route("GET", "/InformationService/SlideImage", Reply::json(kWall));
+        server.route("GET", "/PostService/GetPosts",
+                     Reply::json(R"({"code":"200","content":{"list1":[]}})"));
+        server.route("GET", "/EventService/GetEventDetail",
+                     Reply::json(R"({"code":"200","content":{"eventId":9}})"));
+        server.route("GET", "/InformationService/Category",
+                     Reply::json(R"({"code":"200","content":{"list1":[]}})"));
+    }
+    void TearDown() override {
+        AppManager::instance().setUpdateURL(std::nullopt);
+        CommonMethod::getInstance().setNavigationRootViewController(nullptr);
+        tpvlib::TpvDBConnection::closeDB();
+        AppScreenTest::TearDown();
+    }
+    void open() {
+        screen = InformationViewController::create(moc, 416, home);
+        push(screen);
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(loop().runUntil([&] { return screen->connDic.empty(); }));
+        ui.layout();
+    }
+    std::vector<Request> requestsTo(const std::string& path) const {
+        std::vector<Request> out;
+        for (const auto& r : server.requests())
+            if (r.path == path) out.push_back(r);
+        return out;
+    }
+    static Value special(const Request& r) {
+        return Value::fromJSON(r.queryValue("ReqContent").value_or(""))
+            .value_or(Value())["special"];
+    }
+    void showPicture(int page) {
+        auto wall = screen->imageWallScrollView;
+        wall->scrollView->setContentOffset(Point(wall->frame().size.width * page, 0));
+        wall->clickImage();
+        ui.settle(0.5);
+    }
+    // The panel's rows (below the fold of a 480-point screen, so read from the panel).
+    std::vector<std::string> panelRows() {
+        std::vector<std::string> out;
+        auto panel = screen->tradeInformation;
+        if (!panel) return out;
+        for (int r = 0; r < panel->mainTable->numberOfRowsInSection(0); ++r) {
+            auto cell = panel->tableViewCellForRowAtIndexPath(*panel->mainTable,
+                                                              NSIndexPath::indexPathForRow(r, 0));
+            out.push_back(cell ? cell->textLabel()->text() : "?");
+        }
+        return out;
+    }
+    template <class T>
+    std::shared_ptr<T> top() const {
+        return std::dynamic_pointer_cast<T>(nav->topViewController());
+    }
+
+    std::shared_ptr<InformationViewController> screen;
+};
+
+TEST_F(AppInformationHomeTest, TheFirstLoadAsksForItemsAndPicturesAndStoresThem) {
+    open();
+    auto lists = requestsTo("/InformationService/List");
+    auto walls = requestsTo("/InformationService/SlideImage");
+    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_EQ(walls.size(), 1u);
+    EXPECT_EQ(special(lists[0])["startTime"].stringValue(), "");
+    EXPECT_EQ(special(lists[0])["pageNo"].intValue(), 1);
+    EXPECT_EQ(special(walls[0])["startTime"].stringValue(),
+              CommonMethod::convertLongTimeToString(0));
+    EXPECT_EQ(special(walls[0])["ImageType"].intValue(), 1);
+
+    EXPECT_EQ(panelRows(), (std::vector<std::string>{"● Grain report", "● Port news"}));
+    ASSERT_TRUE(screen->imageWallScrollView);
+    EXPECT_EQ(screen->imageWallScrollView->imageListArray.size(), 4u);
+    auto& db = datastore::PelmarDBManager::instance();
+    EXPECT_EQ(db.getLatestInfomationTimestamp(), 1386300000000.0);
+    EXPECT_EQ(db.getLatestInfoImageWallTime(), 1386400000000.0);
+    EXPECT_EQ(db.getCommon(InformationViewController::kShareLinkKey),
+              std::optional<std::string>("http://share.test/i?id="));
+
+    // A fresh screen shows the stored pictures and items before any reply, and asks from the
+    // stored times.
+    nav->popViewControllerAnimated(false);
+    moc = platform::ManagedObjectContext::create();
+    server.route("GET", "/InformationService/List", Reply::json(items({}, "null")));
+    open();
+    EXPECT_EQ(panelRows(), (std::vector<std::string>{"● Grain report", "● Port news"}));
+    EXPECT_EQ(screen->imageWallScrollView->imageListArray.size(), 4u);
+    EXPECT_EQ(special(requestsTo("/InformationService/List").back())["startTime"].stringValue(),
+              CommonMethod::convertLongTimeToString(1386300000));
+    EXPECT_EQ(db.getCommon(InformationViewController::kShareLinkKey),
+              std::optional<std::string>("http://share.test/i?id="));
+}
+
+TEST_F(AppInformationHomeTest, WallPicturesLeadToAnItemAProjectOrAnEvent) {
+    open();
+    server.route("GET", "/InformationService/List",
+                 Reply::json(items({item(56, "Old", "1"), item(57, "Fair notes", "2")}, "null")));
+    showPicture(0);
+    settle();
+    EXPECT_EQ(special(requestsTo("/InformationService/List").back())["specifiedID"].intValue(), 57);
+    auto page = top<TradeInformationContentViewController>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->infoID, 57);
+    nav->popViewControllerAnimated(false);
+    // The item page's own notice (its package host does not exist) goes with it.
+    ui.settle(5);
+    tpvlib::TpvUIUtils::resetForTesting();
+
+    server.route("GET", "/InformationService/List", Reply::json(items({}, "null")));
+    showPicture(0);
+    settle();
+    EXPECT_EQ(bannerText(),
+              tpvlib::TpvTextPool::textForKey(InformationViewController::kDeletedKey));
+    EXPECT_EQ(nav->topViewController(), screen);
+
+    showPicture(1);
+    auto project = top<BusinessItemDetailViewController>();
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->projectId, 7);
+    nav->popViewControllerAnimated(false);
+
+    showPicture(2);
+    auto event = top<CircleMarketingDetailViewController>();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->eventId, 9);
+    EXPECT_EQ(event->type, 0);
+    nav->popViewControllerAnimated(false);
+
+    showPicture(3);
+    EXPECT_EQ(nav->topViewController(), screen);
+}
+
+TEST_F(AppInformationHomeTest, TheTilesAndThePanelOpenTheirScreens) {
+    open();
+    ASSERT_TRUE(ui.tapText("通讯录"));
+    EXPECT_EQ(nav->topViewController(), screen);
+
+    ASSERT_TRUE(ui.tapText("通知"));
+    auto alert = ui.topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), std::optional<std::string>(InformationViewController::kComingSoon));
+    ui.pressAlertButton(0);
+
+    ASSERT_TRUE(ui.tapText("资源整合"));
+    ui.settle(0.5);
+    EXPECT_TRUE(top<BizListViewController>());
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    ui.layout();
+
+    ASSERT_TRUE(ui.tapText("关注微信"));
+    ui.settle(0.5);
+    auto wrapper =
+        std::dynamic_pointer_cast<UINavigationController>(home->presentedViewController());
+    ASSERT_TRUE(wrapper);
+    auto browser = std::dynamic_pointer_cast<UIWebViewController>(wrapper->topViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->strUrl, "http://127.0.0.1:9/mobile/reg/followus.html");
+    EXPECT_EQ(browser->strTitle, "关注微信");
+    home->dismissModalViewControllerAnimated(false);
+    ui.settle(0.5);
+    ui.layout();
+
+    // The member scrolls down to the panel's more-area.
+    const double fold =
+        screen->tableView->contentSize().height - screen->tableView->bounds().size.height;
+    screen->tableView->setContentOffset(Point(0, fold));
+    ui.layout();
+    ASSERT_TRUE(ui.tapText(TradeInformationView::kMoreText));
+    ui.settle(0.5);
+    EXPECT_TRUE(top<TradeInformationViewController>());
+}
+
+TEST_F(AppInformationHomeTest, TheUpdatePromptOffersTheServersLinkOnce) {
+    AppManager::instance().setUpdateURL("https://apps.test/pelmar/install");
+    open();
+    loop().advance(14);
+    EXPECT_FALSE(screen->updateWindow);
+    loop().advance(16);
+    ASSERT_TRUE(screen->updateWindow);
+    EXPECT_TRUE(screen->isShowNewVersion);
+    EXPECT_TRUE(ui.findByText(InformationViewController::kUpdateMessage));
+    ui.tap(screen->updateWindow->okButton());
+    ui.settle(1);
+    EXPECT_FALSE(screen->updateWindow);
+    EXPECT_EQ(UIApplication::sharedApplication().openedURLs(),
+              std::vector<std::string>{"https://apps.test/pelmar/install"});
+
+    // Once per screen: no second prompt.
+    screen->showNewVersion();
+    EXPECT_FALSE(screen->updateWindow);
+}
+
+TEST_F(AppInformationHomeTest, WithoutAnUpdateLinkThereIsNoPrompt) {
+    AppManager::instance().setUpdateURL("");
+    open();
+    loop().advance(30);
+    EXPECT_FALSE(screen->updateWindow);
+    EXPECT_TRUE(screen->isShowNewVersion);
+    AppManager::instance().setUpdateURL("https://apps.test/pelmar/install");
+    screen->showNewVersion();
+    EXPECT_FALSE(screen->updateWindow);
+}
+
+TEST_F(AppInformationHomeTest, TheFoundHubListsItsThreeCorners) {
+    auto found = FoundViewController::create(moc, home);
+    push(found);
+    EXPECT_EQ(found->title(), "发现");
+    EXPECT_TRUE(ui.findByText("附近的人"));
+    ASSERT_TRUE(ui.tapText("校友专享"));
+    ASSERT_TRUE(ui.topAlert());
+    EXPECT_EQ(ui.topAlert()->message(),
+              std::optional<std::string>(InformationViewController::kComingSoon));
+    ui.pressAlertButton(0);
+    ASSERT_TRUE(ui.tapText("商机合作"));
+    ui.settle(0.5);
+    EXPECT_TRUE(top<BizListViewController>());
+}
+
+TEST_F(AppInformationHomeTest, TheHomeContainerShowsItAsItsInformationPage) {
+    InformationViewController::registerAsHomepage();
+    auto container = HomepageContainerViewController::create(moc);
+    push(container);
+    container->selectHomepage();
+    ui.layout();
+    auto shown = std::dynamic_pointer_cast<InformationViewController>(container->currentVC());
+    HomepageContainerViewController::unregisterContentScreens();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(container->currentClass(), HomepageContainerViewController::kInformation);
+    EXPECT_EQ(shown->parentVC.lock(), container);
+    EXPECT_EQ(shown->viewHeight, container->view()->frame().size.height -
+                                     HomepageContainerViewController::kTabBarHeight);
+    ASSERT_TRUE(
+        loop().runUntil([&] { return requestsTo("/InformationService/List").size() == 1; }));
+}
+
+}  // namespace

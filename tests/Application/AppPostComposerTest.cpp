@@ -1,0 +1,332 @@
+// The supply/demand post composer against the stand-in servers: the tag list asked for with the
+// member's own session values in its XML; the checks before publishing, in order; a demand post
+// with tags picked in the picker and a photo, uploaded as a multipart form and then sent with
+// the photo's addresses (the screen closing as the post starts and the list told when it is
+// through); a post without a photo; a failed upload and a failed post; and closing.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppScreenTestEnvironment.h"
+#include "Application/Project/Controller/Business/BizComposerViewController.h"
+#include "Application/Project/Controller/Business/TagSelectionView.h"
+#include "Application/Project/Controller/Media/ECItemUploaderDelegate.h"
+#include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonUtils.h"
+#include "Application/Project/Utils/DataProvider.h"
+#include "Application/Project/Utils/UIUtils.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "DataStore/Entity/Tag.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImagePickerController.h"
+#include "platform/xml/XmlDocument.h"
+#include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/UIElements/TpvLabel.h"
+#include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+
+using namespace platform::ui;
+using namespace application;
+using platform::Value;
+using tpvlib::TpvTextPool;
+using Reply = testing::HttpStandInServer::Reply;
+
+namespace {
+
+constexpr const char* kTags =
+    "<response><code>200</code><content><tags>"
+    "<tag><id>11</id><name>Steel</name></tag>"
+    "<tag><id>12</id><name>Rice</name></tag>"
+    "<tag><id>13</id><name>Timber</name></tag>"
+    "</tags></content></response>";
+
+constexpr const char* kUploaded =
+    R"({"code":"200","thumbnailImage":{"imageUrl":"http://img.test/t.jpg","width":80,"height":60},)"
+    R"("middleImage":{"imageUrl":"http://img.test/m.jpg","width":320,"height":240},)"
+    R"("originalImage":{"imageUrl":"http://img.test/o.jpg","width":640,"height":480.5}})";
+
+class Lister : public ECItemUploaderDelegate {
+  public:
+    void afterUploadFinishAction(std::int32_t contentType) override { told.push_back(contentType); }
+    std::vector<std::int32_t> told;
+};
+
+platform::graphics::ImagePtr photo() {
+    std::vector<std::uint32_t> px(64 * 48, 0xffdc1414u);
+    return platform::graphics::Image::create(64, 48, std::move(px), 1.0,
+                                             platform::graphics::ImageOrientation::Up, true);
+}
+
+class AppPostComposerTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        UIUtils::resetForTesting();
+        datastore::EntityModel::registerEntities();
+        auto& settings = platform::Settings::instance();
+        settings.set("tagListURL", server.url("/TagService"));
+        settings.set("imageUploadURL", server.url("/UploadImage.aspx"));
+        settings.set("postServiceBaseURL", server.baseURL());
+        settings.set(
+            "tagListAccount",
+            Value::dictionary({{"plat", "iPhone"}, {"class_id", "c-3"}, {"class_name", ""}}));
+        tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(&CommonUtils::geneJSON);
+        auto& info = tpvlib::TpvSystemInfoManager::instance();
+        info.setUserId(1042);
+        info.setUsername("Lee <&> \"Co\"");
+        info.setPersonId("p-9");
+        info.setSessionId("s-77");
+        info.setUserType(2);
+        info.setCurrentLanguageDesc("zh_CN");
+        info.setVersion("1.1.9");
+        info.setSystem("Linux");
+        DataProvider::instance()->setDeviceConnectionIdentifier("conn-5");
+        AppManager::instance().setSupplyDemandGroupId("");
+        server.route("GET", "/TagService", Reply::text(kTags, 200));
+        server.route("POST", "/UploadImage.aspx", Reply::json(kUploaded));
+        server.route("POST", "/PostService/submitPost", Reply::json(R"({"code":"200"})"));
+    }
+    void TearDown() override {
+        tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(nullptr);
+        DataProvider::instance()->reset();
+        UIImagePickerController::setCameraAvailable(false);
+        UIUtils::resetForTesting();
+        AppScreenTest::TearDown();
+    }
+
+    void open() {
+        composer = std::make_shared<BizComposerViewController>(moc, lister);
+        composer->setTitle(TpvTextPool::textForKey("publishSupplyDemandTitle"));
+        auto wrapper = tpvlib::TpvNavigationController::initWithRootViewController(composer);
+        home->presentModalViewController(wrapper, false);
+        ui.layout();
+        ASSERT_TRUE(loop().runUntil([&] {
+            return composer->tagLoaded || server.requestCount() > 0 && composer->connDic.empty();
+        }));
+        ui.layout();
+    }
+    std::vector<testing::HttpStandInServer::Request> requestsTo(const std::string& path) const {
+        std::vector<testing::HttpStandInServer::Request> out;
+        for (const auto& r : server.requests())
+            if (r.path == path) out.push_back(r);
+        return out;
+    }
+    void waitForRequests(std::size_t n) {
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return server.requestCount() >= n && composer->connDic.empty(); }));
+        ui.layout();
+    }
+    std::string alertMessage() const {
+        auto alert = ui.topAlert();
+        return alert && alert->message() ? *alert->message() : "";
+    }
+    // Types into the text, then hides the keyboard with the editor's own button, as the
+    // member must before reaching the kind and tag buttons on a small screen.
+    void typeText(const std::string& text) {
+        ASSERT_TRUE(ui.typeText(composer->textEditorView->textView, text));
+        ui.settle(0.5);
+        EXPECT_TRUE(composer->textEditorView->hideKeyboardButton->isEnabled());
+        ASSERT_TRUE(ui.tap(composer->textEditorView->hideKeyboardButton));
+        ui.settle(0.5);
+        EXPECT_FALSE(composer->textEditorView->hideKeyboardButton->isEnabled());
+    }
+    void pickTags(const std::vector<std::string>& names) {
+        ui.tap(composer->textEditorView->tagButton);
+        ui.layout();
+        ASSERT_TRUE(composer->tagSelectionView);
+        for (const auto& name : names) {
+            auto button = ui.findByText(name, composer->tagSelectionView);
+            ASSERT_TRUE(button) << name;
+            ui.tap(button);
+        }
+        ui.tap(composer->tagSelectionView->box->confirmButton);
+        ui.settle(0.5);
+    }
+    // The shell's banner, which tells how a post went.
+    static std::string shellBanner() {
+        auto label = UIUtils::messageLabel();
+        return label && UIUtils::bannerView() ? label->text() : "";
+    }
+    Value submitted() const {
+        auto posts = requestsTo("/PostService/submitPost");
+        if (posts.empty()) return Value();
+        return Value::fromJSON(posts.back().body).value_or(Value())["special"];
+    }
+
+    std::shared_ptr<Lister> lister = std::make_shared<Lister>();
+    std::shared_ptr<BizComposerViewController> composer;
+};
+
+TEST_F(AppPostComposerTest, TheTagListIsAskedForWithTheMembersSessionValues) {
+    open();
+    auto asks = requestsTo("/TagService");
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_EQ(asks[0].method, "GET");
+    EXPECT_EQ(asks[0].queryValue("action"), "post_tag_list_v2");
+    const auto doc = platform::XmlDocument::parse(asks[0].queryValue("ReqContent").value_or(""));
+    ASSERT_TRUE(doc);
+    std::vector<std::string> names, values;
+    for (const auto& node :
+         doc->evaluate("/content/*").value_or(std::vector<platform::XmlNode>{})) {
+        names.push_back(node.name());
+        values.push_back(node.text());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"locale", "plat", "channel", "system", "version",
+                                               "device_token", "user_id", "user_name", "person_id",
+                                               "user_type", "session_id", "class_id", "class_name",
+                                               "connect_id"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"zh_CN", "iPhone", "0", "Linux", "1.1.9", "",
+                                                "1042", "Lee <&> \"Co\"", "p-9", "2", "s-77", "c-3",
+                                                "", "conn-5"}));
+    EXPECT_TRUE(composer->tagLoaded);
+    EXPECT_FALSE(composer->tagLoading);
+    EXPECT_EQ(tpvlib::TpvCoreDataUtils::fetchObjectsFromMOC(moc, "Tag", std::nullopt).size(), 3u);
+
+    // Another member's session goes out the next time.
+    tpvlib::TpvSystemInfoManager::instance().setSessionId("s-88");
+    EXPECT_NE(BizComposerViewController::tagRequestXML().find("<session_id>s-88</session_id>"),
+              std::string::npos);
+}
+
+TEST_F(AppPostComposerTest, PublishingChecksKindTextAndTagsInThatOrder) {
+    open();
+    typeText("Looking for rice");
+    pickTags({"Rice"});
+    composer->send();
+    EXPECT_EQ(alertMessage(), TpvTextPool::textForKey("selectSupplyDemandTypeMsg"));
+    ui.pressAlertButton(0);
+
+    composer->textEditorView->textView->setText("");
+    composer->textEditorView->textViewDidChange(*composer->textEditorView->textView);
+    ASSERT_TRUE(ui.tap(composer->textEditorView->demandItemButton));
+    EXPECT_EQ(composer->textEditorView->itemType, 1);
+    composer->send();
+    EXPECT_EQ(alertMessage(), TpvTextPool::textForKey("supplyDemandContentEmptyMsg"));
+    ui.pressAlertButton(0);
+
+    typeText("Looking for rice");
+    pickTags({"Rice"});  // a second tap unselects it
+    composer->send();
+    EXPECT_EQ(alertMessage(), TpvTextPool::textForKey("supplyDemandTagsEmptyMsg"));
+    loop().runUntilIdle();
+    EXPECT_TRUE(requestsTo("/PostService/submitPost").empty());
+    EXPECT_TRUE(requestsTo("/UploadImage.aspx").empty());
+}
+
+TEST_F(AppPostComposerTest, APostWithTagsAndAPhotoIsUploadedThenSentAndTheListIsTold) {
+    open();
+    ASSERT_TRUE(ui.tap(composer->textEditorView->demandItemButton));
+    typeText("Need 20 t of timber & steel");
+    pickTags({"Timber", "Steel"});
+    EXPECT_EQ(composer->textEditorView->tagsLabel->text(), "Steel | Timber");
+
+    composer->editPhoto(*composer->selectPhotoButton);
+    ASSERT_TRUE(composer->imagePicker);
+    composer->imagePicker->pick(photo());
+    ui.settle(0.5);
+    ASSERT_TRUE(composer->selectedPhoto);
+
+    composer->send();
+    waitForRequests(3);
+    ASSERT_TRUE(loop().runUntil([&] { return requestsTo("/PostService/submitPost").size() == 1; }));
+    loop().runUntil([&] { return !lister->told.empty(); });
+
+    auto uploads = requestsTo("/UploadImage.aspx");
+    ASSERT_EQ(uploads.size(), 1u);
+    const std::string& body = uploads[0].body;
+    EXPECT_NE(body.find("name=\"appId\"\r\n\r\nPelmar\r\n"), std::string::npos);
+    EXPECT_NE(body.find("name=\"moduleId\"\r\n\r\nPOST_MOD\r\n"), std::string::npos);
+    const auto jpegStart = body.find("\xff\xd8\xff");
+    ASSERT_NE(jpegStart, std::string::npos);
+    const std::string jpeg = body.substr(jpegStart, body.rfind("\r\n--") - jpegStart);
+    auto back = platform::graphics::ImageIO::decode(platform::Bytes(jpeg.begin(), jpeg.end()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), 64);
+
+    const Value special = submitted();
+    EXPECT_EQ(special["message"].stringValue(), "Need 20 t of timber & steel");
+    EXPECT_EQ(special["tages"].stringValue(), "Steel,Timber");
+    EXPECT_TRUE(special["postType"].isNumber());
+    EXPECT_EQ(special["postType"].intValue(), 1);
+    EXPECT_EQ(special["imageUrl"].stringValue(), "http://img.test/o.jpg");
+    EXPECT_EQ(special["thumbnailImageUrl"].stringValue(), "http://img.test/t.jpg");
+    EXPECT_EQ(special["middleImageUrl"].stringValue(), "http://img.test/m.jpg");
+    EXPECT_EQ(special["thumbnailWidth"].stringValue(), "80.000000");
+    EXPECT_EQ(special["originalImageHeight"].stringValue(), "480.500000");
+    EXPECT_EQ(special["postId"].stringValue(), "");
+    EXPECT_EQ(special["groupId"].stringValue(), "");
+
+    // The screen went as the post started; the list hears of the post and the banner says so.
+    EXPECT_FALSE(home->presentedViewController());
+    EXPECT_EQ(lister->told, std::vector<std::int32_t>{31});
+    EXPECT_EQ(shellBanner(), TpvTextPool::textForKey("sendFeedDoneMsg"));
+    EXPECT_EQ(AppManager::instance().supplyDemandType(), 1);
+    EXPECT_EQ(AppManager::instance().supplyDemandMsg(),
+              std::optional<std::string>("Need 20 t of timber & steel"));
+}
+
+TEST_F(AppPostComposerTest, APostWithoutAPhotoSendsEmptyAddressesAndZeroSizes) {
+    server.route("POST", "/PostService/submitPost",
+                 Reply::json(R"({"code":"500","description":"Group%20closed"})"));
+    open();
+    ASSERT_TRUE(ui.tap(composer->textEditorView->supplyItemButton));
+    typeText("Rice for sale");
+    pickTags({"Rice"});
+    composer->send();
+    ASSERT_TRUE(loop().runUntil([&] { return requestsTo("/PostService/submitPost").size() == 1; }));
+    loop().runUntil([&] { return composer->connDic.empty(); });
+    const Value special = submitted();
+    EXPECT_EQ(special["postType"].intValue(), 2);
+    EXPECT_EQ(special["imageUrl"].stringValue(), "");
+    EXPECT_EQ(special["middleImageWidth"].stringValue(), "0.000000");
+    EXPECT_TRUE(requestsTo("/UploadImage.aspx").empty());
+    // Refused: the list is not told and the banner carries the server's text.
+    EXPECT_TRUE(lister->told.empty());
+    EXPECT_EQ(shellBanner(), "Group closed");
+}
+
+TEST_F(AppPostComposerTest, AFailedUploadKeepsTheComposerOpenAndSendsNoPost) {
+    server.route("POST", "/UploadImage.aspx",
+                 Reply::json(R"({"code":"500","description":"Too%20big"})"));
+    open();
+    ASSERT_TRUE(ui.tap(composer->textEditorView->supplyItemButton));
+    typeText("Steel coils");
+    pickTags({"Steel"});
+    composer->selectPhoto(photo());
+    composer->send();
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return requestsTo("/UploadImage.aspx").size() == 1 && composer->connDic.empty(); }));
+    loop().runUntilIdle();
+    EXPECT_TRUE(requestsTo("/PostService/submitPost").empty());
+    EXPECT_TRUE(home->presentedViewController());
+    EXPECT_EQ(bannerText(), "Too big");
+    EXPECT_EQ(composer->textEditorView->content, "Steel coils");
+    EXPECT_TRUE(composer->selectedPhoto);
+}
+
+TEST_F(AppPostComposerTest, ClosingAsksOnlyWhenSomethingWasWritten) {
+    open();
+    ASSERT_TRUE(ui.tap(composer->textEditorView->demandItemButton));
+    typeText("Draft");
+    composer->close();
+    auto sheet = ui.topSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(),
+              std::optional<std::string>(TpvTextPool::textForKey("closeNotificationTitle")));
+    ui.pressSheetButton(TpvTextPool::textForKey("cancelTitle"));
+    ui.settle(0.5);
+    EXPECT_TRUE(home->presentedViewController());
+
+    composer->textEditorView->textView->setText("");
+    composer->textEditorView->textViewDidChange(*composer->textEditorView->textView);
+    composer->close();
+    ui.settle(0.5);
+    EXPECT_FALSE(ui.topSheet());
+    EXPECT_FALSE(home->presentedViewController());
+}
+
+}  // namespace

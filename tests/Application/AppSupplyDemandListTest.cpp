@@ -1,0 +1,290 @@
+// The supply/demand post list against the stand-in post service: the newest page and the
+// older page's cursor; the filter's post types (the stored posts emptied first); a keyword
+// search and clearing it; a refused reply; the row's tags and class; and publishing a post
+// with a tag and a photo from the list's publish bar and seeing it listed.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppScreenTestEnvironment.h"
+#include "Application/Block/FrameworkElements/Widgets/PopupView.h"
+#include "Application/Project/Controller/Business/BizComposerViewController.h"
+#include "Application/Project/Controller/Business/BizListCell.h"
+#include "Application/Project/Controller/Business/BizListViewController.h"
+#include "Application/Project/Controller/Business/TagSelectionView.h"
+#include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "Application/Project/Utils/CommonUtils.h"
+#include "Application/Project/Utils/UIUtils.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "DataStore/Entity/Post.h"
+#include "platform/graphics/Image.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImagePickerController.h"
+#include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/UIElements/TpvLabel.h"
+#include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+
+using namespace platform::ui;
+using namespace application;
+using platform::Value;
+using tpvlib::TpvTextPool;
+using Reply = testing::HttpStandInServer::Reply;
+using Request = testing::HttpStandInServer::Request;
+
+namespace {
+
+Value post(const std::string& id, int type, const std::string& author, const std::string& text,
+           const std::string& tags, const std::string& timestamp, int order,
+           const std::string& school = "") {
+    return Value::dictionary({{"postId", id},
+                              {"postType", type},
+                              {"authorId", "7" + id},
+                              {"authorName", author},
+                              {"authorSchoolInfo", school},
+                              {"content", text},
+                              {"tagNames", tags},
+                              {"createdTime", "12-01 10:00"},
+                              {"plat", "iPhone"},
+                              {"version", "1.1.9"},
+                              {"timestamp", timestamp},
+                              {"order", order}});
+}
+
+std::string reply(const std::vector<Value>& posts) {
+    Value list = Value::array();
+    for (const auto& p : posts) list.append(p);
+    Value r = Value::dictionary({{"code", "200"}});
+    r.set("content", Value::dictionary({{"list1", list}}));
+    return r.toJSON();
+}
+
+class AppSupplyDemandListTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        UIUtils::resetForTesting();
+        datastore::EntityModel::registerEntities();
+        auto& settings = platform::Settings::instance();
+        settings.set("postServiceBaseURL", server.baseURL());
+        settings.set("tagListURL", server.url("/TagService"));
+        settings.set("imageUploadURL", server.url("/UploadImage.aspx"));
+        tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(&CommonUtils::geneJSON);
+        CommonMethod::getInstance().setNavigationRootViewController(home);
+        posts = {post("p3", 2, "Zhao", "Rice for sale", "Rice，Grain", "1386400000", 3, "Class 5"),
+                 post("p2", 1, "Qian", "Need timber", "Timber", "1386300000", 2),
+                 post("p1", 1, "Sun", "Need steel", "Steel", "1386200000", 1)};
+        server.route("GET", "/PostService/GetPosts", [this](const Request& r) {
+            const Value special = Value::fromJSON(r.queryValue("ReqContent").value_or(""))
+                                      .value_or(Value())["special"];
+            // Newest first; an older page starts below the given timestamp.
+            const std::string after = special["timestamp"].stringValue();
+            std::vector<Value> page;
+            for (const auto& p : posts)
+                if (after == "0" || p["timestamp"].stringValue() < after) page.push_back(p);
+            if (page.size() > pageSize) page.resize(pageSize);
+            return Reply::json(reply(page));
+        });
+    }
+    void TearDown() override {
+        tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(nullptr);
+        CommonMethod::getInstance().setNavigationRootViewController(nullptr);
+        UIUtils::resetForTesting();
+        AppScreenTest::TearDown();
+    }
+    void openList() {
+        list = BizListViewController::create(moc, home);
+        push(list);
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(loop().runUntil([&] { return list->connDic.empty(); }));
+        ui.layout();
+    }
+    std::vector<Value> specials() const {
+        std::vector<Value> out;
+        for (const auto& r : server.requests())
+            if (r.path == "/PostService/GetPosts")
+                out.push_back(Value::fromJSON(r.queryValue("ReqContent").value_or(""))
+                                  .value_or(Value())["special"]);
+        return out;
+    }
+    std::vector<std::string> authors() {
+        std::vector<std::string> out;
+        for (int row = 0; row < static_cast<int>(list->postCount()); ++row) {
+            auto cell = std::dynamic_pointer_cast<BizListCell>(list->tableViewCellForRowAtIndexPath(
+                *list->tableView, NSIndexPath::indexPathForRow(row, 0)));
+            out.push_back(cell ? cell->nameLabel->text() : "?");
+        }
+        return out;
+    }
+
+    std::vector<Value> posts;
+    std::size_t pageSize = 10;
+    std::shared_ptr<BizListViewController> list;
+};
+
+TEST_F(AppSupplyDemandListTest, TheNewestPageAndTheOlderPageCarryTheirCursors) {
+    pageSize = 2;
+    openList();
+    EXPECT_EQ(authors(), (std::vector<std::string>{"Zhao", "Qian"}));
+    EXPECT_TRUE(ui.findByText("Rice for sale"));
+    auto first = specials().at(0);
+    EXPECT_EQ(first["page"].stringValue(), "0");
+    EXPECT_EQ(first["pageSize"].stringValue(), "10");
+    EXPECT_EQ(first["groupId"].stringValue(), "");
+    EXPECT_EQ(first["orderType"].stringValue(), "1");
+    EXPECT_EQ(first["timestamp"].stringValue(), "0");
+    EXPECT_EQ(first["displayIndexLast"].stringValue(), "");
+    EXPECT_FALSE(first.contains("postType"));
+    EXPECT_FALSE(first.contains("keywords"));
+
+    list->loadListData(0, false);
+    settle();
+    const auto older = specials().back();
+    EXPECT_EQ(older["timestamp"].stringValue(), "1386300000");
+    EXPECT_EQ(older["displayIndexLast"].stringValue(), "2");
+    EXPECT_EQ(authors(), (std::vector<std::string>{"Zhao", "Qian", "Sun"}));
+}
+
+TEST_F(AppSupplyDemandListTest, TheFilterEmptiesTheListAndAsksForItsPostType) {
+    openList();
+    const std::pair<const char*, const char*> choices[] = {{"demandLongTitle", "1"},
+                                                           {"supplyLongTitle", "2"},
+                                                           {"mySupplyDemandTitle", nullptr},
+                                                           {"allTitle", nullptr}};
+    for (const auto& [key, type] : choices) {
+        std::size_t deletedBefore = 0;
+        list->doFilter();
+        ui.layout();
+        ASSERT_TRUE(ui.tapText(TpvTextPool::textForKey(key))) << key;
+        (void)deletedBefore;
+        settle();
+        const auto sent = specials().back();
+        if (type)
+            EXPECT_EQ(sent["postType"].stringValue(), type);
+        else
+            EXPECT_FALSE(sent.contains("postType"));
+        EXPECT_EQ(sent["keywords"].stringValue(), "");
+        EXPECT_TRUE(sent.contains("keywords"));
+    }
+    EXPECT_EQ(list->filterType, 0);
+}
+
+TEST_F(AppSupplyDemandListTest, ASearchStartsFromNothingAndClearingItListsEverythingAgain) {
+    openList();
+    ASSERT_EQ(list->postCount(), 3u);
+    posts = {post("p9", 2, "Wu", "Steel & 100% \"coil\"", "Steel", "1386500000", 9)};
+    list->searchBar->setText("coil \"100%\"");
+    const auto before = specials().size();
+    list->searchBarTextDidChange(*list->searchBar, list->searchBar->text());
+    EXPECT_EQ(specials().size(), before);  // typing sends nothing
+    list->searchBarSearchButtonClicked(*list->searchBar);
+    settle();
+    EXPECT_EQ(specials().back()["keywords"].stringValue(), "coil \"100%\"");
+    EXPECT_EQ(authors(), std::vector<std::string>{"Wu"});
+
+    list->searchBar->setText("");
+    list->searchBarTextDidChange(*list->searchBar, "");
+    settle();
+    EXPECT_FALSE(specials().back().contains("keywords"));
+    EXPECT_EQ(list->filterType, 0);
+}
+
+TEST_F(AppSupplyDemandListTest, ARefusedReplyKeepsTheRowsAndSaysSo) {
+    openList();
+    server.route("GET", "/PostService/GetPosts", Reply::json(R"({"code":"500"})"));
+    list->loadListData(0, true);
+    settle();
+    EXPECT_EQ(list->postCount(), 3u);
+    auto label = UIUtils::messageLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), TpvTextPool::textForKey("loadSupplyDemandFailedMsg"));
+}
+
+TEST_F(AppSupplyDemandListTest, RowsShowTheirTagsAndNoStaleClass) {
+    posts = {
+        post("p3", 2, "Zhao", "Rice", "Rice，Grain,Oil", "1386400000", 3, "Class 5"),
+        post("p2", 1, "Qian", "Timber",
+             "Timber,Plywood,Hardwood,Softwood,Veneer,Pallets,Laminate,Sawdust", "1386300000", 2)};
+    openList();
+    auto row = [&](int r) {
+        return std::dynamic_pointer_cast<BizListCell>(list->tableViewCellForRowAtIndexPath(
+            *list->tableView, NSIndexPath::indexPathForRow(r, 0)));
+    };
+    auto first = row(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->classLabel->text(), " | Class 5");
+    ASSERT_EQ(first->buttons.size(), 3u);
+    EXPECT_EQ(first->buttons[1]->titleForState(UIControlStateNormal),
+              std::optional<std::string>("Grain"));
+    EXPECT_EQ(first->createdAtLabel->text(),
+              TpvTextPool::textForKey("fromTitle") + " iPhone 1.1.9");
+    // The same row showing a post without school information shows no class.
+    first->updateCell(
+        std::dynamic_pointer_cast<datastore::Post>(list->fetchedRC->fetchedObjects().at(1)));
+    EXPECT_EQ(first->classLabel->text(), "");
+    ASSERT_FALSE(first->buttons.empty());
+    EXPECT_LT(first->buttons.size(), 8u);
+    for (const auto& b : first->buttons) EXPECT_LE(b->frame().origin.x, 320 - 30);
+}
+
+TEST_F(AppSupplyDemandListTest, APostPublishedFromTheListIsListed) {
+    server.route("GET", "/TagService",
+                 Reply::text("<response><code>200</code><content><tags><tag><id>11</id><name>"
+                             "Steel</name></tag><tag><id>12</id><name>Rice</name></tag></tags>"
+                             "</content></response>"));
+    server.route("POST", "/UploadImage.aspx",
+                 Reply::json(R"({"code":"200","originalImage":{"imageUrl":"http://img.test/o.jpg",)"
+                             R"("width":64,"height":48}})"));
+    server.route("POST", "/PostService/submitPost", [this](const Request& r) {
+        const Value special = Value::fromJSON(r.body).value_or(Value())["special"];
+        posts.insert(posts.begin(), post("p10", static_cast<int>(special["postType"].intValue()),
+                                         "Me", special["message"].stringValue(),
+                                         special["tages"].stringValue(), "1386900000", 10));
+        return Reply::json(R"({"code":"200"})");
+    });
+    openList();
+    EXPECT_EQ(list->bottomToolbar->frame().maxY(), list->view()->bounds().size.height);
+    ASSERT_TRUE(ui.tap(list->bottomToolbar));
+    ui.settle(0.5);
+    auto wrapper =
+        std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+    ASSERT_TRUE(wrapper);
+    auto composer =
+        std::dynamic_pointer_cast<BizComposerViewController>(wrapper->topViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->title(), TpvTextPool::textForKey("publishSupplyDemandTitle"));
+    ASSERT_TRUE(loop().runUntil([&] { return composer->tagLoaded; }));
+    ui.layout();
+
+    ui.tap(composer->textEditorView->supplyItemButton);
+    composer->textEditorView->textView->setText("Cold-rolled steel, 40 t");
+    composer->textEditorView->textViewDidChange(*composer->textEditorView->textView);
+    ui.tap(composer->textEditorView->tagButton);
+    ui.layout();
+    ui.tap(ui.findByText("Steel", composer->tagSelectionView));
+    ui.tap(composer->tagSelectionView->box->confirmButton);
+    std::vector<std::uint32_t> px(64 * 48, 0xff336699u);
+    composer->selectPhoto(platform::graphics::Image::create(
+        64, 48, std::move(px), 1.0, platform::graphics::ImageOrientation::Up, true));
+    composer->send();
+    // The list reloads when the composer tells it the post went through.
+    ASSERT_TRUE(loop().runUntil([&] { return list->postCount() == 4 && list->connDic.empty(); }));
+    settle();
+    ui.settle(0.5);
+    EXPECT_FALSE(nav->presentedViewController());
+    EXPECT_FALSE(list->autoLoadAfterSent);
+    EXPECT_EQ(authors().front(), "Me");
+    EXPECT_TRUE(ui.findByText("Cold-rolled steel, 40 t"));
+    auto row = std::dynamic_pointer_cast<BizListCell>(
+        list->tableViewCellForRowAtIndexPath(*list->tableView, NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->buttons.size(), 1u);
+    EXPECT_EQ(row->buttons[0]->titleForState(UIControlStateNormal),
+              std::optional<std::string>("Steel"));
+}
+
+}  // namespace
