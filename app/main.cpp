@@ -9,6 +9,8 @@
 #include "Application/Project/BaseAppDelegate.h"
 #include "app/DefaultSettings.h"
 #include "app/ScreenLog.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/PulseAudioDevice.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -48,6 +50,10 @@ bool configure(int argc, char** argv) {
         {"screenHeight", settings.value("screenHeight")},
         {"preferredLanguages", platform::Value::array({settings.value("preferredLanguage")})},
     }));
+    // Voice messages record from and play to the machine's sound server; a machine without one
+    // gets the silent device, and voice messages still record (silence) and play (nowhere).
+    platform::audio::AudioSession::shared().setDevice(
+        platform::audio::PulseAudioDevice::systemDevice());
     return true;
 }
 

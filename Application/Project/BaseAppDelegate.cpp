@@ -13,6 +13,7 @@
 #include "Application/Project/Controller/Account/SplashViewController.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Logger/LogUploader.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -21,6 +22,7 @@
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "Vocen/Network/VocenMHttp.h"
+#include "Vocen/Network/VocenMVoiceTalk.h"
 #include "Vocen/VocenConfig.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
@@ -208,6 +210,7 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     applyCurrentLanguage();
     prepareDataStores();
     TpvCommonUtils::parserDeviceSystemInfo();
+    MeAreaScreens::registerBuiltScreens();
 
     arrangeSolidColorNavigationBar();
     generateConnectionIdentifier();
@@ -258,6 +261,7 @@ void BaseAppDelegate::startAnalytics() {
         version = bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();
     platform::UsageAnalytics::setAppVersion(version);
     platform::UsageAnalytics::setLogEnabled(true);
+    vocen::VocenMVoiceTalk::installVoiceServices();
 }
 
 void BaseAppDelegate::registerSharingApp() {

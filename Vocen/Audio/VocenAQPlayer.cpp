@@ -21,8 +21,8 @@ namespace {
 using platform::audio::kStatusOK;
 using platform::audio::Status;
 
-constexpr std::uint32_t kFrameBytes = 320;       // 160 decoded samples
-constexpr std::uint32_t kSilenceBytes = 1600;    // 0.1 s
+constexpr std::uint32_t kFrameBytes = 320;     // 160 decoded samples
+constexpr std::uint32_t kSilenceBytes = 1600;  // 0.1 s
 constexpr std::uint32_t kMaxAmrFrame = 32;
 
 void check(Status status, const char* operation) {
@@ -71,7 +71,7 @@ std::int32_t VocenAQPlayer::SetUp() {
         check(platform::audio::AudioOutputQueue::create(
                   format_,
                   [this](platform::audio::AudioOutputQueue&,
-                         platform::audio::AudioQueueBuffer* buffer) { HandleBuffer(buffer); },
+                         platform::audio::AudioQueueBuffer* buffer) { BufferPlayed(buffer); },
                   queue),
               "AudioQueueNew failed");
         std::uint32_t bufferSize = 0;
@@ -99,12 +99,14 @@ std::int32_t VocenAQPlayer::Start(bool resume, std::function<void()> stopMethod)
     }
     stopMethod_ = std::move(stopMethod);
     done_ = false;
+    stopAsked_ = false;
     stopping_ = false;
     endOfData_ = false;
     ring_.Reset();
     decoder_ = platform::audio::AmrNbDecoder::create();
     if (!decoder_) return -1;
     if (!resume) decodedFrames_ = 0;
+    buffersQueued_ = 0;
     for (auto* buffer : buffers_) HandleBuffer(buffer);
     Status status = queue_->start();
     if (status == kStatusOK) running_ = 1;
@@ -123,6 +125,23 @@ std::int32_t VocenAQPlayer::Stop() {
     return status;
 }
 
+void VocenAQPlayer::BufferPlayed(platform::audio::AudioQueueBuffer* buffer) {
+    if (buffersQueued_ > 0) --buffersQueued_;
+    // Once the data has ended, the buffers still queued are the end of the sound: the stop is
+    // asked for when the last of them has played, not while they wait their turn.
+    if (done_ && !stopping_) {
+        if (buffersQueued_ == 0) AskToStop();
+        return;
+    }
+    HandleBuffer(buffer);
+}
+
+void VocenAQPlayer::AskToStop() {
+    if (stopAsked_) return;
+    stopAsked_ = true;
+    if (stopMethod_) platform::dispatch::mainQueue()->async(stopMethod_);
+}
+
 void VocenAQPlayer::HandleBuffer(platform::audio::AudioQueueBuffer* buffer) {
     if (done_ || stopping_) return;
     try {
@@ -132,14 +151,16 @@ void VocenAQPlayer::HandleBuffer(platform::audio::AudioQueueBuffer* buffer) {
             buffer->byteSize = n;
             buffer->packetDescriptionCount = n / 2;
             check(queue_->enqueueBuffer(buffer), "AudioQueueEnqueueBuffer failed");
+            ++buffersQueued_;
         } else if (endOfData_) {
             done_ = true;
-            if (stopMethod_) platform::dispatch::mainQueue()->async(stopMethod_);
+            if (buffersQueued_ == 0) AskToStop();
         } else {
             std::memset(buffer->data.data(), 0, kSilenceBytes);
             buffer->byteSize = kSilenceBytes;
             buffer->packetDescriptionCount = kSilenceBytes / 2;
             check(queue_->enqueueBuffer(buffer), "AudioQueueEnqueueBuffer failed");
+            ++buffersQueued_;
         }
     } catch (const VocenCAXException& e) {
         printError(e);
@@ -154,7 +175,8 @@ std::uint32_t VocenAQPlayer::Fill() {
         if (dataSource_->playDataCallback(pulled_, kPullBytes) == 1) endOfData_ = true;
         if (!pulled_.empty()) {
             // More than was asked for is cut to what was asked; what does not fit is dropped.
-            auto size = static_cast<std::uint32_t>(std::min<std::size_t>(pulled_.size(), kPullBytes));
+            auto size =
+                static_cast<std::uint32_t>(std::min<std::size_t>(pulled_.size(), kPullBytes));
             ring_.Write(pulled_.data(), size);
         }
     }

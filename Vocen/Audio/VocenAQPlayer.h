@@ -2,9 +2,9 @@
 // VocenAQPlayer: plays a stream of AMR-NB storage-format frames. It pulls the bytes from its
 // data source 256 at a time, keeps them in a ring, decodes them to 8000 Hz mono 16-bit PCM and
 // feeds the platform's output queue. While data is late it plays silence; once the source
-// reports the end and everything pulled is decoded, it asks its stop method (on the main
-// thread) to stop it. Whenever the output queue stops, for whatever reason, it posts
-// "playbackQueueStopped".
+// reports the end, everything pulled is decoded and the buffers still queued have played, it
+// asks its stop method (on the main thread) to stop it. Whenever the output queue stops, for
+// whatever reason, it posts "playbackQueueStopped".
 //
 // The queue, and with it every pull from the data source, lives on the run loop of the thread
 // that starts the player first (the main thread in the kit); use the player from that thread.
@@ -50,7 +50,9 @@ class VocenAQPlayer {
 
   private:
     std::int32_t SetUp();
+    void BufferPlayed(platform::audio::AudioQueueBuffer* buffer);
     void HandleBuffer(platform::audio::AudioQueueBuffer* buffer);
+    void AskToStop();
     std::uint32_t Fill();
     void HandleIsRunning();
 
@@ -65,6 +67,8 @@ class VocenAQPlayer {
     std::uint32_t packetsPerBuffer_ = 0;
     std::uint32_t running_ = 0;
     bool done_ = false;
+    bool stopAsked_ = false;
+    int buffersQueued_ = 0;  // filled buffers enqueued and not yet played
     std::uint32_t decodedFrames_ = 0;
     bool stopping_ = false;
     std::vector<std::uint8_t> scratch_;

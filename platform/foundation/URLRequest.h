@@ -19,6 +19,9 @@ class URLRequest {
   public:
     using HeaderFields = std::vector<std::pair<std::string, std::string>>;
     static constexpr double kDefaultTimeoutInterval = 30;
+    // How a stored reply may stand in for the exchange. Our URL loading keeps no store, so this
+    // matters only to web views, which record it.
+    enum class CachePolicy { UseProtocolCachePolicy = 0, ReloadIgnoringLocalCacheData = 1 };
 
     URLRequest() = default;
     explicit URLRequest(std::string url, double timeoutInterval = kDefaultTimeoutInterval);
@@ -44,12 +47,16 @@ class URLRequest {
     double timeoutInterval() const { return timeout_; }
     void setTimeoutInterval(double seconds) { timeout_ = seconds; }
 
+    CachePolicy cachePolicy() const { return cachePolicy_; }
+    void setCachePolicy(CachePolicy policy) { cachePolicy_ = policy; }
+
   private:
     std::string url_;
     std::string method_ = "GET";
     HeaderFields headers_;
     Bytes body_;
     double timeout_ = kDefaultTimeoutInterval;
+    CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
 };
 
 }  // namespace platform

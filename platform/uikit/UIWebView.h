@@ -108,6 +108,10 @@ class UIWebView : public UIView {
 
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool s) { scalesPageToFit_ = s; }
+    // Whether the page's own scripts may run (pages from outside sources are shown without).
+    // Recorded for the engine; the stand-in runs no script either way.
+    bool javaScriptEnabled() const { return javaScriptEnabled_; }
+    void setJavaScriptEnabled(bool enabled) { javaScriptEnabled_ = enabled; }
     bool allowsInlineMediaPlayback() const { return inlineMedia_; }
     void setAllowsInlineMediaPlayback(bool a) { inlineMedia_ = a; }
     bool mediaPlaybackRequiresUserAction() const { return mediaNeedsAction_; }
@@ -154,6 +158,7 @@ class UIWebView : public UIView {
     ScriptResponder scriptResponder_;
     std::unique_ptr<UIWebViewEngine> engine_;
     bool scalesPageToFit_ = false;
+    bool javaScriptEnabled_ = true;
     bool inlineMedia_ = false;
     bool mediaNeedsAction_ = true;
 };

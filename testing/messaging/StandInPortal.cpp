@@ -1,6 +1,7 @@
 #include "testing/messaging/StandInPortal.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/foundation/Strings.h"
 #include "platform/security/Base64.h"
@@ -17,6 +18,8 @@ const char* const kMethods[] = {
     "ModifyRoom",    "DelRoom",           "GetUserList", "GetChatList",  "AddFriend",  "DelFriend",
     "SearchFriend",  "GetFriend",         "CheckRoom",   "GetFile",      "Report",     "GetAppInfo",
     "GetNoticeList", "GetChatMsgHistory", "GetPhoto"};
+// The voice upload's methods.
+const char* const kVoiceMethods[] = {"UploadFile", "GetFileInfo"};
 
 // name=value pairs of a form body, decoded.
 std::map<std::string, std::string> formOf(const std::string& body) {
@@ -77,6 +80,11 @@ platform::Value messageJSON(const StandInPortal::Message& m, bool history) {
 }  // namespace
 
 StandInPortal::StandInPortal(StandInUserServer& users) : users_(users) {
+    for (const char* method : kVoiceMethods) {
+        const std::string name = method;
+        server_.route("POST", std::string(kBase) + name,
+                      [this, name](const Request& request) { return serve(name, request); });
+    }
     for (const char* method : kMethods) {
         const std::string name = method;
         server_.route("POST", std::string(kBase) + name,
@@ -134,6 +142,24 @@ std::vector<std::pair<std::string, std::string>> StandInPortal::lastFormFields()
     return lastFields_;
 }
 
+std::vector<StandInPortal::Chunk> StandInPortal::uploadedChunks() const {
+    std::lock_guard lock(mutex_);
+    return chunks_;
+}
+
+void StandInPortal::loseUploadAnswers(std::vector<int> requestNumbers, bool stored) {
+    std::lock_guard lock(mutex_);
+    lostAnswers_ = std::move(requestNumbers);
+    lostStored_ = stored;
+}
+
+std::optional<std::string> StandInPortal::uploadedFile(const std::string& fileID) const {
+    std::lock_guard lock(mutex_);
+    auto it = resources_.find(fileID);
+    if (it == resources_.end()) return std::nullopt;
+    return it->second;
+}
+
 std::optional<std::string> StandInPortal::caller(const Request& request) const {
     const auto key = request.header("UKEY");
     const auto uid = request.header("UID");
@@ -166,7 +192,7 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         parts = partsOf(contentType, request.body);
         lastFields_.clear();
         for (const auto& [name, value] : parts)
-            if (name != "photo") lastFields_.emplace_back(name, value);
+            if (name != "photo" && name != "read_data") lastFields_.emplace_back(name, value);
     }
     if (auto fixed = answers_.find(method); fixed != answers_.end())
         return Reply::json(fixed->second);
@@ -222,6 +248,35 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         auto it = resources_.find(field(method == "GetFile" ? "FileID" : "ResID"));
         if (it == resources_.end()) return Reply::empty(404);
         return Reply::text(it->second, 200, "application/octet-stream");
+    }
+    if (method == "UploadFile") {
+        std::map<std::string, std::string> fields;
+        for (const auto& [name, value] : parts) fields[name] = value;
+        const std::string& id = fields["FileID"];
+        const std::uint64_t pos = std::strtoull(fields["Pos"].c_str(), nullptr, 10);
+        const std::string& data = fields["read_data"];
+        chunks_.push_back({id, pos, data.size()});
+        const bool lose = std::find(lostAnswers_.begin(), lostAnswers_.end(),
+                                    static_cast<int>(chunks_.size())) != lostAnswers_.end();
+        if (lose && !lostStored_) return Reply::closed();
+        std::string fileID = id;
+        if (fileID.empty()) {
+            fileID = "voice-" + std::to_string(nextFileID_++);
+            resources_[fileID];
+        }
+        auto it = resources_.find(fileID);
+        if (it == resources_.end() || pos > it->second.size()) return Reply::empty(400);
+        it->second.resize(pos);
+        it->second += data;
+        if (lose) return Reply::closed();
+        return Reply::json(platform::Value::dictionary({{"FileID", fileID}}).toJSON());
+    }
+    if (method == "GetFileInfo") {
+        auto it = resources_.find(field("FileID"));
+        if (it == resources_.end()) return Reply::empty(404);
+        return Reply::json(
+            platform::Value::dictionary({{"Length", static_cast<std::int64_t>(it->second.size())}})
+                .toJSON());
     }
     if (method == "ModifyUser") {
         std::string head = field("HeadValue");

@@ -14,6 +14,11 @@
 //   GetPhoto         the stored photo N (so base + URL downloads it)
 //   GetFile, GetRes  the resource of FileID / ResID, 404 when unknown
 //   ModifyUser       {"HeadValue":..} (the head value sent); records the fields it received
+//   UploadFile       a voice file in chunks: "Ext", "Pos", "FileID" (empty for the first chunk,
+//                    which makes a new file) and the file part "read_data"; the chunk replaces
+//                    what the file holds from Pos on (a Pos past its end is 400);
+//                    {"FileID":..}. The file is then a resource for GetFile.
+//   GetFileInfo      {"Length":..}: the bytes held of FileID, 404 when unknown
 //   any method       a fixed answer set with setAnswer() takes precedence
 
 #include <cstdint>
@@ -63,6 +68,18 @@ class StandInPortal {
     // A fixed answer (status 200, this body) for a method.
     void setAnswer(const std::string& method, std::string body);
     std::vector<std::string> uploadedPhotos() const;
+    // The UploadFile requests, in order: the chunk's FileID field, Pos and size.
+    struct Chunk {
+        std::string fileID;
+        std::uint64_t pos = 0;
+        std::size_t size = 0;
+    };
+    std::vector<Chunk> uploadedChunks() const;
+    // The UploadFile requests counted from 1 whose answer is lost: the connection closes
+    // without a reply, after the chunk was stored (stored = true) or before.
+    void loseUploadAnswers(std::vector<int> requestNumbers, bool stored);
+    // A voice file as the portal holds it, or nothing when unknown.
+    std::optional<std::string> uploadedFile(const std::string& fileID) const;
     // The text fields of the last multipart request, in order.
     std::vector<std::pair<std::string, std::string>> lastFormFields() const;
 
@@ -81,6 +98,10 @@ class StandInPortal {
     std::map<std::string, std::string> resources_;
     std::map<std::string, std::string> answers_;
     std::vector<std::string> photos_;
+    std::vector<Chunk> chunks_;
+    std::vector<int> lostAnswers_;
+    bool lostStored_ = false;
+    int nextFileID_ = 1;
     std::vector<std::pair<std::string, std::string>> lastFields_;
     testing::HttpStandInServer server_;
 };

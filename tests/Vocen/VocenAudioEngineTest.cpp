@@ -418,8 +418,10 @@ class VocenAudioPlayerTest : public VocenAudioEngineTest {
     // moved on in 0.1 s steps; gives up after the given span of audio time.
     void playToTheEnd(VocenAQPlayer& player, double limitSeconds = 30) {
         auto& loop = platform::RunLoop::main();
+        startedAt_ = platform::Clock::now();
         ASSERT_EQ(player.Start(false, [&] {
                       ++stopRequests_;
+                      stopRequestAt_ = platform::Clock::now();
                       player.Stop();
                   }),
                   0);
@@ -442,6 +444,8 @@ class VocenAudioPlayerTest : public VocenAudioEngineTest {
     std::shared_ptr<FileAudioDevice> device_;
     int stoppedNotes_ = 0;
     int stopRequests_ = 0;
+    double startedAt_ = 0;
+    double stopRequestAt_ = 0;
 };
 
 TEST_F(VocenAudioPlayerTest, PlaysAnAmrStreamToTheDeviceAndStopsAtItsEnd) {
@@ -456,10 +460,11 @@ TEST_F(VocenAudioPlayerTest, PlaysAnAmrStreamToTheDeviceAndStopsAtItsEnd) {
     EXPECT_EQ(player.PacketsPerBuffer(), 16384u);
     // Every frame was decoded (position 1000 ms) ...
     EXPECT_EQ(player.DecodedFrameCount(), 50u);
-    // ... but the stop is immediate: each 256-byte pull fills one buffer (19, 20 and 11
-    // frames); the third was still waiting its turn when the end was found, and is dropped.
+    // ... and played: each 256-byte pull fills one buffer (19, 20 and 11 frames), and the stop
+    // is asked for only once the last of them has sounded, a second after the start.
+    EXPECT_NEAR(stopRequestAt_ - startedAt_, 1.0, 0.01);
     Pcm out = played();
-    EXPECT_EQ(out.size(), (19u + 20u) * 160u);
+    EXPECT_EQ(out.size(), 50u * 160u);
     EXPECT_NEAR(testing_support::dominantFrequency(out, 8000, 100, 1000, 1600), 250, 8);
     EXPECT_GT(testing_support::rms(out, 1600), 1000);
     // Nothing more is pulled once the end is known.
@@ -487,9 +492,9 @@ TEST_F(VocenAudioPlayerTest, LateDataIsBridgedWithSilence) {
     EXPECT_EQ(stoppedNotes_, 1);
     EXPECT_EQ(player.DecodedFrameCount(), 20u);
     Pcm out = played();
-    // Two 0.1 s stretches of silence first, then the 19 frames of the first pull (the last
-    // frame followed in a buffer that the stop dropped).
-    ASSERT_EQ(out.size(), 1600u + 19u * 160u);
+    // Two 0.1 s stretches of silence first, then the 19 frames of the first pull and the last
+    // frame, which followed in a buffer of its own.
+    ASSERT_EQ(out.size(), 1600u + 20u * 160u);
     EXPECT_EQ(testing_support::rms(out, 0, 1600), 0);
     EXPECT_GT(testing_support::rms(out, 1600), 1000);
 }

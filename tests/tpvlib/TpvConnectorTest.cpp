@@ -525,4 +525,32 @@ TEST_F(TpvConnectorTest, FailedPasswordChangeGetMasksEveryPasswordKeyInTheUrl) {
                   "\"userPswd\":\"***\",\"name\":\"x\"}}, no response xml content");
 }
 
+TEST_F(TpvConnectorTest, EscapedQuerySecretsAreMaskedWholeAndAWithheldAddressIsNotLogged) {
+    server.route("GET", "/client.do", Reply::text("down", 503));
+    // An escaped "&" inside the password must not end the masked value early.
+    const std::string url = server.url("/client.do?loginid=bob&password=a%26b%23c%2Bd&x=1");
+    auto d = std::make_shared<RecordingDelegate>();
+    TpvConnector::create(d, 2)->asyncGet(url, false);
+    ASSERT_TRUE(runUntilEnded(*d));
+    EXPECT_EQ(server.requests().at(0).queryValue("password"), "a&b#c+d");
+    std::vector<std::string> log = logEntries();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "GET method url: " + server.url("/client.do") +
+                          "?loginid=bob&password=***&x=1, http response code: 503");
+    EXPECT_EQ(allLogText().find("b#c"), std::string::npos);
+
+    // A connector told to withhold its address names none, in any of its lines.
+    const std::size_t before = log.size();
+    auto quiet = std::make_shared<RecordingDelegate>();
+    auto connector = TpvConnector::create(quiet, 2);
+    connector->setWithholdsUrlFromLog(true);
+    connector->asyncGet(url, false);
+    ASSERT_TRUE(runUntilEnded(*quiet));
+    log = logEntries();
+    ASSERT_GT(log.size(), before);
+    EXPECT_EQ(log[before], "GET method url: (address withheld), http response code: 503");
+    for (std::size_t i = before; i < log.size(); ++i)
+        EXPECT_EQ(log[i].find("client.do"), std::string::npos) << log[i];
+}
+
 }  // namespace

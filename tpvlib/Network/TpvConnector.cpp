@@ -296,7 +296,8 @@ void TpvConnector::traceLogIfNecessary(const platform::URLError* error) {
         }
     }
     if (error) {
-        CONNECTOR_LOG("Connection error: Error: " + error->description + " " + error->failingURL +
+        CONNECTOR_LOG("Connection error: Error: " + error->description + " " +
+                      loggedFailingUrl(error->failingURL) +
                       ", error code:" + std::to_string(error->code));
     }
 }
@@ -404,8 +405,14 @@ platform::Bytes TpvConnector::assembleContentData(const platform::Value& paramDi
 }
 
 std::string TpvConnector::loggedUrl() const {
-    std::optional<std::string> decoded = strings::percentDecode(requestUrl_);
-    return decoded ? *decoded : requestUrl_;
+    if (withholdsUrl_) return "(address withheld)";
+    const std::string masked = TpvLogRedactor::redactSecrets(requestUrl_);
+    std::optional<std::string> decoded = strings::percentDecode(masked);
+    return decoded ? *decoded : masked;
+}
+
+std::string TpvConnector::loggedFailingUrl(const std::string& url) const {
+    return withholdsUrl_ ? "(address withheld)" : url;
 }
 
 }  // namespace tpvlib

@@ -99,6 +99,10 @@ class TpvConnector : public std::enable_shared_from_this<TpvConnector> {
     bool isUnderway() const { return conn_ != nullptr; }
     bool running() const { return running_; }
     bool showAlertMsg() const { return showAlertMsg_; }
+    // A request whose address itself carries a secret (a login sent as query parameters) is
+    // named in the log lines as "(address withheld)" instead of its URL.
+    void setWithholdsUrlFromLog(bool withhold) { withholdsUrl_ = withhold; }
+    bool withholdsUrlFromLog() const { return withholdsUrl_; }
 
   protected:
     void prepare();
@@ -122,8 +126,10 @@ class TpvConnector : public std::enable_shared_from_this<TpvConnector> {
                                                     const platform::Bytes& body);
     void handleBlockingResult(int statusCode, const platform::Bytes& data,
                               const platform::URLError* error);
-    // The request URL for the log: percent escapes decoded.
+    // The request URL for the log: secrets masked, then percent escapes decoded (decoding
+    // first would let an escaped "&" cut a masked value short).
     std::string loggedUrl() const;
+    std::string loggedFailingUrl(const std::string& url) const;
 
     std::shared_ptr<TpvConnectorDelegate> delegate_;
     std::int32_t statusCode_ = 0;
@@ -137,6 +143,7 @@ class TpvConnector : public std::enable_shared_from_this<TpvConnector> {
     bool running_ = false;
     bool syncConnectionDone_ = false;
     bool showAlertMsg_ = false;
+    bool withholdsUrl_ = false;
 };
 
 }  // namespace tpvlib

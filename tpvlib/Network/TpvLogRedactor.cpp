@@ -52,7 +52,6 @@ std::size_t plainValueEnd(std::string_view s, std::size_t p, std::string_view st
             c == '\n' || at(s, p, kLineMark) || (stopAtPercent && c == '%')) {
             break;
         }
-        if (!stopAtPercent && at(s, p, "%26")) break;
         ++p;
     }
     return p;

@@ -9,6 +9,8 @@
 // The key/value forms recognised are the ones our requests carry:
 //   JSON               "password":"abc"   "password" : 123   {\"password\":\"abc\"}
 //   query and form     password=abc&x=1   (also percent-encoded JSON: %22password%22%3A%22abc%22)
+//                      (a query value runs to the next real "&": an escaped "%26" is part of
+//                      the secret)
 //   multipart field    name="password"<blank line>abc<line break>   (line breaks may appear as
 //                      the log's "^||^" marks)
 

@@ -47,6 +47,9 @@ class MeAreaScreens {
     static DownloadManagerMaker& downloadManager();
     static FeedbackMaker& feedback();
     static void reset();
+    // Fills the makers of the screens built so far (the personal card and the feedback form);
+    // the launch calls it once.
+    static void registerBuiltScreens();
 };
 
 }  // namespace application

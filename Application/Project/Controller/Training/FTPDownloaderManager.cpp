@@ -1,0 +1,145 @@
+#include "Application/Project/Controller/Training/FTPDownloaderManager.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Application/Project/Controller/Training/FTPHelper/FTPHelper.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Strings.h"
+
+namespace training {
+
+FTPDownloaderManager::FTPDownloaderManager()
+    : defaultFTPAccount_(std::make_shared<TzFTPAccount>()) {}
+
+std::shared_ptr<FTPDownloaderManager> FTPDownloaderManager::instance() {
+    static std::shared_ptr<FTPDownloaderManager> manager(new FTPDownloaderManager());
+    return manager;
+}
+
+void FTPDownloaderManager::registerListener(
+    const std::shared_ptr<TzFTPTransferDelegate>& listener) {
+    if (!listener) return;
+    std::lock_guard lock(lock_);
+    if (!isRegistered(listener.get())) listeners_.push_back(listener);
+}
+
+void FTPDownloaderManager::unRegisterListener(const TzFTPTransferDelegate* listener) {
+    std::shared_ptr<TzFTPTransferDelegate> released;  // let go of it outside the lock
+    std::lock_guard lock(lock_);
+    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                           [&](const auto& l) { return l.get() == listener; });
+    if (it == listeners_.end()) return;
+    released = *it;
+    listeners_.erase(it);
+}
+
+bool FTPDownloaderManager::isRegistered(const TzFTPTransferDelegate* listener) const {
+    return std::any_of(listeners_.begin(), listeners_.end(),
+                       [&](const auto& l) { return l.get() == listener; });
+}
+
+std::shared_ptr<TzFTPTransfer> FTPDownloaderManager::getTransferByDownloadInfo(
+    const std::shared_ptr<DownloadInfo>& info) {
+    if (!info) return nullptr;
+    std::lock_guard lock(lock_);
+    if (auto it = transfers_.find(info->uniqueKey); it != transfers_.end()) return it->second;
+    auto item = getTransferItem(*info);
+    auto transfer = getTransferByItem(item);
+    if (transfer) {
+        transfers_[info->uniqueKey] = transfer;
+        infos_[info->uniqueKey] = info;
+    }
+    return transfer;
+}
+
+std::shared_ptr<TzFTPTransferItem> FTPDownloaderManager::getTransferItem(const DownloadInfo& info) {
+    std::lock_guard lock(lock_);
+    auto item = std::make_shared<TzFTPTransferItem>();
+    item->setSrcURL(platform::strings::percentEscape(info.downloadPath));
+    item->setDestURL(TzFTPTransferItem::fileURLWithPath(info.localPath));
+    // One level, as the chapter folder sits in a folder made at start.
+    std::string folder = std::filesystem::path(info.localPath).parent_path().string();
+    if (!folder.empty()) ::mkdir(folder.c_str(), 0700);
+    item->setFileSize(kPlaceholderFileSize);
+    if (info.userName && info.password) {
+        auto account = std::make_shared<TzFTPAccount>();
+        account->userName = info.userName;
+        account->password = info.password;
+        item->setAccount(account);
+    } else {
+        item->setAccount(defaultFTPAccount_);
+    }
+    return item;
+}
+
+std::shared_ptr<TzFTPTransfer> FTPDownloaderManager::getTransferByItem(
+    const std::shared_ptr<TzFTPTransferItem>& item) {
+    std::lock_guard lock(lock_);
+    auto transfer = TzFTPTransfer::transferWithItem(item);
+    if (!transfer) return nullptr;
+    transfer->setTransferItem(item);
+    transfer->setDelegate(weak_from_this());
+    return transfer;
+}
+
+std::map<std::string, std::shared_ptr<TzFTPTransfer>> FTPDownloaderManager::transferListDict()
+    const {
+    std::lock_guard lock(lock_);
+    return transfers_;
+}
+
+std::map<std::string, std::shared_ptr<DownloadInfo>> FTPDownloaderManager::downloadInfoDict()
+    const {
+    std::lock_guard lock(lock_);
+    return infos_;
+}
+
+std::vector<std::shared_ptr<TzFTPTransferDelegate>> FTPDownloaderManager::listenerArray() const {
+    std::lock_guard lock(lock_);
+    return listeners_;
+}
+
+std::shared_ptr<DownloadInfo> FTPDownloaderManager::getDownloadInfoByUniqueKey(
+    const std::string& key) const {
+    std::lock_guard lock(lock_);
+    auto it = infos_.find(key);
+    return it == infos_.end() ? nullptr : it->second;
+}
+
+std::map<std::string, std::shared_ptr<DownloadInfo>>
+FTPDownloaderManager::getAllDownloadingChapter() const {
+    return downloadInfoDict();
+}
+
+std::optional<std::string> FTPDownloaderManager::localFileURLForRemoteFileName(
+    const std::string& name) {
+    if (!FTPHelper::isPlainFileName(name)) return std::nullopt;
+    std::string documents = platform::AppHome::documents().string();
+    return TzFTPTransferItem::fileURLWithPath(documents + "/" + name);
+}
+
+template <class Send>
+void FTPDownloaderManager::fanOut(const Send& send) {
+    std::lock_guard lock(lock_);
+    // Walk a copy: a listener may register or unregister others from inside its report.
+    auto snapshot = listeners_;
+    for (const auto& listener : snapshot) {
+        if (isRegistered(listener.get())) send(*listener);
+    }
+}
+
+void FTPDownloaderManager::tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item,
+                                         const std::optional<TzFTPError>& error) {
+    fanOut([&](TzFTPTransferDelegate& listener) { listener.tzFTPTransfer(transfer, item, error); });
+}
+
+void FTPDownloaderManager::tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item) {
+    fanOut([&](TzFTPTransferDelegate& listener) { listener.tzFTPTransfer(transfer, item); });
+}
+
+}  // namespace training

@@ -1,0 +1,178 @@
+// The feedback form as a user meets it: its rows and fields, the text view's prompt wiped on the
+// first tap and on every later one, a line break closing the keyboard, the view lifted for a
+// field's keyboard and given back its own place after each of several show and hide cycles (the
+// text view moves nothing), the untouched prompt never sent, and a written suggestion posted to
+// the stand-in server with its confirmation, or a refusal that shows nothing.
+
+#include <string>
+
+#include "AppScreenTestEnvironment.h"
+#include "Application/Block/FrameworkElements/Widgets/CustomeAlertView.h"
+#include "Application/Project/Controller/Me/EditViewController.h"
+#include "Application/Project/Controller/Me/FeedEdit.h"
+#include "Application/Project/Controller/Me/FeedQuestionViewController.h"
+#include "Application/Project/Controller/Me/MeAreaHost.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+
+using namespace platform::ui;
+using application::FeedEdit;
+using application::FeedQuestionViewController;
+using platform::Value;
+using Reply = testing::HttpStandInServer::Reply;
+
+namespace {
+
+class AppFeedbackFormTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        platform::Settings::instance().set("appServerBaseURL", server.baseURL());
+        application::AppManager::instance().setCommon(Value::dictionary({{"userId", "1042"}}));
+        application::CommonMethod::getInstance().setNavigationRootViewController(home);
+        FeedEdit::shared().setPhone(std::nullopt);
+        FeedEdit::shared().setEmail(std::nullopt);
+        application::MeAreaScreens::registerBuiltScreens();
+        screen = std::dynamic_pointer_cast<FeedQuestionViewController>(
+            application::MeAreaScreens::feedback()());
+        ASSERT_NE(screen, nullptr);
+        push(screen);
+    }
+    void TearDown() override {
+        application::MeAreaScreens::reset();
+        application::CommonMethod::getInstance().setNavigationRootViewController(nullptr);
+        FeedEdit::shared().setPhone(std::nullopt);
+        AppScreenTest::TearDown();
+    }
+    // The contact rows sit below the table's visible part, so they are read from the data source.
+    std::string detailOfRow(int row) {
+        auto cell = screen->tableViewCellForRowAtIndexPath(*screen->feedTable,
+                                                           NSIndexPath::indexPathForRow(row, 1));
+        return cell ? cell->detailTextLabel()->text() : "";
+    }
+    bool submitAndWait() {
+        ui.dismissKeyboard();
+        ui.settle(1);
+        const std::size_t before = server.requestCount();
+        ui.tap(screen->commitButton);
+        return loop().runUntil(
+            [&] { return server.requestCount() > before && screen->connDic.empty(); });
+    }
+
+    std::shared_ptr<FeedQuestionViewController> screen;
+};
+
+TEST_F(AppFeedbackFormTest, RowsFieldsAndPrompt) {
+    EXPECT_EQ(screen->title(), "问题反馈");
+    EXPECT_EQ(screen->feedTable->frame(), Rect(12, 0, 296, 211));
+    EXPECT_EQ(screen->feedTable->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(screen->feedTable->numberOfRowsInSection(1), 2);
+    ASSERT_NE(screen->contentTextView, nullptr);
+    EXPECT_EQ(screen->contentTextView->text(), "请填写您的建议和意见！");
+    EXPECT_EQ(detailOfRow(0), "请输入");
+    EXPECT_EQ(detailOfRow(1), "请输入");
+    EXPECT_EQ(screen->phoneField->placeholder(), "请输入电话");
+    EXPECT_EQ(screen->mailField->placeholder(), "请输入邮箱");
+    EXPECT_TRUE(ui.isTextVisible("提交"));
+
+    // A phone typed in the phone editor shows on its row once the form is back.
+    screen->tableViewDidSelectRowAtIndexPath(*screen->feedTable,
+                                             NSIndexPath::indexPathForRow(0, 1));
+    ui.settle(1);
+    auto editor =
+        std::dynamic_pointer_cast<application::EditViewController>(nav->topViewController());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isPhone);
+    FeedEdit::shared().setPhone("13800000000");
+    nav->popViewControllerAnimated(false);
+    ui.layout();
+    EXPECT_EQ(detailOfRow(0), "13800000000");
+    EXPECT_EQ(detailOfRow(1), "请输入");
+}
+
+TEST_F(AppFeedbackFormTest, EditingWipesTheTextAndALineBreakClosesTheKeyboard) {
+    ASSERT_TRUE(ui.typeText(screen->contentTextView, "first"));
+    EXPECT_EQ(screen->contentTextView->text(), "first");
+    ui.dismissKeyboard();
+    ASSERT_TRUE(ui.typeText(screen->contentTextView, "again\nmore"));
+    // The line break ended editing; what followed it went nowhere.
+    EXPECT_EQ(screen->contentTextView->text(), "again");
+    EXPECT_FALSE(screen->contentTextView->isFirstResponder());
+    // The text survives a reload of the table.
+    screen->feedTable->reloadData();
+    ui.layout();
+    EXPECT_EQ(screen->contentTextView->text(), "again");
+}
+
+TEST_F(AppFeedbackFormTest, AFieldsKeyboardLiftsTheViewAndEachHideGivesBackItsPlace) {
+    const Point start = screen->view()->frame().origin;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ui.tap(cycle % 2 ? screen->mailField : screen->phoneField);
+        ui.settle(1);
+        EXPECT_EQ(screen->view()->frame().origin.y, start.y - 50);
+        ui.dismissKeyboard();
+        ui.settle(1);
+        EXPECT_EQ(screen->view()->frame().origin, start);
+    }
+    // The text view's keyboard moves nothing.
+    ASSERT_TRUE(ui.typeText(screen->contentTextView, "x"));
+    ui.settle(1);
+    EXPECT_EQ(screen->view()->frame().origin, start);
+    ui.dismissKeyboard();
+    ui.settle(1);
+    EXPECT_EQ(screen->view()->frame().origin, start);
+}
+
+TEST_F(AppFeedbackFormTest, TheUntouchedPromptIsNotSent) {
+    ui.tap(screen->commitButton);
+    ui.settle(1);
+    auto alert = ui.topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "请填写您的建议和意见！");
+    ui.pressAlertButton(0);
+    // Tapped into and left empty: still nothing to send.
+    ui.tap(screen->contentTextView);
+    ui.dismissKeyboard();
+    ui.tap(screen->commitButton);
+    ui.settle(1);
+    EXPECT_NE(ui.topAlert(), nullptr);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(AppFeedbackFormTest, ASuggestionIsPostedAndEachReplyAnswered) {
+    struct Case {
+        const char* reply;
+        bool thanked;
+    } cases[] = {
+        {R"({"code":"200","description":"ok"})", true},
+        {R"({"code":"500","description":"no"})", false},
+    };
+    ASSERT_TRUE(ui.typeText(screen->contentTextView, "希望增加夜间模式 & more"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        server.route("POST", "/UserService/feedback", Reply::json(c.reply));
+        ASSERT_TRUE(submitAndWait());
+        const auto request = server.requests().back();
+        const Value body = Value::fromJSON(request.body).value_or(Value());
+        EXPECT_EQ(body["special"]["feedback"].stringValue(), "希望增加夜间模式 & more");
+        EXPECT_EQ(body["common"]["userId"].stringValue(), "1042");
+        EXPECT_EQ(ui.isTextVisible(FeedQuestionViewController::kThanksTip), c.thanked);
+        EXPECT_EQ(screen->thanksAlert != nullptr, c.thanked);
+        if (screen->thanksAlert) {
+            ui.tap(screen->thanksAlert->okButton());
+            ui.settle(2);
+            EXPECT_EQ(screen->thanksAlert, nullptr);
+        }
+        // The form is not cleared.
+        EXPECT_EQ(screen->contentTextView->text(), "希望增加夜间模式 & more");
+    }
+}
+
+}  // namespace

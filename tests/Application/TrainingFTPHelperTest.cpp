@@ -1,0 +1,218 @@
+// The FTP stream helper against a real FTP server: a package address as the pages give it, names
+// escaped on the wire and decoded on disk, no size announced, breakdowns that always reach the
+// delegate, server-given names that are not one plain name, two downloads each with its own
+// delegate, and the idle time-out crossed on the manual clock.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AppTestEnvironment.h"
+#include "Application/Project/Controller/Training/FTPHelper/FTPHelper.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/RunLoop.h"
+#include "testing/FtpStandInServer.h"
+#include "testing/TemporaryFolder.h"
+
+using namespace training;
+using platform::RunLoop;
+using testing::FtpStandInServer;
+using testing_support::TemporaryFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string content(std::size_t size, int seed) {
+    std::string s;
+    for (std::size_t i = 0; i < size; ++i) s += char('a' + (i * 7 + i / 26 + seed) % 26);
+    return s;
+}
+
+class Page : public FTPHelperDelegate {
+  public:
+    void downloadFinished() override { outcomes.push_back("finished"); }
+    void progressAtPercent(float fraction) override { progress.push_back(fraction); }
+    void dataDownloadFailed(const std::string& reason) override {
+        outcomes.push_back("failed: " + reason);
+    }
+    std::vector<std::string> outcomes;
+    std::vector<float> progress;
+};
+
+class TrainingFTPHelperTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/b12.zip", body));
+        ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/课程 一.zip", body));
+        ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/other.zip", other));
+        fs::create_directories(downloads());
+        ASSERT_TRUE(server.isRunning());
+    }
+
+    static fs::path downloads() { return platform::AppHome::documents() / "download"; }
+
+    // What a package page does: anonymous, the host part as the base, the page as delegate.
+    void startAsAPage(const std::shared_ptr<Page>& page, const std::string& path) {
+        FTPHelper& helper = FTPHelper::sharedInstance();
+        helper.urlString = server.anonymousURL("");
+        helper.uname = "";
+        helper.pword = "";
+        helper.delegate = page;
+        FTPHelper::download(path);
+    }
+
+    std::vector<std::string> filesIn(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    const std::string body = content(150000, 0);
+    const std::string other = content(70000, 3);
+    TemporaryFolder served;
+    FtpStandInServer server{served.path()};
+};
+
+TEST_F(TrainingFTPHelperTest, PackageArrivesWholeUnderItsNameWithProgress) {
+    auto page = std::make_shared<Page>();
+    startAsAPage(page, "/books/b12.zip");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->outcomes.empty(); }, 20));
+    EXPECT_EQ(page->outcomes, std::vector<std::string>{"finished"});
+    EXPECT_EQ(TemporaryFolder::readFile(downloads() / "b12.zip"), body);
+    EXPECT_EQ(filesIn(downloads()), std::vector<std::string>{"b12.zip"});
+    ASSERT_FALSE(page->progress.empty());
+    EXPECT_TRUE(std::is_sorted(page->progress.begin(), page->progress.end()));
+    EXPECT_FLOAT_EQ(page->progress.back(), 1.0f);
+    EXPECT_EQ(server.commands("USER"), std::vector<std::string>{"USER anonymous"});
+    EXPECT_EQ(server.commands("RETR"), std::vector<std::string>{"RETR b12.zip"});
+}
+
+TEST_F(TrainingFTPHelperTest, NamesAreEscapedOnTheWireAndDecodedOnDisk) {
+    auto page = std::make_shared<Page>();
+    startAsAPage(page, "/books/课程 一.zip");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->outcomes.empty(); }, 20));
+    EXPECT_EQ(page->outcomes, std::vector<std::string>{"finished"});
+    EXPECT_EQ(TemporaryFolder::readFile(downloads() / "课程 一.zip"), body);
+    EXPECT_EQ(server.commands("RETR"), std::vector<std::string>{"RETR 课程 一.zip"});
+}
+
+TEST_F(TrainingFTPHelperTest, NoSizeAnnouncedMeansNoProgressButTheEndStillFinishes) {
+    server.announceSize(false);
+    auto page = std::make_shared<Page>();
+    startAsAPage(page, "/books/b12.zip");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->outcomes.empty(); }, 20));
+    EXPECT_EQ(page->outcomes, std::vector<std::string>{"finished"});
+    EXPECT_TRUE(page->progress.empty());
+    EXPECT_EQ(TemporaryFolder::readFile(downloads() / "b12.zip"), body);
+}
+
+TEST_F(TrainingFTPHelperTest, EveryBreakdownReachesThePageAndLeavesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(FtpStandInServer&)> prepare;
+        std::string path;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"cut short of the size", [](FtpStandInServer& s) { s.cutAfter(40000); }, "/books/b12.zip",
+         "CFReadStreamGetError returned (1, " + std::to_string(ECONNRESET) + ")\n"},
+        {"cut with no size",
+         [](FtpStandInServer& s) {
+             s.cutAfter(40000);
+             s.announceSize(false);
+         },
+         "/books/b12.zip", "CFReadStreamGetError returned (6, 426)\n"},
+        {"login refused", [](FtpStandInServer& s) { s.refuseLogin(true); }, "/books/b12.zip",
+         "CFReadStreamGetError returned (6, 530)\n"},
+        {"no such file", [](FtpStandInServer&) {}, "/books/none.zip",
+         "CFReadStreamGetError returned (6, 550)\n"},
+        {"no download folder", [](FtpStandInServer&) { fs::remove_all(downloads()); },
+         "/books/b12.zip", "Download destination must be a directory.\n"},
+        {"no credentials", [](FtpStandInServer&) { FTPHelper::sharedInstance().uname.reset(); },
+         "/books/b12.zip", "Please set user name and password first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder root;
+        ASSERT_TRUE(TemporaryFolder::writeFile(root / "books/b12.zip", body));
+        FtpStandInServer own(root.path());
+        fs::create_directories(downloads());
+        FTPHelper& helper = FTPHelper::sharedInstance();
+        auto page = std::make_shared<Page>();
+        helper.urlString = own.anonymousURL("");
+        helper.uname = "";
+        helper.pword = "";
+        helper.delegate = page;
+        c.prepare(own);
+        FTPHelper::download(c.path);
+        EXPECT_TRUE(page->outcomes.empty()) << "reported after the call returns";
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->outcomes.empty(); }, 20));
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(page->outcomes, std::vector<std::string>{"failed: " + c.failure});
+        if (fs::exists(downloads())) {
+            EXPECT_TRUE(filesIn(downloads()).empty());
+        }
+    }
+}
+
+TEST_F(TrainingFTPHelperTest, ServerNamesThatAreNotOnePlainNameAreRefused) {
+    fs::path documents = platform::AppHome::documents();
+    auto before = filesIn(documents);
+    for (std::string path : {"/books/..", "/books/%2E%2E", "/books/a%2Fb.zip", "/", "/books/",
+                             "/books/a%5Cb.zip", "/books/a%00.zip"}) {
+        SCOPED_TRACE(path);
+        auto page = std::make_shared<Page>();
+        startAsAPage(page, path);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->outcomes.empty(); }, 20));
+        EXPECT_EQ(page->outcomes, std::vector<std::string>{
+                                      "failed: Download destination is not a plain file name.\n"});
+    }
+    EXPECT_TRUE(filesIn(downloads()).empty());
+    EXPECT_EQ(filesIn(documents), before);
+    EXPECT_TRUE(server.commands("RETR").empty());
+}
+
+TEST_F(TrainingFTPHelperTest, TwoDownloadsAtOnceEachReportToTheirOwnPage) {
+    server.holdAfter(30000);
+    auto first = std::make_shared<Page>();
+    auto second = std::make_shared<Page>();
+    startAsAPage(first, "/books/b12.zip");
+    startAsAPage(second, "/books/other.zip");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.waitUntilHeld(2, 0); }, 20));
+    server.release();
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return !first->outcomes.empty() && !second->outcomes.empty(); }, 20));
+    EXPECT_EQ(first->outcomes, std::vector<std::string>{"finished"});
+    EXPECT_EQ(second->outcomes, std::vector<std::string>{"finished"});
+    EXPECT_FLOAT_EQ(first->progress.back(), 1.0f);
+    EXPECT_FLOAT_EQ(second->progress.back(), 1.0f);
+    EXPECT_EQ(TemporaryFolder::readFile(downloads() / "b12.zip"), body);
+    EXPECT_EQ(TemporaryFolder::readFile(downloads() / "other.zip"), other);
+}
+
+TEST_F(TrainingFTPHelperTest, SilentServerFailsTheDownloadAfterTheIdleTimeOut) {
+    platform::Clock::setManual();
+    server.holdAfter(30000);
+    auto page = std::make_shared<Page>();
+    startAsAPage(page, "/books/b12.zip");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.waitUntilHeld(1, 0); }, 20));
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return !page->progress.empty() && page->progress.back() * body.size() >= 30000; },
+        20));
+    RunLoop::main().advance(FTPHelper::kIdleTimeout - 0.1);
+    EXPECT_TRUE(page->outcomes.empty());
+    RunLoop::main().advance(0.2);
+    EXPECT_EQ(page->outcomes,
+              std::vector<std::string>{"failed: CFReadStreamGetError returned (1, " +
+                                       std::to_string(ETIMEDOUT) + ")\n"});
+    EXPECT_TRUE(filesIn(downloads()).empty());
+    server.release();
+}
+
+}  // namespace

@@ -1,0 +1,485 @@
+// The FTP transfer module: items (direction, name, archive), accounts (the password cipher
+// under the configured key) and the downloader against a real FTP server on loopback: a whole
+// download, a resume after a cut, pause and resume on one connection, short and refused
+// transfers, no size announced, stop, and two downloads each reporting to its own delegate.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AppTestEnvironment.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/RunLoop.h"
+#include "testing/FtpStandInServer.h"
+#include "testing/TemporaryFolder.h"
+
+using namespace training;
+using platform::RunLoop;
+using testing::FtpStandInServer;
+using testing_support::TemporaryFolder;
+
+namespace {
+
+std::string content(std::size_t size, int seed) {
+    std::string s;
+    for (std::size_t i = 0; i < size; ++i) s += char('a' + (i * 7 + i / 26 + seed) % 26);
+    return s;
+}
+
+struct Report {
+    TzFTPTransfer* transfer;
+    TzFTPTransferItem* item;
+    std::int32_t state;  // -2 for a progress report
+    std::optional<int> errorCode;
+    std::uint64_t finishedSize;
+    std::uint64_t fileSize;
+    bool onMainThread;
+};
+
+class Recorder : public TzFTPTransferDelegate {
+  public:
+    void tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item,
+                       const std::optional<TzFTPError>& error) override {
+        if (error) {
+            EXPECT_EQ(error->domain, "TzFTPHelperErrorForiOS");
+        }
+        reports.push_back({&transfer, &item, item.transferState(),
+                           error ? std::optional<int>(error->code) : std::nullopt,
+                           item.finishedSize(), item.fileSize(), RunLoop::isMainThread()});
+    }
+    void tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item) override {
+        reports.push_back({&transfer, &item, -2, std::nullopt, item.finishedSize(), item.fileSize(),
+                           RunLoop::isMainThread()});
+    }
+
+    std::vector<std::int32_t> states() const {
+        std::vector<std::int32_t> out;
+        for (auto& r : reports) {
+            if (r.state != -2) out.push_back(r.state);
+        }
+        return out;
+    }
+    std::size_t progressCount() const {
+        std::size_t n = 0;
+        for (auto& r : reports) n += r.state == -2;
+        return n;
+    }
+    bool ended() const {
+        for (auto& r : reports) {
+            if (r.state == TzFTPTransferStateFinished || r.state == TzFTPTransferStateFailed ||
+                r.state == TzFTPTransferStateStopped) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const Report& lastState() const {
+        for (auto it = reports.rbegin(); it != reports.rend(); ++it) {
+            if (it->state != -2) return *it;
+        }
+        static Report none{};
+        return none;
+    }
+
+    std::vector<Report> reports;
+};
+
+bool runUntil(const std::function<bool()>& condition) {
+    return RunLoop::main().runUntil(condition, 20);
+}
+
+class TrainingTransferModuleTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/a.zip", bodyA));
+        ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/b.zip", bodyB));
+        ASSERT_TRUE(server.isRunning());
+    }
+
+    std::shared_ptr<TzFTPTransferItem> item(const std::string& remote, const std::string& local,
+                                            std::uint64_t fileSize = 172534528) {
+        auto it = std::make_shared<TzFTPTransferItem>();
+        it->setSrcURL(server.anonymousURL(remote));
+        it->setDestURL(TzFTPTransferItem::fileURLWithPath(local));
+        it->setFileSize(fileSize);
+        auto account = std::make_shared<TzFTPAccount>();
+        account->userName = "anonymous";
+        account->password = "";
+        it->setAccount(account);
+        return it;
+    }
+
+    std::shared_ptr<TzFTPDownloader> downloader(const std::shared_ptr<TzFTPTransferItem>& it,
+                                                const std::shared_ptr<Recorder>& recorder) {
+        auto transfer =
+            std::dynamic_pointer_cast<TzFTPDownloader>(TzFTPTransfer::transferWithItem(it));
+        EXPECT_TRUE(transfer);
+        transfer->setTransferItem(it);
+        transfer->setDelegate(recorder);
+        return transfer;
+    }
+
+    const std::string bodyA = content(160000, 0);
+    const std::string bodyB = content(90000, 5);
+    TemporaryFolder served;
+    TemporaryFolder local;
+    FtpStandInServer server{served.path()};
+};
+
+// ---- Items and accounts ----
+
+TEST_F(TrainingTransferModuleTest, DirectionFollowsTheSchemesOfBothURLs) {
+    struct Case {
+        const char* src;
+        const char* dest;
+        std::int32_t type;
+    } cases[] = {
+        {"ftp://h/a.zip", "file:///tmp/a.zip", TzFTPTransferTypeDownload},
+        {"file:///tmp/a.zip", "ftp://h/a.zip", TzFTPTransferTypeUpload},
+        {"file:///tmp/a.zip", "file:///tmp/b.zip", TzFTPTransferTypeNone},
+        {"ftp://h/a.zip", "ftp://h/b.zip", TzFTPTransferTypeDownload},
+    };
+    for (const auto& c : cases) {
+        auto it = std::make_shared<TzFTPTransferItem>();
+        EXPECT_EQ(it->transferType(), 0);
+        it->setSrcURL(c.src);
+        it->setDestURL(c.dest);
+        EXPECT_EQ(it->transferType(), c.type) << c.src << " -> " << c.dest;
+        auto transfer = TzFTPTransfer::transferWithItem(it);
+        EXPECT_EQ(transfer != nullptr, c.type == TzFTPTransferTypeDownload);
+    }
+    TzFTPTransferItem it;
+    it.setSrcURL("ftp://h/a.zip");
+    it.setTransferType(TzFTPTransferTypeUpload);
+    EXPECT_EQ(it.transferType(), TzFTPTransferTypeUpload);
+    it.setDestURL("file:///tmp/a.zip");
+    EXPECT_EQ(it.transferType(), TzFTPTransferTypeDownload);
+}
+
+TEST_F(TrainingTransferModuleTest, ArchiveKeepsTheFallbackNameAndTheStoredDirection) {
+    TzFTPTransferItem it;
+    it.setSrcURL("ftp://h/books/a.zip");
+    it.setDestURL("file:///tmp/a.zip");
+    it.setFileSize(5000000000ull);
+    it.setFinishedSize(1234);
+    it.setTransferState(TzFTPTransferStatePaused);
+    it.setTransferType(TzFTPTransferTypeUpload);
+    platform::Value archive = it.encodeWithCoder();
+    EXPECT_EQ(archive["itemName"].stringValue(), "a.zip");
+
+    auto back = TzFTPTransferItem::initWithCoder(
+        *platform::KeyedArchiver::unarchive(platform::KeyedArchiver::archive(archive)));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->itemID(), it.itemID());
+    EXPECT_EQ(back->itemName(), "a.zip");
+    EXPECT_EQ(back->transferType(), TzFTPTransferTypeUpload);
+    EXPECT_EQ(back->fileSize(), 5000000000ull);
+    EXPECT_EQ(back->finishedSize(), 1234u);
+    EXPECT_EQ(back->transferState(), TzFTPTransferStatePaused);
+    EXPECT_EQ(back->srcURL(), it.srcURL());
+
+    std::vector<std::string> keys;
+    for (auto& [key, value] : *archive.dictionaryEntries()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"itemID", "itemName", "srcURL", "destURL", "fileSize",
+                                              "finishedSize", "transferType", "transferState",
+                                              "account"}));
+}
+
+TEST_F(TrainingTransferModuleTest, FileURLsGiveTheirPathBackExactly) {
+    for (std::string path : {"/tmp/a b/课程 1.zip", "/tmp/100%/x#y?.zip"}) {
+        auto back = TzFTPTransferItem::pathOfFileURL(TzFTPTransferItem::fileURLWithPath(path));
+        EXPECT_EQ(back, path);
+    }
+    EXPECT_FALSE(TzFTPTransferItem::pathOfFileURL("ftp://h/a.zip"));
+    EXPECT_FALSE(TzFTPTransferItem::pathOfFileURL("file://other/a.zip"));
+    EXPECT_FALSE(TzFTPTransferItem::pathOfFileURL("file:///a%00b"));
+}
+
+TEST_F(TrainingTransferModuleTest, PasswordIsSealedUnderTheConfiguredKeyOnly) {
+    auto& settings = platform::Settings::instance();
+    TzFTPAccount account;
+    account.userName = "会员";
+    account.password = "密码 pässwörd";
+
+    settings.set(TzFTPAccount::kCipherKeySetting, "first-key-of-the-test-settings");
+    platform::Value archive = account.encodeWithCoder();
+    ASSERT_TRUE(archive["password"].bytes());
+    EXPECT_NE(std::string(archive["password"].bytes()->begin(), archive["password"].bytes()->end()),
+              *account.password);
+    auto back = TzFTPAccount::initWithCoder(archive);
+    EXPECT_EQ(back->userName, account.userName);
+    EXPECT_EQ(back->password, account.password);
+
+    settings.set(TzFTPAccount::kCipherKeySetting, "another-key");
+    back = TzFTPAccount::initWithCoder(archive);
+    EXPECT_EQ(back->userName, account.userName);
+    EXPECT_EQ(back->password, std::nullopt);
+
+    // No key configured: nothing is sealed with a key built into the program.
+    settings.set(TzFTPAccount::kCipherKeySetting, platform::Value());
+    EXPECT_TRUE(platform::Settings::instance().string(TzFTPAccount::kCipherKeySetting).empty());
+    EXPECT_FALSE(account.encodeWithCoder().contains("password"));
+    EXPECT_EQ(TzFTPAccount::initWithCoder(archive)->password, std::nullopt);
+}
+
+TEST_F(TrainingTransferModuleTest, SmartURLTakesFtpOnly) {
+    EXPECT_EQ(TzFTPDownloader::smartURLForString("  host/a.zip \n"), "ftp://host/a.zip");
+    EXPECT_EQ(TzFTPDownloader::smartURLForString("FTP://host/a.zip"), "FTP://host/a.zip");
+    EXPECT_EQ(TzFTPDownloader::smartURLForString("http://host/a.zip"), std::nullopt);
+    EXPECT_EQ(TzFTPDownloader::smartURLForString("   "), std::nullopt);
+}
+
+// ---- The downloader against the server ----
+
+TEST_F(TrainingTransferModuleTest, WholeDownloadArrivesUnderItsNameOnlyWhenComplete) {
+    auto recorder = std::make_shared<Recorder>();
+    std::string path = local / "a.zip";
+    auto it = item("/books/a.zip", path);
+    auto transfer = downloader(it, recorder);
+    ASSERT_TRUE(transfer->start());
+    EXPECT_EQ(it->transferState(), TzFTPTransferStateDownloading);
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+
+    EXPECT_EQ(recorder->states(), (std::vector<std::int32_t>{TzFTPTransferStateDownloading,
+                                                             TzFTPTransferStateFinished}));
+    EXPECT_EQ(recorder->lastState().finishedSize, bodyA.size());
+    EXPECT_EQ(it->fileSize(), bodyA.size());
+    EXPECT_EQ(TemporaryFolder::readFile(path), bodyA);
+    EXPECT_FALSE(std::filesystem::exists(TzFTPDownloader::temporaryPath(path)));
+    EXPECT_GT(recorder->progressCount(), 0u);
+    for (auto& r : recorder->reports) {
+        EXPECT_TRUE(r.onMainThread);
+        EXPECT_EQ(r.transfer, transfer.get());
+        EXPECT_EQ(r.item, it.get());
+    }
+    EXPECT_EQ(server.commands("USER"), std::vector<std::string>{"USER anonymous"});
+
+    // Started again once finished: complete at open, no bytes asked for.
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(runUntil([&] { return recorder->states().size() == 4; }));
+    EXPECT_EQ(recorder->states().back(), TzFTPTransferStateFinished);
+    EXPECT_EQ(server.commands("RETR").size(), 1u);
+    EXPECT_EQ(TemporaryFolder::readFile(path), bodyA);
+}
+
+TEST_F(TrainingTransferModuleTest, TheAccountIsWhatLogsIn) {
+    auto recorder = std::make_shared<Recorder>();
+    auto it = item("/books/b.zip", local / "b.zip");
+    it->account()->userName = FtpStandInServer::kUser;
+    it->account()->password = FtpStandInServer::kPassword;
+    auto transfer = downloader(it, recorder);
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    EXPECT_EQ(recorder->lastState().state, TzFTPTransferStateFinished);
+    EXPECT_EQ(server.commands("USER"), std::vector<std::string>{"USER member"});
+    EXPECT_EQ(TemporaryFolder::readFile(local / "b.zip"), bodyB);
+}
+
+TEST_F(TrainingTransferModuleTest, ResumedAfterACutAsksOnlyForTheMissingBytes) {
+    std::string path = local / "a.zip";
+    server.holdAfter(100000);
+    {
+        // The app goes away in the middle of a download: the partial file stays.
+        auto recorder = std::make_shared<Recorder>();
+        auto it = item("/books/a.zip", path);
+        auto transfer = downloader(it, recorder);
+        ASSERT_TRUE(transfer->start());
+        ASSERT_TRUE(runUntil([&] { return it->finishedSize() == 100000; }));
+    }
+    EXPECT_EQ(TemporaryFolder::readFile(TzFTPDownloader::temporaryPath(path)),
+              bodyA.substr(0, 100000));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    server.release();
+
+    auto recorder = std::make_shared<Recorder>();
+    auto it = item("/books/a.zip", path);
+    auto transfer = downloader(it, recorder);
+    ASSERT_TRUE(transfer->start());
+    EXPECT_EQ(it->finishedSize(), 100000u);
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    EXPECT_EQ(recorder->lastState().state, TzFTPTransferStateFinished);
+    EXPECT_EQ(TemporaryFolder::readFile(path), bodyA);
+    EXPECT_EQ(server.commands("REST"), std::vector<std::string>{"REST 100000"});
+}
+
+TEST_F(TrainingTransferModuleTest, PausedTransferKeepsItsConnectionAndResumes) {
+    std::string path = local / "a.zip";
+    server.holdAfter(100000);
+    auto recorder = std::make_shared<Recorder>();
+    auto it = item("/books/a.zip", path);
+    auto transfer = downloader(it, recorder);
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(runUntil([&] { return it->finishedSize() == 100000; }));
+    ASSERT_TRUE(transfer->pause());
+    ASSERT_TRUE(runUntil([&] { return recorder->states().size() == 2; }));
+    EXPECT_EQ(recorder->states().back(), TzFTPTransferStatePaused);
+
+    // The server sends the rest; a paused download takes none of it.
+    server.release();
+    server.waitForLine([](const std::string& line) { return line.rfind("SENT", 0) == 0; }, 5);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(it->finishedSize(), 100000u);
+    EXPECT_EQ(it->transferState(), TzFTPTransferStatePaused);
+    // Pausing twice changes nothing.
+    ASSERT_TRUE(transfer->pause());
+
+    ASSERT_TRUE(transfer->resume());
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    // Four state reports; the resume's is read on the main thread when it arrives, by which
+    // time the rest may already be there.
+    auto states = recorder->states();
+    ASSERT_EQ(states.size(), 4u);
+    EXPECT_EQ(states[0], TzFTPTransferStateDownloading);
+    EXPECT_EQ(states[1], TzFTPTransferStatePaused);
+    EXPECT_EQ(states[3], TzFTPTransferStateFinished);
+    EXPECT_EQ(TemporaryFolder::readFile(path), bodyA);
+    EXPECT_EQ(server.commands("RETR").size(), 1u);
+    EXPECT_TRUE(server.commands("REST").empty());
+}
+
+TEST_F(TrainingTransferModuleTest, BrokenTransfersFailAndLeaveNoFile) {
+    struct Case {
+        const char* name;
+        std::function<void(FtpStandInServer&)> fault;
+    };
+    const std::vector<Case> cases = {
+        {"cut with the size announced", [](FtpStandInServer& s) { s.cutAfter(70000); }},
+        {"cut with no size", [](FtpStandInServer& s) { s.cutAfter(70000), s.announceSize(false); }},
+        {"login refused", [](FtpStandInServer& s) { s.refuseLogin(true); }},
+        {"no such file", [](FtpStandInServer&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder root, into;
+        ASSERT_TRUE(TemporaryFolder::writeFile(root / "books/a.zip", bodyA));
+        FtpStandInServer own(root.path());
+        c.fault(own);
+        auto recorder = std::make_shared<Recorder>();
+        std::string path = into / "a.zip";
+        auto it = std::make_shared<TzFTPTransferItem>();
+        it->setSrcURL(own.anonymousURL(std::string(c.name) == "no such file" ? "/books/none.zip"
+                                                                             : "/books/a.zip"));
+        it->setDestURL(TzFTPTransferItem::fileURLWithPath(path));
+        it->setFileSize(172534528);
+        auto transfer = downloader(it, recorder);
+        ASSERT_TRUE(transfer->start());
+        ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+        EXPECT_EQ(recorder->lastState().state, TzFTPTransferStateFailed);
+        EXPECT_EQ(recorder->lastState().errorCode, TzFTPErrorOpenStream);
+        EXPECT_EQ(it->finishedSize(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_FALSE(std::filesystem::exists(TzFTPDownloader::temporaryPath(path)));
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(recorder->states().size(), 2u) << "exactly one report after the failure";
+    }
+}
+
+TEST_F(TrainingTransferModuleTest, LocalWriteErrorFailsOnceWithNothingAfter) {
+    auto recorder = std::make_shared<Recorder>();
+    std::string path = local / "missing-folder/a.zip";
+    auto it = item("/books/a.zip", path);
+    auto transfer = downloader(it, recorder);
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(recorder->states(),
+              (std::vector<std::int32_t>{TzFTPTransferStateDownloading, TzFTPTransferStateFailed}));
+    EXPECT_EQ(recorder->lastState().errorCode, TzFTPErrorLocalWrite);
+    EXPECT_EQ(recorder->reports.back().state, TzFTPTransferStateFailed);
+    EXPECT_EQ(recorder->progressCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(local / "missing-folder"));
+}
+
+TEST_F(TrainingTransferModuleTest, WithNoSizeAnnouncedTheEndOfTheStreamFinishes) {
+    server.announceSize(false);
+    for (std::uint64_t placeholder :
+         {std::uint64_t(0), std::uint64_t(172534528), std::uint64_t(1000)}) {
+        SCOPED_TRACE(placeholder);
+        auto recorder = std::make_shared<Recorder>();
+        std::string path = local / ("a" + std::to_string(placeholder) + ".zip");
+        auto it = item("/books/a.zip", path, placeholder);
+        auto transfer = downloader(it, recorder);
+        ASSERT_TRUE(transfer->start());
+        ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+        EXPECT_EQ(recorder->lastState().state, TzFTPTransferStateFinished);
+        EXPECT_EQ(recorder->lastState().fileSize, bodyA.size());
+        EXPECT_EQ(TemporaryFolder::readFile(path), bodyA);
+    }
+}
+
+TEST_F(TrainingTransferModuleTest, StopInTheMiddleRemovesTheFile) {
+    std::string path = local / "a.zip";
+    server.holdAfter(100000);
+    auto recorder = std::make_shared<Recorder>();
+    auto it = item("/books/a.zip", path);
+    auto transfer = downloader(it, recorder);
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(runUntil([&] { return it->finishedSize() == 100000; }));
+    ASSERT_TRUE(transfer->stop());
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    EXPECT_EQ(recorder->lastState().state, TzFTPTransferStateStopped);
+    EXPECT_EQ(recorder->lastState().errorCode, TzFTPErrorShutdownByUser);
+    EXPECT_EQ(it->finishedSize(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(TzFTPDownloader::temporaryPath(path)));
+    server.release();
+
+    // Pause and resume of a transfer that is not running change nothing.
+    ASSERT_TRUE(transfer->pause());
+    ASSERT_TRUE(transfer->resume());
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(recorder->states().size(), 2u);
+}
+
+TEST_F(TrainingTransferModuleTest, NoStreamForTheSourceMeansNoStartAndNoReport) {
+    auto recorder = std::make_shared<Recorder>();
+    auto it = item("/books/a.zip", local / "a.zip");
+    it->setSrcURL("ftp://");
+    it->setTransferType(TzFTPTransferTypeDownload);
+    it->setTransferState(TzFTPTransferStatePaused);
+    auto transfer = downloader(it, recorder);
+    EXPECT_FALSE(transfer->start());
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(recorder->reports.empty());
+    EXPECT_EQ(it->transferState(), TzFTPTransferStatePaused);
+}
+
+TEST_F(TrainingTransferModuleTest, TwoDownloadsAtOnceEachReportToTheirOwnDelegate) {
+    server.holdAfter(60000);
+    auto recorderA = std::make_shared<Recorder>();
+    auto recorderB = std::make_shared<Recorder>();
+    auto itemA = item("/books/a.zip", local / "a.zip");
+    auto itemB = item("/books/b.zip", local / "b.zip");
+    auto transferA = downloader(itemA, recorderA);
+    auto transferB = downloader(itemB, recorderB);
+    ASSERT_TRUE(transferA->start());
+    ASSERT_TRUE(transferB->start());
+    // Both run at the same time: each stands at the server's hold point before either ends.
+    ASSERT_TRUE(
+        runUntil([&] { return itemA->finishedSize() == 60000 && itemB->finishedSize() == 60000; }));
+    server.release();
+    ASSERT_TRUE(runUntil([&] { return recorderA->ended() && recorderB->ended(); }));
+
+    for (auto [recorder, transfer, it, body] :
+         {std::tuple{recorderA, transferA.get(), itemA.get(), &bodyA},
+          std::tuple{recorderB, transferB.get(), itemB.get(), &bodyB}}) {
+        EXPECT_EQ(recorder->lastState().state, TzFTPTransferStateFinished);
+        EXPECT_GT(recorder->progressCount(), 0u);
+        for (auto& r : recorder->reports) {
+            EXPECT_EQ(r.transfer, transfer);
+            EXPECT_EQ(r.item, it);
+        }
+        EXPECT_EQ(it->fileSize(), body->size());
+    }
+    EXPECT_EQ(TemporaryFolder::readFile(local / "a.zip"), bodyA);
+    EXPECT_EQ(TemporaryFolder::readFile(local / "b.zip"), bodyB);
+}
+
+}  // namespace
