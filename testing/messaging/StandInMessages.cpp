@@ -71,6 +71,17 @@ std::optional<StandInGroupMessage> readGroupMessageRequest(ByteSpan body) {
     return whole(reader, message);
 }
 
+std::optional<StandInShortMessage> readShortMessageNotify(ByteSpan body) {
+    StandInBodyReader reader(body);
+    auto sender = reader.text();
+    auto type = reader.u8();
+    auto time = reader.u32();
+    auto content = reader.buf16();
+    if (!sender || !type || !time || !content) return std::nullopt;
+    StandInShortMessage message{*sender, *type, *time, *content};
+    return whole(reader, message);
+}
+
 std::optional<StandInGroupMessage> readGroupMessageNotify(ByteSpan body) {
     StandInBodyReader reader(body);
     auto group = reader.text();

@@ -89,6 +89,8 @@ std::optional<StandInUserLoginRequest> readUserLoginRequest(ByteSpan body);
 std::optional<StandInShortMessage> readShortMessageRequest(ByteSpan body);
 // 15402: group, content type, content.
 std::optional<StandInGroupMessage> readGroupMessageRequest(ByteSpan body);
+// 15202: sender, content type, time, content.
+std::optional<StandInShortMessage> readShortMessageNotify(ByteSpan body);
 // 15404: group, content type, sender, time, content.
 std::optional<StandInGroupMessage> readGroupMessageNotify(ByteSpan body);
 

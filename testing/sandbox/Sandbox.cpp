@@ -1,6 +1,8 @@
 #include "testing/sandbox/Sandbox.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <optional>
 
 #include "Vocen/VocenConfig.h"
@@ -11,6 +13,9 @@
 #include "testing/HttpStandInServer.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInLoginServer.h"
+#include "testing/messaging/StandInMessages.h"
+#include "testing/messaging/StandInPeerClient.h"
+#include "testing/messaging/StandInPortal.h"
 #include "testing/messaging/StandInUserServer.h"
 
 using platform::Value;
@@ -126,6 +131,10 @@ struct Sandbox::Impl {
     HttpStandInServer http;
     standin::StandInUserServer userServer{config};
     standin::StandInLoginServer loginServer{config, userServer};
+    standin::StandInPortal portal{userServer};
+    // The second member, who answers every text he gets, privately or in a group.
+    std::atomic<bool> stopAnswering{false};
+    std::thread answering;
     // The FTP server of course and news packages, with an empty folder until screens that
     // download packages bring their sample files.
     testing_support::TemporaryFolder ftpFolder;
@@ -199,9 +208,80 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
+    prepareChats();
 }
 
-Sandbox::~Sandbox() = default;
+Sandbox::~Sandbox() {
+    impl_->stopAnswering = true;
+    if (impl_->answering.joinable()) impl_->answering.join();
+}
+
+const std::vector<Sandbox::Group>& Sandbox::sampleGroups() {
+    static const std::vector<Group> groups = {
+        {501, "佩尔玛会员群", {"10001", "10002", "10003"}},
+        {502, "东方贸易采购", {"10001", "10003", "10005"}},
+    };
+    return groups;
+}
+
+void Sandbox::prepareChats() {
+    using standin::StandInPortal;
+    impl_->loginServer.setPortalURL(impl_->portal.baseURL());
+    for (const Group& g : sampleGroups())
+        impl_->userServer.setGroupMembers(std::to_string(g.groupID), g.members);
+    auto text = [](std::int32_t id, const char* sender, std::int32_t date, const char* words) {
+        StandInPortal::Message m;
+        m.msgID = id;
+        m.senderID = sender;
+        m.date = date;
+        m.type = 0;
+        m.content = standin::textContent(words);
+        return m;
+    };
+    // Chat history, oldest first; dates in December 2026.
+    impl_->portal.setHistory("501", {text(1, "10002", 1797000000, "大家好，欢迎加入会员群。"),
+                                     text(2, "10003", 1797000030, "谢谢！下周的活动安排出来了吗？"),
+                                     text(3, "10002", 1797000600, "周三下午两点，地点另行通知。")});
+    impl_->portal.setHistory("502", {text(4, "10005", 1797100000, "本月的采购单已经提交。")});
+    impl_->portal.setHistory("10002", {text(5, "10002", 1797200000, "明天的会议记得带资料。"),
+                                       text(6, "10001", 1797200060, "好的，没问题。")});
+    startAnsweringMember();
+}
+
+void Sandbox::startAnsweringMember() {
+    const std::string key = "5a4e6d62657232616e7377657273212a";  // 32 characters
+    const std::string member = std::to_string(sampleMembers()[1].userID);
+    impl_->userServer.acceptUserKey(key, member);
+    Impl* impl = impl_.get();
+    const std::uint16_t port = impl_->userServer.port();
+    impl_->answering = std::thread([impl, key, member, port] {
+        standin::StandInPeerClient peer(impl->config);
+        if (!peer.logIn(port, key)) return;
+        while (!impl->stopAnswering) {
+            auto packet = peer.readPacket(0.2);
+            if (!packet) continue;
+            if (packet->command == standin::command::kShortMessageNotify) {
+                auto m = standin::readShortMessageNotify(packet->body);
+                if (!m || m->contentType != 0) continue;
+                auto content = standin::readContent(0, m->content);
+                if (content)
+                    peer.sendShortMessage(m->peerID, 0,
+                                          standin::textContent("收到：" + content->text));
+            } else if (packet->command == standin::command::kGroupMessageNotify) {
+                auto m = standin::readGroupMessageNotify(packet->body);
+                if (!m || m->contentType != 0 || m->senderID == member) continue;
+                auto content = standin::readContent(0, m->content);
+                if (content)
+                    peer.sendGroupMessage(m->groupID, 0,
+                                          standin::textContent("收到：" + content->text));
+            }
+        }
+    });
+}
+
+standin::StandInUserServer& Sandbox::userServer() { return impl_->userServer; }
+
+standin::StandInPortal& Sandbox::portal() { return impl_->portal; }
 
 bool Sandbox::isRunning() const {
     return impl_->http.isRunning() && impl_->loginServer.port() != 0 &&
@@ -217,7 +297,9 @@ Value Sandbox::settings() const {
                               {"officeBaseURL", base + "/oa"},
                               {"messagingLoginServer", "127.0.0.1"},
                               {"messagingLoginPort", impl_->loginServer.port()},
-                              {"kitBuiltInLoginServer", "127.0.0.1"}});
+                              {"kitBuiltInLoginServer", "127.0.0.1"},
+                              {"kitPortalBaseURL", impl_->portal.baseURL()},
+                              {"chatGroupServiceBaseURL", base}});
 }
 
 std::string Sandbox::ftpURL() const {

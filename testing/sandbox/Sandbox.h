@@ -20,6 +20,11 @@ namespace platform {
 class Value;
 }
 
+namespace standin {
+class StandInPortal;
+class StandInUserServer;
+}  // namespace standin
+
 namespace testing {
 
 class HttpStandInServer;
@@ -40,6 +45,15 @@ class Sandbox {
 
     static const std::vector<Member>& sampleMembers();
 
+    // Chat groups of the messaging user server, with their history on the portal; the second
+    // sample member answers every text sent to him or into his groups with "收到：" and the text.
+    struct Group {
+        std::int32_t groupID;
+        std::string name;
+        std::vector<std::string> members;
+    };
+    static const std::vector<Group>& sampleGroups();
+
     Sandbox();
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;
@@ -55,12 +69,17 @@ class Sandbox {
     // The FTP server's address with its account ("" when it could not start).
     std::string ftpURL() const;
     std::uint16_t messagingLoginPort() const;
+    standin::StandInUserServer& userServer();
+    standin::StandInPortal& portal();
 
     // The next sign-in answers carry this update link and mandatory flag (none: no link; a
     // flag below 0 leaves the flag out).
     void setUpdateLink(std::string url, int mandatory);
 
   private:
+    void prepareChats();
+    void startAnsweringMember();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -14,6 +14,7 @@
 #include "Vocen/VocenMessage.h"
 #include "platform/coredata/FetchRequest.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
@@ -50,6 +51,46 @@ void banner(const std::string& text, int type = 1) {
 }
 
 std::string userIdText() { return AppManager::instance().userId().value_or(""); }
+
+// The private-letter report is sent as the chat is left, so it must not be one of the screen's
+// own requests, which the pop of the screen cancels: it keeps itself until its answer.
+class PrivateLetterReport : public tpvlib::TpvConnectorDelegate {
+  public:
+    static void send(const std::string& url, const std::string& json) {
+        auto report = std::make_shared<PrivateLetterReport>();
+        auto facade =
+            tpvlib::TpvAsyncConnectorFacade::create(report, datastore::SUBMIT_PRIVATE_LETTER_TY);
+        report->facade_ = facade.get();
+        running().push_back(facade);
+        facade->post(url, platform::Bytes(json.begin(), json.end()));
+    }
+    void connectStarted(const std::string&, std::int32_t) override {}
+    void connectDone(const platform::Bytes&, const std::string&, std::int32_t) override { end(); }
+    void connectCancelled(const std::string&, std::int32_t) override { end(); }
+    void connectFailed(const std::optional<platform::URLError>&, const std::string& url,
+                       std::int32_t) override {
+        TPV_LOG("The private-letter report to %s failed", url.c_str());
+        end();
+    }
+
+  private:
+    // The connectors in flight (each holds its report).
+    static std::vector<std::shared_ptr<tpvlib::TpvAsyncConnectorFacade>>& running() {
+        static std::vector<std::shared_ptr<tpvlib::TpvAsyncConnectorFacade>> list;
+        return list;
+    }
+    void end() {
+        // Let go of the connector once its report has returned.
+        const void* done = facade_;
+        platform::dispatch::mainQueue()->async([done] {
+            auto& list = running();
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [done](const auto& f) { return f.get() == done; }),
+                       list.end());
+        });
+    }
+    const tpvlib::TpvAsyncConnectorFacade* facade_ = nullptr;
+};
 
 }  // namespace
 
@@ -452,6 +493,9 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     const double W = parent.bounds().size.width;
     const double H = kBottomBarHeight;
     auto bar = UIView::create(Rect(0, parent.bounds().size.height - H, W, H));
+    // The bar stays at the bottom edge when the screen's view is sized to its place.
+    bar->setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleTopMargin |
+                             platform::ui::UIViewAutoresizingFlexibleWidth);
     bar->setBackgroundColor(UIColor::white(0.94));
     const double buttonY = std::floor((H - 38) / 2 + 2);
     auto picture = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
@@ -489,6 +533,8 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomAddGroupView(UIV
     const double W = parent.bounds().size.width;
     auto bar = UIView::create(
         Rect(0, parent.bounds().size.height - kBottomBarHeight, W, kBottomBarHeight));
+    bar->setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleTopMargin |
+                             platform::ui::UIViewAutoresizingFlexibleWidth);
     bar->setBackgroundColor(UIColor::white(0.94));
     auto button = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
     button->setFrame(Rect(0, 0, W, kBottomBarHeight));
@@ -548,8 +594,7 @@ void CommunicatChatViewController::loadSubmitPrivateLetter(std::int32_t type) {
     const std::string url = serviceURL("SubmitPrivateLetter");
     const std::string json =
         envelopeJSON(Value::dictionary({{"userId", friendID}, {"type", type}}));
-    setupAsyncConnectorForUrl(url, datastore::SUBMIT_PRIVATE_LETTER_TY)
-        ->post(url, platform::Bytes(json.begin(), json.end()));
+    PrivateLetterReport::send(url, json);
 }
 
 void CommunicatChatViewController::connectStarted(const std::string& url,

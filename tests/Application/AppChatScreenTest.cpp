@@ -1,0 +1,497 @@
+// The chat screen driven as a member would, against the sandbox's messaging servers (login and
+// user server speaking the real protocol, the portal with the groups' history, the second member
+// who answers) and the stand-in application server: what the screen shows and what the servers
+// received.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppScreenTestEnvironment.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/IChatListViewCell.h"
+#include "Application/Project/Controller/Communication/VocenDataBase.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "DataStore/Entity/ChatGroupDataModal.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "Vocen/Dispatch/VocenEventDispatcher.h"
+#include "Vocen/Local/VocenMTempData.h"
+#include "Vocen/Network/VocenMFoundation.h"
+#include "Vocen/Network/VocenMHttp.h"
+#include "Vocen/Network/VocenMLogin.h"
+#include "Vocen/Network/VocenMWelcom.h"
+#include "Vocen/VocenAPI.h"
+#include "Vocen/VocenConfig.h"
+#include "Vocen/VocenMessage.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableView.h"
+#include "testing/Hex.h"
+#include "testing/messaging/StandInMessages.h"
+#include "testing/messaging/StandInPeerClient.h"
+#include "testing/messaging/StandInPortal.h"
+#include "testing/messaging/StandInUserServer.h"
+#include "testing/sandbox/Sandbox.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/DB/TpvStatement.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITextField.h"
+
+using application::CommunicatChatViewController;
+using application::IChatListViewCell;
+using application::iChatInstance;
+using application::VocenDataBase;
+using vocen::VocenMessage;
+
+namespace {
+
+class AppChatScreenTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        resetKit();
+        datastore::EntityModel::registerEntities();
+        tpvlib::TpvDBConnection::closeDB();
+        ASSERT_NE(tpvlib::TpvDBConnection::prepareBizDB(), nullptr);
+        sandbox = std::make_unique<testing::Sandbox>();
+        ASSERT_TRUE(sandbox->isRunning());
+        const platform::Value settings = sandbox->settings();
+        for (const std::string& key : settings.dictionaryEntries()->keys())
+            platform::Settings::instance().set(key, settings[key]);
+        vocen::VocenConfig config;
+        config.appKey = platform::Settings::instance().string("messagingAppKey");
+        config.cipherConstant =
+            testing::fromHex(platform::Settings::instance().string("kitSessionKeyConstantHex"));
+        vocen::setVocenConfig(config);
+        vocen::VocenMHttp::setBuiltInServer(sandbox->portal().baseURL());
+        // The clock after the sample history; the servers write a later time into deliveries.
+        platform::Clock::setManual(1797250000);
+        sandbox->userServer().setDeliveryTime(1797250100);
+        auto& manager = application::AppManager::instance();
+        manager.setUserId(std::string("10001"));
+        manager.setIsLoginLicall(std::string("1"));
+    }
+
+    void TearDown() override {
+        nav.reset();
+        resetKit();
+        sandbox.reset();
+        tpvlib::TpvDBConnection::closeDB();
+        vocen::setVocenConfig({});
+        AppScreenTest::TearDown();
+    }
+
+    static void resetKit() {
+        if (auto hub = vocen::VocenMFoundation::existingMFd()) hub->mwFdReset();
+        iChatInstance::resetForTesting();
+        vocen::VocenMHttp::clear();
+        vocen::VocenMLogin::resetDefault();
+        vocen::VocenMWelcom::resetDefault();
+        vocen::VocenEventDispatcher::resetDefault();
+        vocen::VocenMTempData::resetDefault();
+        vocen::VocenAPI::reset();
+        VocenDataBase::clearDatabase();
+    }
+
+    bool waitFor(const std::function<bool()>& condition) {
+        return platform::RunLoop::main().runUntil(
+            [&] {
+                ui.layout();
+                return condition();
+            },
+            10);
+    }
+
+    bool logInToChat() {
+        iChatInstance::instance()->dologin("10001");
+        return waitFor([] { return iChatInstance::instance()->isInChat(); });
+    }
+
+    std::shared_ptr<datastore::ChatGroupDataModal> group(int id, const std::string& name,
+                                                         int canChat = 1, int canViewLog = 1,
+                                                         int groupType = 1, int userStatus = 1) {
+        auto g = moc->insert<datastore::ChatGroupDataModal>(
+            datastore::ChatGroupDataModal::kEntityName);
+        g->setGroupId(id);
+        g->setGroupName(name);
+        g->setCanChat(canChat);
+        g->setCanViewLog(canViewLog);
+        g->setGroupType(groupType);
+        g->setUserStatus(userStatus);
+        return g;
+    }
+
+    std::shared_ptr<CommunicatChatViewController> openGroup(int id, const std::string& name,
+                                                            int canChat = 1) {
+        auto screen = CommunicatChatViewController::createForGroup(
+            group(id, name, canChat), application::ChatTypeGroup, moc);
+        push(screen);
+        return screen;
+    }
+
+    // The row as the screen makes it for the table, on screen or not.
+    static std::shared_ptr<IChatListViewCell> cellAt(CommunicatChatViewController& screen, int r) {
+        auto table = screen.msgListView();
+        return std::dynamic_pointer_cast<IChatListViewCell>(screen.tableViewCellForRowAtIndexPath(
+            *table, platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+    }
+
+    // The texts of the message rows, top down.
+    static std::vector<std::string> shownTexts(CommunicatChatViewController& screen) {
+        std::vector<std::string> out;
+        auto table = screen.msgListView();
+        const int rows = table->numberOfRowsInSection(0);
+        for (int r = 0; r + 1 < rows; ++r) {
+            out.push_back(cellAt(screen, r)->bubbleLabel()->text());
+        }
+        return out;
+    }
+
+    std::unique_ptr<testing::Sandbox> sandbox;
+};
+
+std::shared_ptr<VocenMessage> text(int date, const std::string& from, const std::string& to,
+                                   const std::string& words) {
+    auto m = std::make_shared<VocenMessage>();
+    m->setType(VocenMessage::kTypeText);
+    m->setDate(date);
+    m->setSenderID(from);
+    m->setReceiverID(to);
+    m->setText(words);
+    return m;
+}
+
+TEST_F(AppChatScreenTest, AGroupChatShowsItsHistoryAndATextSentIsAnsweredByTheOtherMember) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    EXPECT_EQ(shownTexts(*screen),
+              (std::vector<std::string>{"大家好，欢迎加入会员群。", "谢谢！下周的活动安排出来了吗？",
+                                        "周三下午两点，地点另行通知。"}));
+    EXPECT_EQ(screen->title(), "佩尔玛会员群");
+
+    // A third member listens in the group: what the server delivers is what was sent.
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    sandbox->userServer().acceptUserKey(key, "10003");
+    standin::StandInPeerClient listener(vocen::vocenConfig());
+    ASSERT_TRUE(listener.logIn(sandbox->userServer().port(), key));
+
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "你好，我是王小明"));
+    ui.pressReturn();
+    EXPECT_EQ(screen->chatContentTextField()->text(), "");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 5; }));
+    const auto shown = shownTexts(*screen);
+    EXPECT_EQ(shown[3], "你好，我是王小明");
+    EXPECT_EQ(shown[4], "收到：你好，我是王小明");
+
+    std::optional<standin::StandInGroupMessage> delivered;
+    while (auto packet = listener.readPacket(2.0)) {
+        if (packet->command != standin::command::kGroupMessageNotify) continue;
+        delivered = standin::readGroupMessageNotify(packet->body);
+        if (delivered && delivered->senderID == "10001") break;
+    }
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->groupID, "501");
+    EXPECT_EQ(standin::readContent(0, delivered->content)->text, "你好，我是王小明");
+
+    // The sent text is stored read, the answer unread until the chat is left.
+    auto last = datastore::PelmarDBManager::instance().getGroupLastMessage("501");
+    EXPECT_EQ(last.text, "收到：你好，我是王小明");
+    // The history and the answer are unread until the chat is left.
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getGroupNewMessageCount("501", "10001"), 4);
+    nav->popViewControllerAnimated(false);
+    ui.layout();
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getGroupNewMessageCount("501", "10001"), 0);
+}
+
+TEST_F(AppChatScreenTest, APrivateChatShowsItsHistorySendsAndReportsThePrivateLetterOnLeaving) {
+    ASSERT_TRUE(logInToChat());
+    datastore::UserBaseInfo lina;
+    lina.userID = 10002;
+    lina.chName = "李娜";
+    auto screen = CommunicatChatViewController::createForPrivate(lina, application::ChatTypePrivate,
+                                                                 moc);
+    push(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 2; }));
+    EXPECT_EQ(shownTexts(*screen),
+              (std::vector<std::string>{"明天的会议记得带资料。", "好的，没问题。"}));
+    EXPECT_EQ(screen->title(), "李娜");
+
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "下午见"));
+    ui.pressReturn();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 4; }));
+    EXPECT_EQ(shownTexts(*screen).back(), "收到：下午见");
+    // Own messages on the right, the friend's on the left.
+    auto own = cellAt(*screen, 2);
+    auto theirs = cellAt(*screen, 3);
+    ASSERT_TRUE(own && theirs);
+    EXPECT_TRUE(own->isSelf());
+    EXPECT_FALSE(theirs->isSelf());
+    EXPECT_GT(own->popView()->frame().origin.x, theirs->popView()->frame().origin.x);
+
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& r : sandbox->appServer().requests())
+            if (r.path == "/chatgroupService/SubmitPrivateLetter") return true;
+        return false;
+    }));
+    for (auto& r : sandbox->appServer().requests()) {
+        if (r.path != "/chatgroupService/SubmitPrivateLetter") continue;
+        auto body = platform::Value::fromJSON(r.body);
+        ASSERT_TRUE(body);
+        EXPECT_EQ((*body)["special"]["userId"].stringValue(), "10002");
+        EXPECT_EQ((*body)["special"]["type"].intValue(), 0);
+    }
+}
+
+// Rows of the chat cache holding the text.
+int storedRows(const std::string& words) {
+    auto s = tpvlib::TpvDBConnection::statementWithQuery("select count(*) from chats where text = ?");
+    s->bindString(words, 1);
+    s->step();
+    return s->getInt32(0);
+}
+
+TEST_F(AppChatScreenTest, MessagesReceivedWhileTheChatIsClosedAreStoredUnreadAndShownOnOpening) {
+    ASSERT_TRUE(logInToChat());
+    // The server keeps every message in the history; one of them reaches the member live while
+    // no chat is open, another was lost on its way (the connection closed as it was written).
+    using standin::StandInPortal;
+    auto entry = [](std::int32_t id, const char* sender, std::int32_t date, const char* words) {
+        StandInPortal::Message m;
+        m.msgID = id;
+        m.senderID = sender;
+        m.date = date;
+        m.content = standin::textContent(words);
+        return m;
+    };
+    sandbox->portal().setHistory("502", {entry(4, "10005", 1797100000, "本月的采购单已经提交。"),
+                                         entry(7, "10003", 1797100100, "价格确认了吗？"),
+                                         entry(8, "10005", 1797100200, "只在历史里")});
+    sandbox->userServer().setDeliveryTime(1797100100);
+    const std::string key = "fedcba9876543210fedcba9876543210";
+    sandbox->userServer().acceptUserKey(key, "10003");
+    standin::StandInPeerClient zhang(vocen::vocenConfig());
+    ASSERT_TRUE(zhang.logIn(sandbox->userServer().port(), key));
+    ASSERT_TRUE(zhang.sendGroupMessage("502", 0, standin::textContent("价格确认了吗？")));
+    ASSERT_TRUE(waitFor([] { return storedRows("价格确认了吗？") == 1; }));
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getGroupNewMessageCount("502", "10001"), 1);
+
+    auto screen = openGroup(502, "东方贸易采购");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    EXPECT_EQ(shownTexts(*screen), (std::vector<std::string>{"本月的采购单已经提交。",
+                                                             "价格确认了吗？", "只在历史里"}));
+    // Each message stored once: the live one keeps its row, the lost one is stored now.
+    EXPECT_EQ(storedRows("价格确认了吗？"), 1);
+    EXPECT_EQ(storedRows("只在历史里"), 1);
+    EXPECT_EQ(storedRows("本月的采购单已经提交。"), 1);
+
+    // A second appearance asks again and stores nothing twice.
+    nav->popViewControllerAnimated(false);
+    ui.layout();
+    push(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    EXPECT_EQ(storedRows("只在历史里"), 1);
+}
+
+TEST_F(AppChatScreenTest, AFailedSendIsMarkedKeepsTheTextAndIsRetriedOnceConnected) {
+    // Not logged in to the messaging service: the kit refuses the text.
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "第一条"));
+    ui.pressReturn();
+    EXPECT_EQ(bannerText(), CommunicatChatViewController::kSendFailedText);
+    EXPECT_EQ(screen->chatContentTextField()->text(), "第一条");
+    EXPECT_TRUE(screen->allMessages().empty());
+
+    ASSERT_TRUE(logInToChat());
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), ""));
+    ui.pressReturn();
+    EXPECT_EQ(screen->chatContentTextField()->text(), "");
+    ASSERT_TRUE(waitFor([&] {
+        const auto t = shownTexts(*screen);
+        return std::find(t.begin(), t.end(), "收到：第一条") != t.end();
+    }));
+}
+
+TEST_F(AppChatScreenTest, ADeletedGroupRefusesToSendAndTheMarkerOfTheOpenGroupBlocksIt) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    // A marker naming another group leaves this one writable.
+    iChatInstance::instance()->onReceiveMessage(
+        text(1797000700, "10002", "502", iChatInstance::GroupDeletedMarker));
+    EXPECT_EQ(screen->groupIsDeleted, 0);
+    iChatInstance::instance()->onReceiveMessage(
+        text(1797000701, "10002", "501", iChatInstance::GroupDeletedMarker));
+    EXPECT_EQ(screen->groupIsDeleted, 1);
+    // The marker's row shows the deletion notice in red.
+    const auto shown = shownTexts(*screen);
+    EXPECT_EQ(shown.back(), tpvlib::TpvTextPool::textForKey("groupDeleted"));
+
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "还在吗"));
+    ui.pressReturn();
+    auto alert = ui.topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "温馨提示");
+    EXPECT_EQ(alert->message(), "群组已删除");
+    EXPECT_EQ(screen->chatContentTextField()->text(), "还在吗");
+}
+
+TEST_F(AppChatScreenTest, TheTitleFollowsTheChatConnectionStatus) {
+    auto screen = openGroup(501, "佩尔玛会员群");
+    struct Case {
+        int status;
+        const char* title;
+    };
+    const Case cases[] = {{2, "正在连接..."}, {1, "佩尔玛会员群"}, {0, "未连接"},
+                          {4, "正在连接..."}, {3, "佩尔玛会员群"}, {7, "佩尔玛会员群"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        platform::NotificationCenter::defaultCenter().post(
+            iChatInstance::kNetworkStatusNotification, nullptr,
+            platform::Value::dictionary({{"status", c.status}}));
+        EXPECT_EQ(screen->title(), c.title);
+    }
+}
+
+TEST_F(AppChatScreenTest, TheKeyboardMovesTheInputBarAndBackDown) {
+    auto screen = openGroup(501, "佩尔玛会员群");
+    auto bar = screen->bottomChatView();
+    ASSERT_TRUE(bar);
+    const double height = screen->view()->bounds().size.height;
+    EXPECT_EQ(bar->frame().origin.y, height - 44);
+    ui.tap(std::static_pointer_cast<platform::ui::UIView>(screen->chatContentTextField()));
+    ui.settle(1);
+    EXPECT_EQ(bar->frame().origin.y, height - platform::ui::UIKeyboard::kHeight - 44);
+    screen->messageListViewTapped();
+    ui.settle(1);
+    EXPECT_EQ(bar->frame().origin.y, height - 44);
+    // Starting the conversation again reuses the bar.
+    screen->dochat();
+    EXPECT_EQ(screen->bottomChatView(), bar);
+}
+
+TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAnswer) {
+    sandbox->appServer().route(
+        "POST", "/chatgroupService/JoinChatGroup",
+        testing::HttpStandInServer::Reply::json(
+            R"({"code":"200","description":"","timestamp":"1"})"));
+    auto screen = CommunicatChatViewController::createForGroup(
+        group(503, "闭门群", 0, 0, 1, 0), application::ChatTypeGroup, moc);
+    push(screen);
+    EXPECT_FALSE(screen->bottomChatView());
+    ASSERT_TRUE(screen->addGroupButton());
+    EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("请加入群组查看聊天内容"));
+    tpvlib::TpvUIUtils::resetForTesting();
+    ui.tap(std::static_pointer_cast<platform::ui::UIView>(screen->addGroupButton()));
+    ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
+    EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("您已申请加入该群组"));
+    std::optional<platform::Value> sent;
+    for (auto& r : sandbox->appServer().requests())
+        if (r.path == "/chatgroupService/JoinChatGroup") sent = platform::Value::fromJSON(r.body);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ((*sent)["special"]["groupId"].intValue(), 503);
+    EXPECT_EQ((*sent)["special"]["userIDList"].stringValue(), "10001");
+    EXPECT_TRUE(screen->addGroupButton()->superview());
+
+    // A group without a bar: the list takes the bar's place once.
+    auto open = CommunicatChatViewController::createForGroup(
+        group(504, "公开群", 0, 0, 2, 1), application::ChatTypeGroup, moc);
+    push(open);
+    const double grown = open->msgListView()->frame().size.height;
+    EXPECT_EQ(grown, open->view()->bounds().size.height - 44 + 42);
+    open->dochat();
+    open->dochat();
+    EXPECT_EQ(open->msgListView()->frame().size.height, grown);
+}
+
+// ---- rows and the displayed list, without servers
+
+TEST_F(AppChatScreenTest, RowHeightsFollowTheMeasuredText) {
+    struct Case {
+        const char* what;
+        std::string words;
+        bool isPrivate;
+        double height;
+    };
+    // The measurer: 16-point text is 8 points per ASCII character and 20 points per line.
+    const Case cases[] = {
+        {"one line", "hello", false, 60},
+        {"two lines (40 high)", std::string(30, 'a') + " " + std::string(10, 'b'), false, 76},
+        {"the private prefix measures too", std::string(21, 'a'), true, 76},
+        {"no text", "", false, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = text(1, "10002", "10001", c.words);
+        m->setPrivate(c.isPrivate);
+        if (c.words.empty()) m->setText(std::nullopt);
+        EXPECT_EQ(IChatListViewCell::calculateHeightForMsg(*m), c.height);
+    }
+    auto voice = std::make_shared<VocenMessage>();
+    voice->setType(VocenMessage::kTypeVoice);
+    EXPECT_EQ(IChatListViewCell::calculateHeightForMsg(*voice), 60);
+}
+
+TEST_F(AppChatScreenTest, HistoryPagesMergeByDateWithTheTimeHeadersOfTheirOrder) {
+    auto screen = openGroup(501, "佩尔玛会员群");
+    // Two pages of history in the order the kit delivers them, then a message dated between.
+    screen->onGetHistoryMessageList({text(1000, "10002", "501", "c"), text(1010, "10002", "501", "d"),
+                                     text(1021, "10002", "501", "e")},
+                                    3, "501");
+    screen->onGetHistoryMessageList({text(500, "10002", "501", "a"), text(990, "10002", "501", "b")},
+                                    3, "501");
+    screen->onReceiveMessage(text(1015, "10003", "501", "between"));
+    // The same message again (the history fetched anew) is not shown twice.
+    screen->onGetHistoryMessageList({text(1010, "10002", "501", "d")}, 3, "501");
+    EXPECT_EQ(shownTexts(*screen),
+              (std::vector<std::string>{"a", "b", "c", "d", "between", "e"}));
+    // Row 0 always; row 1 against time 0; then more than 10 s after the last header.
+    const std::vector<bool> headers = {true, true, false, true, false, true};
+    for (std::size_t r = 0; r < headers.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(screen->showMessageTime(r), headers[r]);
+        auto cell = cellAt(*screen, static_cast<int>(r));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->dateLabel()->superview() != nullptr, headers[r]);
+    }
+    // Laying a row out again does not pile up its views.
+    auto cell = cellAt(*screen, 0);
+    const auto before = cell->popView()->subviews().size();
+    const auto contentBefore = cell->contentView()->subviews().size();
+    screen->refreshMsgList(false);
+    auto again = cellAt(*screen, 0);
+    again = cellAt(*screen, 0);
+    EXPECT_EQ(again->popView()->subviews().size(), before);
+    EXPECT_EQ(again->contentView()->subviews().size(), contentBefore);
+}
+
+TEST_F(AppChatScreenTest, AHostileUuidNamesNoFileOutsideTheFolder) {
+    struct Case {
+        std::string uuid;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"3F2504E0-4F89-11D3-9A0C-0305E82C3301", true},
+        {"../../etc/passwd", false},
+        {"a/b", false},
+        {std::string(65, 'a'), false},
+        {"", false},
+        {"名字", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uuid);
+        const std::string name = IChatListViewCell::voiceFileName(c.uuid);
+        if (c.plain) {
+            EXPECT_EQ(name, c.uuid);
+        } else {
+            EXPECT_EQ(name.size(), 64u);
+            EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
