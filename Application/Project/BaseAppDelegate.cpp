@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Account/LoginViewController.h"
 #include "Application/Project/Controller/Account/SplashViewController.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
@@ -211,6 +212,7 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     prepareDataStores();
     TpvCommonUtils::parserDeviceSystemInfo();
     MeAreaScreens::registerBuiltScreens();
+    CommunicationListViewController::registerAsChatTab();
 
     arrangeSolidColorNavigationBar();
     generateConnectionIdentifier();

@@ -45,6 +45,11 @@ void HomepageContainerViewController::registerContentScreen(const std::string& c
     makers()[className] = std::move(maker);
 }
 
+bool HomepageContainerViewController::isContentScreenRegistered(const std::string& className) {
+    std::lock_guard<std::mutex> hold(makersLock());
+    return makers().count(className) > 0;
+}
+
 void HomepageContainerViewController::unregisterContentScreens() {
     std::lock_guard<std::mutex> hold(makersLock());
     makers().clear();

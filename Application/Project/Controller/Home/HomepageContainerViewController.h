@@ -58,6 +58,7 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     // How the screen of that class is made; a later registration replaces the earlier.
     static void registerContentScreen(const std::string& className, ScreenMaker maker);
     static void unregisterContentScreens();
+    static bool isContentScreenRegistered(const std::string& className);
 
     // initHomepageWithMOC:
     static std::shared_ptr<HomepageContainerViewController> create(Context moc);
