@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "app/DefaultSettings.h"
 #include "app/ScreenLog.h"
 #include "platform/audio/AudioSession.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
         if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
     });
     try {
+        application::CommunicationListViewController::registerAsChatTab();
         return platform::ui::UIApplicationMain(argc, argv,
                                                std::make_shared<application::BaseAppDelegate>());
     } catch (const std::exception& e) {

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Account/LoginViewController.h"
 #include "Application/Project/Controller/Account/SplashViewController.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
@@ -17,6 +16,7 @@
 #include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Logger/LogUploader.h"
 #include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/PushListener.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/DataProvider.h"
@@ -28,6 +28,7 @@
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
@@ -115,6 +116,7 @@ struct BaseAppDelegate::LogUploads {
 BaseAppDelegate::BaseAppDelegate() : logUploads_(std::make_unique<LogUploads>()) {}
 
 BaseAppDelegate::~BaseAppDelegate() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (splashTimer_) splashTimer_->invalidate();
     if (networkListener_) networkListener_->stopNotifier();
     waitForLogUploads();
@@ -156,7 +158,20 @@ void BaseAppDelegate::prepareDataStores() {
     auto context = platform::ManagedObjectContext::create();
     DataProvider::instance()->setMOC(context);
     CommonMethod::getInstance().setMOC(context);
+    // Changes another context saves reach the screens' context.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, platform::ManagedObjectContext::kDidSaveNotification, nullptr,
+        [this](const platform::Notification& n) { handleSaveNotification(n); });
     tpvlib::TpvDBConnection::prepareBizDB();
+}
+
+void BaseAppDelegate::handleSaveNotification(const platform::Notification& notification) {
+    const auto context = DataProvider::instance()->MOC();
+    // The app's own saves are in it already.
+    if (!context || notification.object == context.get()) return;
+    // The merge runs on the main thread, and the saving thread waits for it.
+    platform::dispatch::mainQueue()->sync(
+        [&] { context->mergeChangesFromContextDidSaveNotification(notification); });
 }
 
 void BaseAppDelegate::closeDataStores() {
@@ -212,11 +227,13 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     prepareDataStores();
     TpvCommonUtils::parserDeviceSystemInfo();
     MeAreaScreens::registerBuiltScreens();
-    CommunicationListViewController::registerAsChatTab();
 
     arrangeSolidColorNavigationBar();
     generateConnectionIdentifier();
     initNetworkListener();
+    // Remote notifications re-posted by applicationDidReceiveRemoteNotification reach the
+    // screens that wait for them (or show as a banner).
+    PushListener::defaultListener().addObserver();
 
     window_ = platform::ui::UIWindow::create(platform::ui::UIScreen::mainScreen().bounds());
     window_->makeKeyAndVisible();
@@ -246,13 +263,15 @@ void BaseAppDelegate::prepareMessagingKit() {
         config.cipherConstant = std::move(*constant);
     } else {
         // Without the constant no session key can be agreed on with the user server.
-        TPV_LOG("No usable session-key constant is configured (48 hex digits); the messaging "
-                "kit runs plain");
+        TPV_LOG(
+            "No usable session-key constant is configured (48 hex digits); the messaging "
+            "kit runs plain");
     }
     vocen::setVocenConfig(std::move(config));
     // The portal's address until a login answer names another one.
     const std::string portal = settings.string("kitPortalBaseURL");
     if (!portal.empty()) vocen::VocenMHttp::setBuiltInServer(portal);
+    vocen::VocenMVoiceTalk::installVoiceServices();
 }
 
 void BaseAppDelegate::startAnalytics() {
@@ -263,7 +282,6 @@ void BaseAppDelegate::startAnalytics() {
         version = bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();
     platform::UsageAnalytics::setAppVersion(version);
     platform::UsageAnalytics::setLogEnabled(true);
-    vocen::VocenMVoiceTalk::installVoiceServices();
 }
 
 void BaseAppDelegate::registerSharingApp() {
@@ -345,6 +363,9 @@ void BaseAppDelegate::applicationWillTerminate(UIApplication& /*application*/) {
     // The image clean-up deletes old rows of the database, so it runs while that is open.
     tpvlib::TpvImageManager::instance().clearAllCachedAndLocalImages();
     closeDataStores();
+    platform::NotificationCenter::defaultCenter().removeObserver(
+        this, platform::ManagedObjectContext::kDidSaveNotification);
+    PushListener::defaultListener().removeObserver();
 }
 
 void BaseAppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
@@ -399,21 +420,23 @@ void BaseAppDelegate::registerNotify() {
 std::shared_ptr<SplashViewController> BaseAppDelegate::splashVC() {
     if (!splashVC_) {
         splashVC_ = std::make_shared<SplashViewController>();
-        splashVC_->setDelegate(std::static_pointer_cast<SplashViewControllerDelegate>(
-            weak_from_this().lock()));
+        splashVC_->setDelegate(
+            std::static_pointer_cast<SplashViewControllerDelegate>(weak_from_this().lock()));
     }
     return splashVC_;
 }
 
 std::shared_ptr<HomepageContainerViewController> BaseAppDelegate::homepageContainer() {
     if (!homepageContainer_)
-        homepageContainer_ = HomepageContainerViewController::create(DataProvider::instance()->MOC());
+        homepageContainer_ =
+            HomepageContainerViewController::create(DataProvider::instance()->MOC());
     return homepageContainer_;
 }
 
 std::shared_ptr<tpvlib::TpvNavigationController> BaseAppDelegate::homepageContainerNav() {
     if (!homepageContainerNav_)
-        homepageContainerNav_ = std::make_shared<tpvlib::TpvNavigationController>(homepageContainer());
+        homepageContainerNav_ =
+            std::make_shared<tpvlib::TpvNavigationController>(homepageContainer());
     return homepageContainerNav_;
 }
 
@@ -424,8 +447,8 @@ void BaseAppDelegate::showSplash() {
 std::shared_ptr<LoginViewController> BaseAppDelegate::makeLoginScreen() {
     auto container = homepageContainer();
     auto login = LoginViewController::create(container->MOC, container);
-    login->setDelegate(std::static_pointer_cast<UserLoginViewControllerDelegate>(
-        weak_from_this().lock()));
+    login->setDelegate(
+        std::static_pointer_cast<UserLoginViewControllerDelegate>(weak_from_this().lock()));
     return login;
 }
 
@@ -453,7 +476,8 @@ void BaseAppDelegate::goHomePage() {
     switchViews(homepageContainerNav());
 }
 
-void BaseAppDelegate::switchViews(const std::shared_ptr<platform::ui::UIViewController>& controller) {
+void BaseAppDelegate::switchViews(
+    const std::shared_ptr<platform::ui::UIViewController>& controller) {
     if (!window_ || !controller) return;
     auto fade = std::make_shared<platform::ui::CATransition>();
     fade->setDuration(kFadeDuration);
@@ -497,8 +521,8 @@ void BaseAppDelegate::logout() {
     userLoginVC_ = makeLoginScreen();
     if (window_) {
         const platform::ui::Rect bounds = window_->frame();
-        userLoginVC_->view()->setFrame(platform::ui::Rect(0, 0, bounds.size.width,
-                                                          bounds.size.height));
+        userLoginVC_->view()->setFrame(
+            platform::ui::Rect(0, 0, bounds.size.width, bounds.size.height));
         window_->setRootViewController(userLoginVC_);
     }
     AppManager::instance().setIsFromLogout(true);

@@ -29,6 +29,7 @@
 
 namespace platform {
 class ManagedObjectContext;
+struct Notification;
 class Reachability;
 class Timer;
 }  // namespace platform
@@ -113,6 +114,9 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
     void clearLogin();
     void clearHomepageViewController();
     void saveContext();
+    // Another context's did-save: its changes are merged into the app's context on the main
+    // thread, the poster waiting until they are.
+    void handleSaveNotification(const platform::Notification& notification);
     // Made on first use.
     std::shared_ptr<SplashViewController> splashVC();
     std::shared_ptr<HomepageContainerViewController> homepageContainer();

@@ -168,15 +168,16 @@ std::int32_t PelmarChatCache::getNewMessageCount(const std::string& userId,
 }
 
 bool PelmarChatCache::hasChatWithContent(const vocen::VocenMessage& message) {
-    return firstInt32("select count(*) from chats where type = ? and data = ? and senderID IS ? "
-                      "and receiverID IS ? and text IS ?",
-                      [&](TpvStatement& s) {
-                          s.bindInt32(message.type(), 1);
-                          s.bindDouble(static_cast<double>(message.date()), 2);
-                          s.bindString(message.senderID(), 3);
-                          s.bindString(message.receiverID(), 4);
-                          s.bindString(message.text(), 5);
-                      }) > 0;
+    return firstInt32(
+               "select count(*) from chats where type = ? and data = ? and senderID IS ? "
+               "and receiverID IS ? and text IS ?",
+               [&](TpvStatement& s) {
+                   s.bindInt32(message.type(), 1);
+                   s.bindDouble(static_cast<double>(message.date()), 2);
+                   s.bindString(message.senderID(), 3);
+                   s.bindString(message.receiverID(), 4);
+                   s.bindString(message.text(), 5);
+               }) > 0;
 }
 
 std::int32_t PelmarChatCache::getVoiceMessageListened(const vocen::VocenMessage& message) {

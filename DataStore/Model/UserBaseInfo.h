@@ -39,7 +39,8 @@ struct UserBaseInfo {
     std::vector<UserProperty> groups;
 
     void parseValueProperties() {
-        auto fill = [this](std::size_t group, std::initializer_list<std::optional<std::string>*> fields) {
+        auto fill = [this](std::size_t group,
+                           std::initializer_list<std::optional<std::string>*> fields) {
             if (group >= groups.size()) return;
             const std::vector<std::string>& values = groups[group].values();
             std::size_t i = 0;
@@ -48,8 +49,8 @@ struct UserBaseInfo {
                 ++i;
             }
         };
-        fill(0, {&portraitName, &chName, &enName, &company, &department, &position, &city,
-                 &address});
+        fill(0,
+             {&portraitName, &chName, &enName, &company, &department, &position, &city, &address});
         fill(1, {&phone, &weixin, &email});
     }
 };

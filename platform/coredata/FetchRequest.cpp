@@ -53,12 +53,14 @@ int FetchRequest::compare(const Value& a, const Value& b) {
 
 FetchRequest::Predicate FetchRequest::equals(std::string keyPath, Value value) {
     std::string description = keyPath + " == " + value.stringValue();
+    Predicate::Equality equality{keyPath, value};
     return Predicate{
         std::move(description),
         [keyPath = std::move(keyPath), value = std::move(value)](const ManagedObject& object) {
             Value actual = object.valueForKeyPath(keyPath);
             return !actual.isNil() && compare(actual, value) == 0;
-        }};
+        },
+        std::move(equality)};
 }
 
 }  // namespace platform

@@ -27,6 +27,14 @@ class FetchRequest {
     struct Predicate {
         std::string description;
         std::function<bool(const ManagedObject&)> test;
+        // Set by equals(): the attribute and value the test compares, so that a fetch looks
+        // up the objects holding the value instead of testing every object of the entity.
+        // Whoever sets it must keep test true only for objects where the two compare equal.
+        struct Equality {
+            std::string keyPath;
+            Value value;
+        };
+        std::optional<Equality> equality = std::nullopt;
     };
 
     explicit FetchRequest(std::string entityName) : entityName(std::move(entityName)) {}

@@ -12,6 +12,9 @@ Value ManagedObject::value(std::string_view key) const {
 }
 
 void ManagedObject::setValue(std::string_view key, Value value) {
+    if (indexed_) {
+        if (auto context = context_.lock()) context->willChangeValue(*this, key, value);
+    }
     if (value.isAbsent()) {
         attributes_.remove(key);
     } else {

@@ -72,6 +72,8 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
     bool inserted_ = false;
     bool updated_ = false;
     bool deleted_ = false;
+    // Some attribute of the entity is in the context's equality index: changes are reported.
+    bool indexed_ = false;
 };
 
 }  // namespace platform

@@ -66,7 +66,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insert(std::string_view ent
     object->id_ = store_->nextID_.fetch_add(1);
     object->context_ = weak_from_this();
     object->inserted_ = true;
-    registered_[object->id_] = object;
+    registerObject(object);
     return object;
 }
 
@@ -85,6 +85,10 @@ void ManagedObjectContext::loadFromStore(ManagedObject& object) {
     std::lock_guard lock(store_->mutex_);
     auto it = store_->records_.find(object.id_);
     if (it == store_->records_.end()) return;
+    if (object.indexed_) {
+        index_.remove(object.entityName_, object.id_, object.attributes_);
+        index_.add(object.entityName_, object.id_, it->second.attributes);
+    }
     object.attributes_ = it->second.attributes;
     object.toOne_ = it->second.toOne;
     object.toMany_ = it->second.toMany;
@@ -107,7 +111,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::materialize(ManagedObjectID
     object->id_ = id;
     object->context_ = weak_from_this();
     loadFromStore(*object);
-    registered_[id] = object;
+    registerObject(object);
     return object;
 }
 
@@ -125,14 +129,18 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
     }
     // Saved objects and this context's new ones, in id order (insertion order).
     std::set<ManagedObjectID> ids;
-    {
-        std::lock_guard lock(store_->mutex_);
-        for (const auto& [id, record] : store_->records_) {
-            if (record.entityName == request.entityName) ids.insert(id);
+    if (auto indexed = candidates(request)) {
+        ids = std::move(*indexed);
+    } else {
+        {
+            std::lock_guard lock(store_->mutex_);
+            for (const auto& [id, record] : store_->records_) {
+                if (record.entityName == request.entityName) ids.insert(id);
+            }
         }
-    }
-    for (const auto& [id, object] : registered_) {
-        if (object->inserted_ && object->entityName_ == request.entityName) ids.insert(id);
+        for (const auto& [id, object] : registered_) {
+            if (object->inserted_ && object->entityName_ == request.entityName) ids.insert(id);
+        }
     }
     std::vector<std::shared_ptr<ManagedObject>> matches;
     for (ManagedObjectID id : ids) {
@@ -208,7 +216,13 @@ bool ManagedObjectContext::save(Error* error) {
     std::sort(changes.deleted.begin(), changes.deleted.end(), byId);
     {
         std::lock_guard lock(store_->mutex_);
-        for (const auto& object : changes.deleted) store_->records_.erase(object->id_);
+        for (const auto& object : changes.deleted) {
+            auto record = store_->records_.find(object->id_);
+            if (record == store_->records_.end()) continue;
+            store_->index_.remove(record->second.entityName, record->first,
+                                  record->second.attributes);
+            store_->records_.erase(record);
+        }
         // Saved objects this context never loaded may still point at the deleted ones.
         for (auto& [id, record] : store_->records_) {
             for (const auto& gone : changes.deleted) {
@@ -218,15 +232,18 @@ bool ManagedObjectContext::save(Error* error) {
         }
         for (const auto* list : {&changes.inserted, &changes.updated}) {
             for (const auto& object : *list) {
-                store_->records_[object->id_] = PersistentStore::Record{
-                    object->entityName_, object->attributes_, object->toOne_, object->toMany_};
+                auto& record = store_->records_[object->id_];
+                store_->index_.remove(record.entityName, object->id_, record.attributes);
+                record = PersistentStore::Record{object->entityName_, object->attributes_,
+                                                 object->toOne_, object->toMany_};
+                store_->index_.add(object->entityName_, object->id_, object->attributes_);
             }
         }
     }
     for (auto it = registered_.begin(); it != registered_.end();) {
         ManagedObject& object = *it->second;
         if (object.deleted_) {
-            it = registered_.erase(it);
+            it = unregister(it);
             continue;
         }
         object.inserted_ = false;
@@ -243,7 +260,7 @@ void ManagedObjectContext::rollback() {
         ManagedObject& object = *it->second;
         if (object.inserted_) {
             object.deleted_ = true;  // never saved: gone for good
-            it = registered_.erase(it);
+            it = unregister(it);
             continue;
         }
         if (object.updated_ || object.deleted_) {
@@ -253,6 +270,74 @@ void ManagedObjectContext::rollback() {
         }
         ++it;
     }
+}
+
+void ManagedObjectContext::registerObject(const std::shared_ptr<ManagedObject>& object) {
+    registered_[object->id_] = object;
+    if (index_.coversEntity(object->entityName_)) {
+        object->indexed_ = true;
+        index_.add(object->entityName_, object->id_, object->attributes_);
+    }
+}
+
+ManagedObjectContext::Registered::iterator ManagedObjectContext::unregister(
+    Registered::iterator it) {
+    ManagedObject& object = *it->second;
+    if (object.indexed_) {
+        index_.remove(object.entityName_, object.id_, object.attributes_);
+        object.indexed_ = false;
+    }
+    return registered_.erase(it);
+}
+
+void ManagedObjectContext::willChangeValue(ManagedObject& object, std::string_view key,
+                                           const Value& value) {
+    if (!index_.covers(object.entityName_, key)) return;
+    const Value* before = object.attributes_.find(key);
+    index_.change(object.entityName_, object.id_, key, before ? *before : Value(), value);
+}
+
+std::optional<std::set<ManagedObjectID>> ManagedObjectContext::candidates(
+    const FetchRequest& request) {
+    if (!request.predicate || !request.predicate->equality) return std::nullopt;
+    const FetchRequest::Predicate::Equality& equality = *request.predicate->equality;
+    const std::string& attribute = equality.keyPath;
+    if (attribute.find('.') != std::string::npos) return std::nullopt;  // through a relationship
+    std::string key;
+    switch (EqualityIndex::queryKey(equality.value, &key)) {
+        case EqualityIndex::Query::Nothing:
+            return std::set<ManagedObjectID>{};
+        case EqualityIndex::Query::Unindexed:
+            return std::nullopt;
+        case EqualityIndex::Query::Key:
+            break;
+    }
+    const std::string& entity = request.entityName;
+    if (!index_.covers(entity, attribute)) {
+        index_.cover(entity, attribute);
+        for (const auto& [id, object] : registered_) {
+            if (object->entityName_ != entity) continue;
+            object->indexed_ = true;
+            index_.add(entity, id, object->attributes_);
+        }
+    }
+    std::set<ManagedObjectID> mine, ids;
+    index_.collect(entity, attribute, key, mine);
+    std::lock_guard lock(store_->mutex_);
+    if (!store_->index_.covers(entity, attribute)) {
+        store_->index_.cover(entity, attribute);
+        for (const auto& [id, record] : store_->records_) {
+            if (record.entityName == entity) store_->index_.add(entity, id, record.attributes);
+        }
+    }
+    store_->index_.collect(entity, attribute, key, ids);
+    // As in a full fetch: this context's new objects, and the others while still saved.
+    for (ManagedObjectID id : mine) {
+        auto it = registered_.find(id);
+        if (it == registered_.end()) continue;
+        if (it->second->inserted_ || store_->records_.count(id)) ids.insert(id);
+    }
+    return ids;
 }
 
 void ManagedObjectContext::publish(const char* name, Changes changes) {
@@ -283,7 +368,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(
         if (it != registered_.end()) {
             it->second->deleted_ = true;
             merged.deleted.push_back(it->second);
-            registered_.erase(it);
+            unregister(it);
         }
         for (auto& [id, object] : registered_) object->forget(gone->id_);
     }

@@ -12,11 +12,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/coredata/EqualityIndex.h"
 #include "platform/coredata/FetchRequest.h"
 #include "platform/coredata/ManagedObject.h"
 
@@ -100,8 +102,19 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
     void loadFromStore(ManagedObject& object);
     void publish(const char* name, Changes changes);
 
+    // Keeping the equality index of the registered objects (their values in this context; the
+    // store keeps one of the saved values).
+    void registerObject(const std::shared_ptr<ManagedObject>& object);
+    using Registered = std::unordered_map<ManagedObjectID, std::shared_ptr<ManagedObject>>;
+    Registered::iterator unregister(Registered::iterator it);
+    void willChangeValue(ManagedObject& object, std::string_view key, const Value& value);
+    // The ids of the entity's objects a fetch for an equality on a plain attribute has to test,
+    // in id order; nullopt when the index cannot answer it.
+    std::optional<std::set<ManagedObjectID>> candidates(const FetchRequest& request);
+
     std::shared_ptr<PersistentStore> store_;
-    std::unordered_map<ManagedObjectID, std::shared_ptr<ManagedObject>> registered_;
+    Registered registered_;
+    EqualityIndex index_;
     std::optional<Error> saveFailure_;
     Changes delivering_;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/coredata/EqualityIndex.h"
 #include "platform/coredata/ManagedObject.h"
 
 namespace platform {
@@ -37,6 +38,7 @@ class PersistentStore {
 
     mutable std::mutex mutex_;
     std::map<ManagedObjectID, Record> records_;
+    EqualityIndex index_;  // of the records' attributes
     std::atomic<ManagedObjectID> nextID_{1};
 };
 

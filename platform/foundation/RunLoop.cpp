@@ -1,6 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -288,8 +289,19 @@ bool Timer::repeats() const { return state_->repeats; }
 // ---- RunLoop ----
 
 namespace {
-// The main thread is the process's initial thread, whose thread id is the process id.
-bool onMainThread() { return ::gettid() == ::getpid(); }
+// The main thread is the process's initial thread, whose thread id is the process id. Each
+// thread asks the kernel once (every timer scheduled asks); a forked child, whose one thread is
+// its main thread, asks again.
+thread_local int tIsMain = -1;
+bool onMainThread() {
+    if (tIsMain < 0) {
+        static const bool resetInChild =
+            ::pthread_atfork(nullptr, nullptr, [] { tIsMain = -1; }) == 0;
+        (void)resetInChild;
+        tIsMain = ::gettid() == ::getpid() ? 1 : 0;
+    }
+    return tIsMain == 1;
+}
 thread_local std::unique_ptr<RunLoop> tCurrent;
 std::atomic<RunLoop*> gMain{nullptr};
 std::mutex gMainMutex;

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -181,13 +182,49 @@ class TransferSink {
     virtual bool transferMayContinue() { return true; }
 };
 
+// Easy handles kept between the asynchronous exchanges of one thread: setting a handle up afresh
+// costs a good part of a whole exchange on a fast network. A handle is only ever used with the
+// thread's multi handle, whose connection and name caches it shares anyway, and it comes back
+// reset to libcurl's defaults: no option, header list or pointer of the exchange before stays.
+class EasyHandles {
+  public:
+    EasyHandles() = default;
+    EasyHandles(const EasyHandles&) = delete;
+    EasyHandles& operator=(const EasyHandles&) = delete;
+    ~EasyHandles() {
+        for (CURL* easy : idle_) curl_easy_cleanup(easy);
+    }
+    CURL* take() {
+        if (idle_.empty()) return curl_easy_init();
+        CURL* easy = idle_.back();
+        idle_.pop_back();
+        return easy;
+    }
+    // The handle must be out of the multi handle already.
+    void giveBack(CURL* easy) {
+        if (idle_.size() >= kKept) {
+            curl_easy_cleanup(easy);
+            return;
+        }
+        curl_easy_reset(easy);
+        idle_.push_back(easy);
+    }
+
+  private:
+    static constexpr std::size_t kKept = 4;
+    std::vector<CURL*> idle_;
+};
+
 // One libcurl easy handle set up from a URLRequest, turning libcurl's header and body callbacks
 // into whole responses and body pieces. Lives at a fixed address: libcurl keeps pointers to it.
+// libcurl sends the body straight from the request, which must outlive the transfer. With
+// handles given, its easy handle comes from them and goes back to them.
 class Transfer {
   public:
-    Transfer(const URLRequest& request, TransferSink& sink) : sink_(sink), url_(request.url()) {
+    Transfer(const URLRequest& request, TransferSink& sink, EasyHandles* handles = nullptr)
+        : sink_(sink), handles_(handles), url_(request.url()) {
         ensureCurlInitialized();
-        easy_ = curl_easy_init();
+        easy_ = handles_ ? handles_->take() : curl_easy_init();
         if (!easy_) {
             setupError_ = URLError::kUnknown;
             return;
@@ -196,7 +233,11 @@ class Transfer {
     }
 
     ~Transfer() {
-        if (easy_) curl_easy_cleanup(easy_);
+        if (easy_ && handles_) {
+            handles_->giveBack(easy_);
+        } else if (easy_) {
+            curl_easy_cleanup(easy_);
+        }
         if (headerList_) curl_slist_free_all(headerList_);
     }
 
@@ -272,12 +313,12 @@ class Transfer {
         } else if (method == "HEAD") {
             curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
         } else {
-            body_ = request.httpBody();
+            const Bytes& body = request.httpBody();
             static const char kEmpty[] = "";
             curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(body_.size()));
+                             static_cast<curl_off_t>(body.size()));
             curl_easy_setopt(easy_, CURLOPT_POSTFIELDS,
-                             body_.empty() ? kEmpty : reinterpret_cast<const char*>(body_.data()));
+                             body.empty() ? kEmpty : reinterpret_cast<const char*>(body.data()));
             if (method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
 
@@ -376,10 +417,10 @@ class Transfer {
     }
 
     TransferSink& sink_;
+    EasyHandles* handles_ = nullptr;
     std::string url_;
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
-    Bytes body_;
     std::optional<int> setupError_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     bool inHeaders_ = false;
@@ -419,6 +460,7 @@ class URLLoader {
     }
     void deliverPending();
     RunLoop& loop() { return loop_; }
+    EasyHandles& handles() { return handles_; }
 
   private:
     explicit URLLoader(RunLoop& loop);
@@ -428,6 +470,8 @@ class URLLoader {
     void collectFinished();
 
     RunLoop& loop_;
+    // Destroyed after the body of the destructor has ended every transfer.
+    EasyHandles handles_;
     CURLM* multi_ = nullptr;
     std::unordered_map<curl_socket_t, RunLoop::WatchId> watches_;
     std::optional<RunLoop::WatchId> timeout_;
@@ -454,11 +498,13 @@ struct URLConnection::Impl final : TransferSink {
         markPending();
     }
     void transferData(const char* data, std::size_t size) override {
+        // As bytes, so the copy is one block move rather than a conversion per character.
+        const auto* first = reinterpret_cast<const std::uint8_t*>(data);
         if (!reports.empty() && std::holds_alternative<Bytes>(reports.back())) {
             auto& bytes = std::get<Bytes>(reports.back());
-            bytes.insert(bytes.end(), data, data + size);
+            bytes.insert(bytes.end(), first, first + size);
         } else {
-            reports.emplace_back(Bytes(data, data + size));
+            reports.emplace_back(Bytes(first, first + size));
         }
         markPending();
     }
@@ -677,7 +723,7 @@ void URLConnection::start() {
     if (impl.state != Impl::State::Idle) return;
     impl.loader = &URLLoader::forCurrentThread();
     impl.state = Impl::State::Running;
-    impl.transfer = std::make_unique<Transfer>(impl.request, impl);
+    impl.transfer = std::make_unique<Transfer>(impl.request, impl, &impl.loader->handles());
     std::shared_ptr<URLConnection> self = shared_from_this();
 
     std::optional<int> refused = impl.transfer->setupError();
@@ -764,7 +810,8 @@ class CollectingSink final : public TransferSink {
         result.data.clear();
     }
     void transferData(const char* data, std::size_t size) override {
-        result.data.insert(result.data.end(), data, data + size);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(data);
+        result.data.insert(result.data.end(), first, first + size);
     }
     void transferActivity() override { lastActivity_ = std::chrono::steady_clock::now(); }
     bool transferMayContinue() override {

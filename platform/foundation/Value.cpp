@@ -229,7 +229,7 @@ bool operator==(const Value& a, const Value& b) {
 
 namespace {
 using Index = std::unordered_map<std::string_view, std::size_t>;
-constexpr std::size_t kIndexThreshold = 12;
+constexpr std::size_t kIndexThreshold = 32;
 }  // namespace
 
 Dictionary::Dictionary(std::initializer_list<Entry> entries) {

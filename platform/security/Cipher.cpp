@@ -1,9 +1,11 @@
 #include "platform/security/Cipher.h"
 
 #include <openssl/err.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <memory>
 
@@ -11,7 +13,7 @@ namespace platform {
 
 namespace {
 
-const EVP_CIPHER* evpCipher(Cipher::Algorithm algorithm, Cipher::Mode mode) {
+const EVP_CIPHER* builtInCipher(Cipher::Algorithm algorithm, Cipher::Mode mode) {
     bool cbc = mode == Cipher::Mode::CBC;
     switch (algorithm) {
         case Cipher::Algorithm::TripleDES:
@@ -22,6 +24,27 @@ const EVP_CIPHER* evpCipher(Cipher::Algorithm algorithm, Cipher::Mode mode) {
             return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
     }
     return nullptr;
+}
+
+// The ciphers fetched from the providers once, for the life of the process: named through the
+// built-in getters, OpenSSL would look each one up again, under locks, at every set-up, which
+// costs more than enciphering a short packet. A cipher that cannot be fetched falls back to the
+// built-in getter.
+const EVP_CIPHER* evpCipher(Cipher::Algorithm algorithm, Cipher::Mode mode) {
+    static const std::array<const EVP_CIPHER*, 6> fetched = [] {
+        std::array<const EVP_CIPHER*, 6> table{};
+        const char* names[6] = {"DES-EDE3-CBC", "DES-EDE3-ECB", "AES-128-CBC",
+                                "AES-128-ECB",  "AES-256-CBC",  "AES-256-ECB"};
+        for (std::size_t i = 0; i < table.size(); ++i)
+            table[i] = EVP_CIPHER_fetch(nullptr, names[i], nullptr);
+        ERR_clear_error();
+        return table;
+    }();
+    std::size_t row = algorithm == Cipher::Algorithm::TripleDES ? 0
+                      : algorithm == Cipher::Algorithm::AES128  ? 1
+                                                                : 2;
+    const EVP_CIPHER* cipher = fetched[row * 2 + (mode == Cipher::Mode::CBC ? 0 : 1)];
+    return cipher ? cipher : builtInCipher(algorithm, mode);
 }
 
 bool fail(std::string* error, std::string message) {
@@ -45,6 +68,31 @@ std::string openSslReason(const char* what) {
 struct ContextDeleter {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
+using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter>;
+
+// The last context set up on this thread for each direction, kept with its key schedule: the
+// messaging kit enciphers every packet with the same session key, and deriving the schedule
+// again for each short packet costs more than the packet's blocks. Such a context is only
+// reused for the same cipher and the same key bytes, and is reset (IV and state) before use.
+// The key copy is wiped when replaced and when the thread ends.
+struct PreparedContext {
+    Context ctx;
+    const EVP_CIPHER* cipher = nullptr;
+    Bytes key;
+
+    ~PreparedContext() { forget(); }
+    void forget() {
+        ctx.reset();
+        cipher = nullptr;
+        if (!key.empty()) OPENSSL_cleanse(key.data(), key.size());
+        key.clear();
+    }
+    bool holds(const EVP_CIPHER* c, ByteView k) const {
+        return ctx && cipher == c && key.size() == k.size() &&
+               std::equal(key.begin(), key.end(), k.data());
+    }
+};
+thread_local PreparedContext tPrepared[2];  // [0] deciphering, [1] enciphering
 
 }  // namespace
 
@@ -114,27 +162,46 @@ std::optional<Bytes> Cipher::run(bool encrypting, ByteView key, ByteView iv, Byt
         return std::nullopt;
     }
 
-    std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) {
-        fail(error, "out of memory");
-        return std::nullopt;
+    const EVP_CIPHER* cipher = evpCipher(algorithm_, mode_);
+    PreparedContext& prepared = tPrepared[encrypting ? 1 : 0];
+    if (prepared.holds(cipher, key)) {
+        // Same key: only the IV and the running state start again.
+        if (EVP_CipherInit_ex(prepared.ctx.get(), nullptr, nullptr, nullptr, ivBytes,
+                              encrypting ? 1 : 0) != 1) {
+            prepared.forget();
+            fail(error, openSslReason("cipher set-up failed"));
+            return std::nullopt;
+        }
+    } else {
+        prepared.forget();
+        Context fresh(EVP_CIPHER_CTX_new());
+        if (!fresh) {
+            fail(error, "out of memory");
+            return std::nullopt;
+        }
+        if (EVP_CipherInit_ex(fresh.get(), cipher, nullptr, key.data(), ivBytes,
+                              encrypting ? 1 : 0) != 1) {
+            fail(error, openSslReason("cipher set-up failed"));
+            return std::nullopt;
+        }
+        prepared.ctx = std::move(fresh);
+        prepared.cipher = cipher;
+        prepared.key.assign(key.data(), key.data() + key.size());
     }
-    if (EVP_CipherInit_ex(ctx.get(), evpCipher(algorithm_, mode_), nullptr, key.data(), ivBytes,
-                          encrypting ? 1 : 0) != 1) {
-        fail(error, openSslReason("cipher set-up failed"));
-        return std::nullopt;
-    }
-    EVP_CIPHER_CTX_set_padding(ctx.get(), padding_ == Padding::PKCS7 ? 1 : 0);
+    EVP_CIPHER_CTX* ctx = prepared.ctx.get();
+    EVP_CIPHER_CTX_set_padding(ctx, padding_ == Padding::PKCS7 ? 1 : 0);
 
     Bytes out(data.size() + block);
     int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, data.data(),
+    if (EVP_CipherUpdate(ctx, out.data(), &written, data.data(),
                          static_cast<int>(data.size())) != 1) {
+        prepared.forget();
         fail(error, openSslReason("cipher failed"));
         return std::nullopt;
     }
     int tail = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &tail) != 1) {
+    if (EVP_CipherFinal_ex(ctx, out.data() + written, &tail) != 1) {
+        prepared.forget();
         fail(error, openSslReason(encrypting ? "cipher failed" : "bad padding or wrong key"));
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "testing/messaging/StandInUserServer.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "testing/messaging/StandInBody.h"
 #include "testing/messaging/StandInMessages.h"
@@ -72,7 +73,7 @@ void StandInUserServer::handleRoom(ConnectionId id, Connection& connection,
     std::uint32_t time;
     {
         std::lock_guard lock(mutex_);
-        time = deliveryTime_;
+        time = deliveryTime_ ? deliveryTime_ : static_cast<std::uint32_t>(std::time(nullptr));
         auto room = rooms_.find(*roomID);
         if (room != rooms_.end()) {
             auto& members = room->second.members;
@@ -196,7 +197,8 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
             {
                 std::lock_guard lock(mutex_);
                 result = message ? messageResult_ : 1;
-                time = deliveryTime_;
+                time =
+                    deliveryTime_ ? deliveryTime_ : static_cast<std::uint32_t>(std::time(nullptr));
             }
             if (message && result == 0) {
                 if (auto to = connectionOf(message->peerID)) {
@@ -216,7 +218,8 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
             std::vector<std::string> others;
             {
                 std::lock_guard lock(mutex_);
-                time = deliveryTime_;
+                time =
+                    deliveryTime_ ? deliveryTime_ : static_cast<std::uint32_t>(std::time(nullptr));
                 auto group = message ? groups_.find(message->groupID) : groups_.end();
                 if (group != groups_.end()) {
                     const auto& members = group->second;

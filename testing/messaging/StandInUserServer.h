@@ -49,7 +49,7 @@ class StandInUserServer : public StandInPacketServer {
     // Makes (or empties) a room; the result every enter gets (0 success).
     void setRoom(std::uint32_t roomID, std::uint8_t enterResult = 0);
     std::vector<std::string> roomMembers(std::uint32_t roomID) const;
-    // The time written into delivered messages.
+    // The time written into delivered messages; 0: the time of each delivery.
     void setDeliveryTime(std::uint32_t seconds);
 
   protected:

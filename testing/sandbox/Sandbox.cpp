@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <optional>
 
 #include "Vocen/VocenConfig.h"
+#include "platform/archive/ZipArchive.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/Strings.h"
 #include "platform/foundation/Value.h"
 #include "platform/security/Digest.h"
 #include "testing/FtpStandInServer.h"
@@ -18,6 +21,7 @@
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInPortal.h"
 #include "testing/messaging/StandInUserServer.h"
+#include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
 
@@ -60,8 +64,8 @@ vocen::VocenConfig messagingConfig() {
 }
 
 Value envelope(const std::string& code, Value content = Value()) {
-    Value reply = Value::dictionary({{"code", code}, {"description", ""},
-                                     {"timestamp", "1767225600000"}});
+    Value reply =
+        Value::dictionary({{"code", code}, {"description", ""}, {"timestamp", "1767225600000"}});
     if (!content.isNull()) reply.set("content", std::move(content));
     return reply;
 }
@@ -82,13 +86,13 @@ Value property(const std::string& name, const std::string& value, int index) {
 // One member in the directory's profile form: the first group holds the card (portrait, names,
 // company, department, position, city, address), the second the contact details.
 Value profileOf(const Sandbox::Member& m) {
-    Value card = Value::array({property("portrait", "", 0), property("chName", m.chName, 1),
-                               property("enName", m.enName, 2), property("company", m.company, 3),
-                               property("department", m.department, 4),
-                               property("position", m.position, 5), property("city", m.city, 6),
-                               property("address", m.address, 7)});
-    Value contact = Value::array({property("phone", m.phone, 0),
-                                  property("weixin", m.weixin, 1), property("email", m.email, 2)});
+    Value card =
+        Value::array({property("portrait", "", 0), property("chName", m.chName, 1),
+                      property("enName", m.enName, 2), property("company", m.company, 3),
+                      property("department", m.department, 4), property("position", m.position, 5),
+                      property("city", m.city, 6), property("address", m.address, 7)});
+    Value contact = Value::array({property("phone", m.phone, 0), property("weixin", m.weixin, 1),
+                                  property("email", m.email, 2)});
     return Value::dictionary(
         {{"userID", m.userID},
          {"isFriend", 0},
@@ -107,6 +111,239 @@ Value specialOf(const HttpStandInServer::Request& request) {
     std::optional<Value> parsed = Value::fromJSON(text);
     if (!parsed || !parsed->isDictionary()) return Value::dictionary();
     return (*parsed)["special"];
+}
+
+// ---- Office system -------------------------------------------------------------------------
+// The office system under /oa: a member logs in with the login name and the same password as
+// for the app (sent as typed, in the query), and gets a session key that opens the portal's
+// home page.
+
+std::string officeSessionKey(const Sandbox::Member& m) {
+    return "oa-session-" + std::to_string(m.userID);
+}
+
+void routeOffice(HttpStandInServer& http) {
+    http.route("GET", "/oa/client.do", [](const HttpStandInServer::Request& request) {
+        const std::string user = lower(request.queryValue("loginid").value_or(""));
+        const std::string password = request.queryValue("password").value_or("");
+        for (const Sandbox::Member& m : Sandbox::sampleMembers())
+            if (m.loginName == user && m.password == password)
+                return jsonReply(Value::dictionary({{"sessionkey", officeSessionKey(m)}}));
+        return jsonReply(
+            Value::dictionary({{"sessionkey", ""}, {"error", "用户名或密码错误"}}));
+    });
+    http.route("GET", "/oa/home.do", [](const HttpStandInServer::Request& request) {
+        const std::string key = request.queryValue("sessionkey").value_or("");
+        for (const Sandbox::Member& m : Sandbox::sampleMembers())
+            if (key == officeSessionKey(m))
+                return HttpStandInServer::Reply::text(
+                    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>办公门户</title>"
+                    "</head><body><h1>办公门户</h1><p>" +
+                        m.chName + "，欢迎使用办公系统。</p><ul><li>待办事项（2）</li>"
+                                   "<li>公司公告</li><li>请假申请</li></ul></body></html>",
+                    200, "text/html; charset=utf-8");
+        return HttpStandInServer::Reply::text(
+            "<!DOCTYPE html><html><body><p>会话已过期，请重新登录。</p></body></html>", 401,
+            "text/html; charset=utf-8");
+    });
+}
+
+// ---- Me area -----------------------------------------------------------------------------
+// The password change (the old password is checked the way sign-in checks it; the change is
+// not kept, so the sample password stays the same for the next run), the version check (no
+// newer version), the feedback form, the avatar upload and the two web pages of the me area.
+
+const Sandbox::Member* memberWithId(std::int64_t userID) {
+    for (const Sandbox::Member& m : Sandbox::sampleMembers())
+        if (m.userID == userID) return &m;
+    return nullptr;
+}
+
+std::int64_t numberIn(const Value& value) {
+    if (value.isNumber()) return value.intValue();
+    if (value.isString()) {
+        try {
+            return std::stoll(value.stringValue());
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+constexpr const char* kSamplePicturePath = "/sandbox/picture.png";
+
+void routeMeArea(HttpStandInServer& http) {
+    http.route("POST", "/UserService/password", [](const HttpStandInServer::Request& request) {
+        const std::string old = specialOf(request)["oldPassword"].stringValue();
+        for (const Sandbox::Member& m : Sandbox::sampleMembers())
+            if (old == platform::Digest::md5Hex(m.password))
+                return jsonReply(Value::dictionary({{"code", "200"}, {"content", Value::dictionary()}}));
+        return jsonReply(Value::dictionary({{"code", "425"}, {"content", Value::dictionary()}}));
+    });
+    http.route("GET", "/CommonService/version", jsonReply(Value::dictionary({{"code", "200"}})));
+    http.route("POST", "/UserService/feedback",
+               jsonReply(Value::dictionary({{"code", "200"}, {"description", "ok"}})));
+    http.route("POST", "/UploadImage.aspx", [&http](const HttpStandInServer::Request&) {
+        auto size = [&http](int side) {
+            return Value::dictionary(
+                {{"imageUrl", http.url(kSamplePicturePath)}, {"width", side}, {"height", side}});
+        };
+        return jsonReply(Value::dictionary({{"code", "200"},
+                                            {"thumbnailImage", size(64)},
+                                            {"middleImage", size(64)},
+                                            {"originalImage", size(64)}}));
+    });
+    // One small picture (a 2 x 2 PNG), shown on the pages and offered by their save menu.
+    static const unsigned char kPng[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd,
+        0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+        0xcf, 0xc0, 0xf0, 0x9f, 0x81, 0x81, 0xe1, 0x3f, 0x03, 0x03, 0xc3, 0x7f, 0x00, 0x1f, 0xfc,
+        0x03, 0xfd, 0x6a, 0x3a, 0x1f, 0x8c, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae,
+        0x42, 0x60, 0x82};
+    http.route("GET", kSamplePicturePath,
+               HttpStandInServer::Reply::text(std::string(reinterpret_cast<const char*>(kPng),
+                                                          sizeof kPng),
+                                              200, "image/png"));
+    const std::string page =
+        std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%T</title></head>"
+                    "<body><h1>%T</h1><p>%P</p><img src=\"") +
+        kSamplePicturePath + "\" width=\"120\" height=\"120\"></body></html>";
+    auto pageOf = [page](const std::string& title, const std::string& paragraph) {
+        std::string html = page;
+        for (std::size_t at; (at = html.find("%T")) != std::string::npos;)
+            html.replace(at, 2, title);
+        html.replace(html.find("%P"), 2, paragraph);
+        return HttpStandInServer::Reply::text(html, 200, "text/html; charset=utf-8");
+    };
+    http.route("GET", "/mobile/reg/followus.html",
+               pageOf("关注我们", "长按下方二维码保存，在微信中扫码关注佩尔玛会员服务。"));
+    http.route("GET", "/Module/Property/propertyfee.html",
+               pageOf("物业缴费", "本期物业费：1,280.00 元，缴费截止日期 2027-01-15。"));
+}
+
+// The personal card page: the member's card with the links the app catches (edit the
+// portrait, change the password, and hand the edited values to the app).
+HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
+    const std::string reqContent = request.queryValue("ReqContent").value_or("{}");
+    std::optional<Value> parsed = Value::fromJSON(reqContent);
+    const Sandbox::Member* member =
+        parsed ? memberWithId(numberIn((*parsed)["special"]["specifieduserID"])) : nullptr;
+    if (!member) member = &Sandbox::sampleMembers().front();
+    Value data = Value::dictionary(
+        {{"ReqContent", parsed ? *parsed : Value::dictionary()},
+         {"propertyValueList", Value::array({Value::dictionary({{"propertyName", "chName"},
+                                                                {"propertyValue", member->chName}})})}});
+    const std::string encoded = platform::strings::percentEscapeComponent(data.toJSON());
+    std::string html =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>个人名片</title></head><body>"
+        "<h1>" + member->chName + "</h1><p>" + member->company + " · " + member->position +
+        "</p><p>" + member->phone + " · " + member->email + "</p>"
+        "<a href=\"http://edithead/?data=\">修改头像</a> "
+        "<a href=\"http://editpwd/?data=\">修改密码</a> "
+        "<a href=\"http://goapp/?data=" + encoded + "\">保存</a></body></html>";
+    return HttpStandInServer::Reply::text(html, 200, "text/html; charset=utf-8");
+}
+
+// ---- Marketing events and information content ---------------------------------------------
+// One event with its apply fields, one vote, comments and members; one information item
+// whose package lies on the FTP server as information/<id>.zip holding <id>.html.
+
+constexpr std::int64_t kSampleEventId = 501;
+constexpr std::int64_t kSampleInformationId = 1001;
+
+Value sampleEvent() {
+    return Value::dictionary(
+        {{"eventId", kSampleEventId},
+         {"eventTitle", "2027 会员新春交流会"},
+         {"applyCount", 3},
+         {"applyStatus", 0},
+         {"startTimeStr", "2027-01-20 14:00"},
+         {"endTimeStr", "2027-01-20 17:30"},
+         {"param1", "新春联谊"},
+         {"param2", "会员之间交流合作经验"},
+         {"param3", "全体会员及家属"},
+         {"eventAddress", "上海市浦东新区世纪大道100号 3楼会议厅"},
+         {"eventDescription", "<p>欢迎各位会员参加新春交流会，现场有抽奖和茶歇。</p>"},
+         {"imageList", Value::array({Value::dictionary({{"imageUrl", ""}})})},
+         {"applyList",
+          Value::array({Value::dictionary({{"applyId", 1}, {"applyTitle", "姓名"}, {"applyResult", ""}}),
+                        Value::dictionary({{"applyId", 2}, {"applyTitle", "手机"}, {"applyResult", ""}}),
+                        Value::dictionary({{"applyId", 3}, {"applyTitle", "参加人数"}, {"applyResult", ""}})})}});
+}
+
+void routeMarketing(HttpStandInServer& http) {
+    http.route("GET", "/EventService/GetEventDetail", [](const HttpStandInServer::Request& r) {
+        if (numberIn(specialOf(r)["eventId"]) != kSampleEventId) return jsonReply(envelope("201"));
+        return jsonReply(Value::dictionary({{"code", "200"}, {"content", sampleEvent()}}));
+    });
+    http.route("POST", "/EventService/SubmitEventApplyInfo",
+               jsonReply(Value::dictionary({{"code", "200"}})));
+    http.route("GET", "/EventService/GetEventVoteList", [](const HttpStandInServer::Request&) {
+        Value vote = Value::dictionary(
+            {{"voteId", 71},
+             {"voteTitle", "您最希望的活动形式"},
+             {"voteFlag", 0},
+             {"eventId", kSampleEventId},
+             {"displayIndex",
+              Value::array({Value::dictionary({{"optionId", 711}, {"optionTitle", "主题讲座"}}),
+                            Value::dictionary({{"optionId", 712}, {"optionTitle", "圆桌讨论"}}),
+                            Value::dictionary({{"optionId", 713}, {"optionTitle", "户外拓展"}})})}});
+        return jsonReply(Value::dictionary(
+            {{"code", "200"},
+             {"content", Value::dictionary({{"eventList", Value::array({vote})}})}}));
+    });
+    http.route("POST", "/EventService/SubmitEventVoteOption",
+               jsonReply(Value::dictionary({{"code", "200"}})));
+    http.route("GET", "/EventService/GetEventCommentList", [](const HttpStandInServer::Request&) {
+        const auto& members = Sandbox::sampleMembers();
+        Value comments = Value::array();
+        const char* texts[] = {"去年的交流会收获很大，今年一定参加！", "请问可以带同事一起来吗？"};
+        for (int i = 0; i < 2; ++i) {
+            const Sandbox::Member& m = members[static_cast<std::size_t>(i + 1)];
+            comments.append(Value::dictionary({{"commentId", 801 + i},
+                                               {"userId", m.userID},
+                                               {"userName", m.chName},
+                                               {"userImageUrl", ""},
+                                               {"content", texts[i]},
+                                               {"createTime", "2027-01-0" + std::to_string(5 + i) + " 10:30"},
+                                               {"timestamp", "176760000000" + std::to_string(i)}}));
+        }
+        return jsonReply(Value::dictionary(
+            {{"code", "200"}, {"content", Value::dictionary({{"eventList", comments}})}}));
+    });
+    http.route("POST", "/EventService/SubmitEventComment",
+               jsonReply(Value::dictionary({{"code", "200"}, {"commentCount", 3}})));
+    http.route("GET", "/EventService/GetEventApplyUserList", [](const HttpStandInServer::Request&) {
+        Value users = Value::array();
+        int index = 0;
+        for (const Sandbox::Member& m : Sandbox::sampleMembers()) {
+            if (index == 3) break;
+            users.append(Value::dictionary({{"userId", m.userID},
+                                            {"eventId", kSampleEventId},
+                                            {"displayIndex", index++},
+                                            {"userName", m.chName},
+                                            {"userImageUrl", ""}}));
+        }
+        return jsonReply(Value::dictionary(
+            {{"code", "200"}, {"content", Value::dictionary({{"userList", users}})}}));
+    });
+    http.route("GET", "/InformationService/Reader",
+               jsonReply(Value::dictionary({{"code", "200"}, {"reader", 128}})));
+}
+
+// The information item's package in the FTP server's folder.
+void putInformationPackage(const std::string& ftpRoot) {
+    const std::string name = std::to_string(kSampleInformationId);
+    const std::string html =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>行业资讯</title></head><body>"
+        "<h1>2027 年会员服务升级说明</h1><p>自 2027 年 1 月起，会员可在应用中直接报名活动、"
+        "查看培训课程并在线缴纳物业费。</p></body></html>";
+    std::filesystem::create_directories(std::filesystem::path(ftpRoot) / "information");
+    platform::ZipArchive::create(
+        (std::filesystem::path(ftpRoot) / "information" / (name + ".zip")).string(),
+        {platform::ZipArchive::Entry::fromBytes(
+            name + ".html", platform::Bytes(html.begin(), html.end()))});
 }
 
 }  // namespace
@@ -131,13 +368,12 @@ struct Sandbox::Impl {
     vocen::VocenConfig config = messagingConfig();
     HttpStandInServer http;
     standin::StandInUserServer userServer{config};
-    standin::StandInLoginServer loginServer{config, userServer};
     standin::StandInPortal portal{userServer};
+    standin::StandInLoginServer loginServer{config, userServer, portal.baseURL()};
     // The second member, who answers every text he gets, privately or in a group.
     std::atomic<bool> stopAnswering{false};
     std::thread answering;
-    // The FTP server of course and news packages, with an empty folder until screens that
-    // download packages bring their sample files.
+    // The FTP server of course, book, news and information packages.
     testing_support::TemporaryFolder ftpFolder;
     std::unique_ptr<FtpStandInServer> ftp;
     mutable std::mutex mutex;
@@ -229,6 +465,22 @@ struct Sandbox::Impl {
         return jsonReply(reply);
     }
 
+    // The profile service by invokeType: 4 saves the card, 1 answers one member's profile, and
+    // anything else pages through the directory.
+    HttpStandInServer::Reply userProfile(const HttpStandInServer::Request& request) {
+        Value special = specialOf(request);
+        const std::int64_t invokeType = numberIn(special["invokeType"]);
+        if (invokeType == 4) return jsonReply(Value::dictionary({{"code", "200"}}));
+        if (invokeType == 1) {
+            const Member* member = memberWithId(numberIn(special["specifiedUserID"]));
+            if (!member) member = &sampleMembers().front();
+            Value reply = envelope("200", Value::dictionary({{"userList", Value::array({profileOf(*member)})}}));
+            reply.set("totalPage", 1);
+            return jsonReply(reply);
+        }
+        return directoryPage(request);
+    }
+
     HttpStandInServer::Reply directoryPage(const HttpStandInServer::Request& request) {
         const std::vector<Member>& members = sampleMembers();
         const int total = static_cast<int>((members.size() + kPageSize - 1) / kPageSize);
@@ -236,9 +488,8 @@ struct Sandbox::Impl {
         int page = 1;
         if (special["pageNo"].isNumber()) page = static_cast<int>(special["pageNo"].intValue());
         Value list = Value::array();
-        for (int i = (page - 1) * kPageSize; page >= 1 && i < page * kPageSize &&
-                                             i < static_cast<int>(members.size());
-             ++i)
+        for (int i = (page - 1) * kPageSize;
+             page >= 1 && i < page * kPageSize && i < static_cast<int>(members.size()); ++i)
             list.append(profileOf(members[static_cast<std::size_t>(i)]));
         Value reply = envelope("200", Value::dictionary({{"userList", list}}));
         reply.set("totalPage", total);
@@ -254,13 +505,30 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     http.route("POST", "/CommonService/ActivationEmail",
                [impl](const HttpStandInServer::Request& r) { return impl->activationEmail(r); });
     http.route("GET", "/UserService/UserProfile",
-               [impl](const HttpStandInServer::Request& r) { return impl->directoryPage(r); });
+               [impl](const HttpStandInServer::Request& r) { return impl->userProfile(r); });
     http.route("GET", "/chatgroupService/SetUserLoginLicall", jsonReply(envelope("200")));
     http.route("GET", "/chatgroupService/GetChatGroup",
                [impl](const HttpStandInServer::Request& r) { return impl->chatGroups(r); });
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
+    routeOffice(http);
+    routeMeArea(http);
+    routeMarketing(http);
+    // The app asks for the card page with two slashes before WebView; both forms are served.
+    http.route("GET", "/WebView/index.html", cardPage);
+    http.route("GET", "//WebView/index.html", cardPage);
+    putInformationPackage(impl_->ftpFolder.path());
     impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
+    // The training screens' courses, chapters and books, their packages on the FTP server.
+    if (impl_->ftp->isRunning())
+        addTrainingSamples(http, impl_->ftpFolder.path(), impl_->ftp->anonymousURL(""));
+    // The messaging portal: the sample member's friends and two chat rooms.
+    const auto& members = sampleMembers();
+    impl_->portal.setFriends(
+        std::to_string(members[0].userID),
+        {std::to_string(members[1].userID), std::to_string(members[2].userID)});
+    impl_->portal.setRooms(
+        {{1, "会员交流室", "会员们的日常交流"}, {2, "业务合作", "供需信息与合作洽谈"}});
     prepareChats();
 }
 
@@ -281,7 +549,8 @@ const std::vector<Sandbox::Group>& Sandbox::sampleGroups() {
 
 void Sandbox::prepareChats() {
     using standin::StandInPortal;
-    impl_->loginServer.setPortalURL(impl_->portal.baseURL());
+    // Live messages carry the time they are delivered, so they follow the sample history.
+    impl_->userServer.setDeliveryTime(0);
     for (const Group& g : sampleGroups())
         impl_->userServer.setGroupMembers(std::to_string(g.groupID), g.members);
     auto text = [](std::int32_t id, const char* sender, std::int32_t date, const char* words) {
@@ -341,7 +610,7 @@ standin::StandInPortal& Sandbox::portal() { return impl_->portal; }
 
 bool Sandbox::isRunning() const {
     return impl_->http.isRunning() && impl_->loginServer.port() != 0 &&
-           impl_->userServer.port() != 0;
+           impl_->userServer.port() != 0 && impl_->portal.isRunning();
 }
 
 Value Sandbox::settings() const {
@@ -351,6 +620,10 @@ Value Sandbox::settings() const {
                               {"postServiceBaseURL", base},
                               {"errorLogBaseURL", base},
                               {"officeBaseURL", base + "/oa"},
+                              {"officeHTMLBaseURL", base + "/oa/"},
+                              {"imageUploadURL", base + "/UploadImage.aspx"},
+                              {"followUsPageBaseURL", base},
+                              {"propertyFeePageBaseURL", base},
                               {"messagingLoginServer", "127.0.0.1"},
                               {"messagingLoginPort", impl_->loginServer.port()},
                               {"kitBuiltInLoginServer", "127.0.0.1"},

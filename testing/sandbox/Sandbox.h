@@ -2,8 +2,13 @@
 // Sandbox: every stand-in server the app talks to, on loopback, with a small coherent set of
 // sample data, so that the app can be run and tried without any outside server. It starts the
 // application server (sign-in, activation mail, the member directory in pages, the chat-group
-// login mark, the error-log endpoint), the messaging login and user servers and the FTP server,
-// and names them in settings() in the form of the app's settings file.
+// login mark, the error-log endpoint; the me area's password change, version check, feedback,
+// avatar upload, personal card page and web pages; the office system under /oa, where members
+// log in with their app login name and password; one marketing event with its votes, comments
+// and members, and an information item's reader count), the messaging login and user servers
+// with the messaging portal (the sample member's friends, two chat rooms) and the FTP server
+// (the information item's package), and names them in settings() in the form of the app's
+// settings file.
 //
 // The sample members (sampleMembers()) are the directory; the first one is the member to log in
 // as. Passwords are compared the way the real server does: against the MD5 digest the app sends.

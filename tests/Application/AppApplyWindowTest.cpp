@@ -89,8 +89,8 @@ TEST_F(AppApplyWindowTest, AMessageSizesTheCardAndReportsEachAnswer) {
         {"Cancel", [&](CircleMarkegingApplyWindow& w) { tap(w.cancelButton()); }, "cancel 7"},
         {"the title bar", [&](CircleMarkegingApplyWindow& w) { tap(w.messageLabel()); },
          "cancel 7"},
-        {"the dimmed backdrop", [&](CircleMarkegingApplyWindow&) {
-             driver.tapAt(platform::ui::Point(5, 5)); }, "cancel 7"},
+        {"the dimmed backdrop",
+         [&](CircleMarkegingApplyWindow&) { driver.tapAt(platform::ui::Point(5, 5)); }, "cancel 7"},
     };
     shortOne->dismiss(CircleMarkegingApplyWindow::kCancel);
     driver.settle(1);

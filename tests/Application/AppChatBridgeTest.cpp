@@ -9,6 +9,7 @@
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/VocenProgressHud.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Utils/CommonMethod.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Model/UserBaseInfo.h"
 #include "Vocen/VocenMessage.h"
@@ -54,7 +55,8 @@ class ChatScreen : public application::iChatConversationListener {
                                std::to_string(type) + " " + id);
     }
     void onSendMessage(const application::ChatMessagePtr& m, bool result) override {
-        heard.events.push_back(name_ + " sent " + m->text().value_or("") + (result ? " ok" : " failed"));
+        heard.events.push_back(name_ + " sent " + m->text().value_or("") +
+                               (result ? " ok" : " failed"));
     }
     void onStartVoice(const application::ChatMessagePtr&) override {
         heard.events.push_back(name_ + " startVoice");
@@ -139,8 +141,8 @@ TEST_F(AppChatBridgeTest, ReceivedMessagesAreStoredWithTheirReadFlagAndReachEach
         const char* text;
         int flag;
     };
-    const Case cases[] = {{0, "a text", 0}, {1, "a picture", 1}, {2, "a big picture", 1},
-                          {3, "a voice", 0}};
+    const Case cases[] = {
+        {0, "a text", 0}, {1, "a picture", 1}, {2, "a big picture", 1}, {3, "a voice", 0}};
     int date = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -158,10 +160,12 @@ TEST_F(AppChatBridgeTest, ReceivedMessagesAreStoredWithTheirReadFlagAndReachEach
               1u);
 }
 
-TEST_F(AppChatBridgeTest, TheGroupDeletedMarkerGoesToListsAndChatsAsADeletionAndAsksForTheGroupsAgain) {
+TEST_F(AppChatBridgeTest,
+       TheGroupDeletedMarkerGoesToListsAndChatsAsADeletionAndAsksForTheGroupsAgain) {
     bridge->registerListener(std::make_shared<GroupList>(heard));
     bridge->registerListener(std::make_shared<ChatScreen>(heard, "chat"));
-    bridge->onReceiveMessage(message(0, 50, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
+    bridge->onReceiveMessage(
+        message(0, 50, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
     EXPECT_EQ(heard.events, (std::vector<std::string>{"list deleted 7", "chat deleted 7"}));
     EXPECT_EQ(readFlags(iChatInstance::GroupDeletedMarker), std::vector<int>{0});
     EXPECT_EQ(posted, std::vector<std::string>{"CommunicationViewControllerRefreshGroup null"});
@@ -170,11 +174,11 @@ TEST_F(AppChatBridgeTest, TheGroupDeletedMarkerGoesToListsAndChatsAsADeletionAnd
     heard.events.clear();
     std::string lower = "eddd8c6120890d04e044005056be1cb0";
     bridge->onReceiveMessage(message(0, 51, "12", "7", lower));
-    bridge->onReceiveMessage(message(1, 52, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
-    EXPECT_EQ(heard.events,
-              (std::vector<std::string>{"list receive 0", "chat receive " + lower, "list receive 1",
-                                        std::string("chat receive ") +
-                                            iChatInstance::GroupDeletedMarker}));
+    bridge->onReceiveMessage(
+        message(1, 52, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
+    EXPECT_EQ(heard.events, (std::vector<std::string>{
+                                "list receive 0", "chat receive " + lower, "list receive 1",
+                                std::string("chat receive ") + iChatInstance::GroupDeletedMarker}));
 }
 
 TEST_F(AppChatBridgeTest, HistoryIsStoredOnceUnreadAndEmptyHistoryIsDropped) {
@@ -192,8 +196,7 @@ TEST_F(AppChatBridgeTest, HistoryIsStoredOnceUnreadAndEmptyHistoryIsDropped) {
     bridge->onGetHistoryMessageList(page, 3, "7");
     EXPECT_EQ(readFlags("live"), std::vector<int>{1});
     EXPECT_EQ(readFlags("lost"), std::vector<int>{0});
-    EXPECT_EQ(heard.events,
-              (std::vector<std::string>{"chat history 2 3 7", "chat history 2 3 7"}));
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"chat history 2 3 7", "chat history 2 3 7"}));
     heard.events.clear();
     bridge->onGetHistoryMessageList(std::vector<std::shared_ptr<VocenMessage>>{}, 3, "7");
     bridge->onGetHistoryMessageList(std::nullopt, 3, "7");
@@ -311,6 +314,47 @@ TEST(AppContactRecordTest, PropertyGroupsSpreadOverTheNamedFieldsByPosition) {
     EXPECT_EQ(info.phone, "123");
     EXPECT_EQ(info.weixin, "wx");
     EXPECT_EQ(info.email, "a@b");
+}
+
+TEST(AppContactRecordTest, AProfileGivesItsGroupsAndOnlyTheDictionaryBuilderSpreadsThem) {
+    auto property = [](const char* name, const char* value, int index, int controlType = 1,
+                       platform::Value options = platform::Value::array()) {
+        return platform::Value::dictionary({{"propertyName", name},
+                                            {"propertyValue", value},
+                                            {"controlType", controlType},
+                                            {"displayIndex", index},
+                                            {"isRequired", false},
+                                            {"optionList", options}});
+    };
+    const platform::Value choices = platform::Value::array(
+        {platform::Value::dictionary({{"optionLookupID", 4}, {"optionValue", "上海"}})});
+    const platform::Value param = platform::Value::dictionary(
+        {{"userID", 77},
+         {"isFriend", 1},
+         {"isDelete", 0},
+         {"isActivation", 1},
+         {"initial", "L"},
+         {"propertyGroup",
+          platform::Value::array({platform::Value::dictionary(
+              {{"propertyGroupID", 1},
+               {"propertyList",
+                platform::Value::array(
+                    {property("portrait", "http://p/77.png", 0), property("chName", "李四", 1),
+                     property("enName", "Si Li", 2), property("city", "9", 3, 3, choices)})}})})}});
+    const auto profile = application::CommonMethod::formatUserProfileWithParam(param);
+    const auto plain = application::CommonMethod::userBaseInfoWithUserProfile(profile);
+    EXPECT_EQ(plain.userID, 77);
+    EXPECT_EQ(plain.isFriend, 1);
+    EXPECT_EQ(plain.firstChar, "L");
+    ASSERT_EQ(plain.groups.size(), 1u);
+    // A choice whose value matches no option's id shows as the empty text.
+    EXPECT_EQ(plain.groups[0].values(),
+              (std::vector<std::string>{"http://p/77.png", "李四", "Si Li", ""}));
+    EXPECT_FALSE(plain.chName);
+    const auto spread = application::CommonMethod::userBaseInfoWithDictUserProfile(profile);
+    EXPECT_EQ(spread.chName, "李四");
+    EXPECT_EQ(spread.company, "");
+    EXPECT_FALSE(spread.phone);
 }
 
 }  // namespace

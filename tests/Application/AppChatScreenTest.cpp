@@ -8,6 +8,7 @@
 
 #include "AppScreenTestEnvironment.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
@@ -25,9 +26,11 @@
 #include "Vocen/VocenMessage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
 #include "testing/Hex.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
@@ -37,12 +40,10 @@
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UITextField.h"
 
 using application::CommunicatChatViewController;
-using application::IChatListViewCell;
 using application::iChatInstance;
+using application::IChatListViewCell;
 using application::VocenDataBase;
 using vocen::VocenMessage;
 
@@ -113,8 +114,8 @@ class AppChatScreenTest : public AppScreenTest {
     std::shared_ptr<datastore::ChatGroupDataModal> group(int id, const std::string& name,
                                                          int canChat = 1, int canViewLog = 1,
                                                          int groupType = 1, int userStatus = 1) {
-        auto g = moc->insert<datastore::ChatGroupDataModal>(
-            datastore::ChatGroupDataModal::kEntityName);
+        auto g =
+            moc->insert<datastore::ChatGroupDataModal>(datastore::ChatGroupDataModal::kEntityName);
         g->setGroupId(id);
         g->setGroupName(name);
         g->setCanChat(canChat);
@@ -126,8 +127,8 @@ class AppChatScreenTest : public AppScreenTest {
 
     std::shared_ptr<CommunicatChatViewController> openGroup(int id, const std::string& name,
                                                             int canChat = 1) {
-        auto screen = CommunicatChatViewController::createForGroup(
-            group(id, name, canChat), application::ChatTypeGroup, moc);
+        auto screen = CommunicatChatViewController::createForGroup(group(id, name, canChat),
+                                                                   application::ChatTypeGroup, moc);
         push(screen);
         return screen;
     }
@@ -168,9 +169,9 @@ TEST_F(AppChatScreenTest, AGroupChatShowsItsHistoryAndATextSentIsAnsweredByTheOt
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup(501, "佩尔玛会员群");
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
-    EXPECT_EQ(shownTexts(*screen),
-              (std::vector<std::string>{"大家好，欢迎加入会员群。", "谢谢！下周的活动安排出来了吗？",
-                                        "周三下午两点，地点另行通知。"}));
+    EXPECT_EQ(shownTexts(*screen), (std::vector<std::string>{"大家好，欢迎加入会员群。",
+                                                             "谢谢！下周的活动安排出来了吗？",
+                                                             "周三下午两点，地点另行通知。"}));
     EXPECT_EQ(screen->title(), "佩尔玛会员群");
 
     // A third member listens in the group: what the server delivers is what was sent.
@@ -212,8 +213,8 @@ TEST_F(AppChatScreenTest, APrivateChatShowsItsHistorySendsAndReportsThePrivateLe
     datastore::UserBaseInfo lina;
     lina.userID = 10002;
     lina.chName = "李娜";
-    auto screen = CommunicatChatViewController::createForPrivate(lina, application::ChatTypePrivate,
-                                                                 moc);
+    auto screen =
+        CommunicatChatViewController::createForPrivate(lina, application::ChatTypePrivate, moc);
     push(screen);
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 2; }));
     EXPECT_EQ(shownTexts(*screen),
@@ -249,7 +250,8 @@ TEST_F(AppChatScreenTest, APrivateChatShowsItsHistorySendsAndReportsThePrivateLe
 
 // Rows of the chat cache holding the text.
 int storedRows(const std::string& words) {
-    auto s = tpvlib::TpvDBConnection::statementWithQuery("select count(*) from chats where text = ?");
+    auto s =
+        tpvlib::TpvDBConnection::statementWithQuery("select count(*) from chats where text = ?");
     s->bindString(words, 1);
     s->step();
     return s->getInt32(0);
@@ -282,8 +284,8 @@ TEST_F(AppChatScreenTest, MessagesReceivedWhileTheChatIsClosedAreStoredUnreadAnd
 
     auto screen = openGroup(502, "东方贸易采购");
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
-    EXPECT_EQ(shownTexts(*screen), (std::vector<std::string>{"本月的采购单已经提交。",
-                                                             "价格确认了吗？", "只在历史里"}));
+    EXPECT_EQ(shownTexts(*screen),
+              (std::vector<std::string>{"本月的采购单已经提交。", "价格确认了吗？", "只在历史里"}));
     // Each message stored once: the live one keeps its row, the lost one is stored now.
     EXPECT_EQ(storedRows("价格确认了吗？"), 1);
     EXPECT_EQ(storedRows("只在历史里"), 1);
@@ -375,12 +377,11 @@ TEST_F(AppChatScreenTest, TheKeyboardMovesTheInputBarAndBackDown) {
 }
 
 TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAnswer) {
-    sandbox->appServer().route(
-        "POST", "/chatgroupService/JoinChatGroup",
-        testing::HttpStandInServer::Reply::json(
-            R"({"code":"200","description":"","timestamp":"1"})"));
-    auto screen = CommunicatChatViewController::createForGroup(
-        group(503, "闭门群", 0, 0, 1, 0), application::ChatTypeGroup, moc);
+    sandbox->appServer().route("POST", "/chatgroupService/JoinChatGroup",
+                               testing::HttpStandInServer::Reply::json(
+                                   R"({"code":"200","description":"","timestamp":"1"})"));
+    auto screen = CommunicatChatViewController::createForGroup(group(503, "闭门群", 0, 0, 1, 0),
+                                                               application::ChatTypeGroup, moc);
     push(screen);
     EXPECT_FALSE(screen->bottomChatView());
     ASSERT_TRUE(screen->addGroupButton());
@@ -398,14 +399,40 @@ TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAn
     EXPECT_TRUE(screen->addGroupButton()->superview());
 
     // A group without a bar: the list takes the bar's place once.
-    auto open = CommunicatChatViewController::createForGroup(
-        group(504, "公开群", 0, 0, 2, 1), application::ChatTypeGroup, moc);
+    auto open = CommunicatChatViewController::createForGroup(group(504, "公开群", 0, 0, 2, 1),
+                                                             application::ChatTypeGroup, moc);
     push(open);
     const double grown = open->msgListView()->frame().size.height;
     EXPECT_EQ(grown, open->view()->bounds().size.height - 44 + 42);
     open->dochat();
     open->dochat();
     EXPECT_EQ(open->msgListView()->frame().size.height, grown);
+}
+
+TEST_F(AppChatScreenTest, TheChatTabListsTheGroupsAndOpensAGroupsChatWithItsHistory) {
+    ASSERT_TRUE(logInToChat());
+    platform::Settings::instance().set("appServerBaseURL", sandbox->appServer().baseURL());
+    auto list = application::CommunicationListViewController::create(moc);
+    push(list);
+    ASSERT_TRUE(waitFor([&] { return list->groups().size() == 4; }));
+    ASSERT_TRUE(ui.findByText("佩尔玛会员群"));
+    ASSERT_TRUE(ui.findByText("东方贸易采购"));
+    EXPECT_EQ(application::AppManager::instance().connectionStatus(), 1);
+
+    ui.tap(ui.findByText("佩尔玛会员群"));
+    ui.layout();
+    auto chat = std::dynamic_pointer_cast<CommunicatChatViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == 3; }));
+    EXPECT_EQ(chat->title(), "佩尔玛会员群");
+
+    // Back on the list, the group shows its last message and no unread count once read.
+    nav->popViewControllerAnimated(false);
+    // The row previews it after its sender's name ("李娜", or nothing without a stored record).
+    ASSERT_TRUE(waitFor([&] {
+        return ui.findByText("李娜:周三下午两点，地点另行通知。") != nullptr ||
+               ui.findByText(":周三下午两点，地点另行通知。") != nullptr;
+    }));
 }
 
 // ---- rows and the displayed list, without servers
@@ -439,16 +466,16 @@ TEST_F(AppChatScreenTest, RowHeightsFollowTheMeasuredText) {
 TEST_F(AppChatScreenTest, HistoryPagesMergeByDateWithTheTimeHeadersOfTheirOrder) {
     auto screen = openGroup(501, "佩尔玛会员群");
     // Two pages of history in the order the kit delivers them, then a message dated between.
-    screen->onGetHistoryMessageList({text(1000, "10002", "501", "c"), text(1010, "10002", "501", "d"),
-                                     text(1021, "10002", "501", "e")},
-                                    3, "501");
-    screen->onGetHistoryMessageList({text(500, "10002", "501", "a"), text(990, "10002", "501", "b")},
-                                    3, "501");
+    screen->onGetHistoryMessageList(
+        {text(1000, "10002", "501", "c"), text(1010, "10002", "501", "d"),
+         text(1021, "10002", "501", "e")},
+        3, "501");
+    screen->onGetHistoryMessageList(
+        {text(500, "10002", "501", "a"), text(990, "10002", "501", "b")}, 3, "501");
     screen->onReceiveMessage(text(1015, "10003", "501", "between"));
     // The same message again (the history fetched anew) is not shown twice.
     screen->onGetHistoryMessageList({text(1010, "10002", "501", "d")}, 3, "501");
-    EXPECT_EQ(shownTexts(*screen),
-              (std::vector<std::string>{"a", "b", "c", "d", "between", "e"}));
+    EXPECT_EQ(shownTexts(*screen), (std::vector<std::string>{"a", "b", "c", "d", "between", "e"}));
     // Row 0 always; row 1 against time 0; then more than 10 s after the last header.
     const std::vector<bool> headers = {true, true, false, true, false, true};
     for (std::size_t r = 0; r < headers.size(); ++r) {

@@ -4,6 +4,7 @@
 #include "AppStartupFixture.h"
 #include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
 #include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Training/TrainingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
@@ -113,14 +114,14 @@ TEST_F(AppHomeContainerTest, TheOfficeTabOpensTheOfficeHomeWhenAPasswordIsStored
 
 TEST_F(AppHomeContainerTest, TheChatTitleShowsTheConnectionStatus) {
     auto post = [](platform::Value info) {
-        platform::NotificationCenter::defaultCenter().post("notify.network.status", nullptr,
-                                                           info);
+        platform::NotificationCenter::defaultCenter().post("notify.network.status", nullptr, info);
     };
     struct Case {
         int status;
         const char* title;
-    } cases[] = {{0, "聊天（未连接）"}, {2, "聊天（正在连接...）"}, {4, "聊天（正在加载...）"},
-                 {1, "聊天"},           {3, "聊天"},                {0, "聊天（未连接）"}};
+    } cases[] = {
+        {0, "聊天（未连接）"}, {2, "聊天（正在连接...）"}, {4, "聊天（正在加载...）"}, {1, "聊天"},
+        {3, "聊天"},           {0, "聊天（未连接）"}};
     for (const Case& c : cases) {
         post(platform::Value::dictionary({{"status", c.status}}));
         EXPECT_EQ(home->title(), c.title) << c.status;
@@ -141,15 +142,39 @@ TEST_F(AppHomeContainerTest, TheChatTitleShowsTheConnectionStatus) {
 TEST_F(AppHomeContainerTest, TheTappedTabLightsUpAfterTheAnimation) {
     const auto& items = home->tabBar()->tabItemList();
     driver_.settle(1);
-    EXPECT_EQ(items[0]->imageView()->image(), platform::ui::imageNamed(TabBarView::highlightImage(0)));
+    EXPECT_EQ(items[0]->imageView()->image(),
+              platform::ui::imageNamed(TabBarView::highlightImage(0)));
     EXPECT_EQ(items[2]->imageView()->image(), platform::ui::imageNamed(TabBarView::normalImage(2)));
     tapTab(2);
     driver_.settle(TabBarView::kHighlightDuration - 0.01);
     EXPECT_EQ(items[2]->imageView()->image(), platform::ui::imageNamed(TabBarView::normalImage(2)));
     driver_.settle(0.02);
-    EXPECT_EQ(items[2]->imageView()->image(), platform::ui::imageNamed(TabBarView::highlightImage(2)));
+    EXPECT_EQ(items[2]->imageView()->image(),
+              platform::ui::imageNamed(TabBarView::highlightImage(2)));
     EXPECT_EQ(items[0]->imageView()->image(), platform::ui::imageNamed(TabBarView::normalImage(0)));
     // A switch action out of range does nothing.
     home->tabBar()->doSwitchAction(3);
     EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kMe);
+}
+
+// No tab leads to the training home; its handler alone shows it, made once and kept.
+TEST_F(AppHomeContainerTest, TheTrainingHandlerShowsTheTrainingHomeMadeOnce) {
+    home->selectEvent();
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kTraining);
+    EXPECT_EQ(home->title(), "学习培训");
+    auto training = std::dynamic_pointer_cast<training::TrainingViewController>(home->currentVC());
+    ASSERT_NE(training, nullptr);
+    EXPECT_TRUE(driver_.isOnScreen(*training->view()));
+    EXPECT_EQ(home->view()->subviews().back(), home->tabBar());
+    // Shown already: nothing changes.
+    home->selectEvent();
+    EXPECT_EQ(home->currentVC(), training);
+    // Away and back: the same screen again.
+    tapTab(2);
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kMe);
+    EXPECT_EQ(training->view()->superview(), nullptr);
+    home->selectEvent();
+    EXPECT_EQ(home->currentVC(), training);
+    EXPECT_EQ(home->title(), "学习培训");
+    EXPECT_TRUE(driver_.isOnScreen(*training->view()));
 }

@@ -5,6 +5,10 @@
 // states through to the last page, failures with and without cached rows, a screen without
 // placeholder, popping mid-load; emptiness by sections, the footer row, badges and row heights.
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -291,6 +295,72 @@ TEST_F(AppListScreenTest, PoppingMidLoadResetsNeitherHeaderNorReloading) {
     EXPECT_TRUE(list->connDic.empty());
     EXPECT_TRUE(list->reloading);
     EXPECT_EQ(list->headerRefreshView->state(), tpvlib::TpvRefreshHeader::kLoading);
+}
+
+TEST_F(AppListScreenTest, AnAutomaticLoadDuringAPullLeavesThePullItsOwnEnd) {
+    // Each page's reply waits until the test opens its gate (or 10 s pass).
+    struct Gates {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::set<std::string> open;
+        int waiting = 0;
+    };
+    auto gates = std::make_shared<Gates>();
+    server.route("GET", "/posts", [gates](const testing::HttpStandInServer::Request& r) {
+        const std::string n = r.queryValue("page").value_or("0");
+        std::unique_lock<std::mutex> hold(gates->mutex);
+        ++gates->waiting;
+        gates->changed.notify_all();
+        gates->changed.wait_for(hold, std::chrono::seconds(10),
+                                [&] { return gates->open.count(n) > 0; });
+        --gates->waiting;
+        return Reply::text(page(std::stoi(n) * kPageSize, 2));
+    });
+    auto waiting = [gates] {
+        std::lock_guard<std::mutex> hold(gates->mutex);
+        return gates->waiting;
+    };
+    auto openGate = [gates](const std::string& n) {
+        std::lock_guard<std::mutex> hold(gates->mutex);
+        gates->open.insert(n);
+        gates->changed.notify_all();
+    };
+    // Both orders of the two replies: the pull's first, then the automatic load's first.
+    for (bool pullAnswersFirst : {true, false}) {
+        SCOPED_TRACE(pullAnswersFirst);
+        {
+            std::lock_guard<std::mutex> hold(gates->mutex);
+            gates->open.clear();
+        }
+        pushList();
+        list->tableView->setAlpha(1);
+        ui.pullDown(list->tableView, 70);
+        ASSERT_TRUE(list->reloading);
+        ASSERT_TRUE(loop().runUntil([&] { return waiting() == 1; }));
+        // An automatic load of older items (page 1) starts while the pull (page 0) still runs.
+        list->loadListData(2, false);
+        ASSERT_TRUE(loop().runUntil([&] { return waiting() == 2; }));
+        EXPECT_TRUE(list->reloading);
+
+        openGate(pullAnswersFirst ? "0" : "1");
+        ASSERT_TRUE(loop().runUntil([&] { return list->connDic.size() == 1; }));
+        EXPECT_EQ(list->reloading, !pullAnswersFirst);
+        EXPECT_EQ(list->autoLoaded, !pullAnswersFirst);
+        openGate(pullAnswersFirst ? "1" : "0");
+        ASSERT_TRUE(loop().runUntil([&] { return list->connDic.empty(); }));
+        ui.settle(0.5);
+        // The pull's header closed, the automatic load marked, and the list pulls again.
+        EXPECT_FALSE(list->reloading);
+        EXPECT_TRUE(list->autoLoaded);
+        EXPECT_EQ(list->headerRefreshView->state(), tpvlib::TpvRefreshHeader::kNormal);
+        const std::size_t before = server.requestCount();
+        ui.pullDown(list->tableView, 70);
+        EXPECT_TRUE(list->reloading);
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return server.requestCount() > before && list->connDic.empty(); }));
+        EXPECT_FALSE(list->reloading);
+        nav->popViewControllerAnimated(false);
+    }
 }
 
 TEST_F(AppListScreenTest, EmptinessFooterRowBadgesAndRowHeights) {

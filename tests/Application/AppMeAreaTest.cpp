@@ -18,6 +18,7 @@
 #include "Application/Project/Controller/Me/MeViewController.h"
 #include "Application/Project/Controller/Me/MoreViewController.h"
 #include "Application/Project/Controller/Me/OmtPersonalInfoCell.h"
+#include "Application/Project/Controller/Training/DownloadManageViewController.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "platform/foundation/AppHome.h"
@@ -322,6 +323,24 @@ TEST_F(AppMeAreaTest, MoreScreenRowsDotFooterAndWhereEachLeads) {
     EXPECT_EQ(app.OAUser(), std::optional<std::string>("ww"));
     EXPECT_EQ(delegate->logouts, 1);
     EXPECT_EQ(host->calls, std::vector<std::string>{"selectHomepage"});
+}
+
+// With the launch's makers, the more screen's row "下载管理" opens the download management
+// screen itself, on the screen's own context, with its two tabs.
+TEST_F(AppMeAreaTest, DownloadRowOpensTheBuiltDownloadManager) {
+    MeAreaScreens::reset();
+    MeAreaScreens::registerBuiltScreens();
+    auto more = std::make_shared<MoreViewController>(moc, host, 411);
+    push(more);
+    ASSERT_TRUE(ui.selectRow(more->moreTable, {0, 1}));
+    ui.settle(1);
+    auto downloads =
+        std::dynamic_pointer_cast<training::DownloadManageViewController>(nav->topViewController());
+    ASSERT_NE(downloads, nullptr);
+    EXPECT_EQ(downloads->MOC, moc);
+    EXPECT_EQ(downloads->title(), "下载管理");
+    EXPECT_TRUE(ui.isTextVisible("下载中"));
+    EXPECT_TRUE(ui.isTextVisible("已下载"));
 }
 
 TEST_F(AppMeAreaTest, ContactPageShowsTheClientsTextsOneBelowAnother) {

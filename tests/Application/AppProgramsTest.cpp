@@ -96,13 +96,15 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
     EXPECT_NE(sandbox.output().find("\"appServerBaseURL\": \"http://127.0.0.1:"),
               std::string::npos);
     EXPECT_NE(sandbox.output().find("Sample member: user name \"demo\""), std::string::npos);
+    EXPECT_NE(sandbox.output().find("\"kitPortalBaseURL\": \"http://127.0.0.1:"),
+              std::string::npos);
     EXPECT_NE(sandbox.output().find("FTP server: ftp://member:stand-in@127.0.0.1:"),
               std::string::npos);
     ASSERT_TRUE(fs::exists(settings));
 
     // The app home comes from the environment, as for a user without a setting for it.
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    Program app({PELMAR_APP_PROGRAM, "--settings", settings, "--screens", screens});
+    Program app({PELMAR_APP_PROGRAM, "--headless", "--settings", settings, "--screens", screens});
     unsetenv("XDG_DATA_HOME");
     ASSERT_TRUE(app.started());
     // The splash, then the login screen when the splash ends (5 s of the program's own time).

@@ -7,11 +7,35 @@
 #include <sstream>
 
 #include "AppStartupFixture.h"
+#include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
+#include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Me/ChangePWDViewController.h"
+#include "Application/Project/Controller/Me/MeViewController.h"
+#include "Application/Project/Controller/Me/MyInfoViewController.h"
+#include "Application/Project/Controller/OA/OADetailViewController.h"
+#include "Application/Project/Controller/OA/OALoginViewController.h"
 #include "app/ScreenLog.h"
+#include "platform/foundation/Strings.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/foundation/Value.h"
+#include "platform/security/Digest.h"
+#include "platform/uikit/UIWebView.h"
 #include "testing/ScreenShots.h"
 #include "testing/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The page the sandbox serves at that address, as a web view would load it.
+std::string pageAt(const std::string& address) {
+    const auto result =
+        platform::URLConnection::sendSynchronousRequest(platform::URLRequest(address));
+    if (result.error || !result.response || result.response->statusCode() != 200) return "";
+    return std::string(result.data.begin(), result.data.end());
+}
+
+}  // namespace
 
 TEST_F(AppStartupTest, TheSampleMemberReachesTheHomeScreenWithAPicturePerScreen) {
     testing_support::TemporaryFolder folder;
@@ -56,8 +80,8 @@ TEST_F(AppStartupTest, TheSampleMemberReachesTheHomeScreenWithAPicturePerScreen)
         EXPECT_GT(fs::file_size(pictures / file), 1000u) << file;
     bool homePicture = false;
     for (const auto& entry : fs::directory_iterator(pictures))
-        homePicture |= entry.path().filename().string().find("HomepageContainer") !=
-                       std::string::npos;
+        homePicture |=
+            entry.path().filename().string().find("HomepageContainer") != std::string::npos;
     EXPECT_TRUE(homePicture);
 }
 
@@ -69,4 +93,138 @@ TEST(AppScreenFolderTest, TheScreensOptionOrTheAppHomeChoosesTheFolder) {
     char* without[] = {arg0, settings, file, nullptr};
     EXPECT_EQ(app::screenFolderFromArguments(5, with), fs::path("/tmp/shots"));
     EXPECT_EQ(app::screenFolderFromArguments(3, without), home.root() / "Screens");
+}
+
+// What a new user reaches in the sandbox after logging in as the sample member: the me tab's
+// header, the personal card and from it the password change, answered by the sandbox; then the
+// office tab's login form and, logged in with the same account, the office portal.
+TEST_F(AppStartupTest, TheSampleMemberReachesThePasswordChangeAndTheOfficePortal) {
+    const auto& member = testing::Sandbox::sampleMembers().front();
+    launch();
+    endSplash();
+    logIn(member.loginName, member.password);
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    auto home = delegate_->homepageContainer();
+    auto nav = delegate_->homepageContainerNav();
+
+    // The me tab: the member's own header.
+    tap(home->tabBar()->tabItemList().at(2));
+    auto me = std::dynamic_pointer_cast<application::MeViewController>(home->currentVC());
+    ASSERT_NE(me, nullptr);
+    driver_.settle(0.5);
+    EXPECT_TRUE(driver_.isTextVisible(member.chName)) << driver_.dumpTree();
+
+    // The header opens the personal card, the sandbox's card page of this member.
+    ASSERT_TRUE(driver_.selectRow(me->tableView, {0, 0}));
+    std::shared_ptr<application::MyInfoViewController> card;
+    ASSERT_TRUE(waitFor([&] {
+        card = std::dynamic_pointer_cast<application::MyInfoViewController>(
+            nav->topViewController());
+        return card && card->wView && card->wView->request().has_value();
+    }));
+    const std::string cardAddress = card->wView->request()->url();
+    EXPECT_EQ(cardAddress.rfind(sandbox_->appServer().baseURL() + "//WebView/index.html?", 0), 0u)
+        << cardAddress;
+    const std::string cardPage = pageAt(cardAddress);
+    EXPECT_NE(cardPage.find(member.chName), std::string::npos) << cardPage;
+    EXPECT_NE(cardPage.find("http://editpwd/?data="), std::string::npos) << cardPage;
+
+    // Its change-password link opens the form; the sandbox takes the member's password.
+    ASSERT_FALSE(card->wView->followLink(platform::URLRequest("http://editpwd/?data=")));
+    std::shared_ptr<application::ChangePWDViewController> change;
+    ASSERT_TRUE(waitFor([&] {
+        change = std::dynamic_pointer_cast<application::ChangePWDViewController>(
+            nav->topViewController());
+        return change != nullptr;
+    }));
+    driver_.settle(0.5);
+    ASSERT_EQ(change->textFields.size(), 3u);
+    const char* texts[] = {member.password.c_str(), "newpass1", "newpass1"};
+    for (std::size_t i = 0; i < 3; ++i) ASSERT_TRUE(driver_.typeText(change->textFields[i], texts[i]));
+    driver_.dismissKeyboard();
+    tap(change->commitButton);
+    ASSERT_TRUE(waitFor([&] { return change->connDic.empty() && !requestsTo("/UserService/password").empty(); }));
+    EXPECT_EQ(driver_.topAlert(), nullptr);
+    // The success banner shows, then the form goes back to the card.
+    driver_.settle(5);
+    EXPECT_EQ(nav->topViewController(), card);
+
+    // Back home, the office tab: the login form, then the portal with the member's session.
+    nav->popToRootViewControllerAnimated(false);
+    driver_.settle(0.5);
+    tap(home->tabBar()->tabItemList().at(1));
+    auto form = std::dynamic_pointer_cast<application::OALoginViewController>(home->currentVC());
+    ASSERT_NE(form, nullptr);
+    driver_.clearText(form->userNameField);
+    driver_.typeText(form->userNameField, member.loginName);
+    driver_.typeText(form->passwordField, member.password);
+    driver_.dismissKeyboard();
+    tap(form->loginButton);
+    std::shared_ptr<application::OADetailViewController> portal;
+    ASSERT_TRUE(waitFor([&] {
+        portal = std::dynamic_pointer_cast<application::OADetailViewController>(home->currentVC());
+        return portal && portal->webView && portal->webView->request().has_value();
+    }));
+    EXPECT_EQ(home->title(), "办公");
+    EXPECT_EQ(portal->webView->request()->url(),
+              sandbox_->appServer().url("/oa/home.do?sessionkey=oa-session-" +
+                                        std::to_string(member.userID)));
+    const std::string officeHome = pageAt(portal->webView->request()->url());
+    EXPECT_NE(officeHome.find("办公门户"), std::string::npos) << officeHome;
+    EXPECT_NE(officeHome.find(member.chName), std::string::npos) << officeHome;
+}
+
+// The sample replies of the screens not reached from the home container yet (the event list
+// and the information home lead to them): one coherent event, and the me area's checks.
+TEST_F(AppStartupTest, TheSandboxAnswersTheEventAndMeAreaRequests) {
+    auto get = [&](const std::string& path, const platform::Value& special) {
+        const platform::Value envelope = platform::Value::dictionary(
+            {{"common", platform::Value::dictionary()}, {"special", special}});
+        const std::string page = pageAt(sandbox_->appServer().url(
+            path + "?ReqContent=" + platform::strings::percentEscapeComponent(envelope.toJSON())));
+        return platform::Value::fromJSON(page).value_or(platform::Value());
+    };
+    const platform::Value event = platform::Value::dictionary({{"eventId", 501}});
+    const platform::Value detail = get("/EventService/GetEventDetail", event);
+    EXPECT_EQ(detail["code"].stringValue(), "200");
+    EXPECT_EQ(detail["content"]["eventId"].intValue(), 501);
+    EXPECT_EQ(detail["content"]["applyList"].size(), 3u);
+    EXPECT_EQ(get("/EventService/GetEventDetail", platform::Value::dictionary({{"eventId", 9}}))
+                  ["code"].stringValue(),
+              "201");
+    const platform::Value votes = get("/EventService/GetEventVoteList", event);
+    EXPECT_EQ(votes["content"]["eventList"][0]["eventId"].intValue(), 501);
+    EXPECT_EQ(votes["content"]["eventList"][0]["displayIndex"].size(), 3u);
+    const platform::Value comments = get("/EventService/GetEventCommentList", event);
+    ASSERT_EQ(comments["content"]["eventList"].size(), 2u);
+    // Comments and members are sample members.
+    EXPECT_EQ(comments["content"]["eventList"][0]["userName"].stringValue(),
+              testing::Sandbox::sampleMembers()[1].chName);
+    const platform::Value members = get("/EventService/GetEventApplyUserList", event);
+    EXPECT_EQ(members["content"]["userList"][0]["userName"].stringValue(),
+              testing::Sandbox::sampleMembers()[0].chName);
+    EXPECT_EQ(get("/InformationService/Reader",
+                  platform::Value::dictionary({{"informationID", 1001}}))["reader"]
+                  .intValue(),
+              128);
+
+    // The password change takes the member's own old password only.
+    auto changePassword = [&](const std::string& old) {
+        platform::URLRequest request(sandbox_->appServer().url("/UserService/password"));
+        request.setHTTPMethod("POST");
+        const std::string body =
+            platform::Value::dictionary(
+                {{"common", platform::Value::dictionary()},
+                 {"special", platform::Value::dictionary(
+                                 {{"oldPassword", platform::Digest::md5Hex(old)},
+                                  {"newPassword", platform::Digest::md5Hex("x")}})}})
+                .toJSON();
+        request.setHTTPBody(platform::Bytes(body.begin(), body.end()));
+        const auto result = platform::URLConnection::sendSynchronousRequest(request);
+        return platform::Value::fromJSON(std::string(result.data.begin(), result.data.end()))
+            .value_or(platform::Value())["code"]
+            .stringValue();
+    };
+    EXPECT_EQ(changePassword("demo123"), "200");
+    EXPECT_EQ(changePassword("wrong"), "425");
 }

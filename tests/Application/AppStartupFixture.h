@@ -15,9 +15,15 @@
 #include "Application/Project/Utils/AppManager.h"
 #include "Vocen/Dispatch/VocenEventDispatcher.h"
 #include "Vocen/Local/VocenMTempData.h"
+#include "Vocen/Network/VocenMChatRoom.h"
 #include "Vocen/Network/VocenMFoundation.h"
+#include "Vocen/Network/VocenMGroup.h"
+#include "Vocen/Network/VocenMHttp.h"
 #include "Vocen/Network/VocenMLogin.h"
+#include "Vocen/Network/VocenMSingleChat.h"
+#include "Vocen/Network/VocenMSystemMsg.h"
 #include "Vocen/Network/VocenMWelcom.h"
+#include "Vocen/VocenAPI.h"
 #include "Vocen/VocenConfig.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
@@ -81,10 +87,16 @@ class AppStartupTest : public AppTest {
     static void resetKit() {
         application::iChatInstance::resetForTesting();
         if (auto hub = vocen::VocenMFoundation::existingMFd()) hub->mwFdReset();
+        vocen::VocenAPI::reset();
+        vocen::VocenEventDispatcher::resetDefault();
+        vocen::VocenMHttp::resetDefault();
+        vocen::VocenMChatRoom::resetDefault();
+        vocen::VocenMGroup::resetDefault();
+        vocen::VocenMSingleChat::resetDefault();
+        vocen::VocenMSystemMsg::resetDefault();
+        vocen::VocenMTempData::resetDefault();
         vocen::VocenMLogin::resetDefault();
         vocen::VocenMWelcom::resetDefault();
-        vocen::VocenEventDispatcher::resetDefault();
-        vocen::VocenMTempData::resetDefault();
     }
 
     // Launches the app; the splash is up.

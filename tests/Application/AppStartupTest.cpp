@@ -3,25 +3,34 @@
 // the paged member directory and a failed page), the fade to the home container with the
 // messaging login, and the logout back to a fresh login screen.
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "AppStartupFixture.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
+#include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
 #include "Application/Project/Controller/Account/SplashViewController.h"
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Me/MeViewController.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/DataProvider.h"
+#include "Application/Project/Utils/PushListener.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Digest.h"
+#include "platform/services/PushService.h"
 #include "platform/services/UsageAnalytics.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
+#include "tpvlib/UIElements/TpvLabel.h"
 
 namespace fs = std::filesystem;
 using application::AppManager;
@@ -126,7 +135,8 @@ TEST_F(AppStartupTest, ManualLoginLoadsTheDirectoryPageByPageAndFadesToTheHomeCo
     EXPECT_TRUE(AppManager::instance().groupVisiable());
     EXPECT_EQ(AppManager::instance().rememberedSecret(AppManager::kPasswordItem), "demo123");
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("loginName"), "demo");
-    for (const std::string& key : platform::UserDefaults::standard().dictionaryRepresentation().dictionaryEntries()->keys())
+    for (const std::string& key :
+         platform::UserDefaults::standard().dictionaryRepresentation().dictionaryEntries()->keys())
         EXPECT_NE(platform::UserDefaults::standard().objectForKey(key), Value("demo123")) << key;
 
     // The home container, with the status bar back; the loading bar is gone.
@@ -136,8 +146,9 @@ TEST_F(AppStartupTest, ManualLoginLoadsTheDirectoryPageByPageAndFadesToTheHomeCo
     EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kCommunicationList);
     EXPECT_FALSE(driver_.isTextVisible("正在加载会员数据..."));
     // The messaging bridge logs in with the user id; success shows in the chat title.
-    ASSERT_TRUE(waitFor([] { return vocen::VocenMLogin::sharedInstance()->state() ==
-                                    vocen::VocenMLogin::kLoggedIn; }));
+    ASSERT_TRUE(waitFor([] {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }));
     EXPECT_EQ(vocen::VocenMLogin::sharedInstance()->userID(), "10001");
     EXPECT_EQ(AppManager::instance().connectionStatus(), 1);
     EXPECT_EQ(home->title(), "聊天");
@@ -232,7 +243,8 @@ TEST_F(AppStartupTest, UpdatePromptByMandatoryFlag) {
         {"optional, cancel", 0, false, "有新版本发布,需要更新吗?", false},
         {"no flag counts as optional", -1, false, "有新版本发布,需要更新吗?", false},
     };
-    const std::string link = "itms-services://?action=download-manifest&url=https://example.invalid/a.plist";
+    const std::string link =
+        "itms-services://?action=download-manifest&url=https://example.invalid/a.plist";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sandbox_->setUpdateLink(link, c.flag);
@@ -263,7 +275,7 @@ TEST_F(AppStartupTest, AFailedDirectoryPageClosesTheBarAndLetsTheMemberRetryOrGo
     for (bool retry : {true, false}) {
         SCOPED_TRACE(retry ? "retry" : "go on");
         sandbox_->appServer().route("GET", "/UserService/UserProfile",
-                                   HttpStandInServer::Reply::json("{\"code\":\"200\"}"));
+                                    HttpStandInServer::Reply::json("{\"code\":\"200\"}"));
         relaunch();
         auto login = endSplash();
         logIn("demo", "demo123");
@@ -275,11 +287,11 @@ TEST_F(AppStartupTest, AFailedDirectoryPageClosesTheBarAndLetsTheMemberRetryOrGo
         if (retry) {
             // The server is back: the same page again, then the rest and home.
             sandbox_->appServer().route("GET", "/UserService/UserProfile",
-                                       [&](const HttpStandInServer::Request&) {
-                                           return HttpStandInServer::Reply::json(
-                                               "{\"code\":\"200\",\"totalPage\":1,\"content\":"
-                                               "{\"userList\":[]}}");
-                                       });
+                                        [&](const HttpStandInServer::Request&) {
+                                            return HttpStandInServer::Reply::json(
+                                                "{\"code\":\"200\",\"totalPage\":1,\"content\":"
+                                                "{\"userList\":[]}}");
+                                        });
             driver_.pressAlertButton(LoginViewController::kDirectoryFailedRetry);
         } else {
             driver_.pressAlertButton(LoginViewController::kDirectoryFailedGoOn);
@@ -295,8 +307,9 @@ TEST_F(AppStartupTest, LogoutPutsAFreshLoginScreenAtTheRootAndLogsTheKitOut) {
     endSplash();
     logIn("demo", "demo123");
     ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
-    ASSERT_TRUE(waitFor([] { return vocen::VocenMLogin::sharedInstance()->state() ==
-                                    vocen::VocenMLogin::kLoggedIn; }));
+    ASSERT_TRUE(waitFor([] {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }));
     auto home = delegate_->homepageContainer();
     auto context = application::DataProvider::instance()->MOC();
     context->insert("ChatGroupDataModal");
@@ -328,8 +341,7 @@ TEST_F(AppStartupTest, LogoutPutsAFreshLoginScreenAtTheRootAndLogsTheKitOut) {
 TEST_F(AppStartupTest, AFailedLoginConnectionEndsInAFreshLoginScreen) {
     launch();
     auto login = endSplash();
-    sandbox_->appServer().route("POST", "/UserService/signIn",
-                               HttpStandInServer::Reply::closed());
+    sandbox_->appServer().route("POST", "/UserService/signIn", HttpStandInServer::Reply::closed());
     logIn("demo", "demo123");
     ASSERT_TRUE(waitFor([&] { return delegate_->userLoginVC() != login; }));
     EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
@@ -354,11 +366,10 @@ TEST_F(AppStartupTest, TheActivationCodeButtonAnswersByStatus) {
         if (c.code)
             sandbox_->appServer().route(
                 "POST", "/CommonService/ActivationEmail",
-                HttpStandInServer::Reply::json(std::string("{\"code\":") +
-                                               (std::string(c.code) == "null"
-                                                    ? "null"
-                                                    : "\"" + std::string(c.code) + "\"") +
-                                               "}"));
+                HttpStandInServer::Reply::json(
+                    std::string("{\"code\":") +
+                    (std::string(c.code) == "null" ? "null" : "\"" + std::string(c.code) + "\"") +
+                    "}"));
         driver_.clearText(login->userName());
         driver_.typeText(login->userName(), c.typed);
         driver_.dismissKeyboard();
@@ -416,4 +427,100 @@ TEST_F(AppStartupTest, TheLoginFormMovesUpForTheKeyboardAndBack) {
     login->selfResignFirstResponder();
     driver_.settle(1);
     EXPECT_EQ(v->frame().origin.y, 0);
+}
+
+TEST_F(AppStartupTest, TheMeTabsLogoutEndsInAFreshLoginScreenAndForgetsThePassword) {
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    auto home = delegate_->homepageContainer();
+    tap(home->tabBar()->tabItemList().at(2));
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kMe);
+    auto me = std::dynamic_pointer_cast<application::MeViewController>(home->currentVC());
+    ASSERT_NE(me, nullptr);
+    auto before = delegate_->userLoginVC();
+    me->logout();
+    // A fresh login screen at the root; the container is back on its chat tab with a new me
+    // screen to come; the remembered password is gone, the name stays.
+    EXPECT_NE(delegate_->userLoginVC(), before);
+    EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kCommunicationList);
+    EXPECT_EQ(AppManager::instance().rememberedSecret(AppManager::kPasswordItem), std::nullopt);
+    relaunch();
+    auto login = endSplash();
+    EXPECT_TRUE(driver_.isOnScreen(*login->loginButton()));
+    EXPECT_EQ(login->userName()->text(), "demo");
+    EXPECT_EQ(requestsTo("/UserService/signIn").size(), 1u);
+}
+
+TEST_F(AppStartupTest, ChangesAnotherContextSavesOnAnotherThreadReachTheAppsContext) {
+    launch();
+    auto context = application::DataProvider::instance()->MOC();
+    ASSERT_NE(context, nullptr);
+    // The screens' fetched results follow the context's change notices.
+    int changes = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(&changes, platform::ManagedObjectContext::kObjectsDidChangeNotification,
+                       context.get(), [&](const platform::Notification&) { ++changes; });
+    std::atomic<bool> saved{false};
+    std::thread worker([&] {
+        auto other = platform::ManagedObjectContext::create(context->store());
+        auto group = other->insert("ChatGroupDataModal");
+        group->setValue("groupId", Value("g-1"));
+        saved = other->save();
+    });
+    // The merge runs on this thread while the worker waits for it.
+    ASSERT_TRUE(waitFor([&] { return saved.load(); }));
+    worker.join();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(context->count(platform::FetchRequest("ChatGroupDataModal")).value_or(0), 1u);
+    // The app's own save gives its one notice; it is not merged into itself again.
+    context->insert("ChatGroupDataModal");
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(changes, 2);
+    const int afterOwnSave = changes;
+    // Gone with the app: a later save reaches nothing.
+    platform::ui::UIApplication::sharedApplication().terminate();
+    auto late = platform::ManagedObjectContext::create(context->store());
+    late->insert("ChatGroupDataModal");
+    EXPECT_TRUE(late->save());
+    EXPECT_EQ(changes, afterOwnSave);
+    center.removeObserver(&changes);
+}
+
+TEST_F(AppStartupTest, APushSentAfterLaunchShowsItsAlertAndStopsWithTheApp) {
+    auto bannerText = [] {
+        auto label = tpvlib::TpvUIUtils::messageLabel();
+        return label && tpvlib::TpvUIUtils::bannerView() ? label->text() : std::string();
+    };
+    platform::PushService::reset();
+    application::PushListener::defaultListener().setListeners({});
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    // With no screen waiting for it, the alert shows as a banner.
+    platform::PushService::send(platform::Value::dictionary(
+        {{"aps", platform::Value::dictionary({{"alert", "会员活动下周开始报名"}})}}));
+    ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
+    EXPECT_EQ(bannerText(), "会员活动下周开始报名");
+    // A screen waiting for new orders is told, and no banner is put up for it.
+    struct OrderList : application::PushListener::OrderScreen {
+        void hasNewOrder() override { ++told; }
+        int told = 0;
+    };
+    auto orders = std::make_shared<OrderList>();
+    application::PushListener::defaultListener().registerListener(orders);
+    platform::PushService::send(platform::Value::dictionary(
+        {{"aps", platform::Value::dictionary({{"alert", "你有一笔新订单待处理"}})}}));
+    ASSERT_TRUE(waitFor([&] { return orders->told == 1; }));
+    // Once the app has ended nothing reaches the screens any more.
+    platform::ui::UIApplication::sharedApplication().terminate();
+    platform::PushService::send(platform::Value::dictionary(
+        {{"aps", platform::Value::dictionary({{"alert", "你有一笔新订单待处理"}})}}));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(orders->told, 1);
+    application::PushListener::defaultListener().setListeners({});
+    platform::PushService::reset();
 }

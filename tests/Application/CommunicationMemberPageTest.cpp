@@ -61,7 +61,7 @@ TEST_F(MemberPageTest, TheMembersOwnGroupsShowInAscendingOrderWithHeaderAndConte
     property(10002, 1, 3, "英文名", "Na Li");
     property(10002, 1, 4, "", "");
     auto page = std::make_shared<CommunicationPersonalInfoViewController>(
-        moc, 10002, std::weak_ptr<application::CommunicationPersonalInfoViewControllerDelegate>{},
+        moc, nullptr, 10002, std::weak_ptr<application::CommunicationPersonalInfoViewControllerDelegate>{},
         false);
     push(page);
     EXPECT_EQ(page->title(), "个人信息");
@@ -94,7 +94,7 @@ TEST_F(MemberPageTest, TheMembersOwnGroupsShowInAscendingOrderWithHeaderAndConte
 
 TEST_F(MemberPageTest, AMemberWithoutStoredPropertiesGivesAnEmptyPage) {
     auto page = std::make_shared<CommunicationPersonalInfoViewController>(
-        moc, 10009, std::weak_ptr<application::CommunicationPersonalInfoViewControllerDelegate>{},
+        moc, nullptr, 10009, std::weak_ptr<application::CommunicationPersonalInfoViewControllerDelegate>{},
         false);
     push(page);
     EXPECT_EQ(page->numberOfSectionsInTableView(*page->mainTable()), 0);
@@ -112,7 +112,7 @@ TEST_F(MemberPageTest, ADeleteFriendRequestThatSucceedsChangesTheButtonAndTheCac
                  testing::HttpStandInServer::Reply::json(
                      R"({"code":"200","description":"","timestamp":"0"})"));
     auto page = std::make_shared<CommunicationPersonalInfoViewController>(
-        moc, 10002, std::weak_ptr<application::CommunicationPersonalInfoViewControllerDelegate>{},
+        moc, nullptr, 10002, std::weak_ptr<application::CommunicationPersonalInfoViewControllerDelegate>{},
         false);
     push(page);
     EXPECT_TRUE(page->isFriend());

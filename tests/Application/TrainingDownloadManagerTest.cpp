@@ -14,10 +14,17 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "DataStore/Entity/ChapterList.h"
+#include "DataStore/Entity/CourseDetailList.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/TemporaryFolder.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/DB/TpvStatement.h"
 
 using namespace training;
 using platform::RunLoop;
@@ -126,6 +133,13 @@ TEST_F(TrainingDownloadManagerTest, ItemsAreMadeFromTheRecord) {
     EXPECT_EQ(item->account()->userName, std::nullopt);
     EXPECT_EQ(item->account()->password, std::nullopt);
 
+    // The application server's backslashes between host and path and between folders.
+    info->downloadPath = "ftp://127.0.0.1\\课程\\c1.zip";
+    item = manager()->getTransferItem(*info);
+    EXPECT_EQ(item->srcURL(), "ftp://127.0.0.1/%E8%AF%BE%E7%A8%8B/c1.zip");
+    EXPECT_EQ(FTPDownloaderManager::normalizeChapterAddress("ftp://h\\a\\b.zip"),
+              "ftp://h/a/b.zip");
+
     // The folder is made one level deep only.
     info->localPath = local / "a/b/c1.zip";
     manager()->getTransferItem(*info);
@@ -212,6 +226,73 @@ TEST_F(TrainingDownloadManagerTest, ListenersComingAndGoingInsideAReport) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "C:state"), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "D:state"), 1);
     EXPECT_EQ(log.back(), "D:state");
+}
+
+}  // namespace
+
+namespace {
+
+// What the local database holds for chapter 5 of course 3: isDownloaded and percentage.
+std::pair<int, double> storedChapter() {
+    auto statement = tpvlib::TpvDBConnection::statementWithQuery(
+        "select isDownloaded, percentage from chapterListInfo where courseID = 3 and "
+        "chapterID = 5");
+    if (!statement || statement->step() != tpvlib::TpvStatement::kRow) return {-1, -1};
+    return {statement->getInt32(0), statement->getDouble(1)};
+}
+
+TEST_F(TrainingDownloadManagerTest, EachDownloadIsRecordedByItsOwnTransfer) {
+    datastore::EntityModel::registerEntities();
+    tpvlib::TpvDBConnection::closeDB();
+    ASSERT_NE(tpvlib::TpvDBConnection::prepareBizDB(), nullptr);
+    auto moc = platform::ManagedObjectContext::create();
+    auto course =
+        moc->insert<datastore::CourseDetailList>(datastore::CourseDetailList::kEntityName);
+    course->setTrainingCourseID(3);
+    auto chapter = moc->insert<datastore::ChapterList>(datastore::ChapterList::kEntityName);
+    chapter->setCourseID(3);
+    chapter->setChapterID(5);
+    chapter->setChapterFileURL(server.anonymousURL("") + "\\training\\c1.zip");
+    course->addChapterListsObject(chapter);
+    datastore::PelmarDBManager::instance().upinsertCourseDetail({course}, 1);
+    ASSERT_EQ(storedChapter(), (std::pair<int, double>{0, 0}));
+
+    // Nobody listens: the manager records all the same.
+    auto info = record(*chapter->chapterFileURL(), "c1.zip");
+    info->chapterList = chapter;
+    info->courseDetail = course;
+    // Another chapter's file of the same name in another folder: its reports are its own.
+    auto other = record(server.anonymousURL("/training/c1.zip"), "other/c1.zip");
+    fs::create_directories(local / "training/other");
+    auto transfer = manager()->getTransferByDownloadInfo(info);
+    auto otherTransfer = manager()->getTransferByDownloadInfo(other);
+    ASSERT_TRUE(transfer && otherTransfer);
+
+    server.cutAfter(20000);
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return transfer->transferItem()->transferState() == TzFTPTransferStateFailed; }, 20));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(storedChapter(), (std::pair<int, double>{0, 0})) << "a failure keeps no progress";
+
+    server.cutAfter(std::nullopt);
+    ASSERT_TRUE(otherTransfer->start());
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            return otherTransfer->transferItem()->transferState() == TzFTPTransferStateFinished;
+        },
+        20));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(storedChapter(), (std::pair<int, double>{0, 0})) << "not this chapter's transfer";
+
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return transfer->transferItem()->transferState() == TzFTPTransferStateFinished; },
+        20));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(storedChapter(), (std::pair<int, double>{1, 1.0}));
+    EXPECT_TRUE(datastore::PelmarDBManager::instance().isDownloaded(3, 5));
+    tpvlib::TpvDBConnection::closeDB();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/coredata/FetchedResultsController.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/PersistentStore.h"
@@ -295,4 +297,132 @@ TEST_F(CoreData, FetchedResultsSectionsCacheAndChangeReports) {
     ASSERT_TRUE(context_->save());
     EXPECT_EQ(delegate.log, (std::vector<std::string>{"will", "delete b2 0.0>-", "did"}));
     controller.setDelegate(nullptr);
+}
+
+namespace {
+
+// An equality fetch answered through the index, checked against the same predicate tested on
+// every object of the entity (the predicate without its equality part is never indexed).
+std::vector<ObjectPtr> fetchEqual(ManagedObjectContext& context, const std::string& key,
+                                  const Value& value) {
+    FetchRequest indexed("Group");
+    indexed.predicate = FetchRequest::equals(key, value);
+    EXPECT_TRUE(indexed.predicate->equality);
+    FetchRequest scanned = indexed;
+    scanned.predicate->equality.reset();
+    auto viaIndex = context.execute(indexed);
+    auto viaScan = context.execute(scanned);
+    EXPECT_TRUE(viaIndex && viaScan);
+    if (!viaIndex || !viaScan) return {};
+    EXPECT_EQ(names(*viaIndex), names(*viaScan)) << key << " == " << value.stringValue();
+    return *viaIndex;
+}
+
+}  // namespace
+
+TEST_F(CoreData, EqualityFetchFollowsInsertsChangesDeletesAndRollback) {
+    auto a = group(*context_, "a", 1, 0, 0);
+    // Asked once: the index starts with the objects already there.
+    EXPECT_EQ(names(fetchEqual(*context_, "groupType", 1)), (std::vector<std::string>{"a"}));
+    auto b = group(*context_, "b", 2, 0, 0);
+    auto c = group(*context_, "c", 1, 0, 0);
+    EXPECT_EQ(names(fetchEqual(*context_, "groupType", 1)), (std::vector<std::string>{"a", "c"}));
+
+    // A key value changed before and after a save; a key removed.
+    c->setValue("groupType", 2);
+    EXPECT_EQ(names(fetchEqual(*context_, "groupType", 2)), (std::vector<std::string>{"b", "c"}));
+    ASSERT_TRUE(context_->save());
+    a->setValue("groupType", 2);
+    b->setValue("groupType", Value());
+    EXPECT_EQ(names(fetchEqual(*context_, "groupType", 2)), (std::vector<std::string>{"a", "c"}));
+    EXPECT_TRUE(fetchEqual(*context_, "groupType", 1).empty());
+
+    // Deleted: gone before the save and after it.
+    context_->deleteObject(c);
+    EXPECT_EQ(names(fetchEqual(*context_, "groupType", 2)), (std::vector<std::string>{"a"}));
+    ASSERT_TRUE(context_->save());
+    EXPECT_EQ(names(fetchEqual(*context_, "groupType", 2)), (std::vector<std::string>{"a"}));
+
+    // Rollback: changed values return, a deleted object comes back, a new one is dropped.
+    a->setValue("groupType", 7);
+    context_->deleteObject(b);
+    auto d = group(*context_, "d", 2, 0, 0);
+    EXPECT_EQ(names(fetchEqual(*context_, "groupType", 7)), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(names(fetchEqual(*context_, "groupType", 2)), (std::vector<std::string>{"d"}));
+    context_->rollback();
+    EXPECT_TRUE(fetchEqual(*context_, "groupType", 7).empty());
+    EXPECT_EQ(names(fetchEqual(*context_, "groupType", 2)), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(names(fetchEqual(*context_, "groupName", "b")), (std::vector<std::string>{"b"}));
+    EXPECT_TRUE(fetchEqual(*context_, "groupName", "d").empty());
+
+    // The same key value in another entity is not found.
+    auto event = context_->insert("Event");
+    event->setValue("groupType", 2);
+    event->setValue("groupName", "event");
+    EXPECT_EQ(names(fetchEqual(*context_, "groupType", 2)), (std::vector<std::string>{"a"}));
+}
+
+TEST_F(CoreData, EqualityFetchComparesValuesAsTheFullFetchDoes) {
+    struct Case {
+        Value stored;
+        Value asked;
+        bool found;
+    };
+    const platform::Date when{1386466867.5};
+    const Case cases[] = {
+        {Value(7), Value(7.0), true},         {Value(7.0), Value(7), true},
+        {Value(true), Value(1), true},        {Value(7.5), Value(7), false},
+        {Value(-0.0), Value(0), true},        {Value("7"), Value(7), false},
+        {Value("班级"), Value("班级"), true}, {Value("a"), Value("A"), false},
+        {Value(when), Value(when), true},     {Value(when), Value(1386466867.5), false},
+        {Value(platform::Bytes{1, 2}), Value(platform::Bytes{1, 2}), true},
+        {Value(std::nan("")), Value(3), true},  // not-a-number compares equal to any number
+        {Value(3), Value(std::nan("")), true},  // answered by testing every object
+        {Value(7), Value(), false},           {Value(7), Value(nullptr), false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        std::string name = "g" + std::to_string(n++);
+        auto g = group(*context_, name, 0, 0, 0);
+        g->setValue("key", c.stored);
+        auto found = fetchEqual(*context_, "key", c.asked);
+        bool hasIt = false;
+        for (const auto& o : found) hasIt |= o == g;
+        EXPECT_EQ(hasIt, c.found);
+        g->setValue("key", Value());  // out of the next cases' way
+    }
+}
+
+TEST_F(CoreData, EqualityFetchSeesTheSavesOfAnotherContext) {
+    auto other = ManagedObjectContext::create(context_->store());
+    auto a = group(*context_, "a", 1, 0, 0);
+    ASSERT_TRUE(context_->save());
+    EXPECT_EQ(names(fetchEqual(*other, "groupType", 1)), (std::vector<std::string>{"a"}));
+    auto mine = other->objectWithID(a->objectID());
+
+    // Saved elsewhere and not merged: this context keeps its own values, and sees the new
+    // object the other one saved.
+    a->setValue("groupType", 5);
+    group(*context_, "b", 1, 0, 0);
+    ASSERT_TRUE(context_->save());
+    EXPECT_EQ(names(fetchEqual(*other, "groupType", 1)), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(fetchEqual(*other, "groupType", 5).empty());
+
+    // Merged: the saved value counts.
+    int token = 0;
+    NotificationCenter::defaultCenter().addObserver(
+        &token, ManagedObjectContext::kDidSaveNotification, context_.get(),
+        [&](const platform::Notification& n) { other->mergeChangesFromContextDidSaveNotification(n); });
+    a->setValue("groupType", 6);
+    ASSERT_TRUE(context_->save());
+    NotificationCenter::defaultCenter().removeObserver(&token);
+    EXPECT_EQ(mine->value("groupType"), Value(6));
+    EXPECT_EQ(names(fetchEqual(*other, "groupType", 6)), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(names(fetchEqual(*other, "groupType", 1)), (std::vector<std::string>{"b"}));
+
+    // Deleted and saved elsewhere: gone here too.
+    context_->deleteObject(a);
+    ASSERT_TRUE(context_->save());
+    EXPECT_TRUE(fetchEqual(*other, "groupType", 6).empty());
 }

@@ -481,6 +481,40 @@ TEST_F(FoundationURL, PostSendsBodyAndHeaderFieldsByteExact) {
     }
 }
 
+// Exchanges one after another on a thread reuse its libcurl handles: nothing of one request
+// (method, body, header fields) may carry over into the next.
+TEST_F(FoundationURL, ExchangesInARowCarryNothingOver) {
+    server.route("*", "/any", Reply::json("{\"ok\":true}"));
+    struct Case {
+        const char* method;
+        const char* body;
+        const char* field;  // a header field sent with this request only
+    };
+    const Case cases[] = {{"HEAD", "", "X-Head"},   {"GET", "", nullptr},
+                          {"PUT", "put body", "X-Put"}, {"GET", "", nullptr},
+                          {"POST", "post body", "X-Post"}, {"GET", "", nullptr},
+                          {"DELETE", "", "X-Delete"},   {"GET", "", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        server.clearRequests();
+        URLRequest request(server.url("/any"));
+        request.setHTTPMethod(c.method);
+        if (c.field) request.setValue("1", c.field);
+        if (*c.body) request.setHTTPBody(std::string_view(c.body));
+        auto d = start(request);
+        ASSERT_TRUE(runUntilEnded(*d));
+        ASSERT_EQ(server.requestCount(), 1u);
+        Server::Request got = server.requests()[0];
+        EXPECT_EQ(got.method, c.method);
+        EXPECT_EQ(got.body, c.body);
+        for (const char* other : {"X-Head", "X-Put", "X-Post", "X-Delete"}) {
+            bool sent = c.field && std::string_view(other) == c.field;
+            EXPECT_EQ(got.header(other).has_value(), sent) << other;
+        }
+        if (std::string_view(c.method) == "GET") EXPECT_EQ(d->body, "{\"ok\":true}");
+    }
+}
+
 TEST_F(FoundationURL, StandInServerParsesQueryItems) {
     server.route("GET", "/q", Reply::empty());
     auto d = get(server.url("/q?a=1&b=x%20y&c=%E4%B8%AD&d=p+q&flag&e="));

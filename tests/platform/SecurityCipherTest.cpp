@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "SecurityTestUtil.h"
 #include "platform/security/Base64.h"
 #include "platform/security/Cipher.h"
@@ -113,6 +116,45 @@ TEST(SecurityCipher, TripleDesEcbMatchesNistExample) {
     auto decrypted = cipher.decrypt(kTdesKey, {}, kTdesCipher, &error);
     ASSERT_TRUE(decrypted) << error;
     EXPECT_EQ(*decrypted, kTdesPlain);
+}
+
+// A thread keeps its last set-up per direction: calls that change key, cipher, mode, padding,
+// IV or direction in between, or that fail, must each give what a call on its own gives.
+TEST(SecurityCipher, CallsInAnyOrderGiveWhatEachGivesAlone) {
+    const Bytes otherKey = fromHex("0123456789ABCDEF FEDCBA9876543210 89ABCDEF01234567");
+    const Bytes aesKey(16, 0x42), iv = fromHex("F69F2445DF4F9B17");
+    const Bytes plain = fromHex("6BC1BEE22E409F96E93D7E117393172A AE2D8A571E03AC9C");
+    auto ecb = Cipher::tripleDesECBNoPadding();
+    auto cbc = Cipher::tripleDesCBC();
+    auto aes = Cipher::aes128CBC();
+    // Each expected value computed on a thread of its own, where nothing was set up before.
+    auto alone = [](auto call) {
+        std::optional<Bytes> result;
+        std::thread([&] { result = call(); }).join();
+        return result;
+    };
+    const auto ecbMine = alone([&] { return ecb.encrypt(kTdesKey, {}, plain); });
+    const auto ecbOther = alone([&] { return ecb.encrypt(otherKey, {}, plain); });
+    const auto cbcMine = alone([&] { return cbc.encrypt(kTdesKey, iv, plain); });
+    const auto cbcZero = alone([&] { return cbc.encrypt(kTdesKey, {}, plain); });
+    const auto aesMine = alone([&] { return aes.encrypt(aesKey, {}, plain); });
+    ASSERT_TRUE(ecbMine && ecbOther && cbcMine && cbcZero && aesMine);
+    EXPECT_NE(*ecbMine, *ecbOther);
+    EXPECT_NE(*cbcMine, *cbcZero);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(ecb.encrypt(kTdesKey, {}, plain), ecbMine);
+        EXPECT_EQ(ecb.encrypt(kTdesKey, {}, plain), ecbMine);  // same key twice in a row
+        EXPECT_EQ(ecb.decrypt(kTdesKey, {}, *ecbMine), plain);
+        EXPECT_EQ(ecb.encrypt(otherKey, {}, plain), ecbOther);
+        EXPECT_FALSE(ecb.decrypt(otherKey, {}, Bytes(7, 0)));  // a failure in between
+        EXPECT_EQ(ecb.decrypt(otherKey, {}, *ecbOther), plain);
+        EXPECT_EQ(cbc.encrypt(kTdesKey, iv, plain), cbcMine);
+        EXPECT_EQ(cbc.encrypt(kTdesKey, {}, plain), cbcZero);  // same key, other IV
+        EXPECT_EQ(cbc.decrypt(kTdesKey, iv, *cbcMine), plain);
+        EXPECT_FALSE(cbc.decrypt(otherKey, iv, *cbcMine) == plain);
+        EXPECT_EQ(aes.encrypt(aesKey, {}, plain), aesMine);
+        EXPECT_EQ(aes.decrypt(aesKey, {}, *aesMine), plain);
+    }
 }
 
 TEST(SecurityCipher, TripleDesCbcChainsBlocksAsTheStandardDefines) {

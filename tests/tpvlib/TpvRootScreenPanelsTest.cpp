@@ -28,8 +28,9 @@ class CityScreen : public TpvRootViewController {
   public:
     CityScreen() : TpvRootViewController(nullptr) {}
     void setDropDownValueArray() override {
-        DropDownValArray = Value::array({Value::array({1, "Beijing"}), Value::array({2, "Shanghai"}),
-                                         Value::array({3, "Guangzhou"})});
+        DropDownValArray =
+            Value::array({Value::array({1, "Beijing"}), Value::array({2, "Shanghai"}),
+                          Value::array({3, "Guangzhou"})});
     }
     void pickerDidSelectRow(std::int32_t row, std::int32_t) override {
         pickSel0Index = row;

@@ -123,18 +123,16 @@ void TpvRootViewController::setPopView() {
     auto toolbar = std::make_shared<UIToolbar>(Rect(0, 0, w, 44));
     toolbar->setBarStyle(UIBarStyle::Black);
     std::weak_ptr<TpvRootViewController> weak = sharedAs<TpvRootViewController>();
-    toolbar->setItems({UIBarButtonItem::withTitle(text("cancelTitle"),
-                                                  UIBarButtonItemStyle::Bordered, weak,
-                                                  [weak](UIBarButtonItem&) {
-                                                      if (auto s = weak.lock()) s->onPopCancle();
-                                                  }),
-                       UIBarButtonItem::withSystemItem(UIBarButtonSystemItem::FlexibleSpace, {},
-                                                       {}),
-                       UIBarButtonItem::withTitle(text("sureTitle"), UIBarButtonItemStyle::Done,
-                                                  weak, [weak](UIBarButtonItem&) {
-                                                      if (auto s = weak.lock())
-                                                          s->onPopSelectedOk();
-                                                  })});
+    toolbar->setItems(
+        {UIBarButtonItem::withTitle(text("cancelTitle"), UIBarButtonItemStyle::Bordered, weak,
+                                    [weak](UIBarButtonItem&) {
+                                        if (auto s = weak.lock()) s->onPopCancle();
+                                    }),
+         UIBarButtonItem::withSystemItem(UIBarButtonSystemItem::FlexibleSpace, {}, {}),
+         UIBarButtonItem::withTitle(text("sureTitle"), UIBarButtonItemStyle::Done, weak,
+                                    [weak](UIBarButtonItem&) {
+                                        if (auto s = weak.lock()) s->onPopSelectedOk();
+                                    })});
     PopView->addSubview(toolbar);
 
     PickData.clear();
@@ -197,16 +195,16 @@ std::shared_ptr<CAAnimationGroup> TpvRootViewController::animationGroupForward(b
     const double height = parentTarget()->frame().size.height;
     // The transforms as the layer reads them: scale, x rotation, perspective, y move.
     auto first = CABasicAnimation::animationWithKeyPath("transform");
-    first->toValue = Value::dictionary(
-        {{"scale", 0.95}, {"m34", -1.0 / 900}, {"rotateX", 0.2617994}});
+    first->toValue =
+        Value::dictionary({{"scale", 0.95}, {"m34", -1.0 / 900}, {"rotateX", 0.2617994}});
     first->setDuration(0.25);
     first->setFillMode(platform::ui::kCAFillModeForwards);
     first->setRemovedOnCompletion(false);
     auto second = CABasicAnimation::animationWithKeyPath("transform");
-    second->toValue = forward ? Value::dictionary({{"m34", -1.0 / 900},
-                                                   {"translateY", -height * 0.08},
-                                                   {"scale", 0.8}})
-                              : Value::dictionary({{"identity", true}});
+    second->toValue =
+        forward ? Value::dictionary(
+                      {{"m34", -1.0 / 900}, {"translateY", -height * 0.08}, {"scale", 0.8}})
+                : Value::dictionary({{"identity", true}});
     second->setBeginTime(0.25);
     second->setDuration(0.25);
     second->setFillMode(platform::ui::kCAFillModeForwards);
@@ -300,13 +298,14 @@ void TpvRootViewController::showActivityView(const std::optional<std::string>& m
     activityBackgroundView->setCenter(Point(bounds.midX(), bounds.midY()));
     const Size box = activityBackgroundView->frame().size;
     if (!activityView) {
-        activityView = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::White);
+        activityView =
+            std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::White);
         activityBackgroundView->addSubview(activityView);
     }
     const Size spinner = activityView->frame().size;
     activityView->setFrame(Rect(box.width / 2 - 10,
-                                withText ? box.height / 2 - 30 : box.height / 2 - 15,
-                                spinner.width, spinner.height));
+                                withText ? box.height / 2 - 30 : box.height / 2 - 15, spinner.width,
+                                spinner.height));
     if (withText) {
         if (!loadingLabel) {
             loadingLabel = UILabel::create(Rect(box.width / 2 - 50, box.height / 2 - 5, 100, 40));

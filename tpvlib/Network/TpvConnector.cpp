@@ -44,9 +44,10 @@ std::string multipartContentType() {
 }
 
 std::optional<std::string> bodyAsLogText(const platform::Bytes& body) {
-    std::string text(body.begin(), body.end());
-    if (!strings::isValidUTF8(text)) return std::nullopt;
-    return strings::replaceAll(text, "\n", "^||^");
+    // Checked in place: a picture's bytes are never copied just to be turned away.
+    std::string_view view(reinterpret_cast<const char*>(body.data()), body.size());
+    if (!strings::isValidUTF8(view)) return std::nullopt;
+    return strings::replaceAll(view, "\n", "^||^");
 }
 
 std::string statusLogLine(int status) {
@@ -186,8 +187,8 @@ void TpvConnector::asyncGet(const std::string& url, bool showAlertMsg) {
     }
     getMethod_ = true;
     platform::URLRequest request(strings::percentEscape(url), kTimeoutInterval);
-    conn_ =
-        platform::URLConnection::create(request, std::make_shared<Listener>(shared_from_this()));
+    conn_ = platform::URLConnection::create(std::move(request),
+                                            std::make_shared<Listener>(shared_from_this()));
     conn_->start();
     connectionTimer_ = platform::Timer::scheduled(
         kBannerTimeInterval, false,
@@ -224,8 +225,8 @@ void TpvConnector::startPost(const std::string& url, const platform::Bytes& data
     }
     request.setValue(std::to_string(data.size()), "Content-Length");
     request.setHTTPBody(data);
-    conn_ =
-        platform::URLConnection::create(request, std::make_shared<Listener>(shared_from_this()));
+    conn_ = platform::URLConnection::create(std::move(request),
+                                            std::make_shared<Listener>(shared_from_this()));
     conn_->start();
     setNetworkActivityIndicatorVisible(true);
 }

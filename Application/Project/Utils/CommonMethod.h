@@ -201,6 +201,8 @@ class CommonMethod {
     // the flags, and the named fields read from the groups (card: portrait, Chinese and English
     // name, company, department, position, city, address; contact: phone, WeChat id, e-mail).
     static datastore::UserBaseInfo userBaseInfoWithDictUserProfile(const UserProfile& profile);
+    // The same record with the groups only: the named fields stay empty.
+    static datastore::UserBaseInfo userBaseInfoWithUserProfile(const UserProfile& profile);
     static std::optional<UserProfile> userProfileFromMemberList(
         const std::vector<UserProfile>& memberList, std::int32_t userID);
     // The first stored profile (the user-data manager's list) with that user id.

@@ -585,7 +585,7 @@ void CommonMethod::update(const std::optional<std::string>& url) {
 
 // ---- Contact records ----
 
-datastore::UserBaseInfo CommonMethod::userBaseInfoWithDictUserProfile(const UserProfile& profile) {
+datastore::UserBaseInfo CommonMethod::userBaseInfoWithUserProfile(const UserProfile& profile) {
     datastore::UserBaseInfo info;
     info.userID = profile.userID();
     info.isFriend = profile.isFriend();
@@ -593,6 +593,11 @@ datastore::UserBaseInfo CommonMethod::userBaseInfoWithDictUserProfile(const User
     info.isActivation = profile.isActivation();
     info.firstChar = profile.firstChar();
     info.groups = UserProfileForms::contactGroups(profile);
+    return info;
+}
+
+datastore::UserBaseInfo CommonMethod::userBaseInfoWithDictUserProfile(const UserProfile& profile) {
+    datastore::UserBaseInfo info = userBaseInfoWithUserProfile(profile);
     info.parseValueProperties();
     return info;
 }

@@ -97,8 +97,23 @@ void BaseListViewController::initTableView() {
 // ---- Loading ----
 
 void BaseListViewController::loadListData(std::int32_t triggerType, bool forNew) {
+    noteConnectorOfStartingLoad();
     currentLoadTriggerType = triggerType;
     loadForNewItem = forNew;
+    startingLoad_ = Load{triggerType, forNew};
+    connectorsBeforeStart_ = connDic;
+}
+
+void BaseListViewController::noteConnectorOfStartingLoad() {
+    if (!startingLoad_) return;
+    for (const auto& [url, connector] : connDic) {
+        auto before = connectorsBeforeStart_.find(url);
+        if (before != connectorsBeforeStart_.end() && before->second == connector) continue;
+        loadsByUrl_[url].push_back(*startingLoad_);
+        startingLoad_.reset();
+        break;
+    }
+    connectorsBeforeStart_.clear();
 }
 
 void BaseListViewController::refreshTable() {
@@ -137,22 +152,50 @@ void BaseListViewController::scrollViewDidEndDragging(UIScrollView& scrollView, 
 
 void BaseListViewController::connectDone(const platform::Bytes& data, const std::string& url,
                                          std::int32_t contentType) {
-    resetUIElementsForConnectDoneOrFailed();
+    resetUIElementsForLoadOfUrl(url);
     if (!noNeedDisplayEmptyMsg) checkListWhetherEmpty();
     TpvRootViewController::connectDoneCloseAsyncLoadingView(data, url, contentType, true);
 }
 
 void BaseListViewController::connectFailed(const std::optional<platform::URLError>& error,
                                            const std::string& url, std::int32_t contentType) {
-    resetUIElementsForConnectDoneOrFailed();
+    resetUIElementsForLoadOfUrl(url);
     if (!noNeedDisplayEmptyMsg) checkListWhetherEmpty();
     TpvRootViewController::connectFailed(error, url, contentType);
 }
 
+void BaseListViewController::resetUIElementsForLoadOfUrl(const std::string& url) {
+    auto it = loadsByUrl_.find(url);
+    if (it == loadsByUrl_.end()) {
+        // Not a load started before the last one: the last one, whose connector was not
+        // looked for yet (or a report of a request the list did not start as a load).
+        if (startingLoad_) {
+            const Load load = *startingLoad_;
+            startingLoad_.reset();
+            connectorsBeforeStart_.clear();
+            resetUIElementsForLoad(load);
+        } else {
+            resetUIElementsForConnectDoneOrFailed();
+        }
+        return;
+    }
+    // Loads sent to the same address share the connector, so one report ends them all.
+    const std::vector<Load> loads = std::move(it->second);
+    loadsByUrl_.erase(it);
+    for (const Load& load : loads) resetUIElementsForLoad(load);
+}
+
 void BaseListViewController::resetUIElementsForConnectDoneOrFailed() {
-    if (currentLoadTriggerType == 0) {
-        resetHeaderOrFooterViewStatus();
-    } else if (currentLoadTriggerType == 1 || currentLoadTriggerType == 2) {
+    resetUIElementsForLoad(Load{currentLoadTriggerType, loadForNewItem});
+}
+
+void BaseListViewController::resetUIElementsForLoad(const Load& load) {
+    if (load.triggerType == 0) {
+        if (load.forNew)
+            resetHeaderRefreshViewStatus();
+        else
+            resetFooterRefreshViewStatus();
+    } else if (load.triggerType == 1 || load.triggerType == 2) {
         autoLoaded = true;
     }
 }

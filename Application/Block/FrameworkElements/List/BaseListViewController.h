@@ -15,13 +15,20 @@
 //   - A last page is told by setFooterRefreshViewStatus(kNoMoreResults) after the base call.
 //   - While a user load runs (`reloading`) no further pull or footer load starts. Cancelling a
 //     load (popping the screen) resets nothing.
+//   - Loads may overlap (an automatic load while a pull runs): each load is known by the address
+//     of the connector the subclass set up for it (found when the next load starts or its report
+//     comes), and its report resets what its own trigger set (the header
+//     or footer and `reloading` for a user load, autoLoaded for an automatic one).
+//     currentLoadTriggerType and loadForNewItem name the load started last.
 // The table stays invisible (alpha 0) until the first load ends, unless the screen was made
 // with NoEmptyMessage. Main thread only; create with std::make_shared.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIImage.h"
@@ -77,6 +84,8 @@ class BaseListViewController : public tpvlib::TpvRootViewController,
                      std::int32_t contentType) override;
     void connectFailed(const std::optional<platform::URLError>& error, const std::string& url,
                        std::int32_t contentType) override;
+    // Resets what the loads sent to that address set; the last started load when none was.
+    void resetUIElementsForLoadOfUrl(const std::string& url);
     void resetUIElementsForConnectDoneOrFailed();
     void resetHeaderOrFooterViewStatus();
     void resetHeaderRefreshViewStatus();
@@ -185,6 +194,21 @@ class BaseListViewController : public tpvlib::TpvRootViewController,
     std::shared_ptr<EmptyMessageView> emptyMessageView;
 
   private:
+    struct Load {
+        std::int32_t triggerType;
+        bool forNew;
+    };
+    void resetUIElementsForLoad(const Load& load);
+    // Gives the last started load the connector the subclass set up for it since.
+    void noteConnectorOfStartingLoad();
+
+    // The load started last whose connector is not known yet, and the connectors there were
+    // when it started.
+    std::optional<Load> startingLoad_;
+    ConnectorMap connectorsBeforeStart_;
+    // The loads under way by the address of their connector.
+    std::map<std::string, std::vector<Load>> loadsByUrl_;
+
     void setUpFetchedCell(ConfigurableTextCell& cell, const platform::ui::NSIndexPath& indexPath,
                           bool dropShadow, double cornerRadius);
 };

@@ -6,6 +6,8 @@
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindowDelegate.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "DataStore/Entity/EventApplyList.h"
+#include "DataStore/Entity/EventDetailList.h"
+#include "DataStore/Entity/EventList.h"
 #include "platform/foundation/Log.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/TextUnits.h"
@@ -98,9 +100,8 @@ void CircleMarkegingApplyWindow::build() {
             std::static_pointer_cast<UIView>(shared_from_this())));
         myView_->addSubview(textView_);
         const Rect box = textView_->frame();
-        characterCountLabel_ =
-            UILabel::create(Rect(box.origin.x + box.size.width - 45,
-                                 box.origin.y + box.size.height - 12, 45, 18));
+        characterCountLabel_ = UILabel::create(
+            Rect(box.origin.x + box.size.width - 45, box.origin.y + box.size.height - 12, 45, 18));
         characterCountLabel_->setTextAlignment(TextAlignment::Right);
         characterCountLabel_->setFont(UIFont::systemFont(11));
         characterCountLabel_->setTextColor(UIColor::fromHex("0x666666"));
@@ -118,8 +119,7 @@ void CircleMarkegingApplyWindow::build() {
         auto button = UIButton::buttonWithType(UIButtonType::Custom);
         button->setFrame(frame);
         button->setBackgroundColor(UIColor::whiteColor());
-        button->setBackgroundImage(CommonMethod::createImageWithColor(color),
-                                   UIControlStateNormal);
+        button->setBackgroundImage(CommonMethod::createImageWithColor(color), UIControlStateNormal);
         button->setTitle(title, UIControlStateNormal);
         button->addTarget(
             weak,
@@ -189,6 +189,63 @@ void CircleMarkegingApplyWindow::resetContentView(const std::string& title) {
     fitCardAndBackdrop(30);
 }
 
+void CircleMarkegingApplyWindow::updateInfo(const std::shared_ptr<datastore::EntityObject>& event) {
+    if (type_ != kFormType) return;
+    event_ = event;
+    questions_.clear();
+    if (auto* entry = dynamic_cast<datastore::EventList*>(event.get()))
+        questions_ = entry->eventApplyList();
+    else if (auto* detail = dynamic_cast<datastore::EventDetailList*>(event.get()))
+        questions_ = detail->eventApplyList();
+    std::stable_sort(questions_.begin(), questions_.end(), [](const auto& a, const auto& b) {
+        return a->applyId() < b->applyId();
+    });
+    messageLabel_->setText("报名信息");
+    const double e = myView_->frame().size.width;
+    const double rows = CircleMarkegingApplyWindowCell::kRowHeight * questions_.size();
+    if (formTable_) formTable_->removeFromSuperview();
+    formTable_ = std::make_shared<UITableView>(Rect(0, 40 + marginY_, e, rows),
+                                               UITableViewStyle::Plain);
+    formTable_->setBackgroundColor(UIColor::clear());
+    formTable_->setScrollEnabled(false);
+    auto self = std::static_pointer_cast<CircleMarkegingApplyWindow>(
+        std::static_pointer_cast<UIView>(shared_from_this()));
+    formCells_.clear();
+    for (std::size_t i = 0; i < questions_.size(); ++i) {
+        formCells_.push_back(CircleMarkegingApplyWindowCell::create(
+            UITableViewCellStyle::Default, "apply_cell", questions_[i],
+            NSIndexPath::indexPathForRow(static_cast<int>(i), 0), e, self));
+    }
+    formTable_->setDataSource(self);
+    formTable_->setDelegate(self);
+    myView_->addSubview(formTable_);
+    formTable_->reloadData();
+    placeButtonsAt(formTable_->frame().maxY() + marginY_);
+    Rect card = myView_->frame();
+    card.size.height = okButton_->frame().maxY() + marginY_;
+    card.origin.y = (height_ - card.size.height) / 2;
+    myView_->setFrame(card);
+    fitCardAndBackdrop(0);
+}
+
+int CircleMarkegingApplyWindow::tableViewNumberOfRowsInSection(UITableView&, int) {
+    return static_cast<int>(formCells_.size());
+}
+
+std::shared_ptr<UITableViewCell> CircleMarkegingApplyWindow::tableViewCellForRowAtIndexPath(
+    UITableView&, const NSIndexPath& indexPath) {
+    if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= formCells_.size())
+        return nullptr;
+    return formCells_[indexPath.row];
+}
+
+std::vector<std::shared_ptr<datastore::EventApplyList>> CircleMarkegingApplyWindow::formAnswers() {
+    std::vector<std::shared_ptr<datastore::EventApplyList>> answers;
+    for (const auto& cell : formCells_)
+        if (auto item = cell->getApplyList()) answers.push_back(item);
+    return answers;
+}
+
 void CircleMarkegingApplyWindow::show() {
     selfWhileShown_ = std::static_pointer_cast<CircleMarkegingApplyWindow>(
         std::static_pointer_cast<UIView>(shared_from_this()));
@@ -206,6 +263,8 @@ void CircleMarkegingApplyWindow::dismiss(int type) {
     if (closing_) return;
     closing_ = true;
     if (textView_) textView_->resignFirstResponder();
+    if (editingRow_ >= 0 && static_cast<std::size_t>(editingRow_) < formCells_.size())
+        formCells_[editingRow_]->valueTextField->resignFirstResponder();
     resignKeyWindow();
     auto self = std::static_pointer_cast<CircleMarkegingApplyWindow>(
         std::static_pointer_cast<UIView>(shared_from_this()));
@@ -244,7 +303,7 @@ void CircleMarkegingApplyWindow::dismissCustomizedAlertAnimationIsOverWithUIView
         if (d->implementsDidEndEditing())
             d->circleMarketingApplyWindowDidEndEditing(
                 self, textView_ ? std::optional<std::string>(textView_->text()) : std::nullopt);
-        d->circleMarkegingApplyWindowDismiss(self, {});
+        d->circleMarkegingApplyWindowDismiss(self, formAnswers());
     } else if (type == kCancel && d->implementsCancelDismiss()) {
         d->circleMarkegingApplyWindowCancelDismiss(self);
     }

@@ -4,7 +4,8 @@
 // buttons, Cancel on the left and OK on the right. The kind is fixed at creation:
 //   8  message: a centred multi-line text (setMessage)
 //   10 comment input: a text box of at most 200 characters with a live counter (resetContentView)
-// (9, the sign-up form, joins with the marketing screens that own its rows.)
+//   9  sign-up form: one row per question of an event (updateInfo), in applyId order
+
 //
 // A button, or a touch that ends anywhere on the popup outside its controls, closes it: it
 // fades and shrinks, and the delegate hears the answer at the start of that animation.
@@ -18,9 +19,15 @@
 #include <string>
 
 #include "platform/uikit/CAAnimation.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindowCell.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
 
+namespace datastore {
+class EntityObject;
+class EventApplyList;
+}  // namespace datastore
 namespace platform::ui {
 class UIActivityIndicatorView;
 class UIButton;
@@ -34,7 +41,10 @@ class CircleMarkegingApplyWindowDelegate;
 
 class CircleMarkegingApplyWindow : public platform::ui::UIWindow,
                                    public platform::ui::UITextViewDelegate,
-                                   public platform::ui::CAAnimationDelegate {
+                                   public platform::ui::CAAnimationDelegate,
+                                   public platform::ui::UITableViewDataSource,
+                                   public platform::ui::UITableViewDelegate,
+                                   public CircleMarkegingApplyWindowCellDelegate {
   public:
     static constexpr int kMessageType = 8;
     static constexpr int kFormType = 9;
@@ -51,6 +61,9 @@ class CircleMarkegingApplyWindow : public platform::ui::UIWindow,
 
     void setMessage(const std::string& message, const std::string& title);
     void resetContentView(const std::string& title);
+    // The sign-up form: the event (an event list entry or an event detail) whose questions
+    // the rows show.
+    void updateInfo(const std::shared_ptr<datastore::EntityObject>& event);
     void show();
     void dismiss(int type);
     void pressCancelButton() { dismiss(kCancel); }
@@ -71,7 +84,23 @@ class CircleMarkegingApplyWindow : public platform::ui::UIWindow,
                                          const std::string& text) override;
     void textViewDidChange(platform::ui::UITextView& textView) override;
 
+    // The form's table.
+    int tableViewNumberOfRowsInSection(platform::ui::UITableView&, int) override;
+    std::shared_ptr<platform::ui::UITableViewCell> tableViewCellForRowAtIndexPath(
+        platform::ui::UITableView&, const platform::ui::NSIndexPath& indexPath) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(
+        platform::ui::UITableView&, const platform::ui::NSIndexPath&) override {
+        return CircleMarkegingApplyWindowCell::kRowHeight;
+    }
+    void didBeginEditingWithIndex(int row) override { editingRow_ = row; }
+    // The questions in row order, each with the answer then in its field.
+    std::vector<std::shared_ptr<datastore::EventApplyList>> formAnswers();
+
     int type() const { return type_; }
+    const std::shared_ptr<platform::ui::UITableView>& formTable() const { return formTable_; }
+    const std::vector<std::shared_ptr<CircleMarkegingApplyWindowCell>>& formCells() const {
+        return formCells_;
+    }
     const std::shared_ptr<platform::ui::UILabel>& messageLabel() const { return messageLabel_; }
     const std::shared_ptr<platform::ui::UILabel>& contentLabel() const { return contentLabel_; }
     const std::shared_ptr<platform::ui::UIButton>& cancelButton() const { return cancelButton_; }
@@ -111,6 +140,11 @@ class CircleMarkegingApplyWindow : public platform::ui::UIWindow,
     std::weak_ptr<CircleMarkegingApplyWindowDelegate> applyDelegate_;
     std::shared_ptr<CircleMarkegingApplyWindow> selfWhileShown_;
     bool closing_ = false;
+    std::shared_ptr<datastore::EntityObject> event_;
+    std::vector<std::shared_ptr<datastore::EventApplyList>> questions_;
+    std::shared_ptr<platform::ui::UITableView> formTable_;
+    std::vector<std::shared_ptr<CircleMarkegingApplyWindowCell>> formCells_;
+    int editingRow_ = -1;
 };
 
 }  // namespace application

@@ -38,9 +38,7 @@ namespace application {
 
 namespace {
 
-std::string text(const char* key) {
-    return TpvTextPool::localizedStringForKey(key).value_or(key);
-}
+std::string text(const char* key) { return TpvTextPool::localizedStringForKey(key).value_or(key); }
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -127,7 +125,8 @@ void LoginViewController::viewDidAppear(bool animated) {
 void LoginViewController::initControls(const std::shared_ptr<UIView>& view) {
     const double w = UIScreen::mainScreen().bounds().size.width;
     const bool tall = CommonUtils::screenHeightIs4Inch();
-    auto background = std::make_shared<UIImageView>(imageNamed(tall ? "login4.png" : "login3.5.png"));
+    auto background =
+        std::make_shared<UIImageView>(imageNamed(tall ? "login4.png" : "login3.5.png"));
     background->setFrame(Rect(0, 0, 320, tall ? 586 : 480));
     view->addSubview(background);
 
@@ -195,11 +194,10 @@ void LoginViewController::initLisentingKeyboard() {
                          n.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue());
     };
     center.addObserver(this, UIKeyboardWillShowNotification, nullptr, willShow);
-    center.addObserver(this, UIKeyboardWillHideNotification, nullptr,
-                       [this](const platform::Notification& n) {
-                           autoMovekeyBoard(
-                               0, n.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue());
-                       });
+    center.addObserver(
+        this, UIKeyboardWillHideNotification, nullptr, [this](const platform::Notification& n) {
+            autoMovekeyBoard(0, n.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue());
+        });
     if (tpvlib::TpvCommonUtils::currentOSVersion() >= 5)
         center.addObserver(this, UIKeyboardWillChangeFrameNotification, nullptr, willShow);
 }
@@ -284,8 +282,8 @@ void LoginViewController::startLogin(const std::string& /*name*/, const std::str
     // One login at a time: the button stays disabled until the reply.
     if (!loginButton_->isEnabled()) return;
     loginButton_->setEnabled(false);
-    Value special = Value::dictionary(
-        {{"loginName", lower(userName_->text())}, {"password", password}});
+    Value special =
+        Value::dictionary({{"loginName", lower(userName_->text())}, {"password", password}});
     Value envelope = Value::dictionary({{"common", requestCommon()}, {"special", special}});
     const std::string body = envelope.toJSON();
     const std::string url = appServerBaseURL() + "/UserService/signIn";
@@ -303,9 +301,9 @@ void LoginViewController::registerButtonClicked() {
 
 void LoginViewController::startRegist(const std::string& /*email*/) {
     registerButton_->setEnabled(false);
-    Value envelope = Value::dictionary(
-        {{"common", requestCommon()},
-         {"special", Value::dictionary({{"email", lower(userName_->text())}})}});
+    Value envelope =
+        Value::dictionary({{"common", requestCommon()},
+                           {"special", Value::dictionary({{"email", lower(userName_->text())}})}});
     const std::string body = envelope.toJSON();
     const std::string url = appServerBaseURL() + "/CommonService/ActivationEmail";
     setupAsyncConnectorForUrl(url, datastore::ACTIVATE_EMAIL_TY)
@@ -375,16 +373,25 @@ void LoginViewController::connectDone(const platform::Bytes& data, const std::st
 void LoginViewController::handleActivationReply(const platform::Bytes& data,
                                                 const std::string& url) {
     view()->endEditing(true);
-    const std::int32_t status =
-        datastore::JSONParser::parserResponseJsonData(data, datastore::ACTIVATE_EMAIL_TY, MOC,
-                                                      this, url);
+    const std::int32_t status = datastore::JSONParser::parserResponseJsonData(
+        data, datastore::ACTIVATE_EMAIL_TY, MOC, this, url);
     std::string message;
     switch (status) {
-        case 200: message = "登录密码已经发到您的邮箱，请查收！"; break;
-        case 201: message = "邮箱输入不正确。"; break;
-        case 202: message = "账号不存在！"; break;
-        case 203: message = "邮件发送失败。"; break;
-        default: message = std::to_string(status); break;
+        case 200:
+            message = "登录密码已经发到您的邮箱，请查收！";
+            break;
+        case 201:
+            message = "邮箱输入不正确。";
+            break;
+        case 202:
+            message = "账号不存在！";
+            break;
+        case 203:
+            message = "邮件发送失败。";
+            break;
+        default:
+            message = std::to_string(status);
+            break;
     }
     showAlert(text("noteTitle"), message, text("sureTitle"));
     registerButton_->setEnabled(true);
@@ -431,9 +438,8 @@ void LoginViewController::handleLoginReply(const platform::Bytes& data, const st
 void LoginViewController::showUpdatePrompt() {
     const bool mandatory = AppManager::instance().isMandatory() == 1;
     updatePrompt_ = CircleMarkegingApplyWindow::create(CircleMarkegingApplyWindow::kMessageType);
-    updatePrompt_->setMessage(mandatory ? "有版本更新,您必须更新后才可使用."
-                                        : "有新版本发布,需要更新吗?",
-                              "温馨提示");
+    updatePrompt_->setMessage(
+        mandatory ? "有版本更新,您必须更新后才可使用." : "有新版本发布,需要更新吗?", "温馨提示");
     updatePrompt_->setTag(mandatory ? kMandatoryPromptTag : kOptionalPromptTag);
     updatePrompt_->setApplyDelegate(sharedAs<LoginViewController>());
     updatePrompt_->show();
@@ -493,8 +499,7 @@ void LoginViewController::loadDataUserProfile(std::int32_t page) {
     setupAsyncConnectorForUrl(url, datastore::LOAD_USER_PROFILE_TY)->fetchGets(url);
 }
 
-bool LoginViewController::handleDirectoryPage(const platform::Bytes& data,
-                                              const std::string& url) {
+bool LoginViewController::handleDirectoryPage(const platform::Bytes& data, const std::string& url) {
     const std::int32_t status = datastore::JSONParser::parserResponseJsonData(
         data, datastore::LOAD_USER_PROFILE_TY, MOC, this, url);
     const Value reply = replyOf(data);

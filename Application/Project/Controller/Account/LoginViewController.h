@@ -93,9 +93,7 @@ class LoginViewController : public tpvlib::TpvRootViewController,
     bool isAutoLogin() const { return isAutoLogin_; }
     bool needSavePswd() const { return needSavePswd_; }
     const std::shared_ptr<platform::ui::UITextField>& userName() const { return userName_; }
-    const std::shared_ptr<platform::ui::UITextField>& userPassword() const {
-        return userPassword_;
-    }
+    const std::shared_ptr<platform::ui::UITextField>& userPassword() const { return userPassword_; }
     const std::shared_ptr<platform::ui::UIButton>& loginButton() const { return loginButton_; }
     const std::shared_ptr<platform::ui::UIButton>& registerButton() const {
         return registerButton_;

@@ -149,23 +149,23 @@ void CommunicatChatViewController::viewDidLoad() {
     sendingMessageCount = 0;
 
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, platform::ui::UIKeyboardWillShowNotification, nullptr,
-                       [this](const platform::Notification& n) {
-                           keyboardIsShowing = true;
-                           const Rect end = platform::ui::rectFromValue(
-                               n.userInfo[platform::ui::UIKeyboardFrameEndUserInfoKey]);
-                           autoMovekeyBoard(
-                               end.size.height,
-                               n.userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey]
-                                   .doubleValue());
-                       });
-    center.addObserver(this, platform::ui::UIKeyboardWillHideNotification, nullptr,
-                       [this](const platform::Notification& n) {
-                           keyboardIsShowing = false;
-                           autoMovekeyBoard(
-                               0, n.userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey]
-                                      .doubleValue());
-                       });
+    center.addObserver(
+        this, platform::ui::UIKeyboardWillShowNotification, nullptr,
+        [this](const platform::Notification& n) {
+            keyboardIsShowing = true;
+            const Rect end = platform::ui::rectFromValue(
+                n.userInfo[platform::ui::UIKeyboardFrameEndUserInfoKey]);
+            autoMovekeyBoard(
+                end.size.height,
+                n.userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey].doubleValue());
+        });
+    center.addObserver(
+        this, platform::ui::UIKeyboardWillHideNotification, nullptr,
+        [this](const platform::Notification& n) {
+            keyboardIsShowing = false;
+            autoMovekeyBoard(
+                0, n.userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey].doubleValue());
+        });
 
     // The message list: the base's table, above the bottom bar, without separators.
     placeList(view()->bounds().size.height - kBottomBarHeight);
@@ -173,20 +173,19 @@ void CommunicatChatViewController::viewDidLoad() {
     tableView->setBackgroundColor(UIColor::whiteColor());
 
     if (!isWXMessage) {
-        std::weak_ptr<CommunicatChatViewController> weak =
-            sharedAs<CommunicatChatViewController>();
+        std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
         addRightBarButtonWithTitle(std::nullopt, weak, [weak] {
             // The member and group pages are not part of this screen's road yet.
-            if (auto self = weak.lock()) TPV_LOG("rightNavButtonClicked:sender:%s", userIdText().c_str());
+            if (auto self = weak.lock())
+                TPV_LOG("rightNavButtonClicked:sender:%s", userIdText().c_str());
         });
     }
     loadJoinMivra();
     groupIsDeleted = datastore::PelmarDBManager::instance().getGroupIsDeleted(groupID);
     TPV_LOG("chat view viewDidLoad");
-    center.addObserver(this, iChatInstance::kNetworkStatusNotification, nullptr,
-                       [this](const platform::Notification& n) {
-                           notifierNetworkStatus(n.userInfo);
-                       });
+    center.addObserver(
+        this, iChatInstance::kNetworkStatusNotification, nullptr,
+        [this](const platform::Notification& n) { notifierNetworkStatus(n.userInfo); });
 }
 
 void CommunicatChatViewController::placeList(double height) {
@@ -219,8 +218,8 @@ void CommunicatChatViewController::viewWillDisappear(bool animated) {
     }
     if (!isTakePic) iChatInstance::instance()->unRegisterListener(this);
     if (sendingMessageCount > 0)
-        platform::NotificationCenter::defaultCenter().post(
-            iChatInstance::kRefreshGroupNotification, nullptr);
+        platform::NotificationCenter::defaultCenter().post(iChatInstance::kRefreshGroupNotification,
+                                                           nullptr);
     BaseListViewController::viewWillDisappear(animated);
 }
 
@@ -353,8 +352,9 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     for (auto it = source->rbegin(); it != source->rend(); ++it) {
         const ChatMessagePtr& m = *it;
         if (!m) continue;
-        const bool shown = std::any_of(allMessages_.begin(), allMessages_.end(),
-                                       [&](const ChatMessagePtr& s) { return sameMessage(*s, *m); });
+        const bool shown =
+            std::any_of(allMessages_.begin(), allMessages_.end(),
+                        [&](const ChatMessagePtr& s) { return sameMessage(*s, *m); });
         if (shown) continue;
         // After every message dated at or before it: a message of an equal date goes after
         // those already shown, so the order of arrival is kept among equals.
@@ -538,15 +538,17 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomAddGroupView(UIV
     bar->setBackgroundColor(UIColor::white(0.94));
     auto button = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
     button->setFrame(Rect(0, 0, W, kBottomBarHeight));
-    button->setBackgroundImage(
-        platform::ui::imageNamed("communication_bottom_add_to_group.png"),
-        platform::ui::UIControlStateNormal);
+    button->setBackgroundImage(platform::ui::imageNamed("communication_bottom_add_to_group.png"),
+                               platform::ui::UIControlStateNormal);
     button->setTitle(std::string("加入群组"), platform::ui::UIControlStateNormal);
     button->setTitleColor(UIColor::whiteColor(), platform::ui::UIControlStateNormal);
     std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
-    button->addTarget(weak, [weak](platform::ui::UIControl&) {
-        if (auto self = weak.lock()) self->addGroupButtonClicked();
-    }, platform::ui::UIControlEventTouchUpInside);
+    button->addTarget(
+        weak,
+        [weak](platform::ui::UIControl&) {
+            if (auto self = weak.lock()) self->addGroupButtonClicked();
+        },
+        platform::ui::UIControlEventTouchUpInside);
     bar->addSubview(button);
     parent.addSubview(bar);
     bottomAddGroupView_ = bar;
@@ -583,9 +585,9 @@ void CommunicatChatViewController::loadJoinChatGroup() {
 void CommunicatChatViewController::loadJoinMivra() {
     if (AppManager::instance().isLoginLicall() != std::optional<std::string>("0")) return;
     // The envelope travels as one percent-encoded query value.
-    const std::string url = serviceURL("SetUserLoginLicall") + "?ReqContent=" +
-                            platform::strings::percentEscapeComponent(
-                                envelopeJSON(Value::dictionary()));
+    const std::string url =
+        serviceURL("SetUserLoginLicall") + "?ReqContent=" +
+        platform::strings::percentEscapeComponent(envelopeJSON(Value::dictionary()));
     setupAsyncConnectorForUrl(url, datastore::SET_USER_LOGIN_LICALL_TY)->fetchGets(url);
 }
 
@@ -606,8 +608,8 @@ void CommunicatChatViewController::connectStarted(const std::string& url,
 void CommunicatChatViewController::connectDone(const platform::Bytes& data, const std::string& url,
                                                std::int32_t contentType) {
     if (contentType == datastore::JOIN_CHAT_GROUP_TY) {
-        const std::int32_t result = datastore::JSONParser::parserResponseJsonData(
-            data, contentType, MOC, this, url);
+        const std::int32_t result =
+            datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url);
         switch (result) {
             case 200:
                 banner(tpvlib::TpvTextPool::textForKey("您已申请加入该群组"));
@@ -630,8 +632,7 @@ void CommunicatChatViewController::connectDone(const platform::Bytes& data, cons
 }
 
 void CommunicatChatViewController::connectFailed(const std::optional<platform::URLError>& error,
-                                                 const std::string& url,
-                                                 std::int32_t contentType) {
+                                                 const std::string& url, std::int32_t contentType) {
     if (errorMsgDic.find(url) == errorMsgDic.end() && connectionMessageIsEmpty(error))
         errorMsgDic[url] = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     BaseListViewController::connectFailed(error, url, contentType);
@@ -684,7 +685,8 @@ void CommunicatChatViewController::autoMovekeyBoard(double K, double duration) {
             for (const auto& bar : {self->bottomChatView_, self->bottomAddGroupView_})
                 if (bar) bar->setFrame(Rect(0, H - K - kBottomBarHeight, W, kBottomBarHeight));
             if (K == 0)
-                self->tableView->setFrame(Rect(0, 0, self->tableView->frame().size.width, listHeight));
+                self->tableView->setFrame(
+                    Rect(0, 0, self->tableView->frame().size.width, listHeight));
             else if (moveList)
                 self->tableView->setFrame(
                     Rect(0, -K, self->tableView->frame().size.width, listHeight));

@@ -118,7 +118,8 @@ class CommunicatChatViewController : public BaseListViewController,
     void autoMovekeyBoard(double keyboardHeight, double duration);
     bool msgListViewCanScrollWithMatchHeight(double keyboardHeight);
     void messageListViewTapped();
-    void openProfile(const std::string& userId, const std::optional<std::string>& userType) override;
+    void openProfile(const std::string& userId,
+                     const std::optional<std::string>& userType) override;
     void hideKeyboard() override;
 
     // ---- Table ----

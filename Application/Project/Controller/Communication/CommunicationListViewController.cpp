@@ -23,6 +23,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
@@ -59,10 +60,6 @@ std::shared_ptr<CommunicationListViewController> CommunicationListViewController
 }
 
 void CommunicationListViewController::registerAsChatTab() {
-    // A maker registered before (a test's stand-in screen) stays.
-    if (HomepageContainerViewController::isContentScreenRegistered(
-            HomepageContainerViewController::kCommunicationList))
-        return;
     HomepageContainerViewController::registerContentScreen(
         HomepageContainerViewController::kCommunicationList,
         [](HomepageContainerViewController& container)
@@ -230,7 +227,7 @@ std::string CommunicationListViewController::requestURL(
     const Value& common = AppManager::instance().common();
     if (!common.isNull()) body.set("common", common);
     body.set("special", special);
-    return platform::Settings::instance().string("chatGroupServiceBaseURL") +
+    return platform::Settings::instance().string("appServerBaseURL") +
            "/chatgroupService/GetChatGroup?ReqContent=" +
            platform::strings::percentEscapeComponent(body.toJSON());
 }
@@ -362,6 +359,12 @@ std::size_t CommunicationListViewController::groupCount() const {
     return fetchedRC ? fetchedRC->fetchedObjects().size() : 0;
 }
 
+std::vector<std::shared_ptr<ChatGroupDataModal>> CommunicationListViewController::groups() const {
+    std::vector<std::shared_ptr<ChatGroupDataModal>> out;
+    for (std::size_t i = 0; i < groupCount(); ++i) out.push_back(groupAt(i));
+    return out;
+}
+
 std::shared_ptr<ChatGroupDataModal> CommunicationListViewController::groupAt(std::size_t row) const {
     if (!fetchedRC) return nullptr;
     const auto objects = fetchedRC->fetchedObjects();
@@ -410,7 +413,13 @@ void CommunicationListViewController::startToChat(CommunicationListViewCell& cel
     chat->newMessageCount = newMessageCount;
     cell.updateMessageCount(0);
     datastore::PelmarDBManager::instance().setGroupMessageReaded(std::to_string(group->groupId()));
-    CommonMethod::pushViewController(chat, true);
+    // Inside the home container the app's navigation controller takes it; a list pushed on
+    // its own navigation controller pushes there.
+    if (CommonMethod::getInstance().navigationRootViewController()) {
+        CommonMethod::pushViewController(chat, true);
+    } else if (auto nav = navigationController()) {
+        nav->pushViewController(chat, true);
+    }
 }
 
 void CommunicationListViewController::getMemberList(const std::shared_ptr<ChatGroupDataModal>&) {

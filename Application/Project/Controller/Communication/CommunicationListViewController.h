@@ -42,8 +42,8 @@ class CommunicationListViewController : public BaseListViewController,
 
     // initWithMOC:parentVC:
     static std::shared_ptr<CommunicationListViewController> create(
-        Context moc, std::weak_ptr<tpvlib::TpvRootViewController> parent);
-    // Makes the home container's chat tab this screen, unless a maker is registered already.
+        Context moc, std::weak_ptr<tpvlib::TpvRootViewController> parent = {});
+    // Makes the home container's chat tab this screen.
     static void registerAsChatTab();
 
     explicit CommunicationListViewController(Context moc);
@@ -113,6 +113,8 @@ class CommunicationListViewController : public BaseListViewController,
     const std::shared_ptr<platform::ui::UIButton>& addGroupButton() const { return addButton_; }
     const std::shared_ptr<platform::Timer>& refreshTimer() const { return timerRefreshGroupList_; }
     std::size_t groupCount() const;
+    // The groups shown, in the table's order.
+    std::vector<std::shared_ptr<datastore::ChatGroupDataModal>> groups() const;
     std::shared_ptr<datastore::ChatGroupDataModal> groupAt(std::size_t row) const;
 
   private:

@@ -165,12 +165,12 @@ void PersonalInfoCell::layoutSubviews() {
 // ---- The page ----
 
 CommunicationPersonalInfoViewController::CommunicationPersonalInfoViewController(
-    Context moc, std::int32_t userId,
+    Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>&, std::int32_t userId,
     std::weak_ptr<CommunicationPersonalInfoViewControllerDelegate> delegate, bool isFromChatVC)
     : TpvRootViewController(std::move(moc)),
-      userId_(userId),
-      isFromChatVC_(isFromChatVC),
-      delegate_(std::move(delegate)) {}
+      userId(userId),
+      isFromChatVC(isFromChatVC),
+      delegate(std::move(delegate)) {}
 
 CommunicationPersonalInfoViewController::~CommunicationPersonalInfoViewController() = default;
 
@@ -184,13 +184,13 @@ void CommunicationPersonalInfoViewController::viewDidLoad() {
 
 void CommunicationPersonalInfoViewController::initData() {
     auto& db = datastore::PelmarDBManager::instance();
-    isFriend_ = db.isFriend(userId_);
+    isFriend_ = db.isFriend(userId);
     // The groups the member's stored properties name, in ascending order of their ids: a
     // count alone would read groups 1..N and miss ids beyond N.
     std::set<std::int32_t> groupIds;
-    for (const auto& p : db.getUserPropertiesByUserId(userId_)) groupIds.insert(p.groupId());
+    for (const auto& p : db.getUserPropertiesByUserId(userId)) groupIds.insert(p.groupId());
     rows_.clear();
-    for (std::int32_t id : groupIds) rows_.push_back(db.getUserPropertiesByUserId(userId_, id));
+    for (std::int32_t id : groupIds) rows_.push_back(db.getUserPropertiesByUserId(userId, id));
 }
 
 void CommunicationPersonalInfoViewController::addMainTable() {
@@ -253,7 +253,7 @@ void CommunicationPersonalInfoViewController::loadSubmitPrivateLetter(std::int32
     platform::Value body = platform::Value::dictionary();
     const platform::Value& common = AppManager::instance().common();
     if (!common.isNull()) body.set("common", common);
-    body.set("special", platform::Value::dictionary({{"userId", userId_}, {"type", type}}));
+    body.set("special", platform::Value::dictionary({{"userId", userId}, {"type", type}}));
     const std::string json = body.toJSON();
     const std::string url = platform::Settings::instance().string("chatGroupServiceBaseURL") +
                             "/chatgroupService/SubmitPrivateLetter";
@@ -262,14 +262,14 @@ void CommunicationPersonalInfoViewController::loadSubmitPrivateLetter(std::int32
 }
 
 void CommunicationPersonalInfoViewController::sendMessage() {
-    if (isFromChatVC_) {
+    if (isFromChatVC) {
         back();
         return;
     }
-    auto user = datastore::PelmarDBManager::instance().getUserInfoFromDB(userId_);
+    auto user = datastore::PelmarDBManager::instance().getUserInfoFromDB(userId);
     if (!user) {
         user = datastore::UserBaseInfo{};
-        user->userID = userId_;
+        user->userID = userId;
     }
     CommonMethod::pushViewController(
         CommunicatChatViewController::createForPrivate(*user, ChatTypePrivate, MOC), true);
@@ -297,9 +297,9 @@ void CommunicationPersonalInfoViewController::connectDone(const platform::Bytes&
             if (requestFriendType_ == 2) updateFriendButtonStatus(false);
             if (requestFriendType_ == 1) updateFriendButtonStatus(true);
             datastore::PelmarDBManager::instance().updateIsFriendWithId(
-                platform::Value(std::to_string(userId_)), isFriend());
+                platform::Value(std::to_string(userId)), isFriend());
             if (requestFriendType_ == 2) {
-                if (auto d = delegate_.lock()) d->deleteFriendUser(userId_);
+                if (auto d = delegate.lock()) d->deleteFriendUser(userId);
             }
             tpvlib::TpvUIUtils::showNotificationOnTopWithMsg("操作成功", 1, true);
         }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewControllerDelegate.h"
 #include "DataStore/Model/UserDBProperty.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -79,12 +80,6 @@ class PersonalInfoCell : public platform::ui::UITableViewCell {
     std::shared_ptr<platform::ui::UIView> bottomLine_;
 };
 
-class CommunicationPersonalInfoViewControllerDelegate {
-  public:
-    virtual ~CommunicationPersonalInfoViewControllerDelegate() = default;
-    virtual void deleteFriendUser(std::int32_t userId) = 0;
-};
-
 class CommunicationPersonalInfoViewController : public tpvlib::TpvRootViewController,
                                                 public platform::ui::UITableViewDataSource,
                                                 public platform::ui::UITableViewDelegate {
@@ -93,7 +88,8 @@ class CommunicationPersonalInfoViewController : public tpvlib::TpvRootViewContro
 
     // initWithMOC:parentVC:userId:withDelegate:isFromChatVC: (the parent is not kept).
     CommunicationPersonalInfoViewController(
-        Context moc, std::int32_t userId,
+        Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>& parent,
+        std::int32_t userId,
         std::weak_ptr<CommunicationPersonalInfoViewControllerDelegate> delegate, bool isFromChatVC);
     ~CommunicationPersonalInfoViewController() override;
 
@@ -128,23 +124,21 @@ class CommunicationPersonalInfoViewController : public tpvlib::TpvRootViewContro
         return 10.0;
     }
 
-    std::int32_t userId() const { return userId_; }
     bool isFriend() const { return isFriend_ != 0; }
-    bool isFromChatVC() const { return isFromChatVC_; }
     const std::vector<std::vector<datastore::UserDBProperty>>& numberOfRows() const {
         return rows_;
     }
     const std::shared_ptr<platform::ui::UITableView>& mainTable() const { return mainTable_; }
     const std::shared_ptr<platform::ui::UIButton>& friendButton() const { return leftButton_; }
     const std::shared_ptr<platform::ui::UIButton>& letterButton() const { return rightButton_; }
+    std::int32_t userId = 0;
+    bool isFromChatVC = false;
     std::int32_t index = 0;
+    std::weak_ptr<CommunicationPersonalInfoViewControllerDelegate> delegate;
 
   private:
-    std::int32_t userId_;
     std::int32_t isFriend_ = 0;
-    bool isFromChatVC_;
     std::int32_t requestFriendType_ = 0;
-    std::weak_ptr<CommunicationPersonalInfoViewControllerDelegate> delegate_;
     std::vector<std::vector<datastore::UserDBProperty>> rows_;
     std::shared_ptr<platform::ui::UITableView> mainTable_;
     std::shared_ptr<platform::ui::UIButton> leftButton_;

@@ -55,7 +55,8 @@ Size contentSize(const vocen::VocenMessage& m, const std::string& shownText) {
 }
 
 std::string shownTextOf(const vocen::VocenMessage& m) {
-    if (iChatInstance::isGroupDeletedMarker(m)) return tpvlib::TpvTextPool::textForKey("groupDeleted");
+    if (iChatInstance::isGroupDeletedMarker(m))
+        return tpvlib::TpvTextPool::textForKey("groupDeleted");
     return m.text().value_or("");
 }
 
@@ -66,7 +67,7 @@ std::shared_ptr<IChatListViewCell> IChatListViewCell::create(
     std::weak_ptr<ECClickableElementDelegate> delegate, const std::string& selfId, std::int32_t row,
     const std::optional<datastore::UserBaseInfo>& userInfo) {
     auto cell = BaseTextBoardCell::make<IChatListViewCell>(reuseIdentifier, std::move(delegate),
-                                                            selfId, row);
+                                                           selfId, row);
     cell->updateUserBaseInfo(userInfo, message);
     cell->initSubViews();
     cell->setBackgroundColor(UIColor::clear());
@@ -121,9 +122,12 @@ void IChatListViewCell::initSubViews() {
     avatarButton_->setClipsToBounds(true);
     std::weak_ptr<IChatListViewCell> weak =
         std::static_pointer_cast<IChatListViewCell>(shared_from_this());
-    avatarButton_->addTarget(weak, [weak](platform::ui::UIControl&) {
-        if (auto self = weak.lock()) self->avatarTapped();
-    }, platform::ui::UIControlEventTouchUpInside);
+    avatarButton_->addTarget(
+        weak,
+        [weak](platform::ui::UIControl&) {
+            if (auto self = weak.lock()) self->avatarTapped();
+        },
+        platform::ui::UIControlEventTouchUpInside);
     content->addSubview(avatarButton_);
 
     popView_ = UIView::create();
@@ -146,9 +150,12 @@ void IChatListViewCell::initSubViews() {
     popView_->addSubview(secbubbleLabel_);
     // One tap area over the bubble, made once and moved at each layout.
     bubbleButton_ = UIButton::buttonWithType(UIButtonType::Custom);
-    bubbleButton_->addTarget(weak, [weak](platform::ui::UIControl&) {
-        if (auto self = weak.lock()) self->bubbleTapped();
-    }, platform::ui::UIControlEventTouchUpInside);
+    bubbleButton_->addTarget(
+        weak,
+        [weak](platform::ui::UIControl&) {
+            if (auto self = weak.lock()) self->bubbleTapped();
+        },
+        platform::ui::UIControlEventTouchUpInside);
     popView_->addSubview(bubbleButton_);
     content->addSubview(popView_);
     isListenImage_ = UILabel::create();
@@ -180,10 +187,10 @@ double IChatListViewCell::calculateHeightForMsg(const vocen::VocenMessage& m) {
         case vocen::VocenMessage::kTypeText: {
             auto text = getMsgText(m);
             if (!text) return 60;
-            const double h = tpvlib::TpvCommonUtils::sizeForText(
-                                 text, Font::systemFont(16), Size(180, 10000),
-                                 LineBreakMode::WordWrap)
-                                 .height;
+            const double h =
+                tpvlib::TpvCommonUtils::sizeForText(text, Font::systemFont(16), Size(180, 10000),
+                                                    LineBreakMode::WordWrap)
+                    .height;
             return h + 10 < 34 ? 60 : h + 36;
         }
         case vocen::VocenMessage::kTypeImage:
@@ -201,12 +208,11 @@ double IChatListViewCell::calculateHeightForMsg(const vocen::VocenMessage& m) {
 }
 
 std::string IChatListViewCell::voiceFileName(const std::string& uuid) {
-    const bool plain =
-        !uuid.empty() && uuid.size() <= 64 &&
-        std::all_of(uuid.begin(), uuid.end(), [](unsigned char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                   c == '-';
-        });
+    const bool plain = !uuid.empty() && uuid.size() <= 64 &&
+                       std::all_of(uuid.begin(), uuid.end(), [](unsigned char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || c == '-';
+                       });
     return plain ? uuid : platform::Digest::sha256Hex(uuid);
 }
 
@@ -227,8 +233,8 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
     row_ = row;
     const vocen::VocenMessage& m = *message;
     isSelf_ = m.senderID() && m.senderID() == AppManager::instance().userId();
-    const double W = contentView()->frame().size.width > 0 ? contentView()->frame().size.width
-                                                           : 320;
+    const double W =
+        contentView()->frame().size.width > 0 ? contentView()->frame().size.width : 320;
     popView_->setBackgroundColor(UIColor::clear());
 
     // Time header.
@@ -276,14 +282,14 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
     switch (m.type()) {
         case vocen::VocenMessage::kTypeText:
             bubbleLabel_->setHidden(false);
-            bubbleLabel_->setFrame(Rect((bubbleFrame.size.width - bubbleLabel_->frame().size.width) / 2,
-                                        (bubbleFrame.size.height - bubbleLabel_->frame().size.height) / 2,
-                                        bubbleLabel_->frame().size.width,
-                                        bubbleLabel_->frame().size.height));
+            bubbleLabel_->setFrame(
+                Rect((bubbleFrame.size.width - bubbleLabel_->frame().size.width) / 2,
+                     (bubbleFrame.size.height - bubbleLabel_->frame().size.height) / 2,
+                     bubbleLabel_->frame().size.width, bubbleLabel_->frame().size.height));
             // Own text bubbles sit 10 points further left.
             if (isSelf_) bubbleFrame.origin.x -= 10;
-            bubbleButton_->setFrame(Rect(0, 0, popView_->frame().size.width,
-                                         popView_->frame().size.height));
+            bubbleButton_->setFrame(
+                Rect(0, 0, popView_->frame().size.width, popView_->frame().size.height));
             break;
         case vocen::VocenMessage::kTypeImage:
         case vocen::VocenMessage::kTypeBigImage: {
@@ -323,10 +329,10 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
             bubbleFrame.size.width -= 25;
             if (isSelf_) bubbleFrame.origin.x += 15;
             const double labelY = bubbleFrame.origin.y + (bubbleFrame.size.height - 25) / 2;
-            secbubbleLabel_->setFrame(Rect(
-                isSelf_ ? std::floor(bubbleFrame.origin.x) - 50
-                        : std::floor(bubbleFrame.origin.x + bubbleFrame.size.width) + 1,
-                labelY, 50, 25));
+            secbubbleLabel_->setFrame(
+                Rect(isSelf_ ? std::floor(bubbleFrame.origin.x) - 50
+                             : std::floor(bubbleFrame.origin.x + bubbleFrame.size.width) + 1,
+                     labelY, 50, 25));
             secbubbleLabel_->setTextAlignment(isSelf_ ? TextAlignment::Right : TextAlignment::Left);
             bubbleVoiceImage_->setFrame(Rect(isSelf_ ? bubbleFrame.size.width - 19 - 8 : 8,
                                              (bubbleFrame.size.height - 20) / 2, 19, 20));
@@ -356,8 +362,7 @@ void IChatListViewCell::drawAvatar() {
         return;
     }
     const auto local = CommonMethod::convertURLToLocal(
-        platform::Value(avatarURL_),
-        std::to_string(muserInfo_ ? muserInfo_->userID : 0));
+        platform::Value(avatarURL_), std::to_string(muserInfo_ ? muserInfo_->userID : 0));
     localImageURL_ = local ? CommonMethod::getLocalImageFolder() + "/" + *local : std::string();
     if (!localImageURL_.empty() && CommonMethod::isExist(localImageURL_)) {
         if (auto image = platform::graphics::ImageIO::decodeFile(localImageURL_, 1)) {

@@ -41,7 +41,8 @@ namespace application {
 class ECClickableElementDelegate {
   public:
     virtual ~ECClickableElementDelegate() = default;
-    virtual void openProfile(const std::string& userId, const std::optional<std::string>& userType) {
+    virtual void openProfile(const std::string& userId,
+                             const std::optional<std::string>& userType) {
         (void)userId, (void)userType;
     }
     virtual void imageButtonClicked(std::int32_t row) { (void)row; }
@@ -59,8 +60,9 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
         std::weak_ptr<ECClickableElementDelegate> delegate, const std::string& selfId,
         std::int32_t row, const std::optional<datastore::UserBaseInfo>& userInfo);
 
-    IChatListViewCell(std::string reuseIdentifier, std::weak_ptr<ECClickableElementDelegate> delegate,
-                      std::string selfId, std::int32_t row);
+    IChatListViewCell(std::string reuseIdentifier,
+                      std::weak_ptr<ECClickableElementDelegate> delegate, std::string selfId,
+                      std::int32_t row);
 
     void updateUserBaseInfo(const std::optional<datastore::UserBaseInfo>& userInfo,
                             const MessagePtr& message);
@@ -92,7 +94,9 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
     const std::shared_ptr<platform::ui::UIView>& popView() const { return popView_; }
     const std::shared_ptr<platform::ui::UIImageView>& bubbleImage() const { return bubbleImage_; }
     const std::shared_ptr<platform::ui::UIImageView>& selfImgView() const { return selfImgView_; }
-    const std::shared_ptr<platform::ui::UIImageView>& targetImgView() const { return targetImgView_; }
+    const std::shared_ptr<platform::ui::UIImageView>& targetImgView() const {
+        return targetImgView_;
+    }
     const std::shared_ptr<platform::ui::UIButton>& avatarButton() const { return avatarButton_; }
     const std::shared_ptr<platform::ui::UIButton>& bubbleButton() const { return bubbleButton_; }
     int downloadAttempts() const { return downloadAttempts_; }

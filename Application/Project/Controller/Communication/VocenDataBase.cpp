@@ -48,8 +48,8 @@ void append(std::map<std::string, VocenDataBase::MessageListPtr>& lists,
     list->push_back(message);
 }
 
-VocenDataBase::MessageListPtr find(const std::map<std::string, VocenDataBase::MessageListPtr>& lists,
-                                   const std::string& id) {
+VocenDataBase::MessageListPtr find(
+    const std::map<std::string, VocenDataBase::MessageListPtr>& lists, const std::string& id) {
     auto it = lists.find(id);
     return it == lists.end() ? nullptr : it->second;
 }

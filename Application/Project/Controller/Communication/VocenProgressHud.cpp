@@ -29,8 +29,8 @@ void VocenProgressHud::showLoading() {
     hideLoading();
     auto view = UIView::create(UIScreen::mainScreen().applicationFrame());
     view->setBackgroundColor(UIColor(0, 0, 0, 0.6));
-    auto indicator = std::make_shared<UIActivityIndicatorView>(
-        UIActivityIndicatorViewStyle::WhiteLarge);
+    auto indicator =
+        std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
     const Size size = indicator->sizeThatFits({});
     const Rect bounds = view->bounds();
     indicator->setFrame(Rect((bounds.size.width - size.width) / 2,

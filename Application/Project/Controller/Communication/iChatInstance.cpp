@@ -39,8 +39,7 @@ void storeAndPost(int stored, int posted) {
 }
 
 void banner(const char* key) {
-    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(tpvlib::TpvTextPool::textForKey(key), 1,
-                                                     true);
+    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(tpvlib::TpvTextPool::textForKey(key), 1, true);
 }
 
 // What a log line says of a message: its sender, type and the length of its text. The text is
@@ -86,8 +85,9 @@ void iChatInstance::initVocenApi() {
             settings.string("messagingLoginServer"),
             static_cast<std::int32_t>(settings.value("messagingLoginPort").intValue()));
         vocen::VocenAPI::initWithAppKey(settings.string("messagingAppKey"));
-    } catch (const vocen::VocenAPIException&) {
-        // Without a key the kit refuses the login that follows; nothing more to say here.
+    } catch (const vocen::VocenAPIException& e) {
+        // Without a key the kit refuses the login that follows.
+        TPV_LOG("The messaging kit refused its application key: %s", e.what());
     }
 }
 
@@ -256,8 +256,7 @@ void iChatInstance::onSendMessage(const std::shared_ptr<vocen::VocenMessage>& me
         if (isGroupDeletedMarker(*message)) {
             platform::NotificationCenter::defaultCenter().post(
                 kDeleteGroupFromOrlanNotification, nullptr,
-                platform::Value::dictionary(
-                    {{"groupId", message->receiverID().value_or("")}}));
+                platform::Value::dictionary({{"groupId", message->receiverID().value_or("")}}));
             return;
         }
     }

@@ -3,6 +3,11 @@
 #include <mutex>
 
 #include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Me/MeViewController.h"
+#include "Application/Project/Controller/Me/MoreViewController.h"
+#include "Application/Project/Controller/OA/OADetailViewController.h"
+#include "Application/Project/Controller/OA/OALoginViewController.h"
+#include "Application/Project/Controller/Training/TrainingViewController.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -43,11 +48,6 @@ void HomepageContainerViewController::registerContentScreen(const std::string& c
                                                             ScreenMaker maker) {
     std::lock_guard<std::mutex> hold(makersLock());
     makers()[className] = std::move(maker);
-}
-
-bool HomepageContainerViewController::isContentScreenRegistered(const std::string& className) {
-    std::lock_guard<std::mutex> hold(makersLock());
-    return makers().count(className) > 0;
 }
 
 void HomepageContainerViewController::unregisterContentScreens() {
@@ -115,6 +115,13 @@ void HomepageContainerViewController::viewWillAppear(bool animated) {
     if (currentVC_) currentVC_->viewWillAppear(animated);
 }
 
+// The content screens are not children in the platform's sense, so the container tells the shown
+// one when it has come into view (the office portal logs in then).
+void HomepageContainerViewController::viewDidAppear(bool animated) {
+    TpvRootViewController::viewDidAppear(animated);
+    if (currentVC_) currentVC_->viewDidAppear(animated);
+}
+
 void HomepageContainerViewController::viewDidDisappear(bool animated) {
     TpvRootViewController::viewDidDisappear(animated);
     if (auto playing = std::dynamic_pointer_cast<ContentPlayback>(currentVC_)) playing->stopPlay();
@@ -157,7 +164,25 @@ std::shared_ptr<tpvlib::TpvRootViewController> HomepageContainerViewController::
         auto it = makers().find(className);
         if (it != makers().end()) maker = it->second;
     }
-    kept = maker ? maker(*this) : nullptr;
+    if (maker) {
+        kept = maker(*this);
+    } else if (className == kMe) {
+        kept = std::make_shared<MeViewController>(MOC, sharedAs<TpvRootViewController>());
+    } else if (className == kTraining) {
+        kept = std::make_shared<training::TrainingViewController>(MOC, sharedAs<TpvRootViewController>());
+    } else if (className == kMore) {
+        kept = std::make_shared<MoreViewController>(
+            MOC, sharedAs<TpvRootViewController>(),
+            static_cast<std::int32_t>(view()->frame().size.height - kTabBarHeight));
+    } else if (className == kOALogin) {
+        kept = OALoginViewController::create(MOC, officeHost());
+    } else if (className == kOADetail) {
+        auto portal = std::make_shared<OADetailViewController>(officeHost());
+        portal->strTitle = text(OADetailViewController::kTitle);
+        kept = portal;
+    } else {
+        kept = nullptr;
+    }
     return kept;
 }
 
@@ -189,6 +214,14 @@ void HomepageContainerViewController::selectOA() {
 
 void HomepageContainerViewController::selectOADetail() {
     show(kOADetail, true, text("办公"), false, false);
+}
+
+std::shared_ptr<UINavigationItem> HomepageContainerViewController::officeNavigationItem() {
+    return navigationItem();
+}
+
+std::weak_ptr<OfficeHost> HomepageContainerViewController::officeHost() {
+    return std::static_pointer_cast<OfficeHost>(sharedAs<HomepageContainerViewController>());
 }
 
 void HomepageContainerViewController::selectMe() { show(kMe, false, text("我"), true, false); }
@@ -228,6 +261,8 @@ void HomepageContainerViewController::arrangeCurrentVC(
         view()->addSubview(screen->view());
     }
     if (tabBar_) view()->bringSubviewToFront(tabBar_);
+    // A screen swapped in while the container is on screen comes into view at once.
+    if (screen && isVisible()) screen->viewDidAppear(false);
 }
 
 void HomepageContainerViewController::removeCurrentView() {

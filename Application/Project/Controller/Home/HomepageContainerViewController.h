@@ -8,8 +8,10 @@
 // status ("notify.network.status").
 //
 // The content screens belong to the feature subsystems, which register how to make them by
-// class name (registerContentScreen). A tab whose screen nobody has registered yet still
-// switches (title, highlight, the content area left empty).
+// class name (registerContentScreen); the me, more, office and training screens are made here
+// unless another maker is registered (no tab leads to the training home: only selectEvent shows
+// it). A tab whose screen nobody has registered yet still switches (title,
+// highlight, the content area left empty).
 //
 // Main thread only; shared-owned (create()).
 
@@ -20,6 +22,8 @@
 #include <string>
 
 #include "Application/Project/Controller/Home/TabDelegate.h"
+#include "Application/Project/Controller/Me/MeAreaHost.h"
+#include "Application/Project/Controller/OA/OfficeHost.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
 
 namespace platform {
@@ -39,7 +43,9 @@ class ContentPlayback {
 };
 
 class HomepageContainerViewController : public tpvlib::TpvRootViewController,
-                                        public TabDelegate {
+                                        public TabDelegate,
+                                        public MeAreaHost,
+                                        public OfficeHost {
   public:
     static constexpr const char* kCommunicationList = "CommunicationListViewController";
     static constexpr const char* kMe = "MeViewController";
@@ -58,7 +64,6 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     // How the screen of that class is made; a later registration replaces the earlier.
     static void registerContentScreen(const std::string& className, ScreenMaker maker);
     static void unregisterContentScreens();
-    static bool isContentScreenRegistered(const std::string& className);
 
     // initHomepageWithMOC:
     static std::shared_ptr<HomepageContainerViewController> create(Context moc);
@@ -67,9 +72,10 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
-    void showHomeView() { selectCommunicate(); }
+    void showHomeView() override { selectCommunicate(); }
     void selectHomepage() override;
     void selectEvent() override;
     void selectBizOpp() override;
@@ -77,7 +83,8 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     void selectPersonal() override;
     void selectMe() override;
     void selectOA() override;
-    void selectOADetail();
+    void selectOADetail() override;
+    std::shared_ptr<platform::ui::UINavigationItem> officeNavigationItem() override;
 
     void notifyNetworkStatus(const platform::Notification& notification);
     void updateNavigationTitleWithNetworkConnectionStatus(std::int32_t status);
@@ -86,7 +93,7 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     void removeCurrentView();
     void clearCurrentVC();
     void clearNaviBarItem();
-    void clearAllViewController();
+    void clearAllViewController() override;
     void refreshTabItems();
     void refreshBadges();
     double contentHeight();
@@ -108,6 +115,8 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     // when anew); null when no maker is registered.
     std::shared_ptr<tpvlib::TpvRootViewController> screenFor(const std::string& className,
                                                              bool anew);
+    // The container as the office screens' host, held weakly by them.
+    std::weak_ptr<OfficeHost> officeHost();
     void show(const std::string& className, bool anew, const std::string& title,
               bool clearsBarButtons, bool highlightsChat);
 

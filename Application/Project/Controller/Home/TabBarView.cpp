@@ -56,8 +56,7 @@ void TabBarView::addShadow() {
 void TabBarView::initTabs() {
     for (auto& item : tabItemList_) item->removeFromSuperview();
     tabItemList_.clear();
-    std::weak_ptr<TabBarView> weak =
-        std::static_pointer_cast<TabBarView>(shared_from_this());
+    std::weak_ptr<TabBarView> weak = std::static_pointer_cast<TabBarView>(shared_from_this());
     for (int i = 0; i < kTabCount; ++i) {
         const double width = i == kTabCount - 1 ? tableWidth_ + 1 : tableWidth_;
         auto item = TabBarItem::create(
@@ -93,10 +92,17 @@ void TabBarView::doSwitchAction(int index) {
     auto d = delegate();
     if (!d) return;
     switch (index) {
-        case 0: d->selectCommunicate(); break;
-        case 1: d->selectOA(); break;
-        case 2: d->selectMe(); break;
-        default: break;
+        case 0:
+            d->selectCommunicate();
+            break;
+        case 1:
+            d->selectOA();
+            break;
+        case 2:
+            d->selectMe();
+            break;
+        default:
+            break;
     }
 }
 
@@ -118,7 +124,7 @@ void TabBarView::switchTabHighlightStatus(int index) {
             for (const auto& item : self->tabItemList_) {
                 const int tag = static_cast<int>(item->tag());
                 item->setImage(imageNamed(self->tagSelected(index, *item) ? highlightImage(tag)
-                                                                           : normalImage(tag)));
+                                                                          : normalImage(tag)));
                 item->setTitleColorForHighlight();
                 item->setNumberBadgeWithCount(0);
             }

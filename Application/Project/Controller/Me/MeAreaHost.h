@@ -47,8 +47,8 @@ class MeAreaScreens {
     static DownloadManagerMaker& downloadManager();
     static FeedbackMaker& feedback();
     static void reset();
-    // Fills the makers of the screens built so far (the personal card and the feedback form);
-    // the launch calls it once.
+    // Fills the makers of the screens built so far (the personal card, the download manager and
+    // the feedback form); the launch calls it once.
     static void registerBuiltScreens();
 };
 

@@ -1,6 +1,7 @@
 #include "Application/Project/Controller/Me/FeedQuestionViewController.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Controller/Me/MyInfoViewController.h"
+#include "Application/Project/Controller/Training/DownloadManageViewController.h"
 
 namespace application {
 
@@ -9,6 +10,9 @@ void MeAreaScreens::registerBuiltScreens() {
                         int viewHeight) -> Screen {
         return std::make_shared<MyInfoViewController>(std::move(moc), std::move(parent),
                                                       viewHeight);
+    };
+    downloadManager() = [](Context moc) -> Screen {
+        return std::make_shared<training::DownloadManageViewController>(std::move(moc));
     };
     feedback() = []() -> Screen { return std::make_shared<FeedQuestionViewController>(); };
 }

@@ -1,13 +1,15 @@
 #include "Application/Project/Controller/Training/FTPDownloaderManager.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "Application/Project/Controller/Training/FTPHelper/FTPHelper.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
+#include "Application/Project/Utils/FileUtils.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "DataStore/Entity/ChapterList.h"
+#include "DataStore/Entity/CourseDetailList.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Strings.h"
 
@@ -60,11 +62,12 @@ std::shared_ptr<TzFTPTransfer> FTPDownloaderManager::getTransferByDownloadInfo(
 std::shared_ptr<TzFTPTransferItem> FTPDownloaderManager::getTransferItem(const DownloadInfo& info) {
     std::lock_guard lock(lock_);
     auto item = std::make_shared<TzFTPTransferItem>();
-    item->setSrcURL(platform::strings::percentEscape(info.downloadPath));
+    item->setSrcURL(platform::strings::percentEscape(normalizeChapterAddress(info.downloadPath)));
     item->setDestURL(TzFTPTransferItem::fileURLWithPath(info.localPath));
     // One level, as the chapter folder sits in a folder made at start.
     std::string folder = std::filesystem::path(info.localPath).parent_path().string();
-    if (!folder.empty()) ::mkdir(folder.c_str(), 0700);
+    if (!folder.empty() && !application::FileUtils::fileExistsAtPath(folder))
+        application::FileUtils::mkdir(folder);
     item->setFileSize(kPlaceholderFileSize);
     if (info.userName && info.password) {
         auto account = std::make_shared<TzFTPAccount>();
@@ -116,6 +119,12 @@ FTPDownloaderManager::getAllDownloadingChapter() const {
     return downloadInfoDict();
 }
 
+std::string FTPDownloaderManager::normalizeChapterAddress(const std::string& address) {
+    std::string normalized = address;
+    std::replace(normalized.begin(), normalized.end(), '\\', '/');
+    return normalized;
+}
+
 std::optional<std::string> FTPDownloaderManager::localFileURLForRemoteFileName(
     const std::string& name) {
     if (!FTPHelper::isPlainFileName(name)) return std::nullopt;
@@ -133,12 +142,58 @@ void FTPDownloaderManager::fanOut(const Send& send) {
     }
 }
 
+std::shared_ptr<DownloadInfo> FTPDownloaderManager::infoOfTransfer(
+    const TzFTPTransfer& transfer) const {
+    std::lock_guard lock(lock_);
+    for (const auto& [key, candidate] : transfers_) {
+        if (candidate.get() != &transfer) continue;
+        auto it = infos_.find(key);
+        return it == infos_.end() ? nullptr : it->second;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The course and chapter ids of a record; nothing when it names no chapter.
+std::optional<std::pair<std::int32_t, std::int32_t>> chapterOf(const DownloadInfo* info) {
+    if (!info || !info->chapterList) return std::nullopt;
+    return std::pair{info->chapterList->courseID(), info->chapterList->chapterID()};
+}
+
+}  // namespace
+
+void FTPDownloaderManager::recordState(const TzFTPTransfer& transfer,
+                                       const TzFTPTransferItem& item) {
+    auto ids = chapterOf(infoOfTransfer(transfer).get());
+    if (!ids) return;
+    auto& db = datastore::PelmarDBManager::instance();
+    if (item.transferState() == TzFTPTransferStateFinished) {
+        db.updateChapterDownloaded(ids->first, ids->second, 1);
+    } else if (item.transferState() == TzFTPTransferStateFailed) {
+        db.updateChapterPercentage(ids->first, ids->second, 0, 0,
+                                   static_cast<double>(item.fileSize()));
+    }
+}
+
+void FTPDownloaderManager::recordProgress(const TzFTPTransfer& transfer,
+                                          const TzFTPTransferItem& item) {
+    auto ids = chapterOf(infoOfTransfer(transfer).get());
+    if (!ids || item.fileSize() == 0) return;
+    const double fileSize = static_cast<double>(item.fileSize());
+    const double finished = static_cast<double>(item.finishedSize());
+    datastore::PelmarDBManager::instance().updateChapterPercentage(
+        ids->first, ids->second, static_cast<float>(finished / fileSize), finished, fileSize);
+}
+
 void FTPDownloaderManager::tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item,
                                          const std::optional<TzFTPError>& error) {
+    recordState(transfer, item);
     fanOut([&](TzFTPTransferDelegate& listener) { listener.tzFTPTransfer(transfer, item, error); });
 }
 
 void FTPDownloaderManager::tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item) {
+    recordProgress(transfer, item);
     fanOut([&](TzFTPTransferDelegate& listener) { listener.tzFTPTransfer(transfer, item); });
 }
 

@@ -1,0 +1,190 @@
+// The training home against the stand-in application server: categories and banner records from
+// the replies, asked once (categories first) until a reply was handled; tiles in two columns in
+// the four colour pairs with their course counts; a tile opens its category's course list, a
+// banner target opens the books or a course; a category that is not there opens nothing; the
+// refresh notification after a category reply only.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AppScreenTestEnvironment.h"
+#include "Application/Project/Controller/Training/BookCommendViewController.h"
+#include "Application/Project/Controller/Training/CourseDetailViewController.h"
+#include "Application/Project/Controller/Training/CourseListViewController.h"
+#include "Application/Project/Controller/Training/TrainingViewController.h"
+#include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "DataStore/Entity/BookImageList.h"
+#include "DataStore/Entity/CourseList.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "DataStore/Entity/TrainingList.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
+#include "tpvlib/UIElements/TpvLabel.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
+
+using namespace training;
+using namespace platform::ui;
+using platform::Value;
+using Reply = testing::HttpStandInServer::Reply;
+using tpvlib::TpvDBConnection;
+
+namespace {
+
+Value category(int id, const std::string& name, int courses, std::vector<int> courseIds) {
+    Value list = Value::array();
+    for (int c : courseIds)
+        list.append(Value::dictionary(
+            {{"courseID", Value(c)}, {"courseName", Value("课程" + std::to_string(c))}}));
+    return Value::dictionary({{"trainingCategoryID", Value(id)},
+                              {"trainingCategoryName", Value(name)},
+                              {"courseNumber", Value(courses)},
+                              {"courseList", list}});
+}
+
+class TrainingHomeTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        datastore::EntityModel::registerEntities();
+        TpvDBConnection::closeDB();
+        ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
+        platform::Settings::instance().set("appServerBaseURL", server.baseURL());
+        application::AppManager::instance().setCommon(Value::dictionary({{"userId", "1042"}}));
+        application::CommonMethod::getInstance().setNavigationRootViewController(home);
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, CourseListViewController::kRefreshNotification, nullptr,
+            [this](const platform::Notification&) { ++refreshes; });
+        Value categories = Value::array();
+        const char* names[] = {"销售", "服务", "管理", "产品", "市场"};
+        for (int i = 0; i < 5; ++i)
+            categories.append(category(i + 1, names[i], i == 1 ? 128 : i,
+                                       i == 1 ? std::vector<int>{40, 41} : std::vector<int>{}));
+        server.route(
+            "GET", "/TrainingService/CategoryCourse",
+            Reply::json(
+                Value::dictionary({{"code", Value("200")},
+                                   {"content", Value::dictionary({{"trainingList", categories}})}})
+                    .toJSON()));
+        Value images = Value::array();
+        images.append(Value::dictionary(
+            {{"param1", Value(1)}, {"param3", Value("好书")}, {"param5", Value("7/1/17")}}));
+        server.route(
+            "GET", "/InformationService/SlideImage",
+            Reply::json(Value::dictionary({{"code", Value("200")},
+                                           {"content", Value::dictionary({{"list1", images}})}})
+                            .toJSON()));
+    }
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        application::CommonMethod::getInstance().setNavigationRootViewController(nullptr);
+        TpvDBConnection::closeDB();
+        AppScreenTest::TearDown();
+    }
+    std::shared_ptr<TrainingViewController> open() {
+        screen = std::make_shared<TrainingViewController>(moc, home);
+        push(screen);
+        EXPECT_TRUE(loop().runUntil(
+            [&] { return server.requestCount() >= 2 && screen->connDic.empty(); }, 20));
+        ui.layout();
+        return screen;
+    }
+    std::vector<std::string> paths() const {
+        std::vector<std::string> result;
+        for (const auto& r : server.requests()) result.push_back(r.path);
+        return result;
+    }
+
+    int refreshes = 0;
+    std::shared_ptr<TrainingViewController> screen;
+};
+
+TEST_F(TrainingHomeTest, TilesAndBannerFromTheRepliesAskedOnce) {
+    open();
+    // Both asked at once (their arrival order is the network's).
+    auto asked = paths();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"/InformationService/SlideImage",
+                                               "/TrainingService/CategoryCourse"}));
+    Value special;
+    for (const auto& request : server.requests())
+        if (request.path == "/InformationService/SlideImage")
+            special = Value::fromJSON(request.queryValue("ReqContent").value_or(""))
+                          .value_or(Value())["special"];
+    EXPECT_EQ(special["ImageType"].intValue(), 3);
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_EQ(screen->bannerRecords.size(), 1u);
+    EXPECT_EQ(screen->bannerRecords[0]->target(), "7/1/17");
+
+    // Five tiles in two columns, the colours coming round again at the fifth.
+    ASSERT_EQ(screen->tiles.size(), 5u);
+    EXPECT_EQ(screen->tableView->rectForRowAtIndexPath(NSIndexPath{0, 1}).size.height,
+              127 * 3 + 20);
+    EXPECT_EQ(screen->tiles[2]->frame(), Rect(10, 137, 145, 117));
+    EXPECT_EQ(screen->tiles[3]->frame().origin, Point(165, 137));
+    EXPECT_EQ(screen->tiles[2]->bgColor, "0xDCA65E");
+    EXPECT_EQ(screen->tiles[4]->bgColor, "0xF17545");
+    EXPECT_EQ(screen->tiles[4]->lbColor, "0xF9C8B5");
+    EXPECT_EQ(screen->tiles[1]->numberLabel->text(), "128");
+    for (const char* text : {"销售", "服务", "课程", "128"})
+        EXPECT_TRUE(ui.isTextVisible(text)) << text;
+
+    // Shown again after the replies: nothing asked.
+    auto other = std::make_shared<tpvlib::TpvRootViewController>(moc);
+    push(other);
+    nav->popViewControllerAnimated(false);
+    loop().runUntilIdle();
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(TrainingHomeTest, TilesAndBannerTargetsOpenTheirScreens) {
+    open();
+    ui.tap(screen->tiles[1]);
+    auto list = std::dynamic_pointer_cast<CourseListViewController>(nav->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->trainList->trainingCategoryID(), 2);
+    EXPECT_EQ(list->delegate.lock(), screen);
+    nav->popViewControllerAnimated(false);
+
+    screen->clickedImage("7/1/17");
+    auto books = std::dynamic_pointer_cast<BookCommendViewController>(nav->topViewController());
+    ASSERT_TRUE(books);
+    EXPECT_EQ(books->bookId, 17);
+    nav->popViewControllerAnimated(false);
+
+    screen->clickedImage("7/3/40");  // course 40 of the second category
+    auto detail = std::dynamic_pointer_cast<CourseDetailViewController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->cList->courseID(), 40);
+    EXPECT_EQ(detail->trainingList->trainingCategoryID(), 2);
+    nav->popViewControllerAnimated(false);
+    loop().runUntilIdle();
+
+    // Nothing there: nothing opens.
+    for (const char* target : {"7/3/99", "7/9/40", "7/0/1", "7/-2/1", "", "x"}) {
+        screen->clickedImage(target);
+        EXPECT_EQ(nav->topViewController(), screen) << target;
+    }
+    SquareBlockView stray(Rect(0, 0, 145, 117), 42, "0xF17545", "x", "0xF9C8B5", nullptr);
+    screen->clickedBlockView(stray);
+    EXPECT_EQ(nav->topViewController(), screen);
+}
+
+TEST_F(TrainingHomeTest, TheCourseListsPullReloadsTheCategoriesOnly) {
+    open();
+    screen->reloadCourseList(0, true);
+    ASSERT_TRUE(
+        loop().runUntil([&] { return server.requestCount() >= 3 && screen->connDic.empty(); }, 20));
+    EXPECT_EQ(paths().back(), "/TrainingService/CategoryCourse");
+    EXPECT_EQ(refreshes, 2);
+
+    // A failed category reply posts nothing.
+    server.route("GET", "/TrainingService/CategoryCourse", Reply::json("{}", 500));
+    screen->reloadCourseList(0, true);
+    ASSERT_TRUE(
+        loop().runUntil([&] { return server.requestCount() >= 4 && screen->connDic.empty(); }, 20));
+    EXPECT_EQ(refreshes, 2);
+}
+
+}  // namespace
