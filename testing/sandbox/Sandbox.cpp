@@ -1,5 +1,6 @@
 #include "testing/sandbox/Sandbox.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -110,23 +111,6 @@ Value specialOf(const HttpStandInServer::Request& request) {
     std::optional<Value> parsed = Value::fromJSON(text);
     if (!parsed || !parsed->isDictionary()) return Value::dictionary();
     return (*parsed)["special"];
-}
-
-// The sample groups of the chat-group service; every member may chat and read the history.
-HttpStandInServer::Reply groupListReply() {
-    Value list = Value::array();
-    int index = 0;
-    for (const Sandbox::Group& g : Sandbox::sampleGroups())
-        list.append(Value::dictionary({{"groupId", g.groupID},
-                                       {"groupName", g.name},
-                                       {"canChat", 1},
-                                       {"canViewLog", 1},
-                                       {"canQuit", 1},
-                                       {"groupType", 1},
-                                       {"userStatus", 1},
-                                       {"userCount", static_cast<int>(g.members.size())},
-                                       {"displayIndex", ++index}}));
-    return jsonReply(envelope("200", Value::dictionary({{"groupList", list}})));
 }
 
 // ---- Office system -------------------------------------------------------------------------
@@ -431,6 +415,56 @@ struct Sandbox::Impl {
         return jsonReply(envelope("202"));
     }
 
+    // The member's chat groups (groupType 2 asks for them all), with a keyword: those whose
+    // name or a member's name holds it. The list last changed at kGroupListTime; a request for
+    // changes since then gets an empty list.
+    HttpStandInServer::Reply chatGroups(const HttpStandInServer::Request& request) {
+        std::string text = request.queryValue("ReqContent").value_or("");
+        std::optional<Value> parsed = Value::fromJSON(text);
+        Value common = parsed && parsed->isDictionary() ? (*parsed)["common"] : Value();
+        Value special = specialOf(request);
+        const std::string user = common["userId"].stringValue();
+        const std::string keyword = special["keyword"].stringValue();
+        const std::string since = special["startTime"].stringValue();
+        const bool changedSince = since.empty() || since.rfind("1970-01-01", 0) == 0;
+        Value list = Value::array();
+        int index = 0;
+        for (const Group& g : sampleGroups()) {
+            ++index;
+            const bool mine = user.empty() ||
+                              std::find(g.members.begin(), g.members.end(), user) != g.members.end();
+            if (!mine) continue;
+            bool matches = keyword.empty() || g.name.find(keyword) != std::string::npos;
+            Value avatars = Value::array();
+            for (const std::string& id : g.members) {
+                const Member* m = nullptr;
+                for (const Member& each : sampleMembers())
+                    if (std::to_string(each.userID) == id) m = &each;
+                if (!m) continue;
+                if (!keyword.empty() && m->chName.find(keyword) != std::string::npos)
+                    matches = true;
+                if (id == user) continue;
+                avatars.append(Value::dictionary(
+                    {{"headerImage", ""}, {"userID", id}, {"userName", m->chName}}));
+            }
+            if (!matches || (keyword.empty() && !changedSince)) continue;
+            list.append(Value::dictionary({{"groupId", g.groupID},
+                                           {"groupName", g.name},
+                                           {"groupType", g.groupType},
+                                           {"canChat", g.canChat},
+                                           {"canViewLog", 1},
+                                           {"canQuit", 1},
+                                           {"userStatus", 1},
+                                           {"displayIndex", index},
+                                           {"userCount", static_cast<int>(g.members.size())},
+                                           {"groupImage", ""},
+                                           {"showAvatar", avatars}}));
+        }
+        Value reply = envelope("200", Value::dictionary({{"groupList", list}}));
+        reply.set("timestamp", kGroupListTime);
+        return jsonReply(reply);
+    }
+
     // The profile service by invokeType: 4 saves the card, 1 answers one member's profile, and
     // anything else pages through the directory.
     HttpStandInServer::Reply userProfile(const HttpStandInServer::Request& request) {
@@ -474,7 +508,7 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
                [impl](const HttpStandInServer::Request& r) { return impl->userProfile(r); });
     http.route("GET", "/chatgroupService/SetUserLoginLicall", jsonReply(envelope("200")));
     http.route("GET", "/chatgroupService/GetChatGroup",
-               [](const HttpStandInServer::Request&) { return groupListReply(); });
+               [impl](const HttpStandInServer::Request& r) { return impl->chatGroups(r); });
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     routeOffice(http);
@@ -507,6 +541,8 @@ const std::vector<Sandbox::Group>& Sandbox::sampleGroups() {
     static const std::vector<Group> groups = {
         {501, "佩尔玛会员群", {"10001", "10002", "10003"}},
         {502, "东方贸易采购", {"10001", "10003", "10005"}},
+        {503, "华南物流公开群", {"10001", "10004", "10005"}, 2, 0},
+        {504, "陈静", {"10001", "10004"}},
     };
     return groups;
 }
@@ -531,6 +567,7 @@ void Sandbox::prepareChats() {
                                      text(2, "10003", 1797000030, "谢谢！下周的活动安排出来了吗？"),
                                      text(3, "10002", 1797000600, "周三下午两点，地点另行通知。")});
     impl_->portal.setHistory("502", {text(4, "10005", 1797100000, "本月的采购单已经提交。")});
+    impl_->portal.setHistory("503", {text(7, "10004", 1797150000, "本周发货安排已更新，请查看。")});
     impl_->portal.setHistory("10002", {text(5, "10002", 1797200000, "明天的会议记得带资料。"),
                                        text(6, "10001", 1797200060, "好的，没问题。")});
     startAnsweringMember();

@@ -56,7 +56,11 @@ class Sandbox {
         std::int32_t groupID;
         std::string name;
         std::vector<std::string> members;
+        std::int32_t groupType = 1;  // 2: a public group
+        std::int32_t canChat = 1;    // 0: members read only
     };
+    // The time of the chat-group list's last change, as the group service gives it (ms).
+    static constexpr const char* kGroupListTime = "1797240000000";
     static const std::vector<Group>& sampleGroups();
 
     Sandbox();

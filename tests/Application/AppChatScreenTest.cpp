@@ -414,7 +414,7 @@ TEST_F(AppChatScreenTest, TheChatTabListsTheGroupsAndOpensAGroupsChatWithItsHist
     platform::Settings::instance().set("appServerBaseURL", sandbox->appServer().baseURL());
     auto list = application::CommunicationListViewController::create(moc);
     push(list);
-    ASSERT_TRUE(waitFor([&] { return list->groups().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return list->groups().size() == 4; }));
     ASSERT_TRUE(ui.findByText("佩尔玛会员群"));
     ASSERT_TRUE(ui.findByText("东方贸易采购"));
     EXPECT_EQ(application::AppManager::instance().connectionStatus(), 1);
@@ -428,7 +428,11 @@ TEST_F(AppChatScreenTest, TheChatTabListsTheGroupsAndOpensAGroupsChatWithItsHist
 
     // Back on the list, the group shows its last message and no unread count once read.
     nav->popViewControllerAnimated(false);
-    ASSERT_TRUE(waitFor([&] { return ui.findByText("周三下午两点，地点另行通知。") != nullptr; }));
+    // The row previews it after its sender's name ("李娜", or nothing without a stored record).
+    ASSERT_TRUE(waitFor([&] {
+        return ui.findByText("李娜:周三下午两点，地点另行通知。") != nullptr ||
+               ui.findByText(":周三下午两点，地点另行通知。") != nullptr;
+    }));
 }
 
 // ---- rows and the displayed list, without servers

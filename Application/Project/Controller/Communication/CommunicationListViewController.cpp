@@ -1,158 +1,327 @@
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 
-#include <algorithm>
-
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Utils/AppManager.h"
-#include "Application/Project/Utils/ProjectAPI.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "Application/Project/Utils/CommonUtils.h"
+#include "DataStore/Cache/OffLineDBCacheManager.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "DataStore/Parser/ContentType.h"
 #include "DataStore/Parser/JSONParser.h"
 #include "Vocen/VocenMessage.h"
 #include "platform/coredata/FetchRequest.h"
+#include "platform/coredata/FetchedResultsController.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/Strings.h"
 #include "platform/foundation/Value.h"
-#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
-#include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITextField.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 namespace application {
 
+using datastore::ChatGroupDataModal;
 using platform::Value;
 using platform::ui::Rect;
 using platform::ui::UIColor;
-using platform::ui::UILabel;
 
 namespace {
 
-void postStatus(int status) {
-    AppManager::instance().setConnectionStatus(status);
-    platform::NotificationCenter::defaultCenter().post(iChatInstance::kNetworkStatusNotification,
-                                                       nullptr,
-                                                       Value::dictionary({{"status", status}}));
+std::string userIdText() { return AppManager::instance().userId().value_or(""); }
+
+std::shared_ptr<platform::ui::UIButton> barButton(double side, const char* image) {
+    auto b = std::make_shared<platform::ui::UIButton>(Rect(0, 0, side, side));
+    b->setBackgroundImage(platform::ui::imageNamed(image), platform::ui::UIControlStateNormal);
+    return b;
 }
 
 }  // namespace
 
 std::shared_ptr<CommunicationListViewController> CommunicationListViewController::create(
-    Context moc) {
-    return std::make_shared<CommunicationListViewController>(std::move(moc));
+    Context moc, std::weak_ptr<tpvlib::TpvRootViewController> parent) {
+    auto screen = std::make_shared<CommunicationListViewController>(std::move(moc));
+    screen->parentVC = std::move(parent);
+    return screen;
 }
 
 void CommunicationListViewController::registerAsChatTab() {
     HomepageContainerViewController::registerContentScreen(
         HomepageContainerViewController::kCommunicationList,
-        [](HomepageContainerViewController& container) {
-            auto list = create(container.MOC);
-            list->parentVC = container.sharedAs<tpvlib::TpvRootViewController>();
-            return std::static_pointer_cast<tpvlib::TpvRootViewController>(list);
+        [](HomepageContainerViewController& container)
+            -> std::shared_ptr<tpvlib::TpvRootViewController> {
+            return create(container.MOC,
+                          container.sharedAs<tpvlib::TpvRootViewController>());
         });
 }
 
 CommunicationListViewController::CommunicationListViewController(Context moc)
-    : BaseListViewController(NoEmptyMessage{}, std::move(moc), true, false, 0) {}
+    : BaseListViewController(std::move(moc), true, true) {
+    entityName = ChatGroupDataModal::kEntityName;
+}
 
 CommunicationListViewController::~CommunicationListViewController() {
+    if (timerRefreshGroupList_) timerRefreshGroupList_->invalidate();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
+
+void CommunicationListViewController::configureMOCFetchConditions() {
+    entityName = ChatGroupDataModal::kEntityName;
+    descriptors = {{"groupType", false}, {"lastMessageTime", false}, {"displayIndex", true}};
+    predicate.reset();
+}
+
+// ---- Life cycle ----
 
 void CommunicationListViewController::viewDidLoad() {
     BaseListViewController::viewDidLoad();
     view()->setBackgroundColor(UIColor::fromRGB8(225, 229, 231));
+    if (tpvlib::TpvCommonUtils::currentOSVersion() < 7) {
+        Rect f = view()->frame();
+        f.origin.y -= 20;
+        view()->setFrame(f);
+    }
     tableView->setSeparatorStyle(platform::ui::UITableViewCellSeparatorStyle::None);
-    reloadGroups();
+    Rect t = tableView->frame();
+    t.size.height -= 48;
+    tableView->setFrame(t);
+
+    if (loadOfflineList()) {
+        refreshTable();
+        tableView->setAlpha(1);
+    }
+
+    isFirstLoad_ = true;
+    const double width = platform::ui::UIScreen::mainScreen().bounds().size.width;
+    searchBar_ = platform::ui::UISearchBar::create(Rect(0, 0, width - 20, 40));
+    searchBar_->setBarStyle(platform::ui::UIBarStyle::Default);
+    searchBar_->setDelegate(sharedAs<CommunicationListViewController>());
+    searchBar_->setPlaceholder(kSearchPlaceholder);
+    searchBar_->setBackgroundImage(platform::ui::imageNamed("information_list_searchview_bg.png"));
+    searchBar_->sizeToFit();
+    tableView->setTableHeaderView(searchBar_);
     loadListData(1, true);
-    platform::NotificationCenter::defaultCenter().addObserver(
-        this, iChatInstance::kRefreshGroupNotification, nullptr,
-        [this](const platform::Notification&) { loadListData(1, true); });
+
+    if (!timerRefreshGroupList_) {
+        std::int32_t interval = AppManager::instance().checkInterval();
+        if (interval <= 0) interval = 120;
+        std::weak_ptr<CommunicationListViewController> weak =
+            sharedAs<CommunicationListViewController>();
+        timerRefreshGroupList_ = platform::Timer::scheduled(interval, true, [weak](platform::Timer&) {
+            if (auto self = weak.lock()) self->timerRefreshGroupList();
+        });
+        timerRefreshGroupList_->fire();
+    }
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, kDeleteGroupNotification, nullptr,
+                       [this](const platform::Notification& n) {
+                           datastore::PelmarDBManager::instance().setGroupDeleted(
+                               n.userInfo["groupId"]);
+                           reloadGroupList();
+                       });
+    center.addObserver(this, kQuitGroupNotification, nullptr,
+                       [this](const platform::Notification&) { refreshGroupList(); });
+    center.addObserver(this, kRefreshGroupNotification, nullptr,
+                       [this](const platform::Notification&) {
+                           if (timerRefreshGroupList_) timerRefreshGroupList_->fire();
+                       });
 }
 
 void CommunicationListViewController::viewWillAppear(bool animated) {
     BaseListViewController::viewWillAppear(animated);
+    auto& manager = AppManager::instance();
+    if (manager.isFromLogout()) {
+        isFirstLoad_ = true;
+        loadListData(1, true);
+        manager.setIsFromLogout(false);
+    }
     iChatInstance::instance()->registerListener(sharedAs<CommunicationListViewController>());
-    reloadGroups();
+    initNavButton();
+    refreshTable();
 }
 
 void CommunicationListViewController::viewWillDisappear(bool animated) {
-    iChatInstance::instance()->unRegisterListener(this);
     BaseListViewController::viewWillDisappear(animated);
+    iChatInstance::instance()->unRegisterListener(this);
+    hiddenNavButton();
 }
 
+// ---- Navigation bar ----
+
+void CommunicationListViewController::initNavButton() {
+    std::weak_ptr<CommunicationListViewController> weak =
+        sharedAs<CommunicationListViewController>();
+    addButton_ = barButton(24, "communication_bar_add.png");
+    addButton_->addTarget(weak, [weak](platform::ui::UIControl&) {
+        if (auto self = weak.lock()) self->rightNavButtonClicked();
+    }, platform::ui::UIControlEventTouchUpInside);
+    // Kept for the user search and the private letters; no bar shows them.
+    searchButton_ = barButton(30, "communication_bar_search.png");
+    privateButton_ = barButton(27, "communication_bar_message.png");
+    if (auto parent = parentVC.lock()) {
+        parent->navigationItem()->setRightBarButtonItems(
+            {platform::ui::UIBarButtonItem::withCustomView(addButton_)});
+    }
+}
+
+void CommunicationListViewController::hiddenNavButton() {
+    if (auto parent = parentVC.lock()) {
+        parent->navigationItem()->setLeftBarButtonItem(nullptr);
+        parent->navigationItem()->setRightBarButtonItems({});
+    }
+}
+
+void CommunicationListViewController::rightNavButtonClicked() {
+    // The member picker that makes a new group is not part of the app yet.
+    TPV_LOG("new group asked for; no member picker");
+}
+
+// ---- Requests ----
+
 void CommunicationListViewController::loadListData(std::int32_t triggerType, bool forNew) {
+    loadListData(triggerType, forNew, std::nullopt);
+}
+
+void CommunicationListViewController::loadListData(std::int32_t triggerType, bool forNew,
+                                                   const std::optional<std::string>& keyword) {
+    searchResult_ = keyword.has_value();
     BaseListViewController::loadListData(triggerType, forNew);
+    currentType = datastore::LOAD_CHAT_GROUP_TY;
     reloading = false;
-    if (!forNew) return;
-    Value special =
-        Value::dictionary({{"pageNo", 1}, {"groupType", "2"}, {"startTime", ""}, {"endTime", ""}});
-    special.set(ProjectAPI::kApiURLKey, platform::Settings::instance().string("appServerBaseURL"));
-    special.set(ProjectAPI::kApiPrefixKey, ProjectAPI::kReqContentPattern);
-    const std::string url = ProjectAPI::getRequestURL("chatgroupService", "GetChatGroup",
-                                                      AppManager::instance().common(), &special);
+    if (!forNew) return;  // the list has a single page
+    // After a search the context holds the found groups only: the whole list is asked for.
+    if (!searchResult_ && showsSearchResult_) isFirstLoad_ = true;
+    const std::string url = requestURL(keyword);
+    if (keyword) pendingSearchURL_ = url;
     setupAsyncConnectorForUrl(url, datastore::LOAD_CHAT_GROUP_TY)->fetchGets(url);
 }
 
-void CommunicationListViewController::reloadGroups() {
-    groups_.clear();
-    if (MOC) {
-        platform::FetchRequest request(datastore::ChatGroupDataModal::kEntityName);
-        request.sortDescriptors = {{"groupType", false}, {"displayIndex", true}};
-        if (auto found = MOC->execute(request))
-            for (const auto& object : *found)
-                if (auto g = std::dynamic_pointer_cast<datastore::ChatGroupDataModal>(object))
-                    groups_.push_back(g);
+std::string CommunicationListViewController::requestURL(
+    const std::optional<std::string>& keyword) const {
+    Value special = Value::dictionary();
+    special.set("pageNo", 1);
+    special.set("groupType", "2");
+    if (keyword) special.set("keyword", *keyword);
+    const double since =
+        isFirstLoad_
+            ? 0
+            : datastore::PelmarDBManager::instance().getLatestCommunicateGroupListTime() / 1000;
+    special.set("startTime", CommonMethod::convertLongTimeToString(since));
+    special.set("endTime", "");
+    Value body = Value::dictionary();
+    const Value& common = AppManager::instance().common();
+    if (!common.isNull()) body.set("common", common);
+    body.set("special", special);
+    return platform::Settings::instance().string("appServerBaseURL") +
+           "/chatgroupService/GetChatGroup?ReqContent=" +
+           platform::strings::percentEscapeComponent(body.toJSON());
+}
+
+void CommunicationListViewController::refreshGroupList() { loadListData(1, true); }
+
+void CommunicationListViewController::timerRefreshGroupList() { loadListData(1, true); }
+
+void CommunicationListViewController::deleteContextGroups() {
+    if (!MOC) return;
+    if (auto groups = MOC->execute(platform::FetchRequest(ChatGroupDataModal::kEntityName))) {
+        for (const auto& g : *groups) MOC->deleteObject(g);
     }
-    // The newest conversation first among groups of one kind.
-    auto& db = datastore::PelmarDBManager::instance();
-    std::stable_sort(groups_.begin(), groups_.end(), [&db](const auto& a, const auto& b) {
-        if (a->groupType() != b->groupType()) return a->groupType() > b->groupType();
-        const double da = db.getGroupLastMessage(std::to_string(a->groupId())).date.value_or(0);
-        const double dbb = db.getGroupLastMessage(std::to_string(b->groupId())).date.value_or(0);
-        return da > dbb;
-    });
-    if (tableView) tableView->reloadData();
+    // Saved at once, so that the reply's groups are inserted anew rather than found deleted.
+    MOC->save();
 }
 
-void CommunicationListViewController::startToChat(
-    const std::shared_ptr<datastore::ChatGroupDataModal>& group, std::int32_t newMessageCount) {
-    auto chat = CommunicatChatViewController::createForGroup(group, ChatTypeGroup, MOC);
-    chat->delegate = sharedAs<CommunicationListViewController>();
-    chat->newMessageCount = newMessageCount;
-    datastore::PelmarDBManager::instance().setGroupMessageReaded(std::to_string(group->groupId()));
-    auto nav = navigationController();
-    if (!nav)
-        if (auto parent = parentVC.lock()) nav = parent->navigationController();
-    if (nav) nav->pushViewController(chat, true);
+bool CommunicationListViewController::loadOfflineList() {
+    return datastore::OffLineDBCacheManager::handleCommunicateGroupListDB(userIdText(), MOC) == 200;
 }
 
-void CommunicationListViewController::onReceiveMessage(const ChatMessagePtr& message) {
-    const std::string receiver = message && message->receiverID() ? *message->receiverID() : "";
-    const bool known = std::any_of(groups_.begin(), groups_.end(), [&](const auto& g) {
-        return std::to_string(g->groupId()) == receiver;
-    });
-    if (!known && receiver != "-100") loadListData(1, true);
-    reloadGroups();
+void CommunicationListViewController::reloadGroupList() {
+    deleteContextGroups();
+    showsSearchResult_ = false;
+    if (loadOfflineList()) {
+        refreshTable();
+        tableView->setAlpha(1);
+    } else {
+        refreshTable();
+    }
+}
+
+void CommunicationListViewController::deleteSuccessfulGroup(std::int32_t groupId) {
+    datastore::PelmarDBManager::instance().deleteGroup(groupId);
+    reloadGroupList();
+    if (groupCount() == 0) {
+        displayEmptyMessage();
+        tableView->setAlpha(1);
+    }
+}
+
+void CommunicationListViewController::postNetworkStatus(std::int32_t status) {
+    AppManager::instance().setConnectionStatus(status);
+    platform::NotificationCenter::defaultCenter().post(
+        iChatInstance::kNetworkStatusNotification, nullptr,
+        Value::dictionary({{"status", status}}));
 }
 
 void CommunicationListViewController::connectStarted(const std::string& url,
                                                      std::int32_t contentType) {
     BaseListViewController::connectStarted(url, contentType);
-    postStatus(iChatInstance::NetworkStatusConnecting);
+    postNetworkStatus(4);
 }
 
 void CommunicationListViewController::connectDone(const platform::Bytes& data,
                                                   const std::string& url,
                                                   std::int32_t contentType) {
-    if (contentType == datastore::LOAD_CHAT_GROUP_TY &&
-        datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url) == 200) {
-        reloadGroups();
-        postStatus(iChatInstance::NetworkStatusConnected);
+    if (contentType == datastore::LOAD_CHAT_GROUP_TY) {
+        auto& db = datastore::PelmarDBManager::instance();
+        // Told by the address: a reply to an earlier full-list request may come in after a
+        // search went out.
+        const bool wasSearch = !pendingSearchURL_.empty() && url == pendingSearchURL_;
+        if (wasSearch) pendingSearchURL_.clear();
+        // A search's result, or the whole list after one, takes the shown list's place.
+        const bool replaces = wasSearch || showsSearchResult_;
+        if (replaces) deleteContextGroups();
+        const std::int32_t result =
+            datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url);
+        // An unusable reply leaves the member's list shown, from the offline copy.
+        if (result != 200 && replaces) reloadGroupList();
+        if (result == 200) {
+            showsSearchResult_ = wasSearch;
+            const std::string text(data.begin(), data.end());
+            Value timestamp;
+            if (auto reply = Value::fromJSON(text)) {
+                timestamp = CommonUtils::validateResult(*reply, "timestamp");
+            }
+            refreshTable();
+            // A search's result is not the member's list: the offline copy keeps the list.
+            if (!wasSearch) {
+                if (isFirstLoad_) db.deleteAllGroupListData();
+                std::vector<std::shared_ptr<ChatGroupDataModal>> groups;
+                for (std::size_t i = 0; i < groupCount(); ++i) groups.push_back(groupAt(i));
+                db.upinsertCommunicateGroupList(AppManager::instance().userId(), groups,
+                                                timestamp, MOC);
+                isFirstLoad_ = false;
+            }
+            std::weak_ptr<CommunicationListViewController> weak =
+                sharedAs<CommunicationListViewController>();
+            platform::dispatch::afterOnMain(0.1, [weak] {
+                if (auto self = weak.lock()) self->delayRefreshTableView();
+            });
+            postNetworkStatus(1);
+        }
     }
     BaseListViewController::connectDone(data, url, contentType);
 }
@@ -160,69 +329,155 @@ void CommunicationListViewController::connectDone(const platform::Bytes& data,
 void CommunicationListViewController::connectCancelled(const std::string& url,
                                                        std::int32_t contentType) {
     BaseListViewController::connectCancelled(url, contentType);
-    postStatus(iChatInstance::NetworkStatusNotConnected);
+    postNetworkStatus(0);
 }
 
 void CommunicationListViewController::connectFailed(const std::optional<platform::URLError>& error,
                                                     const std::string& url,
                                                     std::int32_t contentType) {
-    postStatus(iChatInstance::NetworkStatusNotConnected);
+    AppManager::instance().setConnectionStatus(0);
+    platform::NotificationCenter::defaultCenter().post(iChatInstance::kNetworkStatusNotification,
+                                                       nullptr,
+                                                       Value::dictionary({{"status", 0}}));
     if (errorMsgDic.find(url) == errorMsgDic.end() && connectionMessageIsEmpty(error))
         errorMsgDic[url] = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     BaseListViewController::connectFailed(error, url, contentType);
 }
 
+void CommunicationListViewController::delayRefreshTableView() {
+    refreshTable();
+    TPV_LOG("create message");
+    auto placeholder = std::make_shared<vocen::VocenMessage>();
+    placeholder->setReceiverID(kPlaceholderReceiver);
+    onReceiveMessage(placeholder);
+    if (tableView) tableView->setAlpha(1);
+}
+
+// ---- Table ----
+
+std::size_t CommunicationListViewController::groupCount() const {
+    return fetchedRC ? fetchedRC->fetchedObjects().size() : 0;
+}
+
+std::vector<std::shared_ptr<ChatGroupDataModal>> CommunicationListViewController::groups() const {
+    std::vector<std::shared_ptr<ChatGroupDataModal>> out;
+    for (std::size_t i = 0; i < groupCount(); ++i) out.push_back(groupAt(i));
+    return out;
+}
+
+std::shared_ptr<ChatGroupDataModal> CommunicationListViewController::groupAt(std::size_t row) const {
+    if (!fetchedRC) return nullptr;
+    const auto objects = fetchedRC->fetchedObjects();
+    return row < objects.size() ? std::dynamic_pointer_cast<ChatGroupDataModal>(objects[row])
+                                : nullptr;
+}
+
 int CommunicationListViewController::tableViewNumberOfRowsInSection(platform::ui::UITableView&,
                                                                     int) {
-    return static_cast<int>(groups_.size());
+    return static_cast<int>(groupCount());
 }
 
 std::shared_ptr<platform::ui::UITableViewCell>
 CommunicationListViewController::tableViewCellForRowAtIndexPath(
-    platform::ui::UITableView&, const platform::ui::NSIndexPath& indexPath) {
-    const auto& group = groups_.at(static_cast<std::size_t>(indexPath.row));
-    const std::string id = std::to_string(group->groupId());
-    auto& db = datastore::PelmarDBManager::instance();
-    auto cell = std::make_shared<platform::ui::UITableViewCell>(
-        platform::ui::UITableViewCellStyle::Default, "CommunicationListViewCell");
+    platform::ui::UITableView& table, const platform::ui::NSIndexPath& indexPath) {
+    if (static_cast<std::size_t>(indexPath.row) >= groupCount()) return drawFooterCell();
+    return drawChatListCell(table, indexPath);
+}
+
+std::shared_ptr<CommunicationListViewCell> CommunicationListViewController::drawChatListCell(
+    platform::ui::UITableView& table, const platform::ui::NSIndexPath& indexPath) {
+    auto cell =
+        CommunicationListViewCell::create("CommunicationListViewCell", table.bounds().size.width);
+    cell->setDelegate(sharedAs<CommunicationListViewController>());
     cell->setSelectionStyle(platform::ui::UITableViewCellSelectionStyle::Gray);
-    const double W = tableView->bounds().size.width;
-    auto name = UILabel::create(Rect(12, 8, W - 70, 24));
-    name->setFont(platform::graphics::Font::boldSystemFont(16));
-    name->setText(group->groupName().value_or(""));
-    cell->contentView()->addSubview(name);
+    auto group = groupAt(static_cast<std::size_t>(indexPath.row));
+    if (!group) return cell;
+    auto& db = datastore::PelmarDBManager::instance();
+    cell->updateGroupName(group->groupName().value_or(""));
+    const std::string id = std::to_string(group->groupId());
+    cell->updateMessageCount(db.getGroupNewMessageCount(id, userIdText()));
     const datastore::ChatModel last = db.getGroupLastMessage(id);
-    auto lastText = UILabel::create(Rect(12, 34, W - 70, 22));
-    lastText->setFont(platform::graphics::Font::systemFont(13));
-    lastText->setTextColor(UIColor::white(0.5));
-    std::string shown = last.text.value_or("");
-    if (shown == iChatInstance::GroupDeletedMarker)
-        shown = tpvlib::TpvTextPool::textForKey("groupDeleted");
-    lastText->setText(shown);
-    cell->contentView()->addSubview(lastText);
-    const std::int32_t unread =
-        db.getGroupNewMessageCount(id, AppManager::instance().userId().value_or(""));
-    if (unread > 0) {
-        auto badge = UILabel::create(Rect(W - 44, 20, 28, 22));
-        badge->setTextAlignment(platform::graphics::TextAlignment::Center);
-        badge->setBackgroundColor(UIColor::fromRGB8(230, 65, 37));
-        badge->setTextColor(UIColor::whiteColor());
-        badge->setText(unread > 99 ? "..." : std::to_string(unread));
-        badge->setTag(unread);
-        cell->contentView()->addSubview(badge);
-    }
+    group->setLastMessageTime(last.date.value_or(0));
+    cell->updateCellInfo(group, last);
     return cell;
 }
 
-void CommunicationListViewController::tableViewDidSelectRowAtIndexPath(
-    platform::ui::UITableView& table, const platform::ui::NSIndexPath& indexPath) {
-    BaseListViewController::tableViewDidSelectRowAtIndexPath(table, indexPath);
-    const auto row = static_cast<std::size_t>(indexPath.row);
-    if (row >= groups_.size()) return;
-    const auto& group = groups_[row];
-    startToChat(
-        group, datastore::PelmarDBManager::instance().getGroupNewMessageCount(
-                   std::to_string(group->groupId()), AppManager::instance().userId().value_or("")));
+// ---- Rows ----
+
+void CommunicationListViewController::startToChat(CommunicationListViewCell& cell,
+                                                  const std::shared_ptr<ChatGroupDataModal>& group,
+                                                  std::int32_t newMessageCount) {
+    if (!group) return;
+    auto chat = CommunicatChatViewController::createForGroup(group, ChatTypeGroup, MOC);
+    chat->delegate = sharedAs<CommunicationListViewController>();
+    chat->newMessageCount = newMessageCount;
+    cell.updateMessageCount(0);
+    datastore::PelmarDBManager::instance().setGroupMessageReaded(std::to_string(group->groupId()));
+    // Inside the home container the app's navigation controller takes it; a list pushed on
+    // its own navigation controller pushes there.
+    if (CommonMethod::getInstance().navigationRootViewController()) {
+        CommonMethod::pushViewController(chat, true);
+    } else if (auto nav = navigationController()) {
+        nav->pushViewController(chat, true);
+    }
+}
+
+void CommunicationListViewController::getMemberList(const std::shared_ptr<ChatGroupDataModal>&) {
+    // The group information page is not part of the app yet.
+    TPV_LOG("group information asked for; no group page");
+}
+
+// ---- Chat bridge ----
+
+void CommunicationListViewController::onReceiveMessage(const ChatMessagePtr& message) {
+    if (!message) return;
+    auto& db = datastore::PelmarDBManager::instance();
+    const std::string receiver = message->receiverID().value_or("");
+    const std::int64_t receiverNumber = Value(receiver).intValue();
+    const std::size_t count = groupCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        auto group = groupAt(i);
+        if (!group || group->groupId() != receiverNumber) continue;
+        const std::string id = std::to_string(group->groupId());
+        const datastore::ChatModel last = db.getGroupLastMessage(id);
+        group->setLastMessageTime(last.date.value_or(0));
+        refreshTable();
+        return;
+    }
+    if (receiver != kPlaceholderReceiver) refreshGroupList();
+    refreshTable();
+}
+
+void CommunicationListViewController::onDeleteGroupMesssage(const ChatMessagePtr& message) {
+    onReceiveMessage(message);
+}
+
+// ---- Search ----
+
+bool CommunicationListViewController::searchBarShouldBeginEditing(platform::ui::UISearchBar& bar) {
+    bar.setShowsScopeBar(true);
+    bar.setShowsCancelButton(true, true);
+    bar.sizeToFit();
+    return true;
+}
+
+bool CommunicationListViewController::searchBarShouldEndEditing(platform::ui::UISearchBar& bar) {
+    bar.setShowsScopeBar(false);
+    bar.setShowsCancelButton(false, true);
+    bar.sizeToFit();
+    return true;
+}
+
+void CommunicationListViewController::searchBarSearchButtonClicked(platform::ui::UISearchBar& bar) {
+    bar.resignFirstResponder();
+    const std::string text = bar.text();
+    if (!text.empty()) loadListData(1, true, text);
+}
+
+void CommunicationListViewController::searchBarCancelButtonClicked(platform::ui::UISearchBar& bar) {
+    bar.resignFirstResponder();
+    bar.setText("");
+    if (showsSearchResult_ || searchResult_) loadListData(1, true);
 }
 
 }  // namespace application

@@ -1,57 +1,72 @@
 #pragma once
-// CommunicationListViewController: the chat tab: the chat groups the member belongs to, as the
-// chat-group service reports them (GetChatGroup), each row with the group's name, its last
-// stored message and its unread count; a tap opens the group's chat screen with that count. The
-// list hears new messages through the chat bridge and redraws its counts; a message for a group
-// it does not know makes it ask the server again. It publishes the request's state on
-// "notify.network.status" (4 while asking, 1 on a good answer, 0 on a failure).
-//
-// This first cut leaves out the search bar, the refresh timer, the offline copy of the list and
-// the new-group and group-page buttons.
+// CommunicationListViewController: the chat tab, the chat groups the member belongs to. It shows
+// the offline copy at once, asks the group service for what changed since the last reply (all
+// of it on a first load), refreshes on a repeating timer and on the group screens'
+// notifications, follows unread counts and order as the chat bridge reports messages, and
+// searches by group name or member. A search result is shown in place of the list without
+// being written into the offline copy; the next request without a keyword (cancel, timer,
+// pull, notification) asks for the whole list again, as a first load does. The state of the
+// request goes out as "notify.network.status".
 //
 // Main thread only; create with create().
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
 #include "Application/Project/Controller/Communication/iChatListeners.h"
+#include "platform/uikit/UISearchBar.h"
 
-namespace datastore {
-class ChatGroupDataModal;
+namespace platform {
+class Timer;
 }
 
 namespace application {
 
 class CommunicationListViewController : public BaseListViewController,
+                                        public CommunicatGroupBriefViewCellDelegate,
+                                        public CommunicatChatViewControllerDelegate,
                                         public iChatGroupListListener,
-                                        public CommunicatChatViewControllerDelegate {
+                                        public platform::ui::UISearchBarDelegate {
   public:
-    static constexpr double kRowHeight = 64;
+    static constexpr const char* kDeleteGroupNotification = "CommunicationViewControllerDeleteGroup";
+    static constexpr const char* kQuitGroupNotification = "CommunicationViewControllerQuiteGroup";
+    static constexpr const char* kRefreshGroupNotification =
+        "CommunicationViewControllerRefreshGroup";
+    static constexpr const char* kSearchPlaceholder = "请输入群名称或群成员搜索";
+    static constexpr const char* kPlaceholderReceiver = "-100";
 
-    static std::shared_ptr<CommunicationListViewController> create(Context moc);
-    // Makes the home container show this list in its chat tab.
+    // initWithMOC:parentVC:
+    static std::shared_ptr<CommunicationListViewController> create(
+        Context moc, std::weak_ptr<tpvlib::TpvRootViewController> parent = {});
+    // Makes the home container's chat tab this screen.
     static void registerAsChatTab();
+
     explicit CommunicationListViewController(Context moc);
     ~CommunicationListViewController() override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void configureMOCFetchConditions() override;
 
+    // ---- Navigation bar ----
+    void initNavButton();
+    void hiddenNavButton();
+    void rightNavButtonClicked();
+
+    // ---- Requests ----
     void loadListData(std::int32_t triggerType, bool forNew) override;
-    void reloadGroups();
-    void startToChat(const std::shared_ptr<datastore::ChatGroupDataModal>& group,
-                     std::int32_t newMessageCount);
-
-    void onReceiveMessage(const ChatMessagePtr& message) override;
-    void onDeleteGroupMesssage(const ChatMessagePtr& message) override {
-        onReceiveMessage(message);
-    }
-
+    void loadListData(std::int32_t triggerType, bool forNew,
+                      const std::optional<std::string>& keyword);
+    void refreshGroupList();
+    void timerRefreshGroupList();
+    void reloadGroupList();
+    void delayRefreshTableView();
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,
                      std::int32_t contentType) override;
@@ -59,22 +74,66 @@ class CommunicationListViewController : public BaseListViewController,
     void connectFailed(const std::optional<platform::URLError>& error, const std::string& url,
                        std::int32_t contentType) override;
 
+    // ---- Table ----
     int tableViewNumberOfRowsInSection(platform::ui::UITableView&, int) override;
     std::shared_ptr<platform::ui::UITableViewCell> tableViewCellForRowAtIndexPath(
         platform::ui::UITableView& tableView, const platform::ui::NSIndexPath& indexPath) override;
     std::optional<double> tableViewHeightForRowAtIndexPath(
         platform::ui::UITableView&, const platform::ui::NSIndexPath&) override {
-        return kRowHeight;
+        return CommunicationListViewCell::kRowHeight;
     }
-    void tableViewDidSelectRowAtIndexPath(platform::ui::UITableView& tableView,
-                                          const platform::ui::NSIndexPath& indexPath) override;
+    std::shared_ptr<CommunicationListViewCell> drawChatListCell(
+        platform::ui::UITableView& tableView, const platform::ui::NSIndexPath& indexPath);
 
-    const std::vector<std::shared_ptr<datastore::ChatGroupDataModal>>& groups() const {
-        return groups_;
-    }
+    // ---- Rows ----
+    void startToChat(CommunicationListViewCell& cell,
+                     const std::shared_ptr<datastore::ChatGroupDataModal>& group,
+                     std::int32_t newMessageCount) override;
+    void getMemberList(const std::shared_ptr<datastore::ChatGroupDataModal>& group) override;
+
+    // ---- Group screens ----
+    void deleteSuccessfulGroup(std::int32_t groupId);
+    void removeUserFromGroup(std::int32_t, const std::string&) {}
+
+    // ---- Chat bridge ----
+    void onReceiveMessage(const ChatMessagePtr& message) override;
+    void onDeleteGroupMesssage(const ChatMessagePtr& message) override;
+
+    // ---- Search ----
+    bool searchBarShouldBeginEditing(platform::ui::UISearchBar& bar) override;
+    bool searchBarShouldEndEditing(platform::ui::UISearchBar& bar) override;
+    void searchBarSearchButtonClicked(platform::ui::UISearchBar& bar) override;
+    void searchBarCancelButtonClicked(platform::ui::UISearchBar& bar) override;
+
+    // ---- State ----
+    bool isFirstLoad() const { return isFirstLoad_; }
+    bool searchResult() const { return searchResult_; }
+    bool showsSearchResult() const { return showsSearchResult_; }
+    const std::shared_ptr<platform::ui::UISearchBar>& searchBar() const { return searchBar_; }
+    const std::shared_ptr<platform::ui::UIButton>& addGroupButton() const { return addButton_; }
+    const std::shared_ptr<platform::Timer>& refreshTimer() const { return timerRefreshGroupList_; }
+    std::size_t groupCount() const;
+    // The groups shown, in the table's order.
+    std::vector<std::shared_ptr<datastore::ChatGroupDataModal>> groups() const;
+    std::shared_ptr<datastore::ChatGroupDataModal> groupAt(std::size_t row) const;
 
   private:
-    std::vector<std::shared_ptr<datastore::ChatGroupDataModal>> groups_;
+    std::string requestURL(const std::optional<std::string>& keyword) const;
+    void postNetworkStatus(std::int32_t status);
+    void deleteContextGroups();
+    bool loadOfflineList();
+
+    bool isFirstLoad_ = true;
+    bool searchResult_ = false;
+    // The groups shown are a search's result rather than the member's list.
+    bool showsSearchResult_ = false;
+    // The address of the search in flight (empty when none).
+    std::string pendingSearchURL_;
+    std::shared_ptr<platform::Timer> timerRefreshGroupList_;
+    std::shared_ptr<platform::ui::UISearchBar> searchBar_;
+    std::shared_ptr<platform::ui::UIButton> addButton_;
+    std::shared_ptr<platform::ui::UIButton> searchButton_;
+    std::shared_ptr<platform::ui::UIButton> privateButton_;
 };
 
 }  // namespace application
