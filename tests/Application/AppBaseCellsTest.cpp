@@ -407,10 +407,10 @@ TEST_F(AppBaseCellsTest, BoardStyleAndShadowHooks) {
 
     UILabel label;
     BaseUITableViewCell::addLabelShadowForHighlight(label);
-    EXPECT_EQ(label.shadowOffset(), Size(0, 1));
+    EXPECT_EQ(label.shadowOffset(), (Size{0, 1}));
     EXPECT_EQ(label.shadowColor(), UIColor::whiteColor());
     BaseUITableViewCell::removeLabelShadowForHighlight(label);
-    EXPECT_EQ(label.shadowOffset(), Size(0, 0));
+    EXPECT_EQ(label.shadowOffset(), (Size{0, 0}));
     EXPECT_EQ(label.shadowColor(), UIColor::clear());
 }
 
@@ -443,7 +443,7 @@ TEST_F(AppBaseCellsTest, EmptyListViewCentresItsPictureAndText) {
     EXPECT_EQ(label->text(), "Nothing here yet.");
     // Bold 25: 17 characters of 12.5 (213 whole points), one 32-point line.
     Rect f = label->frame();
-    EXPECT_EQ(f.size, Size(213, 32));
+    EXPECT_EQ(f.size, (Size{213, 32}));
     EXPECT_EQ(f.origin.x, (320 - 213) / 2.0);
     EXPECT_DOUBLE_EQ(f.origin.y, imageFrame.origin.y + size.height + 20);
     EXPECT_TRUE(label->isNoShadow());
