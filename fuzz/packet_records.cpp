@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzCheck.h"
@@ -17,6 +18,7 @@
 #include "Vocen/Network/VocenPacketUtil.h"
 #include "Vocen/Network/VocenShortMsgPackets.h"
 #include "Vocen/Network/VocenSystemMsgPackets.h"
+#include "Vocen/VocenLog.h"
 #include "Vocen/VocenMessage.h"
 
 using namespace vocen;
@@ -50,6 +52,12 @@ Record read(MsgUsn& reader) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Every body that does not decipher logs a line; millions of them only slow the run.
+    setVocenLogSink([](std::string_view) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;

@@ -337,10 +337,15 @@ TEST(FoundationJson, NestingIsBoundedAndVeryDeepInputFailsCleanly) {
 TEST(FoundationJson, DeepestAllowedValueIsHandledOnASmallStack) {
     // 256 KiB is far below a thread's usual stack (8 MiB); every recursive path over a Value
     // of the deepest allowed nesting (writing, archiving, comparing, destroying) must fit in it.
-    // Address-sanitizer builds have much larger frames, so they get more room.
+    // Sanitizer builds (any of them) have much larger frames, so they get more room.
     std::size_t stack = 256 * 1024;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PELMAR_SANITIZED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     stack *= 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+    stack *= 8;
+#endif
 #endif
     bool done = false;
     runOnSmallStack(stack, [&] {

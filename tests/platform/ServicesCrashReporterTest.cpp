@@ -3,6 +3,7 @@
 // recorded by the signal handler and read by the parent.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -55,6 +56,10 @@ int crashInChild(Body body) {
     if (child == 0) {
         struct rlimit none {};
         ::setrlimit(RLIMIT_CORE, &none);  // no core file for an expected crash
+        // A sanitizer's runtime catches faults itself (it reports them and exits with a status
+        // instead of dying of the signal). Leave them to the reporter, which hands them on to
+        // the default action as it does in a program without one.
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::signal(fault, SIG_DFL);
         body();
         ::_exit(0);
     }
