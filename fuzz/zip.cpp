@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "FuzzCheck.h"
@@ -43,10 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     if (auto entries = ZipArchive::list(archive.string())) {
+        std::map<std::string, int> uses;
+        for (const auto& entry : *entries) ++uses[entry.name];
         for (const auto& entry : *entries) {
-            if (auto content = ZipArchive::read(archive.string(), entry.name)) {
-                FUZZ_CHECK(content->size() == entry.size);
-            }
+            // A name the archive repeats may read as any of its entries.
+            auto content = ZipArchive::read(archive.string(), entry.name);
+            if (content && uses[entry.name] == 1) FUZZ_CHECK(content->size() == entry.size);
         }
     }
     ZipArchive::UnpackOptions options;
