@@ -24,6 +24,12 @@ endif()
 if(PELMAR_SANITIZE)
   add_compile_options(-fsanitize=${PELMAR_SANITIZE} -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
+  if(NOT PELMAR_FUZZ)
+    # -O1 (given after the build type's -O2, so it wins): with the checks in, the optimiser's
+    # work at -O2 doubles the compile time of the test sources for little run-time gain, and
+    # CI builds this way on two cores.
+    add_compile_options(-O1)
+  endif()
   add_link_options(-fsanitize=${PELMAR_SANITIZE})
   # Lets tests that size stacks or probe signals know that the runtime is there, whichever
   # compiler built them (GCC has no macro for the undefined-behaviour checks).

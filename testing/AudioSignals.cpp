@@ -37,14 +37,14 @@ Pcm sineTone(double hz, double seconds, int sampleRate, double amplitude) {
 
 std::vector<std::uint8_t> pcmBytes(const Pcm& samples) {
     std::vector<std::uint8_t> out(samples.size() * 2);
-    std::memcpy(out.data(), samples.data(), out.size());
+    if (!out.empty()) std::memcpy(out.data(), samples.data(), out.size());  // no null pointers
     return out;
 }
 
 Pcm pcmFromBytes(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     if (offset > bytes.size()) return {};
     Pcm out((bytes.size() - offset) / 2);
-    std::memcpy(out.data(), bytes.data() + offset, out.size() * 2);
+    if (!out.empty()) std::memcpy(out.data(), bytes.data() + offset, out.size() * 2);
     return out;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -428,8 +429,13 @@ std::string preparedPrefix(const std::string& identifier, const std::string& ver
     return json;
 }
 
-// Texts for the handler live for the rest of the process.
-const char* keep(const std::string& text) { return (new std::string(text))->c_str(); }
+// Texts for the handler live for the rest of the process (a handler may still be reading an
+// older one), kept where they stay reachable. Called under the settings' mutex.
+const char* keep(const std::string& text) {
+    static auto* kept = new std::deque<std::string>();  // never moves what it holds
+    kept->push_back(text);
+    return kept->back().c_str();
+}
 
 }  // namespace
 

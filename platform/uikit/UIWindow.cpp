@@ -248,6 +248,9 @@ void UIWindow::deliver(int phase) {
     if (phase >= 2) {
         if (touchSession_ == session) touchSession_.reset();
         for (auto& r : s.recognizers) r->sequenceEnded();
+        // The recognisers keep the last touches they saw; ended touches let go of them, or
+        // each would keep the other alive for good.
+        for (auto& t : s.touches) t->setRecognizers({});
     }
 }
 

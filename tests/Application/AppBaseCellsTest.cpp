@@ -427,6 +427,9 @@ TEST_F(AppBaseCellsTest, ImageConsumerCellKeepsItsUrlsOnAnEmptyFetch) {
     EXPECT_TRUE(cell->currentUrlMatchCell(a));
     auto cache = tpvlib::TpvImageManager::instance().imageCache();
     EXPECT_EQ(cache->pendingUrls().size(), 1u);
+    // The stalled load is cancelled, as a screen going away does, rather than left running.
+    tpvlib::TpvImageManager::instance().cancelPendingImageLoadProcess(std::vector<std::string>{a});
+    EXPECT_TRUE(cache->pendingUrls().empty());
 }
 
 TEST_F(AppBaseCellsTest, EmptyListViewCentresItsPictureAndText) {

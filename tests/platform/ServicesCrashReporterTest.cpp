@@ -186,6 +186,14 @@ TEST(ServicesCrashReporterTest, AFaultIsRecordedWithItsAddressFramesAndImages) {
 }
 
 TEST(ServicesCrashReporterTest, AnUncaughtExceptionIsNamedInTheReport) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer cannot start a thread in a child forked from a threaded process.
+    GTEST_SKIP() << "needs a thread in a forked child, which ThreadSanitizer refuses";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "needs a thread in a forked child, which ThreadSanitizer refuses";
+#endif
+#endif
     testing::TempAppHome home;
     CrashReporter& reporter = CrashReporter::sharedReporter();
     int signal = crashInChild([&] {
