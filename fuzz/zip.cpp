@@ -44,12 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     if (auto entries = ZipArchive::list(archive.string())) {
+        // Names are looked up as C strings: a name with a NUL in it reads as its part before.
         std::map<std::string, int> uses;
-        for (const auto& entry : *entries) ++uses[entry.name];
+        for (const auto& entry : *entries) ++uses[entry.name.c_str()];
         for (const auto& entry : *entries) {
             // A name the archive repeats may read as any of its entries.
             auto content = ZipArchive::read(archive.string(), entry.name);
-            if (content && uses[entry.name] == 1) FUZZ_CHECK(content->size() == entry.size);
+            const bool unique = uses[entry.name.c_str()] == 1 &&
+                                entry.name.find('\0') == std::string::npos;
+            if (content && unique) FUZZ_CHECK(content->size() == entry.size);
         }
     }
     ZipArchive::UnpackOptions options;
