@@ -9,7 +9,7 @@ namespace datastore {
 using platform::Value;
 
 const Value& ChildSubCategory::param(int number) const {
-    static const Value absent;
+    static const Value absent{};
     if (number < 1 || number > kParamCount) return absent;
     return params_[static_cast<std::size_t>(number - 1)];
 }

@@ -199,11 +199,15 @@ Unzip openArchive(const std::string& path, std::string* error) {
 }
 
 // Streams the current entry's bytes to sink; checks the CRC at the end.
-bool readCurrent(unzFile file, const std::string& name,
+// Hands the current entry's bytes to sink. The entry must give exactly its declared size:
+// minizip ends an entry quietly where its compressed data ends, and checks the CRC only when
+// the declared size was reached, so a short entry would otherwise pass as whole.
+bool readCurrent(unzFile file, const std::string& name, std::uint64_t declaredSize,
                  const std::function<bool(const unsigned char*, std::size_t)>& sink,
                  std::string* error) {
     if (unzOpenCurrentFile(file) != UNZ_OK) return fail(error, "cannot open entry " + name);
     std::vector<unsigned char> buffer(kChunk);
+    std::uint64_t total = 0;
     for (;;) {
         int n = unzReadCurrentFile(file, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (n < 0) {
@@ -211,12 +215,14 @@ bool readCurrent(unzFile file, const std::string& name,
             return fail(error, "corrupt data in entry " + name);
         }
         if (n == 0) break;
+        total += static_cast<std::uint64_t>(n);
         if (!sink(buffer.data(), static_cast<std::size_t>(n))) {
             unzCloseCurrentFile(file);
             return false;
         }
     }
     int closed = unzCloseCurrentFile(file);
+    if (total != declaredSize) return fail(error, "corrupt data in entry " + name);
     if (closed == UNZ_CRCERROR) return fail(error, "checksum mismatch in entry " + name);
     if (closed != UNZ_OK) return fail(error, "corrupt entry " + name);
     return true;
@@ -454,7 +460,7 @@ std::optional<Bytes> ZipArchive::read(const std::string& archivePath, const std:
     }
     Bytes out;
     bool ok = readCurrent(
-        file.get(), name,
+        file.get(), name, item.info.size,
         [&](const unsigned char* data, std::size_t size) {
             out.insert(out.end(), data, data + size);
             return true;
@@ -514,7 +520,7 @@ bool ZipArchive::unpack(const std::string& archivePath, const std::string& folde
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
                 if (out.fd < 0) return fail(error, systemError("cannot write " + item.path));
                 bool ok = readCurrent(
-                    file.get(), item.info.name,
+                    file.get(), item.info.name, item.info.size,
                     [&](const unsigned char* data, std::size_t size) {
                         written += size;
                         if (written > options.maxTotalBytes) {

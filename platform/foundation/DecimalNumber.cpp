@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/foundation/IeeeDoubles.h"
+
 namespace platform {
 
 namespace {
@@ -102,6 +104,7 @@ DecimalNumber DecimalNumber::fromInteger(std::int64_t value) { return make(value
 
 DecimalNumber DecimalNumber::fromDouble(double value) {
     if (!std::isfinite(value)) return notANumber();
+    const ScopedIeeeDoubles ieee;  // a subnormal must not read as 0 below
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     if (res.ec != std::errc()) return notANumber();

@@ -29,9 +29,10 @@ std::string lower(std::string_view s) {
 
 HTTPURLResponse::HTTPURLResponse(std::string url, int statusCode, HeaderFields headers)
     : url_(std::move(url)), status_(statusCode) {
-    for (auto& [name, value] : headers) {
-        auto it =
-            std::ranges::find_if(headers_, [&](const auto& h) { return sameName(h.first, name); });
+    for (auto& header : headers) {
+        auto& [name, value] = header;
+        auto it = std::ranges::find_if(headers_,
+                                       [&](const auto& h) { return sameName(h.first, header.first); });
         if (it == headers_.end()) {
             headers_.emplace_back(std::move(name), std::move(value));
         } else {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "platform/foundation/IeeeDoubles.h"
 #include "platform/foundation/Strings.h"
 
 namespace platform {
@@ -19,13 +20,14 @@ struct Value::Payload {
 namespace {
 
 const Value& absentValue() {
-    static const Value absent;
+    static const Value absent{};
     return absent;
 }
 
 std::string shortestDouble(double d) {
     if (std::isnan(d)) return "nan";
     if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+    const ScopedIeeeDoubles ieee;  // a subnormal must not read as 0 below
     if (d == std::trunc(d) && std::fabs(d) < 1e15) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", d);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/IeeeDoubles.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -188,6 +189,7 @@ void writeDouble(double d, std::string& out, bool keepDoubleMark) {
         out += "null";
         return;
     }
+    const ScopedIeeeDoubles ieee;  // a subnormal must not read as 0 below
     char buf[64];
     std::to_chars_result res;
     // Whole numbers in plain digits (what a server reading seconds or amounts expects), even

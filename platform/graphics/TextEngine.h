@@ -26,7 +26,7 @@ double descender(const Font& font);
 // Runs colour parts of the text; the rest takes the source.
 Size draw(cairo_t* cr, std::string_view text, const Font& font, const Rect& rect,
           LineBreakMode mode, TextAlignment alignment,
-          const std::vector<TextColorRun>& colorRuns = {});
+          const std::vector<TextColorRun>& colorRuns);
 
 }  // namespace TextEngine
 }  // namespace platform::graphics

@@ -22,7 +22,7 @@ class Reader {
         if (error.empty()) error = what;
     }
     const Value& member(const Value& dict, const char* key, const char* where) {
-        static const Value none;
+        static const Value none{};
         if (!dict.isDictionary()) {
             fail(std::string(where) + " is not an object");
             return none;

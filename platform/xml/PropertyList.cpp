@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/IeeeDoubles.h"
 #include "platform/security/Base64.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -185,6 +186,7 @@ void appendEscaped(std::string& out, std::string_view s) {
 std::string formatReal(double d) {
     if (std::isnan(d)) return "nan";
     if (std::isinf(d)) return d > 0 ? "+infinity" : "-infinity";
+    const ScopedIeeeDoubles ieee;  // a subnormal must not read as 0 below
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, d);
     return std::string(buf, res.ptr);

@@ -410,10 +410,10 @@ TEST_F(AppBaseCellsTest, BoardStyleAndShadowHooks) {
 
     UILabel label;
     BaseUITableViewCell::addLabelShadowForHighlight(label);
-    EXPECT_EQ(label.shadowOffset(), Size(0, 1));
+    EXPECT_EQ(label.shadowOffset(), (Size{0, 1}));
     EXPECT_EQ(label.shadowColor(), UIColor::whiteColor());
     BaseUITableViewCell::removeLabelShadowForHighlight(label);
-    EXPECT_EQ(label.shadowOffset(), Size(0, 0));
+    EXPECT_EQ(label.shadowOffset(), (Size{0, 0}));
     EXPECT_EQ(label.shadowColor(), UIColor::clear());
 }
 
@@ -430,6 +430,9 @@ TEST_F(AppBaseCellsTest, ImageConsumerCellKeepsItsUrlsOnAnEmptyFetch) {
     EXPECT_TRUE(cell->currentUrlMatchCell(a));
     auto cache = tpvlib::TpvImageManager::instance().imageCache();
     EXPECT_EQ(cache->pendingUrls().size(), 1u);
+    // The stalled load is cancelled, as a screen going away does, rather than left running.
+    tpvlib::TpvImageManager::instance().cancelPendingImageLoadProcess(std::vector<std::string>{a});
+    EXPECT_TRUE(cache->pendingUrls().empty());
 }
 
 TEST_F(AppBaseCellsTest, EmptyListViewCentresItsPictureAndText) {
@@ -446,7 +449,7 @@ TEST_F(AppBaseCellsTest, EmptyListViewCentresItsPictureAndText) {
     EXPECT_EQ(label->text(), "Nothing here yet.");
     // Bold 25: 17 characters of 12.5 (213 whole points), one 32-point line.
     Rect f = label->frame();
-    EXPECT_EQ(f.size, Size(213, 32));
+    EXPECT_EQ(f.size, (Size{213, 32}));
     EXPECT_EQ(f.origin.x, (320 - 213) / 2.0);
     EXPECT_DOUBLE_EQ(f.origin.y, imageFrame.origin.y + size.height + 20);
     EXPECT_TRUE(label->isNoShadow());

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include <cmath>
 #include <functional>
@@ -129,6 +132,24 @@ TEST(FoundationJson, IntegersStayIntegersAndDoublesStayDoubles) {
     EXPECT_EQ(parse("9223372036854775807").intValue(), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(parse("-9223372036854775808").intValue(), std::numeric_limits<std::int64_t>::min());
 }
+
+#if defined(__SSE2__)
+TEST(FoundationJson, SubnormalsSurviveWhenTheFpuReadsThemAsZero) {
+    // Some libraries the program loads (SoundTouch, built with -ffast-math) switch the FPU to
+    // flush subnormals and read them as zero; writing must not turn one into 0 then.
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8040);  // denormals-are-zero, flush-to-zero
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double smallest = 2.2250738585072009e-308;  // the largest subnormal
+    std::string tinyJSON = Value(tiny).toJSON();
+    std::string smallestJSON = Value(smallest).toJSON();
+    std::string tinyText = Value(tiny).stringValue();
+    _mm_setcsr(saved);
+    EXPECT_EQ(tinyJSON, "5e-324");
+    EXPECT_EQ(smallestJSON, "2.225073858507201e-308");
+    EXPECT_EQ(tinyText, "5e-324");
+}
+#endif
 
 TEST(FoundationJson, DoublesWriteInShortestRoundTripForm) {
     const double values[] = {0.1,
@@ -316,10 +337,15 @@ TEST(FoundationJson, NestingIsBoundedAndVeryDeepInputFailsCleanly) {
 TEST(FoundationJson, DeepestAllowedValueIsHandledOnASmallStack) {
     // 256 KiB is far below a thread's usual stack (8 MiB); every recursive path over a Value
     // of the deepest allowed nesting (writing, archiving, comparing, destroying) must fit in it.
-    // Address-sanitizer builds have much larger frames, so they get more room.
+    // Sanitizer builds (any of them) have much larger frames, so they get more room.
     std::size_t stack = 256 * 1024;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PELMAR_SANITIZED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     stack *= 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+    stack *= 8;
+#endif
 #endif
     bool done = false;
     runOnSmallStack(stack, [&] {

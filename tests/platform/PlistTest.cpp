@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "platform/xml/PropertyList.h"
 #include "testing/TemporaryFolder.h"
@@ -79,6 +83,18 @@ TEST(Plist, RoundTripOfEveryType) {
     EXPECT_EQ((*special)[1].doubleValue(), INFINITY);
     EXPECT_EQ((*special)[2].doubleValue(), -INFINITY);
 }
+
+#if defined(__SSE2__)
+TEST(Plist, SubnormalRealSurvivesWhenTheFpuReadsThemAsZero) {
+    // As in the JSON writer: a library may have set the FPU to read subnormals as zero.
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8040);
+    auto written = PropertyList::serialize(Value(std::numeric_limits<double>::denorm_min()));
+    _mm_setcsr(saved);
+    ASSERT_TRUE(written);
+    EXPECT_NE(written->find("<real>5e-324</real>"), std::string::npos) << *written;
+}
+#endif
 
 TEST(Plist, ReadsPlatformStyleText) {
     const char* text = R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -57,6 +58,10 @@ int crashInChild(Body body) {
     if (child == 0) {
         struct rlimit none {};
         ::setrlimit(RLIMIT_CORE, &none);  // no core file for an expected crash
+        // A sanitizer's runtime catches faults itself (it reports them and exits with a status
+        // instead of dying of the signal). Leave them to the reporter, which hands them on to
+        // the default action as it does in a program without one.
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::signal(fault, SIG_DFL);
         body();
         ::_exit(0);
     }
@@ -198,6 +203,14 @@ TEST(ServicesCrashReporterTest, AFaultIsRecordedWithItsAddressFramesAndImages) {
 }
 
 TEST(ServicesCrashReporterTest, AnUncaughtExceptionIsNamedInTheReport) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer cannot start a thread in a child forked from a threaded process.
+    GTEST_SKIP() << "needs a thread in a forked child, which ThreadSanitizer refuses";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "needs a thread in a forked child, which ThreadSanitizer refuses";
+#endif
+#endif
     testing::TempAppHome home;
     CrashReporter& reporter = CrashReporter::sharedReporter();
     int signal = crashInChild([&] {

@@ -218,6 +218,31 @@ TEST_F(UIKitInteractionTest, TypingGoesThroughTheDelegateWhichMayCapTheText) {
                                         "change 0,1 ''", "return", "didEnd"}));
 }
 
+TEST_F(UIKitInteractionTest, RecognisersAndTouchesAreFreedOnceTheSequenceEnds) {
+    std::weak_ptr<UIView> gone;
+    std::weak_ptr<UIGestureRecognizer> tapGone, panGone;
+    int taps = 0;
+    {
+        auto view = UIView::create(Rect(0, 0, 200, 200));
+        window->addSubview(view);
+        auto tap = std::make_shared<UITapGestureRecognizer>(std::weak_ptr<const void>(),
+                                                            [&](UIGestureRecognizer&) { ++taps; });
+        auto pan = std::make_shared<UIPanGestureRecognizer>();
+        view->addGestureRecognizer(tap);
+        view->addGestureRecognizer(pan);
+        driver.tap(view);
+        driver.pan(view, Point{50, 0});
+        view->removeFromSuperview();
+        gone = view;
+        tapGone = tap;
+        panGone = pan;
+    }
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(tapGone.expired());
+    EXPECT_TRUE(panGone.expired());
+}
+
 TEST_F(UIKitInteractionTest, TapsAreBlockedByDisabledControlsAndViewsWithoutInteraction) {
     auto panel = UIView::create(Rect(0, 0, 320, 200));
     window->addSubview(panel);

@@ -280,8 +280,25 @@ TEST(ZipArchive, CorruptArchivesAreErrors) {
     ASSERT_NE(at, std::string::npos);
     flipped[at + 100] ^= 0x01;
 
+    // Deflated, with the declared size raised in both headers: the compressed data ends
+    // before the entry's declared end, which must not read as a whole (shorter) file.
+    const std::string deflated = tmp / "deflated.zip";
+    ASSERT_TRUE(ZipArchive::create(deflated,
+                                   {ZipArchive::Entry::fromBytes("p.bin", Bytes(5000, 'a'))}, 9));
+    std::string endsEarly = TemporaryFolder::readFile(deflated);
+    auto raiseSize = [&](std::size_t sizeField) {
+        ASSERT_EQ(static_cast<unsigned char>(endsEarly[sizeField]), 5000 & 0xff);
+        endsEarly[sizeField + 1] = static_cast<char>((6000 >> 8) & 0xff);
+        endsEarly[sizeField] = static_cast<char>(6000 & 0xff);
+    };
+    raiseSize(22);  // local header: uncompressed size
+    auto central = endsEarly.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    raiseSize(central + 24);  // central directory: uncompressed size
+
     const std::pair<const char*, std::string> cases[] = {
         {"empty file", ""},
+        {"data ends before the declared size", endsEarly},
         {"not a zip", std::string(4000, 'q')},
         {"truncated", bytes.substr(0, bytes.size() / 2)},
         {"payload changed", flipped},

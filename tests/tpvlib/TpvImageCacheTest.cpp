@@ -384,11 +384,16 @@ TEST_F(TpvImageCacheTest, CallersThatLeaveAreNotTold) {
     cache->removeDelegate(removed.get(), other);
     EXPECT_FALSE(cache->hasCallerList(other));
     cache->fetchImage(other, staying, false);
+    // Forgotten by the cache, the load itself goes on; kept here only to see it end.
+    std::shared_ptr<tpvlib::TpvImageFetcher> forgotten = cache->pendingFetcher(other);
+    ASSERT_NE(forgotten, nullptr);
     cache->clearCallerFromCache(other);
     EXPECT_FALSE(cache->hasCallerList(other));
     EXPECT_EQ(cache->pendingFetcher(other), nullptr);
     cache->clearCallerFromCache("");
     gates.open("/other.png");
+    // The test ends only once that load has (a load still under way holds itself alive).
+    EXPECT_TRUE(runUntil([&] { return !forgotten->isUnderway(); }));
     loop().runUntilIdle();
 }
 
@@ -642,9 +647,13 @@ TEST_F(TpvImageCacheTest, ManagerServesOneSharedCache) {
     manager.cancelPendingImageLoadProcess(std::map<std::string, std::string>{{url, url}});
     EXPECT_TRUE(shared->pendingUrls().empty());
     manager.fetchImage(url, caller, false);
+    std::shared_ptr<tpvlib::TpvImageFetcher> forgotten = shared->pendingFetcher(url);
+    ASSERT_NE(forgotten, nullptr);
     manager.clearCallerFromCache(url);
     EXPECT_TRUE(shared->pendingUrls().empty());
     gates.open("/m.png");
+    // The forgotten load goes on; the test ends once it has.
+    EXPECT_TRUE(runUntil([&] { return !forgotten->isUnderway(); }));
 }
 
 class Consumer : public tpvlib::TpvImageConsumer {

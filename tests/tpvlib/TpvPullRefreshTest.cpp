@@ -264,9 +264,9 @@ TEST_F(TpvPullRefreshTest, SeparatorLinesFallWhereAsked) {
 TEST_F(TpvPullRefreshTest, OnePixelStrokeCoversWholePixelsAndDashesSkip) {
     platform::graphics::ImageContext image(Size{40, 10});
     auto& gc = image.context();
-    TpvUIUtils::draw1PxStroke(&gc, {0, 4}, {39, 4}, UIColor::black(), Size(0, 0), UIColor::clear());
+    TpvUIUtils::draw1PxStroke(&gc, {0, 4}, {39, 4}, UIColor::black(), Size{0, 0}, UIColor::clear());
     const double pattern[2] = {1, 2};
-    TpvUIUtils::draw1PxDashLine(&gc, {0, 8.5}, {40, 8.5}, UIColor::black(), Size(0, 0),
+    TpvUIUtils::draw1PxDashLine(&gc, {0, 8.5}, {40, 8.5}, UIColor::black(), Size{0, 0},
                                 UIColor::clear(), pattern);
     auto drawn = image.makeImage();
     // The stroke sits on row 4 alone, fully opaque.

@@ -43,12 +43,12 @@ void BaseUITableViewCell::requestConnection(const std::string& url,
 }
 
 void BaseUITableViewCell::removeLabelShadowForHighlight(UILabel& label) {
-    label.setShadowOffset(Size(0, 0));
+    label.setShadowOffset(Size{0, 0});
     label.setShadowColor(UIColor::clear());
 }
 
 void BaseUITableViewCell::addLabelShadowForHighlight(UILabel& label) {
-    label.setShadowOffset(Size(0, 1));
+    label.setShadowOffset(Size{0, 1});
     label.setShadowColor(UIColor::whiteColor());
 }
 
@@ -72,7 +72,7 @@ void BaseUITableViewCell::setCellStyle(double h) {
 
     CALayer& layer = contentView()->layer();
     layer.setShadowColor(UIColor::white(0.5));
-    layer.setShadowOffset(Size(0, 1));
+    layer.setShadowOffset(Size{0, 1});
     layer.setShadowPath(contentView()->bounds());
 }
 

@@ -129,7 +129,7 @@ void VerticalLayoutItemInfoCell::drawOutBottomShadow(double height) {
     // The platform layer keeps a rectangular shadow path; its corners are not rounded.
     layer().setShadowPath(Rect(b.origin.x + 12, b.origin.y + 5, b.size.width - 26, height - 8));
     layer().setShadowColor(UIColor::black());
-    layer().setShadowOffset(Size(1, 1));
+    layer().setShadowOffset(Size{1, 1});
     layer().setShadowOpacity(0.9);
     layer().setMasksToBounds(false);
 }
@@ -140,7 +140,7 @@ void VerticalLayoutItemInfoCell::drawRect(const Rect& rect) {
     const double pattern[2] = {1, 2};
     double y = cellHeight_ - 1.5;
     tpvlib::TpvUIUtils::draw1PxDashLine(nullptr, Point{0, y}, Point{frame().size.width, y},
-                                        UIColor::fromRGB8(158, 161, 168), Size(0, 1),
+                                        UIColor::fromRGB8(158, 161, 168), Size{0, 1},
                                         UIColor::whiteColor(), pattern);
 }
 
