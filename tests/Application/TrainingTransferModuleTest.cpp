@@ -285,14 +285,20 @@ TEST_F(TrainingTransferModuleTest, TheAccountIsWhatLogsIn) {
 TEST_F(TrainingTransferModuleTest, ResumedAfterACutAsksOnlyForTheMissingBytes) {
     std::string path = local / "a.zip";
     server.holdAfter(100000);
+    std::weak_ptr<TzFTPDownloader> first;
     {
         // The app goes away in the middle of a download: the partial file stays.
         auto recorder = std::make_shared<Recorder>();
         auto it = item("/books/a.zip", path);
         auto transfer = downloader(it, recorder);
+        first = transfer;
         ASSERT_TRUE(transfer->start());
         ASSERT_TRUE(runUntil([&] { return it->finishedSize() == 100000; }));
     }
+    // Reports it posted to the main thread still hold the first downloader, and with it its
+    // connection: until they have run, a release would let it take the rest of the file into
+    // the same partial file as the second one.
+    ASSERT_TRUE(runUntil([&] { return first.expired(); }));
     EXPECT_EQ(TemporaryFolder::readFile(TzFTPDownloader::temporaryPath(path)),
               bodyA.substr(0, 100000));
     EXPECT_FALSE(std::filesystem::exists(path));
