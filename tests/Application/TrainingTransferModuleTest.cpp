@@ -373,15 +373,18 @@ TEST_F(TrainingTransferModuleTest, BrokenTransfersFailAndLeaveNoFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder root, into;
-        ASSERT_TRUE(TemporaryFolder::writeFile(root / "books/a.zip", bodyA));
-        FtpStandInServer own(root.path());
-        c.fault(own);
+        // One server for all cases, its faults undone before each (the downloader of a case,
+        // and with it its connection, is gone before the next).
+        server.cutAfter(std::nullopt);
+        server.announceSize(true);
+        server.refuseLogin(false);
+        TemporaryFolder into;
+        c.fault(server);
         auto recorder = std::make_shared<Recorder>();
         std::string path = into / "a.zip";
         auto it = std::make_shared<TzFTPTransferItem>();
-        it->setSrcURL(own.anonymousURL(std::string(c.name) == "no such file" ? "/books/none.zip"
-                                                                             : "/books/a.zip"));
+        it->setSrcURL(server.anonymousURL(
+            std::string(c.name) == "no such file" ? "/books/none.zip" : "/books/a.zip"));
         it->setDestURL(TzFTPTransferItem::fileURLWithPath(path));
         it->setFileSize(172534528);
         auto transfer = downloader(it, recorder);
