@@ -139,17 +139,19 @@ TEST_F(TrainingFTPHelperTest, EveryBreakdownReachesThePageAndLeavesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder root;
-        ASSERT_TRUE(TemporaryFolder::writeFile(root / "books/b12.zip", body));
-        FtpStandInServer own(root.path());
+        // One server for all cases, its faults undone before each (a case's download has
+        // reported, and so ended, before the next).
+        server.cutAfter(std::nullopt);
+        server.announceSize(true);
+        server.refuseLogin(false);
         fs::create_directories(downloads());
         FTPHelper& helper = FTPHelper::sharedInstance();
         auto page = std::make_shared<Page>();
-        helper.urlString = own.anonymousURL("");
+        helper.urlString = server.anonymousURL("");
         helper.uname = "";
         helper.pword = "";
         helper.delegate = page;
-        c.prepare(own);
+        c.prepare(server);
         FTPHelper::download(c.path);
         EXPECT_TRUE(page->outcomes.empty()) << "reported after the call returns";
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->outcomes.empty(); }, 20));

@@ -243,8 +243,13 @@ TEST_F(TrainingTransferModuleTest, WholeDownloadArrivesUnderItsNameOnlyWhenCompl
     std::string path = local / "a.zip";
     auto it = item("/books/a.zip", path);
     auto transfer = downloader(it, recorder);
+    // Reports read the item's state when they arrive: the first one is taken in before the
+    // server lets the file go, or a loaded machine could deliver it after the end.
+    server.holdAfter(0);
     ASSERT_TRUE(transfer->start());
     EXPECT_EQ(it->transferState(), TzFTPTransferStateDownloading);
+    ASSERT_TRUE(runUntil([&] { return recorder->states().size() == 1; }));
+    server.release();
     ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
 
     EXPECT_EQ(recorder->states(), (std::vector<std::int32_t>{TzFTPTransferStateDownloading,
@@ -285,24 +290,33 @@ TEST_F(TrainingTransferModuleTest, TheAccountIsWhatLogsIn) {
 TEST_F(TrainingTransferModuleTest, ResumedAfterACutAsksOnlyForTheMissingBytes) {
     std::string path = local / "a.zip";
     server.holdAfter(100000);
+    std::weak_ptr<TzFTPDownloader> first;
     {
         // The app goes away in the middle of a download: the partial file stays.
         auto recorder = std::make_shared<Recorder>();
         auto it = item("/books/a.zip", path);
         auto transfer = downloader(it, recorder);
+        first = transfer;
         ASSERT_TRUE(transfer->start());
         ASSERT_TRUE(runUntil([&] { return it->finishedSize() == 100000; }));
     }
+    // Reports it posted to the main thread still hold the first downloader, and with it its
+    // connection: until they have run, a release would let it take the rest of the file into
+    // the same partial file as the second one.
+    ASSERT_TRUE(runUntil([&] { return first.expired(); }));
     EXPECT_EQ(TemporaryFolder::readFile(TzFTPDownloader::temporaryPath(path)),
               bodyA.substr(0, 100000));
     EXPECT_FALSE(std::filesystem::exists(path));
-    server.release();
 
+    // Held before its first byte, so that what the start took from the partial file is seen
+    // before the worker adds to it.
+    server.holdAfter(0);
     auto recorder = std::make_shared<Recorder>();
     auto it = item("/books/a.zip", path);
     auto transfer = downloader(it, recorder);
     ASSERT_TRUE(transfer->start());
     EXPECT_EQ(it->finishedSize(), 100000u);
+    server.release();
     ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
     EXPECT_EQ(recorder->lastState().state, TzFTPTransferStateFinished);
     EXPECT_EQ(TemporaryFolder::readFile(path), bodyA);
@@ -316,7 +330,9 @@ TEST_F(TrainingTransferModuleTest, PausedTransferKeepsItsConnectionAndResumes) {
     auto it = item("/books/a.zip", path);
     auto transfer = downloader(it, recorder);
     ASSERT_TRUE(transfer->start());
-    ASSERT_TRUE(runUntil([&] { return it->finishedSize() == 100000; }));
+    // The start's report is taken in before the pause, which it would otherwise read.
+    ASSERT_TRUE(runUntil(
+        [&] { return it->finishedSize() == 100000 && recorder->states().size() == 1; }));
     ASSERT_TRUE(transfer->pause());
     ASSERT_TRUE(runUntil([&] { return recorder->states().size() == 2; }));
     EXPECT_EQ(recorder->states().back(), TzFTPTransferStatePaused);
@@ -357,15 +373,18 @@ TEST_F(TrainingTransferModuleTest, BrokenTransfersFailAndLeaveNoFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder root, into;
-        ASSERT_TRUE(TemporaryFolder::writeFile(root / "books/a.zip", bodyA));
-        FtpStandInServer own(root.path());
-        c.fault(own);
+        // One server for all cases, its faults undone before each (the downloader of a case,
+        // and with it its connection, is gone before the next).
+        server.cutAfter(std::nullopt);
+        server.announceSize(true);
+        server.refuseLogin(false);
+        TemporaryFolder into;
+        c.fault(server);
         auto recorder = std::make_shared<Recorder>();
         std::string path = into / "a.zip";
         auto it = std::make_shared<TzFTPTransferItem>();
-        it->setSrcURL(own.anonymousURL(std::string(c.name) == "no such file" ? "/books/none.zip"
-                                                                             : "/books/a.zip"));
+        it->setSrcURL(server.anonymousURL(
+            std::string(c.name) == "no such file" ? "/books/none.zip" : "/books/a.zip"));
         it->setDestURL(TzFTPTransferItem::fileURLWithPath(path));
         it->setFileSize(172534528);
         auto transfer = downloader(it, recorder);
@@ -389,8 +408,11 @@ TEST_F(TrainingTransferModuleTest, LocalWriteErrorFailsOnceWithNothingAfter) {
     ASSERT_TRUE(transfer->start());
     ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
     RunLoop::main().runUntilIdle();
-    EXPECT_EQ(recorder->states(),
-              (std::vector<std::int32_t>{TzFTPTransferStateDownloading, TzFTPTransferStateFailed}));
+    // Two reports, the start's and the failure's; the start's reads the item's state when it
+    // arrives, which on a loaded machine may be after the failure.
+    ASSERT_EQ(recorder->states().size(), 2u);
+    EXPECT_EQ(recorder->states().back(), TzFTPTransferStateFailed);
+    EXPECT_FALSE(recorder->reports.front().errorCode);
     EXPECT_EQ(recorder->lastState().errorCode, TzFTPErrorLocalWrite);
     EXPECT_EQ(recorder->reports.back().state, TzFTPTransferStateFailed);
     EXPECT_EQ(recorder->progressCount(), 0u);

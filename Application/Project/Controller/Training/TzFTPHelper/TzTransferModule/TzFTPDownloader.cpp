@@ -390,13 +390,15 @@ bool TzFTPDownloader::start() {
     run->worker = std::make_unique<Worker>();
     impl_->run = run;
 
+    // Running before the worker gets the stream: a transfer that breaks down at once (a login
+    // refused) must not have its end overwritten by its start.
+    item->setTransferState(run->activeState());
+    run->report(std::nullopt);
+
     run->worker->post([run] {
         if (run->readStream) run->readStream->open();
     });
     run->worker->post([run] { run->attach(run); });
-
-    item->setTransferState(run->activeState());
-    run->report(std::nullopt);
     return true;
 }
 
