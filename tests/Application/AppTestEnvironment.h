@@ -1,6 +1,7 @@
 #pragma once
 // A fresh start for each shell test: its own app home, the program's default settings, the
-// source tree's bundle, the default device and a session state that has never been used.
+// source tree's bundle, the default device, a session state that has never been used, and
+// names of hosts resolved on this machine only.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TimeZones.h"
+#include "platform/foundation/URLConnection.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Device.h"
 #include "testing/TempAppHome.h"
@@ -24,6 +26,9 @@ class AppTest : public ::testing::Test {
         platform::Device::setProfile(platform::Value());
         application::AppManager::instance().reset();
         application::ProjectAPI::getInstance().setCommon(platform::Value());
+        // Sample addresses name hosts that do not exist; they fail at once, the same way on
+        // every machine, instead of waiting on whatever resolver the machine has.
+        platform::URLConnection::setLocalNamesOnly(true);
     }
     void TearDown() override {
         application::AppManager::instance().reset();
