@@ -288,7 +288,10 @@ Reply submitPost(Posts& posts, const Request& r) {
     // The author is the member named by the envelope's common part, else the sample member.
     std::optional<Value> parsed = Value::fromJSON(r.body);
     std::int64_t userID = -1;
-    if (parsed && parsed->isDictionary()) userID = numberIn((*parsed)["common"]["user_id"]);
+    if (parsed && parsed->isDictionary()) {
+        const Value& common = (*parsed)["common"];
+        userID = numberIn(common["userId"].isNil() ? common["user_id"] : common["userId"]);
+    }
     const Sandbox::Member* author = &Sandbox::sampleMembers().front();
     for (const Sandbox::Member& m : Sandbox::sampleMembers())
         if (m.userID == userID) author = &m;
