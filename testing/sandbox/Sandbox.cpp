@@ -21,6 +21,7 @@
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInPortal.h"
 #include "testing/messaging/StandInUserServer.h"
+#include "testing/sandbox/SandboxBusiness.h"
 #include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
@@ -522,6 +523,9 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     // The training screens' courses, chapters and books, their packages on the FTP server.
     if (impl_->ftp->isRunning())
         addTrainingSamples(http, impl_->ftpFolder.path(), impl_->ftp->anonymousURL(""));
+    // The business information screens' items, pictures, project, events, posts and tags.
+    if (impl_->ftp->isRunning())
+        addBusinessSamples(http, impl_->ftpFolder.path(), impl_->ftp->anonymousURL(""));
     // The messaging portal: the sample member's friends and two chat rooms.
     const auto& members = sampleMembers();
     impl_->portal.setFriends(
@@ -622,6 +626,7 @@ Value Sandbox::settings() const {
                               {"officeBaseURL", base + "/oa"},
                               {"officeHTMLBaseURL", base + "/oa/"},
                               {"imageUploadURL", base + "/UploadImage.aspx"},
+                              {"tagListURL", base + "/TagService"},
                               {"followUsPageBaseURL", base},
                               {"propertyFeePageBaseURL", base},
                               {"messagingLoginServer", "127.0.0.1"},

@@ -7,7 +7,8 @@
 // log in with their app login name and password; one marketing event with its votes, comments
 // and members, and an information item's reader count), the messaging login and user servers
 // with the messaging portal (the sample member's friends, two chat rooms) and the FTP server
-// (the information item's package), and names them in settings() in the form of the app's
+// (the information item's package), adds the business information screens' samples
+// (SandboxBusiness.h) and the training screens' samples (SandboxTraining.h), and names them in settings() in the form of the app's
 // settings file.
 //
 // The sample members (sampleMembers()) are the directory; the first one is the member to log in

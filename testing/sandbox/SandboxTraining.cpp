@@ -124,6 +124,40 @@ std::string pictureURL(HttpStandInServer& http, const std::string& name) {
 
 }  // namespace
 
+std::string trainingWallReply(HttpStandInServer& http) {
+    // The picture wall: the first book, then the sales course (sub-module 2: category 1).
+    Value wall = Value::array(
+        {Value::dictionary({{"param1", books()[0].id},
+                            {"param2", pictureURL(http, "book1")},
+                            {"param3", "本月推荐：" + books()[0].title},
+                            {"param4", 1},
+                            {"param5", "3/1/" + std::to_string(books()[0].id)}}),
+         Value::dictionary(
+             {{"param1", TrainingSamples::kSalesCourseID},
+              {"param2", pictureURL(http, "course101")},
+              {"param3", std::string("新课上线：") + TrainingSamples::kSalesCourseName},
+              {"param4", 2},
+              {"param5", "3/2/" + std::to_string(TrainingSamples::kSalesCourseID)}})});
+    return reply(Value::dictionary({{"list1", wall}})).toJSON();
+
+}
+
+std::string trainingBooksReply(HttpStandInServer& http, const std::string& ftpBase) {
+    // The recommended books: one a zip package on the FTP server, one a web page.
+    Value bookList = Value::array();
+    for (const Book& book : books())
+        bookList.append(Value::dictionary(
+            {{"param1", book.id},
+             {"param8", book.package.empty()
+                            ? http.url("/books/b" + std::to_string(book.id) + ".html")
+                            : ftpBase + "\\" + book.package},
+             {"param21", pictureURL(http, "book" + std::to_string(book.id))},
+             {"param22", book.title},
+             {"param23", book.category},
+             {"param24", book.reason}}));
+    return reply(Value::dictionary({{"list1", bookList}})).toJSON();
+}
+
 bool addTrainingSamples(HttpStandInServer& http, const std::filesystem::path& ftpFolder,
                         const std::string& ftpBase) {
     const bool written = writePackages(ftpFolder);
@@ -147,21 +181,7 @@ bool addTrainingSamples(HttpStandInServer& http, const std::filesystem::path& ft
     http.route("GET", "/TrainingService/CategoryCourse",
                Reply::json(reply(Value::dictionary({{"trainingList", trainingList}})).toJSON()));
 
-    // The picture wall: the first book, then the sales course (sub-module 2: category 1).
-    Value wall = Value::array(
-        {Value::dictionary({{"param1", books()[0].id},
-                            {"param2", pictureURL(http, "book1")},
-                            {"param3", "本月推荐：" + books()[0].title},
-                            {"param4", 1},
-                            {"param5", "3/1/" + std::to_string(books()[0].id)}}),
-         Value::dictionary(
-             {{"param1", TrainingSamples::kSalesCourseID},
-              {"param2", pictureURL(http, "course101")},
-              {"param3", std::string("新课上线：") + TrainingSamples::kSalesCourseName},
-              {"param4", 2},
-              {"param5", "3/2/" + std::to_string(TrainingSamples::kSalesCourseID)}})});
-    http.route("GET", "/InformationService/SlideImage",
-               Reply::json(reply(Value::dictionary({{"list1", wall}})).toJSON()));
+    http.route("GET", "/InformationService/SlideImage", Reply::json(trainingWallReply(http)));
 
     // A course's chapters, whatever time window is asked for (the sample never changes).
     http.route(
@@ -197,20 +217,7 @@ bool addTrainingSamples(HttpStandInServer& http, const std::filesystem::path& ft
     http.route("POST", "/TrainingService/ChapterCompletion",
                Reply::json(Value::dictionary({{"code", "200"}}).toJSON()));
 
-    // The recommended books: one a zip package on the FTP server, one a web page.
-    Value bookList = Value::array();
-    for (const Book& book : books())
-        bookList.append(Value::dictionary(
-            {{"param1", book.id},
-             {"param8", book.package.empty()
-                            ? http.url("/books/b" + std::to_string(book.id) + ".html")
-                            : ftpBase + "\\" + book.package},
-             {"param21", pictureURL(http, "book" + std::to_string(book.id))},
-             {"param22", book.title},
-             {"param23", book.category},
-             {"param24", book.reason}}));
-    http.route("GET", "/InformationService/List",
-               Reply::json(reply(Value::dictionary({{"list1", bookList}})).toJSON()));
+    http.route("GET", "/InformationService/List", Reply::json(trainingBooksReply(http, ftpBase)));
     http.route("GET", "/books/b2.html",
                Reply::text(page("影响力", "<p>互惠、承诺、社会认同、喜好、权威与稀缺。</p>"), 200,
                            "text/html; charset=utf-8"));

@@ -30,4 +30,9 @@ struct TrainingSamples {
 bool addTrainingSamples(HttpStandInServer& http, const std::filesystem::path& ftpFolder,
                         const std::string& ftpBase);
 
+// The training home's picture wall (asked for with ImageType 3) and the recommended books
+// (informationType 4) as JSON replies, for a route that answers other kinds on the same path.
+std::string trainingWallReply(HttpStandInServer& http);
+std::string trainingBooksReply(HttpStandInServer& http, const std::string& ftpBase);
+
 }  // namespace testing

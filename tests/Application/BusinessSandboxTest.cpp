@@ -1,0 +1,96 @@
+// The business information screens against the sandbox, as a new user reaches them: the sample
+// member logs in, and the home container's first tab, the information home, shows the
+// sandbox's information items in its panel and its picture wall; the project's picture opens
+// the sample project with its sections.
+
+#include <string>
+#include <vector>
+
+#include "AppStartupFixture.h"
+#include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
+#include "Application/Project/Controller/Information/InformationViewController.h"
+#include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
+#include "Application/Project/Controller/Media/ImageWallScrollView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
+#include "testing/sandbox/SandboxBusiness.h"
+
+using application::HomepageContainerViewController;
+using application::InformationViewController;
+using testing::BusinessSamples;
+using namespace platform::ui;
+
+class BusinessSandboxTest : public AppStartupTest {
+  protected:
+    void SetUp() override {
+        AppStartupTest::SetUp();
+        // As the program does before the app starts.
+        InformationViewController::registerAsHomepage();
+        launch();
+        endSplash();
+        const auto& member = testing::Sandbox::sampleMembers().front();
+        logIn(member.loginName, member.password);
+        ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+        home = delegate_->homepageContainer();
+        nav = delegate_->homepageContainerNav();
+    }
+    void TearDown() override {
+        AppStartupTest::TearDown();
+        HomepageContainerViewController::unregisterContentScreens();
+    }
+
+    // The panel's rows as shown.
+    std::vector<std::string> panelRows(InformationViewController& screen) {
+        std::vector<std::string> out;
+        auto panel = screen.tradeInformation;
+        if (!panel) return out;
+        for (int r = 0; r < panel->mainTable->numberOfRowsInSection(0); ++r) {
+            auto cell = panel->tableViewCellForRowAtIndexPath(*panel->mainTable,
+                                                              NSIndexPath::indexPathForRow(r, 0));
+            out.push_back(cell ? cell->textLabel()->text() : "?");
+        }
+        return out;
+    }
+
+    std::shared_ptr<HomepageContainerViewController> home;
+    std::shared_ptr<UINavigationController> nav;
+};
+
+TEST_F(BusinessSandboxTest, TheInformationHomeShowsTheSandboxItemsAndOpensTheSampleProject) {
+    home->selectHomepage();
+    auto screen = std::dynamic_pointer_cast<InformationViewController>(home->currentVC());
+    ASSERT_NE(screen, nullptr);
+    std::vector<std::string> expected;
+    for (const char* title : BusinessSamples::kItemTitles) expected.push_back(std::string("● ") + title);
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return screen->connDic.empty() && panelRows(*screen) == expected &&
+               screen->imageWallScrollView->imageListArray.size() == 3;
+    })) << panelRows(*screen).size();
+    // The home asked for the industry information, not the training books.
+    auto lists = requestsTo("/InformationService/List");
+    ASSERT_FALSE(lists.empty());
+    EXPECT_NE(lists.front().queryValue("ReqContent").value_or("").find("\"informationType\":1"),
+              std::string::npos);
+
+    // The wall's second picture is the sample project: it opens the project's sections.
+    auto wall = screen->imageWallScrollView;
+    wall->scrollView->setContentOffset(Point(wall->frame().size.width * 1, 0));
+    wall->clickImage();
+    driver_.settle(0.5);
+    auto project =
+        std::dynamic_pointer_cast<application::BusinessItemDetailViewController>(nav->topViewController());
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->projectId, BusinessSamples::kProjectID);
+    ASSERT_TRUE(waitFor([&] { return project->connDic.empty() && project->detailArray.size() == 3; }));
+    driver_.layout();
+    EXPECT_EQ(project->title(), BusinessSamples::kProjectTitle);
+    // The first section is shown, the others behind "更多".
+    EXPECT_TRUE(driver_.isTextVisible("项目概况"));
+    EXPECT_TRUE(driver_.isTextVisible("更多"));
+    EXPECT_EQ(project->detailArray[1]["param3"].stringValue(), "联系方式");
+    EXPECT_EQ(project->detailArray[2]["list1"].size(), 1u);
+}
