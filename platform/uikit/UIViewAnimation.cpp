@@ -116,12 +116,16 @@ void forgetAnimatedView(UIView* view) {
 }
 
 void resetAnimations() {
-    for (auto& a : g_running) {
+    // An animation may hold the last reference to a view, and a view going away asks these
+    // lists to forget it: the lists are emptied before anything they held is destroyed.
+    auto running = std::move(g_running);
+    auto open = std::move(g_open);
+    g_running.clear();
+    g_open.clear();
+    for (auto& a : running) {
         if (a->startTimer) a->startTimer->invalidate();
         if (a->endTimer) a->endTimer->invalidate();
     }
-    g_running.clear();
-    g_open.clear();
     g_enabled = true;
 }
 

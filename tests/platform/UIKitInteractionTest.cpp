@@ -558,4 +558,29 @@ TEST_F(UIKitInteractionTest, PinchReportsItsScaleAndTransitionsReplaceViewsOnThe
     EXPECT_TRUE(done);
 }
 
+TEST_F(UIKitInteractionTest, ResetFreesAnimationsThatHoldTheLastReferenceToAnimatedViews) {
+    // Each animation's completion holds the only reference to the next view, which is itself
+    // animated: resetting destroys views while the animation lists are being emptied, and each
+    // view asks those lists to forget it (a use after free, under the address sanitizer, when
+    // the lists were cleared in place).
+    std::weak_ptr<UIView> first;
+    {
+        auto held = UIView::create(Rect(0, 0, 10, 10));
+        for (int i = 0; i < 4; ++i) {
+            auto view = UIView::create(Rect(0, 0, 10, 10));
+            UIView::animateWithDuration(
+                1, [view] { view->setAlpha(0); }, [held](bool) { (void)held; });
+            held = view;
+        }
+        first = held;
+        UIView::animateWithDuration(
+            1, [held] { held->setAlpha(0.5); }, [held](bool) { (void)held; });
+    }
+    EXPECT_EQ(UIView::runningAnimationCount(), 5u);
+    EXPECT_FALSE(first.expired());
+    UIApplication::resetForTesting();
+    EXPECT_EQ(UIView::runningAnimationCount(), 0u);
+    EXPECT_TRUE(first.expired());
+}
+
 }  // namespace
