@@ -62,10 +62,15 @@ class AppBusinessProjectDetailTest : public AppScreenTest {
         auto screen = std::make_shared<BusinessItemDetailViewController>(moc, project);
         const auto before = server.requestCount();
         push(screen);
-        EXPECT_TRUE(loop().runUntil(
-            [&] { return server.requestCount() >= before + 2 && screen->connDic.empty(); }));
-        ui.layout();
+        awaitReplies(*screen, before);
         return screen;
+    }
+    // Every appearance asks for the pictures and the sections again; until both replies are
+    // in, the loading bar lies over the bottom rows and takes their taps.
+    void awaitReplies(const BusinessItemDetailViewController& screen, std::size_t before) {
+        EXPECT_TRUE(loop().runUntil(
+            [&] { return server.requestCount() >= before + 2 && screen.connDic.empty(); }));
+        ui.layout();
     }
     Value envelope(const std::string& path, std::size_t nth = 0) const {
         std::size_t seen = 0;
@@ -143,7 +148,7 @@ TEST_F(AppBusinessProjectDetailTest, RepliesAreShownStoredAndStartTheNextOpening
 }
 
 TEST_F(AppBusinessProjectDetailTest, RowsOpenDocumentPagesAndSubEntryListsDownTheTree) {
-    open(7);
+    auto screen = open(7);
     ui.tapText("Overview");
     ui.settle(0.5);
     auto document = top<BusinessItemCellDetailWebViewController>();
@@ -151,7 +156,9 @@ TEST_F(AppBusinessProjectDetailTest, RowsOpenDocumentPagesAndSubEntryListsDownTh
     EXPECT_EQ(document->title(), "Overview");
     EXPECT_EQ(document->url(), std::optional<std::string>("http://127.0.0.1:9/overview.html"));
 
+    const auto before = server.requestCount();
     nav->popViewControllerAnimated(false);
+    awaitReplies(*screen, before);
     ui.settle(0.5);
     ui.tapText("更多");
     ui.settle(1);
