@@ -278,27 +278,11 @@ bool FeedQuestionViewController::textFieldShouldReturn(UITextField& field) {
 // A field's keyboard lifts the view; the origin it had is kept and given back on hiding, so
 // repeated show and hide cycles leave the view where it started.
 void FeedQuestionViewController::keyboardWillShow(double duration) {
-    if (editingText_ || liftedFrom_) return;
-    const Point origin = view()->frame().origin;
-    liftedFrom_ = origin;
-    auto v = view();
-    UIView::animateWithDuration(duration, [v, origin] {
-        Rect f = v->frame();
-        f.origin.y = origin.y - kKeyboardLift;
-        v->setFrame(f);
-    });
+    if (!editingText_) keyboardLift_.lift(view(), duration);
 }
 
 void FeedQuestionViewController::keyboardWillHide(double duration) {
-    if (!liftedFrom_) return;
-    const Point origin = *liftedFrom_;
-    liftedFrom_.reset();
-    auto v = view();
-    UIView::animateWithDuration(duration, [v, origin] {
-        Rect f = v->frame();
-        f.origin = origin;
-        v->setFrame(f);
-    });
+    keyboardLift_.restore(view(), duration);
 }
 
 // ---- Submission ----

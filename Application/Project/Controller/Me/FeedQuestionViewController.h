@@ -20,6 +20,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
+#include "Application/UI/KeyboardLift.h"
 
 namespace platform::ui {
 class UIButton;
@@ -107,7 +108,7 @@ class FeedQuestionViewController : public tpvlib::TpvRootViewController,
     bool editingText_ = false;
     // The member has tapped into the text view at least once (the prompt is gone).
     bool textTouched_ = false;
-    std::optional<platform::ui::Point> liftedFrom_;
+    KeyboardLift keyboardLift_{kKeyboardLift};
 };
 
 }  // namespace application

@@ -165,27 +165,11 @@ bool OALoginViewController::textFieldShouldReturn(UITextField& field) {
 // The form slides up while the keyboard is up and goes back to where it was when it hides; the
 // origin is saved on the way up so that show and hide cycles never move it further.
 void OALoginViewController::keyboardWillShow(double duration) {
-    if (liftedFrom_) return;
-    const Point origin = view()->frame().origin;
-    liftedFrom_ = origin;
-    auto v = view();
-    UIView::animateWithDuration(duration, [v, origin] {
-        Rect f = v->frame();
-        f.origin.y = origin.y - kKeyboardLift;
-        v->setFrame(f);
-    });
+    keyboardLift_.lift(view(), duration);
 }
 
 void OALoginViewController::keyboardWillHide(double duration) {
-    if (!liftedFrom_) return;
-    const Point origin = *liftedFrom_;
-    liftedFrom_.reset();
-    auto v = view();
-    UIView::animateWithDuration(duration, [v, origin] {
-        Rect f = v->frame();
-        f.origin = origin;
-        v->setFrame(f);
-    });
+    keyboardLift_.restore(view(), duration);
 }
 
 void OALoginViewController::loginButtonClicked() {

@@ -13,6 +13,7 @@
 #include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UITextField.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
+#include "Application/UI/KeyboardLift.h"
 
 namespace platform::ui {
 class UIButton;
@@ -66,7 +67,7 @@ class OALoginViewController : public tpvlib::TpvRootViewController,
 
     std::weak_ptr<OfficeHost> parentVC_;
     // Where the view was before the keyboard lifted it; nothing while it is not lifted.
-    std::optional<platform::ui::Point> liftedFrom_;
+    KeyboardLift keyboardLift_{kKeyboardLift};
 };
 
 // The office system's page shown over a screen: a covering web view loaded with the reply's
