@@ -15,6 +15,17 @@ using tpvlib::TpvStatement;
 
 namespace {
 
+// The messages between a member and the signed-in member, either way round: the condition and
+// its four values (parameters 1 to 4).
+#define CONVERSATION_WHERE "(senderId = ? and receiverId = ?) or (senderId = ? and receiverId = ?)"
+void bindConversation(TpvStatement& s, const std::string& vipId,
+                      const std::optional<std::string>& me) {
+    s.bindString(vipId, 1);
+    s.bindString(me, 2);
+    s.bindString(me, 3);
+    s.bindString(vipId, 4);
+}
+
 MessageListCache::UserIdSource& userIdSource() {
     static MessageListCache::UserIdSource source;
     return source;
@@ -147,14 +158,8 @@ std::vector<std::shared_ptr<QMessageObject>> MessageListCache::getAllMessagesByV
     const std::string& vipId) {
     std::optional<std::string> me = currentUserId();
     return rows<std::shared_ptr<QMessageObject>>(
-        "select * from message where (senderId = ? and receiverId = ?) or (senderId = ? and "
-        "receiverId = ?) order by timestamp asc",
-        [&](TpvStatement& s) {
-            s.bindString(vipId, 1);
-            s.bindString(me, 2);
-            s.bindString(me, 3);
-            s.bindString(vipId, 4);
-        },
+        "select * from message where " CONVERSATION_WHERE " order by timestamp asc",
+        [&](TpvStatement& s) { bindConversation(s, vipId, me); },
         &MessageListCache::getQMessageObject);
 }
 
@@ -173,13 +178,10 @@ std::vector<std::shared_ptr<QMessageObject>> MessageListCache::messagesByVIPAndM
     const std::string& vipId, std::int32_t page, std::int32_t count) {
     std::optional<std::string> me = currentUserId();
     auto newestFirst = rows<std::shared_ptr<QMessageObject>>(
-        "select * from message where (senderId = ? and receiverId = ?) or (senderId = ? and "
-        "receiverId = ?) order by timestamp desc, rowid desc limit ? * ?, ?",
+        "select * from message where " CONVERSATION_WHERE
+        " order by timestamp desc, rowid desc limit ? * ?, ?",
         [&](TpvStatement& s) {
-            s.bindString(vipId, 1);
-            s.bindString(me, 2);
-            s.bindString(me, 3);
-            s.bindString(vipId, 4);
+            bindConversation(s, vipId, me);
             s.bindInt32(page, 5);
             s.bindInt32(count, 6);
             s.bindInt32(count, 7);
@@ -199,14 +201,9 @@ std::shared_ptr<QMessageObject> MessageListCache::lastMessageFromVIP(const std::
 std::shared_ptr<QMessageObject> MessageListCache::lastMessageFromVIPAndMe(
     const std::string& vipId, const std::optional<std::string>& me) {
     auto found = rows<std::shared_ptr<QMessageObject>>(
-        "select * from message where (senderId = ? and receiverId = ?) or (senderId = ? and "
-        "receiverId = ?) order by timestamp desc, rowid desc limit 1",
-        [&](TpvStatement& s) {
-            s.bindString(vipId, 1);
-            s.bindString(me, 2);
-            s.bindString(me, 3);
-            s.bindString(vipId, 4);
-        },
+        "select * from message where " CONVERSATION_WHERE
+        " order by timestamp desc, rowid desc limit 1",
+        [&](TpvStatement& s) { bindConversation(s, vipId, me); },
         &MessageListCache::getQMessageObject);
     return found.empty() ? nullptr : found.front();
 }
