@@ -9,6 +9,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/TimeZones.h"
+#include "testing/Md5Vectors.h"
 
 using platform::DecimalNumber;
 using platform::Value;
@@ -147,26 +148,12 @@ TEST_F(KexIOSLibFormatsTest, GreaterOrEqualComparesAcrossKinds) {
 }
 
 TEST_F(KexIOSLibFormatsTest, TextHelpers) {
-    // RFC 1321 appendix A.5, a common password, and the UTF-8 bytes of Chinese text.
-    const std::pair<std::string_view, const char*> digests[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e"},
-        {"a", "0cc175b9c0f1b6a831c399e269772661"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-         "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {"1234567890123456789012345678901234567890"
-         "1234567890123456789012345678901234567890",
-         "57edf4a22be3c955ac49da2e2107b67a"},
-        {"123456", "e10adc3949ba59abbe56e057f20f883e"},
-        {"密码", "a8105204604a0b11e916f3879aae3b0b"},
-        // A NUL inside does not end the text.
-        {std::string_view("a\0b", 3), "70350f6027bce3713f6b76473084309b"},
-    };
-    for (const auto& [text, digest] : digests) {
+    for (const auto& [text, digest] : testing_support::kMd5Vectors) {
         EXPECT_EQ(KexIOSLib::MD5String(text), digest) << text;
     }
+    // A NUL inside does not end the text.
+    EXPECT_EQ(KexIOSLib::MD5String(std::string_view("a\0b", 3)),
+              "70350f6027bce3713f6b76473084309b");
 
     EXPECT_TRUE(KexIOSLib::isNumber(""));
     EXPECT_TRUE(KexIOSLib::isNumber("0123456789"));
