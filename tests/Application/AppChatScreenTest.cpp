@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AppScreenTestEnvironment.h"
+#include "AppSandboxChatFixture.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
@@ -49,63 +49,8 @@ using vocen::VocenMessage;
 
 namespace {
 
-class AppChatScreenTest : public AppScreenTest {
+class AppChatScreenTest : public AppSandboxChatTest {
   protected:
-    void SetUp() override {
-        AppScreenTest::SetUp();
-        resetKit();
-        datastore::EntityModel::registerEntities();
-        tpvlib::TpvDBConnection::closeDB();
-        ASSERT_NE(tpvlib::TpvDBConnection::prepareBizDB(), nullptr);
-        sandbox = std::make_unique<testing::Sandbox>();
-        ASSERT_TRUE(sandbox->isRunning());
-        const platform::Value settings = sandbox->settings();
-        for (const std::string& key : settings.dictionaryEntries()->keys())
-            platform::Settings::instance().set(key, settings[key]);
-        vocen::VocenConfig config;
-        config.appKey = platform::Settings::instance().string("messagingAppKey");
-        config.cipherConstant =
-            testing::fromHex(platform::Settings::instance().string("kitSessionKeyConstantHex"));
-        vocen::setVocenConfig(config);
-        vocen::VocenMHttp::setBuiltInServer(sandbox->portal().baseURL());
-        // The clock after the sample history; the servers write a later time into deliveries.
-        platform::Clock::setManual(1797250000);
-        sandbox->userServer().setDeliveryTime(1797250100);
-        auto& manager = application::AppManager::instance();
-        manager.setUserId(std::string("10001"));
-        manager.setIsLoginLicall(std::string("1"));
-    }
-
-    void TearDown() override {
-        nav.reset();
-        resetKit();
-        sandbox.reset();
-        tpvlib::TpvDBConnection::closeDB();
-        vocen::setVocenConfig({});
-        AppScreenTest::TearDown();
-    }
-
-    static void resetKit() {
-        if (auto hub = vocen::VocenMFoundation::existingMFd()) hub->mwFdReset();
-        iChatInstance::resetForTesting();
-        vocen::VocenMHttp::clear();
-        vocen::VocenMLogin::resetDefault();
-        vocen::VocenMWelcom::resetDefault();
-        vocen::VocenEventDispatcher::resetDefault();
-        vocen::VocenMTempData::resetDefault();
-        vocen::VocenAPI::reset();
-        VocenDataBase::clearDatabase();
-    }
-
-    bool waitFor(const std::function<bool()>& condition) {
-        return platform::RunLoop::main().runUntil(
-            [&] {
-                ui.layout();
-                return condition();
-            },
-            10);
-    }
-
     bool logInToChat() {
         iChatInstance::instance()->dologin("10001");
         return waitFor([] { return iChatInstance::instance()->isInChat(); });
@@ -151,7 +96,6 @@ class AppChatScreenTest : public AppScreenTest {
         return out;
     }
 
-    std::unique_ptr<testing::Sandbox> sandbox;
 };
 
 std::shared_ptr<VocenMessage> text(int date, const std::string& from, const std::string& to,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AppSandboxChatFixture.h"
 #include "AppScreenTestEnvironment.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
@@ -53,30 +54,11 @@ using datastore::ChatGroupDataModal;
 
 namespace {
 
-class GroupListTest : public AppScreenTest {
+class GroupListTest : public AppSandboxChatTest {
   protected:
     void SetUp() override {
-        AppScreenTest::SetUp();
-        resetKit();
-        datastore::EntityModel::registerEntities();
-        tpvlib::TpvDBConnection::closeDB();
-        ASSERT_NE(tpvlib::TpvDBConnection::prepareBizDB(), nullptr);
-        sandbox = std::make_unique<testing::Sandbox>();
-        ASSERT_TRUE(sandbox->isRunning());
-        const platform::Value settings = sandbox->settings();
-        for (const std::string& key : settings.dictionaryEntries()->keys())
-            platform::Settings::instance().set(key, settings[key]);
-        vocen::VocenConfig config;
-        config.appKey = platform::Settings::instance().string("messagingAppKey");
-        config.cipherConstant =
-            testing::fromHex(platform::Settings::instance().string("kitSessionKeyConstantHex"));
-        vocen::setVocenConfig(config);
-        vocen::VocenMHttp::setBuiltInServer(sandbox->portal().baseURL());
-        platform::Clock::setManual(1797250000);
-        sandbox->userServer().setDeliveryTime(1797250100);
+        AppSandboxChatTest::SetUp();
         auto& manager = application::AppManager::instance();
-        manager.setUserId(std::string("10001"));
-        manager.setIsLoginLicall(std::string("1"));
         manager.setCheckInterval(120);
         manager.setCommon(platform::Value::dictionary({{"userId", "10001"}}));
         manager.setGroupVisiable(true);
@@ -84,33 +66,7 @@ class GroupListTest : public AppScreenTest {
 
     void TearDown() override {
         list.reset();
-        nav.reset();
-        resetKit();
-        sandbox.reset();
-        tpvlib::TpvDBConnection::closeDB();
-        vocen::setVocenConfig({});
-        AppScreenTest::TearDown();
-    }
-
-    static void resetKit() {
-        if (auto hub = vocen::VocenMFoundation::existingMFd()) hub->mwFdReset();
-        iChatInstance::resetForTesting();
-        vocen::VocenMHttp::clear();
-        vocen::VocenMLogin::resetDefault();
-        vocen::VocenMWelcom::resetDefault();
-        vocen::VocenEventDispatcher::resetDefault();
-        vocen::VocenMTempData::resetDefault();
-        vocen::VocenAPI::reset();
-        application::VocenDataBase::clearDatabase();
-    }
-
-    bool waitFor(const std::function<bool()>& condition) {
-        return platform::RunLoop::main().runUntil(
-            [&] {
-                ui.layout();
-                return condition();
-            },
-            10);
+        AppSandboxChatTest::TearDown();
     }
 
     // The group-list requests the application server received, their "special" halves.
@@ -169,7 +125,6 @@ class GroupListTest : public AppScreenTest {
         return application::CommonMethod::convertLongTimeToString(seconds);
     }
 
-    std::unique_ptr<testing::Sandbox> sandbox;
     std::shared_ptr<CommunicationListViewController> list;
 };
 

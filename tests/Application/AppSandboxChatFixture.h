@@ -1,0 +1,93 @@
+#pragma once
+// The chat screens' tests against the sandbox: the stand-in servers running with their sample
+// members and groups, the app's settings and the kit's configuration pointing at them, a fresh
+// offline database, the clock just after the sample history, and member 10001 signed in to the
+// app (not yet to the messaging service). Everything the kit and the bridge keep between tests
+// is reset on both sides.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AppScreenTestEnvironment.h"
+#include "Application/Project/Controller/Communication/VocenDataBase.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Utils/AppManager.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "Vocen/Dispatch/VocenEventDispatcher.h"
+#include "Vocen/Local/VocenMTempData.h"
+#include "Vocen/Network/VocenMFoundation.h"
+#include "Vocen/Network/VocenMHttp.h"
+#include "Vocen/Network/VocenMLogin.h"
+#include "Vocen/Network/VocenMWelcom.h"
+#include "Vocen/VocenAPI.h"
+#include "Vocen/VocenConfig.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "testing/Hex.h"
+#include "testing/messaging/StandInPortal.h"
+#include "testing/messaging/StandInUserServer.h"
+#include "testing/sandbox/Sandbox.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
+
+class AppSandboxChatTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        resetKit();
+        datastore::EntityModel::registerEntities();
+        tpvlib::TpvDBConnection::closeDB();
+        ASSERT_NE(tpvlib::TpvDBConnection::prepareBizDB(), nullptr);
+        sandbox = std::make_unique<testing::Sandbox>();
+        ASSERT_TRUE(sandbox->isRunning());
+        const platform::Value settings = sandbox->settings();
+        for (const std::string& key : settings.dictionaryEntries()->keys())
+            platform::Settings::instance().set(key, settings[key]);
+        vocen::VocenConfig config;
+        config.appKey = platform::Settings::instance().string("messagingAppKey");
+        config.cipherConstant =
+            testing::fromHex(platform::Settings::instance().string("kitSessionKeyConstantHex"));
+        vocen::setVocenConfig(config);
+        vocen::VocenMHttp::setBuiltInServer(sandbox->portal().baseURL());
+        // The clock after the sample history; the servers write a later time into deliveries.
+        platform::Clock::setManual(1797250000);
+        sandbox->userServer().setDeliveryTime(1797250100);
+        auto& manager = application::AppManager::instance();
+        manager.setUserId(std::string("10001"));
+        manager.setIsLoginLicall(std::string("1"));
+    }
+
+    void TearDown() override {
+        nav.reset();
+        resetKit();
+        sandbox.reset();
+        tpvlib::TpvDBConnection::closeDB();
+        vocen::setVocenConfig({});
+        AppScreenTest::TearDown();
+    }
+
+    static void resetKit() {
+        if (auto hub = vocen::VocenMFoundation::existingMFd()) hub->mwFdReset();
+        application::iChatInstance::resetForTesting();
+        vocen::VocenMHttp::clear();
+        vocen::VocenMLogin::resetDefault();
+        vocen::VocenMWelcom::resetDefault();
+        vocen::VocenEventDispatcher::resetDefault();
+        vocen::VocenMTempData::resetDefault();
+        vocen::VocenAPI::reset();
+        application::VocenDataBase::clearDatabase();
+    }
+
+    // Runs the loop, laying the screen out on each turn, until the condition holds (10 s bound).
+    bool waitFor(const std::function<bool()>& condition) {
+        return platform::RunLoop::main().runUntil(
+            [&] {
+                ui.layout();
+                return condition();
+            },
+            10);
+    }
+
+    std::unique_ptr<testing::Sandbox> sandbox;
+};
