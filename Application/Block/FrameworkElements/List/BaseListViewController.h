@@ -98,7 +98,7 @@ class BaseListViewController : public tpvlib::TpvRootViewController,
     bool currentCellIsFooter(const platform::ui::NSIndexPath& indexPath) const;
 
     // ---- Empty-list placeholder ----
-    bool listIsEmpty() const;
+    virtual bool listIsEmpty() const;
     void checkListWhetherEmpty();
     void displayEmptyMessage();
     void clearEmptyMessage();
