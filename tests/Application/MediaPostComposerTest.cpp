@@ -35,6 +35,7 @@
 #include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
+#include "testing/ScreenShots.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 using namespace platform::ui;
@@ -435,9 +436,12 @@ TEST_F(MediaPostComposerTest, TheTagLineNamesTheTagsChosenInTheChooser) {
         }
         ASSERT_TRUE(tapped) << name;
     }
+    testing::ScreenShots::captureIfRequested("MediaTagChooser");
     ASSERT_TRUE(ui.tap(chooser->navigationItem()->leftBarButtonItem()->customView()));
     ui.settle(0.5);
     EXPECT_EQ(panel()->infoLabel->text(), TpvTextPool::textForKey("tagHeader") + " a, b, c");
+    composer->applyPhotoSelectedStatus(photo(400, 300));
+    testing::ScreenShots::captureIfRequested("MediaPostComposer");
     EXPECT_EQ(composer->fetchSelectedTags().size(), 3u);
 
     // The choice ends with the composer.
