@@ -284,6 +284,29 @@ TEST_F(MediaPostComposerTest, APostToAnotherGroupHasNoFallbackText) {
     EXPECT_EQ(banner(), "");
 }
 
+TEST_F(MediaPostComposerTest, AnAnswerWithoutContentFailsWithTheComposersOwnText) {
+    const std::pair<std::int32_t, std::string> cases[] = {
+        {27, TpvTextPool::textForKey("sendFeedFailedMsg")},
+        {28, TpvTextPool::textForKey("sendCommentFailedMsg")},
+    };
+    for (const auto& [type, text] : cases) {
+        SCOPED_TRACE(type);
+        UIUtils::resetForTesting();
+        tpvlib::TpvUIUtils::resetForTesting();
+        const std::string path = "/PostService/empty" + std::to_string(type);
+        server.route("GET", path, Reply::empty(200));
+        if (type == 27)
+            openPost("42");
+        else
+            present(ComposerViewController::createComment(moc, lister, "item-3"));
+        sendThroughComposer(type, path);
+        EXPECT_EQ(bannerText(), text);
+        EXPECT_TRUE(lister->told.empty());
+        ui.settle(0.5);
+        composer.reset();
+    }
+}
+
 // ---- Closing ----
 
 TEST_F(MediaPostComposerTest, ClosingAsksOnlyWhenThereIsTextOrAPhoto) {
