@@ -291,7 +291,9 @@ void CommunicatChatViewController::resetPlayingRow(const std::string& icon) {
 
 void CommunicatChatViewController::onPlayStop() { resetPlayingRow(""); }
 
-void CommunicatChatViewController::onError() { resetPlayingRow("playBtn"); }
+void CommunicatChatViewController::onError() {
+    resetPlayingRow(IChatListViewCell::kPlayFailedIcon);
+}
 
 void CommunicatChatViewController::startShowPlayMicView(const std::shared_ptr<IChatListViewCell>& R) {
     if (!R) return;

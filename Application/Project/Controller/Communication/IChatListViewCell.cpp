@@ -230,6 +230,7 @@ std::string IChatListViewCell::voiceLengthText(const vocen::VocenMessage& m) {
 
 void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bool showTime) {
     if (!message) return;
+    const bool sameMessage = msg_.get() == message.get();
     msg_ = message;
     row_ = row;
     const vocen::VocenMessage& m = *message;
@@ -321,8 +322,10 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
         }
         case vocen::VocenMessage::kTypeVoice: {
             bubbleVoiceImage_->setHidden(false);
-            // A playing row keeps its animation frame across layouts.
-            if (!voiceIconTimer) updateBubbleVoiceImage(isSelf_ ? "voice_right3" : "voice_left3");
+            // A playing row keeps its animation frame across layouts, and a row whose playback
+            // failed keeps its play icon until it plays again.
+            if (!voiceIconTimer && !(sameMessage && voiceImageName_ == kPlayFailedIcon))
+                updateBubbleVoiceImage(isSelf_ ? "voice_right3.png" : "voice_left3.png");
             bubbleButton_->setFrame(Rect(10, 10, 50, S.height + 26));
             startVoiceDownloadIfNeeded();
             secbubbleLabel_->setHidden(false);

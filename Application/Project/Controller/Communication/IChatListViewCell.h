@@ -58,6 +58,8 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
   public:
     using MessagePtr = std::shared_ptr<vocen::VocenMessage>;
     static constexpr int kMaxDownloadAttempts = 3;
+    // The voice icon of a row whose playback failed.
+    static constexpr const char* kPlayFailedIcon = "playBtn";
 
     static std::shared_ptr<IChatListViewCell> create(
         const MessagePtr& message, const std::string& reuseIdentifier,
