@@ -1,5 +1,7 @@
 #include "Application/Project/Controller/Media/ImageWallView.h"
 
+#include <filesystem>
+
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/ImageIO.h"
@@ -98,6 +100,8 @@ void ImageWallView::registerImageUrl(const std::string&) {}
 
 void ImageWallView::saveDisplayedImage(const platform::graphics::ImagePtr& image) {
     if (!image || localImageURL.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(localImageURL).parent_path(), error);
     CommonMethod::writeImage(image, localImageURL);
 }
 
