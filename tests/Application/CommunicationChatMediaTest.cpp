@@ -36,6 +36,7 @@
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
+#include "testing/sandbox/SandboxChatMedia.h"
 #include "tests/Vocen/VocenVoiceTestUtil.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -89,11 +90,12 @@ class CommunicationChatMediaTest : public AppSandboxChatTest {
         return true;
     }
 
-    std::shared_ptr<CommunicatChatViewController> openGroup() {
+    std::shared_ptr<CommunicatChatViewController> openGroup(int id = 501,
+                                                            const std::string& name = "佩尔玛会员群") {
         auto g =
             moc->insert<datastore::ChatGroupDataModal>(datastore::ChatGroupDataModal::kEntityName);
-        g->setGroupId(501);
-        g->setGroupName("佩尔玛会员群");
+        g->setGroupId(id);
+        g->setGroupName(name);
         g->setCanChat(1);
         g->setCanViewLog(1);
         g->setGroupType(1);
@@ -367,6 +369,7 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
     auto peer = listener();
     ASSERT_TRUE(peer);
     const int cachedBefore = chatCacheRows();
+    const std::size_t photosBefore = sandbox->portal().uploadedPhotos().size();
 
     // No camera here: "take a photo" opens the album.
     ui.tap(screen->pictureButton());
@@ -400,8 +403,9 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
     EXPECT_EQ(sent->contentType, 3);
     auto content = standin::readContent(3, sent->content);
     ASSERT_TRUE(content);
-    EXPECT_NE(content->url.find("GetPhoto?id=1"), std::string::npos);
-    EXPECT_EQ(sandbox->portal().uploadedPhotos().size(), 1u);
+    EXPECT_EQ(sandbox->portal().uploadedPhotos().size(), photosBefore + 1);
+    EXPECT_NE(content->url.find("GetPhoto?id=" + std::to_string(photosBefore + 1)),
+              std::string::npos);
     EXPECT_EQ(chatCacheRows(), cachedBefore);
 
     // The other member sends it back: a big picture without a file on the device.
@@ -450,6 +454,34 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
     EXPECT_TRUE(std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
         nav->topViewController()));
     EXPECT_EQ(photoRequests(), requestsBefore + 1);
+}
+
+TEST_F(CommunicationChatMediaTest, TheSandboxPurchasingGroupHasAVoiceThatPlaysAndAPictureThatOpens) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(502, "东方贸易采购");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto voice = screen->allMessages()[1];
+    auto picture = screen->allMessages()[2];
+    ASSERT_EQ(voice->type(), VocenMessage::kTypeVoice);
+    ASSERT_EQ(picture->type(), VocenMessage::kTypeBigImage);
+    EXPECT_EQ(voice->voiceObject()->duration(), testing::SandboxChatMedia::kVoiceFrames * 20);
+
+    ASSERT_TRUE(waitFor([&] { return voice->voiceObject()->resPath().has_value(); }));
+    ui.tap(rowAt(*screen, 1)->bubbleButton());
+    ASSERT_TRUE(waitFor([&] { return screen->playingIndex == 1; }));
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getVoiceMessageListened(*voice), 1);
+    ASSERT_TRUE(advanceUntil([&] { return screen->playingIndex == -1; }, 10));
+
+    ui.tap(rowAt(*screen, 2)->bubbleButton());
+    ASSERT_TRUE(waitFor([&] {
+        return std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+                   nav->topViewController()) != nullptr;
+    }));
+    auto viewer = std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+        nav->topViewController());
+    ui.layout();
+    ASSERT_TRUE(viewer->imageView() && viewer->imageView()->image());
+    EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), testing::SandboxChatMedia::kPictureWidth);
 }
 
 TEST_F(CommunicationChatMediaTest, ADeletedGroupTakesNeitherVoiceNorPictures) {
