@@ -33,6 +33,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/AudioSignals.h"
+#include "testing/ScreenShots.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
@@ -198,6 +199,7 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
     // The toggle turns the input field into the hold-to-talk button.
     ASSERT_TRUE(screen->voiceButton()->isHidden());
     ui.tap(screen->modeToggleButton());
+    testing::ScreenShots::captureIfRequested("ChatScreen_HoldToTalk");
     EXPECT_FALSE(screen->voiceButton()->isHidden());
     EXPECT_TRUE(screen->chatContentTextField()->isHidden());
     EXPECT_TRUE(ui.isTextVisible(tpvlib::TpvTextPool::textForKey("communicatHoldTo")));
@@ -465,6 +467,8 @@ TEST_F(CommunicationChatMediaTest, TheSandboxPurchasingGroupHasAVoiceThatPlaysAn
     ASSERT_EQ(voice->type(), VocenMessage::kTypeVoice);
     ASSERT_EQ(picture->type(), VocenMessage::kTypeBigImage);
     EXPECT_EQ(voice->voiceObject()->duration(), testing::SandboxChatMedia::kVoiceFrames * 20);
+    ui.layout();
+    testing::ScreenShots::captureIfRequested("ChatScreen_VoiceAndPicture");
 
     ASSERT_TRUE(waitFor([&] { return voice->voiceObject()->resPath().has_value(); }));
     ui.tap(rowAt(*screen, 1)->bubbleButton());

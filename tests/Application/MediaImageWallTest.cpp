@@ -24,6 +24,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIScrollView.h"
+#include "testing/ScreenShots.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
@@ -138,6 +139,7 @@ TEST_F(MediaImageWallTest, InformationPicturesGiveTitledPagesLinksAndLocalCopies
         return true;
     }));
     EXPECT_EQ(pictureRequests(), 3);
+    testing::ScreenShots::captureIfRequested("ImageWall_InformationPictures");
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(std::filesystem::exists(application::ImageWallView::localCopyPath(pictureURL(i))))
             << i;
