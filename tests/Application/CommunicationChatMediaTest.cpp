@@ -488,6 +488,51 @@ TEST_F(CommunicationChatMediaTest, TheSandboxPurchasingGroupHasAVoiceThatPlaysAn
     EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), testing::SandboxChatMedia::kPictureWidth);
 }
 
+TEST_F(CommunicationChatMediaTest, ACameraTakesTheSmallPictureThatOpensAtOnceAndCancelsEndTheFlow) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+
+    // A cancelled sheet and a cancelled picker both end the picture flow.
+    ui.tap(screen->pictureButton());
+    ASSERT_TRUE(ui.pressSheetButton(tpvlib::TpvTextPool::textForKey("cancelTitle")));
+    EXPECT_FALSE(screen->isTakePic);
+    EXPECT_FALSE(screen->presentedViewController());
+    ui.tap(screen->pictureButton());
+    ASSERT_TRUE(ui.pressSheetButton(1));
+    auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+        screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    picker->cancel();
+    ui.settle(0.5);
+    EXPECT_FALSE(screen->isTakePic);
+    EXPECT_FALSE(screen->presentedViewController());
+
+    // With a camera, "take a photo" opens it; a small picture travels whole (type 1).
+    platform::ui::UIImagePickerController::setCameraAvailable(true);
+    ui.tap(screen->pictureButton());
+    ASSERT_TRUE(ui.pressSheetButton(0));
+    picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+        screen->presentedViewController());
+    platform::ui::UIImagePickerController::setCameraAvailable(false);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), platform::ui::UIImagePickerControllerSourceType::Camera);
+    picker->pick(platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(30, 120, 60),
+                                                   40, 30));
+    ui.settle(0.5);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 4; }));
+    ASSERT_EQ(screen->allMessages().back()->type(), VocenMessage::kTypeImage);
+    const std::size_t photos = sandbox->portal().uploadedPhotos().size();
+    ui.tap(rowAt(*screen, 3)->bubbleButton());
+    auto viewer = std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+        nav->topViewController());
+    ASSERT_TRUE(viewer) << "a small picture opens at once";
+    ui.layout();
+    ASSERT_TRUE(viewer->imageView()->image());
+    EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), 40);
+    EXPECT_EQ(sandbox->portal().uploadedPhotos().size(), photos);
+}
+
 TEST_F(CommunicationChatMediaTest, ADeletedGroupTakesNeitherVoiceNorPictures) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup();
