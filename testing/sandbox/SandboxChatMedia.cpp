@@ -54,8 +54,8 @@ std::vector<standin::StandInPortal::Message> addChatMediaSamples(standin::StandI
     voice.senderID = "10003";
     voice.date = firstDate;
     voice.type = 6;
-    voice.content = standin::voiceContent(SandboxChatMedia::kVoiceFrames,
-                                          SandboxChatMedia::kVoiceFileID);
+    voice.content =
+        standin::voiceContent(SandboxChatMedia::kVoiceFrames, SandboxChatMedia::kVoiceFileID);
     out.push_back(voice);
 
     auto big = picture(SandboxChatMedia::kPictureWidth, SandboxChatMedia::kPictureHeight);

@@ -91,8 +91,8 @@ class CommunicationChatMediaTest : public AppSandboxChatTest {
         return true;
     }
 
-    std::shared_ptr<CommunicatChatViewController> openGroup(int id = 501,
-                                                            const std::string& name = "佩尔玛会员群") {
+    std::shared_ptr<CommunicatChatViewController> openGroup(
+        int id = 501, const std::string& name = "佩尔玛会员群") {
         auto g =
             moc->insert<datastore::ChatGroupDataModal>(datastore::ChatGroupDataModal::kEntityName);
         g->setGroupId(id);
@@ -213,9 +213,9 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
         platform::RunLoop::main().advance(0.2);
         frames.push_back(screen->micStepImageName());
     }
-    EXPECT_EQ(frames, (std::vector<std::string>{"communication_mic_1.png", "communication_mic_2.png",
-                                                "communication_mic_3.png",
-                                                "communication_mic_0.png"}));
+    EXPECT_EQ(frames,
+              (std::vector<std::string>{"communication_mic_1.png", "communication_mic_2.png",
+                                        "communication_mic_3.png", "communication_mic_0.png"}));
     ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
     hearUpTo(2.0);
     // The recording shows as the member's own voice row at the end of the list.
@@ -268,9 +268,8 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
     EXPECT_EQ(cell->secbubbleLabel()->text(), "0%");
     ui.tap(cell->bubbleButton());
     EXPECT_EQ(screen->playingIndex, -1);
-    ASSERT_TRUE(waitFor([&] {
-        return screen->downloadingCell.empty() && received->voiceObject()->resPath();
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return screen->downloadingCell.empty() && received->voiceObject()->resPath(); }));
     const std::string saved = application::FileUtils::pathOfDocumentDir() + "/" +
                               IChatListViewCell::voiceFileName(received->uuid());
     EXPECT_EQ(*received->voiceObject()->resPath(), saved);
@@ -311,7 +310,8 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->numberOfButtons(), 7);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(sheet->buttonTitleAtIndex(i), CommunicatChatViewController::voiceChangerTitles()[i]);
+        EXPECT_EQ(sheet->buttonTitleAtIndex(i),
+                  CommunicatChatViewController::voiceChangerTitles()[i]);
     EXPECT_TRUE(screen->voiceButton()->isHidden()) << "the long press does not switch modes";
     ASSERT_TRUE(ui.pressSheetButton("擎天柱"));
     EXPECT_EQ(screen->currentMode, 2);
@@ -344,8 +344,8 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     ASSERT_TRUE(waitFor([&] { return screen->playingIndex == row; }));
     platform::RunLoop::main().advance(0.2);
     EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_right1.png");
-    EXPECT_FALSE(datastore::PelmarDBManager::instance().getVoiceMessageListened(
-        *screen->allMessages()[row]))
+    EXPECT_FALSE(
+        datastore::PelmarDBManager::instance().getVoiceMessageListened(*screen->allMessages()[row]))
         << "own voices are not marked listened";
     ui.tap(cell->bubbleButton());
     EXPECT_EQ(screen->playingIndex, -1);
@@ -458,7 +458,8 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
     EXPECT_EQ(photoRequests(), requestsBefore + 1);
 }
 
-TEST_F(CommunicationChatMediaTest, TheSandboxPurchasingGroupHasAVoiceThatPlaysAndAPictureThatOpens) {
+TEST_F(CommunicationChatMediaTest,
+       TheSandboxPurchasingGroupHasAVoiceThatPlaysAndAPictureThatOpens) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup(502, "东方贸易采购");
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));

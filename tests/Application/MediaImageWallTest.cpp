@@ -75,7 +75,9 @@ class MediaImageWallTest : public AppScreenTest {
         AppScreenTest::TearDown();
     }
 
-    std::string pictureURL(int i) const { return server.url("/wall/" + std::to_string(i) + ".png"); }
+    std::string pictureURL(int i) const {
+        return server.url("/wall/" + std::to_string(i) + ".png");
+    }
 
     int pictureRequests() const {
         int n = 0;
@@ -141,7 +143,8 @@ TEST_F(MediaImageWallTest, InformationPicturesGiveTitledPagesLinksAndLocalCopies
     EXPECT_EQ(pictureRequests(), 3);
     testing::ScreenShots::captureIfRequested("ImageWall_InformationPictures");
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(std::filesystem::exists(application::ImageWallView::localCopyPath(pictureURL(i))))
+        EXPECT_TRUE(
+            std::filesystem::exists(application::ImageWallView::localCopyPath(pictureURL(i))))
             << i;
 
     // A swipe to the third page and a tap: the tile, then the tap; the link of that page.
@@ -158,7 +161,8 @@ TEST_F(MediaImageWallTest, InformationPicturesGiveTitledPagesLinksAndLocalCopies
     struct Link {
         int page, root, sub, target, imageId;
     };
-    for (const Link& l : std::vector<Link>{{0, 3, 0, 125, 700}, {1, 20, 1, 7, 701}, {2, 1, 0, 1, 702}}) {
+    for (const Link& l :
+         std::vector<Link>{{0, 3, 0, 125, 700}, {1, 20, 1, 7, 701}, {2, 1, 0, 1, 702}}) {
         wall->scrollView->setContentOffset(Point{300.0 * l.page, 0});
         ui.tap(wall->scrollView);
         EXPECT_EQ(wall->currentPageIndex, l.page);
@@ -177,7 +181,8 @@ TEST_F(MediaImageWallTest, InformationPicturesGiveTitledPagesLinksAndLocalCopies
 }
 
 TEST_F(MediaImageWallTest, BusinessAndEventPicturesHaveNoTitlesNorLinksAndOtherRecordsLeaveGaps) {
-    auto project = moc->insert<datastore::BusinessImageList>(datastore::BusinessImageList::kEntityName);
+    auto project =
+        moc->insert<datastore::BusinessImageList>(datastore::BusinessImageList::kEntityName);
     project->setImageURL(pictureURL(0));
     auto single = wallOf({project});
     EXPECT_TRUE(single->pageControl->isHidden());
@@ -348,13 +353,16 @@ TEST_F(AutoPlayingWallTest, StoppedItStaysAtTheFirstPictureTapsSendTheActionAndI
 }
 
 TEST_F(AutoPlayingWallTest, TwoPicturesMakeAPlainStripThatNeverPlays) {
-    auto first = moc->insert<datastore::BusinessImageList>(datastore::BusinessImageList::kEntityName);
+    auto first =
+        moc->insert<datastore::BusinessImageList>(datastore::BusinessImageList::kEntityName);
     first->setImageURL(pictureURL(0));
     first->setProjectId(7);
-    auto second = moc->insert<datastore::BusinessImageList>(datastore::BusinessImageList::kEntityName);
+    auto second =
+        moc->insert<datastore::BusinessImageList>(datastore::BusinessImageList::kEntityName);
     second->setImageURL(pictureURL(1));
     second->setProjectId(7);
-    auto other = moc->insert<datastore::BusinessImageList>(datastore::BusinessImageList::kEntityName);
+    auto other =
+        moc->insert<datastore::BusinessImageList>(datastore::BusinessImageList::kEntityName);
     other->setImageURL(pictureURL(2));
     other->setProjectId(8);
     auto wall = carousel(ImageWallContainerView::TypeBusiness, 7);

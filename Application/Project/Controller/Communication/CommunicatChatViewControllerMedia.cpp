@@ -22,7 +22,6 @@
 #include "platform/graphics/ImageIO.h"
 #include "platform/security/Digest.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
@@ -30,6 +29,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIWindow.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
@@ -81,8 +81,8 @@ std::shared_ptr<IChatListViewCell> CommunicatChatViewController::rowCell(std::in
     if (!tableView || row < 0 || static_cast<std::size_t>(row) >= allMessages_.size())
         return nullptr;
     const auto path = platform::ui::NSIndexPath::indexPathForRow(row, 0);
-    if (auto shown = std::dynamic_pointer_cast<IChatListViewCell>(
-            tableView->cellForRowAtIndexPath(path)))
+    if (auto shown =
+            std::dynamic_pointer_cast<IChatListViewCell>(tableView->cellForRowAtIndexPath(path)))
         return shown;
     return std::dynamic_pointer_cast<IChatListViewCell>(
         tableViewCellForRowAtIndexPath(*tableView, path));
@@ -98,7 +98,8 @@ void CommunicatChatViewController::changeMode() {
         chatContentTextField_->setHidden(toVoice);
         if (toVoice) chatContentTextField_->resignFirstResponder();
     }
-    const std::string base = toVoice ? "communication_bottom_keyboard" : "communication_bottom_voice";
+    const std::string base =
+        toVoice ? "communication_bottom_keyboard" : "communication_bottom_voice";
     modeToggleButton_->setImage(platform::ui::imageNamed(base + "_normal.png"),
                                 platform::ui::UIControlStateNormal);
     modeToggleButton_->setImage(platform::ui::imageNamed(base + "_highlighted.png"),
@@ -168,12 +169,13 @@ void CommunicatChatViewController::startShowMicView() {
     stepIndex = 0;
     if (showStepMicTimer) showStepMicTimer->invalidate();
     std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
-    showStepMicTimer = platform::Timer::scheduled(kMicStepInterval, true, [weak](platform::Timer& t) {
-        if (auto self = weak.lock())
-            self->startShowMicStepViewTimerCallback();
-        else
-            t.invalidate();
-    });
+    showStepMicTimer =
+        platform::Timer::scheduled(kMicStepInterval, true, [weak](platform::Timer& t) {
+            if (auto self = weak.lock())
+                self->startShowMicStepViewTimerCallback();
+            else
+                t.invalidate();
+        });
     if (micView) {
         micView->setHidden(false);
         // Above the list and the bars.
@@ -275,8 +277,7 @@ void CommunicatChatViewController::onPlayStart() {
 void CommunicatChatViewController::onPlaying(float milliseconds) {
     if (playingIndex < 0) return;
     if (auto R = playingRow())
-        R->secbubbleLabel()->setText(std::to_string(static_cast<int>(milliseconds / 1000)) +
-                                     "''");
+        R->secbubbleLabel()->setText(std::to_string(static_cast<int>(milliseconds / 1000)) + "''");
 }
 
 void CommunicatChatViewController::resetPlayingRow(const std::string& icon) {
@@ -295,7 +296,8 @@ void CommunicatChatViewController::onError() {
     resetPlayingRow(IChatListViewCell::kPlayFailedIcon);
 }
 
-void CommunicatChatViewController::startShowPlayMicView(const std::shared_ptr<IChatListViewCell>& R) {
+void CommunicatChatViewController::startShowPlayMicView(
+    const std::shared_ptr<IChatListViewCell>& R) {
     if (!R) return;
     R->setPlayedIcon();
     stepPlayIndex = 0;
@@ -317,12 +319,13 @@ void CommunicatChatViewController::startShowPlayMicView(const std::shared_ptr<IC
 void CommunicatChatViewController::startShowPlayMicStepViewTimerCallback(
     const std::shared_ptr<IChatListViewCell>& R) {
     const int frame = stepPlayIndex % 3 + 1;
-    R->updateBubbleVoiceImage((R->isSelf() ? "voice_right" : "voice_left") +
-                              std::to_string(frame) + ".png");
+    R->updateBubbleVoiceImage((R->isSelf() ? "voice_right" : "voice_left") + std::to_string(frame) +
+                              ".png");
     ++stepPlayIndex;
 }
 
-void CommunicatChatViewController::stopShowPlayMicView(const std::shared_ptr<IChatListViewCell>& R) {
+void CommunicatChatViewController::stopShowPlayMicView(
+    const std::shared_ptr<IChatListViewCell>& R) {
     if (!R) return;
     if (R->voiceIconTimer) R->voiceIconTimer->invalidate();
     R->voiceIconTimer.reset();
@@ -417,7 +420,8 @@ void CommunicatChatViewController::presentPicker(UIImagePickerControllerSourceTy
 }
 
 void CommunicatChatViewController::showCamera() {
-    if (!UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera)) {
+    if (!UIImagePickerController::isSourceTypeAvailable(
+            UIImagePickerControllerSourceType::Camera)) {
         showGallery();
         return;
     }

@@ -75,8 +75,8 @@ std::shared_ptr<ImageWallContainerView> ImageWallContainerView::create(
     std::weak_ptr<tpvlib::TpvConnectionTriggerHolderDelegate> trigger,
     std::shared_ptr<platform::ManagedObjectContext> moc, std::weak_ptr<const void> entrance,
     std::function<void()> action, bool showTitle, std::int32_t type, std::int32_t paramId) {
-    auto wall = std::make_shared<ImageWallContainerView>(frame, std::move(displayer),
-                                                         std::move(trigger));
+    auto wall =
+        std::make_shared<ImageWallContainerView>(frame, std::move(displayer), std::move(trigger));
     wall->entrance = std::move(entrance);
     wall->action = std::move(action);
     wall->showTitle = showTitle;
@@ -91,7 +91,8 @@ std::shared_ptr<ImageWallContainerView> ImageWallContainerView::create(
 
 void ImageWallContainerView::initWall() {
     const Rect f = frame();
-    wallView = std::make_shared<platform::ui::UIScrollView>(Rect(0, 0, f.size.width, f.size.height));
+    wallView =
+        std::make_shared<platform::ui::UIScrollView>(Rect(0, 0, f.size.width, f.size.height));
     wallView->setDelegate(sharedAs<ImageWallContainerView>());
     wallView->setBounces(true);
     wallView->setDirectionalLockEnabled(true);
@@ -111,8 +112,8 @@ void ImageWallContainerView::initWall() {
 void ImageWallContainerView::loadImagesData() {
     switch (ltype) {
         case TypeInformation:
-            allImages = TpvCoreDataUtils::fetchObjectsFromMOC(MOC, datastore::ImageList::kEntityName,
-                                                              std::nullopt);
+            allImages = TpvCoreDataUtils::fetchObjectsFromMOC(
+                MOC, datastore::ImageList::kEntityName, std::nullopt);
             break;
         case TypeBook:
             allImages = TpvCoreDataUtils::fetchObjectsFromMOCSortDescs(
@@ -134,8 +135,7 @@ void ImageWallContainerView::loadImagesData() {
     }
     const double W = wallView->frame().size.width;
     const double H = wallView->frame().size.height;
-    wallView->setContentSize(
-        Size(static_cast<double>(std::min(count(), kCarouselMinimum)) * W, H));
+    wallView->setContentSize(Size(static_cast<double>(std::min(count(), kCarouselMinimum)) * W, H));
     arrangePageControl();
     if (count() >= kCarouselMinimum) scheduleFirstAdvance();
 }
@@ -155,8 +155,7 @@ void ImageWallContainerView::loadImagesDataWith(std::vector<Record> records, std
     arrangeThumbails();
     const double W = wallView->frame().size.width;
     const double H = wallView->frame().size.height;
-    wallView->setContentSize(
-        Size(static_cast<double>(std::min(count(), kCarouselMinimum)) * W, H));
+    wallView->setContentSize(Size(static_cast<double>(std::min(count(), kCarouselMinimum)) * W, H));
     arrangePageControl();
     if (count() >= kCarouselMinimum) scheduleFirstAdvance();
 }

@@ -84,8 +84,7 @@ class ImageWallContainerView : public tpvlib::TpvConnectorConsumerView,
     static std::string generateFakeImageUrlForIndex(int index);
     int validPageValue(int value) const;
 
-    void imageFetchDone(const platform::graphics::ImagePtr& image,
-                        const std::string& url) override;
+    void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
     void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
                                   const std::string& url) override;
     void scrollViewDidScroll(platform::ui::UIScrollView& scrollView) override;

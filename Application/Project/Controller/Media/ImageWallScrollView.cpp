@@ -144,8 +144,8 @@ void ImageWallScrollView::initControl(const Rect& area, std::size_t n) {
         if (auto self = weak.lock()) self->clickImage();
     });
     addSubview(scrollView);
-    pageControl = std::make_shared<UIPageControl>(Rect(0, H - kPageControlHeight, W,
-                                                       kPageControlHeight));
+    pageControl =
+        std::make_shared<UIPageControl>(Rect(0, H - kPageControlHeight, W, kPageControlHeight));
     pageControl->setCurrentPage(0);
     pageControl->setNumberOfPages(static_cast<int>(n));
     pageControl->setBackgroundColor(UIColor::clear());

@@ -16,7 +16,8 @@ ImageWallView::ImageWallView(const Rect& frame, std::int32_t position)
     : TitledImageView(frame, position) {}
 
 ImageWallView::~ImageWallView() {
-    if (!requestedURL.empty()) tpvlib::TpvImageManager::instance().removeDelegate(this, requestedURL);
+    if (!requestedURL.empty())
+        tpvlib::TpvImageManager::instance().removeDelegate(this, requestedURL);
 }
 
 std::shared_ptr<ImageWallView> ImageWallView::initNeedBottomTitle(const Rect& frame,

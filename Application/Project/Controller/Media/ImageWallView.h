@@ -47,8 +47,7 @@ class ImageWallView : public TitledImageView,
     // made "_", then "_">; empty for an empty address.
     static std::string localCopyPath(const std::string& url);
 
-    void imageFetchDone(const platform::graphics::ImagePtr& image,
-                        const std::string& url) override;
+    void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
     void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
                                   const std::string& url) override;
     void registerImageUrl(const std::string& url) override;

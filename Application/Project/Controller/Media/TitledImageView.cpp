@@ -48,9 +48,9 @@ void TitledImageView::setTitle(const std::optional<std::string>& title,
 
 void TitledImageView::arrangeTitleForBottomPosition() {
     if (!titleLabel) return;
-    const Size S = tpvlib::TpvCommonUtils::sizeForText(
-        titleLabel->text(), titleLabel->font(), Size(frame().size.width - 20, 36),
-        titleLabel->lineBreakMode());
+    const Size S = tpvlib::TpvCommonUtils::sizeForText(titleLabel->text(), titleLabel->font(),
+                                                       Size(frame().size.width - 20, 36),
+                                                       titleLabel->lineBreakMode());
     titleLabel->setFrame(Rect(5, (34 - S.height) / 2, S.width, S.height));
 }
 
@@ -92,9 +92,8 @@ void TitledImageView::setTitlePositionWithLimitedWidth(double L) {
     const double B = withSub ? 2 * T.height : T.height;
     titleLabel->setFrame(Rect(5, (Hb - B) / 2, T.width, T.height));
     if (!withSub) return;
-    const Size U = tpvlib::TpvCommonUtils::sizeForText(subTitleLabel->text(),
-                                                       subTitleLabel->font(), Size(L, 15),
-                                                       subTitleLabel->lineBreakMode());
+    const Size U = tpvlib::TpvCommonUtils::sizeForText(subTitleLabel->text(), subTitleLabel->font(),
+                                                       Size(L, 15), subTitleLabel->lineBreakMode());
     subTitleLabel->setFrame(Rect(5, titleLabel->frame().maxY(), U.width, U.height));
 }
 
