@@ -544,9 +544,8 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     talk->setHidden(true);
     talk->setBackgroundImage(platform::ui::imageNamed("communication_bottom_speak_normal.png"),
                              platform::ui::UIControlStateNormal);
-    talk->setBackgroundImage(
-        platform::ui::imageNamed("communication_bottom_speak_highlighted.png"),
-        platform::ui::UIControlStateHighlighted);
+    talk->setBackgroundImage(platform::ui::imageNamed("communication_bottom_speak_highlighted.png"),
+                             platform::ui::UIControlStateHighlighted);
     talk->setTitle(tpvlib::TpvTextPool::textForKey("communicatHoldTo"),
                    platform::ui::UIControlStateNormal);
     talk->setTitle(tpvlib::TpvTextPool::textForKey("communicateLoosenTheSendingVoice"),
@@ -555,9 +554,9 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     talk->setTitleColor(UIColor::fromHex("0x333333"), platform::ui::UIControlStateHighlighted);
     talk->addTarget(weak, on(&CommunicatChatViewController::voiceButtonDown),
                     platform::ui::UIControlEventTouchDown);
-    talk->addTarget(weak, on(&CommunicatChatViewController::voiceButtonUp),
-                    platform::ui::UIControlEventTouchUpInside |
-                        platform::ui::UIControlEventTouchUpOutside);
+    talk->addTarget(
+        weak, on(&CommunicatChatViewController::voiceButtonUp),
+        platform::ui::UIControlEventTouchUpInside | platform::ui::UIControlEventTouchUpOutside);
     voiceButton_ = talk;
     bar->addSubview(talk);
     auto toggle = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
