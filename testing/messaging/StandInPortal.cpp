@@ -127,6 +127,12 @@ void StandInPortal::setResource(const std::string& id, std::string bytes) {
     resources_[id] = std::move(bytes);
 }
 
+std::string StandInPortal::addPhoto(std::string bytes) {
+    std::lock_guard lock(mutex_);
+    photos_.push_back(std::move(bytes));
+    return "GetPhoto?id=" + std::to_string(photos_.size());
+}
+
 void StandInPortal::setAnswer(const std::string& method, std::string body) {
     std::lock_guard lock(mutex_);
     answers_[method] = std::move(body);

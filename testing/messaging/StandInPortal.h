@@ -65,6 +65,8 @@ class StandInPortal {
     void setNotices(std::vector<Message> notices);
     void setHistory(const std::string& targetID, std::vector<Message> messages);
     void setResource(const std::string& id, std::string bytes);
+    // Stores a photo as UploadPhoto would; the answer's URL ("GetPhoto?id=N").
+    std::string addPhoto(std::string bytes);
     // A fixed answer (status 200, this body) for a method.
     void setAnswer(const std::string& method, std::string body);
     std::vector<std::string> uploadedPhotos() const;

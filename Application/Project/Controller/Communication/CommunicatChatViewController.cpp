@@ -16,6 +16,7 @@
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/Value.h"
@@ -25,6 +26,7 @@
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -101,6 +103,7 @@ CommunicatChatViewController::CommunicatChatViewController(Context moc)
 
 CommunicatChatViewController::~CommunicatChatViewController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (showStepMicTimer) showStepMicTimer->invalidate();
 }
 
 std::shared_ptr<CommunicatChatViewController> CommunicatChatViewController::createForGroup(
@@ -180,6 +183,7 @@ void CommunicatChatViewController::viewDidLoad() {
                 TPV_LOG("rightNavButtonClicked:sender:%s", userIdText().c_str());
         });
     }
+    initMicView();
     loadJoinMivra();
     groupIsDeleted = datastore::PelmarDBManager::instance().getGroupIsDeleted(groupID);
     TPV_LOG("chat view viewDidLoad");
@@ -220,6 +224,7 @@ void CommunicatChatViewController::viewWillDisappear(bool animated) {
     if (sendingMessageCount > 0)
         platform::NotificationCenter::defaultCenter().post(iChatInstance::kRefreshGroupNotification,
                                                            nullptr);
+    onPlayStop();
     BaseListViewController::viewWillDisappear(animated);
 }
 
@@ -387,6 +392,12 @@ bool CommunicatChatViewController::showMessageTime(std::size_t row) const {
 }
 
 void CommunicatChatViewController::refreshMsgList(bool scroll) {
+    // A refresh forgets the tapped and playing rows and the downloads' rows. The playing row's
+    // animation stops with it, or its timer would run on with nothing left to stop it.
+    if (auto playing = playingRow()) stopShowPlayMicView(playing);
+    currentClickIndex = -2;
+    playingIndex = -1;
+    downloadingCell.clear();
     getMsgArray();
     computeTimeHeaders();
     if (!tableView) return;
@@ -498,15 +509,24 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
                              platform::ui::UIViewAutoresizingFlexibleWidth);
     bar->setBackgroundColor(UIColor::white(0.94));
     const double buttonY = std::floor((H - 38) / 2 + 2);
+    std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+    auto on = [weak](void (CommunicatChatViewController::*action)()) {
+        return [weak, action](platform::ui::UIControl&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        };
+    };
     auto picture = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
     picture->setFrame(Rect(5, buttonY, 38, 38));
     picture->setImage(platform::ui::imageNamed("communication_bottom_camara_normal.png"),
                       platform::ui::UIControlStateNormal);
+    picture->addTarget(weak, on(&CommunicatChatViewController::pictureBtnClicked),
+                       platform::ui::UIControlEventTouchUpInside);
+    pictureButton_ = picture;
     bar->addSubview(picture);
     const double fieldWidth = std::floor(W - 96);
     const double fieldHeight = 0.7 * H;
-    auto field = std::make_shared<UITextField>(
-        Rect(5 + 38 + 5, (H - fieldHeight) / 2, fieldWidth, fieldHeight));
+    const Rect fieldFrame(5 + 38 + 5, (H - fieldHeight) / 2, fieldWidth, fieldHeight);
+    auto field = std::make_shared<UITextField>(fieldFrame);
     field->setDelegate(sharedAs<CommunicatChatViewController>());
     field->setBackgroundColor(UIColor::clear());
     field->setBorderStyle(platform::ui::UITextBorderStyle::RoundedRect);
@@ -518,10 +538,43 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     if (chatContentTextField_) field->setText(chatContentTextField_->text());
     chatContentTextField_ = field;
     bar->addSubview(field);
+    // Hold to talk: in the input field's place while the bar is in voice mode.
+    auto talk = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
+    talk->setFrame(fieldFrame);
+    talk->setHidden(true);
+    talk->setBackgroundImage(platform::ui::imageNamed("communication_bottom_speak_normal.png"),
+                             platform::ui::UIControlStateNormal);
+    talk->setBackgroundImage(platform::ui::imageNamed("communication_bottom_speak_highlighted.png"),
+                             platform::ui::UIControlStateHighlighted);
+    talk->setTitle(tpvlib::TpvTextPool::textForKey("communicatHoldTo"),
+                   platform::ui::UIControlStateNormal);
+    talk->setTitle(tpvlib::TpvTextPool::textForKey("communicateLoosenTheSendingVoice"),
+                   platform::ui::UIControlStateHighlighted);
+    talk->setTitleColor(UIColor::fromHex("0x333333"), platform::ui::UIControlStateNormal);
+    talk->setTitleColor(UIColor::fromHex("0x333333"), platform::ui::UIControlStateHighlighted);
+    talk->addTarget(weak, on(&CommunicatChatViewController::voiceButtonDown),
+                    platform::ui::UIControlEventTouchDown);
+    talk->addTarget(
+        weak, on(&CommunicatChatViewController::voiceButtonUp),
+        platform::ui::UIControlEventTouchUpInside | platform::ui::UIControlEventTouchUpOutside);
+    voiceButton_ = talk;
+    bar->addSubview(talk);
     auto toggle = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
     toggle->setFrame(Rect(5 + 38 + 5 + fieldWidth + 5, buttonY, 38, 38));
     toggle->setImage(platform::ui::imageNamed("communication_bottom_voice_normal.png"),
                      platform::ui::UIControlStateNormal);
+    toggle->setImage(platform::ui::imageNamed("communication_bottom_voice_highlighted.png"),
+                     platform::ui::UIControlStateHighlighted);
+    toggle->addTarget(weak, on(&CommunicatChatViewController::changeMode),
+                      platform::ui::UIControlEventTouchUpInside);
+    // A long press on the toggle offers the voice changer.
+    auto press = std::make_shared<platform::ui::UILongPressGestureRecognizer>(
+        weak, [weak](platform::ui::UIGestureRecognizer& g) {
+            if (g.state() != platform::ui::UIGestureRecognizerState::Began) return;
+            if (auto self = weak.lock()) self->whineOptionClicked();
+        });
+    toggle->addGestureRecognizer(press);
+    modeToggleButton_ = toggle;
     bar->addSubview(toggle);
     parent.addSubview(bar);
     return bar;

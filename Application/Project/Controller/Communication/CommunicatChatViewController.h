@@ -15,9 +15,21 @@
 // one when its date is more than 10 s after the last header's (the first comparison is made
 // against time 0).
 //
+// Voice: the hold-to-talk button records through the kit (the recording runs on 0.8 s after
+// the release), with the voice-changer mode chosen last; a tap on a voice bubble downloads a
+// voice that is not on the device yet (its percentage on the row), plays it, or stops it when
+// it plays. Playing another member's voice marks it listened in the chat cache.
+//
+// Pictures: the picture button offers the camera (the album where the machine has none) and the
+// album; the picked picture goes through the kit. A tap on a picture bubble opens the picture
+// viewer, downloading a big picture first when it is not on the device (its percentage on the
+// row). Files downloaded for a message are named from what the sender sent only when that is a
+// plain name (IChatListViewCell::voiceFileName), so no message can write outside Documents.
+//
 // Main thread only; create with create().
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,14 +39,23 @@
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
 #include "Application/Project/Controller/Communication/iChatListeners.h"
 #include "DataStore/Model/UserBaseInfo.h"
+#include "Vocen/Dispatch/VocenPlaybackDelegate.h"
+#include "Vocen/Dispatch/VocenProgressDelegate.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UITextField.h"
 
 namespace datastore {
 class ChatGroupDataModal;
 }
 
+namespace platform {
+class Timer;
+}
+
 namespace platform::ui {
 class UIButton;
+class UIImageView;
 class UIView;
 }  // namespace platform::ui
 
@@ -52,11 +73,23 @@ class CommunicatChatViewControllerDelegate {
 class CommunicatChatViewController : public BaseListViewController,
                                      public iChatConversationListener,
                                      public ECClickableElementDelegate,
-                                     public platform::ui::UITextFieldDelegate {
+                                     public platform::ui::UITextFieldDelegate,
+                                     public platform::ui::UIActionSheetDelegate,
+                                     public platform::ui::UIImagePickerControllerDelegate,
+                                     public vocen::VocenPlaybackDelegate,
+                                     public vocen::VocenProgressDelegate {
   public:
     static constexpr int kBottomBarHeight = 44;
     static constexpr double kTimeHeaderGap = 10;
     static constexpr const char* kSendFailedText = "未能连接到服务器，发送失败！";
+    // The kit goes on recording this long after the hold-to-talk button is let go.
+    static constexpr double kRecordTail = 0.8;
+    static constexpr double kMicStepInterval = 0.2;
+    static constexpr double kMicSize = 72;
+    static constexpr int kPictureSourceSheetTag = 1;
+    static constexpr int kVoiceChangerSheetTag = 2;
+    // The voice-changer sheet's buttons, in mode order (the kit holds each mode's pitch).
+    static const std::vector<std::string>& voiceChangerTitles();
 
     // initWithData:withType:MOC:fromCreate: (the record is read again from the context).
     static std::shared_ptr<CommunicatChatViewController> createForGroup(
@@ -99,6 +132,52 @@ class CommunicatChatViewController : public BaseListViewController,
     void popSendFailed();
     void showGroupIsDeleted();
     bool textFieldShouldReturn(platform::ui::UITextField& field) override;
+
+    // ---- Voice ----
+    void changeMode();
+    void voiceButtonDown();
+    void voiceButtonUp();
+    void stopRecordVoice();
+    void initMicView();
+    void startShowMicView();
+    void stopShowMicView();
+    void startShowMicStepViewTimerCallback();
+    void whineOptionClicked();
+    void voiceBtnClicked(std::int32_t row) override;
+    void onStartVoice(const ChatMessagePtr& message) override;
+    void onRecording(const ChatMessagePtr& message, std::int32_t size,
+                     std::int32_t duration) override;
+    void onRecordError(std::int32_t errorCode) override;
+    void onStopVoice(const ChatMessagePtr& message) override;
+    // Playback: both the bridge's forwarding and the kit's direct calls land here.
+    void onPlayStart() override;
+    void onPlaying(float milliseconds) override;
+    void onPlayStop() override;
+    void onError() override;
+    void startShowPlayMicView(const std::shared_ptr<IChatListViewCell>& row);
+    void stopShowPlayMicView(const std::shared_ptr<IChatListViewCell>& row);
+    void startShowPlayMicStepViewTimerCallback(const std::shared_ptr<IChatListViewCell>& row);
+    static std::string getVoiceCachePath(const vocen::VocenMessage& message);
+
+    // ---- Pictures ----
+    void pictureBtnClicked();
+    void actionSheetClickedButtonAtIndex(platform::ui::UIActionSheet& sheet,
+                                         int buttonIndex) override;
+    void showCamera();
+    void showGallery();
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        platform::ui::UIImagePickerController& picker,
+        const platform::ui::UIImagePickerMediaInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker) override;
+    bool sendPicMsg(const platform::graphics::ImagePtr& image);
+    void imageButtonClicked(std::int32_t row) override;
+    void openImage(const platform::graphics::ImagePtr& image);
+    // Where a big picture of the message is kept on the device.
+    static std::string bigPictureLocalPath(const vocen::VocenMessage& message);
+
+    // ---- Downloads (voice and big pictures) ----
+    void onGetRes(const ChatMessagePtr& message, bool result) override;
+    void onProgressUpdate(const ChatMessagePtr& message, float percent) override;
 
     // ---- Bars and requests ----
     std::shared_ptr<platform::ui::UIView> initBottomChatView(platform::ui::UIView& parent);
@@ -147,6 +226,17 @@ class CommunicatChatViewController : public BaseListViewController,
     bool isWXMessage = false;
     std::int32_t index = 0;
     std::weak_ptr<CommunicatChatViewControllerDelegate> delegate;
+    bool isRecording = false;
+    std::int32_t currentMode = 0;
+    std::int32_t stepIndex = 0;
+    std::int32_t stepPlayIndex = 0;
+    std::int32_t playingIndex = -1;
+    std::int32_t currentClickIndex = -2;
+    // Downloads in progress: the voice's resID or the big picture's resURL, and its row.
+    std::map<std::string, std::shared_ptr<IChatListViewCell>> downloadingCell;
+    std::shared_ptr<platform::ui::UIView> micView;
+    std::shared_ptr<platform::ui::UIImageView> micStepImageView;
+    std::shared_ptr<platform::Timer> showStepMicTimer;
 
     const std::shared_ptr<platform::ui::UIView>& bottomChatView() const { return bottomChatView_; }
     const std::shared_ptr<platform::ui::UIView>& bottomAddGroupView() const {
@@ -158,6 +248,12 @@ class CommunicatChatViewController : public BaseListViewController,
     const std::shared_ptr<platform::ui::UIButton>& addGroupButton() const {
         return addGroupButton_;
     }
+    const std::shared_ptr<platform::ui::UIButton>& voiceButton() const { return voiceButton_; }
+    const std::shared_ptr<platform::ui::UIButton>& modeToggleButton() const {
+        return modeToggleButton_;
+    }
+    const std::shared_ptr<platform::ui::UIButton>& pictureButton() const { return pictureButton_; }
+    const std::string& micStepImageName() const { return micStepImageName_; }
     std::shared_ptr<platform::ui::UITableView> msgListView() const { return tableView; }
     const std::vector<ChatMessagePtr>& allMessages() const { return allMessages_; }
     const std::string& conversationTitle() const { return conversationTitle_; }
@@ -167,6 +263,11 @@ class CommunicatChatViewController : public BaseListViewController,
     void scrollToLastRow();
     void computeTimeHeaders();
     void placeList(double height);
+    // The row of message T as shown (made when not on screen); null past the list.
+    std::shared_ptr<IChatListViewCell> rowCell(std::int32_t row);
+    std::shared_ptr<IChatListViewCell> playingRow();
+    void resetPlayingRow(const std::string& icon);
+    void presentPicker(platform::ui::UIImagePickerControllerSourceType source);
     static bool sameMessage(const vocen::VocenMessage& a, const vocen::VocenMessage& b);
     std::string envelopeJSON(const platform::Value& special) const;
     std::string serviceURL(const std::string& method) const;
@@ -178,6 +279,11 @@ class CommunicatChatViewController : public BaseListViewController,
     std::shared_ptr<platform::ui::UIView> bottomAddGroupView_;
     std::shared_ptr<platform::ui::UITextField> chatContentTextField_;
     std::shared_ptr<platform::ui::UIButton> addGroupButton_;
+    std::shared_ptr<platform::ui::UIButton> voiceButton_;
+    std::shared_ptr<platform::ui::UIButton> modeToggleButton_;
+    std::shared_ptr<platform::ui::UIButton> pictureButton_;
+    std::shared_ptr<platform::Timer> stopRecordTimer_;
+    std::string micStepImageName_;
     bool listGrown_ = false;
     bool observing_ = false;
 };

@@ -12,6 +12,7 @@
 #include "Vocen/VocenImageObject.h"
 #include "Vocen/VocenMessage.h"
 #include "Vocen/VocenVoiceObject.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/security/Digest.h"
@@ -229,6 +230,7 @@ std::string IChatListViewCell::voiceLengthText(const vocen::VocenMessage& m) {
 
 void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bool showTime) {
     if (!message) return;
+    const bool sameMessage = msg_.get() == message.get();
     msg_ = message;
     row_ = row;
     const vocen::VocenMessage& m = *message;
@@ -320,8 +322,10 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
         }
         case vocen::VocenMessage::kTypeVoice: {
             bubbleVoiceImage_->setHidden(false);
-            bubbleVoiceImage_->setImage(
-                platform::ui::imageNamed(isSelf_ ? "voice_right3" : "voice_left3"));
+            // A playing row keeps its animation frame across layouts, and a row whose playback
+            // failed keeps its play icon until it plays again.
+            if (!voiceIconTimer && !(sameMessage && voiceImageName_ == kPlayFailedIcon))
+                updateBubbleVoiceImage(isSelf_ ? "voice_right3.png" : "voice_left3.png");
             bubbleButton_->setFrame(Rect(10, 10, 50, S.height + 26));
             startVoiceDownloadIfNeeded();
             secbubbleLabel_->setHidden(false);
@@ -414,10 +418,25 @@ void IChatListViewCell::updateTimer(const MessagePtr& message) {
         secbubbleLabel_->setText(voiceLengthText(*message));
 }
 
+void IChatListViewCell::showDownloadText(const std::string& text) {
+    secbubbleLabel_->setText(text);
+    if (!secbubbleLabel_->isHidden()) return;
+    const Rect b = bubbleImageView_->frame();
+    secbubbleLabel_->setTextAlignment(isSelf_ ? TextAlignment::Right : TextAlignment::Left);
+    secbubbleLabel_->setFrame(Rect(isSelf_ ? std::floor(b.origin.x) - 52 : std::floor(b.maxX()) + 2,
+                                   b.origin.y + (b.size.height - 25) / 2, 50, 25));
+    secbubbleLabel_->setHidden(false);
+}
+
 void IChatListViewCell::setPlayedIcon() {
     played_ = true;
     isListenImage_->setHidden(true);
     isListenImage_->setBackgroundColor(UIColor::clear());
+}
+
+void IChatListViewCell::updateBubbleVoiceImage(const std::string& imageName) {
+    voiceImageName_ = imageName;
+    bubbleVoiceImage_->setImage(platform::ui::imageNamed(imageName));
 }
 
 void IChatListViewCell::bubbleTapped() {

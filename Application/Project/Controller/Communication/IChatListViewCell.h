@@ -24,6 +24,10 @@
 #include "Vocen/Dispatch/VocenProgressDelegate.h"
 #include "platform/graphics/Image.h"
 
+namespace platform {
+class Timer;
+}
+
 namespace platform::ui {
 class UIButton;
 class UIImageView;
@@ -54,6 +58,8 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
   public:
     using MessagePtr = std::shared_ptr<vocen::VocenMessage>;
     static constexpr int kMaxDownloadAttempts = 3;
+    // The voice icon of a row whose playback failed.
+    static constexpr const char* kPlayFailedIcon = "playBtn";
 
     static std::shared_ptr<IChatListViewCell> create(
         const MessagePtr& message, const std::string& reuseIdentifier,
@@ -82,7 +88,19 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
 
     void onProgressUpdate(const MessagePtr& message, float percent) override;
     void updateTimer(const MessagePtr& message);
+    // A download's percentage in the length label; a picture row shows the label beside its
+    // bubble for it (it has no length of its own).
+    void showDownloadText(const std::string& text);
     void setPlayedIcon();
+    bool isPlayed() const { return played_; }
+    // The voice bubble's icon, by picture name (the play animation's frames go through here).
+    void updateBubbleVoiceImage(const std::string& imageName);
+    const std::string& bubbleVoiceImageName() const { return voiceImageName_; }
+    const std::shared_ptr<platform::ui::UIImageView>& bubbleVoiceImage() const {
+        return bubbleVoiceImage_;
+    }
+    // The play animation's timer while the row's voice plays (run by the chat screen).
+    std::shared_ptr<platform::Timer> voiceIconTimer;
 
     bool isSelf() const { return isSelf_; }
     const MessagePtr& msg() const { return msg_; }
@@ -124,6 +142,7 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
     int downloadAttempts_ = 0;
     bool downloading_ = false;
     bool played_ = false;
+    std::string voiceImageName_;
 
     std::shared_ptr<platform::ui::UILabel> dateLabel_;
     std::shared_ptr<platform::ui::UILabel> userNameLabel_;

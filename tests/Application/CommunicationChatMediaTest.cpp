@@ -1,0 +1,596 @@
+// Voice and picture messages in the chat screen, driven as a member would against the sandbox's
+// messaging servers: a voice held, recorded from the file microphone, uploaded and delivered to
+// a listening member, sent back by that member, downloaded by a tap, played to the file speaker
+// and marked listened; a picture picked from the album, uploaded and delivered, sent back as a
+// big picture, downloaded with its percentage and opened in the picture viewer.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppSandboxChatFixture.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatScrollViewController.h"
+#include "Application/Project/Controller/Communication/IChatListViewCell.h"
+#include "Application/Project/Utils/FileUtils.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "DataStore/Entity/ChatGroupDataModal.h"
+#include "Vocen/Audio/VocenAudioHelper.h"
+#include "Vocen/Network/VocenMVoiceTalk.h"
+#include "Vocen/Network/VocenMVoiceUploader.h"
+#include "Vocen/VocenImageObject.h"
+#include "Vocen/VocenMessage.h"
+#include "Vocen/VocenVoiceObject.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/FileAudioDevice.h"
+#include "platform/graphics/Image.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWindow.h"
+#include "testing/AudioSignals.h"
+#include "testing/ScreenShots.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/messaging/StandInMessages.h"
+#include "testing/messaging/StandInPeerClient.h"
+#include "testing/sandbox/SandboxChatMedia.h"
+#include "tests/Vocen/VocenVoiceTestUtil.h"
+#include "tpvlib/Utilities/DB/TpvStatement.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+
+using application::CommunicatChatViewController;
+using application::IChatListViewCell;
+using platform::audio::AudioSession;
+using platform::audio::FileAudioDevice;
+using platform::ui::Point;
+using vocen::VocenMessage;
+
+namespace {
+
+constexpr std::size_t kBytesPerSecond = 16000;  // 8 kHz, 16-bit mono
+const std::string kListenerKey = "0123456789abcdef0123456789abcdef";
+
+class CommunicationChatMediaTest : public AppSandboxChatTest {
+  protected:
+    void SetUp() override {
+        AppSandboxChatTest::SetUp();
+        AudioSession::shared().reset();
+        vocen::VocenAudioHelper::resetDefault();
+        vocen::VocenMVoiceTalk::resetDefault();
+        vocen::VocenMVoiceUploader::resetDefault();
+        const std::string microphone = folder / "microphone.wav";
+        ASSERT_TRUE(testing_support::writeWav(microphone, testing_support::voicedTone(300, 5.0)));
+        device = std::make_shared<FileAudioDevice>(microphone, folder / "speaker.wav",
+                                                   FileAudioDevice::FileType::Wav);
+        device->setInputLimit(0);
+        AudioSession::shared().setDevice(device);
+    }
+
+    void TearDown() override {
+        nav.reset();
+        vocen::VocenMVoiceTalk::resetDefault();
+        vocen::VocenMVoiceUploader::resetDefault();
+        AudioSession::shared().setDevice(nullptr);
+        vocen::VocenAudioHelper::resetDefault();
+        AudioSession::shared().reset();
+        device.reset();
+        AppSandboxChatTest::TearDown();
+    }
+
+    bool logInToChat() {
+        application::iChatInstance::instance()->dologin("10001");
+        if (!waitFor([] { return application::iChatInstance::instance()->isInChat(); }))
+            return false;
+        // As at launch: the kit records and plays through the voice classes.
+        vocen::VocenMVoiceTalk::installVoiceServices();
+        vocen::VocenAudioHelper::defalutHelper()->initAudioDevice();
+        return true;
+    }
+
+    std::shared_ptr<CommunicatChatViewController> openGroup(
+        int id = 501, const std::string& name = "佩尔玛会员群") {
+        auto g =
+            moc->insert<datastore::ChatGroupDataModal>(datastore::ChatGroupDataModal::kEntityName);
+        g->setGroupId(id);
+        g->setGroupName(name);
+        g->setCanChat(1);
+        g->setCanViewLog(1);
+        g->setGroupType(1);
+        g->setUserStatus(1);
+        auto screen =
+            CommunicatChatViewController::createForGroup(g, application::ChatTypeGroup, moc);
+        push(screen);
+        return screen;
+    }
+
+    // A third member who listens in group 501 and can speak there.
+    std::unique_ptr<standin::StandInPeerClient> listener() {
+        sandbox->userServer().acceptUserKey(kListenerKey, "10003");
+        auto peer = std::make_unique<standin::StandInPeerClient>(vocen::vocenConfig());
+        if (!peer->logIn(sandbox->userServer().port(), kListenerKey)) return nullptr;
+        return peer;
+    }
+
+    // The next group message the listener is told of from member 10001.
+    static std::optional<standin::StandInGroupMessage> nextFromMember(
+        standin::StandInPeerClient& peer) {
+        while (auto packet = peer.readPacket(0.05)) {
+            if (packet->command != standin::command::kGroupMessageNotify) continue;
+            auto m = standin::readGroupMessageNotify(packet->body);
+            if (m && m->senderID == "10001") return m;
+        }
+        return std::nullopt;
+    }
+
+    // Moves the clock on in small steps while the kit and the servers work.
+    bool advanceUntil(const std::function<bool()>& condition, double limitSeconds = 60) {
+        auto& loop = platform::RunLoop::main();
+        for (double t = 0; t <= limitSeconds; t += 0.25) {
+            if (loop.runUntil(
+                    [&] {
+                        ui.layout();
+                        return condition();
+                    },
+                    0.05))
+                return true;
+            loop.advance(0.25);
+        }
+        return condition();
+    }
+
+    // Lets the microphone be heard up to the given second of its file.
+    void hearUpTo(double seconds) {
+        device->setInputLimit(static_cast<std::size_t>(seconds * kBytesPerSecond));
+        ASSERT_TRUE(device->waitForInputStall(10));
+        platform::RunLoop::main().runUntilIdle();
+    }
+
+    // A finger down on the view, and up again where it went down.
+    void pressDown(const std::shared_ptr<platform::ui::UIView>& view) {
+        pressed = view->convertPointToView(
+            Point{view->bounds().size.width / 2, view->bounds().size.height / 2}, nullptr);
+        window()->touchesBeganAt({pressed}, 1);
+    }
+    void letGo() { window()->touchesEndedAt({pressed}); }
+
+    static std::shared_ptr<IChatListViewCell> rowAt(CommunicatChatViewController& screen, int r) {
+        auto table = screen.msgListView();
+        auto shown = std::dynamic_pointer_cast<IChatListViewCell>(
+            table->cellForRowAtIndexPath(platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+        if (shown) return shown;
+        return std::dynamic_pointer_cast<IChatListViewCell>(screen.tableViewCellForRowAtIndexPath(
+            *table, platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+    }
+
+    static int chatCacheRows() {
+        auto s = tpvlib::TpvDBConnection::statementWithQuery("select count(*) from chats");
+        s->step();
+        return s->getInt32(0);
+    }
+
+    // A noisy picture, so that its JPEG is well past the kit's small-picture size.
+    static platform::graphics::ImagePtr photo(int w, int h) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+        std::uint32_t seed = 12345;
+        for (auto& p : pixels) {
+            seed = seed * 1103515245u + 12345u;
+            p = 0xFF000000u | ((seed >> 8) & 0xFFFFFFu);
+        }
+        return platform::graphics::Image::create(w, h, std::move(pixels), 1.0,
+                                                 platform::graphics::ImageOrientation::Up, true);
+    }
+
+    testing_support::TemporaryFolder folder;
+    std::shared_ptr<FileAudioDevice> device;
+    Point pressed;
+};
+
+TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlayedAndMarked) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto peer = listener();
+    ASSERT_TRUE(peer);
+
+    // The toggle turns the input field into the hold-to-talk button.
+    ASSERT_TRUE(screen->voiceButton()->isHidden());
+    ui.tap(screen->modeToggleButton());
+    testing::ScreenShots::captureIfRequested("ChatScreen_HoldToTalk");
+    EXPECT_FALSE(screen->voiceButton()->isHidden());
+    EXPECT_TRUE(screen->chatContentTextField()->isHidden());
+    EXPECT_TRUE(ui.isTextVisible(tpvlib::TpvTextPool::textForKey("communicatHoldTo")));
+
+    // Hold: the microphone overlay animates 1, 2, 3, 0 every 0.2 s while the kit records.
+    pressDown(screen->voiceButton());
+    EXPECT_TRUE(screen->isRecording);
+    EXPECT_FALSE(screen->micView->isHidden());
+    std::vector<std::string> frames;
+    for (int i = 0; i < 4; ++i) {
+        platform::RunLoop::main().advance(0.2);
+        frames.push_back(screen->micStepImageName());
+    }
+    EXPECT_EQ(frames,
+              (std::vector<std::string>{"communication_mic_1.png", "communication_mic_2.png",
+                                        "communication_mic_3.png", "communication_mic_0.png"}));
+    ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
+    hearUpTo(2.0);
+    // The recording shows as the member's own voice row at the end of the list.
+    ASSERT_TRUE(waitFor([&] {
+        return screen->allMessages().size() == 4 &&
+               screen->allMessages().back()->type() == VocenMessage::kTypeVoice;
+    }));
+
+    // Let go: the kit records on for 0.8 s.
+    letGo();
+    platform::RunLoop::main().advance(0.7);
+    EXPECT_TRUE(screen->isRecording);
+    EXPECT_FALSE(screen->micView->isHidden());
+    platform::RunLoop::main().advance(0.1);
+    EXPECT_FALSE(screen->isRecording);
+    EXPECT_TRUE(screen->micView->isHidden());
+    hearUpTo(2.9);
+    platform::RunLoop::main().advance(0.5);
+
+    // The other member is told of the voice, uploaded to the portal.
+    std::optional<standin::StandInGroupMessage> sent;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!sent) sent = nextFromMember(*peer);
+        return sent.has_value();
+    }));
+    EXPECT_EQ(sent->groupID, "501");
+    EXPECT_EQ(sent->contentType, 6);
+    auto voice = standin::readContent(6, sent->content);
+    ASSERT_TRUE(voice);
+    ASSERT_TRUE(sandbox->portal().uploadedFile(voice->resID));
+    EXPECT_GT(sandbox->portal().uploadedFile(voice->resID)->size(), 13u * 100);
+
+    // The other member sends it back as his own.
+    const auto before = screen->allMessages().size();
+    ASSERT_TRUE(peer->sendGroupMessage("501", 6, sent->content));
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == before + 1; }));
+    const int row = static_cast<int>(before);
+    auto received = screen->allMessages()[row];
+    ASSERT_EQ(received->senderID(), std::optional<std::string>("10003"));
+    ASSERT_TRUE(received->voiceObject());
+    EXPECT_FALSE(received->voiceObject()->resPath());
+    auto cell = rowAt(*screen, row);
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->isSelf());
+
+    // A tap before the file is here downloads it to Documents/<uuid>, showing the percentage;
+    // a second tap meanwhile does nothing.
+    ui.tap(cell->bubbleButton());
+    EXPECT_EQ(screen->downloadingCell.count(*received->voiceObject()->resID()), 1u);
+    EXPECT_EQ(cell->secbubbleLabel()->text(), "0%");
+    ui.tap(cell->bubbleButton());
+    EXPECT_EQ(screen->playingIndex, -1);
+    ASSERT_TRUE(waitFor(
+        [&] { return screen->downloadingCell.empty() && received->voiceObject()->resPath(); }));
+    const std::string saved = application::FileUtils::pathOfDocumentDir() + "/" +
+                              IChatListViewCell::voiceFileName(received->uuid());
+    EXPECT_EQ(*received->voiceObject()->resPath(), saved);
+    EXPECT_EQ(testing_support::TemporaryFolder::readFile(saved),
+              *sandbox->portal().uploadedFile(voice->resID));
+
+    // The next tap plays it: the row animates 1, 2, 3, 1 and is marked listened.
+    cell = rowAt(*screen, row);
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getVoiceMessageListened(*received), 0);
+    ui.tap(cell->bubbleButton());
+    ASSERT_TRUE(waitFor([&] { return screen->playingIndex == row; }));
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getVoiceMessageListened(*received), 1);
+    EXPECT_TRUE(cell->isPlayed());
+    frames.clear();
+    for (int i = 0; i < 4; ++i) {
+        platform::RunLoop::main().advance(0.2);
+        frames.push_back(cell->bubbleVoiceImageName());
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"voice_left1.png", "voice_left2.png",
+                                                "voice_left3.png", "voice_left1.png"}));
+    // It plays to its end: the row shows its length again and stops animating.
+    ASSERT_TRUE(advanceUntil([&] { return screen->playingIndex == -1; }, 20));
+    EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_left3.png");
+    EXPECT_FALSE(cell->voiceIconTimer);
+    EXPECT_EQ(cell->secbubbleLabel()->text(),
+              std::to_string(received->voiceObject()->duration() / 1000) + "''");
+    EXPECT_GT(device->bytesWritten(), kBytesPerSecond);
+}
+
+TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChangerSetsTheMode) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+
+    // A long press on the toggle offers the six voices; the choice is the next mode.
+    ui.longPress(screen->modeToggleButton(), 0.6);
+    auto sheet = ui.topSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->numberOfButtons(), 7);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(sheet->buttonTitleAtIndex(i),
+                  CommunicatChatViewController::voiceChangerTitles()[i]);
+    EXPECT_TRUE(screen->voiceButton()->isHidden()) << "the long press does not switch modes";
+    ASSERT_TRUE(ui.pressSheetButton("擎天柱"));
+    EXPECT_EQ(screen->currentMode, 2);
+    EXPECT_FALSE(screen->isTakePic);
+    ASSERT_TRUE(ui.longPress(screen->modeToggleButton(), 0.6));
+    ASSERT_TRUE(ui.pressSheetButton("取消"));
+    EXPECT_EQ(screen->currentMode, 2);
+
+    // An own voice with its file on the device plays at a tap and stops at the next.
+    const std::string file = folder / "own.amr";
+    {
+        auto m = std::make_shared<VocenMessage>();
+        m->setType(VocenMessage::kTypeVoice);
+        m->setSenderID("10001");
+        m->setReceiverID("501");
+        m->setDate(1797249000);
+        auto v = std::make_shared<vocen::VocenVoiceObject>();
+        v->setDuration(3000);
+        v->setResPath(file);
+        m->setMediaObject(v);
+        vocentest::writeAmrFile(file, testing_support::voicedTone(300, 3.0));
+        application::VocenDataBase::addGroupMsg(m, "501");
+        screen->refreshMsgList(true);
+    }
+    ui.layout();
+    const int row = static_cast<int>(screen->allMessages().size()) - 1;
+    auto cell = rowAt(*screen, row);
+    ASSERT_TRUE(cell && cell->isSelf());
+    ui.tap(cell->bubbleButton());
+    ASSERT_TRUE(waitFor([&] { return screen->playingIndex == row; }));
+    platform::RunLoop::main().advance(0.2);
+    EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_right1.png");
+    EXPECT_FALSE(
+        datastore::PelmarDBManager::instance().getVoiceMessageListened(*screen->allMessages()[row]))
+        << "own voices are not marked listened";
+    ui.tap(cell->bubbleButton());
+    EXPECT_EQ(screen->playingIndex, -1);
+    EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_right3.png");
+    EXPECT_EQ(cell->secbubbleLabel()->text(), "3''");
+    EXPECT_FALSE(cell->voiceIconTimer);
+    platform::RunLoop::main().advance(0.4);
+    EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_right3.png");
+
+    // A playback error leaves the play icon and no animation.
+    ui.tap(cell->bubbleButton());
+    ASSERT_TRUE(waitFor([&] { return screen->playingIndex == row; }));
+    screen->onError();
+    EXPECT_EQ(screen->playingIndex, -1);
+    EXPECT_EQ(cell->bubbleVoiceImageName(), "playBtn");
+    EXPECT_FALSE(cell->voiceIconTimer);
+}
+
+TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDownloadedAndOpened) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto peer = listener();
+    ASSERT_TRUE(peer);
+    const int cachedBefore = chatCacheRows();
+    const std::size_t photosBefore = sandbox->portal().uploadedPhotos().size();
+
+    // No camera here: "take a photo" opens the album.
+    ui.tap(screen->pictureButton());
+    auto sheet = ui.topSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(0), tpvlib::TpvTextPool::textForKey("takePhotoTitle"));
+    EXPECT_EQ(sheet->buttonTitleAtIndex(1),
+              tpvlib::TpvTextPool::textForKey("chooseExistingPhotoTitle"));
+    ASSERT_TRUE(ui.pressSheetButton(0));
+    auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+        screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), platform::ui::UIImagePickerControllerSourceType::PhotoLibrary);
+    EXPECT_TRUE(screen->isTakePic);
+    const auto picked = photo(320, 240);
+    picker->pick(picked);
+    ui.settle(0.5);
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_FALSE(screen->isTakePic);
+    ASSERT_TRUE(waitFor([&] {
+        return screen->allMessages().size() == 4 &&
+               screen->allMessages().back()->type() == VocenMessage::kTypeBigImage;
+    }));
+
+    // Uploaded to the portal and told to the other member; not written to the chat cache.
+    std::optional<standin::StandInGroupMessage> sent;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!sent) sent = nextFromMember(*peer);
+        return sent.has_value();
+    }));
+    EXPECT_EQ(sent->contentType, 3);
+    auto content = standin::readContent(3, sent->content);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(sandbox->portal().uploadedPhotos().size(), photosBefore + 1);
+    EXPECT_NE(content->url.find("GetPhoto?id=" + std::to_string(photosBefore + 1)),
+              std::string::npos);
+    EXPECT_EQ(chatCacheRows(), cachedBefore);
+
+    // The other member sends it back: a big picture without a file on the device.
+    ASSERT_TRUE(peer->sendGroupMessage("501", 3, sent->content));
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 5; }));
+    auto received = screen->allMessages()[4];
+    ASSERT_EQ(received->type(), VocenMessage::kTypeBigImage);
+    auto cell = rowAt(*screen, 4);
+    ASSERT_TRUE(cell);
+    auto photoRequests = [&] {
+        int n = 0;
+        for (const auto& r : sandbox->portal().http().requests())
+            if (r.path.find("GetPhoto") != std::string::npos) ++n;
+        return n;
+    };
+    const int requestsBefore = photoRequests();
+
+    // A tap downloads it (a second tap meanwhile does nothing), shows the percentage on the
+    // row, and opens the viewer when it is here.
+    ui.tap(cell->bubbleButton());
+    EXPECT_EQ(screen->downloadingCell.count(content->url), 1u);
+    ui.tap(cell->bubbleButton());
+    ASSERT_TRUE(waitFor([&] {
+        return std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+                   nav->topViewController()) != nullptr;
+    }));
+    EXPECT_EQ(photoRequests(), requestsBefore + 1);
+    EXPECT_EQ(cell->secbubbleLabel()->text(), "100%");
+    EXPECT_TRUE(screen->downloadingCell.empty());
+    auto viewer = std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+        nav->topViewController());
+    ui.layout();
+    ASSERT_TRUE(viewer->imageView() && viewer->imageView()->image());
+    EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), picked->pixelWidth());
+    const std::string local = CommunicatChatViewController::bigPictureLocalPath(*received);
+    EXPECT_TRUE(std::filesystem::exists(local));
+    EXPECT_EQ(std::filesystem::path(local).parent_path().string(),
+              application::FileUtils::pathOfDocumentDir());
+
+    // Back in the chat, the picture opens again from the device.
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    cell = rowAt(*screen, 4);
+    ui.tap(cell->bubbleButton());
+    ui.settle(0.5);
+    EXPECT_TRUE(std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+        nav->topViewController()));
+    EXPECT_EQ(photoRequests(), requestsBefore + 1);
+}
+
+TEST_F(CommunicationChatMediaTest,
+       TheSandboxPurchasingGroupHasAVoiceThatPlaysAndAPictureThatOpens) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(502, "东方贸易采购");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto voice = screen->allMessages()[1];
+    auto picture = screen->allMessages()[2];
+    ASSERT_EQ(voice->type(), VocenMessage::kTypeVoice);
+    ASSERT_EQ(picture->type(), VocenMessage::kTypeBigImage);
+    EXPECT_EQ(voice->voiceObject()->duration(), testing::SandboxChatMedia::kVoiceFrames * 20);
+    ui.layout();
+    testing::ScreenShots::captureIfRequested("ChatScreen_VoiceAndPicture");
+
+    ASSERT_TRUE(waitFor([&] { return voice->voiceObject()->resPath().has_value(); }));
+    ui.tap(rowAt(*screen, 1)->bubbleButton());
+    ASSERT_TRUE(waitFor([&] { return screen->playingIndex == 1; }));
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getVoiceMessageListened(*voice), 1);
+    ASSERT_TRUE(advanceUntil([&] { return screen->playingIndex == -1; }, 10));
+
+    ui.tap(rowAt(*screen, 2)->bubbleButton());
+    ASSERT_TRUE(waitFor([&] {
+        return std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+                   nav->topViewController()) != nullptr;
+    }));
+    auto viewer = std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+        nav->topViewController());
+    ui.layout();
+    ASSERT_TRUE(viewer->imageView() && viewer->imageView()->image());
+    EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), testing::SandboxChatMedia::kPictureWidth);
+}
+
+TEST_F(CommunicationChatMediaTest, ACameraTakesTheSmallPictureThatOpensAtOnceAndCancelsEndTheFlow) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+
+    // A cancelled sheet and a cancelled picker both end the picture flow.
+    ui.tap(screen->pictureButton());
+    ASSERT_TRUE(ui.pressSheetButton(tpvlib::TpvTextPool::textForKey("cancelTitle")));
+    EXPECT_FALSE(screen->isTakePic);
+    EXPECT_FALSE(screen->presentedViewController());
+    ui.tap(screen->pictureButton());
+    ASSERT_TRUE(ui.pressSheetButton(1));
+    auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+        screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    picker->cancel();
+    ui.settle(0.5);
+    EXPECT_FALSE(screen->isTakePic);
+    EXPECT_FALSE(screen->presentedViewController());
+
+    // With a camera, "take a photo" opens it; a small picture travels whole (type 1).
+    platform::ui::UIImagePickerController::setCameraAvailable(true);
+    ui.tap(screen->pictureButton());
+    ASSERT_TRUE(ui.pressSheetButton(0));
+    picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+        screen->presentedViewController());
+    platform::ui::UIImagePickerController::setCameraAvailable(false);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), platform::ui::UIImagePickerControllerSourceType::Camera);
+    picker->pick(platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(30, 120, 60),
+                                                   40, 30));
+    ui.settle(0.5);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 4; }));
+    ASSERT_EQ(screen->allMessages().back()->type(), VocenMessage::kTypeImage);
+    const std::size_t photos = sandbox->portal().uploadedPhotos().size();
+    ui.tap(rowAt(*screen, 3)->bubbleButton());
+    auto viewer = std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+        nav->topViewController());
+    ASSERT_TRUE(viewer) << "a small picture opens at once";
+    ui.layout();
+    ASSERT_TRUE(viewer->imageView()->image());
+    EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), 40);
+    EXPECT_EQ(sandbox->portal().uploadedPhotos().size(), photos);
+}
+
+TEST_F(CommunicationChatMediaTest, ADeletedGroupTakesNeitherVoiceNorPictures) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    screen->groupIsDeleted = 1;
+    ui.tap(screen->pictureButton());
+    EXPECT_FALSE(ui.topSheet());
+    ASSERT_TRUE(ui.topAlert());
+    EXPECT_EQ(ui.topAlert()->message(), "群组已删除");
+    ASSERT_TRUE(ui.pressAlertButton(0));
+    ui.tap(screen->modeToggleButton());
+    pressDown(screen->voiceButton());
+    letGo();
+    EXPECT_FALSE(screen->isRecording);
+    EXPECT_TRUE(screen->micView->isHidden());
+    ASSERT_TRUE(ui.topAlert());
+    EXPECT_EQ(ui.topAlert()->message(), "群组已删除");
+}
+
+TEST_F(CommunicationChatMediaTest, DownloadedFilesStayInDocumentsWhateverTheMessageCarries) {
+    const std::string documents = application::FileUtils::pathOfDocumentDir();
+    // A voice: the row's name for the message, so either finds what the other saved.
+    VocenMessage voice;
+    voice.setType(VocenMessage::kTypeVoice);
+    EXPECT_EQ(CommunicatChatViewController::getVoiceCachePath(voice),
+              IChatListViewCell::getVoiceCachePath(voice));
+    EXPECT_EQ(CommunicatChatViewController::getVoiceCachePath(voice),
+              documents + "/" + voice.uuid());
+
+    // A big picture: named after its address, which cannot leave the folder.
+    struct Case {
+        std::string url;
+        std::string name;  // empty: the digest of the flattened address
+    };
+    const std::vector<Case> cases = {
+        {"http://127.0.0.1:8080/AppPortlet/GetPhoto?id=3",
+         "http___127_0_0_1_8080_AppPortlet_GetPhoto?id=3"},
+        {"../../Library/Preferences/secret", "______Library_Preferences_secret"},
+        {"http://peer/" + std::string(300, 'x'), ""},
+        {"", voice.uuid()},  // no address: the message's own name
+    };
+    for (const auto& c : cases) {
+        VocenMessage picture;
+        picture.setType(VocenMessage::kTypeBigImage);
+        auto object = std::make_shared<vocen::VocenImageObject>();
+        object->setResURL(c.url);
+        picture.setMediaObject(object);
+        const std::string path = CommunicatChatViewController::bigPictureLocalPath(picture);
+        EXPECT_EQ(std::filesystem::path(path).parent_path().string(), documents) << c.url;
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (c.url.empty())
+            EXPECT_EQ(name, picture.uuid());
+        else if (c.name.empty())
+            EXPECT_EQ(name.size(), 64u) << c.url;
+        else
+            EXPECT_EQ(name, c.name);
+    }
+}
+
+}  // namespace
