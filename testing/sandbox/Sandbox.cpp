@@ -22,6 +22,7 @@
 #include "testing/messaging/StandInPortal.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/SandboxBusiness.h"
+#include "testing/sandbox/SandboxLetters.h"
 #include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
@@ -526,6 +527,8 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     // The business information screens' items, pictures, project, events, posts and tags.
     if (impl_->ftp->isRunning())
         addBusinessSamples(http, impl_->ftpFolder.path(), impl_->ftp->anonymousURL(""));
+    // The friend list and the private letters of the chat-group service.
+    addLetterSamples(http);
     // The messaging portal: the sample member's friends and two chat rooms.
     const auto& members = sampleMembers();
     impl_->portal.setFriends(
