@@ -27,6 +27,7 @@
 #include "Vocen/VocenAPI.h"
 #include "Vocen/VocenMessage.h"
 #include "platform/coredata/FetchRequest.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
@@ -61,6 +62,12 @@ class FriendsLettersTest : public AppSandboxChatTest {
     }
 
     void TearDown() override {
+        // Requests still out must not report into the next test once this sandbox is gone.
+        for (const auto& vc : nav->viewControllers())
+            if (auto screen = std::dynamic_pointer_cast<tpvlib::TpvRootViewController>(vc))
+                screen->cancelConnection();
+        if (friends) friends->cancelConnection();
+        if (letters) letters->cancelConnection();
         friends.reset();
         letters.reset();
         application::CommonMethod::getInstance().setNavigationRootViewController(nullptr);
@@ -113,7 +120,7 @@ class FriendsLettersTest : public AppSandboxChatTest {
         openLetters();
         EXPECT_TRUE(waitFor([&] { return letters->entries().size() == 2; }));
         ui.tap(letters->rightButton());
-        ui.layout();
+        ui.settle(1);
         friends = std::dynamic_pointer_cast<CommunicationFriendListViewController>(
             nav->topViewController());
         return friends;
@@ -189,7 +196,11 @@ TEST_F(FriendsLettersTest, FriendsComeInPinyinSectionsWithoutTheMemberAndAreMark
     auto header = friends->tableViewViewForHeaderInSection(table, 2);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->frame().size.height, 20);
-    EXPECT_TRUE(ui.findByText("Z", header));
+    ASSERT_FALSE(header->subviews().empty());
+    auto headerLabel = std::dynamic_pointer_cast<platform::ui::UILabel>(header->subviews().front());
+    ASSERT_TRUE(headerLabel);
+    EXPECT_EQ(headerLabel->text(), "Z");
+    EXPECT_EQ(headerLabel->textColor(), platform::ui::UIColor::whiteColor());
     ui.layout();
     auto row = std::dynamic_pointer_cast<MessageListCell>(
         table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1)));
@@ -236,7 +247,8 @@ TEST_F(FriendsLettersTest, ASuccessfulReplyReplacesTheFriendsAnErrorReplyKeepsTh
                                    {"content", Value::dictionary({{"userList", list}})}})
                     .toJSON());
         });
-    ASSERT_TRUE(openFriendsFromLetters());
+    friends = CommunicationFriendListViewController::create(moc, home);
+    push(friends);
     ASSERT_TRUE(waitFor([&] { return friends->keys().size() == 3; }));
     EXPECT_EQ(sectionLetters(), (std::vector<std::string>{"C", "L", "Z"}));
 
@@ -294,16 +306,23 @@ TEST_F(FriendsLettersTest, TheIndexBarScrollsToALettersSectionAndIgnoresLettersW
     ui.tap(labels[16]);
     ui.settle(1);
     EXPECT_EQ(table.contentOffset().y, top);
-    // "Y": its section's first row comes to the top, below the section header.
-    ui.tap(labels[24]);
+    // "E": its section's first row comes to the top.
+    ui.tap(labels[4]);
     ui.settle(1);
     EXPECT_GT(table.contentOffset().y, top);
     const auto visible = table.indexPathsForVisibleRows();
     ASSERT_FALSE(visible.empty());
-    const int ySection = 12;  // "3", A..K (11), then Y
-    EXPECT_EQ(friends->keys()[ySection].indexChar, "Y");
-    EXPECT_EQ(visible.front().section, ySection);
+    const int eSection = 5;  // "3", then A to E
+    EXPECT_EQ(friends->keys()[eSection].indexChar, "E");
+    EXPECT_EQ(visible.front().section, eSection);
     EXPECT_EQ(visible.front().row, 0);
+    // "K", near the end: the table scrolls as far as it goes, K's rows in view.
+    ui.tap(labels[10]);
+    ui.settle(1);
+    EXPECT_EQ(table.contentOffset().y, table.contentSize().height - table.bounds().size.height);
+    bool kShown = false;
+    for (const auto& path : table.indexPathsForVisibleRows()) kShown |= path.section == 11;
+    EXPECT_TRUE(kShown);
     // Rows under the bar's strip are still tappable elsewhere: the bar takes only its strip.
     EXPECT_FALSE(index->pointInside(platform::ui::Point(100, 100), nullptr));
     EXPECT_TRUE(index->pointInside(
@@ -414,12 +433,18 @@ TEST_F(FriendsLettersTest, LettersShowTheServersUsersWithLastLetterAndUnreadBadg
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->friendID, "10002");
     EXPECT_EQ(chat->chatType, application::ChatTypePrivate);
-    EXPECT_EQ(chat->newMessageCount, 3);
+    // The three passed on; the screen's first history request has since added its page of 20.
+    EXPECT_EQ(chat->newMessageCount, 3 + 20);
     EXPECT_TRUE(li->newMessageButton()->isHidden());
     EXPECT_EQ(datastore::PelmarDBManager::instance().getPrivateNewMessageCount("10002", "10001"), 0);
     const std::size_t asked = listRequests().size();
     nav->popViewControllerAnimated(false);
     ASSERT_TRUE(waitFor([&] { return listRequests().size() > asked && letters->entries().size() == 2; }));
+    // Leaving the chat reported the private chat (type 0) on a request of its own.
+    ASSERT_TRUE(waitFor([&] {
+        return requestsTo("/chatgroupService/SubmitPrivateLetter").size() == 1;
+    }));
+    EXPECT_EQ(requestsTo("/chatgroupService/SubmitPrivateLetter")[0]["type"], Value(0));
     ui.settle(1);
     EXPECT_TRUE(letterRowOf(10002)->newMessageButton()->isHidden());
 
@@ -625,11 +650,18 @@ TEST_F(FriendsLettersTest, TheRowShowsTheLastLetterByKindAndItsBadgeAndSwipes) {
 TEST_F(FriendsLettersTest, TheChatTabsLetterButtonOpensTheLetterList) {
     auto tab = application::CommunicationListViewController::create(moc, home);
     push(tab);
+    // The tab's own loads settle first (they go on after a reply, on a short delay).
+    ASSERT_TRUE(waitFor([&] { return !tab->isFirstLoad(); }));
+    ui.settle(1);
+    ASSERT_TRUE(waitFor([&] { return tab->connDic.empty(); }));
     ASSERT_TRUE(tab->privateButton());
     tab->privateButton()->sendActionsForControlEvents(platform::ui::UIControlEventTouchUpInside);
     ui.layout();
     EXPECT_TRUE(std::dynamic_pointer_cast<CommunicationMessageListViewController>(
         nav->topViewController()));
+    // The tab's refresh timer would go on asking after this sandbox is gone.
+    if (tab->refreshTimer()) tab->refreshTimer()->invalidate();
+    tab->cancelConnection();
 }
 
 }  // namespace

@@ -27,7 +27,12 @@ namespace {
 
 class GroupHeaderTest : public AppSandboxChatTest {
   protected:
+    void SetUp() override {
+        AppSandboxChatTest::SetUp();
+        application::AppManager::instance().setCommon(Value::dictionary({{"userId", "10001"}}));
+    }
     void TearDown() override {
+        if (screen) screen->cancelConnection();
         screen.reset();
         UIImagePickerController::setCameraAvailable(false);
         AppSandboxChatTest::TearDown();
