@@ -290,8 +290,13 @@ std::int32_t OffLineDBCacheManager::handleCoureseChapterDB(std::int32_t courseId
 
 std::int32_t OffLineDBCacheManager::handlePrivateUserListDataModal(std::int32_t userId,
                                                                    const Context& moc) {
+    if (userId <= 0) return kSuccess;
     std::optional<UserBaseInfo> user = PelmarDBManager::instance().getUserInfoFromDB(userId);
-    if (!user) return kSuccess;
+    if (!user) {
+        // Keep the sender's id: the row can still open the chat and the member page.
+        user = UserBaseInfo{};
+        user->userID = userId;
+    }
     auto object = findOrInsert<PrivateUserListDataModal>(moc, "userId", Value(userId));
     if (!object) return kSaveFailed;
     object->updateDataByData(*user);

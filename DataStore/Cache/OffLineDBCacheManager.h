@@ -68,8 +68,9 @@ class OffLineDBCacheManager {
     // chapter caches; the final save's result (200 or 1).
     static std::int32_t handleCoureseChapterDB(std::int32_t courseId, const Context& moc);
     static std::int32_t handleCommunicateGroupListDB(const std::string& userId, const Context& moc);
-    // The private-letter user of that id from the user cache; an id the cache does not know is
-    // left alone (200), rather than filled from an empty record.
+    // The private-letter user of that id from the user cache, with display index 0; an id the
+    // cache does not know is listed by its id alone (no name, no picture), never as user 0. An
+    // id that is not a positive number changes nothing (200).
     static std::int32_t handlePrivateUserListDataModal(std::int32_t userId, const Context& moc);
     // The same for an id given as text (its leading integer).
     static std::int32_t handlePrivateUserListDataModal(const std::string& userId,

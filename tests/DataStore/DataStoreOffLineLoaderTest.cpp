@@ -271,9 +271,17 @@ TEST_F(DataStoreOffLineLoader, PrivateLetterUserComesFromTheUserCache) {
     auto found = std::dynamic_pointer_cast<PrivateUserListDataModal>(users[0]);
     EXPECT_EQ(found->userId(), 77);
     EXPECT_EQ(found->userName(), "王小明");
-    // An id the cache does not know makes no empty user.
+    // An id the cache does not know is listed by its id alone; no id lists no one.
     EXPECT_EQ(OffLineDBCacheManager::handlePrivateUserListDataModal(78, context_), 200);
-    EXPECT_EQ(count("PrivateUserListDataModal"), 1u);
+    EXPECT_EQ(OffLineDBCacheManager::handlePrivateUserListDataModal(std::string("x"), context_),
+              200);
+    EXPECT_EQ(OffLineDBCacheManager::handlePrivateUserListDataModal(0, context_), 200);
+    ASSERT_EQ(count("PrivateUserListDataModal"), 2u);
+    auto unknown = std::dynamic_pointer_cast<PrivateUserListDataModal>(TpvCoreDataUtils::fetchObjectFromMOC(
+        context_, "PrivateUserListDataModal", platform::FetchRequest::equals("userId", platform::Value(78))));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->userName(), std::nullopt);
+    EXPECT_EQ(unknown->displayIndex(), 0);
 }
 
 TEST_F(DataStoreOffLineLoader, RoomMessagesComeNewestFirstByPage) {

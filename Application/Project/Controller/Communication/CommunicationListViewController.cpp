@@ -1,5 +1,6 @@
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 
+#include "Application/Project/Controller/Communication/CommunicationMessageListViewController.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -173,6 +174,9 @@ void CommunicationListViewController::initNavButton() {
     // Kept for the user search and the private letters; no bar shows them.
     searchButton_ = barButton(30, "communication_bar_search.png");
     privateButton_ = barButton(27, "communication_bar_message.png");
+    privateButton_->addTarget(weak, [weak](platform::ui::UIControl&) {
+        if (auto self = weak.lock()) self->rightMessageNavButtonClicked();
+    }, platform::ui::UIControlEventTouchUpInside);
     if (auto parent = parentVC.lock()) {
         parent->navigationItem()->setRightBarButtonItems(
             {platform::ui::UIBarButtonItem::withCustomView(addButton_)});
@@ -183,6 +187,15 @@ void CommunicationListViewController::hiddenNavButton() {
     if (auto parent = parentVC.lock()) {
         parent->navigationItem()->setLeftBarButtonItem(nullptr);
         parent->navigationItem()->setRightBarButtonItems({});
+    }
+}
+
+void CommunicationListViewController::rightMessageNavButtonClicked() {
+    auto letters = CommunicationMessageListViewController::create(MOC, parentVC);
+    if (CommonMethod::getInstance().navigationRootViewController()) {
+        CommonMethod::pushViewController(letters, true);
+    } else if (auto nav = navigationController()) {
+        nav->pushViewController(letters, true);
     }
 }
 

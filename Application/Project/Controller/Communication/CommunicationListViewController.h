@@ -58,6 +58,9 @@ class CommunicationListViewController : public BaseListViewController,
     void initNavButton();
     void hiddenNavButton();
     void rightNavButtonClicked();
+    // The private-letter button's action: pushes the private-letter list.
+    void rightMessageNavButtonClicked();
+    const std::shared_ptr<platform::ui::UIButton>& privateButton() const { return privateButton_; }
 
     // ---- Requests ----
     void loadListData(std::int32_t triggerType, bool forNew) override;

@@ -1,0 +1,98 @@
+#include "testing/sandbox/SandboxLetters.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "testing/HttpStandInServer.h"
+#include "testing/sandbox/Sandbox.h"
+
+using platform::Value;
+
+namespace testing {
+
+namespace {
+
+using Reply = HttpStandInServer::Reply;
+using Request = HttpStandInServer::Request;
+
+Value envelopeOf(const Request& request) {
+    std::string text = request.body;
+    if (request.method == "GET") text = request.queryValue("ReqContent").value_or("");
+    std::optional<Value> parsed = Value::fromJSON(text);
+    return parsed && parsed->isDictionary() ? *parsed : Value::dictionary();
+}
+
+std::int64_t numberIn(const Value& value) {
+    if (value.isNumber()) return value.intValue();
+    if (value.isString()) return Value(value.stringValue()).intValue();
+    return 0;
+}
+
+Reply json(const Value& value) { return Reply::json(value.toJSON()); }
+
+Value entryOf(std::int64_t userId, int displayIndex) {
+    std::string name;
+    for (const Sandbox::Member& m : Sandbox::sampleMembers())
+        if (m.userID == userId) name = m.chName;
+    return Value::dictionary({{"displayIndex", displayIndex},
+                              {"userId", userId},
+                              {"userImageUrl", ""},
+                              {"userName", name}});
+}
+
+struct LetterState {
+    std::mutex mutex;
+    std::set<std::int64_t> deletedLetters;
+};
+
+}  // namespace
+
+const std::vector<std::int64_t>& LetterSamples::friendIds() {
+    static const std::vector<std::int64_t> ids = {10002, 10004, 10001, 10003, 10005};
+    return ids;
+}
+
+const std::vector<std::int64_t>& LetterSamples::letterIds() {
+    static const std::vector<std::int64_t> ids = {10002, 10003};
+    return ids;
+}
+
+void addLetterSamples(HttpStandInServer& http) {
+    auto state = std::make_shared<LetterState>();
+    http.route("GET", "/chatgroupService/GetPrivateLetterUserList",
+               [state](const Request& request) {
+                   const Value special = envelopeOf(request)["special"];
+                   const bool friends = numberIn(special["type"]) == 1;
+                   Value list = Value::array();
+                   int index = 0;
+                   std::lock_guard<std::mutex> hold(state->mutex);
+                   for (std::int64_t id :
+                        friends ? LetterSamples::friendIds() : LetterSamples::letterIds()) {
+                       ++index;
+                       if (!friends && state->deletedLetters.count(id)) continue;
+                       list.append(entryOf(id, index));
+                   }
+                   return json(Value::dictionary(
+                       {{"code", "200"},
+                        {"description", ""},
+                        {"timestamp", "1767225600000"},
+                        {"content", Value::dictionary({{"userList", list}})}}));
+               });
+    http.route("POST", "/chatgroupService/SubmitPrivateLetter", [state](const Request& request) {
+        const Value special = envelopeOf(request)["special"];
+        if (numberIn(special["type"]) == 3) {
+            std::lock_guard<std::mutex> hold(state->mutex);
+            state->deletedLetters.insert(numberIn(special["userId"]));
+        }
+        return json(Value::dictionary({{"code", "200"}, {"description", ""}}));
+    });
+    http.route("POST", "/chatgroupService/UpdateChatGroup",
+               json(Value::dictionary({{"code", "200"}, {"description", ""}})));
+}
+
+}  // namespace testing

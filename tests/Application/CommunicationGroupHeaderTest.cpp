@@ -1,0 +1,224 @@
+// The group header editor against the sandbox: the icon downloaded into the image folder, the
+// picture picked through the platform's picker, uploaded to the stand-in image upload page and
+// the group updated on the stand-in chat-group service.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppSandboxChatFixture.h"
+#include "AppScreenTestEnvironment.h"
+#include "Application/Project/Controller/Communication/CommunicationGroupHeaderViewController.h"
+#include "Application/Project/Utils/CommonMethod.h"
+#include "DataStore/Entity/ChatGroupDataModal.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "testing/ScreenShots.h"
+#include "testing/sandbox/Sandbox.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+
+using application::CommunicationGroupHeaderViewController;
+using platform::Value;
+using platform::ui::UIImagePickerController;
+
+namespace {
+
+class GroupHeaderTest : public AppSandboxChatTest {
+  protected:
+    void SetUp() override {
+        AppSandboxChatTest::SetUp();
+        application::AppManager::instance().setCommon(Value::dictionary({{"userId", "10001"}}));
+    }
+    void TearDown() override {
+        if (screen) screen->cancelConnection();
+        screen.reset();
+        UIImagePickerController::setCameraAvailable(false);
+        AppSandboxChatTest::TearDown();
+    }
+
+    std::shared_ptr<datastore::ChatGroupDataModal> group(int userStatus,
+                                                         std::optional<std::string> icon = {}) {
+        auto g = moc->insert<datastore::ChatGroupDataModal>(
+            datastore::ChatGroupDataModal::kEntityName);
+        g->setGroupId(501);
+        g->setGroupName(std::string("佩尔玛会员群"));
+        g->setGroupDescription(std::string("会员交流"));
+        g->setGroupPhone(std::string("021-5555"));
+        g->setGroupEmail(std::string("group@example.com"));
+        g->setGroupWebsite(std::string("http://example.com"));
+        g->setInvitationPublicLevel(2);
+        g->setGroupImage(icon ? icon : std::optional<std::string>(""));
+        g->setUserStatus(userStatus);
+        return g;
+    }
+
+    void open(const std::shared_ptr<datastore::ChatGroupDataModal>& g) {
+        screen = std::make_shared<CommunicationGroupHeaderViewController>(moc, home, g);
+        push(screen);
+    }
+
+    std::vector<testing::HttpStandInServer::Request> requestsTo(const std::string& path) const {
+        std::vector<testing::HttpStandInServer::Request> out;
+        for (const auto& r : sandbox->appServer().requests())
+            if (r.path == path) out.push_back(r);
+        return out;
+    }
+
+    // Taps the icon, picks "照片库" and picks the picture in the picker.
+    bool pickPicture(const platform::ui::UIImagePtr& picture) {
+        ui.tap(screen->imageView());
+        if (!ui.topSheet()) return false;
+        ui.pressSheetButton("照片库");
+        ui.settle(1);
+        auto picker =
+            std::dynamic_pointer_cast<UIImagePickerController>(screen->presentedViewController());
+        if (!picker || !picker->allowsEditing()) return false;
+        picker->pick(picture);
+        ui.settle(1);
+        return !screen->presentedViewController();
+    }
+
+    platform::ui::UIImagePtr red() const {
+        return application::CommonMethod::createImageWithColor(
+            platform::graphics::Color(1, 0, 0, 1), platform::graphics::Rect(0, 0, 40, 40));
+    }
+
+    std::shared_ptr<CommunicationGroupHeaderViewController> screen;
+};
+
+TEST_F(GroupHeaderTest, TheAdministratorPicksUploadsAndTheGroupIsUpdatedWithTheMiddleSize) {
+    auto g = group(3);
+    open(g);
+    EXPECT_EQ(screen->title(), "群组图标");
+    // On a 320-point screen: 160 x 160 at (80, 40), the default icon for a group without one.
+    EXPECT_EQ(screen->imageView()->frame().origin, platform::ui::Point(80, 40));
+    EXPECT_EQ(screen->imageView()->frame().size, platform::ui::Size(160, 160));
+    EXPECT_EQ(screen->imageView()->image(), platform::ui::imageNamed("chat_group_cell_default.png"));
+    auto save = screen->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->title(), "保存");
+
+    // "保存" before any pick sends nothing.
+    save->performAction();
+    ui.settle(1);
+    EXPECT_TRUE(requestsTo("/UploadImage.aspx").empty());
+
+    const auto picture = red();
+    ASSERT_TRUE(pickPicture(picture));
+    EXPECT_EQ(screen->imageView()->image(), picture);
+    testing::ScreenShots::captureIfRequested("GroupHeaderEditor_Picked");
+    // Cancelling a later picker keeps the pick.
+    ui.tap(screen->imageView());
+    ui.pressSheetButton("照片库");
+    ui.settle(1);
+    auto picker =
+        std::dynamic_pointer_cast<UIImagePickerController>(screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    picker->cancel();
+    ui.settle(1);
+    EXPECT_EQ(screen->selectedPhoto(), picture);
+
+    save->performAction();
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("/chatgroupService/UpdateChatGroup").empty(); }));
+    const auto upload = requestsTo("/UploadImage.aspx");
+    ASSERT_EQ(upload.size(), 1u);
+    EXPECT_NE(upload[0].body.find("OSTRA_LEAGUE"), std::string::npos);
+    EXPECT_NE(upload[0].body.find("USER_MOD_ID"), std::string::npos);
+    EXPECT_NE(upload[0].body.find("name=\"attach\"; filename=\"pic.jpg\""), std::string::npos);
+
+    const std::string middle = sandbox->appServer().url("/sandbox/picture.png");
+    EXPECT_EQ(g->groupImage(), middle);
+    auto body = Value::fromJSON(requestsTo("/chatgroupService/UpdateChatGroup")[0].body);
+    ASSERT_TRUE(body);
+    const Value special = (*body)["special"];
+    EXPECT_EQ(special["groupId"], Value(501));
+    EXPECT_EQ(special["groupImage"], Value(middle));
+    EXPECT_EQ(special["groupName"], Value("佩尔玛会员群"));
+    EXPECT_EQ(special["groupDescription"], Value("会员交流"));
+    EXPECT_EQ(special["groupPhone"], Value("021-5555"));
+    EXPECT_EQ(special["groupEmail"], Value("group@example.com"));
+    EXPECT_EQ(special["groupWebsite"], Value("http://example.com"));
+    EXPECT_EQ(special["invitationPublicLevel"], Value(2));
+    EXPECT_EQ((*body)["common"]["userId"], Value("10001"));
+
+    // Success: the banner, and back to where the editor came from.
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == home; }));
+    EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("更新成功"));
+}
+
+TEST_F(GroupHeaderTest, ARefusedUploadUpdatesNothingAndARefusedUpdateKeepsTheScreen) {
+    auto g = group(3);
+    open(g);
+    ASSERT_TRUE(pickPicture(red()));
+    auto save = screen->navigationItem()->rightBarButtonItem();
+
+    sandbox->appServer().route("POST", "/UploadImage.aspx",
+                               testing::HttpStandInServer::Reply::json(
+                                   R"({"code":"500","description":"too big"})"));
+    save->performAction();
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/UploadImage.aspx").size() == 1 &&
+                                     !screen->connFacade; }));
+    ui.settle(1);
+    EXPECT_TRUE(requestsTo("/chatgroupService/UpdateChatGroup").empty());
+    EXPECT_EQ(g->groupImage(), std::optional<std::string>(""));
+
+    // The upload works, the update is refused: the group keeps the new address in memory and
+    // the screen stays, ready for another try.
+    testing::Sandbox fresh;  // a second sandbox's upload page answers properly
+    platform::Settings::instance().set("imageUploadURL", fresh.settings()["imageUploadURL"]);
+    sandbox->appServer().route("POST", "/chatgroupService/UpdateChatGroup",
+                               testing::HttpStandInServer::Reply::json(R"({"code":"400"})"));
+    save->performAction();
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/chatgroupService/UpdateChatGroup").size() == 1 &&
+                                     screen->connDic.empty(); }));
+    ui.settle(1);
+    EXPECT_EQ(g->groupImage(), fresh.appServer().url("/sandbox/picture.png"));
+    EXPECT_EQ(nav->topViewController(), screen);
+}
+
+TEST_F(GroupHeaderTest, OtherMembersOnlySeeTheIconDownloadedIntoTheImageFolder) {
+    const std::string icon = sandbox->appServer().url("/sandbox/picture.png");
+    auto g = group(1, icon);
+    open(g);
+    EXPECT_FALSE(screen->navigationItem()->rightBarButtonItem());
+    ASSERT_TRUE(waitFor([&] {
+        return screen->imageView()->image() !=
+               platform::ui::imageNamed("chat_group_cell_default.png");
+    }));
+    const auto expected = application::CommonMethod::getLocalDownloadFileName(Value(icon), "501");
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(screen->downloadFilePath(), *expected);
+    EXPECT_TRUE(application::CommonMethod::isExist(*expected));
+    // Taps on the icon do nothing.
+    ui.tap(screen->imageView());
+    EXPECT_FALSE(ui.topSheet());
+
+    // A second visit finds the file and shows it without asking the server again.
+    const std::size_t asked = requestsTo("/sandbox/picture.png").size();
+    nav->popViewControllerAnimated(false);
+    open(g);
+    EXPECT_NE(screen->imageView()->image(), platform::ui::imageNamed("chat_group_cell_default.png"));
+    EXPECT_EQ(requestsTo("/sandbox/picture.png").size(), asked);
+}
+
+TEST_F(GroupHeaderTest, TheCameraIsOfferedOnlyWhereOneIsAvailable) {
+    open(group(3));
+    ui.tap(screen->imageView());
+    ui.pressSheetButton("拍照");
+    ui.settle(1);
+    EXPECT_FALSE(screen->presentedViewController());
+    UIImagePickerController::setCameraAvailable(true);
+    ui.tap(screen->imageView());
+    ui.pressSheetButton("拍照");
+    ui.settle(1);
+    auto picker =
+        std::dynamic_pointer_cast<UIImagePickerController>(screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), platform::ui::UIImagePickerControllerSourceType::Camera);
+    picker->cancel();
+    ui.settle(1);
+}
+
+}  // namespace
