@@ -7,6 +7,7 @@
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace platform::ui {
 
@@ -85,6 +86,7 @@ void UIImagePickerController::setSourceType(UIImagePickerControllerSourceType t)
     if (!changed) return;
     choosing_ = false;
     rebuildSourceView();
+    fitScreenToSource();
     // The album opened inside a picker that is on screen asks the person at once.
     if (isAlbum(t) && isVisible()) runChooser();
 }
@@ -190,6 +192,40 @@ bool UIImagePickerController::runChooser() {
     auto chooser = device().chooser;
     chooser(self);
     return true;
+}
+
+void UIImagePickerController::viewWillAppear(bool animated) {
+    UINavigationController::viewWillAppear(animated);
+    onScreen_ = true;
+    if (sourceType_ == UIImagePickerControllerSourceType::Camera && isViewLoaded())
+        view()->setFrame(UIScreen::mainScreen().bounds());
+    fitScreenToSource();
+}
+
+void UIImagePickerController::viewWillDisappear(bool animated) {
+    UINavigationController::viewWillDisappear(animated);
+    onScreen_ = false;
+    giveBackStatusBar();
+}
+
+void UIImagePickerController::fitScreenToSource() {
+    if (!onScreen_) return;
+    if (sourceType_ != UIImagePickerControllerSourceType::Camera) {
+        giveBackStatusBar();
+        return;
+    }
+    auto& app = UIApplication::sharedApplication();
+    if (!hidStatusBar_) {
+        statusBarWasHidden_ = app.isStatusBarHidden();
+        hidStatusBar_ = true;
+    }
+    app.setStatusBarHidden(true);
+}
+
+void UIImagePickerController::giveBackStatusBar() {
+    if (!hidStatusBar_) return;
+    hidStatusBar_ = false;
+    UIApplication::sharedApplication().setStatusBarHidden(statusBarWasHidden_);
 }
 
 void UIImagePickerController::viewDidAppear(bool animated) {

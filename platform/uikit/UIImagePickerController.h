@@ -21,6 +21,9 @@
 // "Choose a picture" button is tapped (the desktop window installs a file chooser for picture
 // files); without one the picker waits for pick() or cancel(), which tests call.
 //
+// The camera takes the whole screen: while the picker shows it, the status bar is hidden (and
+// shown again for an album, and when the picker goes).
+//
 // What shows: on the camera, a black preview with the overlay view (or, with the picker's own
 // controls, a shutter and a cancel button); on an album, a light page with a "Choose a picture"
 // and a "Cancel" button. Screens pushed onto the picker cover both.
@@ -126,7 +129,9 @@ class UIImagePickerController : public UINavigationController {
     }
 
     void loadView() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     // ---- The person's part ----
     // A picture was picked (from the file at referenceURL, when there is one).
@@ -139,6 +144,9 @@ class UIImagePickerController : public UINavigationController {
   private:
     bool runChooser();
     void rebuildSourceView();
+    // Hides the status bar for the camera and gives it back otherwise, while on screen.
+    void fitScreenToSource();
+    void giveBackStatusBar();
 
     UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceType::PhotoLibrary;
     bool allowsEditing_ = false;
@@ -152,6 +160,9 @@ class UIImagePickerController : public UINavigationController {
     UIImagePickerControllerCameraDevice cameraDevice_ = UIImagePickerControllerCameraDevice::Rear;
     UIImagePickerControllerCameraFlashMode flashMode_ = UIImagePickerControllerCameraFlashMode::Auto;
     std::optional<UIImagePickerControllerCameraFlashMode> lastFlash_;
+    bool onScreen_ = false;
+    bool hidStatusBar_ = false;
+    bool statusBarWasHidden_ = false;
 };
 
 }  // namespace platform::ui

@@ -7,6 +7,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -182,6 +183,10 @@ TEST_F(UIKitImagePickerTest, ACustomOverlayLiesOverTheCameraAndAnAlbumOpenedInsi
     RunLoop::main().advance(1);
     EXPECT_EQ(picker->cameraOverlayView(), overlay);  // made once
     EXPECT_TRUE(mine->isDescendantOfView(picker->sourceView().get()));
+    // The camera takes the whole screen; an album gives the status bar back, and so does leaving.
+    auto& app = UIApplication::sharedApplication();
+    EXPECT_TRUE(app.isStatusBarHidden());
+    EXPECT_EQ(picker->view()->frame(), UIScreen::mainScreen().bounds());
     EXPECT_FALSE(picker->view()->viewWithTag(UIImagePickerController::kShutterButtonTag));
     EXPECT_TRUE(picker->isNavigationBarHidden());
     EXPECT_TRUE(asked.empty());
@@ -192,9 +197,11 @@ TEST_F(UIKitImagePickerTest, ACustomOverlayLiesOverTheCameraAndAnAlbumOpenedInsi
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_FALSE(mine->isDescendantOfView(picker->view().get()));
     EXPECT_TRUE(picker->view()->viewWithTag(UIImagePickerController::kAlbumChooseButtonTag));
+    EXPECT_FALSE(app.isStatusBarHidden());
     // Back on the camera, the overlay is there again.
     picker->setSourceType(S::Camera);
     EXPECT_TRUE(mine->isDescendantOfView(picker->view().get()));
+    EXPECT_TRUE(app.isStatusBarHidden());
 
     // Without a scene, the shutter asks the person what the lens would have seen.
     EXPECT_TRUE(picker->takePicture());
@@ -203,6 +210,9 @@ TEST_F(UIKitImagePickerTest, ACustomOverlayLiesOverTheCameraAndAnAlbumOpenedInsi
     asked[1]->pick(chosen, "file:///pictures/lens.png");
     ASSERT_EQ(delegate_->picked.size(), 1u);
     EXPECT_EQ(delegate_->picked[0].originalImage, chosen);
+    RunLoop::main().advance(1);
+    EXPECT_FALSE(screen_->presentedViewController());
+    EXPECT_FALSE(app.isStatusBarHidden());
 }
 
 TEST_F(UIKitImagePickerTest, TheAlbumPageOffersToChooseAgainAndToCancel) {
