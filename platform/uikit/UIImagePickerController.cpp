@@ -113,7 +113,8 @@ std::shared_ptr<UIView> UIImagePickerController::cameraOverlayView() {
 }
 
 void UIImagePickerController::setCameraOverlayView(std::shared_ptr<UIView> overlay) {
-    if (cameraOverlayView_ && cameraOverlayView_ != overlay) cameraOverlayView_->removeFromSuperview();
+    if (cameraOverlayView_ && cameraOverlayView_ != overlay)
+        cameraOverlayView_->removeFromSuperview();
     cameraOverlayView_ = std::move(overlay);
     rebuildSourceView();
 }
@@ -146,16 +147,22 @@ void UIImagePickerController::rebuildSourceView() {
             auto shutter = pageButton("Take photo", kShutterButtonTag,
                                       Rect((b.size.width - 120) / 2, b.size.height - 60, 120, 44),
                                       UIColor::black(), UIColor::white(0.85));
-            shutter->addTarget(weak, [weak](UIControl&) {
-                if (auto self = weak.lock()) self->takePicture();
-            }, UIControlEventTouchUpInside);
+            shutter->addTarget(
+                weak,
+                [weak](UIControl&) {
+                    if (auto self = weak.lock()) self->takePicture();
+                },
+                UIControlEventTouchUpInside);
             sourceView_->addSubview(shutter);
-            auto cancelButton = pageButton("Cancel", kAlbumCancelButtonTag,
-                                           Rect(10, b.size.height - 60, 80, 44),
-                                           UIColor::whiteColor(), UIColor::clear());
-            cancelButton->addTarget(weak, [weak](UIControl&) {
-                if (auto self = weak.lock()) self->cancel();
-            }, UIControlEventTouchUpInside);
+            auto cancelButton =
+                pageButton("Cancel", kAlbumCancelButtonTag, Rect(10, b.size.height - 60, 80, 44),
+                           UIColor::whiteColor(), UIColor::clear());
+            cancelButton->addTarget(
+                weak,
+                [weak](UIControl&) {
+                    if (auto self = weak.lock()) self->cancel();
+                },
+                UIControlEventTouchUpInside);
             sourceView_->addSubview(cancelButton);
         }
         if (cameraOverlayView_) {
@@ -169,19 +176,25 @@ void UIImagePickerController::rebuildSourceView() {
     auto choose = pageButton("Choose a picture", kAlbumChooseButtonTag,
                              Rect((b.size.width - 200) / 2, b.size.height / 2 - 52, 200, 44),
                              UIColor::whiteColor(), UIColor::fromRGB8(54, 120, 181));
-    choose->addTarget(weak, [weak](UIControl&) {
-        if (auto self = weak.lock()) {
-            self->choosing_ = false;
-            self->runChooser();
-        }
-    }, UIControlEventTouchUpInside);
+    choose->addTarget(
+        weak,
+        [weak](UIControl&) {
+            if (auto self = weak.lock()) {
+                self->choosing_ = false;
+                self->runChooser();
+            }
+        },
+        UIControlEventTouchUpInside);
     sourceView_->addSubview(choose);
     auto cancelButton = pageButton("Cancel", kAlbumCancelButtonTag,
                                    Rect((b.size.width - 200) / 2, b.size.height / 2 + 8, 200, 44),
                                    UIColor::fromRGB8(54, 120, 181), UIColor::clear());
-    cancelButton->addTarget(weak, [weak](UIControl&) {
-        if (auto self = weak.lock()) self->cancel();
-    }, UIControlEventTouchUpInside);
+    cancelButton->addTarget(
+        weak,
+        [weak](UIControl&) {
+            if (auto self = weak.lock()) self->cancel();
+        },
+        UIControlEventTouchUpInside);
     sourceView_->addSubview(cancelButton);
 }
 

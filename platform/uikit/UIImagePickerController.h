@@ -158,7 +158,8 @@ class UIImagePickerController : public UINavigationController {
     std::shared_ptr<UIView> sourceView_;
     std::shared_ptr<UIView> preview_;
     UIImagePickerControllerCameraDevice cameraDevice_ = UIImagePickerControllerCameraDevice::Rear;
-    UIImagePickerControllerCameraFlashMode flashMode_ = UIImagePickerControllerCameraFlashMode::Auto;
+    UIImagePickerControllerCameraFlashMode flashMode_ =
+        UIImagePickerControllerCameraFlashMode::Auto;
     std::optional<UIImagePickerControllerCameraFlashMode> lastFlash_;
     bool onScreen_ = false;
     bool hidStatusBar_ = false;

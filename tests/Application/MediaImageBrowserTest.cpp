@@ -19,11 +19,11 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "testing/ScreenShots.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
-#include "testing/ScreenShots.h"
 
 using namespace platform::ui;
 using namespace application;
@@ -195,7 +195,9 @@ TEST_F(ImageBrowserTest, APictureByAddressLoadsWithTheBarAndKeepsItsCaptionInFro
     ASSERT_TRUE(loop().runUntil([&] { return browser->image != nullptr; }));
     ui.settle(0.5);
     ASSERT_TRUE(browser->imageView);
-    EXPECT_EQ(browser->imageView->frame(), Rect(60, std::max(0.0, (browser->view()->bounds().size.height - 100) / 2 - 24.5), 200, 100));
+    EXPECT_EQ(browser->imageView->frame(),
+              Rect(60, std::max(0.0, (browser->view()->bounds().size.height - 100) / 2 - 24.5), 200,
+                   100));
     EXPECT_FALSE(ui.isTextVisible("Loading..."));
     EXPECT_TRUE(saveButton->isEnabled());
     const auto& subviews = browser->view()->subviews();
@@ -316,9 +318,11 @@ TEST_F(ImageBrowserTest, OneTapTogglesTheBarOnceInstalledAndRotationPlacesThePic
     browser->didRotateFromInterfaceOrientation(UIInterfaceOrientation::Portrait);
     EXPECT_EQ(browser->currentSameOrientation(), 1);
     // 600 x 300 is wider than 480 / 300: fitted to the width.
-    EXPECT_EQ(browser->imageView->frame(), Rect(0, std::max(0.0, (300 - 240) / 2 - 24.5), 480, 240));
+    EXPECT_EQ(browser->imageView->frame(),
+              Rect(0, std::max(0.0, (300 - 240) / 2 - 24.5), 480, 240));
     EXPECT_EQ(browser->imgScrollView->frame(), Rect(0, 0, 480, 300));
-    EXPECT_TRUE(browser->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::LandscapeRight));
+    EXPECT_TRUE(
+        browser->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::LandscapeRight));
 }
 
 TEST_F(ImageBrowserTest, TheZoomingScrollViewStartsAtTheWidthAndDoubleTapZoomsByHalf) {

@@ -109,9 +109,8 @@ class PhotoCaptureTest : public AppScreenTest {
     // small landscape one.
     void giveCamera() {
         UIImagePickerController::setCameraAvailable(true);
-        UIImagePickerController::setCameraScene([this](CameraDevice d) {
-            return d == CameraDevice::Front ? frontScene : rearScene;
-        });
+        UIImagePickerController::setCameraScene(
+            [this](CameraDevice d) { return d == CameraDevice::Front ? frontScene : rearScene; });
     }
 
     std::shared_ptr<Overlay> open(int source, int taker, bool adjusts = true) {
@@ -436,13 +435,13 @@ TEST_F(PhotoCaptureTest, ThePhotoIsPlacedOnTheBoardByOrientationAndSize) {
         {"square and big", 2, false, 600, 600, Rect(0, (D - K) / 2, K, K)},
         {"small, centred", 2, false, 200, 300, Rect(60, 122, 200, 300)},
         {"exactly the board is not big", 2, false, 320, 544, Rect(0, 0, 320, 544)},
-        {"portrait wider than r", 2, false, 510, 680, Rect(0, (D - 320 * 680 / 510.0) / 2, 320,
-                                                           320 * 680 / 510.0)},
+        {"portrait wider than r", 2, false, 510, 680,
+         Rect(0, (D - 320 * 680 / 510.0) / 2, 320, 320 * 680 / 510.0)},
         {"portrait narrower than r", 2, false, 300, 800,
          Rect((W - D * 300 / 800.0) / 2, 0, D * 300 / 800.0, D)},
         {"portrait at r", 2, false, 0.610687 * 1024, 1024, Rect(0, 0, W, D)},
-        {"landscape wider than 1.5", 1, true, 900, 400, Rect(0, (D - W * 400 / 900.0) / 2, W,
-                                                            W * 400 / 900.0)},
+        {"landscape wider than 1.5", 1, true, 900, 400,
+         Rect(0, (D - W * 400 / 900.0) / 2, W, W * 400 / 900.0)},
         {"landscape narrower than 1.5", 1, true, 700, 600,
          Rect((W - D * 700 / 600.0) / 2, 0, D * 700 / 600.0, D)},
         {"landscape at 1.5", 1, true, 900, 600, Rect(0, 0, W, D)},
@@ -614,10 +613,10 @@ TEST_F(PhotoCaptureTest, TheAlbumButtonBrowsesInsideThePickerAndThePhotoComesBac
         EXPECT_TRUE(ui.isOnScreen(*overlay->displayBoard));
         ASSERT_TRUE(ui.tap(button("agree.png")));
         ui.settle(1);
-        EXPECT_EQ(opener->calls,
-                  adjusts ? (std::vector<std::string>{"didTakePhoto", "adjustUI",
-                                                      "didFinishWithCamera"})
-                          : (std::vector<std::string>{"didTakePhoto", "didFinishWithCamera"}));
+        EXPECT_EQ(
+            opener->calls,
+            adjusts ? (std::vector<std::string>{"didTakePhoto", "adjustUI", "didFinishWithCamera"})
+                    : (std::vector<std::string>{"didTakePhoto", "didFinishWithCamera"}));
         EXPECT_EQ(opener->taken->pixelWidth(), 300);
         EXPECT_FALSE(pickerShown());
     }

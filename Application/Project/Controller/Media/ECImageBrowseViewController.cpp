@@ -121,8 +121,8 @@ void ECImageBrowseViewController::imageFetchDone(const platform::graphics::Image
     showFetchedImage(picture);
 }
 
-void ECImageBrowseViewController::imageFetchFromeCacheDone(const platform::graphics::ImagePtr& picture,
-                                                           const std::string&) {
+void ECImageBrowseViewController::imageFetchFromeCacheDone(
+    const platform::graphics::ImagePtr& picture, const std::string&) {
     showFetchedImage(picture);
 }
 
@@ -234,9 +234,9 @@ void ECImageBrowseViewController::arrangeImageView() {
     setImgViewZoonScale();
     const Size v = view()->bounds().size;
     const Size s = image->size();
-    const Rect frame = placePicture(currentSameOrientation(),
-                                    CommonUtils::currentOrientationIsLandscape(), v.width, v.height,
-                                    s.width, s.height);
+    const Rect frame =
+        placePicture(currentSameOrientation(), CommonUtils::currentOrientationIsLandscape(),
+                     v.width, v.height, s.width, s.height);
     setShownFrame(*imageView, frame);
     if (imgScrollView) {
         imgScrollView->setFrame(Rect(0, 0, v.width, v.height));

@@ -45,7 +45,8 @@ class ECImageBrowseViewController : public tpvlib::TpvRootViewController,
     ECImageBrowseViewController();
     ~ECImageBrowseViewController() override;
     // initWithImage:
-    static std::shared_ptr<ECImageBrowseViewController> createWithImage(platform::ui::UIImagePtr image);
+    static std::shared_ptr<ECImageBrowseViewController> createWithImage(
+        platform::ui::UIImagePtr image);
     // initWithImageUrl: and initWithImageUrl:imageCaption:
     static std::shared_ptr<ECImageBrowseViewController> createWithImageUrl(
         const std::string& url, const std::optional<std::string>& caption = std::nullopt);

@@ -68,10 +68,14 @@ void ECPhotoEffectSamplesView::build(const UIImagePtr& photo) {
         button->setTag(i);
         button->setShowsTouchWhenHighlighted(true);
         button->setFrame(Rect(kFirstSampleX + kSampleStep * i, 5, kSampleSide, kSampleSide));
-        button->addTarget(weak, [weak](UIControl& sender) {
-            auto self = weak.lock();
-            if (auto* b = dynamic_cast<UIButton*>(&sender); self && b) self->selectEffectedPhoto(*b);
-        }, UIControlEventTouchUpInside);
+        button->addTarget(
+            weak,
+            [weak](UIControl& sender) {
+                auto self = weak.lock();
+                if (auto* b = dynamic_cast<UIButton*>(&sender); self && b)
+                    self->selectEffectedPhoto(*b);
+            },
+            UIControlEventTouchUpInside);
         button->setBackgroundColor(UIColor::clear());
         button->layer().setCornerRadius(6);
         button->setClipsToBounds(true);

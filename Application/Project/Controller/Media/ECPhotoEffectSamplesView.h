@@ -46,7 +46,9 @@ class ECPhotoEffectSamplesView : public platform::ui::UIView {
     // The buttons' action.
     void selectEffectedPhoto(platform::ui::UIButton& button);
 
-    const std::map<int, platform::ui::UIImagePtr>& effectedPhotos() const { return effectedPhotos_; }
+    const std::map<int, platform::ui::UIImagePtr>& effectedPhotos() const {
+        return effectedPhotos_;
+    }
     const std::vector<std::shared_ptr<platform::ui::UIButton>>& buttons() const { return buttons_; }
     const std::shared_ptr<platform::ui::UIScrollView>& samplesContainer() const {
         return samplesContainer_;

@@ -159,8 +159,8 @@ std::shared_ptr<UIButton> ECPhotoPickerOverlayViewController::toolbarButton(
     button->setAccessibilityLabel(image);
     std::weak_ptr<ECPhotoPickerOverlayViewController> weak =
         sharedAs<ECPhotoPickerOverlayViewController>();
-    button->addTarget(weak, [action = std::move(action)](UIControl&) { action(); },
-                      UIControlEventTouchUpInside);
+    button->addTarget(
+        weak, [action = std::move(action)](UIControl&) { action(); }, UIControlEventTouchUpInside);
     return button;
 }
 
@@ -226,9 +226,12 @@ void ECPhotoPickerOverlayViewController::addRearFrontSwitchButton() {
     switchButton->setAccessibilityLabel("switchFrontRear.png");
     std::weak_ptr<ECPhotoPickerOverlayViewController> weak =
         sharedAs<ECPhotoPickerOverlayViewController>();
-    switchButton->addTarget(weak, [weak](UIControl&) {
-        if (auto self = weak.lock()) self->switchFrontRear();
-    }, UIControlEventTouchUpInside);
+    switchButton->addTarget(
+        weak,
+        [weak](UIControl&) {
+            if (auto self = weak.lock()) self->switchFrontRear();
+        },
+        UIControlEventTouchUpInside);
     view()->addSubview(switchButton);
 }
 
@@ -259,9 +262,12 @@ void ECPhotoPickerOverlayViewController::createFlashButton() {
     flashButton->titleLabel()->setFont(TpvCommonUtils::boldFontWithSize(14));
     std::weak_ptr<ECPhotoPickerOverlayViewController> weak =
         sharedAs<ECPhotoPickerOverlayViewController>();
-    flashButton->addTarget(weak, [weak](UIControl&) {
-        if (auto self = weak.lock()) self->expandFlashBoard();
-    }, UIControlEventTouchUpInside);
+    flashButton->addTarget(
+        weak,
+        [weak](UIControl&) {
+            if (auto self = weak.lock()) self->expandFlashBoard();
+        },
+        UIControlEventTouchUpInside);
     flashButtonBoard->addSubview(flashButton);
 }
 
@@ -285,8 +291,8 @@ std::shared_ptr<UIButton> ECPhotoPickerOverlayViewController::creaetFlashControl
     button->setBackgroundColor(UIColor(0.5, 0.5, 0.5, 0.6));
     std::weak_ptr<ECPhotoPickerOverlayViewController> weak =
         sharedAs<ECPhotoPickerOverlayViewController>();
-    button->addTarget(weak, [action = std::move(action)](UIControl&) { action(); },
-                      UIControlEventTouchUpInside);
+    button->addTarget(
+        weak, [action = std::move(action)](UIControl&) { action(); }, UIControlEventTouchUpInside);
     button->setTitle(title, UIControlStateNormal);
     button->titleLabel()->setFont(TpvCommonUtils::boldFontWithSize(14));
     flashButtonBoard->addSubview(button);
@@ -321,7 +327,8 @@ void ECPhotoPickerOverlayViewController::expandFlashBoard() {
         },
         TpvTextPool::textForKey("offTitle"));
     auto board = flashButtonBoard;
-    UIView::animateWithDuration(kFlashAnimation, [board] { board->setFrame(Rect(10, 0, 190, 40)); });
+    UIView::animateWithDuration(kFlashAnimation,
+                                [board] { board->setFrame(Rect(10, 0, 190, 40)); });
 }
 
 void ECPhotoPickerOverlayViewController::setFlashMode(FlashMode mode) {
@@ -406,8 +413,8 @@ void ECPhotoPickerOverlayViewController::imagePickerControllerDidFinishPickingMe
         // Over the album the photo takes the whole screen, status bar included, as it does on
         // the camera, so the board ends where the toolbar begins.
         const Rect screen = UIScreen::mainScreen().bounds();
-        view()->setFrame(Rect(0, -picker.view()->frame().origin.y, screen.size.width,
-                              screen.size.height));
+        view()->setFrame(
+            Rect(0, -picker.view()->frame().origin.y, screen.size.width, screen.size.height));
     }
     setImageEffectHandleButtons();
     handleTakenPhoto(info.originalImage);
@@ -664,10 +671,9 @@ void ECPhotoPickerOverlayViewController::discard() {
         doClose();
         return;
     }
-    discardSheet = UIActionSheet::create(TpvTextPool::textForKey("photoDiscardMsg"),
-                                         sharedAs<ECPhotoPickerOverlayViewController>(),
-                                         TpvTextPool::textForKey("cancelTitle"),
-                                         TpvTextPool::textForKey("discardTitle"));
+    discardSheet = UIActionSheet::create(
+        TpvTextPool::textForKey("photoDiscardMsg"), sharedAs<ECPhotoPickerOverlayViewController>(),
+        TpvTextPool::textForKey("cancelTitle"), TpvTextPool::textForKey("discardTitle"));
     discardSheet->showInView(view());
 }
 
