@@ -20,6 +20,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/UIApplicationMain.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/window/DesktopWindow.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 
@@ -52,6 +53,7 @@ bool configure(int argc, char** argv) {
         {"screenHeight", settings.value("screenHeight")},
         {"preferredLanguages", platform::Value::array({settings.value("preferredLanguage")})},
     }));
+    platform::ui::UIImagePickerController::setCameraAvailable(settings.boolean("deviceCamera"));
     // Voice messages record from and play to the machine's sound server; a machine without one
     // gets the silent device, and voice messages still record (silence) and play (nowhere).
     platform::audio::AudioSession::shared().setDevice(

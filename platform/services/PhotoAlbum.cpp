@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/foundation/RunLoop.h"
+
 namespace platform {
 
 namespace {
@@ -16,14 +18,28 @@ std::vector<PhotoAlbum::ImagePtr>& album() {
     return pictures;
 }
 
+bool& accessDenied() {
+    static bool denied = false;
+    return denied;
+}
+
 }  // namespace
 
-void PhotoAlbum::saveImage(const ImagePtr& image) {
-    if (!image) return;
+PhotoAlbum::SaveResult PhotoAlbum::saveImage(const ImagePtr& image) {
+    if (!image) return SaveResult::NoPicture;
     std::lock_guard lock(albumMutex());
+    if (accessDenied()) return SaveResult::AccessDenied;
     auto& pictures = album();
     pictures.push_back(image);
     if (pictures.size() > kMaxKept) pictures.erase(pictures.begin());
+    return SaveResult::Saved;
+}
+
+void PhotoAlbum::writeToSavedPhotosAlbum(const ImagePtr& image,
+                                         std::function<void(SaveResult)> completion) {
+    SaveResult result = saveImage(image);
+    if (!completion) return;
+    RunLoop::main().post([completion = std::move(completion), result] { completion(result); });
 }
 
 std::vector<PhotoAlbum::ImagePtr> PhotoAlbum::savedImages() {
@@ -31,9 +47,15 @@ std::vector<PhotoAlbum::ImagePtr> PhotoAlbum::savedImages() {
     return album();
 }
 
+void PhotoAlbum::setAccessDenied(bool denied) {
+    std::lock_guard lock(albumMutex());
+    accessDenied() = denied;
+}
+
 void PhotoAlbum::reset() {
     std::lock_guard lock(albumMutex());
     album().clear();
+    accessDenied() = false;
 }
 
 }  // namespace platform

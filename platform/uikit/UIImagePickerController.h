@@ -4,18 +4,37 @@
 // delegate dismisses the picker itself, as on the phone.
 //
 // Sources: the photo library and the saved-photos album are always available; the camera only
-// where one has been declared available (setCameraAvailable; there is no capture here, so by
-// default a machine has none). A picker on a source that is not available shows nothing.
+// where one has been declared available (setCameraAvailable; by default a machine has none).
+// The source may change while the picker is shown (a camera screen that opens the album in the
+// same picker, and goes back to the camera afterwards).
+//
+// The camera: there is no lens here. What it would see is a scene installed with
+// setCameraScene (tests give each camera device its own picture); takePicture hands that
+// picture to the delegate on the main run loop, as the phone does once the shutter has closed.
+// Without a scene, a chooser (below) stands in for the lens. Flash is declared per camera device
+// (by default the rear camera has one and the front camera has none). A screen may hide the
+// picker's own camera controls and lay its own view over the preview: cameraOverlayView, made
+// on first access, lies over the preview whenever the source is the camera.
 //
 // Who plays the person: a chooser installed with setChooser runs when the picker appears on an
-// album source (the desktop window installs a file chooser for picture files); without one the
-// picker waits for pick() or cancel(), which tests call.
+// album source, when its source becomes an album while it is shown, and when the album's
+// "Choose a picture" button is tapped (the desktop window installs a file chooser for picture
+// files); without one the picker waits for pick() or cancel(), which tests call.
+//
+// The camera takes the whole screen: while the picker shows it, the status bar is hidden (and
+// shown again for an album, and when the picker goes).
+//
+// What shows: on the camera, a black preview with the overlay view (or, with the picker's own
+// controls, a shutter and a cancel button); on an album, a light page with a "Choose a picture"
+// and a "Cancel" button. Screens pushed onto the picker cover both.
 //
 // Results: the original picture always; with allowsEditing, the edited picture too (there is
 // no editor here, so it is the original); the reference URL names the picked file.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/uikit/UIImage.h"
@@ -26,6 +45,8 @@ namespace platform::ui {
 class UIImagePickerController;
 
 enum class UIImagePickerControllerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
+enum class UIImagePickerControllerCameraDevice { Rear = 0, Front = 1 };
+enum class UIImagePickerControllerCameraFlashMode { Off = -1, Auto = 0, On = 1 };
 
 inline constexpr const char* UIImagePickerControllerOriginalImage =
     "UIImagePickerControllerOriginalImage";
@@ -54,36 +75,95 @@ class UIImagePickerControllerDelegate {
 class UIImagePickerController : public UINavigationController {
   public:
     using Chooser = std::function<void(const std::shared_ptr<UIImagePickerController>& picker)>;
+    // What the lens of a camera device sees; null when it sees nothing.
+    using CameraScene = std::function<UIImagePtr(UIImagePickerControllerCameraDevice device)>;
+
+    // Tags of the picker's own views, for the test driver.
+    static constexpr std::int64_t kAlbumChooseButtonTag = 0x50494b31;
+    static constexpr std::int64_t kAlbumCancelButtonTag = 0x50494b32;
+    static constexpr std::int64_t kShutterButtonTag = 0x50494b33;
 
     UIImagePickerController();
     ~UIImagePickerController() override;
     static std::shared_ptr<UIImagePickerController> create();
 
+    // ---- The device ----
     static bool isSourceTypeAvailable(UIImagePickerControllerSourceType type);
     static void setCameraAvailable(bool available);
+    // Both devices exist wherever a camera does.
+    static bool isCameraDeviceAvailable(UIImagePickerControllerCameraDevice device);
+    static bool isFlashAvailableForCameraDevice(UIImagePickerControllerCameraDevice device);
+    static void setFlashAvailable(UIImagePickerControllerCameraDevice device, bool available);
+    static void setCameraScene(CameraScene scene);
     // Installed by the desktop window; an empty one removes it.
     static void setChooser(Chooser chooser);
+    // No camera, the default flashes, no scene, no chooser.
+    static void resetDeviceForTesting();
 
+    // ---- Settings ----
     UIImagePickerControllerSourceType sourceType() const { return sourceType_; }
-    void setSourceType(UIImagePickerControllerSourceType t) { sourceType_ = t; }
+    void setSourceType(UIImagePickerControllerSourceType t);
     bool allowsEditing() const { return allowsEditing_; }
     void setAllowsEditing(bool a) { allowsEditing_ = a; }
     // Not owned.
     std::shared_ptr<UIImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<UIImagePickerControllerDelegate> d) { delegate_ = std::move(d); }
 
+    bool showsCameraControls() const { return showsCameraControls_; }
+    void setShowsCameraControls(bool shows);
+    const AffineTransform& cameraViewTransform() const { return cameraViewTransform_; }
+    void setCameraViewTransform(const AffineTransform& t);
+    std::shared_ptr<UIView> cameraOverlayView();
+    void setCameraOverlayView(std::shared_ptr<UIView> view);
+    UIImagePickerControllerCameraDevice cameraDevice() const { return cameraDevice_; }
+    void setCameraDevice(UIImagePickerControllerCameraDevice device) { cameraDevice_ = device; }
+    UIImagePickerControllerCameraFlashMode cameraFlashMode() const { return flashMode_; }
+    void setCameraFlashMode(UIImagePickerControllerCameraFlashMode mode) { flashMode_ = mode; }
+
+    // The shutter: only on the camera source. Returns false when no picture will come (no
+    // camera, not the camera source, nothing the lens sees and no chooser).
+    bool takePicture();
+    // The flash mode the last picture was taken with (nullopt before the first).
+    std::optional<UIImagePickerControllerCameraFlashMode> lastPictureFlashMode() const {
+        return lastFlash_;
+    }
+
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     // ---- The person's part ----
     // A picture was picked (from the file at referenceURL, when there is one).
     void pick(UIImagePtr image, std::string referenceURL = {});
     void cancel();
 
+    // The view under everything the picker shows: the camera preview or the album page.
+    const std::shared_ptr<UIView>& sourceView() const { return sourceView_; }
+
   private:
+    bool runChooser();
+    void rebuildSourceView();
+    // Hides the status bar for the camera and gives it back otherwise, while on screen.
+    void fitScreenToSource();
+    void giveBackStatusBar();
+
     UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceType::PhotoLibrary;
     bool allowsEditing_ = false;
     std::weak_ptr<UIImagePickerControllerDelegate> delegate_;
     bool choosing_ = false;
+    bool showsCameraControls_ = true;
+    AffineTransform cameraViewTransform_;
+    std::shared_ptr<UIView> cameraOverlayView_;
+    std::shared_ptr<UIView> sourceView_;
+    std::shared_ptr<UIView> preview_;
+    UIImagePickerControllerCameraDevice cameraDevice_ = UIImagePickerControllerCameraDevice::Rear;
+    UIImagePickerControllerCameraFlashMode flashMode_ =
+        UIImagePickerControllerCameraFlashMode::Auto;
+    std::optional<UIImagePickerControllerCameraFlashMode> lastFlash_;
+    bool onScreen_ = false;
+    bool hidStatusBar_ = false;
+    bool statusBarWasHidden_ = false;
 };
 
 }  // namespace platform::ui

@@ -159,8 +159,10 @@ void UIScrollView::setZoomScale(double scale, bool) {
     view->setTransform(AffineTransform::scale(scale, scale));
     Size s = view->bounds().size;
     contentSize_ = {s.width * scale, s.height * scale};
+    // The zoomed view sits at the content's origin; its bounds keep their size (setting its
+    // frame under the scale would scale the bounds a second time).
     Rect f = view->frame();
-    view->setFrame(Rect(0, 0, f.size.width, f.size.height));
+    view->setCenter(Point{f.size.width / 2, f.size.height / 2});
     d->scrollViewDidZoom(*this);
 }
 
@@ -171,6 +173,20 @@ void UIScrollView::pinchZoom(double scale) {
     zooming_ = true;
     d->scrollViewWillBeginZooming(*this, view.get());
     setZoomScale(scale);
+    zooming_ = false;
+    d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
+}
+
+void UIScrollView::zoomToRect(const Rect& rect, bool) {
+    auto d = delegate();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    if (!view || rect.size.width <= 0 || rect.size.height <= 0) return;
+    const Size b = bounds().size;
+    const double scale = std::min(b.width / rect.size.width, b.height / rect.size.height);
+    zooming_ = true;
+    d->scrollViewWillBeginZooming(*this, view.get());
+    setZoomScale(scale);
+    setContentOffset(clampedOffset(Point{rect.origin.x * zoomScale_, rect.origin.y * zoomScale_}));
     zooming_ = false;
     d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
 }

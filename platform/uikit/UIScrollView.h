@@ -115,6 +115,10 @@ class UIScrollView : public UIView {
     void endDragging(Point velocity = {});
     // A two-finger pinch on a zoomable scroll view, ending at the given scale.
     void pinchZoom(double scale);
+    // Zooms so that the rectangle (in the zoomed view's own coordinates) fills the bounds as
+    // far as the zoom limits allow, and scrolls to it; the delegate hears the zoom end as after
+    // a pinch.
+    void zoomToRect(const Rect& rect, bool animated);
 
     void setBounds(const Rect& bounds) override;
 

@@ -12,6 +12,7 @@
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/Business/TagSelectionView.h"
 #include "Application/Project/Controller/Media/ECItemUploaderDelegate.h"
+#include "Application/Project/Controller/Media/ECPhotoPickerOverlayViewController.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/DataProvider.h"
@@ -218,17 +219,24 @@ TEST_F(AppPostComposerTest, PublishingChecksKindTextAndTagsInThatOrder) {
 }
 
 TEST_F(AppPostComposerTest, APostWithTagsAndAPhotoIsUploadedThenSentAndTheListIsTold) {
+    // The photo overlay's toolbar lies along the bottom of the profile's 4-inch screen.
+    window()->setFrame(Rect(0, 0, 320, 568));
     open();
     ASSERT_TRUE(ui.tap(composer->textEditorView->demandItemButton));
     typeText("Need 20 t of timber & steel");
     pickTags({"Timber", "Steel"});
     EXPECT_EQ(composer->textEditorView->tagsLabel->text(), "Steel | Timber");
 
+    // Without a camera the photo overlay opens on the album; the picked photo is accepted on
+    // the overlay and handed to the composer, and the overlay goes.
     composer->editPhoto(*composer->selectPhotoButton);
-    ASSERT_TRUE(composer->imagePicker);
-    composer->imagePicker->pick(photo());
+    ASSERT_TRUE(composer->pickerOverlayVC);
+    composer->pickerOverlayVC->imagePicker->pick(photo());
+    ui.layout();
+    ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("agree.png")));
     ui.settle(0.5);
     ASSERT_TRUE(composer->selectedPhoto);
+    EXPECT_FALSE(composer->pickerOverlayVC);
 
     composer->send();
     waitForRequests(3);

@@ -5,7 +5,10 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
+#include "platform/services/PhotoAlbum.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/platform/UIKitTestFixture.h"
@@ -40,8 +43,8 @@ class UIKitImagePickerTest : public UIKitTest {
         window_->makeKeyAndVisible();
     }
     void TearDown() override {
-        UIImagePickerController::setChooser(nullptr);
-        UIImagePickerController::setCameraAvailable(false);
+        UIImagePickerController::resetDeviceForTesting();
+        PhotoAlbum::reset();
         UIKitTest::TearDown();
     }
     std::shared_ptr<UIImagePickerController> present(UIImagePickerControllerSourceType source,
@@ -112,6 +115,148 @@ TEST_F(UIKitImagePickerTest, WithoutAChooserThePickerWaitsAndACancelReachesTheDe
     EXPECT_EQ(delegate_->cancelled, 1);
     RunLoop::main().advance(1);
     EXPECT_EQ(screen_->presentedViewController(), nullptr);
+}
+
+TEST_F(UIKitImagePickerTest, TheShutterHandsOverWhatTheChosenLensSeesWithTheFlashOfTheMoment) {
+    using S = UIImagePickerControllerSourceType;
+    using D = UIImagePickerControllerCameraDevice;
+    auto rear = graphics::Image::filled(graphics::Color(1, 0, 0, 1), 8, 6);
+    auto front = graphics::Image::filled(graphics::Color(0, 0, 1, 1), 4, 4);
+    UIImagePickerController::setCameraScene([&](D d) { return d == D::Front ? front : rear; });
+
+    // No camera: no camera source, no lens, no flash, and the shutter does nothing.
+    EXPECT_FALSE(UIImagePickerController::isCameraDeviceAvailable(D::Rear));
+    EXPECT_FALSE(UIImagePickerController::isFlashAvailableForCameraDevice(D::Rear));
+    auto none = present(S::Camera);
+    EXPECT_FALSE(none->takePicture());
+    RunLoop::main().advance(1);
+    EXPECT_TRUE(delegate_->picked.empty());
+    screen_->dismissViewControllerAnimated(false);
+
+    UIImagePickerController::setCameraAvailable(true);
+    EXPECT_TRUE(UIImagePickerController::isCameraDeviceAvailable(D::Front));
+    EXPECT_TRUE(UIImagePickerController::isFlashAvailableForCameraDevice(D::Rear));
+    EXPECT_FALSE(UIImagePickerController::isFlashAvailableForCameraDevice(D::Front));
+    UIImagePickerController::setFlashAvailable(D::Front, true);
+    EXPECT_TRUE(UIImagePickerController::isFlashAvailableForCameraDevice(D::Front));
+
+    struct Case {
+        D device;
+        UIImagePickerControllerCameraFlashMode flash;
+        graphics::ImagePtr seen;
+    } cases[] = {{D::Rear, UIImagePickerControllerCameraFlashMode::On, rear},
+                 {D::Front, UIImagePickerControllerCameraFlashMode::Off, front}};
+    for (const Case& c : cases) {
+        delegate_->picked.clear();
+        auto picker = present(S::Camera);
+        EXPECT_TRUE(picker->showsCameraControls());
+        picker->setCameraDevice(c.device);
+        picker->setCameraFlashMode(c.flash);
+        // The picker's own shutter, tapped.
+        auto shutter = std::dynamic_pointer_cast<UIButton>(
+            picker->view()->viewWithTag(UIImagePickerController::kShutterButtonTag));
+        ASSERT_TRUE(shutter);
+        shutter->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        EXPECT_TRUE(delegate_->picked.empty());  // the photo comes once the shutter has closed
+        RunLoop::main().advance(1);
+        ASSERT_EQ(delegate_->picked.size(), 1u);
+        EXPECT_EQ(delegate_->picked[0].originalImage, c.seen);
+        EXPECT_EQ(picker->lastPictureFlashMode(), c.flash);
+    }
+}
+
+TEST_F(UIKitImagePickerTest, ACustomOverlayLiesOverTheCameraAndAnAlbumOpenedInsideAsksThePerson) {
+    using S = UIImagePickerControllerSourceType;
+    UIImagePickerController::setCameraAvailable(true);
+    std::vector<std::shared_ptr<UIImagePickerController>> asked;
+    UIImagePickerController::setChooser(
+        [&](const std::shared_ptr<UIImagePickerController>& p) { asked.push_back(p); });
+    auto picker = UIImagePickerController::create();
+    picker->setSourceType(S::Camera);
+    picker->setShowsCameraControls(false);
+    picker->setCameraViewTransform(AffineTransform::scale(1, 1.05));
+    auto overlay = picker->cameraOverlayView();
+    auto mine = UIView::create(Rect(0, 0, 50, 50));
+    overlay->addSubview(mine);
+    picker->setDelegate(delegate_);
+    screen_->presentViewController(picker, false);
+    RunLoop::main().advance(1);
+    EXPECT_EQ(picker->cameraOverlayView(), overlay);  // made once
+    EXPECT_TRUE(mine->isDescendantOfView(picker->sourceView().get()));
+    // The camera takes the whole screen; an album gives the status bar back, and so does leaving.
+    auto& app = UIApplication::sharedApplication();
+    EXPECT_TRUE(app.isStatusBarHidden());
+    EXPECT_EQ(picker->view()->frame(), UIScreen::mainScreen().bounds());
+    EXPECT_FALSE(picker->view()->viewWithTag(UIImagePickerController::kShutterButtonTag));
+    EXPECT_TRUE(picker->isNavigationBarHidden());
+    EXPECT_TRUE(asked.empty());
+
+    // Inside the shown picker the source becomes the album: the person is asked at once, and
+    // the camera's overlay is out of sight.
+    picker->setSourceType(S::PhotoLibrary);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(mine->isDescendantOfView(picker->view().get()));
+    EXPECT_TRUE(picker->view()->viewWithTag(UIImagePickerController::kAlbumChooseButtonTag));
+    EXPECT_FALSE(app.isStatusBarHidden());
+    // Back on the camera, the overlay is there again.
+    picker->setSourceType(S::Camera);
+    EXPECT_TRUE(mine->isDescendantOfView(picker->view().get()));
+    EXPECT_TRUE(app.isStatusBarHidden());
+
+    // Without a scene, the shutter asks the person what the lens would have seen.
+    EXPECT_TRUE(picker->takePicture());
+    ASSERT_EQ(asked.size(), 2u);
+    auto chosen = graphics::Image::filled(graphics::Color(0, 1, 0, 1), 3, 3);
+    asked[1]->pick(chosen, "file:///pictures/lens.png");
+    ASSERT_EQ(delegate_->picked.size(), 1u);
+    EXPECT_EQ(delegate_->picked[0].originalImage, chosen);
+    RunLoop::main().advance(1);
+    EXPECT_FALSE(screen_->presentedViewController());
+    EXPECT_FALSE(app.isStatusBarHidden());
+}
+
+TEST_F(UIKitImagePickerTest, TheAlbumPageOffersToChooseAgainAndToCancel) {
+    std::vector<std::shared_ptr<UIImagePickerController>> asked;
+    UIImagePickerController::setChooser(
+        [&](const std::shared_ptr<UIImagePickerController>& p) { asked.push_back(p); });
+    auto picker = present(UIImagePickerControllerSourceType::PhotoLibrary);
+    ASSERT_EQ(asked.size(), 1u);
+    auto choose = std::dynamic_pointer_cast<UIButton>(
+        picker->view()->viewWithTag(UIImagePickerController::kAlbumChooseButtonTag));
+    ASSERT_TRUE(choose);
+    EXPECT_EQ(choose->currentTitle(), "Choose a picture");
+    choose->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(asked.size(), 2u);
+    auto cancel = std::dynamic_pointer_cast<UIButton>(
+        picker->view()->viewWithTag(UIImagePickerController::kAlbumCancelButtonTag));
+    ASSERT_TRUE(cancel);
+    cancel->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(delegate_->cancelled, 1);
+}
+
+TEST_F(UIKitImagePickerTest, TheAlbumSavesAPictureOnlyWhenThereIsOneAndAccessIsGranted) {
+    using R = PhotoAlbum::SaveResult;
+    auto picture = graphics::Image::filled(graphics::Color(1, 1, 0, 1), 2, 2);
+    struct Case {
+        graphics::ImagePtr image;
+        bool denied;
+        R result;
+        std::size_t kept;
+    } cases[] = {{picture, false, R::Saved, 1},
+                 {nullptr, false, R::NoPicture, 0},
+                 {picture, true, R::AccessDenied, 0}};
+    for (const Case& c : cases) {
+        PhotoAlbum::reset();
+        PhotoAlbum::setAccessDenied(c.denied);
+        std::vector<R> told;
+        PhotoAlbum::writeToSavedPhotosAlbum(c.image, [&](R r) { told.push_back(r); });
+        EXPECT_TRUE(told.empty());  // told on the run loop, as the platform's album does
+        RunLoop::main().runUntilIdle();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], c.result);
+        EXPECT_EQ(PhotoAlbum::savedImages().size(), c.kept);
+        EXPECT_EQ(PhotoAlbum::saveImage(c.image), c.result);
+    }
 }
 
 }  // namespace

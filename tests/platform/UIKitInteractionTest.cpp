@@ -518,9 +518,18 @@ TEST_F(UIKitInteractionTest, PagingSnapsToPagesAndPinchZoomsTheZoomView) {
     photo->pinchZoom(2);
     EXPECT_EQ(photo->zoomScale(), 2);
     EXPECT_EQ(photo->contentSize(), (Size{640, 400}));
+    // The zoomed view keeps its bounds; its frame is the bounds under the scale, at the origin.
+    EXPECT_EQ(delegate->content->bounds().size, (Size{320, 200}));
+    EXPECT_EQ(delegate->content->frame(), Rect(0, 0, 640, 400));
     photo->pinchZoom(5);  // kept within the maximum
     EXPECT_EQ(photo->zoomScale(), 3);
+    EXPECT_EQ(delegate->content->frame(), Rect(0, 0, 960, 600));
     EXPECT_EQ(delegate->calls.size(), 2u);
+    // Zooming to a rectangle: the quarter of the content around (240, 150) fills the view.
+    photo->zoomToRect(Rect(160, 100, 160, 100), false);
+    EXPECT_EQ(photo->zoomScale(), 2);
+    EXPECT_EQ(photo->contentOffset(), (Point{320, 200}));
+    EXPECT_EQ(delegate->calls.size(), 3u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "Application/Project/Controller/Business/TagSelectionView.h"
 #include "Application/Project/Controller/Media/ECItemUploaderDelegate.h"
+#include "Application/Project/Controller/Media/ECPhotoPickerOverlayViewController.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
@@ -19,6 +20,8 @@
 #include "platform/foundation/Strings.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UILabel.h"
@@ -339,11 +342,27 @@ void BizComposerViewController::showImagePicker() {
     const bool camera =
         UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera);
     photoSourceType = camera ? 1 : 0;
-    imagePicker = UIImagePickerController::create();
-    imagePicker->setSourceType(camera ? UIImagePickerControllerSourceType::Camera
-                                      : UIImagePickerControllerSourceType::PhotoLibrary);
-    imagePicker->setDelegate(sharedAs<BizComposerViewController>());
-    presentModalViewController(imagePicker, true);
+    pickerOverlayVC = ECPhotoPickerOverlayViewController::create(
+        photoSourceType, sharedAs<BizComposerViewController>(), uploaderDelegate, 1, MOC);
+    pickerOverlayVC->arrangeViews();
+    presentModalViewController(pickerOverlayVC->imagePicker, true);
+}
+
+void BizComposerViewController::didFinishWithCamera() { pickerOverlayVC.reset(); }
+
+void BizComposerViewController::adjustUIAfterUserBrowseAlbumInImagePicker() {
+    // The album showed the status bar: everything moves below it.
+    UIApplication::sharedApplication().setStatusBarHidden(false);
+    if (auto nav = navigationController()) {
+        auto bar = nav->navigationBar();
+        Rect f = bar->frame();
+        f.origin.y += UIApplication::kStatusBarHeight;
+        bar->setFrame(f);
+    }
+    Rect f = view()->frame();
+    f.origin.y += UIApplication::kStatusBarHeight;
+    view()->setFrame(f);
+    needMoveDown20px = true;
 }
 
 void BizComposerViewController::selectPhoto(const UIImagePtr& image) {

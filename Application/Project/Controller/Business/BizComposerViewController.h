@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Application/Project/Controller/Business/SupplyDemandTextEditorView.h"
+#include "Application/Project/Controller/Media/ECPhotoPickerOverlayDelegate.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
@@ -27,12 +28,14 @@ struct ImageObject;
 namespace application {
 
 class ECItemUploaderDelegate;
+class ECPhotoPickerOverlayViewController;
 class TagSelectionView;
 
 class BizComposerViewController : public tpvlib::TpvRootViewController,
                                   public SupplyDemandTextEditorProtocal,
                                   public platform::ui::UIActionSheetDelegate,
-                                  public platform::ui::UIImagePickerControllerDelegate {
+                                  public platform::ui::UIImagePickerControllerDelegate,
+                                  public ECPhotoPickerOverlayDelegate {
   public:
     static constexpr const char* kTagListAction = "post_tag_list_v2";
     static constexpr const char* kSubmitPath = "PostService/submitPost";
@@ -70,7 +73,11 @@ class BizComposerViewController : public tpvlib::TpvRootViewController,
     void addOrRemovePhoto();
     void showImagePicker();
     void selectPhoto(const platform::ui::UIImagePtr& image);
-    void didTakePhoto(const platform::ui::UIImagePtr& image) { selectPhoto(image); }
+    // The photo overlay's reports.
+    void didTakePhoto(const platform::ui::UIImagePtr& image) override { selectPhoto(image); }
+    void didFinishWithCamera() override;
+    bool implementsAdjustUIAfterUserBrowseAlbumInImagePicker() const override { return true; }
+    void adjustUIAfterUserBrowseAlbumInImagePicker() override;
     void handleFinishPickImage(const platform::ui::UIImagePtr& image, int sourceType);
     void applyPhotoSelectedStatus(const platform::ui::UIImagePtr& image) { selectedPhoto = image; }
     void applySelectedPhoto(const platform::ui::UIImagePtr& image);
@@ -104,6 +111,8 @@ class BizComposerViewController : public tpvlib::TpvRootViewController,
     std::shared_ptr<TagSelectionView> tagSelectionView;
     std::shared_ptr<platform::ui::UIActionSheet> actionSheet;
     std::shared_ptr<platform::ui::UIImagePickerController> imagePicker;
+    // The photo overlay while it is open.
+    std::shared_ptr<ECPhotoPickerOverlayViewController> pickerOverlayVC;
 
   private:
     void initTextEditor();
