@@ -18,7 +18,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/Font.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UILabel.h"
@@ -66,6 +65,13 @@ Value replyOf(const platform::Bytes& data) {
     auto parsed =
         Value::fromJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     return parsed && parsed->isDictionary() ? *parsed : Value::dictionary();
+}
+
+// Whether the server's status is "200".
+bool accepted(const Value& reply) {
+    const Value& code = reply["code"];
+    return (code.isString() && code.stringValue() == "200") ||
+           (code.isInteger() && code.intValue() == 200);
 }
 
 void banner(const std::string& text) {
@@ -138,10 +144,12 @@ void CommunicatAddGroupViewController::viewDidLoad() {
 }
 
 void CommunicatAddGroupViewController::addSelectedStrip() {
+    // At the foot of the screen's view: the screen height less the status and navigation
+    // bars and the strip itself.
     const double W = UIScreen::mainScreen().bounds().size.width;
-    const double H = UIScreen::mainScreen().bounds().size.height;
-    const double S = UIApplication::sharedApplication().statusBarFrame().size.height;
-    selectedBar = std::make_shared<UIView>(Rect(0, H - kStripHeight - S - 44, W, kStripHeight));
+    selectedBar = std::make_shared<UIView>(
+        Rect(0, view()->bounds().size.height - kStripHeight, W, kStripHeight));
+    selectedBar->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin);
     selectedBar->setBackgroundColor(UIColor::fromHex("0xdbdbdb"));
     view()->addSubview(selectedBar);
 
@@ -177,8 +185,9 @@ void CommunicatAddGroupViewController::addSelectedStrip() {
 }
 
 void CommunicatAddGroupViewController::addTableView() {
-    const double H = UIScreen::mainScreen().bounds().size.height;
-    tableView->setFrame(Rect(0, 40, view()->frame().size.width, H - 80));
+    // Between the search bar and the strip.
+    tableView->setFrame(
+        Rect(0, 40, view()->frame().size.width, view()->bounds().size.height - 80));
     tableView->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
     tableView->setShowsVerticalScrollIndicator(false);
 }
@@ -461,8 +470,11 @@ std::optional<std::string> CommunicatAddGroupViewController::currentUserName() c
 
 void CommunicatAddGroupViewController::handleCreateReply(const platform::Bytes& data,
                                                          const std::string& url) {
-    const std::int32_t stored = datastore::JSONParser::parserResponseJsonData(
+    std::int32_t stored = datastore::JSONParser::parserResponseJsonData(
         data, datastore::CREATE_CHAT_GROUP_TY, MOC, this, url);
+    // The group-list handler answers for the store, not for the server: a refusal must not
+    // pass for a group made.
+    if (stored == 200 && !accepted(replyOf(data))) stored = -1;
     if (stored != 200) {
         banner(TpvTextPool::textForKey("ICcreateGroupFailedMsg") + std::to_string(stored));
         return;
