@@ -120,7 +120,8 @@ void UserListViewController::loadListData(std::int32_t triggerType, bool forNew,
     special.set("pageSize", "20");
     currentType = datastore::LOAD_NEARBY_USER_TY;
     const std::string url = CommonUtils::geneJSONUrl(special, datastore::LOAD_NEARBY_USER_TY);
-    setupAsyncConnectorForUrl(url, datastore::LOAD_NEARBY_USER_TY)->fetchGets(url);
+    // Its failures show no banner, the connector's network banner included.
+    setupAsyncConnectorForUrl(url, datastore::LOAD_NEARBY_USER_TY)->fetchGetsWithoutAlert(url);
 }
 
 // ---- Replies ----
