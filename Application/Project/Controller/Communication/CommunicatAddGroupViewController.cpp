@@ -337,6 +337,8 @@ std::shared_ptr<UITableViewCell> CommunicatAddGroupViewController::tableViewCell
             sharedAs<CommunicatAddGroupViewController>(), MOC);
         tile->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
         tile->setSelectionStyle(UITableViewCellSelectionStyle::None);
+        tile->setBackgroundColor(UIColor::clear());
+        tile->contentView()->setBackgroundColor(UIColor::clear());
         tile->delegate = sharedAs<CommunicatAddGroupViewController>();
         tile->updateUserProfile(nullptr,
                                 row < selectedUserArray.size()
