@@ -550,3 +550,38 @@ TEST_F(MemberPickerPagingTest, AFirstPageWithNobodyShowsTheEmptyListMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemberPickerTest, TheCachedDirectoryGroupsByLetterWithoutTheMember) {
+    datastore::UserBaseInfo odd;
+    odd.userID = 10009;
+    odd.chName = std::string("无字母");
+    odd.firstChar = std::string("#");
+    datastore::PelmarDBManager::instance().upinsertUserIntoDB(odd, 1797000000000.0);
+    datastore::UserBaseInfo none;
+    none.userID = 10010;
+    none.chName = std::string("无索引");
+    datastore::PelmarDBManager::instance().upinsertUserIntoDB(none, 1797000000000.0);
+    for (const auto& m : testing::Sandbox::sampleMembers()) {
+        auto user = *datastore::PelmarDBManager::instance().getUserInfoFromDB(m.userID);
+        user.firstChar = m.initial;
+        datastore::PelmarDBManager::instance().upinsertUserIntoDB(user, 1797000000000.0);
+    }
+    picker = CommunicatAddGroupViewController::create(moc, home, nullptr, 1);
+    push(picker);
+    EXPECT_EQ(picker->allKeys.size(), 27u);
+    EXPECT_EQ(picker->allKeys.back(), "#");
+    picker->initUsers();
+    // W holds only the member himself, so it has no section; a user without a letter is left out.
+    EXPECT_EQ(picker->indexKeys, (std::vector<std::string>{"#", "C", "L", "Z"}));
+    std::vector<std::string> inL;
+    for (const auto& u : picker->keys[2].valueList) inL.push_back(u.chName.value_or(""));
+    std::sort(inL.begin(), inL.end());
+    EXPECT_EQ(inL, (std::vector<std::string>{"刘洋", "李娜"}));
+
+    picker->updateSelectedUserList({profile(10002, "李娜"), profile(10004, "陈静")});
+    EXPECT_EQ(picker->selectedUserArray.size(), 2u);
+}
+
+}  // namespace

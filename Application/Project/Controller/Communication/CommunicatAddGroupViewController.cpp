@@ -1,5 +1,6 @@
 #include "Application/Project/Controller/Communication/CommunicatAddGroupViewController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -119,6 +120,9 @@ void CommunicatAddGroupViewController::viewDidLoad() {
     BaseListViewController::viewDidLoad();
     setTitle(kTitle);
     tableView->setAlpha(1);
+    allKeys.clear();
+    for (char c = 'A'; c <= 'Z'; ++c) allKeys.emplace_back(1, c);
+    allKeys.emplace_back("#");
     addSelectedStrip();
     addTableView();
     addSearchView();
@@ -539,6 +543,73 @@ void CommunicatAddGroupViewController::handleJoinReply(const platform::Bytes& da
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
+// ---- Letter grouping ----
+
+void CommunicatAddGroupViewController::initUsers() {
+    std::vector<UserBaseInfo> users;
+    for (auto& u : datastore::PelmarDBManager::instance().getAllUserInfoFromDB())
+        if (u.isDelete == 0) users.push_back(std::move(u));
+    allUsers = users;
+    parserUserData(users);
+}
+
+void CommunicatAddGroupViewController::parserUserData(const std::vector<UserBaseInfo>& users) {
+    keys.clear();
+    const std::int32_t me = currentUserId();
+    for (const UserBaseInfo& user : users) {
+        if (!user.firstChar) continue;
+        const std::string& letter = *user.firstChar;
+        auto section = std::find_if(keys.begin(), keys.end(),
+                                    [&](const LetterSection& s) { return s.indexChar == letter; });
+        if (section != keys.end()) {
+            if (user.userID == me) continue;
+            // The section moves to the end with the user added, as the grouping always did;
+            // the sort below puts it back in place.
+            LetterSection grown = *section;
+            grown.valueList.push_back(user);
+            keys.erase(section);
+            keys.push_back(std::move(grown));
+        } else if (user.userID != me) {
+            keys.push_back({letter, {user}});
+        }
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const LetterSection& a, const LetterSection& b) {
+        return a.indexChar < b.indexChar;
+    });
+    indexKeys.clear();
+    for (const auto& section : keys) indexKeys.push_back(section.indexChar);
+}
+
+void CommunicatAddGroupViewController::updateSelectedUserList(
+    std::vector<std::shared_ptr<datastore::UserProfile>> members) {
+    userList = std::move(members);
+    selectedUserArray.clear();
+    handedInCount_ = userList.size();
+    for (const auto& section : keys)
+        for (const UserBaseInfo& user : section.valueList)
+            for (const auto& member : userList)
+                if (member && member->userID() == user.userID) {
+                    selectedUserArray.push_back(user);
+                    break;
+                }
+}
+
+void CommunicatAddGroupViewController::loadGroupFrieldList(std::int32_t triggerType, bool forNew) {
+    BaseListViewController::loadListData(triggerType, forNew);
+    Value special = Value::dictionary({{"groupId", "2"}, {"pageNo", "1"}});
+    special.set(ProjectAPI::kApiURLKey, platform::Settings::instance().string("appServerBaseURL"));
+    special.set(ProjectAPI::kApiPrefixKey, ProjectAPI::kReqContentPattern);
+    const std::string url = ProjectAPI::getRequestURL(kChatGroupService, "GetChatGroupUser",
+                                                      AppManager::instance().common(), &special);
+    currentType = datastore::LOAD_GROUP_USER_TY;
+    setupAsyncConnectorForUrl(url, datastore::LOAD_GROUP_USER_TY)->fetchGets(url);
+}
+
+bool CommunicatAddGroupViewController::textFieldShouldReturn(platform::ui::UITextField& field) {
+    field.resignFirstResponder();
+    return false;
+}
+
 // ---- Replies ----
 
 void CommunicatAddGroupViewController::connectStarted(const std::string& url,
@@ -556,6 +627,8 @@ void CommunicatAddGroupViewController::connectDone(const platform::Bytes& data,
         handleCreateReply(data, url);
     } else if (contentType == datastore::JOIN_CHAT_GROUP_TY) {
         handleJoinReply(data, url);
+    } else if (contentType == datastore::LOAD_GROUP_USER_TY) {
+        datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url);
     }
     noNeedDisplayEmptyMsg = true;
     restoreTitle();

@@ -31,7 +31,8 @@ class UserProfile;
 }  // namespace datastore
 namespace platform::ui {
 class UIButton;
-}
+class UITextField;
+}  // namespace platform::ui
 
 namespace application {
 
@@ -94,6 +95,20 @@ class CommunicatAddGroupViewController : public BaseListViewController,
     // The names joined by ",", cut to their first 20 characters (never inside one).
     static std::string groupNameOf(const std::vector<datastore::UserBaseInfo>& users);
 
+    // ---- Kept for pickers that list the cached directory by letter (nothing calls them) ----
+    struct LetterSection {
+        std::string indexChar;
+        std::vector<datastore::UserBaseInfo> valueList;
+    };
+    // The cached users that are not deleted, grouped by their index letter (parserUserData).
+    void initUsers();
+    void parserUserData(const std::vector<datastore::UserBaseInfo>& users);
+    // The members become the selection: every listed user that is one of them.
+    void updateSelectedUserList(std::vector<std::shared_ptr<datastore::UserProfile>> members);
+    // Asks the group service for a group's members; the reply only reaches the parser.
+    void loadGroupFrieldList(std::int32_t triggerType, bool forNew);
+    bool textFieldShouldReturn(platform::ui::UITextField& field);
+
     // ---- Replies ----
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,
@@ -120,6 +135,11 @@ class CommunicatAddGroupViewController : public BaseListViewController,
     std::int32_t indexOfSearchPage = 1;
     std::int32_t countPerSearchPage = kPageSize;
     std::weak_ptr<CommunicatAddGroupViewControllerDelegate> delegate;
+    // The 27 index letters, the users grouped (allUsers) and their sections in letter order.
+    std::vector<std::string> allKeys;
+    std::vector<datastore::UserBaseInfo> allUsers;
+    std::vector<LetterSection> keys;
+    std::vector<std::string> indexKeys;
 
     std::shared_ptr<platform::ui::UISearchBar> searchBar;
     std::shared_ptr<platform::ui::UITableView> selectedUserTableView;
