@@ -58,6 +58,9 @@ Value defaultSettings() {
     // Host word of the profile form page's submit links (http://<word>/?data=...); it must
     // match the word the form page uses.
     s.set("formPageCommandWord", "formsubmit");
+    // Whether the chat tab shows its user-search button in the navigation bar (the sandbox
+    // turns it on so the search can be reached; the app's bar carries only the add button).
+    s.set("chatTabShowsUserSearch", false);
 
     // Office system: the default oaUrl when the login reply names none, and the base address
     // given to an HTML reply shown in place of the office login's JSON.

@@ -248,6 +248,101 @@ HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
     return HttpStandInServer::Reply::text(html, 200, "text/html; charset=utf-8");
 }
 
+// ---- User search and member picker ----------------------------------------------------------
+// The user-search form page (the profile page's address without "appname"): a form whose submit
+// calls the app with "http://<formPageCommandWord>/?data=" and the URL-encoded JSON
+// {"ReqContent": the page's request content, "data": [{"propertyName", "propertyValue"}...]},
+// and a few ready-made searches as plain links of the same form.
+
+std::string htmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+bool holds(const std::string& text, const std::string& part) {
+    return !part.empty() && text.find(part) != std::string::npos;
+}
+
+std::string memberField(const Sandbox::Member& m, const std::string& name) {
+    if (name == "chName") return m.chName;
+    if (name == "enName") return m.enName;
+    if (name == "company") return m.company;
+    if (name == "department") return m.department;
+    if (name == "position") return m.position;
+    if (name == "city") return m.city;
+    return m.chName + " " + m.enName + " " + m.company + " " + m.department + " " + m.position;
+}
+
+// A member fits the form when every filled-in value is part of the field it names.
+bool fitsForm(const Sandbox::Member& m, const Value& values) {
+    const platform::Array* items = values.arrayItems();
+    if (!items) return true;
+    for (const Value& item : *items) {
+        const std::string wanted = item["propertyValue"].stringValue();
+        if (!wanted.empty() && !holds(memberField(m, item["propertyName"].stringValue()), wanted))
+            return false;
+    }
+    return true;
+}
+
+bool fitsKeyword(const Sandbox::Member& m, const std::string& keyword) {
+    return holds(memberField(m, ""), keyword);
+}
+
+HttpStandInServer::Reply userSearchPage(const HttpStandInServer::Request& request) {
+    const std::string reqContent = request.queryValue("ReqContent").value_or("{}");
+    std::optional<Value> parsed = Value::fromJSON(reqContent);
+    const Value content = parsed && parsed->isDictionary() ? *parsed : Value::dictionary();
+    const std::string prefix =
+        "http://" + platform::Settings::instance().string("formPageCommandWord") + "/?data=";
+    auto link = [&](const Value& data) {
+        Value page = Value::dictionary({{"ReqContent", content}, {"data", data}});
+        return prefix + platform::strings::percentEscapeComponent(page.toJSON());
+    };
+    auto field = [](const char* name, const std::string& value) {
+        return Value::dictionary({{"propertyName", name}, {"propertyValue", value}});
+    };
+    std::string html =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>好友搜索</title></head><body>"
+        "<form id=\"search\"><p>姓名 <input name=\"chName\"></p><p>公司 <input name=\"company\">"
+        "</p><p>部门 <input name=\"department\"></p><p>职位 <input name=\"position\"></p>"
+        "<p><button type=\"submit\">搜索</button></p></form><p>常用搜索：</p><ul>";
+    const std::pair<const char*, Value> presets[] = {
+        {"东方贸易的会员", Value::array({field("company", "东方贸易")})},
+        {"佩尔玛会员服务的会员", Value::array({field("company", "佩尔玛会员服务")})},
+        {"所有经理", Value::array({field("position", "经理")})},
+        {"全部会员", Value::array()}};
+    for (const auto& [title, data] : presets)
+        html += "<li><a class=\"preset\" href=\"" + htmlEscaped(link(data)) + "\">" + title +
+                "</a></li>";
+    html += "</ul><script>var reqContent = " + content.toJSON() +
+            ";\ndocument.getElementById('search').onsubmit = function (e) {\n"
+            "  e.preventDefault();\n  var data = [];\n"
+            "  for (var i = 0; i < this.elements.length; i++) {\n"
+            "    var f = this.elements[i];\n"
+            "    if (f.name && f.value) data.push({propertyName: f.name, propertyValue: f.value});\n"
+            "  }\n  location.href = '" + prefix +
+            "' + encodeURIComponent(JSON.stringify({ReqContent: reqContent, data: data}));\n"
+            "};</script></body></html>";
+    return HttpStandInServer::Reply::text(html, 200, "text/html; charset=utf-8");
+}
+
+// The same address serves the personal card (asked for with "appname") and the user search.
+HttpStandInServer::Reply formPage(const HttpStandInServer::Request& request) {
+    if (request.queryValue("appname")) return cardPage(request);
+    return userSearchPage(request);
+}
+
 // ---- Marketing events and information content ---------------------------------------------
 // One event with its apply fields, one vote, comments and members; one information item
 // whose package lies on the FTP server as information/<id>.zip holding <id>.html.
@@ -382,6 +477,12 @@ struct Sandbox::Impl {
     mutable std::mutex mutex;
     std::optional<std::string> updateURL;
     int mandatory = -1;
+    // The chat groups as they stand: the samples, then those the app makes (ids from 601);
+    // additions change their members. Guarded by mutex.
+    std::vector<Group> groups = sampleGroups();
+    std::int32_t nextGroupID = 601;
+    // Groups made or joined since the samples: every list request names them.
+    std::vector<std::int32_t> changedGroups;
 
     const Member* memberNamed(const std::string& loginName) const {
         for (const Member& m : sampleMembers())
@@ -432,7 +533,14 @@ struct Sandbox::Impl {
         const bool changedSince = since.empty() || since.rfind("1970-01-01", 0) == 0;
         Value list = Value::array();
         int index = 0;
-        for (const Group& g : sampleGroups()) {
+        std::vector<Group> current;
+        std::vector<std::int32_t> changed;
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            current = groups;
+            changed = changedGroups;
+        }
+        for (const Group& g : current) {
             ++index;
             const bool mine = user.empty() ||
                               std::find(g.members.begin(), g.members.end(), user) != g.members.end();
@@ -450,7 +558,9 @@ struct Sandbox::Impl {
                 avatars.append(Value::dictionary(
                     {{"headerImage", ""}, {"userID", id}, {"userName", m->chName}}));
             }
-            if (!matches || (keyword.empty() && !changedSince)) continue;
+            const bool changedLater =
+                std::find(changed.begin(), changed.end(), g.groupID) != changed.end();
+            if (!matches || (keyword.empty() && !changedSince && !changedLater)) continue;
             list.append(Value::dictionary({{"groupId", g.groupID},
                                            {"groupName", g.name},
                                            {"groupType", g.groupType},
@@ -474,6 +584,8 @@ struct Sandbox::Impl {
         Value special = specialOf(request);
         const std::int64_t invokeType = numberIn(special["invokeType"]);
         if (invokeType == 4) return jsonReply(Value::dictionary({{"code", "200"}}));
+        if (invokeType == 3) return formSearch(special);
+        if (special.contains("keyword")) return keywordPage(special);
         if (invokeType == 1) {
             const Member* member = memberWithId(numberIn(special["specifiedUserID"]));
             if (!member) member = &sampleMembers().front();
@@ -482,6 +594,103 @@ struct Sandbox::Impl {
             return jsonReply(reply);
         }
         return directoryPage(request);
+    }
+
+    // The user search's form: the members that fit every filled-in value.
+    HttpStandInServer::Reply formSearch(const Value& special) {
+        Value list = Value::array();
+        for (const Member& m : sampleMembers())
+            if (fitsForm(m, special["propertyValueList"])) list.append(profileOf(m));
+        return jsonReply(envelope("200", Value::dictionary({{"userList", list}})));
+    }
+
+    // The member picker's search: the members whose names, firm or post hold the keyword, a
+    // page at a time (pageNo from 1, pageSize a page).
+    HttpStandInServer::Reply keywordPage(const Value& special) {
+        const std::string keyword = special["keyword"].stringValue();
+        const std::int64_t page = std::max<std::int64_t>(1, numberIn(special["pageNo"]));
+        std::int64_t size = numberIn(special["pageSize"]);
+        if (size <= 0) size = 20;
+        std::vector<const Member*> found;
+        for (const Member& m : sampleMembers())
+            if (fitsKeyword(m, keyword)) found.push_back(&m);
+        Value list = Value::array();
+        for (std::int64_t i = (page - 1) * size;
+             i < page * size && i < static_cast<std::int64_t>(found.size()); ++i)
+            list.append(profileOf(*found[static_cast<std::size_t>(i)]));
+        return jsonReply(envelope("200", Value::dictionary({{"userList", list}})));
+    }
+
+    // A new group of the listed members (the first is its owner), named as the app asks.
+    HttpStandInServer::Reply createGroup(const HttpStandInServer::Request& request) {
+        Value special = specialOf(request);
+        Group g;
+        g.name = special["groupName"].stringValue();
+        for (const std::string& id :
+             platform::strings::split(special["userIDList"].stringValue(), ","))
+            if (!id.empty() && memberWithId(numberIn(Value(id))) &&
+                std::find(g.members.begin(), g.members.end(), id) == g.members.end())
+                g.members.push_back(id);
+        if (g.members.empty()) return jsonReply(envelope("201"));
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            g.groupID = nextGroupID++;
+            groups.push_back(g);
+            changedGroups.push_back(g.groupID);
+        }
+        userServer.setGroupMembers(std::to_string(g.groupID), g.members);
+        Value entry = Value::dictionary({{"groupId", g.groupID},
+                                         {"groupName", g.name},
+                                         {"groupType", 1},
+                                         {"canChat", 1},
+                                         {"canViewLog", 1},
+                                         {"canQuit", 1},
+                                         {"userStatus", 1},
+                                         {"displayIndex", g.groupID},
+                                         {"userCount", static_cast<int>(g.members.size())},
+                                         {"groupImage", ""},
+                                         {"showAvatar", Value::array()}});
+        return jsonReply(envelope("200", Value::dictionary({{"groupList", Value::array({entry})}})));
+    }
+
+    // Adds the listed members to a group; "307" for a group that does not exist.
+    HttpStandInServer::Reply joinGroup(const HttpStandInServer::Request& request) {
+        Value special = specialOf(request);
+        const std::int64_t id = numberIn(special["groupId"]);
+        std::vector<std::string> members;
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            auto g = std::find_if(groups.begin(), groups.end(),
+                                  [id](const Group& each) { return each.groupID == id; });
+            if (g == groups.end()) return jsonReply(envelope("307"));
+            for (const std::string& user :
+                 platform::strings::split(special["userIDList"].stringValue(), ","))
+                if (!user.empty() && memberWithId(numberIn(Value(user))) &&
+                    std::find(g->members.begin(), g->members.end(), user) == g->members.end())
+                    g->members.push_back(user);
+            members = g->members;
+            changedGroups.push_back(g->groupID);
+        }
+        userServer.setGroupMembers(std::to_string(id), members);
+        return jsonReply(envelope("200"));
+    }
+
+    // The members near the one asking: every other sample member.
+    HttpStandInServer::Reply nearbyUsers(const HttpStandInServer::Request& request) {
+        std::optional<Value> parsed = Value::fromJSON(request.queryValue("ReqContent").value_or(""));
+        const std::string asking =
+            parsed && parsed->isDictionary() ? (*parsed)["common"]["userId"].stringValue() : "";
+        const std::string keyword = specialOf(request)["keyword"].stringValue();
+        Value list = Value::array();
+        for (const Member& m : sampleMembers()) {
+            if (std::to_string(m.userID) == asking) continue;
+            if (!keyword.empty() && !fitsKeyword(m, keyword)) continue;
+            list.append(Value::dictionary({{"userId", std::to_string(m.userID)},
+                                           {"userName", m.chName},
+                                           {"companyName", m.company},
+                                           {"imageUrl", ""}}));
+        }
+        return jsonReply(envelope("200", Value::dictionary({{"userList", list}})));
     }
 
     HttpStandInServer::Reply directoryPage(const HttpStandInServer::Request& request) {
@@ -512,14 +721,20 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     http.route("GET", "/chatgroupService/SetUserLoginLicall", jsonReply(envelope("200")));
     http.route("GET", "/chatgroupService/GetChatGroup",
                [impl](const HttpStandInServer::Request& r) { return impl->chatGroups(r); });
+    http.route("POST", "/chatgroupService/CreateChatGroup",
+               [impl](const HttpStandInServer::Request& r) { return impl->createGroup(r); });
+    http.route("POST", "/chatgroupService/JoinChatGroup",
+               [impl](const HttpStandInServer::Request& r) { return impl->joinGroup(r); });
+    http.route("GET", "/UserService/GetUserNearby",
+               [impl](const HttpStandInServer::Request& r) { return impl->nearbyUsers(r); });
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     routeOffice(http);
     routeMeArea(http);
     routeMarketing(http);
     // The app asks for the card page with two slashes before WebView; both forms are served.
-    http.route("GET", "/WebView/index.html", cardPage);
-    http.route("GET", "//WebView/index.html", cardPage);
+    http.route("GET", "/WebView/index.html", formPage);
+    http.route("GET", "//WebView/index.html", formPage);
     putInformationPackage(impl_->ftpFolder.path());
     impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
     // The training screens' courses, chapters and books, their packages on the FTP server.
@@ -641,7 +856,8 @@ Value Sandbox::settings() const {
                               {"messagingLoginPort", impl_->loginServer.port()},
                               {"kitBuiltInLoginServer", "127.0.0.1"},
                               {"kitPortalBaseURL", impl_->portal.baseURL()},
-                              {"chatGroupServiceBaseURL", base}});
+                              {"chatGroupServiceBaseURL", base},
+                              {"chatTabShowsUserSearch", true}});
 }
 
 std::string Sandbox::ftpURL() const {

@@ -157,6 +157,20 @@ TEST_F(AppCommonUtilsTest, EnvelopeAddressDropsNullTextAndKeepsReservedCharacter
     EXPECT_EQ(env["special"]["keyword"], Value("a&b=c+d %41#"));
 }
 
+TEST_F(AppCommonUtilsTest, EnvelopeAddressBlanksOnlyWholeNullPlaceholdersNeverUserText) {
+    Value special = Value::dictionary(
+        {{"keyword", "ab(null)cd"},
+         {"tag", "(null)"},
+         {"list", Value::array({"(null)", "x(null)"})},
+         {"inner", Value::dictionary({{"name", "(null)"}, {"text", "(null) "}})}});
+    Value env = envelopeInURL(CommonUtils::geneJSONUrl(special, 24));
+    EXPECT_EQ(env["special"],
+              Value::dictionary({{"keyword", "ab(null)cd"},
+                                 {"tag", ""},
+                                 {"list", Value::array({"", "x(null)"})},
+                                 {"inner", Value::dictionary({{"name", ""}, {"text", "(null) "}})}}));
+}
+
 TEST_F(AppCommonUtilsTest, ReplyValueGuardTreatsMissingNullAndNullTextAlike) {
     Value reply = *Value::fromJSON(
         R"({"content":{"a":1},"gone":null,"word":"null","upper":"NULL","zero":0,"empty":""})");

@@ -1,6 +1,7 @@
 #include "Application/Project/Utils/CommonUtils.h"
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 
 #include "Application/Project/Utils/AppManager.h"
@@ -156,7 +157,24 @@ std::string CommonUtils::geneJSONUrl(const Value& special, int itemType) {
         default:
             return std::string();
     }
-    std::string json = strings::replaceAll(geneJSON(special), "(null)", "");
+    // A parameter that stands for nothing ("(null)") goes out empty; the text of a parameter
+    // that merely contains those letters (a member's keyword) goes out as typed.
+    std::function<void(Value&)> blankNullPlaceholders = [&](Value& value) {
+        if (const std::string* text = value.string(); text && *text == "(null)") {
+            value = Value(std::string());
+        } else if (value.isArray()) {
+            for (Value& item : value.mutableArray()) blankNullPlaceholders(item);
+        } else if (value.isDictionary()) {
+            for (const std::string& key : value.dictionaryEntries()->keys()) {
+                Value item = value[key];
+                blankNullPlaceholders(item);
+                value.set(key, std::move(item));
+            }
+        }
+    };
+    Value parameters = special;
+    blankNullPlaceholders(parameters);
+    const std::string json = geneJSON(parameters);
     return base + "/" + path + "?ReqContent=" + strings::percentEscapeComponent(json);
 }
 

@@ -6,14 +6,13 @@ using namespace platform::ui;
 
 namespace application {
 
-QCheckBox::QCheckBox() {
-    setExclusiveTouch(true);
-    setImage(imageNamed(kUncheckedPicture), UIControlStateNormal);
-    setImage(imageNamed(kCheckedPicture), UIControlStateSelected);
-}
+QCheckBox::QCheckBox() { setExclusiveTouch(true); }
 
 std::shared_ptr<QCheckBox> QCheckBox::create(std::weak_ptr<QCheckBoxDelegate> delegate) {
     auto box = std::make_shared<QCheckBox>();
+    // Set once the box is owned: the picture's view can only join a view that is.
+    box->setImage(imageNamed(kUncheckedPicture), UIControlStateNormal);
+    box->setImage(imageNamed(kCheckedPicture), UIControlStateSelected);
     box->setDelegate(std::move(delegate));
     std::weak_ptr<QCheckBox> weak = box;
     box->addTarget(

@@ -1,6 +1,8 @@
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 
 #include "Application/Project/Controller/Communication/CommunicationMessageListViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatAddGroupViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationUserSearchViewController.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -171,8 +173,12 @@ void CommunicationListViewController::initNavButton() {
     addButton_->addTarget(weak, [weak](platform::ui::UIControl&) {
         if (auto self = weak.lock()) self->rightNavButtonClicked();
     }, platform::ui::UIControlEventTouchUpInside);
-    // Kept for the user search and the private letters; no bar shows them.
+    // Kept for the user search and the private letters; no bar shows them, unless the
+    // deployment asks for the user search in the bar ("chatTabShowsUserSearch").
     searchButton_ = barButton(30, "communication_bar_search.png");
+    searchButton_->addTarget(weak, [weak](platform::ui::UIControl&) {
+        if (auto self = weak.lock()) self->leftNavButtonClicked();
+    }, platform::ui::UIControlEventTouchUpInside);
     privateButton_ = barButton(27, "communication_bar_message.png");
     privateButton_->addTarget(weak, [weak](platform::ui::UIControl&) {
         if (auto self = weak.lock()) self->rightMessageNavButtonClicked();
@@ -180,6 +186,9 @@ void CommunicationListViewController::initNavButton() {
     if (auto parent = parentVC.lock()) {
         parent->navigationItem()->setRightBarButtonItems(
             {platform::ui::UIBarButtonItem::withCustomView(addButton_)});
+        if (platform::Settings::instance().value("chatTabShowsUserSearch").boolValue())
+            parent->navigationItem()->setLeftBarButtonItem(
+                platform::ui::UIBarButtonItem::withCustomView(searchButton_));
     }
 }
 
@@ -200,8 +209,16 @@ void CommunicationListViewController::rightMessageNavButtonClicked() {
 }
 
 void CommunicationListViewController::rightNavButtonClicked() {
-    // The member picker that makes a new group is not part of the app yet.
-    TPV_LOG("new group asked for; no member picker");
+    auto picker = CommunicatAddGroupViewController::create(
+        MOC, sharedAs<tpvlib::TpvRootViewController>(), nullptr,
+        CommunicatAddGroupViewController::kCreateGroup);
+    picker->delegate = sharedAs<CommunicationListViewController>();
+    CommonMethod::pushViewController(picker, true);
+}
+
+void CommunicationListViewController::leftNavButtonClicked() {
+    CommonMethod::pushViewController(std::make_shared<CommunicationUserSearchViewController>(),
+                                     true);
 }
 
 // ---- Requests ----
@@ -246,6 +263,8 @@ std::string CommunicationListViewController::requestURL(
 }
 
 void CommunicationListViewController::refreshGroupList() { loadListData(1, true); }
+
+void CommunicationListViewController::userListChanged(bool) {}
 
 void CommunicationListViewController::timerRefreshGroupList() { loadListData(1, true); }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatAddGroupViewControllerDelegate.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
 #include "Application/Project/Controller/Communication/iChatListeners.h"
@@ -31,6 +32,7 @@ class CommunicationListViewController : public BaseListViewController,
                                         public CommunicatGroupBriefViewCellDelegate,
                                         public CommunicatChatViewControllerDelegate,
                                         public iChatGroupListListener,
+                                        public CommunicatAddGroupViewControllerDelegate,
                                         public platform::ui::UISearchBarDelegate {
   public:
     static constexpr const char* kDeleteGroupNotification = "CommunicationViewControllerDeleteGroup";
@@ -57,16 +59,20 @@ class CommunicationListViewController : public BaseListViewController,
     // ---- Navigation bar ----
     void initNavButton();
     void hiddenNavButton();
+    // Opens the member picker for a new group.
     void rightNavButtonClicked();
     // The private-letter button's action: pushes the private-letter list.
     void rightMessageNavButtonClicked();
     const std::shared_ptr<platform::ui::UIButton>& privateButton() const { return privateButton_; }
+    // Opens the user search.
+    void leftNavButtonClicked();
 
     // ---- Requests ----
     void loadListData(std::int32_t triggerType, bool forNew) override;
     void loadListData(std::int32_t triggerType, bool forNew,
                       const std::optional<std::string>& keyword);
-    void refreshGroupList();
+    void refreshGroupList() override;
+    void userListChanged(bool changed) override;
     void timerRefreshGroupList();
     void reloadGroupList();
     void delayRefreshTableView();
@@ -114,6 +120,7 @@ class CommunicationListViewController : public BaseListViewController,
     bool showsSearchResult() const { return showsSearchResult_; }
     const std::shared_ptr<platform::ui::UISearchBar>& searchBar() const { return searchBar_; }
     const std::shared_ptr<platform::ui::UIButton>& addGroupButton() const { return addButton_; }
+    const std::shared_ptr<platform::ui::UIButton>& searchUserButton() const { return searchButton_; }
     const std::shared_ptr<platform::Timer>& refreshTimer() const { return timerRefreshGroupList_; }
     std::size_t groupCount() const;
     // The groups shown, in the table's order.

@@ -7,6 +7,7 @@
 #include "Application/Project/Controller/Business/BizListViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewController.h"
+#include "Application/Project/Controller/Communication/UserListViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationViewController.h"
@@ -393,7 +394,8 @@ void InformationViewController::clickedImage() {
 }
 
 void InformationViewController::openNearby() {
-    // The nearby-member list opens here once the communication screens are part of the app.
+    CommonMethod::pushViewController(
+        UserListViewController::create(MOC, sharedAs<tpvlib::TpvRootViewController>()), true);
 }
 
 void InformationViewController::openBiz() {
@@ -522,8 +524,9 @@ void FoundViewController::tableViewDidSelectRowAtIndexPath(UITableView& table,
                                                            const NSIndexPath& indexPath) {
     switch (indexPath.row) {
         case 0:
-            // The nearby-member list opens here once the communication screens are part of
-            // the app.
+            CommonMethod::pushViewController(
+                UserListViewController::create(MOC, sharedAs<tpvlib::TpvRootViewController>()),
+                true);
             break;
         case 1:
             CommonMethod::pushViewController(

@@ -1,0 +1,97 @@
+// The member's road to the people screens, as scripts/run offers them: the sample member logs
+// in on the sandbox; the chat tab's add button opens the member picker, whose search, ticks and
+// confirm make a group and open its chat; the chat tab's search button (the sandbox places it)
+// opens the user search, whose form page's ready-made search lists the users found.
+#include <string>
+
+#include "AppStartupFixture.h"
+#include "Application/Project/Controller/Communication/AddGroupFriendListCell.h"
+#include "Application/Project/Controller/Communication/CommunicatAddGroupViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationSearchResultViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationUserSearchViewController.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/foundation/Strings.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UISearchBar.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIWebView.h"
+#include "testing/ScreenShots.h"
+
+namespace {
+
+TEST_F(AppStartupTest, TheSampleMemberMakesAGroupAndSearchesUsersFromTheChatTab) {
+    application::CommunicationListViewController::registerAsChatTab();
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return driver_.findByText("佩尔玛会员群") != nullptr;
+    }));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    auto home = delegate_->homepageContainer();
+    auto nav = delegate_->homepageContainerNav();
+    auto list =
+        std::dynamic_pointer_cast<application::CommunicationListViewController>(home->currentVC());
+    ASSERT_NE(list, nullptr);
+
+    // The add button: the member picker.
+    tap(list->addGroupButton());
+    driver_.settle(0.5);
+    auto picker =
+        std::dynamic_pointer_cast<application::CommunicatAddGroupViewController>(nav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(driver_.typeText(picker->searchBar->textField(), "东方"));
+    ASSERT_TRUE(driver_.pressReturn());
+    ASSERT_TRUE(waitFor([&] { driver_.layout(); return picker->arraySearchResult.size() == 2; }));
+    driver_.settle(0.5);
+    ASSERT_NE(driver_.findByText("张伟"), nullptr) << driver_.dumpTree();
+    tap(driver_.findByText("张伟"));
+    EXPECT_EQ(picker->selectedUserArray.size(), 2u);
+    testing::ScreenShots::captureIfRequested("PeopleRoad_MemberPicker");
+    tap(picker->selectedButton);
+    std::shared_ptr<application::CommunicatChatViewController> chat;
+    ASSERT_TRUE(waitFor([&] {
+        chat = std::dynamic_pointer_cast<application::CommunicatChatViewController>(
+            nav->topViewController());
+        return chat && chat->title() == "王小明,张伟";
+    }));
+    driver_.settle(0.5);
+    testing::ScreenShots::captureIfRequested("PeopleRoad_NewGroupChat");
+
+    // Back on the chat tab, its search button: the user search and its form page.
+    nav->popToRootViewControllerAnimated(false);
+    driver_.settle(0.5);
+    ASSERT_NE(driver_.tap(list->searchUserButton()), nullptr);
+    driver_.settle(0.5);
+    auto search = std::dynamic_pointer_cast<application::CommunicationUserSearchViewController>(
+        nav->topViewController());
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(search->webview->request().has_value());
+    const auto result =
+        platform::URLConnection::sendSynchronousRequest(*search->webview->request());
+    const std::string page(result.data.begin(), result.data.end());
+    const std::size_t end = page.find("\">东方贸易的会员</a>");
+    ASSERT_NE(end, std::string::npos) << page;
+    const std::size_t start = page.rfind("href=\"", end) + 6;
+    search->webview->finishLoad();
+    EXPECT_FALSE(search->webview->followLink(platform::URLRequest(
+        platform::strings::replaceAll(page.substr(start, end - start), "&amp;", "&"))));
+    std::shared_ptr<application::CommunicationSearchResultViewController> found;
+    ASSERT_TRUE(waitFor([&] {
+        found = std::dynamic_pointer_cast<application::CommunicationSearchResultViewController>(
+            nav->topViewController());
+        return found != nullptr;
+    }));
+    driver_.settle(0.5);
+    EXPECT_EQ(found->mainTable()->numberOfRowsInSection(0), 2);
+    EXPECT_TRUE(driver_.isTextVisible("张伟|Wei Zhang")) << driver_.dumpTree();
+    testing::ScreenShots::captureIfRequested("PeopleRoad_SearchResult");
+}
+
+}  // namespace
