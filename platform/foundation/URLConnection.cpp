@@ -613,6 +613,10 @@ URLLoader::~URLLoader() {
         impl.transfer.reset();
         impl.loader = nullptr;
         impl.state = URLConnection::Impl::State::Cancelled;
+        impl.reports.clear();
+        // Ended for good, as by cancel(): the delegate is let go, so that a delegate holding
+        // its own connection does not keep both alive once the loader is gone.
+        impl.delegate.reset();
     }
     pending_.clear();
     auto active = std::move(active_);

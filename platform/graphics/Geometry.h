@@ -17,15 +17,22 @@ namespace platform::graphics {
 // Stands for "no limit" in a constrained size (text measurement, sizeThatFits).
 inline constexpr double kUnlimited = std::numeric_limits<double>::max();
 
+// Point, Size and EdgeInsets have constructors (not only aggregate initialisation) so that
+// Point(x, y) builds with every compiler the project supports, not only those that allow
+// parenthesised aggregate initialisation.
 struct Point {
     double x = 0;
     double y = 0;
+    constexpr Point() = default;
+    constexpr Point(double x_, double y_) : x(x_), y(y_) {}
     friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct Size {
     double width = 0;
     double height = 0;
+    constexpr Size() = default;
+    constexpr Size(double w, double h) : width(w), height(h) {}
     friend bool operator==(const Size&, const Size&) = default;
 };
 
@@ -34,6 +41,9 @@ struct EdgeInsets {
     double left = 0;
     double bottom = 0;
     double right = 0;
+    constexpr EdgeInsets() = default;
+    constexpr EdgeInsets(double t, double l, double b, double r)
+        : top(t), left(l), bottom(b), right(r) {}
     friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
 

@@ -90,8 +90,10 @@ std::vector<std::string_view> fields(std::string_view line, std::size_t count,
     return out;
 }
 
+// A count as a listing gives it: decimal digits, at most 18 of them so that it fits in 64 bits
+// (no file or link count comes near); longer runs are no listing.
 bool allDigits(std::string_view text) {
-    if (text.empty()) return false;
+    if (text.empty() || text.size() > 18) return false;
     for (char c : text) {
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
     }

@@ -258,6 +258,9 @@ TEST_F(AppStartupTest, UpdatePromptByMandatoryFlag) {
         EXPECT_EQ(AppManager::instance().updateURL(), link);
         const std::size_t pagesBefore = requestsTo("/UserService/UserProfile").size();
         tap(c.pressOK ? prompt->okButton() : prompt->cancelButton());
+        // The prompt lets go of itself when its closing animation ends: let it end before the
+        // next launch resets the run loop.
+        driver_.settle(1);
         auto& app = platform::ui::UIApplication::sharedApplication();
         if (c.ends) {
             EXPECT_TRUE(app.isTerminated());

@@ -114,6 +114,9 @@ TEST(FtpListingParser, LinesOfBothFormsAndLinesThatAreNoListing) {
         {"total 12\n", 1, nullptr, 0, 0},
         {"-rw-r--r--   1 owner group  15", 0, nullptr, 0, 0},  // no whole line yet
         {"<html>not a listing</html>\n", -1, nullptr, 0, 0},
+        // A size of more digits than 64 bits hold is no listing, not a wrapped number.
+        {"12-14-26  06:45PM    11111111111111111111111 big.bin\n", -1, nullptr, 0, 0},
+        {"-rw-r--r--   1 o g 99999999999999999999 Dec 14 18:45 big.bin\n", -1, nullptr, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
