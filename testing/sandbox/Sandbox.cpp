@@ -633,7 +633,8 @@ Value Sandbox::settings() const {
                               {"messagingLoginPort", impl_->loginServer.port()},
                               {"kitBuiltInLoginServer", "127.0.0.1"},
                               {"kitPortalBaseURL", impl_->portal.baseURL()},
-                              {"chatGroupServiceBaseURL", base}});
+                              {"chatGroupServiceBaseURL", base},
+                              {"orderServiceURL", base + "/Pad/data.aspx"}});
 }
 
 std::string Sandbox::ftpURL() const {
