@@ -111,9 +111,9 @@ bool addLibrarySamples(HttpStandInServer& http, const std::filesystem::path& ftp
         Value list = Value::array();
         if (r.queryValue("dataType").value_or("") == "getOrderList" &&
             r.queryValue("page").value_or("") == "1") {
-            list.append(order("1003", "2026-12-10 15:20", 1280.5, 4, "待发货", 1796300000000));
-            list.append(order("1002", "2026-12-06 11:05", 0.8, 1, "已完成", 1796200000000));
-            list.append(order("1001", "2026-11-28 09:40", 356, 2, "已完成", 1796100000000));
+            list.append(order("1003", "2026-12-10", 1280.5, 4, "待发货", 1796300000000));
+            list.append(order("1002", "2026-12-06", 0.8, 1, "已完成", 1796200000000));
+            list.append(order("1001", "2026-11-28", 356, 2, "已完成", 1796100000000));
         }
         Value reply = Value::dictionary({{"code", "200"}});
         reply.set("content", Value::dictionary({{"orderList", list}}));

@@ -15,6 +15,7 @@
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
+#include "testing/ScreenShots.h"
 #include "testing/sandbox/SandboxLibrary.h"
 
 using application::HomepageContainerViewController;
@@ -72,6 +73,7 @@ TEST_F(LibrarySandboxTest, TheWallLeadsToTheLibraryTheProjectsAndTheOrders) {
     EXPECT_EQ(tabs, (std::vector<std::string>{"营销方案", "经典案例", "年度总结"}));
     EXPECT_TRUE(driver_.isTextVisible("门店营销"));
     EXPECT_TRUE(driver_.isTextVisible("开业活动方案"));
+    testing::ScreenShots::captureIfRequested("MarketingLibrary_Sections");
     ASSERT_TRUE(tapBackButton(driver_));
     driver_.settle(0.5);
 
@@ -79,6 +81,7 @@ TEST_F(LibrarySandboxTest, TheWallLeadsToTheLibraryTheProjectsAndTheOrders) {
     ASSERT_NE(projects, nullptr);
     EXPECT_EQ(projects->categoryCount, 3);
     EXPECT_TRUE(driver_.isTextVisible("滨江商务中心"));
+    testing::ScreenShots::captureIfRequested("BusinessProjects");
     ASSERT_TRUE(tapBackButton(driver_));
     driver_.settle(0.5);
 
@@ -90,4 +93,5 @@ TEST_F(LibrarySandboxTest, TheWallLeadsToTheLibraryTheProjectsAndTheOrders) {
     driver_.layout();
     EXPECT_TRUE(driver_.isTextVisible("1280元"));
     EXPECT_TRUE(driver_.isTextVisible("0.80元"));
+    testing::ScreenShots::captureIfRequested("Orders");
 }
