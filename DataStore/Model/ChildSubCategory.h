@@ -44,8 +44,8 @@ class ChildSubCategory {
     // gives an empty array; levels below kMaxDepth are left out, so a hostile reply cannot
     // exhaust the stack.
     static constexpr int kMaxDepth = 64;
-    static std::vector<std::shared_ptr<ChildSubCategory>> parseTree(const platform::Value& entry,
-                                                                    const platform::Value& parentId);
+    static std::vector<std::shared_ptr<ChildSubCategory>> parseTree(
+        const platform::Value& entry, const platform::Value& parentId);
 
   private:
     std::array<platform::Value, kParamCount> params_;

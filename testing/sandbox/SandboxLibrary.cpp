@@ -64,12 +64,11 @@ Value libraryTree(HttpStandInServer& http, const std::string& ftpBase) {
                                     {node("2113", "周三会员日", "1", "2026/12/02 10:00:00",
                                           http.url("/library/member-day.html"))})}),
          node("2120", "线上推广", "2")});
-    Value cases = withChildren(
-        node("2200", "经典案例", "2"),
-        {node("2201", "港口物流合作案例", "1", "2026/12/05 14:30:00",
-              ftpBase + "\\library\\case2201.zip"),
-         node("2202", "冷链配送案例", "2", "2026/12/08 09:15:00",
-              http.url("/library/cold-chain.html"))});
+    Value cases = withChildren(node("2200", "经典案例", "2"),
+                               {node("2201", "港口物流合作案例", "1", "2026/12/05 14:30:00",
+                                     ftpBase + "\\library\\case2201.zip"),
+                                node("2202", "冷链配送案例", "2", "2026/12/08 09:15:00",
+                                     http.url("/library/cold-chain.html"))});
     Value summary = node("2300", "年度总结", "3", "", http.url("/library/summary.html"));
     return withChildren(Value::dictionary({{"param1", Value()}, {"param3", "营销文库"}}),
                         {sections, cases, summary});
@@ -90,13 +89,13 @@ Value projectList(HttpStandInServer& http) {
                                   {"param16", http.url(kPicturePath)}});
     };
     return Value::dictionary(
-        {{"list1", Value::array({project(BusinessSamples::kProjectID,
-                                         BusinessSamples::kProjectTitle, 3, "上海临港", "物流园区",
-                                         "800 亩", "12000 元/㎡", "2027 年 3 月"),
-                                 project(32, "滨江商务中心", 2, "上海浦东", "写字楼", "12 万㎡",
-                                         "58000 元/㎡", "2027 年 6 月"),
-                                 project(33, "城北冷链仓储", 1, "上海宝山", "仓储", "3 万㎡",
-                                         "面议", "已开盘")})}});
+        {{"list1",
+          Value::array(
+              {project(BusinessSamples::kProjectID, BusinessSamples::kProjectTitle, 3, "上海临港",
+                       "物流园区", "800 亩", "12000 元/㎡", "2027 年 3 月"),
+               project(32, "滨江商务中心", 2, "上海浦东", "写字楼", "12 万㎡", "58000 元/㎡",
+                       "2027 年 6 月"),
+               project(33, "城北冷链仓储", 1, "上海宝山", "仓储", "3 万㎡", "面议", "已开盘")})}});
 }
 
 bool addLibrarySamples(HttpStandInServer& http, const std::filesystem::path& ftpFolder) {

@@ -54,11 +54,14 @@ class BusinessProjectListTest : public AppScreenTest {
         const std::string picture = server.url("/p/shared.png");
         reply = R"({"code":"200","timestamp":"1700000000000","content":{"list1":[
           {"param1":"31","param3":"Harbour Park","param7":"3","param11":"Pudong","param12":"Logistics",
-           "param13":"800 mu","param14":"12000/m2","param15":"2027-03","param16":")" + picture + R"("},
-          {"param1":"32","param3":"harbour tower","param7":"2","param11":"Minhang","param16":")" + picture + R"("},
+           "param13":"800 mu","param14":"12000/m2","param15":"2027-03","param16":")" +
+                picture + R"("},
+          {"param1":"32","param3":"harbour tower","param7":"2","param11":"Minhang","param16":")" +
+                picture + R"("},
           {"param1":"33","param3":"Riverside","param7":"1"}]}})";
-        server.route("GET", "/InformationService/Category",
-                     [this](const testing::HttpStandInServer::Request&) { return Reply::json(reply); });
+        server.route(
+            "GET", "/InformationService/Category",
+            [this](const testing::HttpStandInServer::Request&) { return Reply::json(reply); });
     }
     void TearDown() override {
         CommonMethod::getInstance().setNavigationRootViewController(nullptr);
@@ -70,8 +73,8 @@ class BusinessProjectListTest : public AppScreenTest {
     std::shared_ptr<BusinessViewController> open() {
         auto screen = BusinessViewController::create(moc, home);
         push(screen);
-        EXPECT_TRUE(loop().runUntil(
-            [&] { return screen->connDic.empty() && screen->categoryCount == 3; }));
+        EXPECT_TRUE(
+            loop().runUntil([&] { return screen->connDic.empty() && screen->categoryCount == 3; }));
         ui.layout();
         return screen;
     }
@@ -103,8 +106,9 @@ TEST_F(BusinessProjectListTest, ProjectsAreListedWithTheirValuesAndPicturesKeptP
     auto screen = open();
     // An empty cache: asked once (the appearance finds the request under way), since the epoch.
     EXPECT_EQ(requestsTo("/InformationService/Category"), 1u);
-    const Value special = Value::fromJSON(server.requests().front().queryValue("ReqContent").value_or(""))
-                              .value_or(Value())["special"];
+    const Value special =
+        Value::fromJSON(server.requests().front().queryValue("ReqContent").value_or(""))
+            .value_or(Value())["special"];
     EXPECT_EQ(special["categoryType"].stringValue(), "3");
     EXPECT_TRUE(special["categoryType"].isString());
     EXPECT_EQ(special["pageNo"].stringValue(), "1");
@@ -152,7 +156,8 @@ TEST_F(BusinessProjectListTest, ProjectsAreListedWithTheirValuesAndPicturesKeptP
 
     // A row opens its project's detail.
     ASSERT_TRUE(ui.selectRow(again->tableView, NSIndexPath::indexPathForRow(1, 0)));
-    EXPECT_TRUE(std::dynamic_pointer_cast<BusinessItemDetailViewController>(nav->topViewController()));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<BusinessItemDetailViewController>(nav->topViewController()));
 }
 
 TEST_F(BusinessProjectListTest, TheSearchNarrowsTheRowsLocallyAndCancelBringsThemBack) {
@@ -179,6 +184,21 @@ TEST_F(BusinessProjectListTest, TheSearchNarrowsTheRowsLocallyAndCancelBringsThe
     EXPECT_EQ(names(*screen).size(), 3u);
     EXPECT_EQ(bar->text(), "Nowhere");
     EXPECT_EQ(requestsTo("/InformationService/Category"), asked);
+}
+
+TEST_F(BusinessProjectListTest, WhileNothingIsCachedEachAppearanceAsksAgain) {
+    reply = R"({"code":"500","description":"busy"})";
+    auto screen = BusinessViewController::create(moc, home);
+    push(screen);
+    ASSERT_TRUE(loop().runUntil([&] { return screen->connDic.empty(); }));
+    EXPECT_EQ(requestsTo("/InformationService/Category"), 1u);
+    EXPECT_EQ(screen->categoryCount, 0);
+
+    // Back from another screen: still nothing cached, so the list asks again.
+    push(std::make_shared<tpvlib::TpvRootViewController>(moc));
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(loop().runUntil([&] { return screen->connDic.empty(); }));
+    EXPECT_EQ(requestsTo("/InformationService/Category"), 2u);
 }
 
 }  // namespace

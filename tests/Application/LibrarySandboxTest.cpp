@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "AppStartupFixture.h"
-#include "TapBackButton.h"
 #include "Application/Project/Controller/AloneMarketing/AloneMarketingViewController.h"
 #include "Application/Project/Controller/Business/BusinessViewController.h"
 #include "Application/Project/Controller/Consumer/ConsumerViewController.h"
 #include "Application/Project/Controller/Consumer/OrderListViewController.h"
 #include "Application/Project/Controller/Information/InformationViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
+#include "TapBackButton.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "testing/ScreenShots.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
-#include "TapBackButton.h"
 #include "Application/Project/Controller/AloneMarketing/AloneMarketingViewController.h"
 #include "Application/Project/Controller/AloneMarketing/MarketingLibraryCells.h"
 #include "Application/Project/Controller/AloneMarketing/MarketingLibraryLists.h"
@@ -21,6 +20,7 @@
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Model/ChildSubCategory.h"
+#include "TapBackButton.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIWebView.h"
@@ -137,8 +137,10 @@ TEST_F(MarketingLibraryTest, TheTreeBecomesOneTabPerTopCategoryWithThePageItsSha
     ASSERT_TRUE(screen->tabBar);
     EXPECT_EQ(screen->tabItemSize, Size(80, 44));
     EXPECT_EQ(screen->tabBar->frame(), Rect(0, screen->view()->frame().size.height - 44, 320, 44));
-    EXPECT_TRUE(std::dynamic_pointer_cast<CaseViewController>(screen->tabBarItems[0].viewController));
-    auto about = std::dynamic_pointer_cast<SummaryViewController>(screen->tabBarItems[1].viewController);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<CaseViewController>(screen->tabBarItems[0].viewController));
+    auto about =
+        std::dynamic_pointer_cast<SummaryViewController>(screen->tabBarItems[1].viewController);
     ASSERT_TRUE(about);
     EXPECT_TRUE(about->showBottom);
     EXPECT_TRUE(
@@ -176,11 +178,13 @@ TEST_F(MarketingLibraryTest, TheTreeBecomesOneTabPerTopCategoryWithThePageItsSha
     server.route("GET", "/InformationService/Category", Reply::empty(500));
     auto again = std::make_shared<AloneMarketingViewController>(moc);
     push(again);
-    EXPECT_EQ(tabNames(*again), (std::vector<std::string>{"Cases", "About", "Sections", "Summary"}));
+    EXPECT_EQ(tabNames(*again),
+              (std::vector<std::string>{"Cases", "About", "Sections", "Summary"}));
     EXPECT_TRUE(loop().runUntil([&] { return again->connDic.empty(); }));
     EXPECT_EQ(special(1)["startTime"].stringValue(),
               CommonMethod::convertLongTimeToString(1700000000000.0 / 1000));
-    EXPECT_EQ(tabNames(*again), (std::vector<std::string>{"Cases", "About", "Sections", "Summary"}));
+    EXPECT_EQ(tabNames(*again),
+              (std::vector<std::string>{"Cases", "About", "Sections", "Summary"}));
     EXPECT_NE(bannerText(), "");
 }
 
@@ -225,7 +229,9 @@ TEST_F(MarketingLibraryTest, CaseListsShowTitlesAndDatesAndOpenFurtherListsOrSum
         list->tableViewCellForRowAtIndexPath(*list->mainTable, NSIndexPath::indexPathForRow(0, 0)));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->dateLabel->text(), "2026/12/01");
-    EXPECT_EQ(*list->tableViewHeightForRowAtIndexPath(*list->mainTable, NSIndexPath::indexPathForRow(0, 0)), 50);
+    EXPECT_EQ(*list->tableViewHeightForRowAtIndexPath(*list->mainTable,
+                                                      NSIndexPath::indexPathForRow(0, 0)),
+              50);
 
     // A leaf opens its summary page without the bottom bar's room.
     ASSERT_TRUE(select(list->mainTable, NSIndexPath::indexPathForRow(0, 0)));
@@ -254,7 +260,8 @@ TEST_F(MarketingLibraryTest, CaseListsShowTitlesAndDatesAndOpenFurtherListsOrSum
     EXPECT_EQ(bannerText(), training::ZipPackagePage::kNoContentText);
 }
 
-TEST_F(MarketingLibraryTest, SectionListsOpenDetailCaseListsAndCasePagesThatReloadOnEachAppearance) {
+TEST_F(MarketingLibraryTest,
+       SectionListsOpenDetailCaseListsAndCasePagesThatReloadOnEachAppearance) {
     auto sections = std::make_shared<SectionViewController>(child(tree(), {0}));
     push(sections);
     EXPECT_EQ(sections->numberOfSectionsInTableView(*sections->mainTable), 2);
@@ -269,7 +276,9 @@ TEST_F(MarketingLibraryTest, SectionListsOpenDetailCaseListsAndCasePagesThatRelo
     auto detail = top<CaseViewController>();
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->cellType, CaseViewController::kCaseDetailCell);
-    EXPECT_EQ(*detail->tableViewHeightForRowAtIndexPath(*detail->mainTable, NSIndexPath::indexPathForRow(0, 0)), 100);
+    EXPECT_EQ(*detail->tableViewHeightForRowAtIndexPath(*detail->mainTable,
+                                                        NSIndexPath::indexPathForRow(0, 0)),
+              100);
     auto row = std::dynamic_pointer_cast<CaseDetailCell>(detail->tableViewCellForRowAtIndexPath(
         *detail->mainTable, NSIndexPath::indexPathForRow(0, 0)));
     ASSERT_TRUE(row);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
-#include "TapBackButton.h"
 #include "Application/Project/Controller/Consumer/ConsumerViewController.h"
 #include "Application/Project/Controller/Consumer/OrderListCell.h"
 #include "Application/Project/Controller/Consumer/OrderListViewController.h"
@@ -18,6 +17,7 @@
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Entity/OrderList.h"
+#include "TapBackButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -125,8 +125,7 @@ TEST_F(OrdersTest, TheOrdersTabAsksTheFirstPageAndShowsStoresAndPagesTheOrders) 
     EXPECT_TRUE(ui.isTextVisible("250元"));
     EXPECT_TRUE(ui.isTextVisible("VIP 1"));
     EXPECT_TRUE(ui.isTextVisible("NO-2"));
-    EXPECT_EQ(datastore::PelmarDBManager::instance().getLatestOrderListTimestamp(),
-              1796100000000);
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getLatestOrderListTimestamp(), 1796100000000);
 
     // Older orders: page 2 from the newest stored time, however often asked.
     for (int i = 0; i < 2; ++i) {
@@ -224,8 +223,8 @@ TEST_F(OrdersTest, RowsShowAmountsAsTheServiceMembersKnowThemAndKeepTheBadgeAndN
     EXPECT_EQ(cell->vipLevelLabel1->frame().size.width, OrderListCell::kBadgeMinWidth);
     auto entry = moc->insert<datastore::OrderList>(datastore::OrderList::kEntityName);
     ASSERT_TRUE(entry);
-    entry->updateData(order("9", "2026-12-01 10:00", 12, 3,
-                            "A member name much wider than eighty points", "1"));
+    entry->updateData(
+        order("9", "2026-12-01 10:00", 12, 3, "A member name much wider than eighty points", "1"));
     cell->drawOrderListCell(*entry);
     EXPECT_EQ(cell->vipLevelLabel1->text(), "VIP 3");
     EXPECT_GE(cell->vipLevelLabel1->frame().size.width, OrderListCell::kBadgeMinWidth);

@@ -364,8 +364,7 @@ TEST_F(DataStoreOffLineLoader, AReplyTreeIsStoredAndReadBackWithoutItsRoot) {
     EXPECT_TRUE(ChildSubCategory::parseTree(Value("x"), Value("-1")).empty());
     Value deep = Value::dictionary({{"param1", "leaf"}});
     for (int i = 0; i < 100; ++i)
-        deep = Value::dictionary(
-            {{"param1", std::to_string(i)}, {"list1", Value::array({deep})}});
+        deep = Value::dictionary({{"param1", std::to_string(i)}, {"list1", Value::array({deep})}});
     EXPECT_EQ(depth(ChildSubCategory::parseTree(deep, Value("-1"))),
               static_cast<std::size_t>(ChildSubCategory::kMaxDepth));
 }

@@ -123,8 +123,8 @@ UIImagePtr AloneMarketingViewController::selectedItemBackgroundImage() {
     static std::mt19937 random{std::random_device{}()};
     auto component = [] { return static_cast<double>(random() % 255) / 255.0; };
     const double r = component(), g = component(), b = component();
-    return CommonMethod::createImageWithColor(
-        UIColor(r, g, b, 1), Rect(0, 0, tabItemSize.width, tabItemSize.height));
+    return CommonMethod::createImageWithColor(UIColor(r, g, b, 1),
+                                              Rect(0, 0, tabItemSize.width, tabItemSize.height));
 }
 
 UIImagePtr AloneMarketingViewController::glowImage() {
@@ -182,9 +182,8 @@ void AloneMarketingViewController::mergeCategories(
         }
         if (!replaced) categorys.push_back(n);
     }
-    std::stable_sort(categorys.begin(), categorys.end(), [](const auto& a, const auto& b) {
-        return orderKey(*a) < orderKey(*b);
-    });
+    std::stable_sort(categorys.begin(), categorys.end(),
+                     [](const auto& a, const auto& b) { return orderKey(*a) < orderKey(*b); });
 }
 
 void AloneMarketingViewController::connectDone(const platform::Bytes& data, const std::string& url,
@@ -209,8 +208,7 @@ void AloneMarketingViewController::connectDone(const platform::Bytes& data, cons
 }
 
 void AloneMarketingViewController::connectFailed(const std::optional<platform::URLError>& error,
-                                                 const std::string& url,
-                                                 std::int32_t contentType) {
+                                                 const std::string& url, std::int32_t contentType) {
     if (connectionMessageIsEmpty(error))
         connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     TpvRootViewController::connectFailed(error, url, contentType);

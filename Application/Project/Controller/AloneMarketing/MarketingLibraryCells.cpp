@@ -63,8 +63,8 @@ void CaseCell::initSubViews() {
     titleLabel = label(Rect(kMargin, 0, 200, 50), 15, "0x333333");
     container->addSubview(titleLabel);
     container->addSubview(line(Rect(kMargin, 49, W - 2 * kMargin, 1), "0xcccccc"));
-    dateLabel = label(Rect(W - kMargin - 160, titleLabel->frame().origin.y, 160, 50), 15,
-                      "0x9d9d9d");
+    dateLabel =
+        label(Rect(W - kMargin - 160, titleLabel->frame().origin.y, 160, 50), 15, "0x9d9d9d");
     dateLabel->setTextAlignment(platform::graphics::TextAlignment::Right);
     container->addSubview(dateLabel);
     arrowImageView = arrow(Rect(292, 31, 13, 13));
@@ -95,8 +95,7 @@ void CaseDetailCell::addSubViews() {
     container->addSubview(line(Rect(kMargin, titleBottom, 274, 1), "0x999999"));
     dateLabel = label(Rect(kMargin, titleBottom + 1, 274, 39), 15, "0x999999");
     container->addSubview(dateLabel);
-    container->addSubview(
-        line(Rect(0, container->frame().size.height - 1, W, 1), "0xcdcdcd"));
+    container->addSubview(line(Rect(0, container->frame().size.height - 1, W, 1), "0xcdcdcd"));
 }
 
 // ---- ExectueCell ----

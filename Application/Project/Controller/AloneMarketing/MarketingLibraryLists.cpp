@@ -116,7 +116,7 @@ int CaseViewController::tableViewNumberOfRowsInSection(UITableView&, int) {
 }
 
 std::optional<double> CaseViewController::tableViewHeightForRowAtIndexPath(UITableView&,
-                                                                          const NSIndexPath&) {
+                                                                           const NSIndexPath&) {
     return cellType == kCaseDetailCell ? 100.0 : 50.0;
 }
 
@@ -125,9 +125,8 @@ std::shared_ptr<UITableViewCell> CaseViewController::tableViewCellForRowAtIndexP
     const std::string title = entry(titles, path.row);
     const std::string date = entry(dates, path.row);
     if (cellType == kCaseDetailCell) {
-        auto cell =
-            std::dynamic_pointer_cast<CaseDetailCell>(table.dequeueReusableCellWithIdentifier(
-                "case_detail_cell"));
+        auto cell = std::dynamic_pointer_cast<CaseDetailCell>(
+            table.dequeueReusableCellWithIdentifier("case_detail_cell"));
         if (!cell) {
             cell = CaseDetailCell::create("case_detail_cell");
             cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
@@ -136,7 +135,8 @@ std::shared_ptr<UITableViewCell> CaseViewController::tableViewCellForRowAtIndexP
         cell->dateLabel->setText(monthAndDay(date));
         return cell;
     }
-    auto cell = std::dynamic_pointer_cast<CaseCell>(table.dequeueReusableCellWithIdentifier("case_cell"));
+    auto cell =
+        std::dynamic_pointer_cast<CaseCell>(table.dequeueReusableCellWithIdentifier("case_cell"));
     if (!cell) {
         cell = CaseCell::create("case_cell");
         cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
@@ -204,8 +204,8 @@ std::shared_ptr<UIView> SectionViewController::tableViewViewForHeaderInSection(U
 
 std::shared_ptr<UITableViewCell> SectionViewController::tableViewCellForRowAtIndexPath(
     UITableView& table, const NSIndexPath& path) {
-    auto cell =
-        std::dynamic_pointer_cast<ExectueCell>(table.dequeueReusableCellWithIdentifier("case_cell"));
+    auto cell = std::dynamic_pointer_cast<ExectueCell>(
+        table.dequeueReusableCellWithIdentifier("case_cell"));
     if (!cell) {
         cell = ExectueCell::create("case_cell");
         cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
@@ -226,10 +226,9 @@ void SectionViewController::tableViewDidSelectRowAtIndexPath(UITableView& table,
         CommonMethod::pushViewController(
             std::make_shared<CaseViewController>(*row, CaseViewController::kCaseDetailCell), true);
     else
-        CommonMethod::pushViewController(
-            std::make_shared<CaseDetailViewController>(addressOf(**row),
-                                                       libraryText(**row, kTitle)),
-            true);
+        CommonMethod::pushViewController(std::make_shared<CaseDetailViewController>(
+                                             addressOf(**row), libraryText(**row, kTitle)),
+                                         true);
 }
 
 // ---- Execution list ----
@@ -358,10 +357,9 @@ std::shared_ptr<UITableViewCell> ExecuteDetailViewController::tableViewCellForRo
 void ExecuteDetailViewController::tableViewDidSelectRowAtIndexPath(UITableView&,
                                                                    const NSIndexPath& path) {
     if (path.row < 0 || path.row >= static_cast<int>(titles.size())) return;
-    CommonMethod::pushViewController(
-        std::make_shared<ExecuteContentViewController>(entry(urls, path.row),
-                                                       entry(titles, path.row)),
-        true);
+    CommonMethod::pushViewController(std::make_shared<ExecuteContentViewController>(
+                                         entry(urls, path.row), entry(titles, path.row)),
+                                     true);
 }
 
 }  // namespace application

@@ -52,8 +52,7 @@ void LibraryWebPolicy::loadAddress(const std::optional<std::string>& address, UI
 
 // ---- Summary page ----
 
-SummaryViewController::SummaryViewController(const datastore::ChildSubCategory& node,
-                                             bool bottom)
+SummaryViewController::SummaryViewController(const datastore::ChildSubCategory& node, bool bottom)
     : TpvRootViewController(nullptr),
       url(textOf(node.param(8))),
       pageTitle(textOf(node.param(3)).value_or("")),
@@ -149,9 +148,7 @@ void ExecuteContentViewController::viewDidLoad() {
     setTitle(pageTitle);
 }
 
-void ExecuteContentViewController::addWebview() {
-    LibraryPlainPage::addWebview(*view(), 20 + 44);
-}
+void ExecuteContentViewController::addWebview() { LibraryPlainPage::addWebview(*view(), 20 + 44); }
 
 void ExecuteContentViewController::viewWillAppear(bool animated) {
     TpvRootViewController::viewWillAppear(animated);
@@ -167,9 +164,7 @@ void GuideViewController::viewDidLoad() {
     addWebview();
 }
 
-void GuideViewController::addWebview() {
-    LibraryPlainPage::addWebview(*view(), 44 + 20 + 44);
-}
+void GuideViewController::addWebview() { LibraryPlainPage::addWebview(*view(), 44 + 20 + 44); }
 
 void GuideViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);

@@ -82,8 +82,7 @@ class CaseDetailViewController : public tpvlib::TpvRootViewController, public Li
     std::string navTitle;
 };
 
-class ExecuteContentViewController : public tpvlib::TpvRootViewController,
-                                     public LibraryPlainPage {
+class ExecuteContentViewController : public tpvlib::TpvRootViewController, public LibraryPlainPage {
   public:
     // initWithURL:title:
     ExecuteContentViewController(std::optional<std::string> url, std::string pageTitle);

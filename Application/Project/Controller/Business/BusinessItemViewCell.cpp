@@ -54,8 +54,9 @@ void BusinessItemViewCell::initControls(UIView& content) {
     content.addSubview(locationImageView);
     const Rect icon = locationImageView->frame();
 
-    itemNameLabel = initLabel(Rect(icon.maxX() + 5, icon.midY() - 15, picture.maxX() - icon.maxX() - 5, 30),
-                              UIColor::whiteColor(), UIColor::clear());
+    itemNameLabel =
+        initLabel(Rect(icon.maxX() + 5, icon.midY() - 15, picture.maxX() - icon.maxX() - 5, 30),
+                  UIColor::whiteColor(), UIColor::clear());
     itemNameLabel->setFont(UIFont::boldSystemFont(13));
     itemNameLabel->setBackgroundColor(UIColor::clear());
     content.addSubview(itemNameLabel);
@@ -95,8 +96,8 @@ void BusinessItemViewCell::layoutSubviews() {
     setBackgroundView(background);
 }
 
-void BusinessItemViewCell::updateItemInfo(const std::shared_ptr<datastore::BusinessItemModel>& model,
-                                          const Value& record) {
+void BusinessItemViewCell::updateItemInfo(
+    const std::shared_ptr<datastore::BusinessItemModel>& model, const Value& record) {
     itemNameLabel->setText(textOf(record["param3"]));
     locationValueLabel->setText(textOf(record["param11"]));
     typeValueLabel->setText(textOf(record["param12"]));

@@ -3,9 +3,10 @@
 // customer-service list). A tab switch shows that tab's screen below the bar; the shown tab's
 // screen is registered with the push listener while the consumer screen is on screen (a tab
 // switch does not move the registration) and hears the consumer screen's appearance and
-// disappearance; every tab leaves the push listener when the consumer screen goes. The customer-service list belongs to the
-// communication screens, which make it through setServiceTabMaker; until one is set the tab is
-// an empty page. Main thread only; create with make_shared.
+// disappearance; every tab leaves the push listener when the consumer screen goes. The
+// customer-service list belongs to the communication screens, which make it through
+// setServiceTabMaker; until one is set the tab is an empty page. Main thread only; create with
+// make_shared.
 
 #include <cstdint>
 #include <functional>

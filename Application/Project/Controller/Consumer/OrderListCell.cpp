@@ -75,7 +75,8 @@ void OrderListCell::initSubViews() {
     vipLevelLabel1->setBackgroundColor(UIColor::fromRGB8(255, 102, 0));
     vipLevelLabel1->layer().setCornerRadius(2);
     const Rect level = vipLevelLabel->frame();
-    vipLevelLabel1->setFrame(Rect(level.maxX(), level.origin.y + (level.size.height - kBadgeHeight) / 2,
+    vipLevelLabel1->setFrame(Rect(level.maxX(),
+                                  level.origin.y + (level.size.height - kBadgeHeight) / 2,
                                   kBadgeMinWidth, kBadgeHeight));
     maskLabel = make(UIColor::clear(), 9);
     maskLabel->setBackgroundColor(UIColor::fromRGB8(64, 64, 64, 0.1));
@@ -83,8 +84,7 @@ void OrderListCell::initSubViews() {
     maskLabel->setFrame(Rect(vipLevelLabel1->frame().origin.x, vipLevelLabel1->frame().origin.y,
                              kBadgeMinWidth, kBadgeHeight / 3 + 1));
 
-    orderAmountLabel =
-        caption("订单金额: ", kGrey, 15, level.origin.x + 20, level.maxY() + 10);
+    orderAmountLabel = caption("订单金额: ", kGrey, 15, level.origin.x + 20, level.maxY() + 10);
     orderAmountLabel1 = make(kOrange, 15);
     orderTimeLabel = caption("下单时间: ", kGrey, 15, 13, orderAmountLabel->frame().origin.y);
     orderTimeLabel1 = make(kGrey, 15);
@@ -93,8 +93,7 @@ void OrderListCell::initSubViews() {
     countLabel = caption("数量: ", kGrey, 15, orderAmountLabel->frame().origin.x,
                          orderAmountLabel->frame().maxY() + 5);
     countLabel1 = make(kGrey, 15);
-    orderStatusLabel =
-        caption("订单状态: ", kGrey, 15, 13, orderNumberLabel->frame().maxY() + 5);
+    orderStatusLabel = caption("订单状态: ", kGrey, 15, 13, orderNumberLabel->frame().maxY() + 5);
     orderStatusLabel1 = make(kOrange, 15);
 }
 
@@ -123,12 +122,11 @@ void OrderListCell::drawOrderListCell(const datastore::OrderList& order) {
 
     const std::string badge = "VIP " + std::to_string(order.vipLevel());
     vipLevelLabel1->setText(badge);
-    const double width =
-        std::max(TpvCommonUtils::sizeForText(badge, vipLevelLabel1->font()).width + 8,
-                 kBadgeMinWidth);
+    const double width = std::max(
+        TpvCommonUtils::sizeForText(badge, vipLevelLabel1->font()).width + 8, kBadgeMinWidth);
     const Rect caption = vipLevelLabel->frame();
-    const Rect b(caption.maxX(), caption.origin.y + (caption.size.height - kBadgeHeight) / 2,
-                 width, kBadgeHeight);
+    const Rect b(caption.maxX(), caption.origin.y + (caption.size.height - kBadgeHeight) / 2, width,
+                 kBadgeHeight);
     vipLevelLabel1->setFrame(b);
     maskLabel->setFrame(Rect(b.origin.x, b.origin.y, b.size.width, kBadgeHeight / 3 + 1));
 }

@@ -89,8 +89,8 @@ void OrderListViewController::loadListData(std::int32_t triggerType, bool forNew
     const int page = forNew ? 1 : currentStartIndex + 2;
     const std::int64_t timestamp =
         page == 1 ? 0 : datastore::PelmarDBManager::instance().getLatestOrderListTimestamp();
-    const std::string url = CommonMethod::URLForGetOrderList(
-        AppManager::instance().customerID(), page, kPageSize, timestamp, 0);
+    const std::string url = CommonMethod::URLForGetOrderList(AppManager::instance().customerID(),
+                                                             page, kPageSize, timestamp, 0);
     setupAsyncConnectorForUrl(url, currentType)->fetchGets(url);
 }
 
@@ -116,8 +116,8 @@ std::shared_ptr<UITableViewCell> OrderListViewController::tableViewCellForRowAtI
 
 std::shared_ptr<UITableViewCell> OrderListViewController::drawOrderListCell(
     UITableView& table, const NSIndexPath& path) {
-    auto cell =
-        std::dynamic_pointer_cast<OrderListCell>(table.dequeueReusableCellWithIdentifier("customer_cell"));
+    auto cell = std::dynamic_pointer_cast<OrderListCell>(
+        table.dequeueReusableCellWithIdentifier("customer_cell"));
     if (!cell) cell = BaseTextBoardCell::make<OrderListCell>("customer_cell");
     cell->resetViews();
     if (auto order = orderAt(static_cast<std::size_t>(path.row))) cell->drawOrderListCell(*order);
