@@ -7,13 +7,17 @@
 
 #include "AppStartupFixture.h"
 #include "Application/Project/Controller/AloneMarketing/AloneMarketingViewController.h"
+#include "Application/Project/Controller/AloneMarketing/MarketingLibraryLists.h"
+#include "Application/Project/Controller/AloneMarketing/MarketingLibraryPages.h"
 #include "Application/Project/Controller/Business/BusinessViewController.h"
 #include "Application/Project/Controller/Consumer/ConsumerViewController.h"
 #include "Application/Project/Controller/Consumer/OrderListViewController.h"
 #include "Application/Project/Controller/Information/InformationViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "TapBackButton.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "testing/ScreenShots.h"
 #include "testing/sandbox/SandboxLibrary.h"
@@ -74,6 +78,26 @@ TEST_F(LibrarySandboxTest, TheWallLeadsToTheLibraryTheProjectsAndTheOrders) {
     EXPECT_TRUE(driver_.isTextVisible("门店营销"));
     EXPECT_TRUE(driver_.isTextVisible("开业活动方案"));
     testing::ScreenShots::captureIfRequested("MarketingLibrary_Sections");
+    // The cases tab; its first case is a package on the sandbox's FTP server.
+    driver_.tap(std::static_pointer_cast<UIView>(library->tabBar->buttons().at(1)));
+    driver_.settle(0.1);
+    auto cases = std::dynamic_pointer_cast<application::CaseViewController>(
+        library->tabBarItems.at(1).viewController);
+    ASSERT_NE(cases, nullptr);
+    ASSERT_TRUE(driver_.selectRow(cases->mainTable, NSIndexPath::indexPathForRow(0, 0)));
+    driver_.settle(0.5);
+    auto summary = std::dynamic_pointer_cast<application::SummaryViewController>(
+        nav->topViewController());
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->title(), "港口物流合作案例");
+    ASSERT_TRUE(waitFor([&] {
+        return summary->webview->request() &&
+               summary->webview->request()->url().find("case2201/case2201.html") !=
+                   std::string::npos;
+    }));
+    testing::ScreenShots::captureIfRequested("MarketingLibrary_CasePackage");
+    ASSERT_TRUE(tapBackButton(driver_));
+    driver_.settle(0.5);
     ASSERT_TRUE(tapBackButton(driver_));
     driver_.settle(0.5);
 
