@@ -28,6 +28,8 @@ Value defaultSettings() {
     s.set("postServiceBaseURL", "http://127.0.0.1:8080");
     // Order and customer-service messages: the service's host followed by /Pad/data.aspx.
     s.set("orderServiceURL", "http://127.0.0.1:9004/Pad/data.aspx");
+    // The title of the business project list: the name of the client's business line.
+    s.set("businessListTitle", "商业项目");
     // Online shop: must end with "/".
     s.set("shopBaseURL", "http://127.0.0.1:8080/");
     // Image upload page, port 5000 of the upload host.

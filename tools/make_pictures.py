@@ -153,6 +153,55 @@ def person_icon(color):
     return pixel
 
 
+def chevron(color, size):
+    """A right-pointing chevron centred in a square of that size."""
+    def pixel(x, y):
+        u, v = x / size, y / size
+        # Two strokes meeting at the right: distance to the polyline (0.35,0.2)-(0.65,0.5)-(0.35,0.8).
+        def segment(ax, ay, bx, by):
+            dx, dy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy)))
+            return math.hypot(u - ax - t * dx, v - ay - t * dy)
+        d = min(segment(0.35, 0.2, 0.65, 0.5), segment(0.65, 0.5, 0.35, 0.8)) * size - size * 0.07
+        return over((0, 0, 0, 0), color, coverage(d))
+    return pixel
+
+
+def location_pin(x, y):
+    head = circle(x, y, 14, 12, 10)
+    point = max(abs(x - 14) - (34 - y) * 0.45, 12 - y, y - 34)
+    hole = -circle(x, y, 14, 12, 4)
+    return over((0, 0, 0, 0), ACCENT, coverage(max(min(head, point), hole)))
+
+
+def picture_placeholder(width, height):
+    def pixel(x, y):
+        base = (226, 229, 232, 255)
+        sun = circle(x, y, width * 0.7, height * 0.3, width * 0.08)
+        hill = y - (height * 0.75 - math.sin(x / width * math.pi) * height * 0.25)
+        base = over(base, (200, 205, 210), coverage(-hill))
+        return over(base, (210, 214, 218), coverage(sun))
+    return pixel
+
+
+def card(width, height):
+    def pixel(x, y):
+        return over((0, 0, 0, 0), WHITE, coverage(rounded_rect(x, y, 1, 1, width - 1, height - 1, 8)))
+    return pixel
+
+
+def library_pictures():
+    """The marketing library's tab bar and rows, the business project rows."""
+    write_png("aloneMarketing_tabBar_bg.png", 8, 88,
+              lambda x, y: (200, 200, 200, 255) if y < 2 else (246, 246, 246, 255))
+    write_png("information_aloneMarketing_content_bg.png", 8, 88, lambda x, y: ACCENT + (255,))
+    write_png("information_aloneMarketing_tableview_arrow.png", 26, 26, chevron(GREY, 26))
+    write_png("circle_marketing_cell_expand.png", 40, 40, chevron(GREY, 40))
+    write_png("business_main_default_image.png", 266, 284, picture_placeholder(266, 284))
+    write_png("business_button_location.png", 28, 36, location_pin)
+    write_png("business_main_cell_bg.png", 600, 294, card(600, 294))
+
+
 def main():
     write_png("Default-568h.png", 640, 1136, splash(640, 1136))
     write_png("Default.png", 640, 960, splash(640, 960))
@@ -165,6 +214,7 @@ def main():
     for name, icon in (("business", chat_icon), ("information", office_icon), ("more", person_icon)):
         write_png("bottom_bar_%s_normal.png" % name, 48, 48, icon(GREY))
         write_png("bottom_bar_%s_highlight.png" % name, 48, 48, icon(ACCENT))
+    library_pictures()
 
 
 if __name__ == "__main__":

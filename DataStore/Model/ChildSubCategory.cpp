@@ -39,4 +39,28 @@ void ChildSubCategory::parserDataWithData(const tpvlib::TpvStatement& row) {
     }
 }
 
+namespace {
+
+void parseInto(const Value& entry, const Value& parentId,
+               std::vector<std::shared_ptr<ChildSubCategory>>& target, int depth) {
+    if (!entry.isDictionary() || depth > ChildSubCategory::kMaxDepth) return;
+    auto node = std::make_shared<ChildSubCategory>();
+    node->parentId = parentId;
+    node->parserData(entry);
+    target.push_back(node);
+    const Value& children = entry["list1"];
+    if (!children.isArray()) return;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        parseInto(children[i], node->param(1), node->list1, depth + 1);
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<ChildSubCategory>> ChildSubCategory::parseTree(const Value& entry,
+                                                                           const Value& parentId) {
+    std::vector<std::shared_ptr<ChildSubCategory>> nodes;
+    parseInto(entry, parentId, nodes, 1);
+    return nodes;
+}
+
 }  // namespace datastore

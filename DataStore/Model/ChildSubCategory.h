@@ -38,8 +38,22 @@ class ChildSubCategory {
     // no value). parentId and list1 are left alone.
     void parserDataWithData(const tpvlib::TpvStatement& row);
 
+    // The tree of one reply entry, parsed into a new array under that parent id: the entry's
+    // node (parentId = the given id, values by parserData) and, in order, the entries of its
+    // "list1" array the same way under the node's param1. An entry that is not a dictionary
+    // gives an empty array; levels below kMaxDepth are left out, so a hostile reply cannot
+    // exhaust the stack.
+    static constexpr int kMaxDepth = 64;
+    static std::vector<std::shared_ptr<ChildSubCategory>> parseTree(
+        const platform::Value& entry, const platform::Value& parentId);
+
   private:
     std::array<platform::Value, kParamCount> params_;
 };
+
+// The library's other declared node types are the same record.
+using BaseCategory = ChildSubCategory;
+using RootCategory = ChildSubCategory;
+using SubCategory = ChildSubCategory;
 
 }  // namespace datastore

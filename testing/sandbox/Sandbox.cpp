@@ -857,7 +857,8 @@ Value Sandbox::settings() const {
                               {"kitBuiltInLoginServer", "127.0.0.1"},
                               {"kitPortalBaseURL", impl_->portal.baseURL()},
                               {"chatGroupServiceBaseURL", base},
-                              {"chatTabShowsUserSearch", true}});
+                              {"chatTabShowsUserSearch", true},
+                              {"orderServiceURL", base + "/Pad/data.aspx"}});
 }
 
 std::string Sandbox::ftpURL() const {

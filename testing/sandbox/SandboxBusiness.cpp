@@ -10,6 +10,7 @@
 #include "platform/foundation/Value.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/sandbox/Sandbox.h"
+#include "testing/sandbox/SandboxLibrary.h"
 #include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
@@ -139,6 +140,12 @@ Reply slideImages(HttpStandInServer& http, const Request& r) {
                             "3/1/" + std::to_string(BusinessSamples::kProjectID)));
         list.append(picture(http, 3, "2027 会员新春交流会", 3,
                             "20/0/" + std::to_string(BusinessSamples::kEventID)));
+        list.append(picture(http, 4, "营销文库", 4,
+                            std::to_string(LibrarySamples::kLibraryModule) + "/0/0"));
+        list.append(picture(http, 5, "商业项目", 5,
+                            std::to_string(LibrarySamples::kProjectListModule) + "/0/0"));
+        list.append(picture(http, 6, "我的订单", 6,
+                            std::to_string(LibrarySamples::kOrdersModule) + "/0/0"));
     } else if (type == 5 && numberIn(special["objectID"]) == BusinessSamples::kProjectID) {
         list.append(picture(http, 311, "园区鸟瞰", 1, ""));
         list.append(picture(http, 312, "仓储中心", 2, ""));
@@ -160,6 +167,11 @@ Value node(int id, int level, const std::string& title, const std::string& docum
 
 Reply projectSections(HttpStandInServer& http, const std::string& ftpBase, const Request& r) {
     const Value special = specialOf(r);
+    // The marketing library's tree and the project list share the service with the sections.
+    if (numberIn(special["categoryType"]) == 2)
+        return Reply::json(reply(libraryTree(http, ftpBase)).toJSON());
+    if (numberIn(special["categoryType"]) == 3 && special["specifiedCategoryID"].isAbsent())
+        return Reply::json(reply(projectList(http)).toJSON());
     if (numberIn(special["specifiedCategoryID"]) != BusinessSamples::kProjectID)
         return Reply::json(reply(Value::dictionary({{"list1", Value::array()}})).toJSON());
     Value folder = node(3103, 1, "规划资料", "");
@@ -360,6 +372,7 @@ bool addBusinessSamples(HttpStandInServer& http, const std::filesystem::path& ft
     http.route("POST", "/PostService/submitPost",
                [posts](const Request& r) { return submitPost(*posts, r); });
     http.route("GET", "/TagService", Reply::text(tagsXML(), 200, "text/xml; charset=utf-8"));
+    written = addLibrarySamples(http, ftpFolder) && written;
     return written;
 }
 

@@ -342,4 +342,39 @@ TEST_F(DataStoreOffLineLoader, MarketingLibraryTreeEndsOnACycleAndOnAnEndlessCha
     EXPECT_EQ(depth(chain), OffLineDBCacheManager::kMaxTreeDepth);
 }
 
+// A reply's tree, stored and read back: the root (a null id) is kept as "-1" and left out, its
+// children hang below "-1", and every level is ordered by its key as text.
+TEST_F(DataStoreOffLineLoader, AReplyTreeIsStoredAndReadBackWithoutItsRoot) {
+    const Value reply = Value::fromJSON(R"({"param1":null,"param3":"root","list1":[
+        {"param1":"a","param3":"A","param5":"9","list1":[
+            {"param1":"a1","param5":"2"},{"param1":"a2","param5":"10","param7":"2026/12/01 09:30:00"}]},
+        {"param1":"b","param3":"B","param5":10},
+        {"param1":"c","param5":"9x"}]})")
+                            .value_or(Value());
+    auto tree = ChildSubCategory::parseTree(reply, Value("-1"));
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_TRUE(tree[0]->param(1).isNull());
+    EXPECT_EQ(tree[0]->parentId.stringValue(), "-1");
+    ASSERT_EQ(tree[0]->list1.size(), 3u);
+    EXPECT_TRUE(tree[0]->list1[0]->parentId.isNull());
+    EXPECT_EQ(tree[0]->list1[0]->list1[1]->parentId.stringValue(), "a");
+    EXPECT_EQ(tree[0]->list1[1]->param(5).stringValue(), "10");
+    EXPECT_TRUE(tree[0]->list1[1]->list1.empty());
+    EXPECT_TRUE(tree[0]->list1[2]->param(3).isAbsent());
+
+    PelmarDBManager::instance().upinsertAloneMarketing(tree, 1700000000000.0);
+    auto stored = OffLineDBCacheManager::handleAloneMarketingDB(context_);
+    EXPECT_EQ(shape(stored), "b,a(a2,a1),c");
+    EXPECT_EQ(stored[1]->list1[0]->param(7).stringValue(), "2026/12/01 09:30:00");
+    EXPECT_EQ(PelmarDBManager::instance().getLatestAloneMarketingTime(), 1700000000000.0);
+
+    // Something that is not an entry gives no tree; a very deep one is cut at the depth limit.
+    EXPECT_TRUE(ChildSubCategory::parseTree(Value("x"), Value("-1")).empty());
+    Value deep = Value::dictionary({{"param1", "leaf"}});
+    for (int i = 0; i < 100; ++i)
+        deep = Value::dictionary({{"param1", std::to_string(i)}, {"list1", Value::array({deep})}});
+    EXPECT_EQ(depth(ChildSubCategory::parseTree(deep, Value("-1"))),
+              static_cast<std::size_t>(ChildSubCategory::kMaxDepth));
+}
+
 }  // namespace

@@ -40,6 +40,11 @@ class InformationViewController : public BaseListViewController,
     static constexpr const char* kUpdateMessage = "有新版本发布， 需要更新吗？";
     static constexpr const char* kUpdateTitle = "温馨提示";
     static constexpr const char* kComingSoon = "制作中，敬请期待";
+    // Wall pictures that lead to the feature screens no other control opens: the marketing
+    // library, the business project list and the orders (with the customer service).
+    static constexpr std::int32_t kLibraryModule = 2;
+    static constexpr std::int32_t kProjectListModule = 4;
+    static constexpr std::int32_t kOrdersModule = 41;
     static constexpr double kWallRowHeight = 160;
     static constexpr double kTilesRowHeight = 275;
 

@@ -1,0 +1,121 @@
+// The marketing library, the business project list and the orders against the sandbox, as a
+// new user reaches them: the sample member logs in, and the information home's picture wall
+// leads to each screen, which shows the sandbox's samples.
+
+#include <string>
+#include <vector>
+
+#include "AppStartupFixture.h"
+#include "Application/Project/Controller/AloneMarketing/AloneMarketingViewController.h"
+#include "Application/Project/Controller/AloneMarketing/MarketingLibraryLists.h"
+#include "Application/Project/Controller/AloneMarketing/MarketingLibraryPages.h"
+#include "Application/Project/Controller/Business/BusinessViewController.h"
+#include "Application/Project/Controller/Consumer/ConsumerViewController.h"
+#include "Application/Project/Controller/Consumer/OrderListViewController.h"
+#include "Application/Project/Controller/Information/InformationViewController.h"
+#include "Application/Project/Controller/Media/ImageWallScrollView.h"
+#include "TapBackButton.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIScrollView.h"
+#include "testing/ScreenShots.h"
+#include "testing/sandbox/SandboxLibrary.h"
+
+using application::HomepageContainerViewController;
+using application::InformationViewController;
+using namespace platform::ui;
+
+class LibrarySandboxTest : public AppStartupTest {
+  protected:
+    void SetUp() override {
+        AppStartupTest::SetUp();
+        InformationViewController::registerAsHomepage();
+        launch();
+        endSplash();
+        const auto& member = testing::Sandbox::sampleMembers().front();
+        logIn(member.loginName, member.password);
+        ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+        home = delegate_->homepageContainer();
+        nav = delegate_->homepageContainerNav();
+        home->selectHomepage();
+        screen = std::dynamic_pointer_cast<InformationViewController>(home->currentVC());
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(waitFor([&] {
+            driver_.layout();
+            return screen->connDic.empty() && screen->imageWallScrollView &&
+                   screen->imageWallScrollView->imageListArray.size() == 6;
+        }));
+    }
+    void TearDown() override {
+        AppStartupTest::TearDown();
+        HomepageContainerViewController::unregisterContentScreens();
+    }
+    // Taps the wall's picture at that index and gives the screen it opened time for its reply.
+    template <class T>
+    std::shared_ptr<T> openFromWall(int index) {
+        auto wall = screen->imageWallScrollView;
+        wall->scrollView->setContentOffset(Point(wall->frame().size.width * index, 0));
+        wall->clickImage();
+        driver_.settle(0.5);
+        auto opened = std::dynamic_pointer_cast<T>(nav->topViewController());
+        if (opened) waitFor([&] { return opened->connDic.empty(); });
+        driver_.settle(0.1);
+        return opened;
+    }
+
+    std::shared_ptr<HomepageContainerViewController> home;
+    std::shared_ptr<UINavigationController> nav;
+    std::shared_ptr<InformationViewController> screen;
+};
+
+TEST_F(LibrarySandboxTest, TheWallLeadsToTheLibraryTheProjectsAndTheOrders) {
+    auto library = openFromWall<application::AloneMarketingViewController>(3);
+    ASSERT_NE(library, nullptr);
+    std::vector<std::string> tabs;
+    for (const auto& item : library->tabBarItems) tabs.push_back(item.name);
+    EXPECT_EQ(tabs, (std::vector<std::string>{"营销方案", "经典案例", "年度总结"}));
+    EXPECT_TRUE(driver_.isTextVisible("门店营销"));
+    EXPECT_TRUE(driver_.isTextVisible("开业活动方案"));
+    testing::ScreenShots::captureIfRequested("MarketingLibrary_Sections");
+    // The cases tab; its first case is a package on the sandbox's FTP server.
+    driver_.tap(std::static_pointer_cast<UIView>(library->tabBar->buttons().at(1)));
+    driver_.settle(0.1);
+    auto cases = std::dynamic_pointer_cast<application::CaseViewController>(
+        library->tabBarItems.at(1).viewController);
+    ASSERT_NE(cases, nullptr);
+    ASSERT_TRUE(driver_.selectRow(cases->mainTable, NSIndexPath::indexPathForRow(0, 0)));
+    driver_.settle(0.5);
+    auto summary = std::dynamic_pointer_cast<application::SummaryViewController>(
+        nav->topViewController());
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->title(), "港口物流合作案例");
+    ASSERT_TRUE(waitFor([&] {
+        return summary->webview->request() &&
+               summary->webview->request()->url().find("case2201/case2201.html") !=
+                   std::string::npos;
+    }));
+    testing::ScreenShots::captureIfRequested("MarketingLibrary_CasePackage");
+    ASSERT_TRUE(tapBackButton(driver_));
+    driver_.settle(0.5);
+    ASSERT_TRUE(tapBackButton(driver_));
+    driver_.settle(0.5);
+
+    auto projects = openFromWall<application::BusinessViewController>(4);
+    ASSERT_NE(projects, nullptr);
+    EXPECT_EQ(projects->categoryCount, 3);
+    EXPECT_TRUE(driver_.isTextVisible("滨江商务中心"));
+    testing::ScreenShots::captureIfRequested("BusinessProjects");
+    ASSERT_TRUE(tapBackButton(driver_));
+    driver_.settle(0.5);
+
+    auto consumer = openFromWall<application::ConsumerViewController>(5);
+    ASSERT_NE(consumer, nullptr);
+    auto orders = std::dynamic_pointer_cast<application::OrderListViewController>(
+        consumer->tabBarItems.at(0).viewController);
+    ASSERT_TRUE(waitFor([&] { return orders->connDic.empty() && orders->orderCount() == 3; }));
+    driver_.layout();
+    EXPECT_TRUE(driver_.isTextVisible("1280元"));
+    EXPECT_TRUE(driver_.isTextVisible("0.80元"));
+    testing::ScreenShots::captureIfRequested("Orders");
+}
