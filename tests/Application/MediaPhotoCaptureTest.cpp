@@ -1,7 +1,9 @@
 // The photo overlay and its effect palette over the platform's picture picker, driven as a
 // member would: the camera (present or not, front and rear, each flash mode), the album button
 // inside the camera, the album on its own, what each overlay kind does with an accepted photo,
-// where the photo shows on the board, turning it, choosing an effect, discarding and exiting.
+// where the photo shows on the board, turning it, choosing an effect, discarding and exiting,
+// and the road into the post composer and back (the overlay pushing it with the accepted photo,
+// the composer's photo button opening the overlay).
 // The effect samples are real image operations on the full-size photo (pixel values checked).
 
 #include <cmath>
@@ -10,10 +12,13 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
+#include "Application/Project/Controller/Media/ComposerViewController.h"
 #include "Application/Project/Controller/Media/ECItemUploaderDelegate.h"
 #include "Application/Project/Controller/Media/ECPhotoEffectSamplesView.h"
 #include "Application/Project/Controller/Media/ECPhotoPickerOverlayDelegate.h"
 #include "Application/Project/Controller/Media/ECPhotoPickerOverlayViewController.h"
+#include "Application/Project/Controller/Media/PhotoFetcherView.h"
+#include "Application/Project/Controller/Media/TextComposerView.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/UIUtils.h"
 #include "platform/graphics/Image.h"
@@ -30,6 +35,9 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIToolbar.h"
 #include "testing/ScreenShots.h"
+#include "tpvlib/Controllers/TpvBarItemButton.h"
+#include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
 
 using namespace platform::ui;
 using namespace application;
@@ -82,7 +90,8 @@ class Opener : public ECPhotoPickerOverlayDelegate {
 
 class Uploads : public ECItemUploaderDelegate {
   public:
-    void afterUploadFinishAction(std::int32_t) override {}
+    void afterUploadFinishAction(std::int32_t contentType) override { told.push_back(contentType); }
+    std::vector<std::int32_t> told;
 };
 
 class PhotoCaptureTest : public AppScreenTest {
@@ -97,7 +106,6 @@ class PhotoCaptureTest : public AppScreenTest {
         window()->setFrame(Rect(0, 0, 320, 568));
     }
     void TearDown() override {
-        Overlay::setComposerFactory(nullptr);
         UIImagePickerController::resetDeviceForTesting();
         platform::Device::setProfile(Value());
         platform::PhotoAlbum::reset();
@@ -508,13 +516,6 @@ TEST_F(PhotoCaptureTest, RotatingTurnsByQuartersAndAnEffectStartsTheCountAgain) 
 TEST_F(PhotoCaptureTest, EachTakerTypeHandsTheAcceptedPhotoOnItsOwnWay) {
     giveCamera();
     AppManager::instance().setFeedGroupId(Value(std::int64_t{9007199254740993}));
-    std::vector<Overlay::ComposerArguments> made;
-    std::vector<std::shared_ptr<UIViewController>> composers;
-    Overlay::setComposerFactory([&](const Overlay::ComposerArguments& args) {
-        made.push_back(args);
-        composers.push_back(std::make_shared<tpvlib::TpvRootViewController>(args.moc));
-        return composers.back();
-    });
     struct Case {
         int taker;
         std::vector<std::string> calls;
@@ -530,7 +531,6 @@ TEST_F(PhotoCaptureTest, EachTakerTypeHandsTheAcceptedPhotoOnItsOwnWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.taker);
-        made.clear();
         auto overlay = Overlay::createForServiceUploadPhoto("item-77", Overlay::kSourceCamera,
                                                             std::make_shared<Opener>(true), uploads,
                                                             c.taker, moc);
@@ -549,24 +549,30 @@ TEST_F(PhotoCaptureTest, EachTakerTypeHandsTheAcceptedPhotoOnItsOwnWay) {
             EXPECT_EQ(opener->taken, accepted);
         }
         EXPECT_EQ(pickerShown(), !c.closes);
-        ASSERT_EQ(made.size(), c.composer ? 1u : 0u);
+        auto composer = std::dynamic_pointer_cast<ComposerViewController>(
+            overlay->imagePicker->topViewController());
+        ASSERT_EQ(composer != nullptr, c.composer);
         if (c.composer) {
-            const auto& a = made[0];
-            EXPECT_EQ(a.forServiceItem, c.taker != 0);
-            EXPECT_EQ(a.groupId, c.taker == 0 ? "9007199254740993" : "");
-            EXPECT_EQ(a.itemId, c.taker == 0 ? "" : "item-77");
-            EXPECT_EQ(a.selectedImage, accepted);
-            EXPECT_EQ(a.moc, moc);
-            EXPECT_EQ(a.uploaderDelegate.lock(), uploads);
-            EXPECT_EQ(a.needBeClosedParent.lock(), overlay);
-            EXPECT_EQ(a.imagePickerSourceType, 1);
-            EXPECT_FALSE(a.needMoveDownUI);
+            // The feed's post composer, or the service item's.
+            EXPECT_EQ(composer->contentType, ComposerViewController::kPost);
+            EXPECT_EQ(composer->photoTakerType, c.taker == 0 ? 0 : 5);
+            EXPECT_EQ(composer->groupId,
+                      c.taker == 0 ? std::optional<std::string>("9007199254740993") : std::nullopt);
+            EXPECT_EQ(composer->originalItemId,
+                      c.taker == 0 ? std::nullopt : std::optional<std::string>("item-77"));
+            ASSERT_TRUE(composer->selectedPhoto);
+            EXPECT_EQ(composer->selectedPhoto->size(), accepted->size());
+            EXPECT_EQ(composer->MOC, moc);
+            EXPECT_EQ(composer->delegate, uploads);
+            EXPECT_EQ(composer->needBeClosedParent.lock(), overlay);
+            EXPECT_EQ(composer->imagePickerSourceType, 1);
+            EXPECT_FALSE(composer->needMoveDownUI);
             // Pushed onto the picker's own stack, titled, with the bar shown.
-            EXPECT_EQ(overlay->imagePicker->topViewController(), composers.back());
-            EXPECT_EQ(composers.back()->title(), "Share photo");
+            EXPECT_EQ(overlay->imagePicker->viewControllers().size(), 1u);
+            EXPECT_EQ(composer->title(), "Share photo");
             EXPECT_FALSE(overlay->imagePicker->isNavigationBarHidden());
             // The composer's close action closes everything.
-            a.closeAction();
+            composer->closeAction();
             ui.settle(1);
             EXPECT_FALSE(pickerShown());
             EXPECT_EQ(opener->calls, (std::vector<std::string>{"didFinishWithCamera"}));
@@ -574,14 +580,6 @@ TEST_F(PhotoCaptureTest, EachTakerTypeHandsTheAcceptedPhotoOnItsOwnWay) {
             home->dismissModalViewControllerAnimated(false);
         }
     }
-    // Without a composer, accepting for it pushes nothing and the picker stays.
-    Overlay::setComposerFactory(nullptr);
-    auto overlay = open(Overlay::kSourceCamera, 0);
-    shoot();
-    ASSERT_TRUE(ui.tap(button("agree.png")));
-    ui.settle(1);
-    EXPECT_TRUE(overlay->imagePicker->viewControllers().empty());
-    EXPECT_TRUE(pickerShown());
     AppManager::instance().setFeedGroupId(Value());
 }
 
@@ -733,6 +731,203 @@ TEST_F(PhotoCaptureTest, WithoutADelegateAcceptingStillClosesThePicker) {
     ASSERT_TRUE(ui.tap(button("agree.png")));
     ui.settle(1);
     EXPECT_FALSE(pickerShown());
+}
+
+// ---- Into the post composer and back ----
+
+// The composer the overlay pushed onto its picker, once it shows.
+std::shared_ptr<ComposerViewController> composerOn(const Overlay& overlay) {
+    return std::dynamic_pointer_cast<ComposerViewController>(
+        overlay.imagePicker->topViewController());
+}
+
+bool isGray(const UIImagePtr& image) {
+    const auto p = image->pixel(image->pixelWidth() / 2, image->pixelHeight() / 2);
+    return p.r == p.g && p.g == p.b;
+}
+
+TEST_F(PhotoCaptureTest, AFeedPhotoFromTheCameraOpensThePostComposerWithThatPhoto) {
+    giveCamera();
+    AppManager::instance().setFeedGroupId(Value(std::int64_t{42}));
+    auto overlay = open(Overlay::kSourceCamera, 0);
+    shoot();
+    ASSERT_FALSE(isGray(overlay->selectedImage));
+    // The member picks the black-and-white sample, then accepts.
+    ASSERT_TRUE(ui.tap(overlay->palette->buttons()[1]));
+    const auto accepted = overlay->selectedImage;
+    ASSERT_TRUE(ui.tap(button("agree.png")));
+    ui.settle(1);
+
+    auto composer = composerOn(*overlay);
+    ASSERT_TRUE(composer);
+    EXPECT_TRUE(pickerShown());
+    EXPECT_TRUE(ui.isOnScreen(*composer->view()));
+    EXPECT_TRUE(ui.findByText("Share photo"));
+    EXPECT_EQ(composer->groupId, std::optional<std::string>("42"));
+    // The strip shows the accepted black-and-white photo, which Send may take.
+    auto shown = composer->photoFetcherView->photoButton->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size(), Size(120, 120));
+    EXPECT_TRUE(isGray(shown));
+    EXPECT_EQ(composer->selectedPhoto->size(), accepted->size());
+    EXPECT_TRUE(composer->rightButton->isEnabled());
+    // For the feed there is no Close button and the strip keeps its one photo.
+    EXPECT_FALSE(composer->leftButton);
+    EXPECT_FALSE(composer->photoFetcherView->photoButton->isUserInteractionEnabled());
+    // A camera photo goes to the phone's album once, when the composer loads.
+    ASSERT_EQ(platform::PhotoAlbum::savedImages().size(), 1u);
+    EXPECT_TRUE(isGray(platform::PhotoAlbum::savedImages()[0]));
+    ASSERT_TRUE(ui.typeText(composer->textComposer->textView, "Our new stand"));
+    EXPECT_EQ(composer->content, std::optional<std::string>("Our new stand"));
+
+    // A post that starts sending closes the composer and the picker under it; the reply still
+    // reaches the screen that asked for the overlay.
+    server.route("GET", "/PostService/27",
+                 testing::HttpStandInServer::Reply::text("<response><code>200</code></response>",
+                                                         200, "text/xml"));
+    const std::string url = server.url("/PostService/27");
+    composer->setupAsyncConnectorForUrl(url, ComposerViewController::kPost)->fetchGets(url);
+    ASSERT_TRUE(loop().runUntil([&] { return composer->connDic.empty(); }));
+    ui.settle(1);
+    EXPECT_FALSE(pickerShown());
+    EXPECT_EQ(opener->calls, (std::vector<std::string>{"didFinishWithCamera"}));
+    EXPECT_EQ(uploads->told, (std::vector<std::int32_t>{ComposerViewController::kPost}));
+    AppManager::instance().setFeedGroupId(Value());
+}
+
+TEST_F(PhotoCaptureTest, AServiceItemPhotoFromAnAlbumOpensTheComposerBelowTheBarAndClosesAll) {
+    std::vector<std::shared_ptr<UIImagePickerController>> asked;
+    UIImagePickerController::setChooser(
+        [&](const std::shared_ptr<UIImagePickerController>& p) { asked.push_back(p); });
+    struct Case {
+        const char* name;
+        int source, taker;
+    } cases[] = {
+        {"the album button of the camera", Overlay::kSourceCamera, 2},
+        {"an album picker", Overlay::kSourceAlbum, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        giveCamera();
+        asked.clear();
+        auto overlay =
+            Overlay::createForServiceUploadPhoto("item-31", c.source, {}, uploads, c.taker, moc);
+        opener = std::make_shared<Opener>(true);
+        overlay->delegate = opener;
+        opener->overlay = overlay;
+        overlay->arrangeViews();
+        home->presentModalViewController(overlay->imagePicker, false);
+        ui.settle(0.5);
+        if (c.source == Overlay::kSourceCamera) {
+            ASSERT_TRUE(ui.tap(button("album.png")));
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        asked[0]->pick(photo(300, 200), "file:///pictures/stand.png");
+        ui.layout();
+        ASSERT_TRUE(ui.tap(button("agree.png")));
+        ui.settle(1);
+
+        auto composer = composerOn(*overlay);
+        ASSERT_TRUE(composer);
+        EXPECT_TRUE(ui.isOnScreen(*composer->view()));
+        EXPECT_EQ(composer->originalItemId, std::optional<std::string>("item-31"));
+        EXPECT_EQ(composer->photoTakerType, 5);
+        ASSERT_TRUE(composer->selectedPhoto);
+        EXPECT_EQ(composer->selectedPhoto->pixelWidth(), 300);
+        // An album photo is not written back to the album, and the panel starts below the
+        // picker's bar.
+        EXPECT_EQ(composer->imagePickerSourceType, 0);
+        EXPECT_TRUE(platform::PhotoAlbum::savedImages().empty());
+        EXPECT_TRUE(composer->needMoveDownUI);
+        EXPECT_EQ(composer->textComposer->frame().origin.y, 44);
+        EXPECT_FALSE(overlay->needMoveDownComposerSubViews);
+
+        // Close asks first (there is a photo); its Close button closes the picker and all on it.
+        ASSERT_TRUE(composer->leftButton);
+        ASSERT_TRUE(ui.tap(composer->leftButton));
+        ASSERT_TRUE(ui.topSheet());
+        ASSERT_TRUE(ui.pressSheetButton(ui.topSheet()->cancelButtonIndex()));
+        EXPECT_TRUE(pickerShown());
+        ASSERT_TRUE(ui.tap(composer->leftButton));
+        ASSERT_TRUE(ui.pressSheetButton(tpvlib::TpvTextPool::textForKey("closeTitle")));
+        ui.settle(1);
+        EXPECT_FALSE(pickerShown());
+        EXPECT_EQ(opener->calls, (std::vector<std::string>{"didFinishWithCamera"}));
+        EXPECT_TRUE(uploads->told.empty());
+    }
+}
+
+TEST_F(PhotoCaptureTest, TheComposersPhotoButtonTakesItsPhotoThroughTheOverlay) {
+    giveCamera();
+    auto composer = ComposerViewController::createForGroup(moc, uploads, std::string("42"));
+    composer->setTitle("Share photo");
+    home->presentModalViewController(
+        tpvlib::TpvNavigationController::initWithRootViewController(composer), false);
+    ui.settle(0.5);
+    auto photoButton = composer->photoFetcherView->photoButton;
+
+    // No photo yet: the button opens the overlay on the camera; shoot, accept, and the photo
+    // is the composer's.
+    ASSERT_TRUE(ui.tap(photoButton));
+    ui.settle(0.5);
+    auto overlay = composer->pickerOverlayVC;
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(composer->presentedViewController(), overlay->imagePicker);
+    EXPECT_EQ(overlay->imagePicker->sourceType(), Source::Camera);
+    EXPECT_EQ(overlay->uploaderDelegate.lock(), uploads);
+    shoot();
+    ASSERT_TRUE(ui.tap(overlay->palette->buttons()[1]));
+    ASSERT_TRUE(ui.tap(button("agree.png")));
+    ui.settle(1);
+    EXPECT_FALSE(composer->presentedViewController());
+    EXPECT_FALSE(composer->pickerOverlayVC);
+    ASSERT_TRUE(composer->selectedPhoto);
+    EXPECT_TRUE(isGray(composer->selectedPhoto));
+    EXPECT_TRUE(isGray(photoButton->imageForState(UIControlStateNormal)));
+    EXPECT_TRUE(composer->rightButton->isEnabled());
+    EXPECT_EQ(platform::PhotoAlbum::savedImages().size(), 1u);
+
+    // With a photo, the button's sheet offers a new one: this time from the album inside the
+    // camera, after which the composer moves below the status bar the album showed.
+    ASSERT_TRUE(ui.tap(photoButton));
+    ASSERT_TRUE(ui.pressSheetButton(tpvlib::TpvTextPool::textForKey("takePhotoTitle")));
+    ui.settle(0.5);
+    overlay = composer->pickerOverlayVC;
+    ASSERT_TRUE(overlay);
+    std::vector<std::shared_ptr<UIImagePickerController>> asked;
+    UIImagePickerController::setChooser(
+        [&](const std::shared_ptr<UIImagePickerController>& p) { asked.push_back(p); });
+    ASSERT_TRUE(ui.tap(button("album.png")));
+    ASSERT_EQ(asked.size(), 1u);
+    asked[0]->pick(photo(300, 200));
+    ui.layout();
+    ASSERT_TRUE(ui.tap(button("agree.png")));
+    ui.settle(1);
+    EXPECT_FALSE(composer->pickerOverlayVC);
+    EXPECT_EQ(composer->selectedPhoto->pixelWidth(), 300);
+    EXPECT_FALSE(isGray(composer->selectedPhoto));
+    // The album showed the status bar: the composer's bar and view now lie below it (the
+    // keyboard's room is counted without it from now on).
+    EXPECT_TRUE(composer->needMoveDown20px);
+    EXPECT_FALSE(UIApplication::sharedApplication().isStatusBarHidden());
+    auto bar = composer->navigationController()->navigationBar();
+    EXPECT_EQ(bar->convertRectToView(bar->bounds(), nullptr).origin.y, 20);
+    EXPECT_EQ(composer->view()->convertRectToView(composer->view()->bounds(), nullptr).origin.y,
+              64);
+
+    // Leaving the overlay without a photo keeps the composer's photo.
+    const auto kept = composer->selectedPhoto;
+    ASSERT_TRUE(ui.tap(photoButton));
+    ASSERT_TRUE(ui.pressSheetButton(tpvlib::TpvTextPool::textForKey("takePhotoTitle")));
+    ui.settle(0.5);
+    ASSERT_TRUE(composer->pickerOverlayVC);
+    ASSERT_TRUE(ui.tap(button("exitPhoto.png")));
+    ui.settle(1);
+    EXPECT_FALSE(composer->presentedViewController());
+    EXPECT_FALSE(composer->pickerOverlayVC);
+    EXPECT_EQ(composer->selectedPhoto, kept);
+    home->dismissModalViewControllerAnimated(false);
+    ui.settle(0.5);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The post composer against the stand-in server and a real object context: the panel's box kept
 // above the keyboard for each way the composer is opened, the keyboard button, Send's rules, the
 // XML replies of posts and comments (requests tagged 27, 28 and 33 with the composer as their
-// delegate), the close rules and their sheets, the photo strip with the platform's picker, the
+// delegate), the close rules and their sheets, the photo strip with the photo overlay, the
 // tag line after the tag chooser, and the composer tags going with the composer.
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "Application/Project/Controller/Media/ComposerViewController.h"
 #include "Application/Project/Controller/Media/ECEditorDelegate.h"
 #include "Application/Project/Controller/Media/ECItemUploaderDelegate.h"
+#include "Application/Project/Controller/Media/ECPhotoPickerOverlayViewController.h"
 #include "Application/Project/Controller/Media/PhotoFetcherView.h"
 #include "Application/Project/Controller/Media/TextComposerView.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -395,15 +396,23 @@ TEST_F(MediaPostComposerTest, ThePhotoButtonPicksAPhotoAndItsSheetClearsItComple
     auto button = composer->photoFetcherView->photoButton;
     EXPECT_EQ(button->currentTitle(), TpvTextPool::textForKey("addPhotoTitle"));
     EXPECT_EQ(button->imageForState(UIControlStateNormal), imageNamed("addPhoto.png"));
+    // Without a camera the photo overlay opens on the album; its accept brings the photo back.
+    // The overlay covers the whole 4-inch screen.
+    window()->setFrame(Rect(0, 0, 320, 568));
     ASSERT_TRUE(ui.tap(button));
     ui.settle(0.5);
     auto picker = std::dynamic_pointer_cast<UIImagePickerController>(
         composer->presentedViewController());
     ASSERT_TRUE(picker);
+    ASSERT_TRUE(composer->pickerOverlayVC);
+    EXPECT_EQ(picker, composer->pickerOverlayVC->imagePicker);
     EXPECT_EQ(picker->sourceType(), UIImagePickerControllerSourceType::PhotoLibrary);
     picker->pick(photo(200, 100));
     ui.settle(0.5);
+    ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("agree.png")));
+    ui.settle(0.5);
     EXPECT_FALSE(composer->presentedViewController());
+    EXPECT_FALSE(composer->pickerOverlayVC);
     ASSERT_TRUE(composer->selectedPhoto);
     EXPECT_TRUE(composer->rightButton->isEnabled());
     EXPECT_EQ(button->currentTitle(), "");

@@ -2,6 +2,7 @@
 
 #include "Application/Project/Controller/Found/ItemPropertiesListViewController.h"
 #include "Application/Project/Controller/Media/ECItemUploaderDelegate.h"
+#include "Application/Project/Controller/Media/ECPhotoPickerOverlayViewController.h"
 #include "Application/Project/Controller/Media/PhotoFetcherView.h"
 #include "Application/Project/Controller/Media/TextComposerView.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -37,11 +38,6 @@ constexpr int kMsgSuccess = 0;
 constexpr int kMsgWarning = 2;
 constexpr int kMsgError = 3;
 
-ComposerViewController::PickerOverlayFactory& overlayFactory() {
-    static ComposerViewController::PickerOverlayFactory factory;
-    return factory;
-}
-
 platform::FetchRequest::Predicate selectedOnly() {
     return {"selected == 1", [](const platform::ManagedObject& o) {
                 return o.value("selected").intValue() != 0;
@@ -51,10 +47,6 @@ platform::FetchRequest::Predicate selectedOnly() {
 bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
 
 }  // namespace
-
-void ComposerViewController::setPickerOverlayFactory(PickerOverlayFactory factory) {
-    overlayFactory() = std::move(factory);
-}
 
 ComposerViewController::ComposerViewController(Context moc, UploaderDelegate uploader)
     : TpvRootViewController(std::move(moc)), delegate(std::move(uploader)) {}
@@ -379,17 +371,11 @@ void ComposerViewController::showImagePicker() {
 
 void ComposerViewController::showImagePicker(bool camera) {
     photoSourceType = camera ? 1 : 0;
-    if (auto& factory = overlayFactory()) {
-        PickerOverlay made = factory(photoSourceType, sharedAs<ComposerViewController>());
-        pickerOverlayVC = made.overlay;
-        if (made.imagePicker) presentModalViewController(made.imagePicker, true);
-        return;
-    }
-    imagePicker = UIImagePickerController::create();
-    imagePicker->setSourceType(camera ? UIImagePickerControllerSourceType::Camera
-                                      : UIImagePickerControllerSourceType::PhotoLibrary);
-    imagePicker->setDelegate(sharedAs<ComposerViewController>());
-    presentModalViewController(imagePicker, true);
+    // The overlay hands the accepted photo back to us (kind 1) and closes itself.
+    pickerOverlayVC = ECPhotoPickerOverlayViewController::create(
+        photoSourceType, sharedAs<ComposerViewController>(), delegate, 1, MOC);
+    pickerOverlayVC->arrangeViews();
+    presentModalViewController(pickerOverlayVC->imagePicker, true);
 }
 
 void ComposerViewController::selectPhoto(const UIImagePtr& photo) {
@@ -417,6 +403,8 @@ void ComposerViewController::applyPhotoSelectedStatus(const UIImagePtr& photo) {
     changeSendButtonStatus();
 }
 
+void ComposerViewController::didFinishWithCamera() { pickerOverlayVC.reset(); }
+
 void ComposerViewController::adjustUIAfterUserBrowseAlbumInImagePicker() {
     UIApplication::sharedApplication().setStatusBarHidden(false);
     if (auto navigation = navigationController()) {
@@ -434,14 +422,11 @@ void ComposerViewController::adjustUIAfterUserBrowseAlbumInImagePicker() {
 void ComposerViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     UIImagePickerController& picker, const UIImagePickerMediaInfo& info) {
     handleFinishPickImage(info.originalImage, static_cast<int>(picker.sourceType()));
-    // Without the photo overlay nobody else takes the picker away.
     dismissModalViewControllerAnimated(true);
-    imagePicker.reset();
 }
 
 void ComposerViewController::imagePickerControllerDidCancel(UIImagePickerController&) {
     dismissModalViewControllerAnimated(true);
-    imagePicker.reset();
 }
 
 void ComposerViewController::actionSheetClickedButtonAtIndex(UIActionSheet& sheet,

@@ -11,6 +11,9 @@
 // runs on, and its XML reply (XMLParser) ends in a success banner and the uploader delegate's
 // afterUploadFinishAction, or in an error banner. A reply whose status is not 200 is a failure.
 //
+// The photo button opens the photo overlay as its opener (it hands the accepted photo back and
+// closes); the composer keeps the overlay until it hears that the picker has gone.
+//
 // Closing with text or a photo asks first. Taker type 1 (opened on its own) closes by
 // dismissing its navigation controller; 0 and 5 (opened by the photo overlay) through the
 // overlay's close action. The choice of tags lives in the `ComposerTag` records, which the
@@ -28,6 +31,7 @@
 
 #include "Application/Project/Controller/Media/ECEditorDelegate.h"
 #include "Application/Project/Controller/Media/ECPhotoPickerDelegate.h"
+#include "Application/Project/Controller/Media/ECPhotoPickerOverlayDelegate.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
@@ -40,6 +44,7 @@ class ManagedObject;
 namespace application {
 
 class ECItemUploaderDelegate;
+class ECPhotoPickerOverlayViewController;
 class PhotoFetcherView;
 class TextComposerView;
 
@@ -47,7 +52,8 @@ class ComposerViewController : public tpvlib::TpvRootViewController,
                                public platform::ui::UIActionSheetDelegate,
                                public ECPhotoPickerDelegate,
                                public platform::ui::UIImagePickerControllerDelegate,
-                               public ECEditorDelegate {
+                               public ECEditorDelegate,
+                               public ECPhotoPickerOverlayDelegate {
   public:
     static constexpr std::int32_t kPost = 27;
     static constexpr std::int32_t kComment = 28;
@@ -60,17 +66,6 @@ class ComposerViewController : public tpvlib::TpvRootViewController,
 
     using Objects = std::vector<std::shared_ptr<platform::ManagedObject>>;
     using UploaderDelegate = std::shared_ptr<ECItemUploaderDelegate>;
-
-    // What opens a photo: the photo overlay, once one is installed, gets the source type (1
-    // camera, 0 album) and the composer, and answers the overlay (kept while it is open) and the
-    // picker to present. Without one the platform's picker is presented directly.
-    struct PickerOverlay {
-        std::shared_ptr<void> overlay;
-        std::shared_ptr<platform::ui::UIViewController> imagePicker;
-    };
-    using PickerOverlayFactory = std::function<PickerOverlay(
-        int sourceType, const std::shared_ptr<ComposerViewController>& composer)>;
-    static void setPickerOverlayFactory(PickerOverlayFactory factory);
 
     ComposerViewController(Context moc, UploaderDelegate delegate);
     ~ComposerViewController() override;
@@ -151,10 +146,11 @@ class ComposerViewController : public tpvlib::TpvRootViewController,
     void handleFinishPickImage(const platform::ui::UIImagePtr& image, int sourceType);
     void saveImageIfNecessary(const platform::ui::UIImagePtr& image, int sourceType);
     void applyPhotoSelectedStatus(const platform::ui::UIImagePtr& photo);
-    // The photo overlay's reports.
-    void didTakePhoto(const platform::ui::UIImagePtr& photo) { selectPhoto(photo); }
-    void didFinishWithCamera() { pickerOverlayVC.reset(); }
-    void adjustUIAfterUserBrowseAlbumInImagePicker();
+    // ---- The photo overlay's reports ----
+    void didTakePhoto(const platform::ui::UIImagePtr& photo) override { selectPhoto(photo); }
+    void didFinishWithCamera() override;
+    bool implementsAdjustUIAfterUserBrowseAlbumInImagePicker() const override { return true; }
+    void adjustUIAfterUserBrowseAlbumInImagePicker() override;
 
     // ---- Keyboard ----
     void registerKeyboardNotifications();
@@ -210,9 +206,8 @@ class ComposerViewController : public tpvlib::TpvRootViewController,
     bool needMoveDown20px = false;
     bool hidePhotoFetcher = false;
     std::int32_t imagePickerSourceType = 1;
-    std::shared_ptr<void> pickerOverlayVC;
+    std::shared_ptr<ECPhotoPickerOverlayViewController> pickerOverlayVC;
     std::shared_ptr<platform::ui::UIActionSheet> actionSheet;
-    std::shared_ptr<platform::ui::UIImagePickerController> imagePicker;
 
   private:
     std::shared_ptr<platform::ui::UIView> sheetHost();

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "Application/Project/Controller/Media/ComposerViewController.h"
 #include "Application/Project/Controller/Media/ECPhotoEffectSamplesView.h"
 #include "Application/Project/Controller/Media/ECPhotoPickerOverlayDelegate.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -22,7 +23,6 @@
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIWindow.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
-#include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 namespace application {
@@ -36,11 +36,6 @@ using CameraDevice = UIImagePickerControllerCameraDevice;
 using Source = UIImagePickerControllerSourceType;
 
 namespace {
-
-ECPhotoPickerOverlayViewController::ComposerFactory& composerFactory() {
-    static ECPhotoPickerOverlayViewController::ComposerFactory factory;
-    return factory;
-}
 
 UIColor accentBlue() { return UIColor(0.2118, 0.4706, 0.7098, 1); }
 UIColor darkBackground() { return UIColor(0, 0, 0, 0.6); }
@@ -66,10 +61,6 @@ UIImagePtr turned(const UIImagePtr& image, int degrees) {
 }
 
 }  // namespace
-
-void ECPhotoPickerOverlayViewController::setComposerFactory(ComposerFactory factory) {
-    composerFactory() = std::move(factory);
-}
 
 ECPhotoPickerOverlayViewController::ECPhotoPickerOverlayViewController(
     int sourceType_, std::weak_ptr<ECPhotoPickerOverlayDelegate> delegate_,
@@ -628,33 +619,25 @@ void ECPhotoPickerOverlayViewController::pushComposer() {
         UIApplication::sharedApplication().setStatusBarHidden(false);
         useBlackOpaqueStatusBar();
     }
-    ComposerArguments args;
-    args.forServiceItem = takerType != 0;
+    const std::shared_ptr<ECPhotoPickerOverlayViewController> self =
+        sharedAs<ECPhotoPickerOverlayViewController>();
+    std::weak_ptr<ECPhotoPickerOverlayViewController> weak = self;
+    // The composer closes everything on the picker, itself included, through our close.
+    auto closeAction = [weak] {
+        if (auto overlay = weak.lock()) overlay->doClose();
+    };
+    std::shared_ptr<ComposerViewController> composer;
     if (takerType == 0) {
         char group[32];
         std::snprintf(group, sizeof group, "%" PRId64,
                       AppManager::instance().feedGroupId().intValue());
-        args.groupId = group;
+        composer = ComposerViewController::createForGroup(
+            MOC, uploaderDelegate.lock(), std::string(group), selectedImage, self, closeAction, 0,
+            needMoveDownComposerSubViews, photoSource);
     } else {
-        args.itemId = itemId;
-    }
-    args.moc = MOC;
-    args.uploaderDelegate = uploaderDelegate;
-    args.selectedImage = selectedImage;
-    args.needBeClosedParent = sharedAs<ECPhotoPickerOverlayViewController>();
-    std::weak_ptr<ECPhotoPickerOverlayViewController> weak =
-        sharedAs<ECPhotoPickerOverlayViewController>();
-    args.closeAction = [weak] {
-        if (auto self = weak.lock()) self->doClose();
-    };
-    args.photoTakerType = 0;
-    args.needMoveDownUI = needMoveDownComposerSubViews;
-    args.imagePickerSourceType = photoSource;
-    auto& factory = composerFactory();
-    std::shared_ptr<UIViewController> composer = factory ? factory(args) : nullptr;
-    if (!composer) {
-        TPV_LOG("ECPhotoPickerOverlayViewController: no post composer to take the photo");
-        return;
+        composer = ComposerViewController::createForServiceItem(
+            itemId, MOC, uploaderDelegate.lock(), selectedImage, self, closeAction,
+            needMoveDownComposerSubViews, photoSource);
     }
     auto bar = imagePicker->navigationBar();
     bar->setTintColor(accentBlue());

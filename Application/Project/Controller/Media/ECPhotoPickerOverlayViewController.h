@@ -10,8 +10,7 @@
 //   0, 2, 5   into the post composer, pushed onto the picker's own navigation stack (0 for the
 //             member's feed group, 2 and 5 for the service item);
 //   3, other  nothing.
-// The post composer is another screen's: it is made through the factory installed with
-// setComposerFactory; without one, accepting for the composer pushes nothing.
+// The composer closes the whole flow through the overlay's doClose.
 //
 // The opener creates the overlay, calls arrangeViews and presents imagePicker modally, keeps
 // the overlay, and lets go of it on didFinishWithCamera. The delegates are not owned. Main
@@ -54,28 +53,6 @@ class ECPhotoPickerOverlayViewController : public tpvlib::TpvRootViewController,
     static constexpr const char* kModelsWithFlash[] = {"iPhone 4", "iPhone 4S", "iPhone 5",
                                                        "iPhone 5S", "iPhone 5C"};
     static constexpr const char* kModelWithSwitchOnly = "iPod touch 4G";
-
-    // What the post composer is made with (its two initialisers: the member's feed group, or a
-    // service item).
-    struct ComposerArguments {
-        bool forServiceItem = false;
-        std::string groupId;  // feed group, "%lld" (taker type 0)
-        std::string itemId;   // service item (taker types 2 and 5)
-        Context moc;
-        std::weak_ptr<ECItemUploaderDelegate> uploaderDelegate;
-        platform::ui::UIImagePtr selectedImage;
-        std::weak_ptr<ECPhotoPickerOverlayViewController> needBeClosedParent;
-        // Closes the picker and everything on it (the overlay's doClose).
-        std::function<void()> closeAction;
-        int photoTakerType = 0;
-        bool needMoveDownUI = false;
-        // 1 camera, 0 album.
-        int imagePickerSourceType = 1;
-    };
-    using ComposerFactory =
-        std::function<std::shared_ptr<platform::ui::UIViewController>(const ComposerArguments&)>;
-    // Installed by the post composer; an empty one removes it.
-    static void setComposerFactory(ComposerFactory factory);
 
     ECPhotoPickerOverlayViewController(int sourceType,
                                        std::weak_ptr<ECPhotoPickerOverlayDelegate> delegate,
