@@ -90,6 +90,8 @@ class BusinessPostPageTest : public AppScreenTest {
         addTag(11, "Steel");
         addTag(12, "Rice");
         addTag(13, "Timber");
+        platform::Settings::instance().set("tagListURL", server.url("/TagService"));
+        server.route("GET", "/TagService", Reply::text(tagsXML(), 200, "text/xml"));
         server.route("POST", "/PostService/submitPostAttention", Reply::json(R"({"code":"200"})"));
         server.route("POST", "/PostService/deletePost", Reply::json(R"({"code":"200"})"));
         server.route("GET", "/pic.png", [](const Request&) {
@@ -195,6 +197,12 @@ class BusinessPostPageTest : public AppScreenTest {
         FAIL() << "link not laid out";
     }
 
+    // The post service's tag list: the tags the context holds, and "Oil".
+    static std::string tagsXML() {
+        return "<response><code>200</code><content><tags><tag><id>11</id><name>Steel</name></tag>"
+               "<tag><id>14</id><name>Oil</name></tag></tags></content></response>";
+    }
+
     std::shared_ptr<SupplyDemandItemViewController> page;
     std::shared_ptr<int> targetToken = std::make_shared<int>(0);
     int refreshes = 0;
@@ -235,6 +243,24 @@ TEST_F(BusinessPostPageTest, TheRowsShowTheAuthorThePostItsTagsAndItsOrigin) {
     EXPECT_TRUE(page->toolbar->dmButton);
     EXPECT_FALSE(page->toolbar->deleteButton);
     EXPECT_EQ(followTitle(), TpvTextPool::textForKey("favoriteStatusTitle"));
+}
+
+TEST_F(BusinessPostPageTest, TagsTheContextDoesNotHoldAreAskedForOnce) {
+    auto known = addPost("p1", "7", 2, "Steel", "11,12", false);
+    open(known);
+    EXPECT_TRUE(requestsTo("/TagService").empty());
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+
+    auto post = addPost("p2", "7", 2, "Oil and steel", "14,11", false);
+    open(post);
+    settle();
+    ASSERT_EQ(requestsTo("/TagService").size(), 1u);
+    EXPECT_FALSE(ui.isTextVisible(TpvTextPool::textForKey("loadingTitle")));
+    const auto& buttons = contentRow()->tagListView->tagButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->titleForState(UIControlStateNormal), std::optional<std::string>("Oil"));
+    EXPECT_EQ(buttons[1]->titleForState(UIControlStateNormal), std::optional<std::string>("Steel"));
 }
 
 TEST_F(BusinessPostPageTest, FlagsPicturesAndTheMembersOwnPostsBar) {

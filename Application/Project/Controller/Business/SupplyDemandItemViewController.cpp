@@ -1,6 +1,7 @@
 #include "Application/Project/Controller/Business/SupplyDemandItemViewController.h"
 
 #include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/Business/SupplyDemandItemCells.h"
 #include "Application/Project/Controller/Business/SupplyDemandItemToolbar.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
@@ -13,6 +14,8 @@
 #include "DataStore/Entity/Post.h"
 #include "DataStore/Parser/ContentType.h"
 #include "DataStore/Parser/JSONParser.h"
+#include "DataStore/Parser/XMLParser.h"
+#include "DataStore/Entity/Tag.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -140,6 +143,28 @@ void SupplyDemandItemViewController::viewWillAppear(bool animated) {
     firstAppearanceDone_ = true;
     tableView->reloadData();
     autoLoaded = true;
+    loadTagsIfNeeded();
+}
+
+bool SupplyDemandItemViewController::tagsMissing() const {
+    if (!item || !MOC) return false;
+    for (const auto& id : platform::strings::split(item->tagIds().value_or(""), ",")) {
+        if (platform::strings::trim(id).empty()) continue;
+        if (!TpvCoreDataUtils::fetchObjectFromMOC(
+                MOC, datastore::Tag::kEntityName,
+                platform::FetchRequest::equals("tagId", platform::strings::leadingInteger(id))))
+            return true;
+    }
+    return false;
+}
+
+void SupplyDemandItemViewController::loadTagsIfNeeded() {
+    // The tags are found by id among those the composer's tag list brought into the context;
+    // a member who has not opened the composer in this run has none, so the page asks for the
+    // same list itself. Its failure only leaves the tags without names.
+    if (!tagsMissing()) return;
+    const std::string url = BizComposerViewController::tagListURL();
+    setupAsyncConnectorForUrl(url, datastore::LOAD_POST_TAG_TY)->fetchGetsWithoutAlert(url);
 }
 
 // ---- Table ----
@@ -448,7 +473,8 @@ std::string SupplyDemandItemViewController::errorTextFor(const std::string& url)
 
 void SupplyDemandItemViewController::connectStarted(const std::string& url,
                                                     std::int32_t contentType) {
-    if (contentType != datastore::FAVORITE_POST_TY && contentType != datastore::UNFAVORITE_POST_TY)
+    if (contentType != datastore::FAVORITE_POST_TY &&
+        contentType != datastore::UNFAVORITE_POST_TY && contentType != datastore::LOAD_POST_TAG_TY)
         showAsyncLoadingView(TpvTextPool::textForKey("loadingTitle"), true);
     BaseListViewController::connectStarted(url, contentType);
 }
@@ -470,6 +496,10 @@ void SupplyDemandItemViewController::connectDone(const platform::Bytes& data,
         case kCommentSentType:
         case datastore::DELETE_COMMENT_TY:
             handleCommentCountReply(data, url, contentType);
+            break;
+        case datastore::LOAD_POST_TAG_TY:
+            if (datastore::XMLParser::parserResponseXml(data, contentType, MOC, this, url))
+                tableView->reloadData();
             break;
         default:
             break;

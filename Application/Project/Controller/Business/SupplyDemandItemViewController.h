@@ -11,6 +11,8 @@
 //         "POST_DELETED_NOTIFY" is posted and the page pops itself;
 //   38    GetPostComments: a page of 30 comments, newest first; run after a comment was sent (28)
 //         or deleted (29) to keep the post's comment count in step.
+// The tags are shown by id from the Tag objects of the context; when some are not there, the
+// page asks for the composer's tag list (32, no loading bar, no banner) and shows them again.
 // A tapped web address opens the in-app browser, and only for http and https addresses: post
 // text is written by any member. The page is made by create(); the opener (not owned) gets
 // `triggerRefreshAction` when the member taps follow. Main thread only.
@@ -134,6 +136,8 @@ class SupplyDemandItemViewController : public BaseListViewController,
                                  std::int32_t contentType);
     void storeComments(const platform::Value& reply);
     std::string errorTextFor(const std::string& url) const;
+    bool tagsMissing() const;
+    void loadTagsIfNeeded();
     bool firstAppearanceDone_ = false;
 };
 
