@@ -16,6 +16,7 @@
 #include "Application/Project/Controller/Business/TagListView.h"
 #include "DataStore/Entity/Post.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 #include "Application/Project/Controller/Information/InformationViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
@@ -25,6 +26,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
+#include "testing/ScreenShots.h"
 #include "testing/sandbox/SandboxBusiness.h"
 
 using application::HomepageContainerViewController;
@@ -122,7 +124,9 @@ TEST_F(BusinessSandboxTest, ASamplePostOpensItsPageWhereItIsFollowedAndDeleted) 
     auto page =
         std::dynamic_pointer_cast<application::SupplyDemandItemViewController>(nav->topViewController());
     ASSERT_NE(page, nullptr);
-    driver_.layout();
+    // The page asks for the tag names it does not know yet.
+    ASSERT_TRUE(waitFor([&] { return page->connDic.empty(); }));
+    driver_.settle(1.0);
     auto row = std::dynamic_pointer_cast<application::SupplyDemandItemCell>(
         page->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)));
     ASSERT_NE(row, nullptr);
@@ -132,6 +136,7 @@ TEST_F(BusinessSandboxTest, ASamplePostOpensItsPageWhereItIsFollowedAndDeleted) 
     EXPECT_EQ(row->tagListView->tagButtons()[0]->titleForState(UIControlStateNormal),
               std::optional<std::string>("钢材"));
     ASSERT_TRUE(page->toolbar->deleteButton);
+    testing::ScreenShots::captureIfRequested("SupplyDemandItemViewController");
 
     ASSERT_TRUE(driver_.tap(page->toolbar->favButton));
     ASSERT_TRUE(waitFor([&] { return page->connDic.empty() && page->item->isAttention() == 1; }));

@@ -68,10 +68,12 @@ std::vector<RichTextView::Line> RichTextView::layoutLines(const std::string& tex
         }
         std::size_t end = fit;
         if (fit < hardEnd) {
-            // Break after the last space of the line when there is one, as word wrap does.
+            // Break after the last space of the line, as word wrap does, unless the break falls
+            // between wide (CJK) characters, which may be broken anywhere.
+            const bool wideAtBreak = static_cast<unsigned char>(text[fit]) >= 0x80 ||
+                                     static_cast<unsigned char>(text[fit - 1]) >= 0x80;
             const std::size_t space = text.rfind(' ', fit - 1);
-            if (space != std::string::npos && space >= start && space + 1 > start &&
-                space + 1 < fit)
+            if (!wideAtBreak && space != std::string::npos && space >= start && space + 1 < fit)
                 end = space + 1;
             lines.push_back(Line{start, end});
             start = end;
