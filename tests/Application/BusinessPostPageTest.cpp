@@ -526,6 +526,31 @@ TEST_F(BusinessPostPageTest, TheAuthorRowOpensTheMembersPageAndSharingAnswersSho
     }
 }
 
+// ---- The rich text, the tag strip and the post row ----
+
+TEST_F(BusinessPostPageTest, RichTextWrapsAtSpacesAndBetweenWideCharacters) {
+    // The test measurer: ASCII characters are half the point size wide, others the full size.
+    const UIFont font = UIFont::systemFont(10);
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {{"aaaa bbbb cccc", {"aaaa bbbb ", "cccc"}},
+                 {"aaaa bbbbbbbbbbbb", {"aaaa ", "bbbbbbbbbb", "bb"}},
+                 {"甲乙丙丁戊己", {"甲乙丙丁戊", "己"}},
+                 {"ab 甲乙丙丁戊", {"ab 甲乙丙", "丁戊"}},
+                 {"one\ntwo", {"one", "two"}},
+                 {"", {}}};
+    for (const auto& c : cases) {
+        std::vector<std::string> lines;
+        for (const auto& line : RichTextView::layoutLines(c.text, font, 50))
+            lines.push_back(c.text.substr(line.start, line.end - line.start));
+        EXPECT_EQ(lines, c.lines) << c.text;
+        EXPECT_EQ(RichTextView::measureFrameHeightForText(c.text, font.name(), 10, 50, 0, 0),
+                  std::ceil(c.lines.size() * 12.5 - 1e-6))
+            << c.text;
+    }
+}
+
 // ---- The tag strip and the post row ----
 
 TEST_F(BusinessPostPageTest, TheTagStripStopsAtItsWidthAndForwardsTaps) {
