@@ -32,6 +32,7 @@ class ManagedObjectContext;
 struct Notification;
 class Reachability;
 class Timer;
+class WXApiDelegate;
 }  // namespace platform
 namespace platform::ui {
 class UIViewController;
@@ -126,6 +127,11 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
         return premiereNav_;
     }
     virtual void logout();
+    // The screen that waits for the chat-sharing app's answer to its share (not owned).
+    void setWxApiDelegate(std::weak_ptr<platform::WXApiDelegate> delegate) {
+        wxApiDelegate_ = std::move(delegate);
+    }
+    std::shared_ptr<platform::WXApiDelegate> wxApiDelegate() const { return wxApiDelegate_.lock(); }
 
   protected:
     // ---- Hook points (see the top of this file) ----
@@ -177,6 +183,7 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
     std::shared_ptr<platform::ui::UIViewController> premiereNav_;
     struct LogUploads;
     std::unique_ptr<LogUploads> logUploads_;
+    std::weak_ptr<platform::WXApiDelegate> wxApiDelegate_;
 };
 
 }  // namespace application

@@ -44,4 +44,19 @@ struct SendMessageToWXReq {
     int scene = WXSceneSession;
 };
 
+// The chat app's answer to a request, as the SDK hands it to the app's response delegate.
+struct BaseResp {
+    enum class Kind { SendMessageToWX, Other };
+    Kind kind = Kind::Other;
+    // 0 success, -2 the member cancelled, other values failures.
+    int errCode = 0;
+    std::string errStr;
+};
+
+class WXApiDelegate {
+  public:
+    virtual ~WXApiDelegate() = default;
+    virtual void onResp(const BaseResp& resp) = 0;
+};
+
 }  // namespace platform

@@ -238,6 +238,7 @@ struct Posts {
     std::mutex mutex;
     std::vector<Value> list;  // newest first
     std::int64_t lastTimestamp = 0;
+    std::int64_t lastId = 0;  // ids stay unique after a deletion
 };
 
 Value post(std::int64_t id, int type, const Sandbox::Member& author, const std::string& text,
@@ -256,18 +257,104 @@ Value post(std::int64_t id, int type, const Sandbox::Member& author, const std::
                               {"order", static_cast<std::int64_t>(id)}});
 }
 
-std::shared_ptr<Posts> samplePosts() {
+// What a post's own page shows besides the list row: tag ids, picture, author photo, age,
+// origin, counts and whether the member follows it.
+void dress(Value& p, const std::string& tagIds, const std::string& picture,
+           const std::string& photo, const std::string& age, int comments, int followers,
+           int shares) {
+    p.set("tagIds", tagIds);
+    p.set("imageAttached", picture.empty() ? 0 : 1);
+    p.set("hasImage", picture.empty() ? 0 : 1);
+    p.set("imageUrl", picture);
+    p.set("authorPicUrl", photo);
+    p.set("elapsedTime", age);
+    p.set("createdAt", "iPhone");
+    p.set("commentCount", comments);
+    p.set("attentionCount", followers);
+    p.set("shareCount", shares);
+    p.set("isAttention", 0);
+    p.set("favorited", 0);
+}
+
+std::shared_ptr<Posts> samplePosts(const HttpStandInServer& http) {
     auto posts = std::make_shared<Posts>();
     const auto& m = Sandbox::sampleMembers();
-    // postType 1 a demand, 2 a supply; timestamps in seconds, December 2026.
-    posts->list = {post(3, 2, m[3], "华南物流园有 2000 平方米恒温仓库可租，欢迎洽谈。", "物流，仓储",
+    const std::string picture = http.url(kPicturePath);
+    // postType 1 a demand, 2 a supply; timestamps in seconds, December 2026. The newest post is
+    // the sample member's own, so its page offers deletion.
+    posts->list = {post(4, 2, m[0], "出售库存冷轧板 80 吨，规格齐全，详情见 www.example.com/steel 。",
+                        "钢材", "12-13 09:30", 1797100200),
+                   post(3, 2, m[3], "华南物流园有 2000 平方米恒温仓库可租，欢迎洽谈。", "物流，仓储",
                         "12-12 10:00", 1797040800),
                    post(2, 1, m[2], "长期采购东北大米，每月 50 吨，求稳定货源。", "粮油", "12-08 10:00",
                         1796695200),
                    post(1, 1, m[4], "求购热轧卷板 300 吨，要求 1 月中旬前到货。", "钢材", "12-03 10:00",
                         1796263200)};
-    posts->lastTimestamp = 1797040800;
+    dress(posts->list[0], "11", "", picture, "1天前", 0, 1, 0);
+    dress(posts->list[1], "14,15", picture, picture, "2天前", 2, 5, 1);
+    dress(posts->list[2], "12", "", "", "6天前", 0, 0, 0);
+    dress(posts->list[3], "11", "", picture, "11天前", 1, 3, 2);
+    posts->lastTimestamp = 1797100200;
+    posts->lastId = 4;
     return posts;
+}
+
+Value* postWithId(Posts& posts, const std::string& postId) {
+    for (Value& p : posts.list)
+        if (p["postId"].stringValue() == postId) return &p;
+    return nullptr;
+}
+
+Reply envelopeStatus(bool ok) {
+    return Reply::json(Value::dictionary({{"code", ok ? "200" : "201"},
+                                          {"description", ok ? "" : "没有找到这条信息"}})
+                           .toJSON());
+}
+
+// Follow ("1") or stop following ("0"): the follower count moves with the member's choice.
+Reply submitAttention(Posts& posts, const Request& r) {
+    const Value special = specialOfBody(r);
+    std::lock_guard<std::mutex> hold(posts.mutex);
+    Value* p = postWithId(posts, special["postId"].stringValue());
+    if (!p) return envelopeStatus(false);
+    const bool follow = special["attentionStatus"].stringValue() == "1";
+    const bool following = numberIn((*p)["isAttention"]) != 0;
+    if (follow != following) {
+        p->set("isAttention", follow ? 1 : 0);
+        p->set("favorited", follow ? 1 : 0);
+        p->set("attentionCount", numberIn((*p)["attentionCount"]) + (follow ? 1 : -1));
+    }
+    return envelopeStatus(true);
+}
+
+Reply deletePost(Posts& posts, const Request& r) {
+    const std::string postId = specialOfBody(r)["postId"].stringValue();
+    std::lock_guard<std::mutex> hold(posts.mutex);
+    for (auto it = posts.list.begin(); it != posts.list.end(); ++it) {
+        if ((*it)["postId"].stringValue() != postId) continue;
+        posts.list.erase(it);
+        return envelopeStatus(true);
+    }
+    return envelopeStatus(false);
+}
+
+Reply postComments(Posts& posts, const Request& r) {
+    const std::string postId = specialOf(r)["postId"].stringValue();
+    Value list = Value::array();
+    std::lock_guard<std::mutex> hold(posts.mutex);
+    if (Value* p = postWithId(posts, postId)) {
+        const auto& m = Sandbox::sampleMembers();
+        for (std::int64_t i = numberIn((*p)["commentCount"]); i > 0; --i)
+            list.append(Value::dictionary({{"commentId", postId + "-c" + std::to_string(i)},
+                                           {"authorId", std::to_string(m[1].userID)},
+                                           {"authorName", m[1].chName},
+                                           {"content", "有意向，请联系我。"},
+                                           {"timestamp", std::to_string(1797000000 + i)},
+                                           {"displayIndex", i}}));
+    }
+    Value answer = Value::dictionary({{"code", "200"}});
+    answer.set("content", Value::dictionary({{"list1", list}}));
+    return Reply::json(answer.toJSON());
 }
 
 Reply postPage(Posts& posts, const Request& r) {
@@ -310,7 +397,7 @@ Reply submitPost(Posts& posts, const Request& r) {
     const int type = numberIn(special["postType"]) == 2 ? 2 : 1;
     std::lock_guard<std::mutex> hold(posts.mutex);
     const std::int64_t timestamp = ++posts.lastTimestamp;
-    const std::int64_t id = static_cast<std::int64_t>(posts.list.size()) + 1;
+    const std::int64_t id = ++posts.lastId;
     posts.list.insert(posts.list.begin(), post(id, type, *author, text,
                                                tagNamesOf(special["tages"]), "刚刚", timestamp));
     return Reply::json(Value::dictionary({{"code", "200"}}).toJSON());
@@ -366,11 +453,17 @@ bool addBusinessSamples(HttpStandInServer& http, const std::filesystem::path& ft
     http.route("GET", "/EventService/GetEventList",
                [server](const Request& r) { return eventList(*server, r); });
 
-    std::shared_ptr<Posts> posts = samplePosts();
+    std::shared_ptr<Posts> posts = samplePosts(http);
     http.route("GET", "/PostService/GetPosts",
                [posts](const Request& r) { return postPage(*posts, r); });
     http.route("POST", "/PostService/submitPost",
                [posts](const Request& r) { return submitPost(*posts, r); });
+    http.route("POST", "/PostService/submitPostAttention",
+               [posts](const Request& r) { return submitAttention(*posts, r); });
+    http.route("POST", "/PostService/deletePost",
+               [posts](const Request& r) { return deletePost(*posts, r); });
+    http.route("GET", "/PostService/GetPostComments",
+               [posts](const Request& r) { return postComments(*posts, r); });
     http.route("GET", "/TagService", Reply::text(tagsXML(), 200, "text/xml; charset=utf-8"));
     written = addLibrarySamples(http, ftpFolder) && written;
     return written;

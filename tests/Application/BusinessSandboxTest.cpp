@@ -7,7 +7,17 @@
 #include <vector>
 
 #include "AppStartupFixture.h"
+#include "Application/Project/Controller/Business/BizListViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
+#include "Application/Project/Controller/Business/ItemTagButton.h"
+#include "Application/Project/Controller/Business/SupplyDemandItemCells.h"
+#include "Application/Project/Controller/Business/SupplyDemandItemToolbar.h"
+#include "Application/Project/Controller/Business/SupplyDemandItemViewController.h"
+#include "Application/Project/Controller/Business/TagListView.h"
+#include "DataStore/Entity/Post.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
 #include "Application/Project/Controller/Information/InformationViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
@@ -16,6 +26,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
+#include "testing/ScreenShots.h"
 #include "testing/sandbox/SandboxBusiness.h"
 
 using application::HomepageContainerViewController;
@@ -93,4 +104,57 @@ TEST_F(BusinessSandboxTest, TheInformationHomeShowsTheSandboxItemsAndOpensTheSam
     EXPECT_TRUE(driver_.isTextVisible("更多"));
     EXPECT_EQ(project->detailArray[1]["param3"].stringValue(), "联系方式");
     EXPECT_EQ(project->detailArray[2]["list1"].size(), 1u);
+}
+
+TEST_F(BusinessSandboxTest, ASamplePostOpensItsPageWhereItIsFollowedAndDeleted) {
+    home->selectHomepage();
+    auto screen = std::dynamic_pointer_cast<InformationViewController>(home->currentVC());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitFor([&] { return screen->connDic.empty(); }));
+    screen->openBiz();
+    driver_.settle(0.5);
+    auto list = std::dynamic_pointer_cast<application::BizListViewController>(nav->topViewController());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] { return list->connDic.empty() && list->postCount() == 4; }));
+    driver_.layout();
+
+    // The newest sample post is the member's own, with a web address and a tag.
+    ASSERT_TRUE(driver_.selectRow(list->tableView, NSIndexPath::indexPathForRow(0, 0)));
+    driver_.settle(0.5);
+    auto page =
+        std::dynamic_pointer_cast<application::SupplyDemandItemViewController>(nav->topViewController());
+    ASSERT_NE(page, nullptr);
+    // The page asks for the tag names it does not know yet.
+    ASSERT_TRUE(waitFor([&] { return page->connDic.empty(); }));
+    driver_.settle(1.0);
+    auto row = std::dynamic_pointer_cast<application::SupplyDemandItemCell>(
+        page->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->contentTextView->links().size(), 1u);
+    EXPECT_EQ(row->contentTextView->links()[0].url, "http://www.example.com/steel");
+    ASSERT_EQ(row->tagListView->tagButtons().size(), 1u);
+    EXPECT_EQ(row->tagListView->tagButtons()[0]->titleForState(UIControlStateNormal),
+              std::optional<std::string>("钢材"));
+    ASSERT_TRUE(page->toolbar->deleteButton);
+    testing::ScreenShots::captureIfRequested("SupplyDemandItemViewController");
+
+    ASSERT_TRUE(driver_.tap(page->toolbar->favButton));
+    ASSERT_TRUE(waitFor([&] { return page->connDic.empty() && page->item->isAttention() == 1; }));
+    EXPECT_EQ(page->item->attentionCount(), 2);
+    EXPECT_EQ(requestsTo("/PostService/submitPostAttention").size(), 1u);
+
+    // The chat-sharing app's answer ends the page's wait for it, even a cancelled one.
+    delegate_->setWxApiDelegate(page);
+    platform::BaseResp cancelled;
+    cancelled.kind = platform::BaseResp::Kind::SendMessageToWX;
+    cancelled.errCode = -2;
+    page->onResp(cancelled);
+    EXPECT_EQ(delegate_->wxApiDelegate(), nullptr);
+
+    ASSERT_TRUE(driver_.tap(page->toolbar->deleteButton));
+    ASSERT_TRUE(driver_.pressSheetButton(
+        tpvlib::TpvTextPool::textForKey("deleteActionTitle")));
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == list; }));
+    // The list asks again (following marked it for a fresh load) and the post is gone.
+    ASSERT_TRUE(waitFor([&] { return list->connDic.empty() && list->postCount() == 3; }));
 }

@@ -237,6 +237,14 @@ class TpvCommonUtils {
     static std::string parsedTextForHyperLink(std::string_view text);
     static std::string parsedTextForHyperLinkNoBold(std::string_view text);
     static std::string parsedTextUrl(std::string_view text, bool needBold);
+    // The web addresses the two above find, as byte ranges of the text in order, each with the
+    // address a browser is given ("http://" in front when it names no scheme).
+    struct WebAddress {
+        std::size_t start = 0;
+        std::size_t length = 0;
+        std::string url;
+    };
+    static std::vector<WebAddress> webAddressesInText(std::string_view text);
     // A phone number without "-", "(", ")", "+" and spaces.
     static std::string telFilter(std::string_view phone);
     // Appends ", " to a non-empty text.

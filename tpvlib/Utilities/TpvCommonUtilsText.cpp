@@ -274,34 +274,44 @@ std::string TpvCommonUtils::parsedTextForHyperLinkNoBold(std::string_view text) 
     return parsedTextUrl(text, false);
 }
 
-std::string TpvCommonUtils::parsedTextUrl(std::string_view text, bool needBold) {
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t i = 0;
+std::vector<TpvCommonUtils::WebAddress> TpvCommonUtils::webAddressesInText(std::string_view text) {
+    std::vector<WebAddress> found;
     const AddressFinder finder(text);
+    std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t length = finder.lengthAt(i);
+        const std::size_t length = finder.lengthAt(i);
         if (length == 0) {
             ++i;
             continue;
         }
         std::string match(text.substr(i, length));
-        std::string href =
+        std::string url =
             strings::contains(strings::toLowerASCII(match), "http") ? match : "http://" + match;
-        out.append(text.substr(copied, i - copied));
+        found.push_back(WebAddress{i, length, std::move(url)});
+        i += length;
+    }
+    return found;
+}
+
+std::string TpvCommonUtils::parsedTextUrl(std::string_view text, bool needBold) {
+    std::string out;
+    std::size_t copied = 0;
+    for (const WebAddress& address : webAddressesInText(text)) {
+        const std::string_view match = text.substr(address.start, address.length);
+        const std::string& href = address.url;
+        out.append(text.substr(copied, address.start - copied));
         if (needBold) {
             out += "<a href=\"" + href +
                    "\" style=\"color:#7D9EC0;text-decoration:none;text-shadow:1px 1px 1px "
                    "white;word-break:break-word\"><b>" +
-                   match + "</b></a>";
+                   std::string(match) + "</b></a>";
         } else {
             out += "<a href=\"" + href +
                    "\" style=\"font-family:ArialMT;color:#7D9EC0;text-shadow:1px 1px 1px "
                    "white;word-break:break-word\">" +
-                   match + "</a>";
+                   std::string(match) + "</a>";
         }
-        i += length;
-        copied = i;
+        copied = address.start + address.length;
     }
     out.append(text.substr(copied));
     return out;

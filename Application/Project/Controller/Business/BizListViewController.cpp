@@ -5,6 +5,7 @@
 #include "Application/Block/FrameworkElements/Widgets/PopupView.h"
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/Business/BizListCell.h"
+#include "Application/Project/Controller/Business/SupplyDemandItemViewController.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
@@ -207,6 +208,19 @@ void BizListViewController::storePosts(const Value& reply) {
         post->setVersion(textOf(entry, "version"));
         post->setTimestamp(textOf(entry, "timestamp"));
         post->setOrder(static_cast<std::int32_t>(entry["order"].intValue()));
+        // What the post's own page shows besides the row's fields; a missing value reads as
+        // empty text or zero.
+        post->setAuthorPicUrl(textOf(entry, "authorPicUrl").value_or(""));
+        post->setTagIds(textOf(entry, "tagIds").value_or(""));
+        post->setImageAttached(static_cast<std::int32_t>(entry["imageAttached"].intValue()));
+        post->setImageUrl(textOf(entry, "imageUrl").value_or(""));
+        post->setElapsedTime(textOf(entry, "elapsedTime").value_or(""));
+        post->setCreatedAt(textOf(entry, "createdAt").value_or(""));
+        post->setFavorited(static_cast<std::int32_t>(entry["favorited"].intValue()));
+        post->setIsAttention(static_cast<std::int32_t>(entry["isAttention"].intValue()));
+        post->setAttentionCount(static_cast<std::int32_t>(entry["attentionCount"].intValue()));
+        post->setCommentCount(static_cast<std::int32_t>(entry["commentCount"].intValue()));
+        post->setShareCount(static_cast<std::int32_t>(entry["shareCount"].intValue()));
     }
     tpvlib::TpvCoreDataUtils::saveMOCChange(MOC);
 }
@@ -401,6 +415,16 @@ void BizListViewController::tableViewDidSelectRowAtIndexPath(UITableView& table,
                                                              const NSIndexPath& indexPath) {
     if (static_cast<std::size_t>(indexPath.row) >= postCount()) return;
     BaseListViewController::tableViewDidSelectRowAtIndexPath(table, indexPath);
+    // The post opens on its own page; following it there marks this list for a fresh load
+    // when it shows again, so the row's counts follow.
+    auto post = std::dynamic_pointer_cast<datastore::Post>(
+        fetchedRC->fetchedObjects().at(static_cast<std::size_t>(indexPath.row)));
+    if (!post) return;
+    std::weak_ptr<BizListViewController> weak = sharedAs<BizListViewController>();
+    CommonMethod::pushViewController(SupplyDemandItemViewController::create(MOC, post, weak, [weak] {
+                                         if (auto self = weak.lock()) self->setRefreshFlag();
+                                     }),
+                                     true);
 }
 
 }  // namespace application

@@ -52,6 +52,8 @@ class ECClickableElementDelegate {
     virtual void imageButtonClicked(std::int32_t row) { (void)row; }
     virtual void voiceBtnClicked(std::int32_t row) { (void)row; }
     virtual void hideKeyboard() {}
+    // A picture shown in a row was tapped: its address.
+    virtual void openImageUrl(const std::string& url) { (void)url; }
 };
 
 class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgressDelegate {
