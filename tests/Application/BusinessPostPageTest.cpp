@@ -16,6 +16,7 @@
 #include "Application/Project/Controller/Business/SupplyDemandItemCells.h"
 #include "Application/Project/Controller/Business/SupplyDemandItemToolbar.h"
 #include "Application/Project/Controller/Business/SupplyDemandItemViewController.h"
+#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
 #include "Application/Project/Controller/Business/SupplyDemandPostCell.h"
 #include "Application/Project/Controller/Business/TagListView.h"
 #include "Application/Project/Controller/Business/TagSelectionDelegate.h"
@@ -64,17 +65,6 @@ class TagCatcher : public TagSelectionDelegate {
         tapped.push_back(tag);
     }
     std::vector<std::shared_ptr<datastore::Tag>> tapped;
-};
-
-// A page whose pictures open in a plain screen, standing for the full-screen image browser.
-class PageWithBrowser : public SupplyDemandItemViewController {
-  public:
-    using SupplyDemandItemViewController::SupplyDemandItemViewController;
-    std::shared_ptr<UIViewController> makeImageBrowser(const std::string& url) override {
-        opened.push_back(url);
-        return std::make_shared<UIViewController>();
-    }
-    std::vector<std::string> opened;
 };
 
 class BusinessPostPageTest : public AppScreenTest {
@@ -477,7 +467,7 @@ TEST_F(BusinessPostPageTest, ATappedWebAddressOpensTheInAppBrowserAndOnlyForWebP
 
 TEST_F(BusinessPostPageTest, ThePictureIsKeptAndOpensTheImageBrowser) {
     auto post = addPost("p5", "7", 2, "Pallets", "", true);
-    open<PageWithBrowser>(post);
+    open(post);
     ASSERT_TRUE(loop().runUntil([&] { return page->postImage != nullptr; }));
     auto row = contentRow();
     ASSERT_TRUE(row->imageButton);
@@ -485,14 +475,19 @@ TEST_F(BusinessPostPageTest, ThePictureIsKeptAndOpensTheImageBrowser) {
         [&] { return row->imageButton->imageForState(UIControlStateNormal) != nullptr; }));
     ASSERT_TRUE(ui.tap(row->imageButton));
     ui.settle(0.5);
-    auto browserPage = std::static_pointer_cast<PageWithBrowser>(page);
-    EXPECT_EQ(browserPage->opened, std::vector<std::string>{server.url("/pic.png")});
     auto wrapper = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
     ASSERT_TRUE(wrapper);
-    EXPECT_EQ(wrapper->topViewController()->title(), TpvTextPool::textForKey("bigPicTitle"));
+    auto browser = std::dynamic_pointer_cast<ECImageBrowseViewController>(wrapper->topViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->imageUrl, server.url("/pic.png"));
+    EXPECT_EQ(browser->title(), TpvTextPool::textForKey("bigPicTitle"));
+    // The browser shows the picture the page shows.
+    ASSERT_TRUE(loop().runUntil([&] { return browser->imageView && browser->imageView->image(); }));
     nav->dismissModalViewControllerAnimated(false);
+    ui.settle(0.5);
     page->openImageUrl("");
-    EXPECT_EQ(browserPage->opened.size(), 1u);
+    ui.settle(0.5);
+    EXPECT_FALSE(nav->presentedViewController());
 }
 
 TEST_F(BusinessPostPageTest, TheAuthorRowOpensTheMembersPageAndSharingAnswersShowBanners) {

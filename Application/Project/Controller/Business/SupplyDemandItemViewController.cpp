@@ -1,5 +1,7 @@
 #include "Application/Project/Controller/Business/SupplyDemandItemViewController.h"
 
+#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
+
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/Business/SupplyDemandItemCells.h"
@@ -415,10 +417,8 @@ void SupplyDemandItemViewController::handleCommentCountReply(const platform::Byt
 // ---- What the rows report ----
 
 std::shared_ptr<UIViewController> SupplyDemandItemViewController::makeImageBrowser(
-    const std::string& /*url*/) {
-    // The full-screen image browser of the media screens is made here once it is part of the
-    // app; until then a picture opens nothing.
-    return nullptr;
+    const std::string& url) {
+    return ECImageBrowseViewController::createWithImageUrl(url);
 }
 
 void SupplyDemandItemViewController::openImageUrl(const std::string& url) {
