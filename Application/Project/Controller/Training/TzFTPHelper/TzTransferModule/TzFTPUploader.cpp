@@ -112,7 +112,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
     int readFd = -1;
     std::shared_ptr<Timer> watchdog;
 
-    std::string replyBuffer;
+    ReplyReader replies;
     std::vector<std::string> pathArray;
     int currentPathIndex = -1;
     bool shouldCreateDir = false;
@@ -251,50 +251,19 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
 
     // Replies -------------------------------------------------------------------------------
 
-    // Takes every whole reply out of the buffer, in order.
+    // Takes every whole reply out of what arrived, in order.
     void controlData(std::span<const std::uint8_t> bytes) {
         auto keep = shared_from_this();
-        replyBuffer.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        replies.append(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         if (!ended) armWatchdog();
-        for (;;) {
-            if (ended) return;
-            std::size_t consumed = 0;
-            std::optional<std::string> reply = nextReply(consumed);
+        while (!ended) {
+            std::optional<std::string> reply = replies.next();
             if (!reply) {
-                if (replyBuffer.size() > 64 * 1024) fail(errorFor(TzFTPErrorOpenStream));
+                // A reply that never ends is no reply.
+                if (replies.pendingBytes() > 64 * 1024) fail(errorFor(TzFTPErrorOpenStream));
                 return;
             }
-            replyBuffer.erase(0, consumed);
             handleReply(*reply);
-        }
-    }
-
-    // The first whole reply in the buffer: a single line "ddd text", or the lines from
-    // "ddd-text" to the first line starting with the same "ddd " (RFC 959). For a multi-line
-    // reply the last line is given, which carries the code and ends the reply.
-    std::optional<std::string> nextReply(std::size_t& consumed) const {
-        std::size_t pos = 0;
-        std::string code;
-        for (;;) {
-            std::size_t end = replyBuffer.find('\n', pos);
-            if (end == std::string::npos) return std::nullopt;
-            std::string line = replyBuffer.substr(pos, end - pos);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            pos = end + 1;
-            bool coded = line.size() >= 3 && isDigit(line[0]) && isDigit(line[1]) &&
-                         isDigit(line[2]);
-            if (code.empty()) {
-                if (coded && line.size() > 3 && line[3] == '-') {
-                    code = line.substr(0, 3);
-                    continue;
-                }
-                consumed = pos;
-                return line;
-            }
-            if (coded && line.compare(0, 3, code) == 0 && (line.size() == 3 || line[3] == ' ')) {
-                consumed = pos;
-                return line;
-            }
         }
     }
 
@@ -565,6 +534,28 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         report(errorFor(TzFTPErrorShutdownByUser));
     }
 };
+
+std::optional<std::string> TzFTPUploader::ReplyReader::next() {
+    std::size_t pos = 0;
+    std::string code;
+    for (;;) {
+        std::size_t end = buffer_.find('\n', pos);
+        if (end == std::string::npos) return std::nullopt;
+        std::string line = buffer_.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        pos = end + 1;
+        bool coded = line.size() >= 3 && isDigit(line[0]) && isDigit(line[1]) && isDigit(line[2]);
+        if (code.empty() && coded && line.size() > 3 && line[3] == '-') {
+            code = line.substr(0, 3);
+            continue;
+        }
+        if (code.empty() ||
+            (coded && line.compare(0, 3, code) == 0 && (line.size() == 3 || line[3] == ' '))) {
+            buffer_.erase(0, pos);
+            return line;
+        }
+    }
+}
 
 TzFTPUploader::TzFTPUploader() = default;
 

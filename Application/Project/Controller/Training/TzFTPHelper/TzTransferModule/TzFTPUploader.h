@@ -66,6 +66,20 @@ class TzFTPUploader final : public TzFTPTransfer {
     // True when the text can go into an FTP command line (no CR, LF or NUL).
     static bool isSafeArgument(const std::string& text);
 
+    // Gathers the control connection's bytes into whole replies: a single line "ddd text", or
+    // the lines from "ddd-text" to the first one starting "ddd " (whose text is given), however
+    // the bytes were cut into reads.
+    class ReplyReader {
+      public:
+        void append(const std::string& bytes) { buffer_ += bytes; }
+        // The next whole reply, without its line end; nothing until one is complete.
+        std::optional<std::string> next();
+        std::size_t pendingBytes() const { return buffer_.size(); }
+
+      private:
+        std::string buffer_;
+    };
+
   private:
     TzFTPUploader();
     struct Session;
