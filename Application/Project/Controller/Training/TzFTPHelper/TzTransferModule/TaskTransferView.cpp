@@ -34,7 +34,8 @@ void TaskTransferView::layoutUI() {
     progressSlider_ = std::make_shared<UISlider>(Rect(0, 20, w, 29));
     progressSlider_->setUserInteractionEnabled(false);
     progressSlider_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    progressSlider_->setThumbImage(nullptr);
+    // A bar, not a control: no knob.
+    progressSlider_->setThumbImage(UIImage::filled(UIColor::clear()));
     addSubview(progressSlider_);
 
     const double barBottom = progressSlider_->frame().origin.y +
