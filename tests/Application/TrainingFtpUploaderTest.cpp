@@ -224,6 +224,20 @@ TEST_F(TrainingFtpUploaderTest, AnOffsetLeftByAnEarlierSessionIsDroppedWhenTheRe
     EXPECT_EQ(server.commands("STOR"), std::vector<std::string>{"STOR /up/f.zip"});
 }
 
+TEST_F(TrainingFtpUploaderTest, AServerThatTellsNoSizesGetsTheWholeFile) {
+    ASSERT_TRUE(TemporaryFolder::writeFile(local / "f.zip", body));
+    ASSERT_TRUE(TemporaryFolder::writeFile(served / "f.zip", body.substr(0, 1000)));
+    server.announceSize(false);
+    auto it = item("f.zip", "/f.zip");
+    auto up = uploader(it);
+
+    ASSERT_TRUE(up->start());
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    EXPECT_EQ(recorder->states().back(), TzFTPTransferStateFinished);
+    EXPECT_EQ(readFile(served / "f.zip"), body);
+    EXPECT_EQ(server.commands("STOR"), std::vector<std::string>{"STOR /f.zip"});
+}
+
 TEST_F(TrainingFtpUploaderTest, PauseTakesEffectAfterThePieceInFlightAndResumeGoesOn) {
     ASSERT_TRUE(TemporaryFolder::writeFile(local / "f.zip", body));
     auto it = item("f.zip", "/f.zip");

@@ -279,9 +279,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
             case 230:
                 sendCmd("TYPE", std::string("I"));
                 return;
-            case 200:
-                if (lastVerb == "TYPE") sendCmd("CWD", currentPath());
-                return;
+
             case 257:
                 sendCmd("CWD", currentPath());
                 return;
@@ -334,7 +332,14 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
                 if (awaitingCompletion) transferDidFinished();
                 return;
             default:
-                if (code >= 400) failOnReply(reply);
+                if (lastVerb == "TYPE" && code >= 200 && code < 300) {
+                    sendCmd("CWD", currentPath());
+                } else if (lastVerb == "SIZE" && isFileSizeCmdSend && code >= 500) {
+                    // A server that does not tell sizes has no part of the file for us.
+                    fileSizeDeterminedWithResultStr(reply, 550);
+                } else if (code >= 400) {
+                    failOnReply(reply);
+                }
                 return;
         }
     }
