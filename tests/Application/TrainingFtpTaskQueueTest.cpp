@@ -259,9 +259,8 @@ TEST_F(TrainingFtpTaskQueueTest, AnUploadCutByTerminationGoesOnAtTheNextStartWit
         platform::NotificationCenter::defaultCenter().post(
             platform::ui::UIApplicationWillTerminateNotification);
         EXPECT_EQ(a->transferState(), TzFTPTransferStatePaused);
-        EXPECT_TRUE(platform::UserDefaults::standard()
-                        .objectForKey(TzFTPHelper::kArchiveKey)
-                        .bytes());
+        EXPECT_TRUE(
+            platform::UserDefaults::standard().objectForKey(TzFTPHelper::kArchiveKey).bytes());
     }
     // The process ends: the connections go with it, the server keeps what it got.
     TzFTPHelper::resetSharedHelper();
@@ -281,7 +280,8 @@ TEST_F(TrainingFtpTaskQueueTest, AnUploadCutByTerminationGoesOnAtTheNextStartWit
     EXPECT_EQ(restored->taskID(), id);
     EXPECT_EQ(restored->transferState(), TzFTPTransferStatePaused);
     EXPECT_EQ(restored->taskSize(), big.size());
-    EXPECT_TRUE(platform::UserDefaults::standard().objectForKey(TzFTPHelper::kArchiveKey).isAbsent());
+    EXPECT_TRUE(
+        platform::UserDefaults::standard().objectForKey(TzFTPHelper::kArchiveKey).isAbsent());
 
     EXPECT_TRUE(queue->resumeTask(restored));
     ASSERT_TRUE(runUntil([&] { return recorder->count(id, 256) == 1; }));
@@ -330,9 +330,9 @@ TEST_F(TrainingFtpTaskQueueTest, ATaskArchiveKeepsItsFieldsAndRecomputesItsSize)
     a->setTransferType(TzFTPTransferTypeUpload);
     platform::Value archive = a->encodeWithCoder();
     ASSERT_TRUE(archive.dictionaryEntries());
-    EXPECT_EQ(archive.dictionaryEntries()->keys(), (std::vector<std::string>{"taskID", "taskSize", "finishedSize",
-                                              "currentItemIndex", "transferType",
-                                              "transferState", "transferItemArray"}));
+    EXPECT_EQ(archive.dictionaryEntries()->keys(),
+              (std::vector<std::string>{"taskID", "taskSize", "finishedSize", "currentItemIndex",
+                                        "transferType", "transferState", "transferItemArray"}));
 
     archive.set("taskSize", 1);
     auto back = TzFTPTask::initWithCoder(

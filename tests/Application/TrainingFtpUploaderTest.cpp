@@ -56,8 +56,8 @@ class Recorder : public TzFTPTransferDelegate {
         if (error) {
             EXPECT_EQ(error->domain, "TzFTPHelperErrorForiOS");
         }
-        reports.push_back({item.transferState(), error ? std::optional<int>(error->code)
-                                                       : std::nullopt,
+        reports.push_back({item.transferState(),
+                           error ? std::optional<int>(error->code) : std::nullopt,
                            item.finishedSize(), item.fileSize(), RunLoop::isMainThread()});
     }
     void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem& item) override {
@@ -167,8 +167,8 @@ TEST_F(TrainingFtpUploaderTest, WalksUpToAnExistingFolderMakesTheRestAndStoresTh
     for (const auto& r : recorder->reports) EXPECT_TRUE(r.onMainThread);
 
     std::vector<std::string> expected = {
-        "CWD /a/b/c/", "CWD /a/b/", "CWD /a/",        "MKD /a/b/", "CWD /a/b/",
-        "MKD /a/b/c/", "CWD /a/b/c/", "SIZE /a/b/c/f.zip", "PASV",   "STOR /a/b/c/f.zip"};
+        "CWD /a/b/c/", "CWD /a/b/",   "CWD /a/",           "MKD /a/b/", "CWD /a/b/",
+        "MKD /a/b/c/", "CWD /a/b/c/", "SIZE /a/b/c/f.zip", "PASV",      "STOR /a/b/c/f.zip"};
     EXPECT_EQ(walk(server.commands()), expected);
     auto all = server.commands();
     ASSERT_GE(all.size(), 3u);
@@ -261,8 +261,7 @@ TEST_F(TrainingFtpUploaderTest, PauseTakesEffectAfterThePieceInFlightAndResumeGo
     EXPECT_EQ(recorder->states().back(), TzFTPTransferStateFinished);
     EXPECT_EQ(readFile(served / "f.zip"), body);
     std::vector<std::int32_t> expected = {TzFTPTransferStateUploading, TzFTPTransferStatePaused,
-                                          TzFTPTransferStateUploading,
-                                          TzFTPTransferStateFinished};
+                                          TzFTPTransferStateUploading, TzFTPTransferStateFinished};
     EXPECT_EQ(recorder->states(), expected);
 }
 

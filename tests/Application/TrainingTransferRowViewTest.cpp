@@ -199,8 +199,8 @@ TEST_F(TrainingTransferRowViewTest, ReportsShowTheStateWordTheErrorCodeAndTheFra
     EXPECT_FLOAT_EQ(bar(), 1.0);
 
     const std::vector<std::pair<std::int32_t, std::string>> words = {
-        {1, "Unknown"}, {2, "Ready"},   {4, "Pending"}, {32, "Paused"}, {64, "Stopped"},
-        {0, ""},        {-1, ""},       {3, ""}};
+        {1, "Unknown"},  {2, "Ready"}, {4, "Pending"}, {32, "Paused"},
+        {64, "Stopped"}, {0, ""},      {-1, ""},       {3, ""}};
     for (const auto& [state, word] : words) {
         row->updateUIWithState(state, 0.1f, "a.zip");
         EXPECT_EQ(line(), word) << state;

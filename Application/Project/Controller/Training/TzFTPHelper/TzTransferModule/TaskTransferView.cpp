@@ -38,8 +38,8 @@ void TaskTransferView::layoutUI() {
     progressSlider_->setThumbImage(UIImage::filled(UIColor::clear()));
     addSubview(progressSlider_);
 
-    const double barBottom = progressSlider_->frame().origin.y +
-                             progressSlider_->frame().size.height;
+    const double barBottom =
+        progressSlider_->frame().origin.y + progressSlider_->frame().size.height;
     std::weak_ptr<TaskTransferView> weak = sharedAs<TaskTransferView>();
 
     startOrStopBtn_ = UIButton::buttonWithType(UIButtonType::Custom);

@@ -13,11 +13,17 @@ namespace training {
 
 namespace {
 std::mutex sharedMutex;
-std::shared_ptr<TzFTPHelper> sharedInstance;
+// Never destroyed: the queue lives to the end of the process, and its end must not run after
+// the notification centre it unregisters from is gone.
+std::shared_ptr<TzFTPHelper>& sharedSlot() {
+    static auto* slot = new std::shared_ptr<TzFTPHelper>();
+    return *slot;
+}
 }  // namespace
 
 std::shared_ptr<TzFTPHelper> TzFTPHelper::sharedHelper() {
     std::lock_guard lock(sharedMutex);
+    auto& sharedInstance = sharedSlot();
     if (!sharedInstance) {
         sharedInstance = std::shared_ptr<TzFTPHelper>(new TzFTPHelper());
         sharedInstance->shouldContinue_ = false;
@@ -31,7 +37,7 @@ void TzFTPHelper::resetSharedHelper() {
     std::shared_ptr<TzFTPHelper> old;
     {
         std::lock_guard lock(sharedMutex);
-        old = std::move(sharedInstance);
+        old = std::move(sharedSlot());
     }
 }
 

@@ -138,8 +138,8 @@ void TzFTPTaskTransfer::tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem& item,
         if (current.get() != &item) return;
         task_->setCurrentItemIndex(task_->currentItemIndex() + 1);
         task_->setFinishedSize(finishedSizeForTask(*task_));
-        if (task_->currentItemIndex() < static_cast<std::int32_t>(
-                                             task_->transferItemArray().size())) {
+        if (task_->currentItemIndex() <
+            static_cast<std::int32_t>(task_->transferItemArray().size())) {
             transferCurrentItem();
             return;
         }

@@ -56,8 +56,8 @@ FtpAddress parseAddress(const std::string& url) {
     if (scheme == std::string::npos) return address;
     std::size_t start = scheme + 3;
     std::size_t slash = url.find_first_of("/?#", start);
-    std::string authority = url.substr(start, slash == std::string::npos ? std::string::npos
-                                                                         : slash - start);
+    std::string authority =
+        url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     std::string rest = slash == std::string::npos ? std::string() : url.substr(slash);
     if (std::size_t at = authority.rfind('@'); at != std::string::npos) {
         authority.erase(0, at + 1);
@@ -245,8 +245,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         lastVerb = verb;
         if (verb == "STOR" || verb == "APPE") wroteRemote = true;
         armWatchdog();
-        return tcpSocket->write(
-            {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+        return tcpSocket->write({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
     }
 
     // Replies -------------------------------------------------------------------------------
@@ -345,8 +344,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
     }
 
     void failOnReply(const std::string& reply) {
-        TPV_LOG("FTP upload: the server answered %s with \"%s\"", lastVerb.c_str(),
-                reply.c_str());
+        TPV_LOG("FTP upload: the server answered %s with \"%s\"", lastVerb.c_str(), reply.c_str());
         fail(errorFor(TzFTPErrorOpenStream));
     }
 
@@ -424,8 +422,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         }
         item->setFileSize(TzFTPDownloader::fileSizeAtPath(sourcePath));
         readFd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (readFd < 0 ||
-            ::lseek(readFd, static_cast<off_t>(item->finishedSize()), SEEK_SET) < 0) {
+        if (readFd < 0 || ::lseek(readFd, static_cast<off_t>(item->finishedSize()), SEEK_SET) < 0) {
             fail(errorFor(TzFTPErrorLocalRead));
         }
     }
@@ -657,8 +654,8 @@ int TzFTPUploader::ftpReturnCodeWithString(const std::string& reply) {
     std::size_t start = reply.find_first_not_of(' ');
     if (start == std::string::npos) return -1;
     std::size_t end = reply.find(' ', start);
-    std::string word = reply.substr(start, end == std::string::npos ? std::string::npos
-                                                                    : end - start);
+    std::string word =
+        reply.substr(start, end == std::string::npos ? std::string::npos : end - start);
     char* stop = nullptr;
     long value = std::strtol(word.c_str(), &stop, 10);
     if (stop == word.c_str()) return -1;
