@@ -173,6 +173,42 @@ TEST_F(TrainingFtpTaskQueueTest, TasksRunOneAfterAnotherAndEachFinishesOnceAfter
     EXPECT_EQ(server.commands("STOR").size(), 3u);
 }
 
+TEST_F(TrainingFtpTaskQueueTest, DownloadItemsMoveThroughOneDownloaderAndTheTaskFinishesOnce) {
+    std::vector<std::string> bodies = {bodyA1, bodyA2, bodyB};
+    std::vector<std::shared_ptr<TzFTPTransferItem>> items;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        std::string name = "c" + std::to_string(i) + ".zip";
+        ASSERT_TRUE(TemporaryFolder::writeFile(served / ("books/" + name), bodies[i]));
+        auto it = std::make_shared<TzFTPTransferItem>();
+        it->setSrcURL(server.anonymousURL("/books/" + name));
+        it->setDestURL(TzFTPTransferItem::fileURLWithPath(local / name));
+        it->setFileSize(bodies[i].size());
+        auto account = std::make_shared<TzFTPAccount>();
+        account->userName = "anonymous";
+        account->password = "";
+        it->setAccount(account);
+        items.push_back(it);
+    }
+    auto a = task(items);
+    auto queue = helper();
+    queue->addFTPTask(a);
+    queue->startTask(a);
+    EXPECT_EQ(a->transferState(), TzFTPTransferStateDownloading);
+    EXPECT_EQ(a->transferType(), TzFTPTransferTypeDownload);
+    auto downloader = queue->taskTransfer()->ftpDownloader();
+    ASSERT_TRUE(downloader);
+
+    ASSERT_TRUE(runUntil([&] { return recorder->count(a->taskID(), 256) == 1; }));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(recorder->count(a->taskID(), TzFTPTransferStateFinished), 1u);
+    EXPECT_EQ(queue->taskTransfer()->ftpDownloader(), downloader);
+    EXPECT_EQ(queue->taskTransfer()->ftpUploader(), nullptr);
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_EQ(readFile(local / ("c" + std::to_string(i) + ".zip")), bodies[i]);
+    }
+    EXPECT_EQ(server.commands("RETR").size(), 3u);
+}
+
 TEST_F(TrainingFtpTaskQueueTest, ATaskStartedWhileAnotherRunsWaitsAsPendingThenRuns) {
     auto a = task({upload("a1.bin", bodyA1, "/a1.bin")});
     auto b = task({upload("b.bin", bodyB, "/b.bin")});
