@@ -172,6 +172,10 @@ void FtpStandInServer::throttle(std::uint64_t bytesPerSecond) {
     control(bytesPerSecond ? "slow " + std::to_string(bytesPerSecond) : "slow off");
 }
 
+void FtpStandInServer::mute(std::optional<std::string> verb) {
+    control(verb ? "mute " + *verb : "mute off");
+}
+
 std::vector<std::string> FtpStandInServer::commands() const {
     // The server prints what it received before it answers; its answer to this line comes
     // after all of that.

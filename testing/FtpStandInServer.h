@@ -9,7 +9,7 @@
 // Faults on demand, each acknowledged by the server before the call returns, so that the next
 // transfer is sure to see it: cut every download after n bytes (426 on the control line),
 // hold every download after n bytes until release(), refuse SIZE (no size announced), refuse
-// every login, throttle. Every command the server received is kept in order (PASS masked), so a
+// every login, throttle, leave one command unanswered. Every command the server received is kept in order (PASS masked), so a
 // test can assert what a client asked for (REST offsets, RETR names).
 //
 // Waits are bounded in real time and never sleep: they block on the server's own output.
@@ -51,6 +51,9 @@ class FtpStandInServer {
     void refuseLogin(bool refuse);
     // Bytes per second; 0 for full speed.
     void throttle(std::uint64_t bytesPerSecond);
+    // Takes every command with that verb and never answers it (a server gone silent);
+    // nothing: answer everything again.
+    void mute(std::optional<std::string> verb);
 
     // Every command received so far, as "VERB argument". The server is asked to answer first,
     // so that every command it took before the call is in.

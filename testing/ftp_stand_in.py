@@ -16,6 +16,7 @@ Control lines on standard input (applied in order, each acknowledged with "OK"):
   size on | size off     answer SIZE, or refuse it (502) so that no size is announced
   login on | login off   accept logins, or refuse every one (530)
   slow <bytes/s> | slow off   throttle downloads
+  mute <VERB> | mute off      take that command (printed as CMD) and never answer it
   sync                   nothing but the acknowledgement (all earlier lines are out)
 End of standard input stops the server.
 """
@@ -36,6 +37,7 @@ state = {
     "size": True,
     "login": True,
     "slow": 0,
+    "mute": None,
 }
 out_lock = threading.Lock()
 
@@ -123,6 +125,8 @@ class StandInHandler(FTPHandler):
     def pre_process_command(self, line, cmd, arg):
         shown = "PASS ****" if cmd == "PASS" else line
         say("CMD " + shown)
+        if state["mute"] is not None and cmd == state["mute"]:
+            return
         return super().pre_process_command(line, cmd, arg)
 
     def ftp_SIZE(self, path):
@@ -148,6 +152,8 @@ def apply(line):
         state["size"] = value == "on"
     elif what == "login":
         state["login"] = value == "on"
+    elif what == "mute":
+        state["mute"] = None if value == "off" else value.upper()
     elif what == "slow":
         state["slow"] = 0 if value == "off" else int(value)
     say("OK " + line)

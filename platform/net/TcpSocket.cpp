@@ -182,6 +182,16 @@ bool TcpSocket::write(std::span<const std::uint8_t> bytes) {
             });
             return true;
         }
+        if (s.pending() == 0 && s.events.onWritten) {
+            std::weak_ptr<TcpSocket> weak = weak_from_this();
+            const std::uint64_t generation = s.generation;
+            s.loop->post([weak, generation] {
+                auto self = weak.lock();
+                if (!self || self->impl_->generation != generation) return;
+                if (self->impl_->pending() != 0) return;
+                if (auto onWritten = self->impl_->events.onWritten) onWritten();
+            });
+        }
     }
     s.updateWatch();
     return true;
@@ -239,11 +249,16 @@ void TcpSocket::onReady(unsigned ready) {
     if (s.state != State::Connected) return;
 
     if (ready & RunLoop::Writable) {
+        const bool hadPending = s.pending() > 0;
         if (int code = s.flush(); code != 0) {
             fail(code);
             return;
         }
         s.updateWatch();
+        if (hadPending && s.pending() == 0) {
+            if (auto onWritten = s.events.onWritten) onWritten();
+            if (s.generation != generation) return;
+        }
     }
     if ((ready & RunLoop::Readable) && s.generation == generation) {
         std::uint8_t buffer[kReadChunk];

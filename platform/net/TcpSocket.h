@@ -35,6 +35,9 @@ class TcpSocket : public std::enable_shared_from_this<TcpSocket> {
         // errno-style code (ETIMEDOUT, ECONNREFUSED, ECONNRESET for a peer that closed, ...).
         std::function<void(int code, const std::string& message)> onError;
         std::function<void()> onClose;
+        // Every byte queued so far has been handed to the system (never called from inside
+        // write(); always on the loop). A sender that paces itself waits for it.
+        std::function<void()> onWritten;
     };
 
     // The socket belongs to the calling thread's run loop.

@@ -24,6 +24,7 @@ class UISlider : public UIControl {
     void setMinimumTrackTintColor(std::optional<UIColor> c) { minTint_ = std::move(c); }
     const std::optional<UIColor>& maximumTrackTintColor() const { return maxTint_; }
     void setMaximumTrackTintColor(std::optional<UIColor> c) { maxTint_ = std::move(c); }
+    // Drawn in place of the standard knob when set.
     const UIImagePtr& thumbImage() const { return thumb_; }
     void setThumbImage(UIImagePtr i) { thumb_ = std::move(i); }
 

@@ -851,7 +851,7 @@ void UISlider::drawRect(const Rect&) {
     auto* gc = GraphicsContext::current();
     if (!gc) return;
     Rect b = bounds();
-    double thumb = std::min(23.0, b.size.height);
+    double thumb = thumb_ ? thumb_->size().width : std::min(23.0, b.size.height);
     double span = max_ - min_;
     double fraction = span > 0 ? std::clamp((value_ - min_) / span, 0.0, 1.0) : 0.0;
     double x = b.minX() + thumb / 2 + fraction * std::max(0.0, b.size.width - thumb);
@@ -865,6 +865,13 @@ void UISlider::drawRect(const Rect&) {
     gc->setFillColor(maxTint_.value_or(Color(0.9, 0.9, 0.9)));
     gc->fillRect(Rect(x, track.minY(), track.maxX() - x, track.size.height));
     gc->restoreState();
+    if (thumb_) {
+        // A thumb image of the owner's replaces the standard knob (a clear one hides it).
+        Size size = thumb_->size();
+        gc->drawImage(*thumb_, Rect(x - size.width / 2, b.midY() - size.height / 2, size.width,
+                                    size.height));
+        return;
+    }
     Rect knob(x - thumb / 2, b.midY() - thumb / 2, thumb, thumb);
     gc->setFillColor(Color(0.98, 0.98, 0.98));
     gc->fillEllipseInRect(knob);

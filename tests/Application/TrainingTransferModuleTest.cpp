@@ -14,6 +14,7 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPUploader.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/RunLoop.h"
 #include "testing/FtpStandInServer.h"
@@ -153,7 +154,10 @@ TEST_F(TrainingTransferModuleTest, DirectionFollowsTheSchemesOfBothURLs) {
         it->setDestURL(c.dest);
         EXPECT_EQ(it->transferType(), c.type) << c.src << " -> " << c.dest;
         auto transfer = TzFTPTransfer::transferWithItem(it);
-        EXPECT_EQ(transfer != nullptr, c.type == TzFTPTransferTypeDownload);
+        EXPECT_EQ(transfer != nullptr, c.type != TzFTPTransferTypeNone);
+        if (c.type == TzFTPTransferTypeUpload) {
+            EXPECT_NE(std::dynamic_pointer_cast<TzFTPUploader>(transfer), nullptr);
+        }
     }
     TzFTPTransferItem it;
     it.setSrcURL("ftp://h/a.zip");

@@ -122,6 +122,39 @@ TEST_F(NetTcpSocketTest, ConnectsExchangesBytesAndReportsAPeerCloseOnce) {
     EXPECT_FALSE(socket->write({reinterpret_cast<const std::uint8_t*>("x"), 1}));
 }
 
+TEST_F(NetTcpSocketTest, WrittenIsReportedOnTheLoopOnceEveryQueuedByteWasTaken) {
+    RecordingServer peer;
+    ASSERT_TRUE(peer.server.isRunning());
+    EventLog log;
+    int written = 0;
+    std::size_t pendingWhenWritten = 1;
+    auto events = log.handlers();
+    std::shared_ptr<TcpSocket> socket;
+    events.onWritten = [&] {
+        ++written;
+        pendingWhenWritten = socket->pendingWriteBytes();
+    };
+    socket = TcpSocket::create(events);
+    ASSERT_TRUE(socket->connect("127.0.0.1", peer.server.port(), 10));
+    ASSERT_TRUE(loop().runUntil([&] { return socket->isConnected(); }));
+
+    // A few bytes the system takes at once: reported from the loop, not from write().
+    ASSERT_TRUE(socket->write({reinterpret_cast<const std::uint8_t*>("abc"), 3}));
+    EXPECT_EQ(written, 0);
+    ASSERT_TRUE(loop().runUntil([&] { return written == 1; }));
+    EXPECT_EQ(pendingWhenWritten, 0u);
+
+    // More than the system buffers at once: reported when the last byte left, once.
+    const std::string big(32 * 1024 * 1024, 'x');
+    ASSERT_TRUE(socket->write({reinterpret_cast<const std::uint8_t*>(big.data()), big.size()}));
+    EXPECT_GT(socket->pendingWriteBytes(), 0u);
+    ASSERT_TRUE(loop().runUntil([&] { return written == 2; }, 30));
+    EXPECT_EQ(pendingWhenWritten, 0u);
+    ASSERT_TRUE(loop().runUntil([&] { return peer.receivedSize() == big.size() + 3; }, 30));
+    loop().runUntilIdle();
+    EXPECT_EQ(written, 2);
+}
+
 TEST_F(NetTcpSocketTest, RefusedConnectionIsAFailedConnectionNotAFailedStart) {
     // A bound socket that never listens: connecting to its port is refused.
     int holder = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // TzFTPTransfer: the transfer of one item, started, paused, resumed and stopped by its owner,
-// reporting through its delegate (not owned). The downloader specialises it; transferWithItem
-// picks the kind from the item's direction. A new transfer has neither item nor delegate: the
+// reporting through its delegate (not owned). The downloader and the uploader specialise it;
+// transferWithItem picks the kind from the item's direction. A new transfer has neither item nor delegate: the
 // caller sets both before start().
 //
 // TzFTPTransferDelegate hears, always on the main thread and after the item's fields were
@@ -32,8 +32,8 @@ class TzFTPTransfer : public std::enable_shared_from_this<TzFTPTransfer> {
   public:
     virtual ~TzFTPTransfer() = default;
 
-    // A new downloader for a download item; nothing for any other direction (uploads are not
-    // made by this build).
+    // A new downloader for a download item, a new uploader for an upload item; nothing for
+    // any other direction.
     static std::shared_ptr<TzFTPTransfer> transferWithItem(
         const std::shared_ptr<TzFTPTransferItem>& item);
 
