@@ -436,7 +436,9 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
     ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Members");
     // The page is shown over the web view's frame, and nowhere else.
-    auto [wx, wy] = pixelCentre(*web);
+    // Plain variables, not a structured binding: the lambdas below capture them.
+    const auto [centreX, centreY] = pixelCentre(*web);
+    const int wx = centreX, wy = centreY;
     auto pixelAt = [&](int x, int y) {
         auto shot = window_->capture();
         return shot ? shot->pixel(x, y) : graphics::Rgba8{};
