@@ -22,6 +22,7 @@
 #include "testing/messaging/StandInPortal.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/SandboxBusiness.h"
+#include "testing/sandbox/SandboxGroups.h"
 #include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
@@ -380,6 +381,8 @@ struct Sandbox::Impl {
     mutable std::mutex mutex;
     std::optional<std::string> updateURL;
     int mandatory = -1;
+    // The groups' members and properties as the group information page changes them.
+    SandboxGroups groups{sampleGroups()};
 
     const Member* memberNamed(const std::string& loginName) const {
         for (const Member& m : sampleMembers())
@@ -432,12 +435,10 @@ struct Sandbox::Impl {
         int index = 0;
         for (const Group& g : sampleGroups()) {
             ++index;
-            const bool mine = user.empty() ||
-                              std::find(g.members.begin(), g.members.end(), user) != g.members.end();
-            if (!mine) continue;
+            if (!groups.isMember(g.groupID, user)) continue;
             bool matches = keyword.empty() || g.name.find(keyword) != std::string::npos;
             Value avatars = Value::array();
-            for (const std::string& id : g.members) {
+            for (const std::string& id : groups.members(g.groupID)) {
                 const Member* m = nullptr;
                 for (const Member& each : sampleMembers())
                     if (std::to_string(each.userID) == id) m = &each;
@@ -449,7 +450,7 @@ struct Sandbox::Impl {
                     {{"headerImage", ""}, {"userID", id}, {"userName", m->chName}}));
             }
             if (!matches || (keyword.empty() && !changedSince)) continue;
-            list.append(Value::dictionary({{"groupId", g.groupID},
+            Value entry = Value::dictionary({{"groupId", g.groupID},
                                            {"groupName", g.name},
                                            {"groupType", g.groupType},
                                            {"canChat", g.canChat},
@@ -457,9 +458,13 @@ struct Sandbox::Impl {
                                            {"canQuit", 1},
                                            {"userStatus", 1},
                                            {"displayIndex", index},
-                                           {"userCount", static_cast<int>(g.members.size())},
+                                           {"userCount", static_cast<int>(groups.members(g.groupID).size())},
                                            {"groupImage", ""},
-                                           {"showAvatar", avatars}}));
+                                           {"showAvatar", avatars}});
+            const Value fields = groups.entryFields(g.groupID, user);
+            for (const std::string& key : fields.dictionaryEntries()->keys())
+                entry.set(key, fields[key]);
+            list.append(std::move(entry));
         }
         Value reply = envelope("200", Value::dictionary({{"groupList", list}}));
         reply.set("timestamp", kGroupListTime);
@@ -512,6 +517,8 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
                [impl](const HttpStandInServer::Request& r) { return impl->chatGroups(r); });
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
+    // The group information page's member list, membership changes, updates and deletion.
+    impl_->groups.route(http, impl_->userServer);
     routeOffice(http);
     routeMeArea(http);
     routeMarketing(http);

@@ -17,6 +17,7 @@
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
 #include "Application/Project/Controller/Communication/iChatListeners.h"
 #include "platform/uikit/UISearchBar.h"
@@ -30,6 +31,7 @@ namespace application {
 class CommunicationListViewController : public BaseListViewController,
                                         public CommunicatGroupBriefViewCellDelegate,
                                         public CommunicatChatViewControllerDelegate,
+                                        public CommunicatGroupMemberListViewControllerDelegate,
                                         public iChatGroupListListener,
                                         public platform::ui::UISearchBarDelegate {
   public:
@@ -63,7 +65,6 @@ class CommunicationListViewController : public BaseListViewController,
     void loadListData(std::int32_t triggerType, bool forNew) override;
     void loadListData(std::int32_t triggerType, bool forNew,
                       const std::optional<std::string>& keyword);
-    void refreshGroupList();
     void timerRefreshGroupList();
     void reloadGroupList();
     void delayRefreshTableView();
@@ -92,8 +93,12 @@ class CommunicationListViewController : public BaseListViewController,
     void getMemberList(const std::shared_ptr<datastore::ChatGroupDataModal>& group) override;
 
     // ---- Group screens ----
-    void deleteSuccessfulGroup(std::int32_t groupId);
-    void removeUserFromGroup(std::int32_t, const std::string&) {}
+    bool answersDeleteSuccessfulGroup() const override { return true; }
+    void deleteSuccessfulGroup(std::int32_t groupId) override;
+    bool answersRefreshGroupList() const override { return true; }
+    void refreshGroupList() override;
+    bool answersRemoveUserFromGroup() const override { return true; }
+    void removeUserFromGroup(std::int32_t) override {}
 
     // ---- Chat bridge ----
     void onReceiveMessage(const ChatMessagePtr& message) override;
