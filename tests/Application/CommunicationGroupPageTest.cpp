@@ -22,6 +22,7 @@
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "DataStore/Model/UserBaseInfo.h"
 #include "Vocen/Network/VocenCommand.h"
+#include "Vocen/Network/VocenMGroup.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/TextUnits.h"
@@ -53,6 +54,8 @@ class GroupPageTest : public AppSandboxChatTest {
   protected:
     void SetUp() override {
         AppSandboxChatTest::SetUp();
+        // No group message of an earlier test waits for its answer in the kit's queue.
+        vocen::VocenMGroup::resetDefault();
         // A 3.5-inch phone, the size of the test window.
         platform::Device::setProfile(Value::dictionary({{"screenHeight", 480}}));
         auto& manager = application::AppManager::instance();
@@ -68,6 +71,7 @@ class GroupPageTest : public AppSandboxChatTest {
 
     void TearDown() override {
         page.reset();
+        vocen::VocenMGroup::resetDefault();
         platform::Device::setProfile(platform::Device::defaultProfile());
         AppSandboxChatTest::TearDown();
     }
@@ -142,10 +146,11 @@ class GroupPageTest : public AppSandboxChatTest {
         return parsed ? (*parsed)["special"] : Value();
     }
 
-    // The group texts the user server received, decoded.
+    // The group texts the user server received from the member, decoded.
     std::vector<std::string> groupTextsSent() const {
         std::vector<std::string> out;
         for (const auto& r : sandbox->userServer().received(vocen::cmd::C2U_REQ_GROUP_SENDMSG)) {
+            if (r.userID != "10001") continue;
             auto request = standin::readGroupMessageRequest(r.body);
             if (!request) continue;
             auto content = standin::readContent(request->contentType, request->content);
@@ -323,7 +328,8 @@ TEST_F(GroupPageTest, EachJoinAndQuitReplyShowsItsBanner) {
         ASSERT_TRUE(gridShown(3));
         const std::size_t before = requestsTo(c.method).size();
         tapSubmit();
-        ASSERT_TRUE(waitFor([&] { return requestsTo(c.method).size() == before + 1 && !page->isDeleteGroup(); }));
+        // Answered: the page's connector is gone.
+        ASSERT_TRUE(waitFor([&] { return requestsTo(c.method).size() == before + 1 && page->connDic.empty(); }));
         ui.settle(0.5);
         EXPECT_EQ(bannerText(), c.banner);
         EXPECT_EQ(nav->topViewController(), page);
@@ -337,6 +343,8 @@ TEST_F(GroupPageTest, EachJoinAndQuitReplyShowsItsBanner) {
 TEST_F(GroupPageTest, DeletingSendsOneRequestAndTheMarkerOnlyAfterTheServerAccepted) {
     ASSERT_TRUE(logInToChat());
     auto list = application::CommunicationListViewController::create(moc, home);
+    push(list);
+    ASSERT_TRUE(waitFor([&] { return list->groupCount() == 4; }));
     std::vector<std::string> markersAtRequest;
     auto* server = &sandbox->appServer();
     auto* self = this;
@@ -372,8 +380,9 @@ TEST_F(GroupPageTest, ARefusedDeleteSendsNoMarkerAndKeepsThePage) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(gridShown(3));
     page->deleteButtonClicked();
-    ASSERT_TRUE(waitFor([&] { return requestsTo("DeleteChatGroup").size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("DeleteChatGroup").size() == 1 && page->connDic.empty(); }));
     ui.settle(3);
+    EXPECT_FALSE(page->isDeleteGroup());
     EXPECT_TRUE(groupTextsSent().empty());
     EXPECT_EQ(nav->topViewController(), page);
     // A later try goes out again.
@@ -453,7 +462,15 @@ class PropertyEditorTest : public GroupPageTest {
     std::shared_ptr<CommunicatGroupPropertyInfoViewController> openEditorFromRow(int section, int row) {
         openPage(group(501, 3));
         if (!gridShown(5)) return nullptr;
-        ui.tap(rowCell(*page, section, row)->rowButton());
+        // The page scrolled to its end shows every row.
+        auto scroll = page->itemBaseScrollView;
+        ui.scrollTo(scroll, {0, scroll->contentSize().height - ui.visibleRect(*scroll).size.height});
+        ui.settle(0.5);
+        auto cell = std::dynamic_pointer_cast<CommunicatGroupMemberListPropertyViewCell>(
+            page->propertyTableView()->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(row, section)));
+        if (!cell) return nullptr;
+        ui.tap(cell->rowButton());
         ui.settle(0.5);
         return std::dynamic_pointer_cast<CommunicatGroupPropertyInfoViewController>(
             nav->topViewController());
@@ -488,7 +505,7 @@ TEST_F(PropertyEditorTest, ThePhoneStopsAtFifteenAndAPastedTextIsCut) {
     auto text = editor->contentTextView();
     ASSERT_TRUE(ui.typeText(text, "123456789012345"));
     EXPECT_EQ(editor->characterCountLabel()->text(), "15/15");
-    EXPECT_FALSE(ui.typeText(text, "6"));
+    ui.typeText(text, "6");  // a 16th character typed at the end
     EXPECT_EQ(text->text(), "123456789012345");
     editor->onClearContent();
     EXPECT_EQ(editor->characterCountLabel()->text(), "0/15");

@@ -781,7 +781,11 @@ void CommunicatGroupMemberListViewController::handleQuitResult(std::int32_t resu
 
 void CommunicatGroupMemberListViewController::handleDeleteResult(std::int32_t result) {
     deleteRequested_ = false;
-    if (result != 200) return;
+    if (result != 200) {
+        // The group stays: a later quit or removal is not taken for this delete.
+        isDeleteGroup_ = false;
+        return;
+    }
     const std::int32_t id = dataModal ? dataModal->groupId() : groupId_;
     // The server deleted the group: only now is the marker sent to the members.
     iChatInstance::instance()->sendDeleteGroupMessage(std::to_string(groupId_));
