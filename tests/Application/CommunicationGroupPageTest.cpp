@@ -34,6 +34,7 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextView.h"
+#include "testing/ScreenShots.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
@@ -195,6 +196,7 @@ TEST_F(GroupPageTest, TheAdministratorSeesTheMembersThenTheAddAndRemoveTilesInTh
     // Two rows in section 0 plus the description, three in section 1: 6 x 45 + 20.
     EXPECT_EQ(page->propertyTableView()->frame(), Rect(0, 5, 298, 6 * 45 + 20));
     EXPECT_EQ(page->submitButton()->titleLabel()->text(), "Leave");
+    testing::ScreenShots::captureIfRequested("GroupPage_AdministratorOfFiveMembers");
 }
 
 TEST_F(GroupPageTest, WhoSeesWhichTilesAndButtons) {
@@ -513,6 +515,7 @@ TEST_F(PropertyEditorTest, ThePhoneStopsAtFifteenAndAPastedTextIsCut) {
     text->replaceRange({0, 0}, "電話號碼一二三四五六七八九十壹貳");
     EXPECT_EQ(platform::ui::utf16Length(text->text()), 15u);
     EXPECT_EQ(editor->characterCountLabel()->text(), "15/15");
+    testing::ScreenShots::captureIfRequested("GroupPropertyEditor_PhoneAtItsLimit");
 }
 
 TEST_F(PropertyEditorTest, ReturnEndsEditingAndTheBoxGrowsUpToEightLines) {
