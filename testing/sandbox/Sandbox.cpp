@@ -382,7 +382,7 @@ struct Sandbox::Impl {
     std::optional<std::string> updateURL;
     int mandatory = -1;
     // The groups' members and properties as the group information page changes them.
-    SandboxGroups groups{sampleGroups()};
+    SandboxGroups groupService{sampleGroups()};
 
     const Member* memberNamed(const std::string& loginName) const {
         for (const Member& m : sampleMembers())
@@ -435,10 +435,10 @@ struct Sandbox::Impl {
         int index = 0;
         for (const Group& g : sampleGroups()) {
             ++index;
-            if (!groups.isMember(g.groupID, user)) continue;
+            if (!groupService.isMember(g.groupID, user)) continue;
             bool matches = keyword.empty() || g.name.find(keyword) != std::string::npos;
             Value avatars = Value::array();
-            for (const std::string& id : groups.members(g.groupID)) {
+            for (const std::string& id : groupService.members(g.groupID)) {
                 const Member* m = nullptr;
                 for (const Member& each : sampleMembers())
                     if (std::to_string(each.userID) == id) m = &each;
@@ -458,10 +458,10 @@ struct Sandbox::Impl {
                                            {"canQuit", 1},
                                            {"userStatus", 1},
                                            {"displayIndex", index},
-                                           {"userCount", static_cast<int>(groups.members(g.groupID).size())},
+                                           {"userCount", static_cast<int>(groupService.members(g.groupID).size())},
                                            {"groupImage", ""},
                                            {"showAvatar", avatars}});
-            const Value fields = groups.entryFields(g.groupID, user);
+            const Value fields = groupService.entryFields(g.groupID, user);
             for (const std::string& key : fields.dictionaryEntries()->keys())
                 entry.set(key, fields[key]);
             list.append(std::move(entry));
@@ -518,7 +518,7 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     // The group information page's member list, membership changes, updates and deletion.
-    impl_->groups.route(http, impl_->userServer);
+    impl_->groupService.route(http, impl_->userServer);
     routeOffice(http);
     routeMeArea(http);
     routeMarketing(http);
