@@ -509,7 +509,8 @@ TEST_F(PropertyEditorTest, ThePhoneStopsAtFifteenAndAPastedTextIsCut) {
     EXPECT_EQ(editor->characterCountLabel()->text(), "15/15");
     ui.typeText(text, "6");  // a 16th character typed at the end
     EXPECT_EQ(text->text(), "123456789012345");
-    editor->onClearContent();
+    ui.tap(editor->clearButton());
+    EXPECT_EQ(text->text(), "");
     EXPECT_EQ(editor->characterCountLabel()->text(), "0/15");
     // A paste longer than the limit.
     text->replaceRange({0, 0}, "電話號碼一二三四五六七八九十壹貳");
