@@ -24,6 +24,7 @@
 #include "testing/sandbox/SandboxBusiness.h"
 #include "testing/sandbox/SandboxChatMedia.h"
 #include "testing/sandbox/SandboxLetters.h"
+#include "testing/sandbox/SandboxGroups.h"
 #include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
@@ -107,13 +108,20 @@ Value profileOf(const Sandbox::Member& m) {
                         Value::dictionary({{"propertyGroupID", 2}, {"propertyList", contact}})})}});
 }
 
-// The "special" half of a request's envelope: the body of a POST, the ReqContent of a GET.
-Value specialOf(const HttpStandInServer::Request& request) {
+// One half ("common" or "special") of a request's envelope: the body of a POST, the
+// ReqContent of a GET.
+Value envelopeHalf(const HttpStandInServer::Request& request, const char* half) {
     std::string text = request.body;
     if (request.method == "GET") text = request.queryValue("ReqContent").value_or("");
     std::optional<Value> parsed = Value::fromJSON(text);
     if (!parsed || !parsed->isDictionary()) return Value::dictionary();
-    return (*parsed)["special"];
+    return (*parsed)[half];
+}
+Value specialOf(const HttpStandInServer::Request& request) {
+    return envelopeHalf(request, "special");
+}
+Value commonOf(const HttpStandInServer::Request& request) {
+    return envelopeHalf(request, "common");
 }
 
 // ---- Office system -------------------------------------------------------------------------
@@ -477,12 +485,8 @@ struct Sandbox::Impl {
     mutable std::mutex mutex;
     std::optional<std::string> updateURL;
     int mandatory = -1;
-    // The chat groups as they stand: the samples, then those the app makes (ids from 601);
-    // additions change their members. Guarded by mutex.
-    std::vector<Group> groups = sampleGroups();
-    std::int32_t nextGroupID = 601;
-    // Groups made or joined since the samples: every list request names them.
-    std::vector<std::int32_t> changedGroups;
+    // The groups' members and properties as the group information page changes them.
+    SandboxGroups groupService{sampleGroups()};
 
     const Member* memberNamed(const std::string& loginName) const {
         for (const Member& m : sampleMembers())
@@ -533,21 +537,12 @@ struct Sandbox::Impl {
         const bool changedSince = since.empty() || since.rfind("1970-01-01", 0) == 0;
         Value list = Value::array();
         int index = 0;
-        std::vector<Group> current;
-        std::vector<std::int32_t> changed;
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            current = groups;
-            changed = changedGroups;
-        }
-        for (const Group& g : current) {
+        for (const Group& g : groupService.all()) {
             ++index;
-            const bool mine = user.empty() ||
-                              std::find(g.members.begin(), g.members.end(), user) != g.members.end();
-            if (!mine) continue;
+            if (!groupService.isMember(g.groupID, user)) continue;
             bool matches = keyword.empty() || g.name.find(keyword) != std::string::npos;
             Value avatars = Value::array();
-            for (const std::string& id : g.members) {
+            for (const std::string& id : groupService.members(g.groupID)) {
                 const Member* m = nullptr;
                 for (const Member& each : sampleMembers())
                     if (std::to_string(each.userID) == id) m = &each;
@@ -558,10 +553,9 @@ struct Sandbox::Impl {
                 avatars.append(Value::dictionary(
                     {{"headerImage", ""}, {"userID", id}, {"userName", m->chName}}));
             }
-            const bool changedLater =
-                std::find(changed.begin(), changed.end(), g.groupID) != changed.end();
+            const bool changedLater = groupService.changed(g.groupID);
             if (!matches || (keyword.empty() && !changedSince && !changedLater)) continue;
-            list.append(Value::dictionary({{"groupId", g.groupID},
+            Value entry = Value::dictionary({{"groupId", g.groupID},
                                            {"groupName", g.name},
                                            {"groupType", g.groupType},
                                            {"canChat", g.canChat},
@@ -569,9 +563,13 @@ struct Sandbox::Impl {
                                            {"canQuit", 1},
                                            {"userStatus", 1},
                                            {"displayIndex", index},
-                                           {"userCount", static_cast<int>(g.members.size())},
+                                           {"userCount", static_cast<int>(groupService.members(g.groupID).size())},
                                            {"groupImage", ""},
-                                           {"showAvatar", avatars}}));
+                                           {"showAvatar", avatars}});
+            const Value fields = groupService.entryFields(g.groupID, user);
+            for (const std::string& key : fields.dictionaryEntries()->keys())
+                entry.set(key, fields[key]);
+            list.append(std::move(entry));
         }
         Value reply = envelope("200", Value::dictionary({{"groupList", list}}));
         reply.set("timestamp", kGroupListTime);
@@ -632,12 +630,7 @@ struct Sandbox::Impl {
                 std::find(g.members.begin(), g.members.end(), id) == g.members.end())
                 g.members.push_back(id);
         if (g.members.empty()) return jsonReply(envelope("201"));
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            g.groupID = nextGroupID++;
-            groups.push_back(g);
-            changedGroups.push_back(g.groupID);
-        }
+        g.groupID = groupService.add(g, commonOf(request)["userId"].stringValue());
         userServer.setGroupMembers(std::to_string(g.groupID), g.members);
         Value entry = Value::dictionary({{"groupId", g.groupID},
                                          {"groupName", g.name},
@@ -651,28 +644,6 @@ struct Sandbox::Impl {
                                          {"groupImage", ""},
                                          {"showAvatar", Value::array()}});
         return jsonReply(envelope("200", Value::dictionary({{"groupList", Value::array({entry})}})));
-    }
-
-    // Adds the listed members to a group; "307" for a group that does not exist.
-    HttpStandInServer::Reply joinGroup(const HttpStandInServer::Request& request) {
-        Value special = specialOf(request);
-        const std::int64_t id = numberIn(special["groupId"]);
-        std::vector<std::string> members;
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            auto g = std::find_if(groups.begin(), groups.end(),
-                                  [id](const Group& each) { return each.groupID == id; });
-            if (g == groups.end()) return jsonReply(envelope("307"));
-            for (const std::string& user :
-                 platform::strings::split(special["userIDList"].stringValue(), ","))
-                if (!user.empty() && memberWithId(numberIn(Value(user))) &&
-                    std::find(g->members.begin(), g->members.end(), user) == g->members.end())
-                    g->members.push_back(user);
-            members = g->members;
-            changedGroups.push_back(g->groupID);
-        }
-        userServer.setGroupMembers(std::to_string(id), members);
-        return jsonReply(envelope("200"));
     }
 
     // The members near the one asking: every other sample member.
@@ -723,12 +694,12 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
                [impl](const HttpStandInServer::Request& r) { return impl->chatGroups(r); });
     http.route("POST", "/chatgroupService/CreateChatGroup",
                [impl](const HttpStandInServer::Request& r) { return impl->createGroup(r); });
-    http.route("POST", "/chatgroupService/JoinChatGroup",
-               [impl](const HttpStandInServer::Request& r) { return impl->joinGroup(r); });
     http.route("GET", "/UserService/GetUserNearby",
                [impl](const HttpStandInServer::Request& r) { return impl->nearbyUsers(r); });
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
+    // The group information page's member list, membership changes, updates and deletion.
+    impl_->groupService.route(http, impl_->userServer);
     routeOffice(http);
     routeMeArea(http);
     routeMarketing(http);

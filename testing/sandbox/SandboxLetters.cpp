@@ -91,8 +91,6 @@ void addLetterSamples(HttpStandInServer& http) {
         }
         return json(Value::dictionary({{"code", "200"}, {"description", ""}}));
     });
-    http.route("POST", "/chatgroupService/UpdateChatGroup",
-               json(Value::dictionary({{"code", "200"}, {"description", ""}})));
 }
 
 }  // namespace testing

@@ -3,7 +3,6 @@
 // the member himself, whom the app leaves out) and private-letter list (two members), both from
 // GetPrivateLetterUserList ("type" 1 friends, 0 letters); SubmitPrivateLetter answers every
 // type, and a deleted letter user (type 3) stays off the letter list while the sandbox runs.
-// UpdateChatGroup accepts a group's edited fields.
 
 #include <cstdint>
 #include <vector>

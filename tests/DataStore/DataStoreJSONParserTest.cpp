@@ -676,6 +676,17 @@ TEST_F(DataStoreJSONParser, ImageUploadReplyGivesTheThreeSizes) {
     EXPECT_FALSE(JSONParser::handleImageUploadResponseData(bytes("not json"), &delegate_, kUrl));
     EXPECT_FALSE(
         JSONParser::handleImageUploadResponseData(bytes(R"({"code":null})"), &delegate_, kUrl));
+
+    // "Code" wins over "code" when both are there; alone it is the status too.
+    for (const char* body : {R"({"Code":"200","code":"500","originalImage":{"imageUrl":"u","width":"320"}})",
+                             R"({"Code":200,"originalImage":{"imageUrl":"u","width":320}})"}) {
+        SCOPED_TRACE(body);
+        auto image = JSONParser::handleImageUploadResponseData(bytes(body), &delegate_, kUrl);
+        ASSERT_TRUE(image);
+        EXPECT_FLOAT_EQ(image->originalSizeWidth, 320);
+    }
+    EXPECT_FALSE(JSONParser::handleImageUploadResponseData(
+        bytes(R"({"Code":"500","code":"200"})"), &delegate_, kUrl));
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonMethod.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "DataStore/Parser/ContentType.h"
@@ -178,9 +182,7 @@ void CommunicatChatViewController::viewDidLoad() {
     if (!isWXMessage) {
         std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
         addRightBarButtonWithTitle(std::nullopt, weak, [weak] {
-            // The member and group pages are not part of this screen's road yet.
-            if (auto self = weak.lock())
-                TPV_LOG("rightNavButtonClicked:sender:%s", userIdText().c_str());
+            if (auto self = weak.lock()) self->rightNavButtonClicked();
         });
     }
     initMicView();
@@ -190,6 +192,31 @@ void CommunicatChatViewController::viewDidLoad() {
     center.addObserver(
         this, iChatInstance::kNetworkStatusNotification, nullptr,
         [this](const platform::Notification& n) { notifierNetworkStatus(n.userInfo); });
+}
+
+void CommunicatChatViewController::rightNavButtonClicked() {
+    TPV_LOG("rightNavButtonClicked:sender:%s", userIdText().c_str());
+    // The member page of a private chat is not reached from here yet.
+    if (!isGroupChat()) return;
+    getGroupInfo(static_cast<std::int32_t>(Value(groupID).intValue()));
+    if (!chatGroupDataModal) return;
+    // The group list hears the page's news when it is the home container's current screen.
+    std::weak_ptr<CommunicatGroupMemberListViewControllerDelegate> listDelegate;
+    if (auto nav = navigationController()) {
+        for (const auto& screen : nav->viewControllers()) {
+            auto container = std::dynamic_pointer_cast<HomepageContainerViewController>(screen);
+            if (!container) continue;
+            listDelegate = std::dynamic_pointer_cast<CommunicationListViewController>(
+                container->currentVC());
+            break;
+        }
+    }
+    auto page = CommunicatGroupMemberListViewController::create(MOC, parentVC.lock(),
+                                                                chatGroupDataModal, listDelegate);
+    if (CommonMethod::getInstance().navigationRootViewController())
+        CommonMethod::pushViewController(page, true);
+    else if (auto nav = navigationController())
+        nav->pushViewController(page, true);
 }
 
 void CommunicatChatViewController::placeList(double height) {

@@ -193,6 +193,8 @@ class CommunicatChatViewController : public BaseListViewController,
                        std::int32_t contentType) override;
 
     // ---- Title, keyboard, taps ----
+    // The navigation bar's right button: a group chat opens the group's information page.
+    void rightNavButtonClicked();
     void notifierNetworkStatus(const platform::Value& userInfo);
     void autoMovekeyBoard(double keyboardHeight, double duration);
     bool msgListViewCanScrollWithMatchHeight(double keyboardHeight);

@@ -454,9 +454,17 @@ void CommunicationListViewController::startToChat(CommunicationListViewCell& cel
     }
 }
 
-void CommunicationListViewController::getMemberList(const std::shared_ptr<ChatGroupDataModal>&) {
-    // The group information page is not part of the app yet.
-    TPV_LOG("group information asked for; no group page");
+void CommunicationListViewController::getMemberList(
+    const std::shared_ptr<ChatGroupDataModal>& group) {
+    if (!group) return;
+    auto page = CommunicatGroupMemberListViewController::create(
+        MOC, sharedAs<CommunicationListViewController>(), group,
+        sharedAs<CommunicationListViewController>());
+    if (CommonMethod::getInstance().navigationRootViewController()) {
+        CommonMethod::pushViewController(page, true);
+    } else if (auto nav = navigationController()) {
+        nav->pushViewController(page, true);
+    }
 }
 
 // ---- Chat bridge ----

@@ -18,6 +18,7 @@
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatAddGroupViewControllerDelegate.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
 #include "Application/Project/Controller/Communication/iChatListeners.h"
 #include "platform/uikit/UISearchBar.h"
@@ -31,6 +32,7 @@ namespace application {
 class CommunicationListViewController : public BaseListViewController,
                                         public CommunicatGroupBriefViewCellDelegate,
                                         public CommunicatChatViewControllerDelegate,
+                                        public CommunicatGroupMemberListViewControllerDelegate,
                                         public iChatGroupListListener,
                                         public CommunicatAddGroupViewControllerDelegate,
                                         public platform::ui::UISearchBarDelegate {
@@ -101,8 +103,11 @@ class CommunicationListViewController : public BaseListViewController,
     void getMemberList(const std::shared_ptr<datastore::ChatGroupDataModal>& group) override;
 
     // ---- Group screens ----
-    void deleteSuccessfulGroup(std::int32_t groupId);
-    void removeUserFromGroup(std::int32_t, const std::string&) {}
+    bool answersDeleteSuccessfulGroup() const override { return true; }
+    void deleteSuccessfulGroup(std::int32_t groupId) override;
+    bool answersRefreshGroupList() const override { return true; }
+    bool answersRemoveUserFromGroup() const override { return true; }
+    void removeUserFromGroup(std::int32_t) override {}
 
     // ---- Chat bridge ----
     void onReceiveMessage(const ChatMessagePtr& message) override;

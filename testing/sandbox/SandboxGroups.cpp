@@ -1,0 +1,216 @@
+#include "testing/sandbox/SandboxGroups.h"
+
+#include <algorithm>
+
+#include "testing/HttpStandInServer.h"
+#include "testing/messaging/StandInUserServer.h"
+
+using platform::Value;
+
+namespace testing {
+
+namespace {
+
+Value envelopeOf(const std::string& code, Value content = Value()) {
+    Value reply =
+        Value::dictionary({{"code", code}, {"description", ""}, {"timestamp", "1767225600000"}});
+    if (!content.isNull()) reply.set("content", std::move(content));
+    return reply;
+}
+
+HttpStandInServer::Reply json(const Value& reply) {
+    return HttpStandInServer::Reply::json(reply.toJSON());
+}
+
+struct Request {
+    Value common;
+    Value special;
+};
+
+Request parse(const HttpStandInServer::Request& request) {
+    std::string text = request.body;
+    if (request.method == "GET") text = request.queryValue("ReqContent").value_or("");
+    std::optional<Value> parsed = Value::fromJSON(text);
+    if (!parsed || !parsed->isDictionary()) return {};
+    return {(*parsed)["common"], (*parsed)["special"]};
+}
+
+std::int32_t numberIn(const Value& v) {
+    if (v.isString()) return static_cast<std::int32_t>(std::atoi(v.stringValue().c_str()));
+    return static_cast<std::int32_t>(v.intValue());
+}
+
+std::vector<std::string> idsIn(const Value& list) {
+    std::vector<std::string> ids;
+    std::string text = list.stringValue(), id;
+    for (char c : text + ",") {
+        if (c == ',') {
+            if (!id.empty()) ids.push_back(id);
+            id.clear();
+        } else if (c != ' ') {
+            id += c;
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+SandboxGroups::SandboxGroups(const std::vector<Sandbox::Group>& groups) {
+    for (const Sandbox::Group& g : groups) {
+        State s;
+        s.group = g;
+        groups_.push_back(std::move(s));
+    }
+    // The first group: the sample member administers it and its members may invite.
+    if (!groups_.empty()) {
+        State& first = groups_.front();
+        first.admin = first.group.members.empty() ? "" : first.group.members.front();
+        first.canInvite = 1;
+        first.invitationPublicLevel = 0;
+        first.description = "佩尔玛会员的交流群，欢迎分享活动与资讯。";
+        first.phone = "021-50000000";
+        first.email = "club@example.com";
+        first.website = "www.example.com";
+    }
+}
+
+SandboxGroups::State* SandboxGroups::find(std::int32_t id) {
+    for (State& s : groups_)
+        if (s.group.groupID == id && !s.deleted) return &s;
+    return nullptr;
+}
+
+const SandboxGroups::State* SandboxGroups::find(std::int32_t id) const {
+    for (const State& s : groups_)
+        if (s.group.groupID == id && !s.deleted) return &s;
+    return nullptr;
+}
+
+bool SandboxGroups::isMember(std::int32_t id, const std::string& user) const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    const State* s = find(id);
+    if (!s) return false;
+    return user.empty() ||
+           std::find(s->group.members.begin(), s->group.members.end(), user) !=
+               s->group.members.end();
+}
+
+std::vector<std::string> SandboxGroups::members(std::int32_t id) const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    const State* s = find(id);
+    return s ? s->group.members : std::vector<std::string>{};
+}
+
+std::int32_t SandboxGroups::add(Sandbox::Group group, const std::string& admin) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    State s;
+    group.groupID = nextGroupID_++;
+    s.group = std::move(group);
+    s.admin = admin;
+    s.changed = true;
+    groups_.push_back(std::move(s));
+    return groups_.back().group.groupID;
+}
+
+std::vector<Sandbox::Group> SandboxGroups::all() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::vector<Sandbox::Group> out;
+    for (const State& s : groups_)
+        if (!s.deleted) out.push_back(s.group);
+    return out;
+}
+
+bool SandboxGroups::changed(std::int32_t id) const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    const State* s = find(id);
+    return s && s->changed;
+}
+
+Value SandboxGroups::entryFields(std::int32_t id, const std::string& user) const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    const State* s = find(id);
+    if (!s) return Value::dictionary();
+    return Value::dictionary({{"groupDescription", s->description},
+                              {"groupPhone", s->phone},
+                              {"groupEmail", s->email},
+                              {"groupWebsite", s->website},
+                              {"userStatus", user == s->admin ? 3 : 1},
+                              {"canInvite", s->canInvite},
+                              {"canQuit", 1},
+                              {"canDelete", user == s->admin ? 1 : 0},
+                              {"invitationPublicLevel", s->invitationPublicLevel}});
+}
+
+void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& users) {
+    http.route("GET", "/chatgroupService/GetChatGroupUser",
+               [this](const HttpStandInServer::Request& r) {
+                   const std::int32_t id = numberIn(parse(r).special["groupId"]);
+                   Value list = Value::array();
+                   for (const std::string& m : members(id))
+                       list.append(Value::dictionary({{"userID", std::atoi(m.c_str())},
+                                                      {"isFriend", 0},
+                                                      {"isDelete", 0},
+                                                      {"isActivation", 1},
+                                                      {"propertyGroup", Value::array()}}));
+                   return json(envelopeOf("200", Value::dictionary({{"userList", list}})));
+               });
+    auto change = [this, &users](bool join) {
+        return [this, &users, join](const HttpStandInServer::Request& r) {
+            const Request request = parse(r);
+            const std::int32_t id = numberIn(request.special["groupId"]);
+            std::vector<std::string> now;
+            {
+                std::lock_guard<std::mutex> hold(mutex_);
+                State* s = find(id);
+                // 307: no such group (any more).
+                if (!s) return json(envelopeOf(join ? "307" : "404"));
+                auto& list = s->group.members;
+                // A join names the members already in as well (the picker sends the whole
+                // list): they stay; "308" when nobody new is named.
+                bool added = false;
+                for (const std::string& user : idsIn(request.special["userIDList"])) {
+                    const bool there = std::find(list.begin(), list.end(), user) != list.end();
+                    if (join && !there) {
+                        list.push_back(user);
+                        added = true;
+                    }
+                    if (!join) list.erase(std::remove(list.begin(), list.end(), user), list.end());
+                }
+                if (join && !added) return json(envelopeOf("308"));
+                s->changed = true;
+                now = list;
+            }
+            users.setGroupMembers(std::to_string(id), now);
+            return json(envelopeOf("200"));
+        };
+    };
+    http.route("POST", "/chatgroupService/JoinChatGroup", change(true));
+    http.route("POST", "/chatgroupService/QuitChatGroup", change(false));
+    http.route("POST", "/chatgroupService/UpdateChatGroup", [this](const HttpStandInServer::Request& r) {
+        const Value special = parse(r).special;
+        std::lock_guard<std::mutex> hold(mutex_);
+        State* s = find(numberIn(special["groupId"]));
+        if (!s) return json(envelopeOf("404"));
+        s->changed = true;
+        s->group.name = special["groupName"].stringValue();
+        s->image = special["groupImage"].stringValue();
+        s->description = special["groupDescription"].stringValue();
+        s->phone = special["groupPhone"].stringValue();
+        s->email = special["groupEmail"].stringValue();
+        s->website = special["groupWebsite"].stringValue();
+        s->invitationPublicLevel = numberIn(special["invitationPublicLevel"]);
+        return json(envelopeOf("200"));
+    });
+    http.route("POST", "/chatgroupService/DeleteChatGroup", [this](const HttpStandInServer::Request& r) {
+        const Request request = parse(r);
+        std::lock_guard<std::mutex> hold(mutex_);
+        State* s = find(numberIn(request.special["groupId"]));
+        if (!s) return json(envelopeOf("404"));
+        if (s->admin != request.common["userId"].stringValue()) return json(envelopeOf("403"));
+        s->deleted = true;
+        return json(envelopeOf("200"));
+    });
+}
+
+}  // namespace testing

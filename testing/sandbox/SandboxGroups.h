@@ -1,0 +1,67 @@
+#pragma once
+// The sandbox's chat groups as the group service keeps them: their members, properties and
+// administrator, changed by the group information page's requests while the sandbox runs.
+// GetChatGroupUser lists a group's members; JoinChatGroup and QuitChatGroup add and remove the
+// listed ids (on the messaging user server too); UpdateChatGroup keeps the properties sent;
+// DeleteChatGroup removes the group (only its administrator may). The sample member 10001
+// administers the first group, whose members may invite. Groups the app makes (CreateChatGroup,
+// answered by the sandbox) are added with ids from 601.
+//
+// Used from the HTTP server's thread; the object locks its own state.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "testing/sandbox/Sandbox.h"
+
+namespace standin {
+class StandInUserServer;
+}
+
+namespace testing {
+
+class HttpStandInServer;
+
+class SandboxGroups {
+  public:
+    explicit SandboxGroups(const std::vector<Sandbox::Group>& groups);
+
+    void route(HttpStandInServer& http, standin::StandInUserServer& users);
+
+    // Whether the group still exists and the user is among its members.
+    bool isMember(std::int32_t groupID, const std::string& user) const;
+    // The group list entry's fields that the group service keeps for a user: the properties,
+    // userStatus (3 for the administrator), canInvite, canQuit and invitationPublicLevel.
+    platform::Value entryFields(std::int32_t groupID, const std::string& user) const;
+    std::vector<std::string> members(std::int32_t groupID) const;
+    // Adds a group made by the app (its maker administers it); its id.
+    std::int32_t add(Sandbox::Group group, const std::string& admin);
+    // The groups that still exist, in the order they were made.
+    std::vector<Sandbox::Group> all() const;
+    // Whether the group was made, joined, left or changed since the sandbox started: a list
+    // request names such groups whatever time it asks from.
+    bool changed(std::int32_t groupID) const;
+
+  private:
+    struct State {
+        Sandbox::Group group;
+        std::string admin;
+        std::string description, phone, email, website, image;
+        std::int32_t canInvite = 0;
+        std::int32_t invitationPublicLevel = 1;
+        bool deleted = false;
+        bool changed = false;
+    };
+    State* find(std::int32_t groupID);
+    const State* find(std::int32_t groupID) const;
+
+    mutable std::mutex mutex_;
+    std::vector<State> groups_;
+    std::int32_t nextGroupID_ = 601;
+};
+
+}  // namespace testing

@@ -1,0 +1,647 @@
+// The group information page and the group property editor, driven as a member would: the grid
+// and its add and remove tiles, join, quit, removal, update and deletion against the stand-in
+// group service (the sandbox's, or a scripted one for the layout and reply cases), the notices
+// through the chat screen on the stack reaching the messaging user server, and the editor's
+// limits, counter and save.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppSandboxChatFixture.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatAddGroupViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatGroupMemberListPropertyViewCell.h"
+#include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatGroupPropertyInfoViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatMemberHeaderBriefView.h"
+#include "Application/Project/Controller/Communication/CommunicationGroupHeaderViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "DataStore/Entity/ChatGroupDataModal.h"
+#include "DataStore/Model/UserBaseInfo.h"
+#include "Vocen/Network/VocenCommand.h"
+#include "Vocen/Network/VocenMGroup.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/Device.h"
+#include "platform/uikit/TextUnits.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextView.h"
+#include "testing/ScreenShots.h"
+#include "testing/messaging/StandInMessages.h"
+#include "testing/messaging/StandInUserServer.h"
+#include "tpvlib/Controllers/TpvBarItemButton.h"
+
+using application::CommunicatAddGroupViewController;
+using application::CommunicatChatViewController;
+using application::CommunicatGroupMemberListPropertyViewCell;
+using application::CommunicatGroupMemberListViewController;
+using application::CommunicatGroupPropertyInfoViewController;
+using application::CommunicatMemberHeaderBriefView;
+using application::CommunicationGroupHeaderViewController;
+using application::iChatInstance;
+using datastore::ChatGroupDataModal;
+using platform::Value;
+using platform::ui::Rect;
+
+namespace {
+
+class GroupPageTest : public AppSandboxChatTest {
+  protected:
+    void SetUp() override {
+        AppSandboxChatTest::SetUp();
+        // No group message of an earlier test waits for its answer in the kit's queue.
+        vocen::VocenMGroup::resetDefault();
+        // A 3.5-inch phone, the size of the test window.
+        platform::Device::setProfile(Value::dictionary({{"screenHeight", 480}}));
+        auto& manager = application::AppManager::instance();
+        manager.setCommon(Value::dictionary({{"userId", "10001"}}));
+        // The members' contact records, as the member pages find them.
+        for (const auto& m : testing::Sandbox::sampleMembers()) {
+            datastore::UserBaseInfo info;
+            info.userID = m.userID;
+            info.chName = m.chName;
+            datastore::PelmarDBManager::instance().upinsertUserIntoDB(info, 1);
+        }
+    }
+
+    void TearDown() override {
+        page.reset();
+        vocen::VocenMGroup::resetDefault();
+        platform::Device::setProfile(platform::Device::defaultProfile());
+        AppSandboxChatTest::TearDown();
+    }
+
+    std::shared_ptr<ChatGroupDataModal> group(int id, int userStatus, int canInvite = 0,
+                                              int canQuit = 1, int groupType = 1) {
+        auto g = moc->insert<ChatGroupDataModal>(ChatGroupDataModal::kEntityName);
+        g->setGroupId(id);
+        g->setGroupName(id == 501 ? "佩尔玛会员群" : "东方贸易采购");
+        g->setUserStatus(userStatus);
+        g->setCanInvite(canInvite);
+        g->setCanQuit(canQuit);
+        g->setGroupType(groupType);
+        g->setCanChat(1);
+        g->setCanViewLog(1);
+        g->setGroupDescription(std::string("会员交流"));
+        return g;
+    }
+
+    bool logInToChat() {
+        iChatInstance::instance()->dologin("10001");
+        return waitFor([] { return iChatInstance::instance()->isInChat(); });
+    }
+
+    // The chat screen of the group, then its information page opened from the screen's button.
+    std::shared_ptr<CommunicatChatViewController> openChatThenPage(
+        const std::shared_ptr<ChatGroupDataModal>& g) {
+        auto chat = CommunicatChatViewController::createForGroup(g, application::ChatTypeGroup, moc);
+        push(chat);
+        chat->rightNavButtonClicked();
+        ui.settle(0.5);
+        page = std::dynamic_pointer_cast<CommunicatGroupMemberListViewController>(
+            nav->topViewController());
+        return chat;
+    }
+
+    void openPage(const std::shared_ptr<ChatGroupDataModal>& g) {
+        page = CommunicatGroupMemberListViewController::create(moc, nullptr, g);
+        push(page);
+    }
+
+    // The grid and the information block shown, the loading band gone.
+    bool gridShown(std::size_t tiles) {
+        const bool shown =
+            waitFor([&] { return page->gridTiles().size() == tiles && page->infoView(); });
+        ui.settle(0.5);
+        return shown;
+    }
+
+    // Scrolls the page to its button and taps it.
+    void tapSubmit() {
+        const Rect b = page->submitButton()->frame();
+        const Rect block = page->infoView()->frame();
+        const double bottom = block.origin.y + b.origin.y + b.size.height;
+        const double visible = ui.visibleRect(*page->itemBaseScrollView).size.height;
+        if (bottom > visible)
+            ui.scrollTo(page->itemBaseScrollView, {0, bottom - visible});
+        ui.settle(0.5);
+        ui.tap(page->submitButton());
+    }
+
+    std::vector<testing::HttpStandInServer::Request> requestsTo(const std::string& method) const {
+        std::vector<testing::HttpStandInServer::Request> out;
+        for (const auto& r : sandbox->appServer().requests())
+            if (r.path == "/chatgroupService/" + method) out.push_back(r);
+        return out;
+    }
+
+    static Value specialOf(const testing::HttpStandInServer::Request& r) {
+        const std::string text = r.method == "GET" ? r.queryValue("ReqContent").value_or("") : r.body;
+        auto parsed = Value::fromJSON(text);
+        return parsed ? (*parsed)["special"] : Value();
+    }
+
+    // The group texts the user server received from the member, decoded.
+    std::vector<std::string> groupTextsSent() const {
+        std::vector<std::string> out;
+        for (const auto& r : sandbox->userServer().received(vocen::cmd::C2U_REQ_GROUP_SENDMSG)) {
+            if (r.userID != "10001") continue;
+            auto request = standin::readGroupMessageRequest(r.body);
+            if (!request) continue;
+            auto content = standin::readContent(request->contentType, request->content);
+            if (content) out.push_back(request->groupID + ":" + content->text);
+        }
+        return out;
+    }
+
+    std::shared_ptr<CommunicatMemberHeaderBriefView> tileOf(int userId) {
+        for (const auto& t : page->gridTiles())
+            if (t->type() == CommunicatMemberHeaderBriefView::kMember && t->userID == userId) return t;
+        return nullptr;
+    }
+
+    std::shared_ptr<CommunicatGroupMemberListViewController> page;
+};
+
+// ---- The grid ----
+
+TEST_F(GroupPageTest, TheAdministratorSeesTheMembersThenTheAddAndRemoveTilesInTheirSlots) {
+    // Two more members join first, so the group has five.
+    auto g = group(501, 3);
+    openPage(g);
+    ASSERT_TRUE(gridShown(5));
+    page->loadJoinChatGroup({10004, 10005});
+    ASSERT_TRUE(waitFor([&] { return requestsTo("JoinChatGroup").size() == 1; }));
+    page->userListChanged(true);
+    ASSERT_TRUE(waitFor([&] { return page->gridTiles().size() == 7; }));
+
+    struct Slot { int type; double x, y; };
+    const std::vector<Slot> expected = {{1, 9, 9},   {1, 80, 9},  {1, 151, 9}, {1, 222, 9},
+                                        {1, 9, 94},  {2, 80, 94}, {3, 151, 94}};
+    const auto tiles = page->gridTiles();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tiles[i]->type(), expected[i].type);
+        EXPECT_EQ(tiles[i]->frame(), Rect(expected[i].x, expected[i].y, 60, 80));
+    }
+    EXPECT_EQ(page->memberListView()->frame(), Rect(1.5, 12, 295, 183));
+    EXPECT_EQ(page->infoView()->frame().origin.y, 183 + 12);
+    EXPECT_EQ(tileOf(10002)->nameLabel()->text(), "李娜");
+    // Two rows in section 0 plus the description, three in section 1: 6 x 45 + 20.
+    EXPECT_EQ(page->propertyTableView()->frame(), Rect(0, 5, 298, 6 * 45 + 20));
+    EXPECT_EQ(page->submitButton()->titleLabel()->text(), "Leave");
+    testing::ScreenShots::captureIfRequested("GroupPage_AdministratorOfFiveMembers");
+}
+
+TEST_F(GroupPageTest, WhoSeesWhichTilesAndButtons) {
+    struct Case {
+        const char* what;
+        int userStatus, canInvite, canQuit, groupType;
+        std::vector<int> tileTypes;
+        std::string button;  // "" for none
+        std::size_t sectionZeroRows;
+    };
+    const std::vector<Case> cases = {
+        {"member, no invitation", 1, 0, 1, 1, {1, 1, 1}, "Leave", 3},
+        {"member who may invite", 1, 1, 1, 1, {1, 1, 1, 2}, "Leave", 3},
+        {"administrator", 3, 0, 0, 1, {1, 1, 1, 2, 3}, "Leave", 3},
+        {"outsider who may join", 0, 0, 1, 1, {1, 1, 1}, "Join", 1},
+        {"outsider who may not", 0, 0, 0, 1, {1, 1, 1}, "", 1},
+        {"public group", 1, 1, 1, 2, {}, "Leave", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openPage(group(501, c.userStatus, c.canInvite, c.canQuit, c.groupType));
+        ASSERT_TRUE(waitFor([&] { return page->infoView() != nullptr; }));
+        std::vector<int> types;
+        for (const auto& t : page->gridTiles()) types.push_back(t->type());
+        EXPECT_EQ(types, c.tileTypes);
+        EXPECT_EQ(page->submitButton() ? page->submitButton()->titleLabel()->text() : "", c.button);
+        EXPECT_EQ(page->propertyArray().size(), c.sectionZeroRows);
+        if (c.tileTypes.empty()) EXPECT_EQ(page->infoView()->frame().origin.y, 0);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
+}
+
+// ---- Removal ----
+
+TEST_F(GroupPageTest, TheAdministratorRemovesAMemberAndTheNoticeGoesThroughTheChatScreen) {
+    ASSERT_TRUE(logInToChat());
+    bool quitPosted = false;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, application::CommunicationListViewController::kQuitGroupNotification, nullptr,
+        [&](const platform::Notification& n) { quitPosted = n.userInfo["groupId"].intValue() == 501; });
+    auto chat = openChatThenPage(group(501, 3));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(gridShown(5));
+
+    // The remove tile shows the badges, never on the user's own tile.
+    ui.tap(page->gridTiles().back()->headerImageButton());
+    EXPECT_FALSE(tileOf(10001)->isDelete());
+    EXPECT_TRUE(tileOf(10002)->isDelete());
+    EXPECT_TRUE(tileOf(10003)->isDelete());
+    ui.tap(tileOf(10002)->headerImageButton());
+
+    ASSERT_TRUE(waitFor([&] { return page->gridTiles().size() == 4; }));
+    const auto quits = requestsTo("QuitChatGroup");
+    ASSERT_EQ(quits.size(), 1u);
+    EXPECT_EQ(specialOf(quits[0])["userIDList"].stringValue(), "10002");
+    EXPECT_EQ(specialOf(quits[0])["groupId"].intValue(), 501);
+    EXPECT_TRUE(quitPosted);
+    ASSERT_TRUE(waitFor([&] { return !groupTextsSent().empty(); }));
+    EXPECT_EQ(groupTextsSent(), std::vector<std::string>{"501:李娜被王小明从此群中移除"});
+    EXPECT_EQ(nav->topViewController(), page);
+    EXPECT_EQ(tileOf(10002), nullptr);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(GroupPageTest, OutsideRemovalModeAMemberTileOpensTheMemberPageAndTheGridLeavesTheMode) {
+    openPage(group(501, 3));
+    ASSERT_TRUE(gridShown(5));
+    ui.tap(page->gridTiles().back()->headerImageButton());
+    ASSERT_TRUE(tileOf(10003)->isDelete());
+    page->memberListViewTapped();
+    EXPECT_FALSE(tileOf(10003)->isDelete());
+    ui.tap(tileOf(10003)->headerImageButton());
+    ui.settle(0.5);
+    auto member = std::dynamic_pointer_cast<application::CommunicationPersonalInfoViewController>(
+        nav->topViewController());
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->userId, 10003);
+    EXPECT_TRUE(requestsTo("QuitChatGroup").empty());
+}
+
+// ---- Quit and join ----
+
+TEST_F(GroupPageTest, LeavingSendsTheNoticeThroughTheChatScreenAndGoesBackToIt) {
+    ASSERT_TRUE(logInToChat());
+    auto chat = openChatThenPage(group(502, 1));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(gridShown(3));
+    tapSubmit();
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == chat; }));
+    const auto quits = requestsTo("QuitChatGroup");
+    ASSERT_EQ(quits.size(), 1u);
+    EXPECT_EQ(specialOf(quits[0])["userIDList"].stringValue(), "10001");
+    EXPECT_EQ(bannerText(), "You left the group.");
+    ASSERT_TRUE(waitFor([&] { return !groupTextsSent().empty(); }));
+    EXPECT_EQ(groupTextsSent(), std::vector<std::string>{"502:王小明已退出此群"});
+    EXPECT_FALSE(page->isDeleteGroup());
+}
+
+TEST_F(GroupPageTest, JoiningAGroupTheMemberIsAlreadyInShowsThatBanner) {
+    openPage(group(502, 0));
+    ASSERT_TRUE(gridShown(3));
+    tapSubmit();
+    ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
+    EXPECT_EQ(bannerText(), "You are already in this group.");
+    const auto joins = requestsTo("JoinChatGroup");
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_EQ(specialOf(joins[0])["userIDList"].stringValue(), "10001");
+}
+
+TEST_F(GroupPageTest, EachJoinAndQuitReplyShowsItsBanner) {
+    struct Case {
+        const char* method;
+        const char* code;
+        std::string banner;
+    };
+    const std::vector<Case> cases = {
+        {"JoinChatGroup", "200", "Join this group?"},
+        {"JoinChatGroup", "307", "Your request is waiting for approval."},
+        {"JoinChatGroup", "500", ""},
+        {"QuitChatGroup", "309", "Leave this group?"},
+        {"QuitChatGroup", "777", "Leave this group?错误代码:777"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.code);
+        ui.settle(10);  // the last banner has gone
+        sandbox->appServer().route("POST", std::string("/chatgroupService/") + c.method,
+                                   testing::HttpStandInServer::Reply::json(
+                                       std::string(R"({"code":")") + c.code + R"(","description":""})"));
+        openPage(group(502, std::string(c.method) == "JoinChatGroup" ? 0 : 1));
+        ASSERT_TRUE(gridShown(3));
+        const std::size_t before = requestsTo(c.method).size();
+        tapSubmit();
+        // Answered: the page's connector is gone.
+        ASSERT_TRUE(waitFor([&] { return requestsTo(c.method).size() == before + 1 && page->connDic.empty(); }));
+        ui.settle(0.5);
+        EXPECT_EQ(bannerText(), c.banner);
+        EXPECT_EQ(nav->topViewController(), page);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
+}
+
+// ---- Deletion ----
+
+TEST_F(GroupPageTest, DeletingSendsOneRequestAndTheMarkerOnlyAfterTheServerAccepted) {
+    ASSERT_TRUE(logInToChat());
+    auto list = application::CommunicationListViewController::create(moc, home);
+    push(list);
+    ASSERT_TRUE(waitFor([&] { return list->groupCount() == 4; }));
+    std::vector<std::string> markersAtRequest;
+    auto* server = &sandbox->appServer();
+    auto* self = this;
+    std::size_t deletes = 0;
+    // The group service answers as the sandbox does, noting what the members had got by then.
+    server->route("POST", "/chatgroupService/DeleteChatGroup",
+                  [&, self](const testing::HttpStandInServer::Request&) {
+                      ++deletes;
+                      for (const auto& t : self->groupTextsSent()) markersAtRequest.push_back(t);
+                      return testing::HttpStandInServer::Reply::json(R"({"code":"200","description":""})");
+                  });
+    auto chat = openChatThenPage(group(501, 3));
+    ASSERT_TRUE(page);
+    page->delegate = list;
+    ASSERT_TRUE(gridShown(5));
+    page->deleteButtonClicked();
+    page->deleteButtonClicked();
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == home; }));
+    ASSERT_TRUE(waitFor([&] { return !groupTextsSent().empty(); }));
+    ui.settle(3);
+    EXPECT_EQ(deletes, 1u);
+    EXPECT_TRUE(markersAtRequest.empty());
+    EXPECT_EQ(groupTextsSent(),
+              std::vector<std::string>{std::string("501:") + iChatInstance::GroupDeletedMarker});
+    EXPECT_EQ(bannerText(), "Deleted");
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getGroupIsDeleted("501"), 1);
+}
+
+TEST_F(GroupPageTest, ARefusedDeleteSendsNoMarkerAndKeepsThePage) {
+    ASSERT_TRUE(logInToChat());
+    // Only the group's administrator may delete it: 502 has none in the sandbox.
+    auto chat = openChatThenPage(group(502, 1));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(gridShown(3));
+    page->deleteButtonClicked();
+    ASSERT_TRUE(waitFor([&] { return requestsTo("DeleteChatGroup").size() == 1 && page->connDic.empty(); }));
+    ui.settle(3);
+    EXPECT_FALSE(page->isDeleteGroup());
+    EXPECT_TRUE(groupTextsSent().empty());
+    EXPECT_EQ(nav->topViewController(), page);
+    // A later try goes out again.
+    page->deleteButtonClicked();
+    ASSERT_TRUE(waitFor([&] { return requestsTo("DeleteChatGroup").size() == 2; }));
+}
+
+// ---- Invitation switch ----
+
+TEST_F(GroupPageTest, TheInvitationSwitchSendsTheWholeRecordOnceUntilAnswered) {
+    auto g = group(501, 3);
+    g->setInvitationPublicLevel(0);
+    openPage(g);
+    ASSERT_TRUE(gridShown(5));
+    auto row = page->initAdminAddView(0);
+    ASSERT_TRUE(page->adminSwitch->isOn());
+    page->adminSwitch->setOn(false);
+    page->adminSwitchToggled();
+    page->adminSwitchToggled();  // ignored while the first is on its way
+    ASSERT_TRUE(waitFor([&] { return !page->submited(); }));
+    const auto updates = requestsTo("UpdateChatGroup");
+    ASSERT_EQ(updates.size(), 1u);
+    const Value special = specialOf(updates[0]);
+    EXPECT_EQ(special.size(), 8u);
+    EXPECT_EQ(special["groupId"].intValue(), 501);
+    EXPECT_EQ(special["invitationPublicLevel"].intValue(), 1);
+    EXPECT_EQ(special["groupDescription"].stringValue(), "会员交流");
+    EXPECT_EQ(special["groupPhone"].stringValue(), "");
+    EXPECT_EQ(bannerText(), "Updated");
+}
+
+// ---- Property rows and the editor ----
+
+std::shared_ptr<CommunicatGroupMemberListPropertyViewCell> rowCell(
+    CommunicatGroupMemberListViewController& page, int section, int row) {
+    auto table = page.propertyTableView();
+    return std::dynamic_pointer_cast<CommunicatGroupMemberListPropertyViewCell>(
+        page.tableViewCellForRowAtIndexPath(*table, platform::ui::NSIndexPath::indexPathForRow(row, section)));
+}
+
+TEST_F(GroupPageTest, PropertyRowsShowTheirValuesArrowsAndLines) {
+    auto g = group(501, 3);
+    g->setGroupPhone(std::string("021-1234"));
+    openPage(g);
+    ASSERT_TRUE(gridShown(5));
+    auto name = rowCell(*page, 0, 0);
+    EXPECT_EQ(name->titleLabel()->text(), "群组名称");
+    EXPECT_EQ(name->defalutValueLabel()->text(), "佩尔玛会员群");
+    EXPECT_TRUE(name->arrowView());
+    EXPECT_TRUE(name->bottomLine());
+    auto brief = rowCell(*page, 0, 2);
+    EXPECT_FALSE(brief->bottomLine());  // the last of its section
+    auto phone = rowCell(*page, 1, 0);
+    EXPECT_EQ(phone->defalutValueLabel()->text(), "021-1234");
+    // The value ends 40 points before the row's right edge, left of the arrow.
+    const Rect v = phone->defalutValueLabel()->frame();
+    EXPECT_EQ(v.origin.x + v.size.width, 298 - 40);
+    EXPECT_EQ(rowCell(*page, 1, 2)->defalutValueLabel()->text(), "");
+
+    // A row of type "2" has no arrow and no action.
+    application::GroupPropertyRow plain;
+    plain.contentTitle = "电话";
+    plain.contentType = "2";
+    bool ran = false;
+    plain.contentSEL = [&] { ran = true; };
+    auto cell = CommunicatGroupMemberListPropertyViewCell::create("x", plain, 320, false);
+    EXPECT_FALSE(cell->arrowView());
+    cell->rowButton()->sendActionsForControlEvents(platform::ui::UIControlEventTouchUpInside);
+    EXPECT_FALSE(ran);
+    application::GroupPropertyRow odd = plain;
+    odd.contentType = "3";
+    EXPECT_FALSE(CommunicatGroupMemberListPropertyViewCell::create("x", odd, 320, false)->rowButton());
+}
+
+TEST_F(GroupPageTest, TheAddTileOpensTheMemberPickerAndTheIconRowTheHeaderEditor) {
+    auto g = group(501, 3);
+    openPage(g);
+    ASSERT_TRUE(gridShown(5));
+    // The add tile: the picker adds to this group and reports back to the page.
+    std::shared_ptr<CommunicatMemberHeaderBriefView> add;
+    for (const auto& t : page->gridTiles())
+        if (t->type() == CommunicatMemberHeaderBriefView::kAdd) add = t;
+    ASSERT_TRUE(add);
+    ASSERT_TRUE(ui.tap(add->headerImageButton()));
+    ui.settle(0.5);
+    auto picker = std::dynamic_pointer_cast<CommunicatAddGroupViewController>(nav->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->type, CommunicatAddGroupViewController::kAddMembers);
+    EXPECT_EQ(picker->dataModal, g);
+    EXPECT_EQ(picker->userList.size(), 3u);
+    EXPECT_EQ(picker->delegate.lock().get(),
+              static_cast<application::CommunicatAddGroupViewControllerDelegate*>(page.get()));
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    ASSERT_EQ(nav->topViewController(), page);
+
+    // The icon row: the header editor of this group.
+    auto icon = rowCell(*page, 0, 1);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->titleLabel()->text(), "群组图标");
+    icon->rowButton()->sendActionsForControlEvents(platform::ui::UIControlEventTouchUpInside);
+    ui.settle(0.5);
+    EXPECT_TRUE(std::dynamic_pointer_cast<CommunicationGroupHeaderViewController>(
+        nav->topViewController()));
+}
+
+class PropertyEditorTest : public GroupPageTest {
+  protected:
+    std::shared_ptr<CommunicatGroupPropertyInfoViewController> openEditorFromRow(int section, int row) {
+        openPage(group(501, 3));
+        if (!gridShown(5)) return nullptr;
+        // The page scrolled to its end shows every row.
+        auto scroll = page->itemBaseScrollView;
+        ui.scrollTo(scroll, {0, scroll->contentSize().height - ui.visibleRect(*scroll).size.height});
+        ui.settle(0.5);
+        auto cell = std::dynamic_pointer_cast<CommunicatGroupMemberListPropertyViewCell>(
+            page->propertyTableView()->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(row, section)));
+        if (!cell) return nullptr;
+        ui.tap(cell->rowButton());
+        ui.settle(0.5);
+        return std::dynamic_pointer_cast<CommunicatGroupPropertyInfoViewController>(
+            nav->topViewController());
+    }
+};
+
+TEST_F(PropertyEditorTest, EachRowOpensTheEditorWithItsTitleLimitAndCounter) {
+    struct Case { int section, row; const char* title; int type; int limit; const char* count; };
+    const std::vector<Case> cases = {
+        {0, 0, "群组名称", 1, 20, "6/20"},  {0, 2, "群组简介", 2, 200, "4/200"},
+        {1, 0, "电话", 3, 15, "0/15"},      {1, 1, "邮箱", 4, 20, "0/20"},
+        {1, 2, "网址", 5, 20, "0/20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto editor = openEditorFromRow(c.section, c.row);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->title(), c.title);
+        EXPECT_EQ(editor->type, c.type);
+        EXPECT_EQ(editor->macCharacterCount, c.limit);
+        EXPECT_EQ(editor->characterCountLabel()->text(), c.count);
+        EXPECT_TRUE(editor->contentTextView()->isFirstResponder());
+        EXPECT_EQ(!editor->delegate.expired(), c.type == 1);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
+}
+
+TEST_F(PropertyEditorTest, ThePhoneStopsAtFifteenAndAPastedTextIsCut) {
+    auto editor = openEditorFromRow(1, 0);
+    ASSERT_TRUE(editor);
+    auto text = editor->contentTextView();
+    ASSERT_TRUE(ui.typeText(text, "123456789012345"));
+    EXPECT_EQ(editor->characterCountLabel()->text(), "15/15");
+    ui.typeText(text, "6");  // a 16th character typed at the end
+    EXPECT_EQ(text->text(), "123456789012345");
+    ui.tap(editor->clearButton());
+    EXPECT_EQ(text->text(), "");
+    EXPECT_EQ(editor->characterCountLabel()->text(), "0/15");
+    // A paste longer than the limit.
+    text->replaceRange({0, 0}, "電話號碼一二三四五六七八九十壹貳");
+    EXPECT_EQ(platform::ui::utf16Length(text->text()), 15u);
+    EXPECT_EQ(editor->characterCountLabel()->text(), "15/15");
+    testing::ScreenShots::captureIfRequested("GroupPropertyEditor_PhoneAtItsLimit");
+}
+
+TEST_F(PropertyEditorTest, ReturnEndsEditingAndTheBoxGrowsUpToEightLines) {
+    auto editor = openEditorFromRow(0, 2);
+    ASSERT_TRUE(editor);
+    auto text = editor->contentTextView();
+    const double oneLine = editor->backgroundView()->frame().size.height;
+    EXPECT_FALSE(editor->textViewShouldChangeTextInRange(*text, {0, 0}, "\n"));
+    EXPECT_FALSE(text->isFirstResponder());
+    EXPECT_TRUE(editor->textViewShouldChangeTextInRange(*text, {0, 1}, "\n"));
+
+    auto heightFor = [&](int lines) {
+        std::string t;
+        for (int i = 0; i < lines; ++i) t += (i ? "\n" : "") + std::string("行");
+        text->setText(t);
+        editor->textViewDidChange(*text);
+        return editor->backgroundView()->frame().size.height;
+    };
+    EXPECT_EQ(heightFor(1), oneLine);
+    const double three = heightFor(3);
+    EXPECT_GT(three, oneLine);
+    const double seven = heightFor(7);
+    EXPECT_GT(seven, three);
+    EXPECT_EQ(heightFor(9), seven);  // from 8 lines on the box stays
+    EXPECT_EQ(heightFor(2) < seven, true);
+    const Rect box = editor->backgroundView()->frame();
+    EXPECT_EQ(editor->characterCountLabel()->frame().origin.y, box.origin.y + box.size.height - 10);
+}
+
+TEST_F(PropertyEditorTest, SavingWritesTheRecordSendsTheUpdateAndGoesBack) {
+    bool refreshPosted = false;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, iChatInstance::kRefreshGroupNotification, nullptr,
+        [&](const platform::Notification&) { refreshPosted = true; });
+    auto editor = openEditorFromRow(0, 0);
+    ASSERT_TRUE(editor);
+    editor->onClearContent();
+    EXPECT_EQ(editor->characterCountLabel()->text(), "0/20");
+    ASSERT_TRUE(ui.typeText(editor->contentTextView(), "新会员群"));
+    editor->rightNavButtonClicked();
+    EXPECT_TRUE(refreshPosted);
+    EXPECT_EQ(page->dataModal->groupName(), "新会员群");
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == page; }));
+    const auto updates = requestsTo("UpdateChatGroup");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(specialOf(updates[0])["groupName"].stringValue(), "新会员群");
+    EXPECT_EQ(specialOf(updates[0]).size(), 8u);
+    EXPECT_EQ(bannerText(), "Updated");
+    ui.settle(0.5);
+    EXPECT_EQ(rowCell(*page, 0, 0)->defalutValueLabel()->text(), "新会员群");
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(PropertyEditorTest, ARefusedSaveLeavesTheEditorOpen) {
+    sandbox->appServer().route("POST", "/chatgroupService/UpdateChatGroup",
+                               testing::HttpStandInServer::Reply::json(R"({"code":"500","description":""})"));
+    auto editor = openEditorFromRow(1, 1);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(ui.typeText(editor->contentTextView(), "a@b.cn"));
+    editor->rightNavButtonClicked();
+    ASSERT_TRUE(waitFor([&] { return requestsTo("UpdateChatGroup").size() == 1; }));
+    ui.settle(1);
+    EXPECT_EQ(nav->topViewController(), editor);
+    EXPECT_EQ(page->dataModal->groupEmail(), "a@b.cn");
+}
+
+// ---- Ways in ----
+
+TEST_F(GroupPageTest, TheGroupListOpensThePageFromARowIcon) {
+    auto list = application::CommunicationListViewController::create(moc, home);
+    push(list);
+    ASSERT_TRUE(waitFor([&] { return list->groupCount() == 4; }));
+    auto table = list->tableView;
+    std::shared_ptr<application::CommunicationListViewCell> row;
+    for (int r = 0; r < table->numberOfRowsInSection(0) && !row; ++r) {
+        auto cell = std::dynamic_pointer_cast<application::CommunicationListViewCell>(
+            list->tableViewCellForRowAtIndexPath(*table, platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+        if (cell && cell->getGroupDataModal()->groupId() == 501) row = cell;
+    }
+    ASSERT_TRUE(row);
+    row->getMemberList();
+    ui.settle(0.5);
+    page = std::dynamic_pointer_cast<CommunicatGroupMemberListViewController>(nav->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->groupId(), 501);
+    EXPECT_EQ(page->delegate.lock().get(),
+              static_cast<application::CommunicatGroupMemberListViewControllerDelegate*>(list.get()));
+    // The sandbox's administrator sees the add and remove tiles.
+    ASSERT_TRUE(gridShown(5));
+}
+
+}  // namespace
