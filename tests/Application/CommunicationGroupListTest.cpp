@@ -32,6 +32,8 @@
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "testing/DebugLogEntries.h"
+#include "testing/HttpStandInServer.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -177,6 +179,53 @@ TEST_F(GroupListTest, TheOfflineListShowsBeforeTheServerAnswers) {
     ASSERT_TRUE(waitFor([&] { return !listRequests().empty(); }));
     // Even with a stored list, the first request asks for everything.
     EXPECT_EQ(listRequests()[0]["startTime"].stringValue(), since(0));
+}
+
+TEST_F(GroupListTest, AFullListThatComesBackAfterANewerSearchDoesNotHideTheSearchResult) {
+    openList();
+    ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad() && list->groupCount() == 4; }));
+    // From now on the full list is held back by the server; searches are answered at once.
+    auto group = [](int id, const char* name) {
+        return platform::Value::dictionary(
+            {{"groupId", id}, {"groupName", name}, {"groupType", 1}, {"canChat", 1},
+             {"canViewLog", 1}, {"canQuit", 1}, {"userStatus", 1}, {"displayIndex", 1},
+             {"userCount", 2}, {"groupImage", ""}, {"showAvatar", platform::Value::array()}});
+    };
+    auto reply = [](platform::Value groups) {
+        return platform::Value::dictionary(
+                   {{"code", "200"}, {"description", ""}, {"timestamp", "1797000000000"},
+                    {"content", platform::Value::dictionary({{"groupList", std::move(groups)}})}})
+            .toJSON();
+    };
+    const std::string late = reply(platform::Value::array({group(509, "迟到的列表")}));
+    const std::string found = reply(platform::Value::array({group(503, "华南物流公开群")}));
+    sandbox->appServer().route(
+        "GET", "/chatgroupService/GetChatGroup",
+        [late, found](const testing::HttpStandInServer::Request& r) {
+            const auto body = platform::Value::fromJSON(r.queryValue("ReqContent").value_or(""));
+            if (body && (*body)["special"].contains("keyword"))
+                return testing::HttpStandInServer::Reply::json(found);
+            auto held = testing::HttpStandInServer::Reply::json(late);
+            held.kind = testing::HttpStandInServer::Reply::Kind::StallBeforeHeaders;
+            return held;
+        });
+    const std::size_t asked = listRequests().size();
+    list->refreshGroupList();
+    ASSERT_TRUE(waitFor([&] { return listRequests().size() == asked + 1; }));
+
+    ASSERT_TRUE(ui.typeText(list->searchBar()->textField(), "物流"));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return list->showsSearchResult(); }));
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"华南物流公开群"}));
+
+    // The older request's reply comes last: it is dropped.
+    const std::size_t dropped = testing::countDebugLogEntries("older than the shown one");
+    sandbox->appServer().releaseStalled();
+    ASSERT_TRUE(waitFor(
+        [&] { return testing::countDebugLogEntries("older than the shown one") == dropped + 1; }));
+    EXPECT_TRUE(list->showsSearchResult());
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"华南物流公开群"}));
+    EXPECT_EQ(offlineGroupIds(), (std::vector<int>{501, 502, 503, 504}));
 }
 
 TEST_F(GroupListTest, ASearchShowsItsResultWithoutTouchingTheOfflineListAndCancelBringsTheListBack) {

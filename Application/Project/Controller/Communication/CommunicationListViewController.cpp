@@ -238,6 +238,7 @@ void CommunicationListViewController::loadListData(std::int32_t triggerType, boo
     if (!searchResult_ && showsSearchResult_) isFirstLoad_ = true;
     const std::string url = requestURL(keyword);
     if (keyword) pendingSearchURL_ = url;
+    requestSerials_[url] = ++nextRequestSerial_;
     setupAsyncConnectorForUrl(url, datastore::LOAD_CHAT_GROUP_TY)->fetchGets(url);
 }
 
@@ -318,6 +319,17 @@ void CommunicationListViewController::connectDone(const platform::Bytes& data,
                                                   const std::string& url,
                                                   std::int32_t contentType) {
     if (contentType == datastore::LOAD_CHAT_GROUP_TY) {
+        auto serial = requestSerials_.find(url);
+        const std::uint64_t replySerial = serial == requestSerials_.end() ? 0 : serial->second;
+        if (serial != requestSerials_.end()) requestSerials_.erase(serial);
+        if (replySerial < shownRequestSerial_) {
+            // Overtaken: a newer request's reply is already shown.
+            if (url == pendingSearchURL_) pendingSearchURL_.clear();
+            TPV_LOG("group list: a reply older than the shown one is dropped");
+            BaseListViewController::connectDone(data, url, contentType);
+            return;
+        }
+        shownRequestSerial_ = replySerial;
         auto& db = datastore::PelmarDBManager::instance();
         // Told by the address: a reply to an earlier full-list request may come in after a
         // search went out.

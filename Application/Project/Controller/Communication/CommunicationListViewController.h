@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatAddGroupViewControllerDelegate.h"
@@ -144,6 +145,12 @@ class CommunicationListViewController : public BaseListViewController,
     bool showsSearchResult_ = false;
     // The address of the search in flight (empty when none).
     std::string pendingSearchURL_;
+    // Replies can come back in another order than their requests went out (each has its own
+    // connection): each request is numbered, and a reply to a request older than the one whose
+    // reply is shown is dropped, so a late full list never hides a newer search and the reverse.
+    std::unordered_map<std::string, std::uint64_t> requestSerials_;
+    std::uint64_t nextRequestSerial_ = 0;
+    std::uint64_t shownRequestSerial_ = 0;
     std::shared_ptr<platform::Timer> timerRefreshGroupList_;
     std::shared_ptr<platform::ui::UISearchBar> searchBar_;
     std::shared_ptr<platform::ui::UIButton> addButton_;
