@@ -22,6 +22,7 @@
 #include "testing/messaging/StandInPortal.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/SandboxBusiness.h"
+#include "testing/sandbox/SandboxService.h"
 #include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
@@ -515,6 +516,8 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     routeOffice(http);
     routeMeArea(http);
     routeMarketing(http);
+    // The customer-service list and chat: two sample customers and their messages.
+    addCustomerServiceSamples(http, http.url(kSamplePicturePath));
     // The app asks for the card page with two slashes before WebView; both forms are served.
     http.route("GET", "/WebView/index.html", cardPage);
     http.route("GET", "//WebView/index.html", cardPage);
@@ -633,7 +636,10 @@ Value Sandbox::settings() const {
                               {"messagingLoginPort", impl_->loginServer.port()},
                               {"kitBuiltInLoginServer", "127.0.0.1"},
                               {"kitPortalBaseURL", impl_->portal.baseURL()},
-                              {"chatGroupServiceBaseURL", base}});
+                              {"chatGroupServiceBaseURL", base},
+                              {"orderServiceURL", base + "/Pad/data.aspx"},
+                              {"customerServiceVipID", ServiceSamples::kVipID},
+                              {"customerServiceEntry", true}});
 }
 
 std::string Sandbox::ftpURL() const {

@@ -209,7 +209,12 @@ bool VipChatViewController::sendTextMsg(const std::string& text) { return sendMe
 bool VipChatViewController::post(const std::string& text, const std::string& imageUrl,
                                  const std::string& messageId) {
     if (posting_) return false;
-    const std::optional<std::string>& vipID = AppManager::instance().vipID();
+    std::optional<std::string> vipID = AppManager::instance().vipID();
+    if (!vipID || vipID->empty()) {
+        // The session names no VIP id of the member's: the deployment may configure one.
+        const std::string configured = platform::Settings::instance().string("customerServiceVipID");
+        if (!configured.empty()) vipID = configured;
+    }
     if (!vipID || vipID->empty()) {
         // Without the member's own VIP id the service cannot tell who wrote the message.
         TPV_LOG("customer-service post refused: the member's VIP id is unknown");
