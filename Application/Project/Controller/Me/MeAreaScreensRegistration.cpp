@@ -18,7 +18,10 @@ void MeAreaScreens::registerBuiltScreens() {
     feedback() = []() -> Screen { return std::make_shared<FeedQuestionViewController>(); };
     customerService() = [](Context moc,
                            std::weak_ptr<tpvlib::TpvRootViewController> parent) -> Screen {
-        return std::make_shared<VipListViewController>(std::move(moc), std::move(parent));
+        auto list = std::make_shared<VipListViewController>(std::move(moc), std::move(parent));
+        // Pushed on its own, it carries the title of the tab it otherwise sits in.
+        list->setTitle("客服");
+        return list;
     };
 }
 
