@@ -15,6 +15,7 @@
 #include "Application/Project/Controller/Communication/VipChatViewController.h"
 #include "Application/Project/Controller/Communication/VipListCell.h"
 #include "Application/Project/Controller/Communication/VipListViewController.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -108,6 +109,19 @@ class CustomerServiceTest : public AppScreenTest {
         PushListener::defaultListener().addObserver();
     }
     void TearDown() override {
+        // No exchange of these screens may outlive the test and report into the next one.
+        loop().runUntil(
+            [&] {
+                for (const auto& screen : nav->viewControllers())
+                    if (auto root = std::dynamic_pointer_cast<tpvlib::TpvRootViewController>(screen))
+                        if (!root->connDic.empty()) return false;
+                return true;
+            },
+            10);
+        // Leaving the screens lets go of them (the chat bridge holds a visible chat screen).
+        nav->popToRootViewControllerAnimated(false);
+        ui.layout();
+        application::iChatInstance::resetForTesting();
         PushListener::defaultListener().removeObserver();
         PushListener::defaultListener().setListeners({});
         nav.reset();
