@@ -107,7 +107,6 @@ ChatListCell::~ChatListCell() {
 
 void ChatListCell::didCreate() {
     IChatListViewCell::didCreate();
-    auto content = contentView();
     std::weak_ptr<ChatListCell> weak = std::static_pointer_cast<ChatListCell>(shared_from_this());
 
     dateLabel_ = UILabel::create();
@@ -205,7 +204,6 @@ void ChatListCell::didCreate() {
             if (auto d = self->clickDelegate_.lock()) d->hideKeyboard();
         },
         platform::ui::UIControlEventTouchUpInside);
-    (void)content;
 }
 
 bool ChatListCell::isOwnMessage(const vocen::VocenMessage& m) {
@@ -305,11 +303,9 @@ void ChatListCell::drawChat(const MessagePtr& message, std::int32_t row, bool sh
     bubbleLabel_->setFrame(isVoice ? Rect(25, 29, 65, 36)
                                    : Rect(25, 29, S.width + 5, S.height + 6));
 
-    bubbleImageView_->setImage(
-        platform::ui::imageNamed(own ? "bubble0_normal.png" : "bubble0.png")
-            ? platform::ui::imageNamed(own ? "bubble0_normal.png" : "bubble0.png")
-                  ->withCapInsets(EdgeInsets(17, 20, 17, 20))
-            : nullptr);
+    auto bubble = platform::ui::imageNamed(own ? "bubble0_normal.png" : "bubble0.png");
+    bubbleImageView_->setImage(bubble ? bubble->withCapInsets(EdgeInsets(17, 20, 17, 20))
+                                      : nullptr);
     bubbleImageView_->setFrame(Rect(0, 12, S.width + 30, S.height + 15));
 
     // Sides.
