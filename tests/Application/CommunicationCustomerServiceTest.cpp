@@ -624,3 +624,48 @@ TEST_F(CustomerServiceTest, TheBuiltScreensOfTheMeAreaIncludeTheCustomerList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CustomerServiceTest, TheLoopRunsWhileAPostIsAwaitedAndASecondPostIsRefused) {
+    storeServiceMessages({entry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
+    // The answer comes in pieces, some time after the request.
+    server.route("POST", "/Pad/data.aspx",
+                 HttpStandInServer::Reply::slow("{\"Code\":\"200\"}", 4,
+                                                std::chrono::milliseconds(30)));
+    auto chat = openChat("V7", "赵先生");
+    bool ranMeanwhile = false;
+    bool secondAccepted = true;
+    bool wasPosting = false;
+    loop().post([&] {
+        ranMeanwhile = true;
+        wasPosting = chat->isPosting();
+        secondAccepted = chat->sendMessage("第二条");
+    });
+    EXPECT_TRUE(chat->sendMessage("第一条"));
+    EXPECT_TRUE(ranMeanwhile);
+    EXPECT_TRUE(wasPosting);
+    EXPECT_FALSE(secondAccepted);
+    EXPECT_EQ(requestsTo("SetUserMessageData").size(), 1u);
+    EXPECT_EQ(bubbleTexts(*chat), (std::vector<std::string>{"在吗", "第一条"}));
+}
+
+TEST_F(CustomerServiceTest, AnUploadWithoutAPictureRecordPostsNothing) {
+    storeServiceMessages({entry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
+    server.route("POST", "/UploadImage.aspx",
+                 HttpStandInServer::Reply::json("{\"code\":\"500\",\"description\":\"too big\"}"));
+    auto chat = openChat("V7", "赵先生");
+    auto picker = platform::ui::UIImagePickerController::create();
+    picker->setDelegate(chat);
+    chat->presentModalViewController(picker, false);
+    ui.layout();
+    picker->pick(platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(1, 2, 3), 8,
+                                                   8),
+                 "assets-library://asset/a.JPG");
+    ASSERT_TRUE(waitFor([&] { return chat->connDic.empty() && server.requestCount() >= 2; }));
+    EXPECT_EQ(requestsTo("SetUserMessageData").size(), 0u);
+    EXPECT_FALSE(chat->imageObj);
+    EXPECT_EQ(bubbleTexts(*chat), std::vector<std::string>{"在吗"});
+}
+
+}  // namespace

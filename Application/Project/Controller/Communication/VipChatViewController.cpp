@@ -162,6 +162,13 @@ std::optional<std::string> VipChatViewController::lastMessageId() {
 
 void VipChatViewController::refreshMsgList(bool scroll) {
     getMsgArray();
+    computeHeaders();
+    if (!tableView) return;
+    tableView->reloadData();
+    if (scroll) scrollToBottom();
+}
+
+void VipChatViewController::computeHeaders() {
     // Decided once per reload in list order, so scrolling back never changes a header.
     headers_.assign(messages_.size(), false);
     double last = 0;
@@ -176,9 +183,6 @@ void VipChatViewController::refreshMsgList(bool scroll) {
             last = date;
         }
     }
-    if (!tableView) return;
-    tableView->reloadData();
-    if (scroll) scrollToBottom();
 }
 
 bool VipChatViewController::showsTimeHeader(std::size_t row) const {
@@ -358,6 +362,8 @@ std::shared_ptr<platform::ui::UITableViewCell> VipChatViewController::drawChatLi
     if (row >= list.size()) return nullptr;
     const ChatMessagePtr& m = list[row];
     const std::string identifier = "CellIdentifier_" + std::to_string(indexPath.row);
+    // The store changed since the last reload (a message written meanwhile): decide again.
+    if (headers_.size() != list.size()) computeHeaders();
     const bool showTime = showsTimeHeader(row);
     auto cell =
         std::dynamic_pointer_cast<ChatListCell>(table.dequeueReusableCellWithIdentifier(identifier));
@@ -431,8 +437,11 @@ void VipChatViewController::connectDone(const platform::Bytes& data, const std::
             banner("actionFaildMsg");
         }
     } else if (contentType == datastore::UPLOAD_IMAGE_TY) {
-        imageObj = datastore::JSONParser::handleImageUploadResponseData(data, this, url);
-        if (imageObj) sendPic();
+        // A reply without a picture record posts nothing and keeps the last record.
+        if (auto record = datastore::JSONParser::handleImageUploadResponseData(data, this, url)) {
+            imageObj = record;
+            sendPic();
+        }
     }
     CommunicatChatViewController::connectDone(data, url, contentType);
 }

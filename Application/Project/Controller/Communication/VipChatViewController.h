@@ -128,6 +128,7 @@ class VipChatViewController : public CommunicatChatViewController,
     // Posts one message of the conversation; true when the service accepted it.
     bool post(const std::string& text, const std::string& imageUrl, const std::string& messageId);
     void scrollToBottom();
+    void computeHeaders();
 
     std::vector<ChatMessagePtr> messages_;
     std::vector<bool> headers_;
