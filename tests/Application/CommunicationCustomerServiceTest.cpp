@@ -277,7 +277,9 @@ TEST_F(CustomerServiceTest, TheBadgeShowsTheUnreadCount) {
     for (const Case& c : cases) {
         cell->updateMessageCount(c.count);
         EXPECT_EQ(cell->badge()->isHidden(), c.hidden) << c.count;
-        if (!c.hidden) EXPECT_EQ(cell->badge()->numberLabel()->text(), c.shown) << c.count;
+        if (!c.hidden) {
+            EXPECT_EQ(cell->badge()->numberLabel()->text(), c.shown) << c.count;
+        }
     }
 }
 
@@ -413,7 +415,7 @@ TEST_F(CustomerServiceTest, APickedPictureIsUploadedThenPostedAndShownFromTheIma
                 .toJSON()));
     auto chat = openChat("V7", "赵先生");
     auto picker = platform::ui::UIImagePickerController::create();
-    picker->setDelegate(chat);
+    picker->setDelegate(chat->imagePickerDelegate());
     chat->presentModalViewController(picker, false);
     ui.layout();
     auto photo = platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(10, 90, 200),
@@ -656,7 +658,7 @@ TEST_F(CustomerServiceTest, AnUploadWithoutAPictureRecordPostsNothing) {
                  HttpStandInServer::Reply::json("{\"code\":\"500\",\"description\":\"too big\"}"));
     auto chat = openChat("V7", "赵先生");
     auto picker = platform::ui::UIImagePickerController::create();
-    picker->setDelegate(chat);
+    picker->setDelegate(chat->imagePickerDelegate());
     chat->presentModalViewController(picker, false);
     ui.layout();
     picker->pick(platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(1, 2, 3), 8,

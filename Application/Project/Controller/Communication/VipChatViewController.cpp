@@ -285,6 +285,36 @@ void VipChatViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     getImageUrl(selectedImage);
 }
 
+namespace {
+
+// Leads a picker's reports to the screen, which it does not own.
+class PickerReports : public platform::ui::UIImagePickerControllerDelegate {
+  public:
+    explicit PickerReports(std::weak_ptr<VipChatViewController> screen)
+        : screen_(std::move(screen)) {}
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        platform::ui::UIImagePickerController& picker,
+        const platform::ui::UIImagePickerMediaInfo& info) override {
+        if (auto screen = screen_.lock())
+            screen->imagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
+    }
+    void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker) override {
+        if (auto screen = screen_.lock()) screen->imagePickerControllerDidCancel(picker);
+    }
+
+  private:
+    std::weak_ptr<VipChatViewController> screen_;
+};
+
+}  // namespace
+
+std::shared_ptr<platform::ui::UIImagePickerControllerDelegate>
+VipChatViewController::imagePickerDelegate() {
+    if (!pickerDelegate_)
+        pickerDelegate_ = std::make_shared<PickerReports>(sharedAs<VipChatViewController>());
+    return pickerDelegate_;
+}
+
 void VipChatViewController::imagePickerControllerDidCancel(platform::ui::UIImagePickerController&) {
     dismissModalViewControllerAnimated(true);
     isTakePic = false;

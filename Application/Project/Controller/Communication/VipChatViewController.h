@@ -41,8 +41,7 @@ namespace application {
 
 class VipChatViewController : public CommunicatChatViewController,
                               public ChatListCellDelegate,
-                              public PushListener::ServiceScreen,
-                              public platform::ui::UIImagePickerControllerDelegate {
+                              public PushListener::ServiceScreen {
   public:
     static constexpr double kTimeHeaderGap = 600;
     static constexpr int kPageSize = 20;
@@ -78,10 +77,14 @@ class VipChatViewController : public CommunicatChatViewController,
     bool sendPic();
     void getImageUrl(const platform::ui::UIImagePtr& image);
     void saveSelectedImage(const platform::ui::UIImagePtr& image);
+    // The picker's report of a picked photo, and of a cancel. Where the chat screen is itself
+    // the picker's delegate (its picture button's picker), these take the place of its own
+    // handling; imagePickerDelegate() hands a delegate that leads here to any other picker.
     void imagePickerControllerDidFinishPickingMediaWithInfo(
         platform::ui::UIImagePickerController& picker,
-        const platform::ui::UIImagePickerMediaInfo& info) override;
-    void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker) override;
+        const platform::ui::UIImagePickerMediaInfo& info);
+    void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker);
+    std::shared_ptr<platform::ui::UIImagePickerControllerDelegate> imagePickerDelegate();
     bool isPosting() const { return posting_; }
 
     // ---- Switched off here ----
@@ -92,6 +95,9 @@ class VipChatViewController : public CommunicatChatViewController,
     // A refused post has shown its own banner already.
     void popSendFailed() override {}
     void openProfile(const std::string&, const std::optional<std::string>&) override {}
+    // Neither the base's picture tap nor the end of a playback changes anything here.
+    void imageButtonClicked(std::int32_t) override {}
+    void onPlayStop() override {}
     void onReceiveMessage(const ChatMessagePtr& message) override;
     void onDeleteGroupMesssage(const ChatMessagePtr& message) override;
     void onGetHistoryMessageList(const std::vector<ChatMessagePtr>& messages,
@@ -130,6 +136,7 @@ class VipChatViewController : public CommunicatChatViewController,
     void scrollToBottom();
     void computeHeaders();
 
+    std::shared_ptr<platform::ui::UIImagePickerControllerDelegate> pickerDelegate_;
     std::vector<ChatMessagePtr> messages_;
     std::vector<bool> headers_;
     bool posting_ = false;
