@@ -30,6 +30,12 @@ Value defaultSettings() {
     s.set("orderServiceURL", "http://127.0.0.1:9004/Pad/data.aspx");
     // The title of the business project list: the name of the client's business line.
     s.set("businessListTitle", "商业项目");
+    // The member's own id at the customer-service message service (its posts' VipId, CreateBy
+    // and LastUpdateBy) when the session holds none; empty: customer-service posts are refused.
+    s.set("customerServiceVipID", "");
+    // Whether the me screen offers a row that opens the customer-service list (the business
+    // screens hold the list; the sandbox turns this on so that it can be reached there).
+    s.set("customerServiceEntry", false);
     // Online shop: must end with "/".
     s.set("shopBaseURL", "http://127.0.0.1:8080/");
     // Image upload page, port 5000 of the upload host.
