@@ -33,9 +33,6 @@ Value defaultSettings() {
     // The member's own id at the customer-service message service (its posts' VipId, CreateBy
     // and LastUpdateBy) when the session holds none; empty: customer-service posts are refused.
     s.set("customerServiceVipID", "");
-    // Whether the me screen offers a row that opens the customer-service list (the business
-    // screens hold the list; the sandbox turns this on so that it can be reached there).
-    s.set("customerServiceEntry", false);
     // Online shop: must end with "/".
     s.set("shopBaseURL", "http://127.0.0.1:8080/");
     // Image upload page, port 5000 of the upload host.

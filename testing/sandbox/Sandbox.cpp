@@ -704,8 +704,9 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     routeOffice(http);
     routeMeArea(http);
     routeMarketing(http);
-    // The customer-service list and chat: two sample customers and their messages.
-    addCustomerServiceSamples(http, http.url(kSamplePicturePath));
+    // The order and customer-service message service: the orders, and two sample customers
+    // with their messages.
+    addOrderServicePage(http, http.url(kSamplePicturePath));
     // The app asks for the card page with two slashes before WebView; both forms are served.
     http.route("GET", "/WebView/index.html", formPage);
     http.route("GET", "//WebView/index.html", formPage);
@@ -833,8 +834,7 @@ Value Sandbox::settings() const {
                               {"chatGroupServiceBaseURL", base},
                               {"chatTabShowsUserSearch", true},
                               {"orderServiceURL", base + "/Pad/data.aspx"},
-                              {"customerServiceVipID", ServiceSamples::kVipID},
-                              {"customerServiceEntry", true}});
+                              {"customerServiceVipID", ServiceSamples::kVipID}});
 }
 
 std::string Sandbox::ftpURL() const {

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Value.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/sandbox/SandboxLibrary.h"
 
 namespace testing {
 
@@ -46,7 +47,7 @@ HttpStandInServer::Reply json(const Value& v) { return HttpStandInServer::Reply:
 
 }  // namespace
 
-void addCustomerServiceSamples(HttpStandInServer& http, const std::string& pictureURL) {
+void addOrderServicePage(HttpStandInServer& http, const std::string& pictureURL) {
     auto state = std::make_shared<Conversations>();
     const std::string a = ServiceSamples::kFirstCustomer, an = ServiceSamples::kFirstCustomerName;
     const std::string b = ServiceSamples::kSecondCustomer, bn = ServiceSamples::kSecondCustomerName;
@@ -61,6 +62,7 @@ void addCustomerServiceSamples(HttpStandInServer& http, const std::string& pictu
 
     http.route("*", "/Pad/data.aspx", [state](const HttpStandInServer::Request& request) {
         const std::string type = request.queryValue("dataType").value_or("");
+        if (type == "getOrderList" && request.method == "GET") return orderListPage(request);
         std::lock_guard<std::mutex> lock(state->mutex);
         if (type == "GetUserMessageList" && request.method == "GET") {
             const int pageSize =

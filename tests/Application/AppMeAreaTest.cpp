@@ -406,22 +406,3 @@ TEST_F(AppMeAreaTest, EditScreenKeepsTheValueForTheWholeRun) {
 }
 
 }  // namespace
-
-TEST_F(AppMeAreaTest, CustomerServiceRowOnlyWhereTheSettingAsksForIt) {
-    MeAreaScreens::customerService() = [](MeAreaScreens::Context moc,
-                                          std::weak_ptr<tpvlib::TpvRootViewController>) {
-        return std::make_shared<Opened>("customer service", moc);
-    };
-    auto me = std::make_shared<MeViewController>(moc, host);
-    push(me);
-    EXPECT_FALSE(ui.isTextVisible("客服"));
-    EXPECT_EQ(me->tableView->numberOfRowsInSection(1), 2);
-
-    platform::Settings::instance().set("customerServiceEntry", true);
-    me->tableView->reloadData();
-    ui.layout();
-    EXPECT_TRUE(ui.isTextVisible("客服"));
-    ASSERT_TRUE(ui.selectRow(me->tableView, {1, 2}));
-    ui.settle(1);
-    EXPECT_EQ(topOpened(), "customer service");
-}

@@ -16,7 +16,6 @@
 #include "Application/Project/Controller/Communication/VipListCell.h"
 #include "Application/Project/Controller/Communication/VipListViewController.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
-#include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/PushListener.h"
@@ -130,7 +129,7 @@ class CustomerServiceTest : public AppScreenTest {
         AppScreenTest::TearDown();
     }
 
-    void useSandboxService() { testing::addCustomerServiceSamples(server, server.url(kPicturePath)); }
+    void useSandboxService() { testing::addOrderServicePage(server, server.url(kPicturePath)); }
 
     bool waitFor(const std::function<bool()>& condition) {
         return loop().runUntil(
@@ -615,14 +614,6 @@ TEST_F(CustomerServiceTest, RowsAreLaidOutByTheirOwnRules) {
     EXPECT_FALSE(cell->popViewBut()->superview());
     EXPECT_TRUE(cell->bubbleBG()->superview());
     EXPECT_EQ(ChatListCell::calculateHeightForMsg(*voice), 60);
-}
-
-TEST_F(CustomerServiceTest, TheBuiltScreensOfTheMeAreaIncludeTheCustomerList) {
-    application::MeAreaScreens::registerBuiltScreens();
-    EXPECT_TRUE(application::MeAreaScreens::customerService());
-    auto made = application::MeAreaScreens::customerService()(moc, home);
-    EXPECT_TRUE(std::dynamic_pointer_cast<VipListViewController>(made));
-    application::MeAreaScreens::reset();
 }
 
 }  // namespace

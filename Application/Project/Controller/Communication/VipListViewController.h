@@ -10,7 +10,8 @@
 // Until the first answer it shows no rows, whatever the store holds. A reply whose status is
 // not 200 shows "actionFaildMsg" and leaves the rows as they were.
 //
-// While visible it is registered with the push listener. Main thread only; create with
+// While visible it is registered with the push listener. It is the consumer screen's "客服" tab,
+// which registers and unregisters it as it does the order tab. Main thread only; create with
 // std::make_shared.
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
 #include "Application/Project/Controller/Communication/VipListCell.h"
+#include "Application/Project/Controller/Consumer/ConsumerTab.h"
 #include "Application/Project/Utils/PushListener.h"
 #include "DataStore/Model/VipObject.h"
 
@@ -26,7 +28,8 @@ namespace application {
 
 class VipListViewController : public BaseListViewController,
                               public VipListCellDelegate,
-                              public PushListener::ServiceScreen {
+                              public PushListener::ServiceScreen,
+                              public ConsumerTab {
   public:
     static constexpr double kRowHeight = 64;
     static constexpr int kPageSize = 20;
@@ -39,8 +42,8 @@ class VipListViewController : public BaseListViewController,
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
-    void registerListener();
-    void unRegisterListener();
+    void registerListener() override;
+    void unRegisterListener() override;
     void didBecomeActive();
     void hasNewMessage() override;
 

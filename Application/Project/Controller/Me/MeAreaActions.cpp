@@ -54,12 +54,7 @@ MeAreaScreens::FeedbackMaker& MeAreaScreens::feedback() {
     static FeedbackMaker maker;
     return maker;
 }
-MeAreaScreens::CustomerServiceMaker& MeAreaScreens::customerService() {
-    static CustomerServiceMaker maker;
-    return maker;
-}
 void MeAreaScreens::reset() {
-    customerService() = nullptr;
     personalCard() = nullptr;
     downloadManager() = nullptr;
     feedback() = nullptr;

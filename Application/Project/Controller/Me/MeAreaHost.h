@@ -42,19 +42,13 @@ class MeAreaScreens {
     using DownloadManagerMaker = std::function<Screen(Context moc)>;
     // FeedQuestionViewController's init.
     using FeedbackMaker = std::function<Screen()>;
-    // VipListViewController's initWithMOC:parentVC: (the customer-service list). The me screen
-    // offers it only where the setting "customerServiceEntry" asks for it (the sandbox does):
-    // the list is otherwise reached from the business screens.
-    using CustomerServiceMaker = std::function<Screen(
-        Context moc, std::weak_ptr<tpvlib::TpvRootViewController> parentVC)>;
 
     static PersonalCardMaker& personalCard();
     static DownloadManagerMaker& downloadManager();
     static FeedbackMaker& feedback();
-    static CustomerServiceMaker& customerService();
     static void reset();
-    // Fills the makers of the screens built so far (the personal card, the download manager,
-    // the feedback form and the customer-service list); the launch calls it once.
+    // Fills the makers of the screens built so far (the personal card, the download manager and
+    // the feedback form); the launch calls it once.
     static void registerBuiltScreens();
 };
 

@@ -1,4 +1,3 @@
-#include "Application/Project/Controller/Communication/VipListViewController.h"
 #include "Application/Project/Controller/Me/FeedQuestionViewController.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Controller/Me/MyInfoViewController.h"
@@ -16,13 +15,6 @@ void MeAreaScreens::registerBuiltScreens() {
         return std::make_shared<training::DownloadManageViewController>(std::move(moc));
     };
     feedback() = []() -> Screen { return std::make_shared<FeedQuestionViewController>(); };
-    customerService() = [](Context moc,
-                           std::weak_ptr<tpvlib::TpvRootViewController> parent) -> Screen {
-        auto list = std::make_shared<VipListViewController>(std::move(moc), std::move(parent));
-        // Pushed on its own, it carries the title of the tab it otherwise sits in.
-        list->setTitle("客服");
-        return list;
-    };
 }
 
 }  // namespace application

@@ -91,16 +91,8 @@ void MeViewController::loadDataUserProfile() {
     needReLoad = true;
 }
 
-namespace {
-// The customer-service row, after the two command rows, where the deployment asks for it.
-bool offersCustomerService() {
-    return MeAreaScreens::customerService() &&
-           platform::Settings::instance().boolean("customerServiceEntry");
-}
-}  // namespace
-
 int MeViewController::tableViewNumberOfRowsInSection(UITableView&, int section) {
-    return section == 0 ? 1 : (offersCustomerService() ? 3 : 2);
+    return section == 0 ? 1 : 2;
 }
 
 std::optional<double> MeViewController::tableViewHeightForRowAtIndexPath(UITableView&,
@@ -134,7 +126,7 @@ std::shared_ptr<UITableViewCell> MeViewController::tableViewCellForRowAtIndexPat
     cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
     cell->imageView()->setImage(
         imageNamed(path.row == 0 ? "release_cache.png" : "download_manager.png"));
-    cell->textLabel()->setText(path.row == 0 ? "清空缓存" : path.row == 1 ? "版本更新" : "客服");
+    cell->textLabel()->setText(path.row == 0 ? "清空缓存" : "版本更新");
     return cell;
 }
 
@@ -145,9 +137,6 @@ void MeViewController::tableViewDidSelectRowAtIndexPath(UITableView& table,
             CommonMethod::pushViewController(make(MOC, {}, 0), true);
     } else if (path.row == 0) {
         MeAreaActions::askClearCache(sharedAs<MeViewController>());
-    } else if (path.row == 2) {
-        if (auto& make = MeAreaScreens::customerService())
-            CommonMethod::pushViewController(make(MOC, sharedAs<MeViewController>()), true);
     } else {
         MeAreaActions::updateVersion(*this);
     }
