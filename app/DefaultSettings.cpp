@@ -30,6 +30,9 @@ Value defaultSettings() {
     s.set("orderServiceURL", "http://127.0.0.1:9004/Pad/data.aspx");
     // The title of the business project list: the name of the client's business line.
     s.set("businessListTitle", "商业项目");
+    // The member's own id at the customer-service message service (its posts' VipId, CreateBy
+    // and LastUpdateBy) when the session holds none; empty: customer-service posts are refused.
+    s.set("customerServiceVipID", "");
     // Online shop: must end with "/".
     s.set("shopBaseURL", "http://127.0.0.1:8080/");
     // Image upload page, port 5000 of the upload host.

@@ -25,6 +25,7 @@
 #include "testing/sandbox/SandboxChatMedia.h"
 #include "testing/sandbox/SandboxLetters.h"
 #include "testing/sandbox/SandboxGroups.h"
+#include "testing/sandbox/SandboxService.h"
 #include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
@@ -703,6 +704,9 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     routeOffice(http);
     routeMeArea(http);
     routeMarketing(http);
+    // The order and customer-service message service: the orders, and two sample customers
+    // with their messages.
+    addOrderServicePage(http, http.url(kSamplePicturePath));
     // The app asks for the card page with two slashes before WebView; both forms are served.
     http.route("GET", "/WebView/index.html", formPage);
     http.route("GET", "//WebView/index.html", formPage);
@@ -829,7 +833,8 @@ Value Sandbox::settings() const {
                               {"kitPortalBaseURL", impl_->portal.baseURL()},
                               {"chatGroupServiceBaseURL", base},
                               {"chatTabShowsUserSearch", true},
-                              {"orderServiceURL", base + "/Pad/data.aspx"}});
+                              {"orderServiceURL", base + "/Pad/data.aspx"},
+                              {"customerServiceVipID", ServiceSamples::kVipID}});
 }
 
 std::string Sandbox::ftpURL() const {

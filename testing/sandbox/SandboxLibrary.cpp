@@ -98,6 +98,18 @@ Value projectList(HttpStandInServer& http) {
                project(33, "城北冷链仓储", 1, "上海宝山", "仓储", "3 万㎡", "面议", "已开盘")})}});
 }
 
+Reply orderListPage(const Request& r) {
+    Value list = Value::array();
+    if (r.queryValue("page").value_or("") == "1") {
+        list.append(order("1003", "2026-12-10", 1280.5, 4, "待发货", 1796300000000));
+        list.append(order("1002", "2026-12-06", 0.8, 1, "已完成", 1796200000000));
+        list.append(order("1001", "2026-11-28", 356, 2, "已完成", 1796100000000));
+    }
+    Value reply = Value::dictionary({{"code", "200"}});
+    reply.set("content", Value::dictionary({{"orderList", list}}));
+    return Reply::json(reply.toJSON());
+}
+
 bool addLibrarySamples(HttpStandInServer& http, const std::filesystem::path& ftpFolder) {
     for (const auto& [path, title, body] :
          {std::tuple{"/library/opening.html", "开业活动方案", "<p>开业首周会员双倍积分。</p>"},
@@ -105,19 +117,6 @@ bool addLibrarySamples(HttpStandInServer& http, const std::filesystem::path& ftp
           std::tuple{"/library/cold-chain.html", "冷链配送案例", "<p>全程温控，次日达。</p>"},
           std::tuple{"/library/summary.html", "年度总结", "<p>全年新增会员 3200 名。</p>"}})
         http.route("GET", path, Reply::text(page(title, body), 200, "text/html; charset=utf-8"));
-
-    http.route("GET", "/Pad/data.aspx", [](const Request& r) {
-        Value list = Value::array();
-        if (r.queryValue("dataType").value_or("") == "getOrderList" &&
-            r.queryValue("page").value_or("") == "1") {
-            list.append(order("1003", "2026-12-10", 1280.5, 4, "待发货", 1796300000000));
-            list.append(order("1002", "2026-12-06", 0.8, 1, "已完成", 1796200000000));
-            list.append(order("1001", "2026-11-28", 356, 2, "已完成", 1796100000000));
-        }
-        Value reply = Value::dictionary({{"code", "200"}});
-        reply.set("content", Value::dictionary({{"orderList", list}}));
-        return Reply::json(reply.toJSON());
-    });
 
     const std::string html = page("港口物流合作案例", "<p>与港口集团共建区域分拨中心。</p>");
     std::error_code error;

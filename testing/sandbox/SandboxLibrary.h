@@ -3,19 +3,20 @@
 // the library's category tree (category type 2: a tab of sections, a tab of cases, a summary
 // package on the FTP server and a summary web page), the list of business projects (category
 // type 3 asked without a project id) and the sample member's orders on the order service
-// (/Pad/data.aspx, dataType getOrderList). The information home's picture wall leads to the
-// three screens (its root modules 2, 4 and 41).
+// (dataType getOrderList of /Pad/data.aspx, a page shared with the customer messages and
+// routed in SandboxService). The information home's picture wall leads to the three screens
+// (its root modules 2, 4 and 41).
 
 #include <filesystem>
 #include <string>
+
+#include "testing/HttpStandInServer.h"
 
 namespace platform {
 class Value;
 }
 
 namespace testing {
-
-class HttpStandInServer;
 
 struct LibrarySamples {
     static constexpr int kLibraryModule = 2;
@@ -28,7 +29,10 @@ struct LibrarySamples {
 platform::Value libraryTree(HttpStandInServer& http, const std::string& ftpBase);
 // The content of the business project list's reply.
 platform::Value projectList(HttpStandInServer& http);
-// Routes the orders and the library's web pages and writes the library's package. False when
+// The order service's answer to getOrderList: the sample member's three orders on page 1, none
+// on later pages.
+HttpStandInServer::Reply orderListPage(const HttpStandInServer::Request& request);
+// Routes the library's web pages and writes the library's package. False when
 // the package could not be written.
 bool addLibrarySamples(HttpStandInServer& http, const std::filesystem::path& ftpFolder);
 

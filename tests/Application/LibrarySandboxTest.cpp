@@ -5,69 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "AppStartupFixture.h"
 #include "Application/Project/Controller/AloneMarketing/AloneMarketingViewController.h"
 #include "Application/Project/Controller/AloneMarketing/MarketingLibraryLists.h"
 #include "Application/Project/Controller/AloneMarketing/MarketingLibraryPages.h"
 #include "Application/Project/Controller/Business/BusinessViewController.h"
 #include "Application/Project/Controller/Consumer/ConsumerViewController.h"
 #include "Application/Project/Controller/Consumer/OrderListViewController.h"
-#include "Application/Project/Controller/Information/InformationViewController.h"
-#include "Application/Project/Controller/Media/ImageWallScrollView.h"
+#include "InformationHomeSandboxFixture.h"
 #include "TapBackButton.h"
 #include "platform/uikit/UIButton.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWebView.h"
-#include "platform/uikit/UIScrollView.h"
 #include "testing/ScreenShots.h"
 #include "testing/sandbox/SandboxLibrary.h"
 
-using application::HomepageContainerViewController;
-using application::InformationViewController;
 using namespace platform::ui;
 
-class LibrarySandboxTest : public AppStartupTest {
-  protected:
-    void SetUp() override {
-        AppStartupTest::SetUp();
-        InformationViewController::registerAsHomepage();
-        launch();
-        endSplash();
-        const auto& member = testing::Sandbox::sampleMembers().front();
-        logIn(member.loginName, member.password);
-        ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
-        home = delegate_->homepageContainer();
-        nav = delegate_->homepageContainerNav();
-        home->selectHomepage();
-        screen = std::dynamic_pointer_cast<InformationViewController>(home->currentVC());
-        ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(waitFor([&] {
-            driver_.layout();
-            return screen->connDic.empty() && screen->imageWallScrollView &&
-                   screen->imageWallScrollView->imageListArray.size() == 6;
-        }));
-    }
-    void TearDown() override {
-        AppStartupTest::TearDown();
-        HomepageContainerViewController::unregisterContentScreens();
-    }
-    // Taps the wall's picture at that index and gives the screen it opened time for its reply.
-    template <class T>
-    std::shared_ptr<T> openFromWall(int index) {
-        auto wall = screen->imageWallScrollView;
-        wall->scrollView->setContentOffset(Point(wall->frame().size.width * index, 0));
-        wall->clickImage();
-        driver_.settle(0.5);
-        auto opened = std::dynamic_pointer_cast<T>(nav->topViewController());
-        if (opened) waitFor([&] { return opened->connDic.empty(); });
-        driver_.settle(0.1);
-        return opened;
-    }
-
-    std::shared_ptr<HomepageContainerViewController> home;
-    std::shared_ptr<UINavigationController> nav;
-    std::shared_ptr<InformationViewController> screen;
-};
+class LibrarySandboxTest : public InformationHomeSandboxTest {};
 
 TEST_F(LibrarySandboxTest, TheWallLeadsToTheLibraryTheProjectsAndTheOrders) {
     auto library = openFromWall<application::AloneMarketingViewController>(3);
@@ -86,14 +39,13 @@ TEST_F(LibrarySandboxTest, TheWallLeadsToTheLibraryTheProjectsAndTheOrders) {
     ASSERT_NE(cases, nullptr);
     ASSERT_TRUE(driver_.selectRow(cases->mainTable, NSIndexPath::indexPathForRow(0, 0)));
     driver_.settle(0.5);
-    auto summary = std::dynamic_pointer_cast<application::SummaryViewController>(
-        nav->topViewController());
+    auto summary =
+        std::dynamic_pointer_cast<application::SummaryViewController>(nav->topViewController());
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->title(), "港口物流合作案例");
     ASSERT_TRUE(waitFor([&] {
-        return summary->webview->request() &&
-               summary->webview->request()->url().find("case2201/case2201.html") !=
-                   std::string::npos;
+        return summary->webview->request() && summary->webview->request()->url().find(
+                                                  "case2201/case2201.html") != std::string::npos;
     }));
     testing::ScreenShots::captureIfRequested("MarketingLibrary_CasePackage");
     ASSERT_TRUE(tapBackButton(driver_));

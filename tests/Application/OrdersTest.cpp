@@ -3,11 +3,13 @@
 // older page's cursor, and the reloads a new-order push and the app's return to the
 // foreground bring; refused replies and failed requests.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
+#include "Application/Project/Controller/Communication/VipListViewController.h"
 #include "Application/Project/Controller/Consumer/ConsumerViewController.h"
 #include "Application/Project/Controller/Consumer/OrderListCell.h"
 #include "Application/Project/Controller/Consumer/OrderListViewController.h"
@@ -137,13 +139,37 @@ TEST_F(OrdersTest, TheOrdersTabAsksTheFirstPageAndShowsStoresAndPagesTheOrders) 
     }
     EXPECT_EQ(list->orderCount(), 2u);
 
-    // The service tab: below the bar, the orders' view gone.
+    // The service tab: the customer-service list below the bar, the orders' view gone. Coming
+    // into view it asks for the customers' messages and hears pushes; the order list still does.
+    auto service =
+        std::dynamic_pointer_cast<VipListViewController>(consumer->tabBarItems.at(1).viewController);
+    ASSERT_TRUE(service);
+    const auto asked = orderRequests().size();
     ui.tap(std::static_pointer_cast<UIView>(consumer->tabBar->buttons().at(1)));
     EXPECT_EQ(consumer->currentIndex, 1);
     auto shown = consumer->view()->viewWithTag(ConsumerViewController::kTabPageTag);
     ASSERT_TRUE(shown);
-    EXPECT_NE(shown, list->view());
+    EXPECT_EQ(shown, service->view());
     EXPECT_EQ(shown->frame().origin.y, 40);
+    settle(service);
+    ASSERT_EQ(orderRequests().size(), asked + 1);
+    EXPECT_EQ(orderRequests().back().queryValue("dataType"), "GetUserMessageList");
+    const auto registered = [](const std::shared_ptr<PushListener::Listener>& screen) {
+        const auto all = PushListener::defaultListener().listeners();
+        return std::find(all.begin(), all.end(), screen) != all.end();
+    };
+    EXPECT_TRUE(registered(service));
+    EXPECT_TRUE(registered(list));
+    // Tapping the shown tab again asks nothing.
+    ui.tap(std::static_pointer_cast<UIView>(consumer->tabBar->buttons().at(1)));
+    loop().runUntilIdle();
+    EXPECT_EQ(orderRequests().size(), asked + 1);
+
+    // Leaving the consumer screen takes both tabs off the push listener.
+    ASSERT_TRUE(tapBackButton(ui));
+    ui.settle(0.5);
+    EXPECT_FALSE(registered(service));
+    EXPECT_FALSE(registered(list));
 }
 
 TEST_F(OrdersTest, ANewOrderPushAndBecomingActiveReloadTheFirstPage) {

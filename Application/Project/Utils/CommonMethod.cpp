@@ -4,6 +4,7 @@
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "platform/foundation/HTTPURLResponse.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
@@ -16,6 +17,9 @@ namespace application {
 namespace {
 
 std::string q(std::string_view value) { return strings::percentEscapeComponent(value); }
+
+// Real seconds a post on the main thread waits at most, beyond the request's own time-out.
+constexpr double kPostWaitBound = 65;
 
 std::string orderService() { return platform::Settings::instance().string("orderServiceURL"); }
 
@@ -129,8 +133,24 @@ void CommonMethod::sendWithPostMethod(const std::string& url, const Value& reque
     request.setHTTPMethod("POST");
     request.setValue("text/json", "Content-Type");
     request.setHTTPBody(requestData.toJSON());
-    platform::URLConnection::Result result =
-        platform::URLConnection::sendSynchronousRequest(request);
+    platform::URLConnection::Result result;
+    if (platform::RunLoop::isMainThread()) {
+        // The screens go on drawing while the reply is awaited: the main run loop runs until
+        // the exchange has ended (its own time-out included), and only then does this return.
+        bool done = false;
+        auto connection = platform::URLConnection::sendAsynchronousRequest(
+            request, [&result, &done](platform::URLConnection::Result r) {
+                result = std::move(r);
+                done = true;
+            });
+        platform::RunLoop::main().runUntil([&done] { return done; }, kPostWaitBound);
+        if (!done) {
+            connection->cancel();
+            result.error = platform::URLError::make(platform::URLError::kTimedOut, url);
+        }
+    } else {
+        result = platform::URLConnection::sendSynchronousRequest(request);
+    }
     bool accepted = false;
     if (!result.error && result.response) {
         std::string body(result.data.begin(), result.data.end());

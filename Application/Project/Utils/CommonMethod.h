@@ -265,7 +265,9 @@ class CommonMethod {
 
     // Posts the data's JSON ("text/json", 60 s) and waits for the reply: `success` when it is
     // a JSON object whose "Code" is the text "200", `failed` in every other case. Both run on
-    // the calling thread, which is blocked meanwhile.
+    // the calling thread before this returns. On the main thread the run loop goes on running
+    // meanwhile (timers, input, drawing and other exchanges carry on), so a caller must expect
+    // its own screen to be used, or left, during the call; another thread is blocked.
     static void sendWithPostMethod(const std::string& url, const platform::Value& requestData,
                                    const std::function<void()>& success,
                                    const std::function<void()>& failed);

@@ -109,15 +109,15 @@ class CommunicatChatViewController : public BaseListViewController,
     void back() override;
 
     // ---- Conversation ----
-    void dochat();
+    virtual void dochat();
     void loadListData(std::int32_t triggerType, bool forNew) override;
-    const std::vector<ChatMessagePtr>& getMsgArray();
-    void refreshMsgList(bool scroll);
+    virtual const std::vector<ChatMessagePtr>& getMsgArray();
+    virtual void refreshMsgList(bool scroll);
     bool isGroupChat() const;
     bool isPrivateChat() const;
     void successfulAddToGroup();
     void initVocenView();
-    void getGroupInfo(std::int32_t groupId);
+    virtual void getGroupInfo(std::int32_t groupId);
 
     // ---- Kit events through the bridge ----
     void onReceiveMessage(const ChatMessagePtr& message) override;
@@ -128,8 +128,8 @@ class CommunicatChatViewController : public BaseListViewController,
     // ---- Sending ----
     // The input field's return key.
     void sendButtonClicked();
-    bool sendTextMsg(const std::string& text);
-    void popSendFailed();
+    virtual bool sendTextMsg(const std::string& text);
+    virtual void popSendFailed();
     void showGroupIsDeleted();
     bool textFieldShouldReturn(platform::ui::UITextField& field) override;
 
@@ -184,8 +184,8 @@ class CommunicatChatViewController : public BaseListViewController,
     std::shared_ptr<platform::ui::UIView> initBottomAddGroupView(platform::ui::UIView& parent);
     void addGroupButtonClicked();
     void loadJoinChatGroup();
-    void loadJoinMivra();
-    void loadSubmitPrivateLetter(std::int32_t type);
+    virtual void loadJoinMivra();
+    virtual void loadSubmitPrivateLetter(std::int32_t type);
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,
                      std::int32_t contentType) override;

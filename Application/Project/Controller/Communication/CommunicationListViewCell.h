@@ -51,7 +51,7 @@ class CommunicationListViewCell : public platform::ui::UITableViewCell,
     ~CommunicationListViewCell() override;
 
     void updateGroupName(const std::string& name);
-    void updateMessageCount(std::int32_t count);
+    virtual void updateMessageCount(std::int32_t count);
     void updateCellInfo(const std::shared_ptr<datastore::ChatGroupDataModal>& group,
                         const datastore::ChatModel& chatModel);
     // The texts and their layout alone.
@@ -65,8 +65,8 @@ class CommunicationListViewCell : public platform::ui::UITableViewCell,
     void setDelegate(std::weak_ptr<CommunicatGroupBriefViewCellDelegate> d) {
         delegate_ = std::move(d);
     }
-    void startToChat();
-    void getMemberList();
+    virtual void startToChat();
+    virtual void getMemberList();
 
     // ---- Icon ----
     void layoutSubviews() override;
@@ -95,8 +95,11 @@ class CommunicationListViewCell : public platform::ui::UITableViewCell,
     // Icon downloads started for the current address.
     int iconAttempts() const { return attempts_; }
 
-  private:
+  protected:
+    // Builds the row's views; create() calls it once the row is owned.
     void initControls(double width);
+
+  private:
     void startIconDownload();
 
     std::shared_ptr<platform::ui::UIImageView> avatar_;

@@ -1,7 +1,6 @@
 #include "Application/Project/Controller/Consumer/ConsumerViewController.h"
 
-#include <mutex>
-
+#include "Application/Project/Controller/Communication/VipListViewController.h"
 #include "Application/Project/Controller/Consumer/ConsumerTab.h"
 #include "Application/Project/Controller/Consumer/OrderListViewController.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -11,25 +10,6 @@
 namespace application {
 
 using namespace platform::ui;
-
-namespace {
-
-std::mutex& makerLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-ConsumerViewController::ServiceTabMaker& serviceTabMaker() {
-    static ConsumerViewController::ServiceTabMaker maker;
-    return maker;
-}
-
-}  // namespace
-
-void ConsumerViewController::setServiceTabMaker(ServiceTabMaker maker) {
-    std::lock_guard<std::mutex> hold(makerLock());
-    serviceTabMaker() = std::move(maker);
-}
 
 ConsumerViewController::ConsumerViewController(Context moc) : TpvRootViewController(moc) {
     MOC = std::move(moc);
@@ -51,14 +31,7 @@ void ConsumerViewController::initTabInfo() {
     auto self = sharedAs<tpvlib::TpvRootViewController>();
     tabBarItems.clear();
     tabBarItems.push_back(TabItem{"", OrderListViewController::create(MOC, self)});
-    ServiceTabMaker maker;
-    {
-        std::lock_guard<std::mutex> hold(makerLock());
-        maker = serviceTabMaker();
-    }
-    std::shared_ptr<tpvlib::TpvRootViewController> service = maker ? maker(MOC, self) : nullptr;
-    if (!service) service = std::make_shared<tpvlib::TpvRootViewController>(MOC, true);
-    tabBarItems.push_back(TabItem{"", service});
+    tabBarItems.push_back(TabItem{"", std::make_shared<VipListViewController>(MOC, self)});
 }
 
 void ConsumerViewController::addSwithBar() {
@@ -75,6 +48,7 @@ void ConsumerViewController::viewWillAppear(bool animated) {
 
 void ConsumerViewController::viewDidAppear(bool animated) {
     TpvRootViewController::viewDidAppear(animated);
+    onScreen_ = true;
     // The tab screens' views are plain subviews: the shown one hears of its appearance here
     // (the order list then asks for its first page).
     if (auto shown = shownTab()) shown->viewDidAppear(animated);
@@ -82,6 +56,7 @@ void ConsumerViewController::viewDidAppear(bool animated) {
 
 void ConsumerViewController::viewDidDisappear(bool animated) {
     TpvRootViewController::viewDidDisappear(animated);
+    onScreen_ = false;
     if (auto shown = shownTab()) shown->viewDidDisappear(animated);
     setRegistered(false);
 }
@@ -104,6 +79,7 @@ void ConsumerViewController::setRegistered(bool registered) {
 
 void ConsumerViewController::tabBarSelectedAtIndex(int index) {
     if (index < 0 || index >= static_cast<int>(tabBarItems.size())) return;
+    const bool switched = index != currentIndex;
     currentIndex = index;
     if (auto shown = view()->viewWithTag(kTabPageTag)) shown->removeFromSuperview();
     auto page = tabBarItems[static_cast<std::size_t>(index)].viewController->view();
@@ -114,6 +90,10 @@ void ConsumerViewController::tabBarSelectedAtIndex(int index) {
         view()->insertSubviewBelow(page, tabBar);
     else
         view()->addSubview(page);
+    // Switched to on screen, the tab comes into view now: it asks for its data (and registers
+    // itself) as it does when the consumer screen appears.
+    if (switched && onScreen_)
+        tabBarItems[static_cast<std::size_t>(index)].viewController->viewDidAppear(false);
 }
 
 }  // namespace application

@@ -2,14 +2,12 @@
 // ConsumerViewController: two tabs under a switch bar, "订单" (the order list) and "客服" (the
 // customer-service list). A tab switch shows that tab's screen below the bar; the shown tab's
 // screen is registered with the push listener while the consumer screen is on screen (a tab
-// switch does not move the registration) and hears the consumer screen's appearance and
-// disappearance; every tab leaves the push listener when the consumer screen goes. The
-// customer-service list belongs to the communication screens, which make it through
-// setServiceTabMaker; until one is set the tab is an empty page. Main thread only; create with
-// make_shared.
+// switch does not take the registration away from the tab left) and hears the consumer
+// screen's appearance and disappearance; a tab switched to while the consumer screen is on
+// screen hears its appearance then, so that it asks for its data. Every tab leaves the push
+// listener when the consumer screen goes. Main thread only; create with make_shared.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,11 +26,6 @@ class ConsumerViewController : public tpvlib::TpvRootViewController, public Swit
         std::string name;
         std::shared_ptr<tpvlib::TpvRootViewController> viewController;
     };
-    // Makes the customer-service tab's screen (VipListViewController's initWithMOC:parentVC:).
-    using ServiceTabMaker = std::function<std::shared_ptr<tpvlib::TpvRootViewController>(
-        Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>& parent)>;
-    static void setServiceTabMaker(ServiceTabMaker maker);
-
     // initWithMOC:
     explicit ConsumerViewController(Context moc);
 
@@ -51,6 +44,8 @@ class ConsumerViewController : public tpvlib::TpvRootViewController, public Swit
   private:
     std::shared_ptr<tpvlib::TpvRootViewController> shownTab() const;
     void setRegistered(bool registered);
+
+    bool onScreen_ = false;
 };
 
 }  // namespace application
