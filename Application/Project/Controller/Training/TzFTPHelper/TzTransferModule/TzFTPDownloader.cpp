@@ -12,6 +12,7 @@
 
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferReports.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/net/FtpReadStream.h"
@@ -132,16 +133,13 @@ std::string errorMessage(int code) {
 
 // One start of the downloader: its worker, its stream and its local file. Everything but
 // construction runs on the worker's thread.
-struct TzFTPDownloader::Run {
-    std::weak_ptr<TzFTPTransfer> owner;
-    std::shared_ptr<TzFTPTransferItem> item;
+struct TzFTPDownloader::Run : TzFTPTransferReports {
     std::string destination;  // empty when destURL is no file URL
     std::unique_ptr<Worker> worker;
     std::shared_ptr<FtpReadStream> readStream;
     RunLoop* downloadRunLoop = nullptr;
     int writeFd = -1;
     bool sizeKnown = false;
-    std::uint32_t accumulator = 0;
     bool ended = false;
 
     std::string temporary() const { return temporaryPath(destination); }
@@ -157,37 +155,6 @@ struct TzFTPDownloader::Run {
     std::int32_t activeState() const {
         return item->transferType() == TzFTPTransferTypeUpload ? TzFTPTransferStateUploading
                                                                : TzFTPTransferStateDownloading;
-    }
-
-    void report(const std::optional<TzFTPError>& error) {
-        auto transfer = owner.lock();
-        if (!transfer) return;
-        auto keepItem = item;
-        RunLoop::main().post([transfer, keepItem, error] {
-            if (auto delegate = transfer->delegate())
-                delegate->tzFTPTransfer(*transfer, *keepItem, error);
-        });
-    }
-
-    void reportProgress() {
-        auto transfer = owner.lock();
-        if (!transfer) return;
-        auto keepItem = item;
-        RunLoop::main().post([transfer, keepItem] {
-            if (auto delegate = transfer->delegate()) delegate->tzFTPTransfer(*transfer, *keepItem);
-        });
-    }
-
-    void countProgress(std::uint64_t bytes) {
-        accumulator += static_cast<std::uint32_t>(bytes);
-        std::uint64_t fileSize = item->fileSize();
-        bool due = fileSize == 0 ? accumulator > 0
-                                 : static_cast<float>(accumulator) / static_cast<float>(fileSize) >=
-                                       kProgressStep;
-        if (due) {
-            accumulator = 0;
-            reportProgress();
-        }
     }
 
     void closeStreams() {
@@ -242,7 +209,7 @@ struct TzFTPDownloader::Run {
         if (sizeKnown) item->setFileSize(*announced);
         item->setFinishedSize(localSize());
         if (sizeKnown && item->finishedSize() >= item->fileSize()) {
-            countProgress(item->finishedSize());
+            countProgress(item->finishedSize(), kProgressStep);
             finish();
             return;
         }
@@ -284,7 +251,7 @@ struct TzFTPDownloader::Run {
             written += static_cast<std::size_t>(w);
         }
         item->setFinishedSize(item->finishedSize() + written);
-        countProgress(written);
+        countProgress(written, kProgressStep);
         if (sizeKnown && item->finishedSize() >= item->fileSize()) finish();
     }
 

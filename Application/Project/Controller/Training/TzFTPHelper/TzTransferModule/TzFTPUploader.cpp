@@ -11,6 +11,7 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferReports.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/net/TcpSocket.h"
@@ -98,9 +99,7 @@ bool fileExists(const std::string& path) {
 
 // One start of the uploader: its connections, local file and place in the session. Runs on the
 // thread that started it.
-struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
-    std::weak_ptr<TzFTPTransfer> owner;
-    std::shared_ptr<TzFTPTransferItem> item;
+struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_this<Session> {
     FtpAddress address;
     std::string destinationPath;
     std::string sourcePath;
@@ -118,7 +117,6 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
     std::string lastVerb;
     std::uint16_t pasvPort = 0;
     std::uint32_t bytesWritten = 0;
-    std::uint32_t accumulator = 0;
     bool transferAccepted = false;  // 150/125 received
     bool dataConnected = false;
     bool pieceInFlight = false;
@@ -128,39 +126,6 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
     std::atomic<bool> shouldPause{false};
 
     ~Session() { closeTransferStreams(); }
-
-    // Reports ------------------------------------------------------------------------------
-
-    void report(const std::optional<TzFTPError>& error) {
-        auto transfer = owner.lock();
-        if (!transfer) return;
-        auto keepItem = item;
-        RunLoop::main().post([transfer, keepItem, error] {
-            if (auto delegate = transfer->delegate())
-                delegate->tzFTPTransfer(*transfer, *keepItem, error);
-        });
-    }
-
-    void reportProgress() {
-        auto transfer = owner.lock();
-        if (!transfer) return;
-        auto keepItem = item;
-        RunLoop::main().post([transfer, keepItem] {
-            if (auto delegate = transfer->delegate()) delegate->tzFTPTransfer(*transfer, *keepItem);
-        });
-    }
-
-    void countProgress(std::uint64_t bytes) {
-        accumulator += static_cast<std::uint32_t>(bytes);
-        std::uint64_t fileSize = item->fileSize();
-        bool due = fileSize == 0 ? accumulator > 0
-                                 : static_cast<float>(accumulator) / static_cast<float>(fileSize) >=
-                                       kProgressStep;
-        if (due) {
-            accumulator = 0;
-            reportProgress();
-        }
-    }
 
     // Time-out ------------------------------------------------------------------------------
 
@@ -385,7 +350,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         if (item->finishedSize() < item->fileSize() || nothingThere) {
             sendCmd("PASV");
         } else {
-            countProgress(item->finishedSize());
+            countProgress(item->finishedSize(), kProgressStep);
             closeTransferStreams();
             item->setTransferState(TzFTPTransferStateFinished);
             report(std::nullopt);
@@ -455,7 +420,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         if (ended || !pieceInFlight) return;
         pieceInFlight = false;
         item->setFinishedSize(item->finishedSize() + bytesWritten);
-        countProgress(bytesWritten);
+        countProgress(bytesWritten, kProgressStep);
         if (item->finishedSize() >= item->fileSize()) {
             completeTransfer();
         } else if (shouldPause.load()) {
