@@ -108,26 +108,6 @@ bool isRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string errorMessage(int code) {
-    switch (code) {
-        case TzFTPErrorOpenStream:
-            return "Open Stream Error,Make sure you have the right access";
-        case TzFTPErrorShutdownByUser:
-            return "Transfer Shutdown By User";
-        case TzFTPErrorRemoteRead:
-            return "Remote File Read Error";
-        case TzFTPErrorLocalRead:
-            return "Local File Read Error";
-        case TzFTPErrorLocalWrite:
-            return "Local File Write Error";
-        case TzFTPErrorLocalNotFound:
-            return "Local File Not Found";
-        case TzFTPErrorNoMoreBytes:
-            return "No More Bytes For Read";
-        default:
-            return {};
-    }
-}
 
 }  // namespace
 
@@ -181,7 +161,7 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
         if (item->transferState() == TzFTPTransferStateFinished) return;
         closeStreams();
         if (isRegularFile(temporary()) && ::rename(temporary().c_str(), destination.c_str()) != 0) {
-            fail(errorWithCode(TzFTPErrorLocalWrite, errorMessage(TzFTPErrorLocalWrite)));
+            fail(transferError(TzFTPErrorLocalWrite));
             return;
         }
         item->setTransferState(TzFTPTransferStateFinished);
@@ -201,7 +181,7 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
         end();
     }
 
-    void failWith(int code) { fail(errorWithCode(code, errorMessage(code))); }
+    void failWith(int code) { fail(transferError(code)); }
 
     void opened(FtpReadStream& stream) {
         std::optional<std::uint64_t> announced = stream.resourceSize();
@@ -405,7 +385,7 @@ bool TzFTPDownloader::stop() {
     auto run = impl_->run;
     auto stopNow = [run, item, owner = weak_from_this()] {
         TzFTPError error =
-            errorWithCode(TzFTPErrorShutdownByUser, errorMessage(TzFTPErrorShutdownByUser));
+            transferError(TzFTPErrorShutdownByUser);
         std::string destination = TzFTPTransferItem::pathOfFileURL(item->destURL()).value_or("");
         if (run) run->closeStreams();
         item->setFinishedSize(0);

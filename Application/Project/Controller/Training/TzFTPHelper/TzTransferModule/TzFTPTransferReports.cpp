@@ -1,5 +1,6 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferReports.h"
 
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransfer.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "platform/foundation/RunLoop.h"
@@ -7,6 +8,35 @@
 namespace training {
 
 using platform::RunLoop;
+
+namespace {
+
+std::string errorMessage(int code) {
+    switch (code) {
+        case TzFTPErrorOpenStream:
+            return "Open Stream Error,Make sure you have the right access";
+        case TzFTPErrorShutdownByUser:
+            return "Transfer Shutdown By User";
+        case TzFTPErrorRemoteRead:
+            return "Remote File Read Error";
+        case TzFTPErrorLocalRead:
+            return "Local File Read Error";
+        case TzFTPErrorLocalWrite:
+            return "Local File Write Error";
+        case TzFTPErrorLocalNotFound:
+            return "Local File Not Found";
+        case TzFTPErrorNoMoreBytes:
+            return "No More Bytes For Read";
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+TzFTPError transferError(int code) {
+    return TzFTPDownloader::errorWithCode(code, errorMessage(code));
+}
 
 void TzFTPTransferReports::report(const std::optional<TzFTPError>& error) {
     auto transfer = owner.lock();

@@ -1,7 +1,7 @@
 #pragma once
 // TzFTPTransferReports: what one run of a transfer (a download or an upload) tells the
-// transfer's delegate: a change of the item's state, and progress once another step of the
-// file has moved. Both are posted to the main run loop, so the thread that moves the bytes never
+// transfer's delegate: a change of the item's state (with the error record when it failed),
+// and progress once another step of the file has moved. Both are posted to the main run loop, so the thread that moves the bytes never
 // calls the delegate itself; a transfer already gone hears nothing.
 
 #include <cstdint>
@@ -14,6 +14,10 @@ namespace training {
 
 class TzFTPTransfer;
 class TzFTPTransferItem;
+
+// The error record a transfer reports for `code`, with the module's words for it (none for a
+// code the module does not describe).
+TzFTPError transferError(int code);
 
 struct TzFTPTransferReports {
     std::weak_ptr<TzFTPTransfer> owner;

@@ -25,25 +25,6 @@ using platform::Timer;
 
 namespace {
 
-std::string errorMessage(int code) {
-    switch (code) {
-        case TzFTPErrorOpenStream:
-            return "Open Stream Error,Make sure you have the right access";
-        case TzFTPErrorShutdownByUser:
-            return "Transfer Shutdown By User";
-        case TzFTPErrorLocalRead:
-            return "Local File Read Error";
-        case TzFTPErrorLocalNotFound:
-            return "Local File Not Found";
-        case TzFTPErrorNoMoreBytes:
-            return "No More Bytes For Read";
-        default:
-            return {};
-    }
-}
-
-TzFTPError errorFor(int code) { return TzFTPDownloader::errorWithCode(code, errorMessage(code)); }
-
 // Host, port and decoded path of an ftp:// address.
 struct FtpAddress {
     std::string host;
@@ -137,7 +118,7 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
         watchdog = Timer::scheduled(kReplyTimeout, false, [weak](Timer&) {
             if (auto session = weak.lock()) {
                 TPV_LOG("FTP upload: the server did not answer in time");
-                session->fail(errorFor(TzFTPErrorOpenStream));
+                session->fail(transferError(TzFTPErrorOpenStream));
             }
         });
     }
@@ -177,7 +158,7 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
         events.onError = [weak](int code, const std::string& message) {
             if (auto session = weak.lock()) {
                 TPV_LOG("FTP upload: control connection broke (%d %s)", code, message.c_str());
-                session->fail(errorFor(TzFTPErrorOpenStream));
+                session->fail(transferError(TzFTPErrorOpenStream));
             }
         };
         tcpSocket = TcpSocket::create(std::move(events));
@@ -199,7 +180,7 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
         if (argument) {
             if (!isSafeArgument(*argument)) {
                 TPV_LOG("FTP upload: refused to send %s with a line break or NUL", verb.c_str());
-                fail(errorFor(TzFTPErrorOpenStream));
+                fail(transferError(TzFTPErrorOpenStream));
                 return false;
             }
             line += " " + *argument;
@@ -222,7 +203,7 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
             std::optional<std::string> reply = replies.next();
             if (!reply) {
                 // A reply that never ends is no reply.
-                if (replies.pendingBytes() > 64 * 1024) fail(errorFor(TzFTPErrorOpenStream));
+                if (replies.pendingBytes() > 64 * 1024) fail(transferError(TzFTPErrorOpenStream));
                 return;
             }
             handleReply(*reply);
@@ -308,7 +289,7 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
 
     void failOnReply(const std::string& reply) {
         TPV_LOG("FTP upload: the server answered %s with \"%s\"", lastVerb.c_str(), reply.c_str());
-        fail(errorFor(TzFTPErrorOpenStream));
+        fail(transferError(TzFTPErrorOpenStream));
     }
 
     // The folder walk ----------------------------------------------------------------------
@@ -375,18 +356,18 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
         events.onError = [weak](int code, const std::string& message) {
             if (auto session = weak.lock()) {
                 TPV_LOG("FTP upload: data connection broke (%d %s)", code, message.c_str());
-                session->fail(errorFor(TzFTPErrorOpenStream));
+                session->fail(transferError(TzFTPErrorOpenStream));
             }
         };
         writeSocket = TcpSocket::create(std::move(events));
         if (!writeSocket->connect(address.host, port, kReplyTimeout)) {
-            fail(errorFor(TzFTPErrorOpenStream));
+            fail(transferError(TzFTPErrorOpenStream));
             return;
         }
         item->setFileSize(TzFTPDownloader::fileSizeAtPath(sourcePath));
         readFd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
         if (readFd < 0 || ::lseek(readFd, static_cast<off_t>(item->finishedSize()), SEEK_SET) < 0) {
-            fail(errorFor(TzFTPErrorLocalRead));
+            fail(transferError(TzFTPErrorLocalRead));
         }
     }
 
@@ -403,11 +384,11 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
             n = ::read(readFd, buffer, sizeof buffer);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
-            fail(errorFor(TzFTPErrorLocalRead));
+            fail(transferError(TzFTPErrorLocalRead));
             return;
         }
         if (n == 0) {
-            fail(errorFor(TzFTPErrorNoMoreBytes));
+            fail(transferError(TzFTPErrorNoMoreBytes));
             return;
         }
         bytesWritten = static_cast<std::uint32_t>(n);
@@ -496,7 +477,7 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
         item->setFinishedSize(0);
         item->setTransferState(TzFTPTransferStateStopped);
         closeTransferStreams();
-        report(errorFor(TzFTPErrorShutdownByUser));
+        report(transferError(TzFTPErrorShutdownByUser));
     }
 };
 
@@ -531,7 +512,7 @@ bool TzFTPUploader::start() {
         session->ended = true;
         item->setTransferState(TzFTPTransferStateFailed);
         item->setFinishedSize(0);
-        session->report(errorFor(TzFTPErrorLocalNotFound));
+        session->report(transferError(TzFTPErrorLocalNotFound));
         return false;
     }
 
@@ -548,7 +529,7 @@ bool TzFTPUploader::start() {
     if (!safe || !session->openControl()) {
         session->ended = true;
         item->setTransferState(TzFTPTransferStateFailed);
-        session->report(errorFor(TzFTPErrorOpenStream));
+        session->report(transferError(TzFTPErrorOpenStream));
         return false;
     }
     item->setTransferState(TzFTPTransferStateUploading);
