@@ -3,7 +3,7 @@
 // MemberRowViews layout: the avatar, a title and a description. A tap anywhere on the row
 // opens the member's information page, with the row as that page's delegate; the row takes the
 // touch, so the list's own selection does not run for it. Each kind of row says what it shows
-// and whose page a tap opens. Main thread only; make rows with makeRow().
+// and whose page a tap opens, and makes its rows with makeRow(). Main thread only.
 
 #include <cstdint>
 #include <memory>
