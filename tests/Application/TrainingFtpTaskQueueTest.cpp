@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestEnvironment.h"
+#include "FtpTransferTestFixture.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPHelper.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTask.h"
@@ -35,17 +35,13 @@ using testing_support::TemporaryFolder;
 
 namespace {
 
+using ftp_test::readFile;
+using ftp_test::runUntil;
+
 std::string content(std::size_t size, int seed) {
     std::string s;
     for (std::size_t i = 0; i < size; ++i) s += char((i * 13 + i / 97 + seed) % 256);
     return s;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 struct TaskReport {
@@ -75,15 +71,10 @@ class QueueRecorder : public TzFTPHelperDelegate {
     std::vector<TaskReport> reports;
 };
 
-bool runUntil(const std::function<bool()>& condition) {
-    return RunLoop::main().runUntil(condition, 20);
-}
-
-class TrainingFtpTaskQueueTest : public AppTest {
+class TrainingFtpTaskQueueTest : public FtpTransferTest {
   protected:
     void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(server.isRunning());
+        FtpTransferTest::SetUp();
         platform::Clock::setManual(1386466867.0);
         RunLoop::main().reset();
         TzFTPHelper::resetSharedHelper();
@@ -97,14 +88,8 @@ class TrainingFtpTaskQueueTest : public AppTest {
     std::shared_ptr<TzFTPTransferItem> upload(const std::string& name, const std::string& body,
                                               const std::string& remotePath) {
         EXPECT_TRUE(TemporaryFolder::writeFile(local / name, body));
-        auto it = std::make_shared<TzFTPTransferItem>();
-        it->setSrcURL(TzFTPTransferItem::fileURLWithPath(local / name));
-        it->setDestURL("ftp://127.0.0.1:" + std::to_string(server.port()) + remotePath);
+        auto it = uploadItem(name, remotePath);
         it->setFileSize(body.size());
-        auto account = std::make_shared<TzFTPAccount>();
-        account->userName = FtpStandInServer::kUser;
-        account->password = FtpStandInServer::kPassword;
-        it->setAccount(account);
         return it;
     }
 
@@ -125,9 +110,6 @@ class TrainingFtpTaskQueueTest : public AppTest {
     const std::string bodyA1 = content(100000, 1);
     const std::string bodyA2 = content(70000, 2);
     const std::string bodyB = content(50000, 3);
-    TemporaryFolder served;
-    TemporaryFolder local;
-    FtpStandInServer server{served.path()};
     std::shared_ptr<QueueRecorder> recorder = std::make_shared<QueueRecorder>();
 };
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestEnvironment.h"
+#include "FtpTransferTestFixture.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPUploader.h"
@@ -28,70 +28,12 @@ using testing_support::TemporaryFolder;
 
 namespace {
 
+using namespace ftp_test;
+
 std::string content(std::size_t size, int seed) {
     std::string s;
     for (std::size_t i = 0; i < size; ++i) s += char((i * 31 + i / 251 + seed) % 256);
     return s;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-struct Report {
-    std::int32_t state;  // -2 for progress
-    std::optional<int> errorCode;
-    std::uint64_t finishedSize;
-    std::uint64_t fileSize;
-    bool onMainThread;
-};
-
-class Recorder : public TzFTPTransferDelegate {
-  public:
-    void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem& item,
-                       const std::optional<TzFTPError>& error) override {
-        if (error) {
-            EXPECT_EQ(error->domain, "TzFTPHelperErrorForiOS");
-        }
-        reports.push_back({item.transferState(),
-                           error ? std::optional<int>(error->code) : std::nullopt,
-                           item.finishedSize(), item.fileSize(), RunLoop::isMainThread()});
-    }
-    void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem& item) override {
-        reports.push_back(
-            {-2, std::nullopt, item.finishedSize(), item.fileSize(), RunLoop::isMainThread()});
-    }
-    std::vector<std::int32_t> states() const {
-        std::vector<std::int32_t> out;
-        for (auto& r : reports) {
-            if (r.state != -2) out.push_back(r.state);
-        }
-        return out;
-    }
-    bool has(std::int32_t state) const {
-        for (auto& r : reports) {
-            if (r.state == state) return true;
-        }
-        return false;
-    }
-    bool ended() const {
-        return has(TzFTPTransferStateFinished) || has(TzFTPTransferStateFailed) ||
-               has(TzFTPTransferStateStopped);
-    }
-    const Report& last() const { return reports.back(); }
-    std::size_t progressCount() const {
-        std::size_t n = 0;
-        for (auto& r : reports) n += r.state == -2;
-        return n;
-    }
-    std::vector<Report> reports;
-};
-
-bool runUntil(const std::function<bool()>& condition) {
-    return RunLoop::main().runUntil(condition, 20);
 }
 
 // Commands from the first CWD on, the login and the transfer type left out.
@@ -105,11 +47,10 @@ std::vector<std::string> walk(const std::vector<std::string>& commands) {
     return out;
 }
 
-class TrainingFtpUploaderTest : public AppTest {
+class TrainingFtpUploaderTest : public FtpTransferTest {
   protected:
     void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(server.isRunning());
+        FtpTransferTest::SetUp();
         platform::Clock::setManual(1386466867.0);
         RunLoop::main().reset();
     }
@@ -120,29 +61,14 @@ class TrainingFtpUploaderTest : public AppTest {
 
     std::shared_ptr<TzFTPTransferItem> item(const std::string& localName,
                                             const std::string& remotePath) {
-        auto it = std::make_shared<TzFTPTransferItem>();
-        it->setSrcURL(TzFTPTransferItem::fileURLWithPath(local / localName));
-        it->setDestURL("ftp://127.0.0.1:" + std::to_string(server.port()) + remotePath);
-        auto account = std::make_shared<TzFTPAccount>();
-        account->userName = FtpStandInServer::kUser;
-        account->password = FtpStandInServer::kPassword;
-        it->setAccount(account);
-        return it;
+        return uploadItem(localName, remotePath);
     }
 
     std::shared_ptr<TzFTPUploader> uploader(const std::shared_ptr<TzFTPTransferItem>& it) {
-        auto transfer =
-            std::dynamic_pointer_cast<TzFTPUploader>(TzFTPTransfer::transferWithItem(it));
-        EXPECT_TRUE(transfer);
-        transfer->setTransferItem(it);
-        transfer->setDelegate(recorder);
-        return transfer;
+        return transferFor<TzFTPUploader>(it, recorder);
     }
 
     const std::string body = content(200000, 3);
-    TemporaryFolder served;
-    TemporaryFolder local;
-    FtpStandInServer server{served.path()};
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestEnvironment.h"
+#include "FtpTransferTestFixture.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
@@ -27,81 +27,20 @@ using testing_support::TemporaryFolder;
 
 namespace {
 
+using namespace ftp_test;
+
 std::string content(std::size_t size, int seed) {
     std::string s;
     for (std::size_t i = 0; i < size; ++i) s += char('a' + (i * 7 + i / 26 + seed) % 26);
     return s;
 }
 
-struct Report {
-    TzFTPTransfer* transfer;
-    TzFTPTransferItem* item;
-    std::int32_t state;  // -2 for a progress report
-    std::optional<int> errorCode;
-    std::uint64_t finishedSize;
-    std::uint64_t fileSize;
-    bool onMainThread;
-};
-
-class Recorder : public TzFTPTransferDelegate {
-  public:
-    void tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item,
-                       const std::optional<TzFTPError>& error) override {
-        if (error) {
-            EXPECT_EQ(error->domain, "TzFTPHelperErrorForiOS");
-        }
-        reports.push_back({&transfer, &item, item.transferState(),
-                           error ? std::optional<int>(error->code) : std::nullopt,
-                           item.finishedSize(), item.fileSize(), RunLoop::isMainThread()});
-    }
-    void tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item) override {
-        reports.push_back({&transfer, &item, -2, std::nullopt, item.finishedSize(), item.fileSize(),
-                           RunLoop::isMainThread()});
-    }
-
-    std::vector<std::int32_t> states() const {
-        std::vector<std::int32_t> out;
-        for (auto& r : reports) {
-            if (r.state != -2) out.push_back(r.state);
-        }
-        return out;
-    }
-    std::size_t progressCount() const {
-        std::size_t n = 0;
-        for (auto& r : reports) n += r.state == -2;
-        return n;
-    }
-    bool ended() const {
-        for (auto& r : reports) {
-            if (r.state == TzFTPTransferStateFinished || r.state == TzFTPTransferStateFailed ||
-                r.state == TzFTPTransferStateStopped) {
-                return true;
-            }
-        }
-        return false;
-    }
-    const Report& lastState() const {
-        for (auto it = reports.rbegin(); it != reports.rend(); ++it) {
-            if (it->state != -2) return *it;
-        }
-        static Report none{};
-        return none;
-    }
-
-    std::vector<Report> reports;
-};
-
-bool runUntil(const std::function<bool()>& condition) {
-    return RunLoop::main().runUntil(condition, 20);
-}
-
-class TrainingTransferModuleTest : public AppTest {
+class TrainingTransferModuleTest : public FtpTransferTest {
   protected:
     void SetUp() override {
-        AppTest::SetUp();
+        FtpTransferTest::SetUp();
         ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/a.zip", bodyA));
         ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/b.zip", bodyB));
-        ASSERT_TRUE(server.isRunning());
     }
 
     std::shared_ptr<TzFTPTransferItem> item(const std::string& remote, const std::string& local,
@@ -119,19 +58,11 @@ class TrainingTransferModuleTest : public AppTest {
 
     std::shared_ptr<TzFTPDownloader> downloader(const std::shared_ptr<TzFTPTransferItem>& it,
                                                 const std::shared_ptr<Recorder>& recorder) {
-        auto transfer =
-            std::dynamic_pointer_cast<TzFTPDownloader>(TzFTPTransfer::transferWithItem(it));
-        EXPECT_TRUE(transfer);
-        transfer->setTransferItem(it);
-        transfer->setDelegate(recorder);
-        return transfer;
+        return transferFor<TzFTPDownloader>(it, recorder);
     }
 
     const std::string bodyA = content(160000, 0);
     const std::string bodyB = content(90000, 5);
-    TemporaryFolder served;
-    TemporaryFolder local;
-    FtpStandInServer server{served.path()};
 };
 
 // ---- Items and accounts ----

@@ -24,10 +24,7 @@ using tpvlib::TpvCommonUtils;
 
 namespace {
 
-const UIColor kRowColor = UIColor::fromRGB8(239, 239, 239);
 const UIColor kInfoColor = UIColor::fromRGB8(130, 130, 140);
-constexpr double kTextX = 62;
-constexpr double kStripHeight = 40;
 constexpr double kPhotoWidth = 43;
 constexpr double kPhotoHeight = 51;
 
@@ -115,36 +112,13 @@ SupplyDemandItemCell::SupplyDemandItemCell(
     std::weak_ptr<tpvlib::TpvImageDisplayerDelegate> imageDisplayerDelegate,
     std::weak_ptr<ECClickableElementDelegate> clickable,
     std::weak_ptr<platform::ManagedObjectContext> moc)
-    : ECImageConsumerCell(style, std::move(reuseIdentifier), std::move(imageDisplayerDelegate),
-                          std::move(moc)),
-      imageClickableDelegate(std::move(clickable)),
-      textDelegate_(std::move(coreTextViewDelegate)),
-      tagDelegate_(std::move(tagSelectionDelegate)) {}
-
-double SupplyDemandItemCell::rowWidth() const {
-    return frame().size.width > 0 ? frame().size.width : kRowWidth;
-}
+    : SupplyDemandContentCell(style, std::move(reuseIdentifier), std::move(coreTextViewDelegate),
+                              std::move(tagSelectionDelegate), std::move(imageDisplayerDelegate),
+                              std::move(clickable), std::move(moc),
+                              TpvCommonUtils::systemFontName()) {}
 
 void SupplyDemandItemCell::didCreate() {
-    ECImageConsumerCell::didCreate();
-    const double W = rowWidth();
-    setBackgroundColor(kRowColor);
-    contentView()->setBackgroundColor(kRowColor);
-    setSelectionStyle(UITableViewCellSelectionStyle::None);
-    setAccessoryType(UITableViewCellAccessoryType::None);
-
-    flagIcon = std::make_shared<UIImageView>(Rect(10, 10, 42, 42));
-    contentView()->addSubview(flagIcon);
-
-    contentTextView = std::make_shared<RichTextView>(Rect(flagIcon->frame().maxX() + 10, 10,
-                                                          W - 72, 0));
-    contentTextView->setBackgroundColor(UIColor::clear());
-    contentTextView->setFontName(TpvCommonUtils::systemFontName());
-    contentTextView->setFontSize(15);
-    contentTextView->setHighlightColor(UIColor::fromRGB8(204, 204, 204));
-    contentTextView->setLinkDelegate(textDelegate_);
-    contentView()->addSubview(contentTextView);
-
+    SupplyDemandContentCell::didCreate();
     tagListView = TagListView::create(Rect(), tagDelegate_, MOC);
     contentView()->addSubview(tagListView);
 
@@ -168,17 +142,7 @@ void SupplyDemandItemCell::drawCellWithItem(const std::shared_ptr<datastore::Pos
 }
 
 void SupplyDemandItemCell::arrangeFlag(std::int32_t postType) {
-    if (postType == 1) flagIcon->setImage(imageNamed("demand.png"));
-    if (postType == 2) flagIcon->setImage(imageNamed("supply.png"));
-}
-
-void SupplyDemandItemCell::arrangeTextView(const std::string& content) {
-    contentTextView->setText(content);
-    const Rect f = contentTextView->frame();
-    textHeight = RichTextView::measureFrameHeightForText(content, contentTextView->fontName(),
-                                                         contentTextView->fontSize(),
-                                                         f.size.width, 0, 0);
-    contentTextView->setFrame(Rect(f.origin.x, f.origin.y, f.size.width, textHeight));
+    arrangeFlagImages(postType, "demand.png", "supply.png");
 }
 
 void SupplyDemandItemCell::arrangeTags(const std::string& tagIds) {
@@ -188,34 +152,12 @@ void SupplyDemandItemCell::arrangeTags(const std::string& tagIds) {
 }
 
 void SupplyDemandItemCell::arrangeImageIfNeeded(const datastore::Post& post) {
-    hasPicture_ = post.imageAttached() != 0;
-    if (!hasPicture_) {
-        if (imageButton) imageButton->setHidden(true);
-        imageUrl.clear();
-        return;
-    }
-    const double side = rowWidth() - kTextX - 10;
-    if (!imageButton) {
-        imageButton = UIButton::buttonWithType(UIButtonType::Custom);
-        imageButton->setBackgroundColor(UIColor::whiteColor());
-        std::weak_ptr<SupplyDemandItemCell> weak = sharedAs<SupplyDemandItemCell>();
-        imageButton->addTarget(
-            weak, [weak](UIControl&) {
-                if (auto self = weak.lock()) self->openImage();
-            },
-            UIControlEventTouchUpInside);
-        contentView()->addSubview(imageButton);
-    }
-    imageButton->setHidden(false);
-    imageButton->setFrame(Rect(kTextX, tagListView->frame().maxY() + 10, side, side));
-    imageUrl = post.imageUrl().value_or("");
-    if (!imageUrl.empty()) fetchImage({imageUrl}, false);
+    arrangeImage(post.imageAttached() != 0, post.imageUrl().value_or(""));
 }
 
 void SupplyDemandItemCell::arrangeBaseInfo(const datastore::Post& post) {
     const double W = rowWidth();
-    const double y =
-        (hasPicture_ ? imageButton->frame().maxY() : tagListView->frame().maxY()) + 10;
+    const double y = baseInfoY();
     const std::string age = post.elapsedTime().value_or("");
     const Size ageSize = TpvCommonUtils::sizeForText(age, dateLabel->font());
     dateLabel->setText(age);
@@ -228,37 +170,8 @@ void SupplyDemandItemCell::arrangeBaseInfo(const datastore::Post& post) {
 }
 
 double SupplyDemandItemCell::heightForPost(const datastore::Post& post, double width) {
-    const double textWidth = width - 72;
-    double height = RichTextView::measureFrameHeightForText(post.content().value_or(""),
-                                                            TpvCommonUtils::systemFontName(), 15,
-                                                            textWidth, 0, 0) +
-                    10 + 10 + kStripHeight + 10;
-    if (post.imageAttached() != 0) height += textWidth + 10;
-    return height + 20 + 10;
-}
-
-void SupplyDemandItemCell::openImage() {
-    if (auto delegate = imageClickableDelegate.lock()) delegate->openImageUrl(imageUrl);
-}
-
-void SupplyDemandItemCell::imageFetchStarted(const std::string& url) {
-    if (currentUrlMatchCell(url) && imageButton) imageButton->setImage(nullptr, UIControlStateNormal);
-}
-
-void SupplyDemandItemCell::imageFetchDone(const platform::graphics::ImagePtr& image,
-                                          const std::string& url) {
-    if (!currentUrlMatchCell(url) || !imageButton || !image) return;
-    if (auto displayer = imageDisplayerDelegate.lock()) displayer->saveDisplayedImage(image);
-    imageButton->layer().addAnimation(imageTransition(), "fade");
-    const double side = imageButton->frame().size.width;
-    imageButton->setImage(CommonUtils::cutPartImage(image, side, side), UIControlStateNormal);
-}
-
-void SupplyDemandItemCell::imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
-                                                    const std::string& url) {
-    if (!currentUrlMatchCell(url) || !imageButton || !image) return;
-    const double side = imageButton->frame().size.width;
-    imageButton->setImage(CommonUtils::cutPartImage(image, side, side), UIControlStateNormal);
+    return heightForContent(post.content().value_or(""), TpvCommonUtils::systemFontName(),
+                            post.imageAttached() != 0, width);
 }
 
 }  // namespace application

@@ -10,23 +10,17 @@
 #include <string>
 
 #include "Application/Block/FrameworkElements/List/ECImageConsumerCell.h"
+#include "Application/Project/Controller/Business/SupplyDemandContentCell.h"
 #include "platform/uikit/UIView.h"
 
 namespace datastore {
 class Post;
 }
 namespace platform::ui {
-class UIButton;
 class UIImageView;
 }  // namespace platform::ui
 
 namespace application {
-
-class ECClickableElementDelegate;
-class RichTextView;
-class RichTextViewDelegate;
-class TagListView;
-class TagSelectionDelegate;
 
 // Draws the author row's frame lines: one along the top, one along the bottom.
 class AuthorCellBackgroundView : public platform::ui::UIView {
@@ -58,10 +52,8 @@ class AuthorCell : public ECImageConsumerCell {
     void didCreate() override;
 };
 
-class SupplyDemandItemCell : public ECImageConsumerCell {
+class SupplyDemandItemCell : public SupplyDemandContentCell {
   public:
-    static constexpr double kRowWidth = 320;
-
     // initWithStyle:reuseIdentifier:coreTextViewDelegate:tagSelectionDelegate:
     // imageDisplayerDelegate:imageClickableDelegate:MOC:
     SupplyDemandItemCell(platform::ui::UITableViewCellStyle style, std::string reuseIdentifier,
@@ -73,35 +65,15 @@ class SupplyDemandItemCell : public ECImageConsumerCell {
 
     void drawCellWithItem(const std::shared_ptr<datastore::Post>& post);
     void arrangeFlag(std::int32_t postType);
-    void arrangeTextView(const std::string& content);
     void arrangeTags(const std::string& tagIds);
     void arrangeImageIfNeeded(const datastore::Post& post);
     void arrangeBaseInfo(const datastore::Post& post);
-    void openImage();
     static double heightForPost(const datastore::Post& post, double width);
 
-    void imageFetchStarted(const std::string& url) override;
-    void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
-    void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
-                                  const std::string& url) override;
-
-    std::shared_ptr<platform::ui::UIImageView> flagIcon;
-    std::shared_ptr<RichTextView> contentTextView;
-    double textHeight = 0;
-    std::shared_ptr<TagListView> tagListView;
     LabelPtr dateLabel, createdAtLabel;
-    std::shared_ptr<platform::ui::UIButton> imageButton;
-    std::weak_ptr<ECClickableElementDelegate> imageClickableDelegate;
-    std::string imageUrl;
 
   protected:
     void didCreate() override;
-
-  private:
-    double rowWidth() const;
-    std::weak_ptr<RichTextViewDelegate> textDelegate_;
-    std::weak_ptr<TagSelectionDelegate> tagDelegate_;
-    bool hasPicture_ = false;
 };
 
 }  // namespace application

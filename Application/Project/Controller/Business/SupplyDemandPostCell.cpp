@@ -4,17 +4,11 @@
 
 #include "Application/Block/FrameworkElements/Widgets/RichTextView.h"
 #include "Application/Project/Controller/Business/TagListView.h"
-#include "Application/Project/Controller/Communication/IChatListViewCell.h"
-#include "Application/Project/Utils/CommonUtils.h"
 #include "DataStore/Entity/Post.h"
 #include "DataStore/Entity/Tag.h"
 #include "platform/foundation/Strings.h"
-#include "platform/uikit/CAAnimation.h"
-#include "platform/uikit/CALayer.h"
-#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
-#include "tpvlib/Controllers/TpvImageDisplayerDelegate.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 
@@ -25,10 +19,7 @@ using tpvlib::TpvCommonUtils;
 
 namespace {
 
-const UIColor kRowColor = UIColor::fromRGB8(239, 239, 239);
 const UIColor kInfoColor = UIColor::fromRGB8(130, 130, 140);
-constexpr double kTextX = 62;
-constexpr double kStripHeight = 40;
 
 }  // namespace
 
@@ -38,34 +29,12 @@ SupplyDemandPostCell::SupplyDemandPostCell(
     std::weak_ptr<TagSelectionDelegate> tagSelectionDelegate,
     std::weak_ptr<tpvlib::TpvImageDisplayerDelegate> imageDisplayerDelegate,
     std::weak_ptr<ECClickableElementDelegate> clickable)
-    : ECImageConsumerCell(style, std::move(reuseIdentifier), std::move(imageDisplayerDelegate), {}),
-      imageClickableDelegate(std::move(clickable)),
-      textDelegate_(std::move(coreTextViewDelegate)),
-      tagDelegate_(std::move(tagSelectionDelegate)) {}
-
-double SupplyDemandPostCell::rowWidth() const {
-    return frame().size.width > 0 ? frame().size.width : kRowWidth;
-}
+    : SupplyDemandContentCell(style, std::move(reuseIdentifier), std::move(coreTextViewDelegate),
+                              std::move(tagSelectionDelegate), std::move(imageDisplayerDelegate),
+                              std::move(clickable), {}, "Arial") {}
 
 void SupplyDemandPostCell::didCreate() {
-    ECImageConsumerCell::didCreate();
-    const double W = rowWidth();
-    setSelectionStyle(UITableViewCellSelectionStyle::None);
-    setAccessoryType(UITableViewCellAccessoryType::None);
-    setBackgroundColor(kRowColor);
-    contentView()->setBackgroundColor(kRowColor);
-
-    flagIcon = std::make_shared<UIImageView>(Rect(10, 10, 42, 42));
-    contentView()->addSubview(flagIcon);
-
-    contentTextView = std::make_shared<RichTextView>(Rect(kTextX, 10, W - 72, 0));
-    contentTextView->setBackgroundColor(UIColor::clear());
-    contentTextView->setFontName("Arial");
-    contentTextView->setFontSize(15);
-    contentTextView->setHighlightColor(UIColor::fromRGB8(204, 204, 204));
-    contentTextView->setLinkDelegate(textDelegate_);
-    contentView()->addSubview(contentTextView);
-
+    SupplyDemandContentCell::didCreate();
     auto counter = [&](const char* image) {
         auto icon = std::make_shared<UIImageView>(imageNamed(image));
         contentView()->addSubview(icon);
@@ -97,17 +66,7 @@ void SupplyDemandPostCell::drawCellWithPost(const std::shared_ptr<datastore::Pos
 }
 
 void SupplyDemandPostCell::arrangeFlag(std::int32_t postType) {
-    if (postType == 1) flagIcon->setImage(imageNamed("supplyDemand_qiu"));
-    if (postType == 2) flagIcon->setImage(imageNamed("supplyDemand_gong"));
-}
-
-void SupplyDemandPostCell::arrangeTextView(const std::string& content) {
-    contentTextView->setText(content);
-    const Rect f = contentTextView->frame();
-    textHeight = RichTextView::measureFrameHeightForText(content, contentTextView->fontName(),
-                                                         contentTextView->fontSize(),
-                                                         f.size.width, 0, 0);
-    contentTextView->setFrame(Rect(f.origin.x, f.origin.y, f.size.width, textHeight));
+    arrangeFlagImages(postType, "supplyDemand_qiu", "supplyDemand_gong");
 }
 
 void SupplyDemandPostCell::arrangeTags(const std::string& tagNames) {
@@ -132,34 +91,12 @@ void SupplyDemandPostCell::arrangeTags(const std::string& tagNames) {
 }
 
 void SupplyDemandPostCell::arrangeImageIfNeeded(const datastore::Post& post) {
-    hasPicture_ = post.hasImage() != 0;
-    if (!hasPicture_) {
-        if (imageButton) imageButton->setHidden(true);
-        imageUrl.clear();
-        return;
-    }
-    const double side = rowWidth() - 72;
-    if (!imageButton) {
-        imageButton = UIButton::buttonWithType(UIButtonType::Custom);
-        imageButton->setBackgroundColor(UIColor::whiteColor());
-        std::weak_ptr<SupplyDemandPostCell> weak = sharedAs<SupplyDemandPostCell>();
-        imageButton->addTarget(
-            weak, [weak](UIControl&) {
-                if (auto self = weak.lock()) self->openImage();
-            },
-            UIControlEventTouchUpInside);
-        contentView()->addSubview(imageButton);
-    }
-    imageButton->setHidden(false);
-    imageButton->setFrame(Rect(kTextX, tagListView->frame().maxY() + 10, side, side));
-    imageUrl = post.imageUrl().value_or("");
-    if (!imageUrl.empty()) fetchImage({imageUrl}, false);
+    arrangeImage(post.hasImage() != 0, post.imageUrl().value_or(""));
 }
 
 void SupplyDemandPostCell::arrangeBaseInfo(const datastore::Post& post) {
     const double W = rowWidth();
-    const double y0 =
-        (hasPicture_ ? imageButton->frame().maxY() : tagListView->frame().maxY()) + 10;
+    const double y0 = baseInfoY();
     auto place = [&](const LabelPtr& label, const std::string& text, double x) {
         label->setText(text);
         const Size size = TpvCommonUtils::sizeForText(text, label->font());
@@ -183,36 +120,7 @@ void SupplyDemandPostCell::arrangeBaseInfo(const datastore::Post& post) {
 }
 
 double SupplyDemandPostCell::heightForPost(const datastore::Post& post, double width) {
-    const double textWidth = width - 72;
-    double height = RichTextView::measureFrameHeightForText(post.content().value_or(""), "Arial",
-                                                            15, textWidth, 0, 0) +
-                    10 + 10 + kStripHeight + 10;
-    if (post.hasImage() != 0) height += textWidth + 10;
-    return height + 20 + 10;
-}
-
-void SupplyDemandPostCell::openImage() {
-    if (auto delegate = imageClickableDelegate.lock()) delegate->openImageUrl(imageUrl);
-}
-
-void SupplyDemandPostCell::imageFetchStarted(const std::string& url) {
-    if (currentUrlMatchCell(url) && imageButton) imageButton->setImage(nullptr, UIControlStateNormal);
-}
-
-void SupplyDemandPostCell::imageFetchDone(const platform::graphics::ImagePtr& image,
-                                          const std::string& url) {
-    if (!currentUrlMatchCell(url) || !imageButton || !image) return;
-    if (auto displayer = imageDisplayerDelegate.lock()) displayer->saveDisplayedImage(image);
-    imageButton->layer().addAnimation(imageTransition(), "fade");
-    const double side = imageButton->frame().size.width;
-    imageButton->setImage(CommonUtils::cutPartImage(image, side, side), UIControlStateNormal);
-}
-
-void SupplyDemandPostCell::imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
-                                                    const std::string& url) {
-    if (!currentUrlMatchCell(url) || !imageButton || !image) return;
-    const double side = imageButton->frame().size.width;
-    imageButton->setImage(CommonUtils::cutPartImage(image, side, side), UIControlStateNormal);
+    return heightForContent(post.content().value_or(""), "Arial", post.hasImage() != 0, width);
 }
 
 }  // namespace application

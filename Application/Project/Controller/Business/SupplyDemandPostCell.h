@@ -8,28 +8,19 @@
 #include <memory>
 #include <string>
 
-#include "Application/Block/FrameworkElements/List/ECImageConsumerCell.h"
+#include "Application/Project/Controller/Business/SupplyDemandContentCell.h"
 
 namespace datastore {
 class Post;
 }
 namespace platform::ui {
-class UIButton;
 class UIImageView;
 }  // namespace platform::ui
 
 namespace application {
 
-class ECClickableElementDelegate;
-class RichTextView;
-class RichTextViewDelegate;
-class TagListView;
-class TagSelectionDelegate;
-
-class SupplyDemandPostCell : public ECImageConsumerCell {
+class SupplyDemandPostCell : public SupplyDemandContentCell {
   public:
-    static constexpr double kRowWidth = 320;
-
     // initWithStyle:reuseIdentifier:coreTextViewDelegate:tagSelectionDelegate:
     // imageDisplayerDelegate:imageClickableDelegate:
     SupplyDemandPostCell(platform::ui::UITableViewCellStyle style, std::string reuseIdentifier,
@@ -40,39 +31,19 @@ class SupplyDemandPostCell : public ECImageConsumerCell {
 
     void drawCellWithPost(const std::shared_ptr<datastore::Post>& post);
     void arrangeFlag(std::int32_t postType);
-    void arrangeTextView(const std::string& content);
     void arrangeTags(const std::string& tagNames);
     void arrangeImageIfNeeded(const datastore::Post& post);
     void arrangeBaseInfo(const datastore::Post& post);
-    void openImage();
     // The text, the tag strip, the picture when there is one, and the counters line.
     static double heightForPost(const datastore::Post& post, double width);
 
-    void imageFetchStarted(const std::string& url) override;
-    void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
-    void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
-                                  const std::string& url) override;
-
-    std::shared_ptr<platform::ui::UIImageView> flagIcon;
-    std::shared_ptr<RichTextView> contentTextView;
-    double textHeight = 0;
-    std::shared_ptr<TagListView> tagListView;
     std::shared_ptr<platform::ui::UIImageView> commentIV, favoriteIV, shareIV;
     LabelPtr commentLabel, favoriteLabel, shareLabel;
     std::shared_ptr<platform::ui::UIImageView> commentLineIV;
     LabelPtr createdAtLabel;
-    std::shared_ptr<platform::ui::UIButton> imageButton;
-    std::weak_ptr<ECClickableElementDelegate> imageClickableDelegate;
-    std::string imageUrl;
 
   protected:
     void didCreate() override;
-
-  private:
-    double rowWidth() const;
-    std::weak_ptr<RichTextViewDelegate> textDelegate_;
-    std::weak_ptr<TagSelectionDelegate> tagDelegate_;
-    bool hasPicture_ = false;
 };
 
 }  // namespace application

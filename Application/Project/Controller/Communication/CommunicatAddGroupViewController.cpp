@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Application/Project/Controller/Communication/ChatGroupLookup.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -419,18 +420,7 @@ std::string CommunicatAddGroupViewController::groupNameOf(const std::vector<User
 
 void CommunicatAddGroupViewController::getGroupInfo(std::int32_t id) {
     if (!MOC) return;
-    platform::FetchRequest request(ChatGroupDataModal::kEntityName);
-    request.predicate = platform::FetchRequest::equals("groupId", Value(id));
-    request.sortDescriptors = {{"displayIndex", true}};
-    platform::ManagedObjectContext::Error error;
-    auto found = MOC->execute(request, &error);
-    if (!found) {
-        TPV_LOG("Unhandled error performing fetch: %s", error.message.c_str());
-        return;
-    }
-    if (!found->empty())
-        if (auto group = std::dynamic_pointer_cast<ChatGroupDataModal>(found->front()))
-            dataModal = group;
+    if (auto group = storedChatGroup(*MOC, id)) dataModal = group;
 }
 
 std::int32_t CommunicatAddGroupViewController::getChatGroupId(const Value& reply) {

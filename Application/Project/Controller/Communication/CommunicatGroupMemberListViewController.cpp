@@ -5,6 +5,7 @@
 
 #include "Application/Block/FrameworkElements/Widgets/ToggleView.h"
 #include "Application/Project/Controller/Communication/CommunicatAddGroupViewController.h"
+#include "Application/Project/Controller/Communication/ChatGroupLookup.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationGroupHeaderViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
@@ -587,18 +588,7 @@ void CommunicatGroupMemberListViewController::loadUpdateChatGroup() {
 
 void CommunicatGroupMemberListViewController::getGroupInfo(std::int32_t id) {
     if (!MOC) return;
-    platform::FetchRequest request(ChatGroupDataModal::kEntityName);
-    request.predicate = platform::FetchRequest::equals("groupId", Value(id));
-    request.sortDescriptors = {{"displayIndex", true}};
-    platform::ManagedObjectContext::Error error;
-    auto found = MOC->execute(request, &error);
-    if (!found) {
-        TPV_LOG("Unhandled error performing fetch: %s", error.message.c_str());
-        return;
-    }
-    if (!found->empty())
-        if (auto group = std::dynamic_pointer_cast<ChatGroupDataModal>(found->front()))
-            dataModal = group;
+    if (auto group = storedChatGroup(*MOC, id)) dataModal = group;
 }
 
 // ---- Replies ----

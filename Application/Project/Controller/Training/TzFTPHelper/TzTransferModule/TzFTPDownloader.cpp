@@ -12,6 +12,7 @@
 
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferReports.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/net/FtpReadStream.h"
@@ -107,41 +108,18 @@ bool isRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string errorMessage(int code) {
-    switch (code) {
-        case TzFTPErrorOpenStream:
-            return "Open Stream Error,Make sure you have the right access";
-        case TzFTPErrorShutdownByUser:
-            return "Transfer Shutdown By User";
-        case TzFTPErrorRemoteRead:
-            return "Remote File Read Error";
-        case TzFTPErrorLocalRead:
-            return "Local File Read Error";
-        case TzFTPErrorLocalWrite:
-            return "Local File Write Error";
-        case TzFTPErrorLocalNotFound:
-            return "Local File Not Found";
-        case TzFTPErrorNoMoreBytes:
-            return "No More Bytes For Read";
-        default:
-            return {};
-    }
-}
 
 }  // namespace
 
 // One start of the downloader: its worker, its stream and its local file. Everything but
 // construction runs on the worker's thread.
-struct TzFTPDownloader::Run {
-    std::weak_ptr<TzFTPTransfer> owner;
-    std::shared_ptr<TzFTPTransferItem> item;
+struct TzFTPDownloader::Run : TzFTPTransferReports {
     std::string destination;  // empty when destURL is no file URL
     std::unique_ptr<Worker> worker;
     std::shared_ptr<FtpReadStream> readStream;
     RunLoop* downloadRunLoop = nullptr;
     int writeFd = -1;
     bool sizeKnown = false;
-    std::uint32_t accumulator = 0;
     bool ended = false;
 
     std::string temporary() const { return temporaryPath(destination); }
@@ -157,37 +135,6 @@ struct TzFTPDownloader::Run {
     std::int32_t activeState() const {
         return item->transferType() == TzFTPTransferTypeUpload ? TzFTPTransferStateUploading
                                                                : TzFTPTransferStateDownloading;
-    }
-
-    void report(const std::optional<TzFTPError>& error) {
-        auto transfer = owner.lock();
-        if (!transfer) return;
-        auto keepItem = item;
-        RunLoop::main().post([transfer, keepItem, error] {
-            if (auto delegate = transfer->delegate())
-                delegate->tzFTPTransfer(*transfer, *keepItem, error);
-        });
-    }
-
-    void reportProgress() {
-        auto transfer = owner.lock();
-        if (!transfer) return;
-        auto keepItem = item;
-        RunLoop::main().post([transfer, keepItem] {
-            if (auto delegate = transfer->delegate()) delegate->tzFTPTransfer(*transfer, *keepItem);
-        });
-    }
-
-    void countProgress(std::uint64_t bytes) {
-        accumulator += static_cast<std::uint32_t>(bytes);
-        std::uint64_t fileSize = item->fileSize();
-        bool due = fileSize == 0 ? accumulator > 0
-                                 : static_cast<float>(accumulator) / static_cast<float>(fileSize) >=
-                                       kProgressStep;
-        if (due) {
-            accumulator = 0;
-            reportProgress();
-        }
     }
 
     void closeStreams() {
@@ -214,7 +161,7 @@ struct TzFTPDownloader::Run {
         if (item->transferState() == TzFTPTransferStateFinished) return;
         closeStreams();
         if (isRegularFile(temporary()) && ::rename(temporary().c_str(), destination.c_str()) != 0) {
-            fail(errorWithCode(TzFTPErrorLocalWrite, errorMessage(TzFTPErrorLocalWrite)));
+            fail(transferError(TzFTPErrorLocalWrite));
             return;
         }
         item->setTransferState(TzFTPTransferStateFinished);
@@ -234,7 +181,7 @@ struct TzFTPDownloader::Run {
         end();
     }
 
-    void failWith(int code) { fail(errorWithCode(code, errorMessage(code))); }
+    void failWith(int code) { fail(transferError(code)); }
 
     void opened(FtpReadStream& stream) {
         std::optional<std::uint64_t> announced = stream.resourceSize();
@@ -242,7 +189,7 @@ struct TzFTPDownloader::Run {
         if (sizeKnown) item->setFileSize(*announced);
         item->setFinishedSize(localSize());
         if (sizeKnown && item->finishedSize() >= item->fileSize()) {
-            countProgress(item->finishedSize());
+            countProgress(item->finishedSize(), kProgressStep);
             finish();
             return;
         }
@@ -284,7 +231,7 @@ struct TzFTPDownloader::Run {
             written += static_cast<std::size_t>(w);
         }
         item->setFinishedSize(item->finishedSize() + written);
-        countProgress(written);
+        countProgress(written, kProgressStep);
         if (sizeKnown && item->finishedSize() >= item->fileSize()) finish();
     }
 
@@ -438,7 +385,7 @@ bool TzFTPDownloader::stop() {
     auto run = impl_->run;
     auto stopNow = [run, item, owner = weak_from_this()] {
         TzFTPError error =
-            errorWithCode(TzFTPErrorShutdownByUser, errorMessage(TzFTPErrorShutdownByUser));
+            transferError(TzFTPErrorShutdownByUser);
         std::string destination = TzFTPTransferItem::pathOfFileURL(item->destURL()).value_or("");
         if (run) run->closeStreams();
         item->setFinishedSize(0);

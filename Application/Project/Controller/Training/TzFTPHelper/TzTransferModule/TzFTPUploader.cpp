@@ -11,6 +11,7 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferReports.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/net/TcpSocket.h"
@@ -23,25 +24,6 @@ using platform::TcpSocket;
 using platform::Timer;
 
 namespace {
-
-std::string errorMessage(int code) {
-    switch (code) {
-        case TzFTPErrorOpenStream:
-            return "Open Stream Error,Make sure you have the right access";
-        case TzFTPErrorShutdownByUser:
-            return "Transfer Shutdown By User";
-        case TzFTPErrorLocalRead:
-            return "Local File Read Error";
-        case TzFTPErrorLocalNotFound:
-            return "Local File Not Found";
-        case TzFTPErrorNoMoreBytes:
-            return "No More Bytes For Read";
-        default:
-            return {};
-    }
-}
-
-TzFTPError errorFor(int code) { return TzFTPDownloader::errorWithCode(code, errorMessage(code)); }
 
 // Host, port and decoded path of an ftp:// address.
 struct FtpAddress {
@@ -98,9 +80,7 @@ bool fileExists(const std::string& path) {
 
 // One start of the uploader: its connections, local file and place in the session. Runs on the
 // thread that started it.
-struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
-    std::weak_ptr<TzFTPTransfer> owner;
-    std::shared_ptr<TzFTPTransferItem> item;
+struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_this<Session> {
     FtpAddress address;
     std::string destinationPath;
     std::string sourcePath;
@@ -118,7 +98,6 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
     std::string lastVerb;
     std::uint16_t pasvPort = 0;
     std::uint32_t bytesWritten = 0;
-    std::uint32_t accumulator = 0;
     bool transferAccepted = false;  // 150/125 received
     bool dataConnected = false;
     bool pieceInFlight = false;
@@ -128,39 +107,6 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
     std::atomic<bool> shouldPause{false};
 
     ~Session() { closeTransferStreams(); }
-
-    // Reports ------------------------------------------------------------------------------
-
-    void report(const std::optional<TzFTPError>& error) {
-        auto transfer = owner.lock();
-        if (!transfer) return;
-        auto keepItem = item;
-        RunLoop::main().post([transfer, keepItem, error] {
-            if (auto delegate = transfer->delegate())
-                delegate->tzFTPTransfer(*transfer, *keepItem, error);
-        });
-    }
-
-    void reportProgress() {
-        auto transfer = owner.lock();
-        if (!transfer) return;
-        auto keepItem = item;
-        RunLoop::main().post([transfer, keepItem] {
-            if (auto delegate = transfer->delegate()) delegate->tzFTPTransfer(*transfer, *keepItem);
-        });
-    }
-
-    void countProgress(std::uint64_t bytes) {
-        accumulator += static_cast<std::uint32_t>(bytes);
-        std::uint64_t fileSize = item->fileSize();
-        bool due = fileSize == 0 ? accumulator > 0
-                                 : static_cast<float>(accumulator) / static_cast<float>(fileSize) >=
-                                       kProgressStep;
-        if (due) {
-            accumulator = 0;
-            reportProgress();
-        }
-    }
 
     // Time-out ------------------------------------------------------------------------------
 
@@ -172,7 +118,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         watchdog = Timer::scheduled(kReplyTimeout, false, [weak](Timer&) {
             if (auto session = weak.lock()) {
                 TPV_LOG("FTP upload: the server did not answer in time");
-                session->fail(errorFor(TzFTPErrorOpenStream));
+                session->fail(transferError(TzFTPErrorOpenStream));
             }
         });
     }
@@ -212,7 +158,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         events.onError = [weak](int code, const std::string& message) {
             if (auto session = weak.lock()) {
                 TPV_LOG("FTP upload: control connection broke (%d %s)", code, message.c_str());
-                session->fail(errorFor(TzFTPErrorOpenStream));
+                session->fail(transferError(TzFTPErrorOpenStream));
             }
         };
         tcpSocket = TcpSocket::create(std::move(events));
@@ -234,7 +180,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         if (argument) {
             if (!isSafeArgument(*argument)) {
                 TPV_LOG("FTP upload: refused to send %s with a line break or NUL", verb.c_str());
-                fail(errorFor(TzFTPErrorOpenStream));
+                fail(transferError(TzFTPErrorOpenStream));
                 return false;
             }
             line += " " + *argument;
@@ -257,7 +203,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
             std::optional<std::string> reply = replies.next();
             if (!reply) {
                 // A reply that never ends is no reply.
-                if (replies.pendingBytes() > 64 * 1024) fail(errorFor(TzFTPErrorOpenStream));
+                if (replies.pendingBytes() > 64 * 1024) fail(transferError(TzFTPErrorOpenStream));
                 return;
             }
             handleReply(*reply);
@@ -343,7 +289,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
 
     void failOnReply(const std::string& reply) {
         TPV_LOG("FTP upload: the server answered %s with \"%s\"", lastVerb.c_str(), reply.c_str());
-        fail(errorFor(TzFTPErrorOpenStream));
+        fail(transferError(TzFTPErrorOpenStream));
     }
 
     // The folder walk ----------------------------------------------------------------------
@@ -385,7 +331,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         if (item->finishedSize() < item->fileSize() || nothingThere) {
             sendCmd("PASV");
         } else {
-            countProgress(item->finishedSize());
+            countProgress(item->finishedSize(), kProgressStep);
             closeTransferStreams();
             item->setTransferState(TzFTPTransferStateFinished);
             report(std::nullopt);
@@ -410,18 +356,18 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         events.onError = [weak](int code, const std::string& message) {
             if (auto session = weak.lock()) {
                 TPV_LOG("FTP upload: data connection broke (%d %s)", code, message.c_str());
-                session->fail(errorFor(TzFTPErrorOpenStream));
+                session->fail(transferError(TzFTPErrorOpenStream));
             }
         };
         writeSocket = TcpSocket::create(std::move(events));
         if (!writeSocket->connect(address.host, port, kReplyTimeout)) {
-            fail(errorFor(TzFTPErrorOpenStream));
+            fail(transferError(TzFTPErrorOpenStream));
             return;
         }
         item->setFileSize(TzFTPDownloader::fileSizeAtPath(sourcePath));
         readFd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
         if (readFd < 0 || ::lseek(readFd, static_cast<off_t>(item->finishedSize()), SEEK_SET) < 0) {
-            fail(errorFor(TzFTPErrorLocalRead));
+            fail(transferError(TzFTPErrorLocalRead));
         }
     }
 
@@ -438,11 +384,11 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
             n = ::read(readFd, buffer, sizeof buffer);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
-            fail(errorFor(TzFTPErrorLocalRead));
+            fail(transferError(TzFTPErrorLocalRead));
             return;
         }
         if (n == 0) {
-            fail(errorFor(TzFTPErrorNoMoreBytes));
+            fail(transferError(TzFTPErrorNoMoreBytes));
             return;
         }
         bytesWritten = static_cast<std::uint32_t>(n);
@@ -455,7 +401,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         if (ended || !pieceInFlight) return;
         pieceInFlight = false;
         item->setFinishedSize(item->finishedSize() + bytesWritten);
-        countProgress(bytesWritten);
+        countProgress(bytesWritten, kProgressStep);
         if (item->finishedSize() >= item->fileSize()) {
             completeTransfer();
         } else if (shouldPause.load()) {
@@ -531,7 +477,7 @@ struct TzFTPUploader::Session : std::enable_shared_from_this<Session> {
         item->setFinishedSize(0);
         item->setTransferState(TzFTPTransferStateStopped);
         closeTransferStreams();
-        report(errorFor(TzFTPErrorShutdownByUser));
+        report(transferError(TzFTPErrorShutdownByUser));
     }
 };
 
@@ -566,7 +512,7 @@ bool TzFTPUploader::start() {
         session->ended = true;
         item->setTransferState(TzFTPTransferStateFailed);
         item->setFinishedSize(0);
-        session->report(errorFor(TzFTPErrorLocalNotFound));
+        session->report(transferError(TzFTPErrorLocalNotFound));
         return false;
     }
 
@@ -583,7 +529,7 @@ bool TzFTPUploader::start() {
     if (!safe || !session->openControl()) {
         session->ended = true;
         item->setTransferState(TzFTPTransferStateFailed);
-        session->report(errorFor(TzFTPErrorOpenStream));
+        session->report(transferError(TzFTPErrorOpenStream));
         return false;
     }
     item->setTransferState(TzFTPTransferStateUploading);
