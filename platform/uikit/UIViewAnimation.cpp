@@ -30,8 +30,17 @@ struct ViewAnimation {
     std::shared_ptr<Timer> endTimer;
 };
 
-std::vector<std::shared_ptr<ViewAnimation>> g_open;
-std::vector<std::shared_ptr<ViewAnimation>> g_running;
+// The open and running animations. Never destroyed: views held elsewhere in static storage
+// (an alert list, a cache) may go away at exit after this file's statics would have, and each
+// view going away asks these lists to forget it.
+std::vector<std::shared_ptr<ViewAnimation>>& openAnimations() {
+    static auto* list = new std::vector<std::shared_ptr<ViewAnimation>>();
+    return *list;
+}
+std::vector<std::shared_ptr<ViewAnimation>>& runningAnimations() {
+    static auto* list = new std::vector<std::shared_ptr<ViewAnimation>>();
+    return *list;
+}
 bool g_enabled = true;
 
 void finish(const std::shared_ptr<ViewAnimation>& a, bool finished) {
@@ -41,7 +50,7 @@ void finish(const std::shared_ptr<ViewAnimation>& a, bool finished) {
     if (a->endTimer) a->endTimer->invalidate();
     a->startTimer.reset();
     a->endTimer.reset();
-    g_running.erase(std::remove(g_running.begin(), g_running.end(), a), g_running.end());
+    runningAnimations().erase(std::remove(runningAnimations().begin(), runningAnimations().end(), a), runningAnimations().end());
     auto completion = std::move(a->completion);
     auto didStop = std::move(a->didStop);
     auto delegate = std::move(a->delegate);  // kept alive through the call
@@ -55,7 +64,7 @@ bool repeatsForever(const ViewAnimation& a) {
 }
 
 void schedule(const std::shared_ptr<ViewAnimation>& a) {
-    g_running.push_back(a);
+    runningAnimations().push_back(a);
     double delay = g_enabled ? std::max(0.0, a->delay) : 0;
     if (a->willStart) {
         a->startTimer = Timer::scheduled(delay, false, [a](Timer&) {
@@ -78,12 +87,12 @@ void join(ViewAnimation& a, UIView* view) {
     }
 }
 
-std::shared_ptr<ViewAnimation> openAnimation() { return g_open.empty() ? nullptr : g_open.back(); }
+std::shared_ptr<ViewAnimation> openAnimation() { return openAnimations().empty() ? nullptr : openAnimations().back(); }
 
 void runBlock(const std::shared_ptr<ViewAnimation>& a, const UIView::AnimationBlock& animations) {
-    g_open.push_back(a);
+    openAnimations().push_back(a);
     if (animations) animations();
-    g_open.erase(std::find(g_open.begin(), g_open.end(), a));
+    openAnimations().erase(std::find(openAnimations().begin(), openAnimations().end(), a));
     schedule(a);
 }
 
@@ -96,7 +105,7 @@ void noteAnimatedChange(UIView* view) {
 }
 
 void cancelViewAnimations(UIView* view) {
-    auto running = g_running;
+    auto running = runningAnimations();
     for (auto& a : running) {
         auto it = std::find(a->views.begin(), a->views.end(), view);
         if (it == a->views.end()) continue;
@@ -107,10 +116,10 @@ void cancelViewAnimations(UIView* view) {
 }
 
 void forgetAnimatedView(UIView* view) {
-    for (auto& a : g_running) {
+    for (auto& a : runningAnimations()) {
         a->views.erase(std::remove(a->views.begin(), a->views.end(), view), a->views.end());
     }
-    for (auto& a : g_open) {
+    for (auto& a : openAnimations()) {
         a->views.erase(std::remove(a->views.begin(), a->views.end(), view), a->views.end());
     }
 }
@@ -118,10 +127,10 @@ void forgetAnimatedView(UIView* view) {
 void resetAnimations() {
     // An animation may hold the last reference to a view, and a view going away asks these
     // lists to forget it: the lists are emptied before anything they held is destroyed.
-    auto running = std::move(g_running);
-    auto open = std::move(g_open);
-    g_running.clear();
-    g_open.clear();
+    auto running = std::move(runningAnimations());
+    auto open = std::move(openAnimations());
+    runningAnimations().clear();
+    openAnimations().clear();
     for (auto& a : running) {
         if (a->startTimer) a->startTimer->invalidate();
         if (a->endTimer) a->endTimer->invalidate();
@@ -178,13 +187,13 @@ void UIView::beginAnimations(std::string animationID, void* context) {
     auto a = std::make_shared<ViewAnimation>();
     a->animationID = std::move(animationID);
     a->context = context;
-    g_open.push_back(a);
+    openAnimations().push_back(a);
 }
 
 void UIView::commitAnimations() {
-    if (g_open.empty()) return;
-    auto a = g_open.back();
-    g_open.pop_back();
+    if (openAnimations().empty()) return;
+    auto a = openAnimations().back();
+    openAnimations().pop_back();
     schedule(a);
 }
 
@@ -238,6 +247,6 @@ void UIView::setAnimationsEnabled(bool enabled) { g_enabled = enabled; }
 
 bool UIView::areAnimationsEnabled() { return g_enabled; }
 
-std::size_t UIView::runningAnimationCount() { return g_running.size(); }
+std::size_t UIView::runningAnimationCount() { return runningAnimations().size(); }
 
 }  // namespace platform::ui

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -279,6 +283,23 @@ TEST_F(UIKitInteractionTest, TapsAreBlockedByDisabledControlsAndViewsWithoutInte
     window->touchesEndedAt({});
     EXPECT_EQ(okTaps, 1);
     EXPECT_EQ(outside, 1);
+}
+
+// An alert still up when the program ends goes away with the other statics, in whatever order
+// they are destroyed: its views must not ask a list of animations that is already gone.
+TEST_F(UIKitInteractionTest, AnAlertStillShownAtExitEndsCleanly) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        auto alert = UIAlertView::create("提示", "still shown", {}, "取消", {"确定"});
+        alert->show();
+        UIView::animateWithDuration(5, [alert] { alert->setAlpha(0.5); });
+        alert.reset();
+        std::exit(0);  // runs the static destructors, unlike _exit
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(UIKitInteractionTest, AlertAndSheetButtonIndicesFollowThePlatformRules) {
