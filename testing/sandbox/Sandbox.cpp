@@ -733,6 +733,11 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
 Sandbox::~Sandbox() {
     impl_->stopAnswering = true;
     if (impl_->answering.joinable()) impl_->answering.join();
+    // The application server's handlers read the sandbox's state (groups, members, update
+    // offer) and the user server, which are destroyed before the server itself: it is stopped
+    // first, so that a request still being answered when the test ends finishes, or is dropped,
+    // while everything it reads still stands.
+    impl_->http.stop();
 }
 
 const std::vector<Sandbox::Group>& Sandbox::sampleGroups() {
