@@ -29,11 +29,12 @@
 #include "Vocen/VocenConfig.h"
 #include "Vocen/VocenMessage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Strings.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLRequest.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
-#include "testing/DebugLogEntries.h"
-#include "testing/HttpStandInServer.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -41,6 +42,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "testing/Hex.h"
+#include "testing/HttpStandInServer.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInPortal.h"
@@ -181,53 +183,6 @@ TEST_F(GroupListTest, TheOfflineListShowsBeforeTheServerAnswers) {
     EXPECT_EQ(listRequests()[0]["startTime"].stringValue(), since(0));
 }
 
-TEST_F(GroupListTest, AFullListThatComesBackAfterANewerSearchDoesNotHideTheSearchResult) {
-    openList();
-    ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad() && list->groupCount() == 4; }));
-    // From now on the full list is held back by the server; searches are answered at once.
-    auto group = [](int id, const char* name) {
-        return platform::Value::dictionary(
-            {{"groupId", id}, {"groupName", name}, {"groupType", 1}, {"canChat", 1},
-             {"canViewLog", 1}, {"canQuit", 1}, {"userStatus", 1}, {"displayIndex", 1},
-             {"userCount", 2}, {"groupImage", ""}, {"showAvatar", platform::Value::array()}});
-    };
-    auto reply = [](platform::Value groups) {
-        return platform::Value::dictionary(
-                   {{"code", "200"}, {"description", ""}, {"timestamp", "1797000000000"},
-                    {"content", platform::Value::dictionary({{"groupList", std::move(groups)}})}})
-            .toJSON();
-    };
-    const std::string late = reply(platform::Value::array({group(509, "迟到的列表")}));
-    const std::string found = reply(platform::Value::array({group(503, "华南物流公开群")}));
-    sandbox->appServer().route(
-        "GET", "/chatgroupService/GetChatGroup",
-        [late, found](const testing::HttpStandInServer::Request& r) {
-            const auto body = platform::Value::fromJSON(r.queryValue("ReqContent").value_or(""));
-            if (body && (*body)["special"].contains("keyword"))
-                return testing::HttpStandInServer::Reply::json(found);
-            auto held = testing::HttpStandInServer::Reply::json(late);
-            held.kind = testing::HttpStandInServer::Reply::Kind::StallBeforeHeaders;
-            return held;
-        });
-    const std::size_t asked = listRequests().size();
-    list->refreshGroupList();
-    ASSERT_TRUE(waitFor([&] { return listRequests().size() == asked + 1; }));
-
-    ASSERT_TRUE(ui.typeText(list->searchBar()->textField(), "物流"));
-    ASSERT_TRUE(ui.pressReturn());
-    ASSERT_TRUE(waitFor([&] { return list->showsSearchResult(); }));
-    EXPECT_EQ(shownNames(), (std::vector<std::string>{"华南物流公开群"}));
-
-    // The older request's reply comes last: it is dropped.
-    const std::size_t dropped = testing::countDebugLogEntries("older than the shown one");
-    sandbox->appServer().releaseStalled();
-    ASSERT_TRUE(waitFor(
-        [&] { return testing::countDebugLogEntries("older than the shown one") == dropped + 1; }));
-    EXPECT_TRUE(list->showsSearchResult());
-    EXPECT_EQ(shownNames(), (std::vector<std::string>{"华南物流公开群"}));
-    EXPECT_EQ(offlineGroupIds(), (std::vector<int>{501, 502, 503, 504}));
-}
-
 TEST_F(GroupListTest, ASearchShowsItsResultWithoutTouchingTheOfflineListAndCancelBringsTheListBack) {
     openList();
     ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad() && list->groupCount() == 4; }));
@@ -261,6 +216,81 @@ TEST_F(GroupListTest, ASearchShowsItsResultWithoutTouchingTheOfflineListAndCance
     EXPECT_EQ(listRequests().size(), before + 3);
     EXPECT_EQ(shownNames(), kAllGroups);
     EXPECT_EQ(offlineGroupIds(), (std::vector<int>{501, 502, 503, 504}));
+}
+
+// A reply overtaken by a request of the other kind is out of date: a refresh of the whole list
+// sent before a search does not replace the search's result when it comes in after it, and a
+// search's reply that comes in after the member cancelled the search does not replace the list.
+TEST_F(GroupListTest, RepliesOvertakenByASearchOrItsCancelLeaveTheShownListAlone) {
+    openList();
+    ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad() && list->groupCount() == 4; }));
+    auto& server = sandbox->appServer();
+    const std::string path = "/chatgroupService/GetChatGroup";
+    // The sandbox's own answers to the whole list and to a search, fetched before the route is
+    // taken over to hold one kind back.
+    std::string listTarget, listContent;
+    for (const auto& r : server.requests()) {
+        if (r.path != path) continue;
+        listTarget = r.target;
+        listContent = r.queryValue("ReqContent").value_or("");
+    }
+    auto fetch = [&](const std::string& target) {
+        const auto result =
+            platform::URLConnection::sendSynchronousRequest(platform::URLRequest(server.url(target)));
+        return std::string(result.data.begin(), result.data.end());
+    };
+    const std::string wholeList = fetch(listTarget);
+    auto envelope = platform::Value::fromJSON(listContent);
+    ASSERT_TRUE(envelope.has_value());
+    platform::Value special = (*envelope)["special"];
+    special.set("keyword", "物流");
+    envelope->set("special", special);
+    const std::string found =
+        fetch(path + "?ReqContent=" + platform::strings::percentEscapeComponent(envelope->toJSON()));
+    ASSERT_NE(found.find("华南物流公开群"), std::string::npos);
+    ASSERT_EQ(found.find("东方贸易采购"), std::string::npos);
+    auto holdBack = [&](bool searches) {
+        server.route("GET", path, [=](const testing::HttpStandInServer::Request& r) {
+            const auto body = platform::Value::fromJSON(r.queryValue("ReqContent").value_or(""));
+            const bool search = body && (*body)["special"].contains("keyword");
+            const std::string& reply = search ? found : wholeList;
+            if (search != searches) return testing::HttpStandInServer::Reply::json(reply);
+            return testing::HttpStandInServer::Reply::stalled(
+                       testing::HttpStandInServer::Reply::Kind::StallBeforeHeaders, reply)
+                .header("Content-Type", "application/json");
+        });
+    };
+    auto field = list->searchBar()->textField();
+
+    // A refresh goes out and is held back; a search goes out after it and is answered.
+    holdBack(false);
+    platform::NotificationCenter::defaultCenter().post(
+        CommunicationListViewController::kRefreshGroupNotification);
+    ASSERT_TRUE(waitFor([&] { return server.stalledCount() == 1; }));
+    ASSERT_TRUE(ui.typeText(field, "物流"));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return list->showsSearchResult(); }));
+    server.releaseStalled();
+    ASSERT_TRUE(waitFor([&] { return list->connDic.empty(); }));
+    ui.settle(1);
+    EXPECT_TRUE(list->showsSearchResult());
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"华南物流公开群"}));
+
+    // A search goes out and is held back; the member cancels it, and the whole list comes back.
+    holdBack(true);
+    ASSERT_TRUE(ui.clearText(field));
+    ASSERT_TRUE(ui.typeText(field, "物流"));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return server.stalledCount() == 1; }));
+    ASSERT_TRUE(list->searchBar()->becomeFirstResponder());
+    ui.layout();
+    ASSERT_TRUE(ui.tap(list->searchBar()->cancelButton()));
+    ASSERT_TRUE(waitFor([&] { return !list->showsSearchResult() && list->groupCount() == 4; }));
+    server.releaseStalled();
+    ASSERT_TRUE(waitFor([&] { return list->connDic.empty(); }));
+    ui.settle(1);
+    EXPECT_FALSE(list->showsSearchResult());
+    EXPECT_EQ(shownNames(), kAllGroups);
 }
 
 TEST_F(GroupListTest, TheGroupScreensNotificationsDeleteRefreshAndRequest) {
