@@ -7,8 +7,6 @@
 #include "platform/foundation/Strings.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
-#include "tpvlib/Utilities/TpvTextPool.h"
-#include "tpvlib/Utilities/TpvUIUtils.h"
 
 namespace application {
 
@@ -70,22 +68,11 @@ void SummaryViewController::viewDidLoad() {
     // Lent without keeping the page alive: a download that ends after the page went finds
     // nothing to touch.
     std::weak_ptr<SummaryViewController> weak = sharedAs<SummaryViewController>();
-    ZipPackagePage::Host host;
-    host.showLoadingBar = [weak] {
-        if (auto page = weak.lock())
-            page->showAsyncLoadingView(tpvlib::TpvTextPool::textForKey("loadingTitle"), true);
-    };
-    host.closeLoadingBar = [weak] {
-        if (auto page = weak.lock()) page->closeAsyncLoadingView();
-    };
-    host.showBanner = [](const std::string& text) {
-        tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(text, 1, true, [] {});
-    };
-    host.webView = [weak]() -> std::shared_ptr<UIWebView> {
-        auto page = weak.lock();
-        return page ? page->webview : nullptr;
-    };
-    package = std::make_shared<ZipPackagePage>(std::move(host));
+    package = std::make_shared<ZipPackagePage>(ZipPackagePage::screenHost(
+        weak, [weak]() -> std::shared_ptr<UIWebView> {
+            auto page = weak.lock();
+            return page ? page->webview : nullptr;
+        }));
 
     addSubViews();
     package->open(ZipPackagePage::Form::SummaryOrDocument, url);

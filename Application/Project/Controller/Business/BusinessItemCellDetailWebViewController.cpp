@@ -5,8 +5,6 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIWebView.h"
-#include "tpvlib/Utilities/TpvTextPool.h"
-#include "tpvlib/Utilities/TpvUIUtils.h"
 
 namespace application {
 
@@ -30,22 +28,11 @@ void BusinessItemCellDetailWebViewController::viewDidLoad() {
     // nothing to touch.
     std::weak_ptr<BusinessItemCellDetailWebViewController> weak =
         sharedAs<BusinessItemCellDetailWebViewController>();
-    ZipPackagePage::Host host;
-    host.showLoadingBar = [weak] {
-        if (auto page = weak.lock())
-            page->showAsyncLoadingView(tpvlib::TpvTextPool::textForKey("loadingTitle"), true);
-    };
-    host.closeLoadingBar = [weak] {
-        if (auto page = weak.lock()) page->closeAsyncLoadingView();
-    };
-    host.showBanner = [](const std::string& text) {
-        tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(text, 1, true, [] {});
-    };
-    host.webView = [weak]() -> std::shared_ptr<UIWebView> {
-        auto page = weak.lock();
-        return page ? page->webview_ : nullptr;
-    };
-    package_ = std::make_shared<ZipPackagePage>(std::move(host));
+    package_ = std::make_shared<ZipPackagePage>(ZipPackagePage::screenHost(
+        weak, [weak]() -> std::shared_ptr<UIWebView> {
+            auto page = weak.lock();
+            return page ? page->webview_ : nullptr;
+        }));
 
     addSubViews();
     package_->open(ZipPackagePage::Form::SummaryOrDocument, url_);

@@ -21,7 +21,6 @@
 #include "platform/uikit/UILabel.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
-#include "tpvlib/Utilities/TpvUIUtils.h"
 
 namespace application {
 
@@ -115,22 +114,11 @@ void TradeInformationContentViewController::addSubViews() {
 
     std::weak_ptr<TradeInformationContentViewController> weak =
         sharedAs<TradeInformationContentViewController>();
-    training::ZipPackagePage::Host host;
-    host.showLoadingBar = [weak] {
-        if (auto self = weak.lock())
-            self->showAsyncLoadingView(tpvlib::TpvTextPool::textForKey("loadingTitle"), true);
-    };
-    host.closeLoadingBar = [weak] {
-        if (auto self = weak.lock()) self->closeAsyncLoadingView();
-    };
-    host.showBanner = [](const std::string& text) {
-        tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(text, 1, true, [] {});
-    };
-    host.webView = [weak]() -> std::shared_ptr<UIWebView> {
-        auto self = weak.lock();
-        return self ? self->webview : nullptr;
-    };
-    package = std::make_shared<training::ZipPackagePage>(std::move(host));
+    package = std::make_shared<training::ZipPackagePage>(training::ZipPackagePage::screenHost(
+        weak, [weak]() -> std::shared_ptr<UIWebView> {
+            auto self = weak.lock();
+            return self ? self->webview : nullptr;
+        }));
     package->prepareWebView(*webview);
     // The page hears the loads itself (each finished one asks for the reader count) and hands
     // the procedure what it decides.

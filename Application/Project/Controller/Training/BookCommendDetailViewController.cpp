@@ -4,8 +4,6 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIWebView.h"
-#include "tpvlib/Utilities/TpvTextPool.h"
-#include "tpvlib/Utilities/TpvUIUtils.h"
 
 namespace training {
 
@@ -27,22 +25,11 @@ void BookCommendDetailViewController::viewDidLoad() {
     // page alive: a download that ends after the page went still finds its way.
     std::weak_ptr<BookCommendDetailViewController> weak =
         std::static_pointer_cast<BookCommendDetailViewController>(shared_from_this());
-    ZipPackagePage::Host host;
-    host.showLoadingBar = [weak] {
-        if (auto page = weak.lock())
-            page->showAsyncLoadingView(tpvlib::TpvTextPool::textForKey("loadingTitle"), true);
-    };
-    host.closeLoadingBar = [weak] {
-        if (auto page = weak.lock()) page->closeAsyncLoadingView();
-    };
-    host.showBanner = [](const std::string& text) {
-        tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(text, 1, true, [] {});
-    };
-    host.webView = [weak]() -> std::shared_ptr<UIWebView> {
-        auto page = weak.lock();
-        return page ? page->webview_ : nullptr;
-    };
-    package_ = std::make_shared<ZipPackagePage>(std::move(host));
+    package_ = std::make_shared<ZipPackagePage>(ZipPackagePage::screenHost(
+        weak, [weak]() -> std::shared_ptr<UIWebView> {
+            auto page = weak.lock();
+            return page ? page->webview_ : nullptr;
+        }));
 
     Rect bounds = view()->bounds();
     webview_ = UIWebView::create(

@@ -192,22 +192,11 @@ void BookCommendViewController::viewDidLoad() {
     // The first tab's page lends the package procedure the screen's loading bar, banner and
     // web view, without keeping the screen alive.
     std::weak_ptr<BookCommendViewController> weak = sharedAs<BookCommendViewController>();
-    ZipPackagePage::Host host;
-    host.showLoadingBar = [weak] {
-        if (auto self = weak.lock())
-            self->showAsyncLoadingView(tpvlib::TpvTextPool::textForKey("loadingTitle"), true);
-    };
-    host.closeLoadingBar = [weak] {
-        if (auto self = weak.lock()) self->closeAsyncLoadingView();
-    };
-    host.showBanner = [](const std::string& text) {
-        tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(text, 1, true, [] {});
-    };
-    host.webView = [weak]() -> std::shared_ptr<UIWebView> {
-        auto self = weak.lock();
-        return self ? self->webview : nullptr;
-    };
-    package = std::make_shared<ZipPackagePage>(std::move(host));
+    package = std::make_shared<ZipPackagePage>(ZipPackagePage::screenHost(
+        weak, [weak]() -> std::shared_ptr<UIWebView> {
+            auto self = weak.lock();
+            return self ? self->webview : nullptr;
+        }));
 
     addTopTabBar();
     addFilterView();

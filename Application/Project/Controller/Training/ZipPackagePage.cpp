@@ -11,7 +11,10 @@
 #include "platform/archive/ZipArchive.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLRequest.h"
+#include "tpvlib/Controllers/TpvRootViewController.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 
 namespace training {
 
@@ -42,6 +45,24 @@ std::int64_t sizeOfFileAtPath(const std::string& path) {
 }
 
 }  // namespace
+
+ZipPackagePage::Host ZipPackagePage::screenHost(
+    std::weak_ptr<tpvlib::TpvRootViewController> screen,
+    std::function<std::shared_ptr<platform::ui::UIWebView>()> webView) {
+    Host host;
+    host.showLoadingBar = [screen] {
+        if (auto page = screen.lock())
+            page->showAsyncLoadingView(tpvlib::TpvTextPool::textForKey("loadingTitle"), true);
+    };
+    host.closeLoadingBar = [screen] {
+        if (auto page = screen.lock()) page->closeAsyncLoadingView();
+    };
+    host.showBanner = [](const std::string& text) {
+        tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(text, 1, true, [] {});
+    };
+    host.webView = std::move(webView);
+    return host;
+}
 
 ZipPackagePage::ZipPackagePage(Host host) : host_(std::move(host)) {}
 

@@ -32,6 +32,10 @@
 #include "Application/Project/Controller/Training/FTPHelper/FTPHelper.h"
 #include "platform/uikit/UIWebView.h"
 
+namespace tpvlib {
+class TpvRootViewController;
+}
+
 namespace training {
 
 class ZipPackagePage : public FTPHelperDelegate,
@@ -51,6 +55,12 @@ class ZipPackagePage : public FTPHelperDelegate,
         std::function<void(const std::string& text)> showBanner;
         std::function<std::shared_ptr<platform::ui::UIWebView>()> webView;
     };
+
+    // The host a screen lends: its own loading bar (titled "loadingTitle"), the top banner, and
+    // the web view that webView names. The screen is held weakly: a download that ends after
+    // the screen went touches nothing.
+    static Host screenHost(std::weak_ptr<tpvlib::TpvRootViewController> screen,
+                           std::function<std::shared_ptr<platform::ui::UIWebView>()> webView);
 
     explicit ZipPackagePage(Host host);
 
