@@ -182,7 +182,12 @@ void UIWebViewController::actionSheetClickedButtonAtIndex(UIActionSheet& sheet, 
     } else if (pressed == TpvTextPool::textForKey("saveImageTitle")) {
         auto self = sharedAs<UIWebViewController>();
         const std::string url = selectedImageURL;
-        platform::dispatch::globalQueue()->async([self, url] { self->saveImageURL(url); });
+        platform::dispatch::globalQueue()->async([self, url]() mutable {
+            self->saveImageURL(url);
+            // The screen may have been closed while the picture was saved: the worker lets go
+            // of it on the main thread, where a screen is torn down, never on its own.
+            platform::dispatch::mainQueue()->async([screen = std::move(self)] {});
+        });
     }
     isShowing = false;
 }
