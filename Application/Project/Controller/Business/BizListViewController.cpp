@@ -10,6 +10,7 @@
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/UIUtils.h"
+#include "Application/UI/SearchBarEditing.h"
 #include "DataStore/Entity/Post.h"
 #include "DataStore/Parser/ContentType.h"
 #include "DataStore/Parser/JSONParser.h"
@@ -309,10 +310,7 @@ void BizListViewController::searchWithKeywords() {
 // ---- Search ----
 
 bool BizListViewController::searchBarShouldBeginEditing(UISearchBar& bar) {
-    bar.setShowsScopeBar(true);
-    bar.sizeToFit();
-    bar.setShowsCancelButton(true, true);
-    return true;
+    return showSearchEditingControls(bar, true);
 }
 
 void BizListViewController::searchBarTextDidBeginEditing(UISearchBar& bar) {
@@ -350,10 +348,7 @@ void BizListViewController::searchBarCancelButtonClicked(UISearchBar&) {
 }
 
 bool BizListViewController::searchBarShouldEndEditing(UISearchBar& bar) {
-    bar.setShowsScopeBar(false);
-    bar.sizeToFit();
-    bar.setShowsCancelButton(false, true);
-    return true;
+    return showSearchEditingControls(bar, false);
 }
 
 void BizListViewController::disableSearchStatus() {

@@ -7,6 +7,7 @@
 #include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/GlobalInfo.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "Application/UI/SearchBarEditing.h"
 #include "DataStore/Cache/OffLineDBCacheManager.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/BusinessItemModel.h"
@@ -130,17 +131,11 @@ void BusinessViewController::showAll() {
 }
 
 bool BusinessViewController::searchBarShouldBeginEditing(UISearchBar& bar) {
-    bar.setShowsScopeBar(true);
-    bar.sizeToFit();
-    bar.setShowsCancelButton(true, true);
-    return true;
+    return showSearchEditingControls(bar, true);
 }
 
 bool BusinessViewController::searchBarShouldEndEditing(UISearchBar& bar) {
-    bar.setShowsScopeBar(false);
-    bar.sizeToFit();
-    bar.setShowsCancelButton(false, true);
-    return true;
+    return showSearchEditingControls(bar, false);
 }
 
 void BusinessViewController::searchBarSearchButtonClicked(UISearchBar& bar) {

@@ -4,6 +4,7 @@
 #include "Application/Project/Controller/Information/InformationListCell.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
+#include "Application/UI/SearchBarEditing.h"
 #include "DataStore/Cache/OffLineDBCacheManager.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/Alumni.h"
@@ -210,17 +211,11 @@ std::shared_ptr<InformationListCell> UserListViewController::drawInformationList
 // ---- Search bar ----
 
 bool UserListViewController::searchBarShouldBeginEditing(UISearchBar& bar) {
-    bar.setShowsScopeBar(true);
-    bar.sizeToFit();
-    bar.setShowsCancelButton(true, true);
-    return true;
+    return showSearchEditingControls(bar, true);
 }
 
 bool UserListViewController::searchBarShouldEndEditing(UISearchBar& bar) {
-    bar.setShowsScopeBar(false);
-    bar.sizeToFit();
-    bar.setShowsCancelButton(false, true);
-    return true;
+    return showSearchEditingControls(bar, false);
 }
 
 void UserListViewController::searchBarSearchButtonClicked(UISearchBar& bar) {

@@ -6,6 +6,7 @@
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "Application/UI/SearchBarEditing.h"
 #include "DataStore/Cache/OffLineDBCacheManager.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/InformationList.h"
@@ -138,17 +139,11 @@ void TradeInformationViewController::loadListData(std::int32_t triggerType, bool
 }
 
 bool TradeInformationViewController::searchBarShouldBeginEditing(UISearchBar& bar) {
-    bar.setShowsScopeBar(true);
-    bar.sizeToFit();
-    bar.setShowsCancelButton(true, true);
-    return true;
+    return showSearchEditingControls(bar, true);
 }
 
 bool TradeInformationViewController::searchBarShouldEndEditing(UISearchBar& bar) {
-    bar.setShowsScopeBar(false);
-    bar.sizeToFit();
-    bar.setShowsCancelButton(false, true);
-    return true;
+    return showSearchEditingControls(bar, false);
 }
 
 void TradeInformationViewController::searchBarSearchButtonClicked(UISearchBar& bar) {
