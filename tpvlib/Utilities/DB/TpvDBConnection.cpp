@@ -176,6 +176,7 @@ TpvDBConnection::Handle TpvDBConnection::doOpenDB(const std::string& path) {
         sqlite3_close_v2(db);
         return nullptr;
     }
+    platform::SqliteDatabase::useWriteAheadLog(db);
     return Handle(db);
 }
 
