@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -157,8 +158,11 @@ void BM_OpenChatOf10000Messages(benchmark::State& state) {
         auto frame = UIViewRenderer::renderScreen(2);
         state.PauseTiming();
         after = residentKiB();
-        if (!frame || chat->allMessages().size() != kStoredMessages)
+        if (!frame || chat->allMessages().size() != kStoredMessages) {
+            std::fprintf(stderr, "shown: %zu\n", chat->allMessages().size());
             state.SkipWithError("the chat did not show its messages");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["residentMiB"] = after / 1024.0;
@@ -199,8 +203,10 @@ void BM_ChatTabOf500Groups(benchmark::State& state) {
         session.nav->pushViewController(list, false);
         auto frame = UIViewRenderer::renderScreen(2);
         state.PauseTiming();
-        if (!frame || !list->tableView || list->tableView->numberOfRowsInSection(0) != kGroups)
+        if (!frame || !list->tableView || list->tableView->numberOfRowsInSection(0) != kGroups) {
             state.SkipWithError("the chat tab did not list the groups");
+            break;
+        }
         list.reset();
         state.ResumeTiming();
     }
@@ -234,7 +240,10 @@ void BM_BurstIntoOpenChat(benchmark::State& state) {
             }
         }
         state.PauseTiming();
-        if (chat->allMessages().size() != kBurst) state.SkipWithError("messages missing on screen");
+        if (chat->allMessages().size() != kBurst) {
+            state.SkipWithError("messages missing on screen");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["messagesPerSecond"] =

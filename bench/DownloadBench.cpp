@@ -103,9 +103,11 @@ void BM_ChapterDownload_Ours(benchmark::State& state) {
                                            120);
         state.PauseTiming();
         std::error_code ec;
-        if (!listener->done || fs::file_size(info->localPath, ec) != kPackageBytes)
-            state.SkipWithError("the package did not arrive whole");
         manager->unRegisterListener(listener.get());
+        if (!listener->done || fs::file_size(info->localPath, ec) != kPackageBytes) {
+            state.SkipWithError("the package did not arrive whole");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageBytes));
@@ -135,7 +137,10 @@ void BM_ChapterDownload_Curl(benchmark::State& state) {
         }
         state.PauseTiming();
         std::error_code ec;
-        if (fs::file_size(target, ec) != kPackageBytes) state.SkipWithError("curl's file is short");
+        if (fs::file_size(target, ec) != kPackageBytes) {
+            state.SkipWithError("curl's file is short");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageBytes));

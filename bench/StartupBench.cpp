@@ -18,8 +18,6 @@
 // with a display (a private virtual X server), to its window showing the first screen. The
 // figure is the quickest of 10 launches, the launch's own cost without the machine's other
 // work.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -58,6 +56,12 @@
 #include "testing/VirtualDisplay.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
+
+// Last: Xlib's macros (None, Bool, Status) must not reach the headers above, and Status, a
+// name of the platform's too, goes again.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status
 
 extern char** environ;
 

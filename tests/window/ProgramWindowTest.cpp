@@ -3,8 +3,6 @@
 // not if the library had a platform layer of its own). Headless, the program loads neither the
 // library nor the toolkits: the application's program test looks at that.
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +18,10 @@
 #include <vector>
 
 #include "testing/TemporaryFolder.h"
+
+// Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 

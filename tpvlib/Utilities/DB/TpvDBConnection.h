@@ -44,9 +44,7 @@ class TpvDBConnection {
     // Documents + "/" + "<name>_<version>.sqlite"; a "/" in the name or version becomes "-", so
     // the file always lies in Documents itself.
     static std::string assembleBizDBPath(std::string_view dbName);
-    // Opens the file at path, creating it when absent, in write-ahead logging with
-    // synchronous=NORMAL (a committed transaction survives the program being killed; see
-    // platform::SqliteDatabase::useWriteAheadLog). On failure: the debug-log entry "Failed
+    // Opens the file at path, creating it when absent. On failure: the debug-log entry "Failed
     // to open db. Reason: <SQLite's message>" and nullptr.
     static Handle doOpenDB(const std::string& path);
     // doOpenDB(assembleBizDBPath(dbName)).
