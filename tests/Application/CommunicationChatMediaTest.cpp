@@ -248,6 +248,20 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
     ASSERT_TRUE(sandbox->portal().uploadedFile(voice->resID));
     EXPECT_GT(sandbox->portal().uploadedFile(voice->resID)->size(), 13u * 100);
 
+    // The portal holds the file's answer back (the first half goes out) until the test lets
+    // it go, so that taps come while the download runs.
+    const std::string voiceBytes = *sandbox->portal().uploadedFile(voice->resID);
+    sandbox->portal().http().route(
+        "POST", "/AppPortlet/GetFile",
+        testing::HttpStandInServer::Reply::stalled(
+            testing::HttpStandInServer::Reply::Kind::StallMidBody, voiceBytes));
+    auto fileRequests = [&] {
+        int n = 0;
+        for (const auto& r : sandbox->portal().http().requests())
+            if (r.path == "/AppPortlet/GetFile") ++n;
+        return n;
+    };
+
     // The other member sends it back as his own.
     const auto before = screen->allMessages().size();
     ASSERT_TRUE(peer->sendGroupMessage("501", 6, sent->content));
@@ -261,20 +275,28 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
     ASSERT_TRUE(cell);
     EXPECT_FALSE(cell->isSelf());
 
-    // A tap before the file is here downloads it to Documents/<uuid>, showing the percentage;
-    // a second tap meanwhile does nothing.
+    // The row fetches the voice into Documents/<uuid> as it is shown, with its percentage. A
+    // tap meanwhile waits for that download rather than starting one of its own, and a second
+    // tap does nothing.
+    ASSERT_TRUE(advanceUntil([&] { return fileRequests() == 1; }));
+    ASSERT_TRUE(advanceUntil([&] {
+        const std::string shown = cell->secbubbleLabel()->text();
+        return !shown.empty() && shown.back() == '%';
+    }));
     ui.tap(cell->bubbleButton());
     EXPECT_EQ(screen->downloadingCell.count(*received->voiceObject()->resID()), 1u);
-    EXPECT_EQ(cell->secbubbleLabel()->text(), "0%");
     ui.tap(cell->bubbleButton());
     EXPECT_EQ(screen->playingIndex, -1);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(fileRequests(), 1);
+    sandbox->portal().http().releaseStalled();
     ASSERT_TRUE(waitFor(
         [&] { return screen->downloadingCell.empty() && received->voiceObject()->resPath(); }));
+    EXPECT_EQ(fileRequests(), 1) << "one download of the file";
     const std::string saved = application::FileUtils::pathOfDocumentDir() + "/" +
                               IChatListViewCell::voiceFileName(received->uuid());
     EXPECT_EQ(*received->voiceObject()->resPath(), saved);
-    EXPECT_EQ(testing_support::TemporaryFolder::readFile(saved),
-              *sandbox->portal().uploadedFile(voice->resID));
+    EXPECT_EQ(testing_support::TemporaryFolder::readFile(saved), voiceBytes);
 
     // The next tap plays it: the row animates 1, 2, 3, 1 and is marked listened.
     cell = rowAt(*screen, row);
@@ -293,7 +315,7 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
     // It plays to its end: the row shows its length again and stops animating.
     ASSERT_TRUE(advanceUntil([&] { return screen->playingIndex == -1; }, 20));
     EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_left3.png");
-    EXPECT_FALSE(cell->voiceIconTimer);
+    EXPECT_FALSE(cell->voiceIconTimer());
     EXPECT_EQ(cell->secbubbleLabel()->text(),
               std::to_string(received->voiceObject()->duration() / 1000) + "''");
     EXPECT_GT(device->bytesWritten(), kBytesPerSecond);
@@ -351,7 +373,7 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     EXPECT_EQ(screen->playingIndex, -1);
     EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_right3.png");
     EXPECT_EQ(cell->secbubbleLabel()->text(), "3''");
-    EXPECT_FALSE(cell->voiceIconTimer);
+    EXPECT_FALSE(cell->voiceIconTimer());
     platform::RunLoop::main().advance(0.4);
     EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_right3.png");
 
@@ -361,7 +383,7 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     screen->onError();
     EXPECT_EQ(screen->playingIndex, -1);
     EXPECT_EQ(cell->bubbleVoiceImageName(), "playBtn");
-    EXPECT_FALSE(cell->voiceIconTimer);
+    EXPECT_FALSE(cell->voiceIconTimer());
 }
 
 TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDownloadedAndOpened) {

@@ -46,7 +46,7 @@ class ChatListCellDelegate {
     virtual void downloadFinished() {}
 };
 
-class ChatListCell : public IChatListViewCell, public platform::FileDownloadDelegate {
+class ChatListCell : public IChatListViewCell {
   public:
     static constexpr int kMaxPictureAttempts = 3;
 
@@ -97,7 +97,8 @@ class ChatListCell : public IChatListViewCell, public platform::FileDownloadDele
     void saveDisplayedImage(const platform::graphics::ImagePtr& image);
 
     void onProgressUpdate(const MessagePtr& message, float percent) override;
-    void setPlayedIcon();
+    void setPlayedIcon() override;
+    void prepareForReuse() override;
 
     void setChatDelegate(std::weak_ptr<ChatListCellDelegate> d) { chatDelegate_ = std::move(d); }
 
@@ -123,6 +124,9 @@ class ChatListCell : public IChatListViewCell, public platform::FileDownloadDele
     const std::shared_ptr<platform::ui::UIButton>& bubbleBG() const { return bubbleBG_; }
     const std::shared_ptr<platform::ui::UIButton>& popViewBut() const { return popViewBut_; }
     const std::string& localThumbImageURL() const { return localThumbImageURL_; }
+
+  protected:
+    std::shared_ptr<platform::ui::UILabel> copyLabel() const override { return bubbleLabel_; }
 
   private:
     void startPictureDownload(const PictureSource& source);
