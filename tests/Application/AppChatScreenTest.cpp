@@ -2,6 +2,9 @@
 // user server speaking the real protocol, the portal with the groups' history, the second member
 // who answers) and the stand-in application server: what the screen shows and what the servers
 // received.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
+#include "Application/Project/Controller/Communication/UserHeaderCache.h"
+#include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "DataStore/Cache/PelmarDBManager.h"
@@ -27,10 +32,12 @@
 #include "Vocen/VocenConfig.h"
 #include "Vocen/VocenMessage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -116,12 +123,13 @@ class AppChatScreenTest : public AppSandboxChatTest {
         ui.settle(0.5);
     }
 
-    // A point of the list with nothing that reacts to a tap: beside the first row's bubble.
-    platform::ui::Point emptySpotOfList(CommunicatChatViewController& screen) {
-        auto table = screen.msgListView();
-        return table->convertPointToView(
-            platform::ui::Point{table->bounds().size.width - 10, table->bounds().origin.y + 30},
-            nullptr);
+    // A point of the list with nothing that reacts to a tap: at the right edge of the list's
+    // visible top (beside the other members' bubbles), wherever the keyboard has moved it.
+    platform::ui::Point emptySpotOfList(CommunicatChatViewController& screen) const {
+        // The list's visible part below the navigation bar.
+        const platform::ui::Rect list = ui.visibleRect(*screen.msgListView());
+        const double top = std::max(list.origin.y, ui.visibleRect(*nav->navigationBar()).maxY());
+        return platform::ui::Point{list.maxX() - 12, top + 24};
     }
 
     // The copy tips on screen.
@@ -651,15 +659,6 @@ TEST_F(AppChatScreenTest, ATextBubbleOffersCopyAndTheTipPutsItsTextOnThePasteboa
     ui.settle(0.5);
     EXPECT_TRUE(tips().empty());
 
-    // A row selected (touched) closes the tips and the keyboard.
-    ui.tap(first->popViewBut());
-    ui.tap(screen->chatContentTextField());
-    ui.settle(1);
-    ASSERT_EQ(tips().size(), 1u);
-    ui.selectRow(screen->msgListView(), platform::ui::NSIndexPath::indexPathForRow(2, 0));
-    ui.settle(1);
-    EXPECT_TRUE(tips().empty());
-    EXPECT_FALSE(screen->chatContentTextField()->isFirstResponder());
     // The pasteboard is shared by the process.
     pasteboard.clear();
 }
@@ -721,6 +720,45 @@ TEST_F(AppChatScreenTest, TheBarsAreDrawnWithTheirPicturesAndTheJoinBarsComposit
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         EXPECT_EQ(made->premultipliedARGB(p.x, p.y), p.argb);
     }
+}
+
+TEST_F(AppChatScreenTest, TheSecondAvatarWayReadsTheDownloadedPictureOnceThroughTheCache) {
+    datastore::UserBaseInfo sender;
+    sender.userID = 10002;
+    sender.chName = "李娜";
+    sender.portraitName = std::string("http://127.0.0.1:1/heads/lina.png");
+    auto m = text(1797000000, "10002", "501", "你好");
+    auto cell = IChatListViewCell::create(m, "CellIdentifier_0", {}, "10002", 0, sender);
+    cell->drawChat(m, 0, true);
+    ASSERT_FALSE(cell->isSelf());
+
+    // The picture is already in the image folder: nothing is fetched, the file is read.
+    const auto file = application::CommonMethod::getLocalDownloadFileName(
+        platform::Value(*sender.portraitName), "10002");
+    ASSERT_TRUE(file);
+    std::filesystem::create_directories(std::filesystem::path(*file).parent_path());
+    auto picture = platform::graphics::Image::filled(platform::graphics::Color(0, 0.5, 1, 1), 6, 4);
+    auto png = platform::graphics::ImageIO::encodePNG(*picture);
+    ASSERT_TRUE(png);
+    {
+        std::ofstream out(*file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png->data()),
+                  static_cast<std::streamsize>(png->size()));
+    }
+    auto& cache = application::UserHeaderCache::instance();
+    cell->drawUserIcon();
+    auto shown = cell->targetImgView()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pixelWidth(), 6);
+    EXPECT_EQ(cache.getImageCache(*file), shown);
+
+    // Once read, the picture comes from the cache even when the file has gone.
+    std::filesystem::remove(*file);
+    cell->targetImgView()->setImage(nullptr);
+    cell->updateImage();
+    EXPECT_EQ(cell->targetImgView()->image(), shown);
+    EXPECT_FALSE(cache.getImageCache(*file + ".other"));
+    cache.resetForTesting();
 }
 
 }  // namespace

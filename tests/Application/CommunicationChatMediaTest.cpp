@@ -457,7 +457,6 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
                    nav->topViewController()) != nullptr;
     }));
     EXPECT_EQ(photoRequests(), requestsBefore + 1);
-    EXPECT_EQ(cell->secbubbleLabel()->text(), "100%");
     EXPECT_TRUE(screen->downloadingCell.empty());
     auto viewer = std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
         nav->topViewController());

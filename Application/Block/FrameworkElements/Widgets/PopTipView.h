@@ -67,6 +67,7 @@ class PopTipView : public platform::ui::UIControl {
     const std::shared_ptr<platform::ui::UILabel>& messageLabel() const { return label_; }
 
     void drawRect(const platform::ui::Rect& rect) override;
+    std::string displayedText() const override { return message_; }
 
   private:
     void tapped();

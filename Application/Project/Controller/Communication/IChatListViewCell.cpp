@@ -563,10 +563,17 @@ void IChatListViewCell::dismissAllPopTipViews() {
 }
 
 void IChatListViewCell::doPopView(const std::shared_ptr<UIView>& sender) {
+    // The same bubble again while its tip shows: the tip closes and none opens. (A tip that
+    // another bubble's tap or the list closed meanwhile does not count: the tap shows it anew.)
+    auto& tips = AppManager::instance().visiblePopTipViews();
+    auto mine = currentPopTipView_.lock();
+    const bool showing =
+        mine && std::find(tips.begin(), tips.end(), std::static_pointer_cast<UIView>(mine)) !=
+                    tips.end();
     dismissAllPopTipViews();
-    if (sender && currentPopTipViewTarget_.lock() == sender) {
-        // The same bubble again: the tip it showed is closed and stays closed.
+    if (sender && showing && currentPopTipViewTarget_.lock() == sender) {
         currentPopTipViewTarget_.reset();
+        currentPopTipView_.reset();
         return;
     }
     auto container = parentView_.lock();
@@ -580,8 +587,9 @@ void IChatListViewCell::doPopView(const std::shared_ptr<UIView>& sender) {
     tip->animationStyle =
         (bits() & 1) ? PopTipView::AnimationStyle::Pop : PopTipView::AnimationStyle::Slide;
     tip->presentPointingAtView(label, container, true);
-    AppManager::instance().visiblePopTipViews().push_back(tip);
+    tips.push_back(tip);
     currentPopTipViewTarget_ = sender;
+    currentPopTipView_ = tip;
 }
 
 void IChatListViewCell::popTipViewWasDismissedByUser(PopTipView& popTipView) {

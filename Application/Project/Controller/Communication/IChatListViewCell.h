@@ -206,6 +206,7 @@ class IChatListViewCell : public ECImageConsumerCell,
     std::shared_ptr<platform::FileDownload> iconDownload_;
     std::shared_ptr<platform::Timer> voiceIconTimer_;
     std::weak_ptr<platform::ui::UIView> currentPopTipViewTarget_;
+    std::weak_ptr<PopTipView> currentPopTipView_;
     std::weak_ptr<vocen::VocenMessage> drawnMessage_;
     int downloadAttempts_ = 0;
     bool played_ = false;

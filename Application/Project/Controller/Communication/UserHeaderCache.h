@@ -19,6 +19,8 @@ class UserHeaderCache {
     // The picture kept for the path, or null.
     platform::graphics::ImagePtr getImageCache(const std::string& path) const;
     std::size_t size() const { return headerCacheDictionary_.size(); }
+    // Forgets every picture, as at start (tests).
+    void resetForTesting() { initData(); }
 
     UserHeaderCache(const UserHeaderCache&) = delete;
     UserHeaderCache& operator=(const UserHeaderCache&) = delete;
