@@ -9,6 +9,23 @@
 
 namespace application {
 
+namespace {
+
+// The balloon behind the message, drawn by its tip view.
+class Balloon : public platform::ui::UIView {
+  public:
+    explicit Balloon(PopTipView& tip) : tip_(tip) {
+        setBackgroundColor(platform::ui::UIColor::clear());
+        setUserInteractionEnabled(false);
+    }
+    void drawRect(const platform::ui::Rect&) override { tip_.drawBalloon(); }
+
+  private:
+    PopTipView& tip_;
+};
+
+}  // namespace
+
 using platform::graphics::Font;
 using platform::ui::Rect;
 using platform::ui::UIColor;
@@ -29,6 +46,8 @@ std::shared_ptr<PopTipView> PopTipView::create(const std::string& message) {
 PopTipView::PopTipView(std::string message)
     : UIControl(Rect()), message_(std::move(message)), tipColor_(UIColor::black()) {
     setBackgroundColor(UIColor::clear());
+    balloon_ = std::make_shared<Balloon>(*this);
+    addSubview(balloon_);
     label_ = platform::ui::UILabel::create();
     label_->setFont(Font::systemFont(kFontSize));
     label_->setTextColor(UIColor::whiteColor());
@@ -40,7 +59,7 @@ PopTipView::PopTipView(std::string message)
 
 void PopTipView::setTipColor(UIColor color) {
     tipColor_ = color;
-    setNeedsDisplay();
+    balloon_->setNeedsDisplay();
 }
 
 void PopTipView::setTextColor(UIColor color) { label_->setTextColor(color); }
@@ -66,10 +85,11 @@ void PopTipView::presentPointingAtView(const std::shared_ptr<UIView>& target,
     label_->setFrame(Rect(kHorizontalPadding, (pointsDown_ ? 0 : kPointerSize) + kVerticalPadding,
                           std::ceil(text.width), std::ceil(text.height)));
     container->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
+    balloon_->setFrame(Rect(0, 0, frame.size.width, frame.size.height));
+    balloon_->setNeedsDisplay();
     if (!animated) {
         setFrame(frame);
         setAlpha(1);
-        setNeedsDisplay();
         return;
     }
     // Slide: from a few points short of the target; pop: from the arrow's tip, growing.
@@ -88,7 +108,6 @@ void PopTipView::presentPointingAtView(const std::shared_ptr<UIView>& target,
             self->setAlpha(1);
         }
     });
-    setNeedsDisplay();
 }
 
 void PopTipView::dismissAnimated(bool animated) {
@@ -116,11 +135,11 @@ void PopTipView::tapped() {
     if (auto d = delegate.lock()) d->popTipViewWasDismissedByUser(*this);
 }
 
-void PopTipView::drawRect(const Rect&) {
+void PopTipView::drawBalloon() {
     auto* context = platform::graphics::GraphicsContext::current();
     if (!context) return;
-    const double W = bounds().size.width;
-    const double H = bounds().size.height;
+    const double W = balloon_->bounds().size.width;
+    const double H = balloon_->bounds().size.height;
     if (W <= 0 || H <= kPointerSize) return;
     const Rect body(0, pointsDown_ ? 0 : kPointerSize, W, H - kPointerSize);
     context->saveState();

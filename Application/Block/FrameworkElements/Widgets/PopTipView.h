@@ -66,14 +66,16 @@ class PopTipView : public platform::ui::UIControl {
     double pointerX() const { return pointerX_; }
     const std::shared_ptr<platform::ui::UILabel>& messageLabel() const { return label_; }
 
-    void drawRect(const platform::ui::Rect& rect) override;
     std::string displayedText() const override { return message_; }
+    // Fills the balloon and its arrow (drawn by the view behind the message).
+    void drawBalloon();
 
   private:
     void tapped();
 
     std::string message_;
     platform::ui::UIColor tipColor_;
+    std::shared_ptr<platform::ui::UIView> balloon_;
     std::shared_ptr<platform::ui::UILabel> label_;
     bool pointsDown_ = true;
     double pointerX_ = 0;

@@ -108,7 +108,9 @@ class ChatListCell : public IChatListViewCell {
     const std::shared_ptr<platform::ui::UILabel>& dateLabel() const { return dateLabel_; }
     const std::shared_ptr<platform::ui::UILabel>& userNameLabel() const { return userNameLabel_; }
     const std::shared_ptr<platform::ui::UILabel>& bubbleLabel() const { return bubbleLabel_; }
-    const std::shared_ptr<platform::ui::UILabel>& secbubbleLabel() const { return secbubbleLabel_; }
+    const std::shared_ptr<platform::ui::UILabel>& secbubbleLabel() const override {
+        return secbubbleLabel_;
+    }
     const std::shared_ptr<platform::ui::UIView>& popView() const { return popView_; }
     const std::shared_ptr<platform::ui::UIImageView>& bubbleImageView() const {
         return bubbleImageView_;

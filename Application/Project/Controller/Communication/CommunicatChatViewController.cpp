@@ -58,6 +58,12 @@ namespace {
 
 constexpr const char* kChatGroupService = "chatgroupService";
 
+// The bars' patterned background (a plain light grey until the picture is there).
+UIColor barBackground() {
+    auto pattern = platform::ui::imageNamed(CommunicatChatViewController::kInputBarBackground);
+    return pattern ? UIColor::pattern(pattern) : UIColor::white(0.94);
+}
+
 void banner(const std::string& text, int type = 1) {
     tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(text, type, true);
 }
@@ -576,7 +582,7 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     // The bar stays at the bottom edge when the screen's view is sized to its place.
     bar->setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleTopMargin |
                              platform::ui::UIViewAutoresizingFlexibleWidth);
-    bar->setBackgroundColor(UIColor::pattern(platform::ui::imageNamed(kInputBarBackground)));
+    bar->setBackgroundColor(barBackground());
     const double buttonY = std::floor((H - 38) / 2 + 2);
     std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
     auto on = [weak](void (CommunicatChatViewController::*action)()) {
@@ -681,7 +687,7 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomAddGroupView(UIV
         Rect(0, parent.bounds().size.height - kBottomBarHeight, W, kBottomBarHeight));
     bar->setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleTopMargin |
                              platform::ui::UIViewAutoresizingFlexibleWidth);
-    bar->setBackgroundColor(UIColor::pattern(platform::ui::imageNamed(kInputBarBackground)));
+    bar->setBackgroundColor(barBackground());
     auto button = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
     button->setFrame(Rect(0, 0, W, kBottomBarHeight));
     button->setBackgroundImage(

@@ -521,7 +521,7 @@ void IChatListViewCell::setPlayedIcon() {
 
 void IChatListViewCell::updateBubbleVoiceImage(const std::string& imageName) {
     voiceImageName_ = imageName;
-    bubbleVoiceImage_->setImage(platform::ui::imageNamed(imageName));
+    if (bubbleVoiceImage_) bubbleVoiceImage_->setImage(platform::ui::imageNamed(imageName));
 }
 
 void IChatListViewCell::bubbleTapped() {
@@ -616,12 +616,13 @@ void IChatListViewCell::setHighlighted(bool highlighted, bool animated) {
 
 void IChatListViewCell::prepareForReuse() {
     ECImageConsumerCell::prepareForReuse();
-    userNameLabel_->setText("");
-    secbubbleLabel_->setText("");
-    isListenImage_->setText("");
-    bubbleVoiceImage_->setImage(nullptr);
-    bubbleImage_->setImage(nullptr);
     muserName_.clear();
+    // A subclass with a layout of its own may not have made these views.
+    if (userNameLabel_) userNameLabel_->setText("");
+    if (secbubbleLabel_) secbubbleLabel_->setText("");
+    if (isListenImage_) isListenImage_->setText("");
+    if (bubbleVoiceImage_) bubbleVoiceImage_->setImage(nullptr);
+    if (bubbleImage_) bubbleImage_->setImage(nullptr);
 }
 
 // ---- The second way to the avatar ----

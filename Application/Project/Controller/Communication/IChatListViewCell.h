@@ -134,7 +134,10 @@ class IChatListViewCell : public ECImageConsumerCell,
     const std::shared_ptr<platform::ui::UILabel>& dateLabel() const { return dateLabel_; }
     const std::shared_ptr<platform::ui::UILabel>& bubbleLabel() const { return bubbleLabel_; }
     const std::shared_ptr<platform::ui::UILabel>& userNameLabel() const { return userNameLabel_; }
-    const std::shared_ptr<platform::ui::UILabel>& secbubbleLabel() const { return secbubbleLabel_; }
+    // The length (or download percentage) label; a subclass with its own layout answers its own.
+    virtual const std::shared_ptr<platform::ui::UILabel>& secbubbleLabel() const {
+        return secbubbleLabel_;
+    }
     const std::shared_ptr<platform::ui::UIView>& popView() const { return popView_; }
     const std::shared_ptr<platform::ui::UIImageView>& bubbleImage() const { return bubbleImage_; }
     const std::shared_ptr<platform::ui::UIImageView>& selfImgView() const { return selfImgView_; }
