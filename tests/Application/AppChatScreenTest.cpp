@@ -248,7 +248,7 @@ TEST_F(AppChatScreenTest, AFailedSendIsMarkedKeepsTheTextAndIsRetriedOnceConnect
     auto screen = openGroup(501, "佩尔玛会员群");
     ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "第一条"));
     ui.pressReturn();
-    EXPECT_EQ(bannerText(), CommunicatChatViewController::kSendFailedText);
+    EXPECT_EQ(bannerText(), "未能连接到服务器，发送失败！");
     EXPECT_EQ(screen->chatContentTextField()->text(), "第一条");
     EXPECT_TRUE(screen->allMessages().empty());
 

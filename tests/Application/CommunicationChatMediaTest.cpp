@@ -309,9 +309,8 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     auto sheet = ui.topSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->numberOfButtons(), 7);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(sheet->buttonTitleAtIndex(i),
-                  CommunicatChatViewController::voiceChangerTitles()[i]);
+    const char* voices[] = {"原声", "圣诞老人", "擎天柱", "海豚音", "娃娃音", "低音炮"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(sheet->buttonTitleAtIndex(i), voices[i]);
     EXPECT_TRUE(screen->voiceButton()->isHidden()) << "the long press does not switch modes";
     ASSERT_TRUE(ui.pressSheetButton("擎天柱"));
     EXPECT_EQ(screen->currentMode, 2);
