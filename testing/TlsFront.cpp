@@ -11,6 +11,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -209,6 +211,13 @@ struct TlsFront::Impl {
     }
 
     void serve(int client) {
+        // TLS writes go through write(), which raises SIGPIPE when the client has gone: on this
+        // thread the signal stays blocked, the write fails with EPIPE, and the signal is
+        // dropped with the thread.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         SSL* ssl = SSL_new(context);
         int back = -1;
         if (ssl && SSL_set_fd(ssl, client) == 1 && handshake(ssl, client)) {
