@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_set>
 
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
@@ -374,6 +376,21 @@ bool CommunicatChatViewController::sameMessage(const vocen::VocenMessage& a,
            a.receiverID() == b.receiverID() && a.text() == b.text();
 }
 
+namespace {
+
+// What sameMessage() compares, as keys: a message's id, and its content (type, date, sender,
+// receiver and text; an absent text or id is told apart from an empty one).
+std::string contentKey(const vocen::VocenMessage& m) {
+    std::string key = std::to_string(m.type()) + '\x1f' + std::to_string(m.date());
+    for (const auto* part : {&m.senderID(), &m.receiverID(), &m.text()}) {
+        key += '\x1f';
+        if (*part) key += '=' + **part;
+    }
+    return key;
+}
+
+}  // namespace
+
 const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     VocenDataBase::MessageListPtr source;
     if (isGroupChat())
@@ -381,19 +398,28 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     else if (isPrivateChat())
         source = VocenDataBase::getFriendMsgList(friendID);
     if (!source) return allMessages_;
+    // The shown messages by id and by content, so each message of the store is looked up
+    // once (a message is shown already when sameMessage() holds for one of them).
+    std::unordered_set<std::string> shownIds, shownContents;
+    shownIds.reserve(allMessages_.size() + source->size());
+    shownContents.reserve(allMessages_.size() + source->size());
+    for (const ChatMessagePtr& s : allMessages_) {
+        shownIds.insert(s->uuid());
+        shownContents.insert(contentKey(*s));
+    }
     for (auto it = source->rbegin(); it != source->rend(); ++it) {
         const ChatMessagePtr& m = *it;
         if (!m) continue;
-        const bool shown =
-            std::any_of(allMessages_.begin(), allMessages_.end(),
-                        [&](const ChatMessagePtr& s) { return sameMessage(*s, *m); });
-        if (shown) continue;
+        std::string content = contentKey(*m);
+        if (shownIds.count(m->uuid()) || shownContents.count(content)) continue;
         // After every message dated at or before it: a message of an equal date goes after
         // those already shown, so the order of arrival is kept among equals.
         auto at = std::upper_bound(
             allMessages_.begin(), allMessages_.end(), m->date(),
             [](std::int32_t date, const ChatMessagePtr& s) { return date < s->date(); });
         allMessages_.insert(at, m);
+        shownIds.insert(m->uuid());
+        shownContents.insert(std::move(content));
     }
     return allMessages_;
 }
