@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Dates.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextMeasurer.h"
@@ -295,12 +296,10 @@ void drawStatusBar(GraphicsContext& gc, const Rect& frame) {
     gc.fillRect(frame);
     graphics::Font font = graphics::Font::boldSystemFont(12);
     drawLine(gc, "Carrier", frame.insetBy(6, 0), font, Color::whiteColor(), TextAlignment::Left);
-    // The phone's local time (China time).
-    long long seconds = static_cast<long long>(std::floor(Clock::now())) + 8 * 3600;
-    long long ofDay = ((seconds % 86400) + 86400) % 86400;
-    char time[8];
-    std::snprintf(time, sizeof time, "%02lld:%02lld", ofDay / 3600, ofDay / 60 % 60);
-    drawLine(gc, time, frame, font, Color::whiteColor(), TextAlignment::Center);
+    // The machine's local time, in the zone the app's own dates are shown in.
+    static const DateFormatter clockFormat("HH:mm");
+    drawLine(gc, clockFormat.format(dateNow()), frame, font, Color::whiteColor(),
+             TextAlignment::Center);
     Rect battery(frame.maxX() - 30, frame.midY() - 4.5, 22, 9);
     gc.setStrokeColor(Color::whiteColor());
     gc.strokeRect(battery.insetBy(0.5, 0.5));
