@@ -641,6 +641,37 @@ TEST_F(UIKitRenderScreenTest, TheStatusBarClockShowsTheLocalZonesTime) {
               0);
 }
 
+// A focused text field brings the keyboard up: it is drawn as a grey panel of white keys over
+// the lower 216 points, and goes again with the focus.
+TEST_F(UIKitRenderScreenTest, TheKeyboardIsDrawnWhereItStandsWhileATextFieldHasTheFocus) {
+    auto field = UITextField::create(Rect(10, 80, 300, 30));
+    screen->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    driver.layout();
+    ::testing::ScreenShots::captureIfRequested("UIKitRender_Keyboard");
+    auto up = UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(up);
+    const Rect keys = UIKeyboard::shownFrame();
+    EXPECT_DOUBLE_EQ(keys.minY(), 480 - 216);
+    int panel = 0, white = 0, black = 0;
+    for (double y = keys.minY() + 1; y < keys.maxY(); y += 2) {
+        for (double x = 1; x < keys.maxX(); x += 2) {
+            Rgba8 p = at(up, x, y);
+            if (close(p, Rgba8{0xD1, 0xD5, 0xDB, 255}, 3)) ++panel;
+            if (close(p, kWhite)) ++white;
+            if (close(p, kBlack, 10)) ++black;
+        }
+    }
+    EXPECT_GT(panel, 1000);
+    EXPECT_GT(white, 1000);  // the keys
+    EXPECT_LT(black, 200);   // only their letters
+
+    field->resignFirstResponder();
+    platform::RunLoop::main().advance(UIKeyboard::kAnimationDuration);
+    auto down = UIViewRenderer::renderScreen(1);
+    EXPECT_TRUE(close(at(down, 160, 470), kWhite));  // the table again
+}
+
 TEST_F(UIKitRenderScreenTest, SelectionAlertsAndTheScreenshotHelperShowUp) {
     screen->table->selectRowAtIndexPath(NSIndexPath{0, 0}, false, UITableViewScrollPosition::None);
     auto cell = screen->table->cellForRowAtIndexPath(NSIndexPath{0, 0});
