@@ -34,6 +34,7 @@
 #include "DataStore/Parser/ContentType.h"
 #include "platform/coredata/FetchRequest.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/DebugLog.h"
 #include "platform/foundation/Log.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
 #include "tpvlib/Network/TpvLogRedactor.h"

@@ -6,7 +6,6 @@
 // itself writes that nested line straight to stderr instead of deadlocking.
 // Never pass secrets (passwords, keys, session tokens) to log().
 
-#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -19,14 +18,5 @@ void log(std::string_view line);
 
 // Replaces where lines go; an empty function restores stderr. Returns the previous sink.
 LogSink setLogSink(LogSink sink);
-
-// The developer's debug output (whole server replies and the like, secrets already masked by
-// the caller): never the terminal. Each line is appended to the debug log file when one is
-// set, and goes nowhere otherwise.
-void debugLog(std::string_view line);
-
-// The file debugLog() appends to, made the user's alone; an empty path turns the debug log off.
-// False (and the debug log off) when the file cannot be opened.
-bool setDebugLogFile(const std::filesystem::path& file);
 
 }  // namespace platform

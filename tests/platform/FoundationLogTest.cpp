@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/DebugLog.h"
 #include "platform/foundation/Log.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporaryFolder.h"

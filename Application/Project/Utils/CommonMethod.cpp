@@ -3,6 +3,7 @@
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "platform/foundation/HTTPURLResponse.h"
+#include "platform/foundation/DebugLog.h"
 #include "platform/foundation/Log.h"
 #include "tpvlib/Network/TpvLogRedactor.h"
 #include "platform/foundation/RunLoop.h"
