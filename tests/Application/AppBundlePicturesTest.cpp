@@ -66,12 +66,15 @@ std::set<std::string> namesBuiltAtRunTime() {
     for (const char* side : {"voice_right", "voice_left"}) {
         for (int i = 1; i <= 3; ++i) names.insert(side + std::to_string(i) + ".png");
     }
+    // A voice row's icon after a failed playback, handed on by name (kPlayFailedIcon).
+    names.insert("playBtn.png");
     return names;
 }
 
 std::set<std::string> namesTheCodeLoads(const std::vector<std::string>& lines) {
     static const std::regex quoted(R"re("([A-Za-z0-9][A-Za-z0-9_@.-]*\.(png|jpg))")re");
-    static const std::regex bare(R"re(imageNamed\("([A-Za-z0-9_@-]+)"\))re");
+    // Within imageNamed(...): names without a type, also in a choice ("a" : "b").
+    static const std::regex bare(R"re("([A-Za-z0-9_@-]+)")re");
     static const std::regex constant(
         R"re(\b(k[A-Za-z0-9_]+)\s*(=|\{|\()\s*"([A-Za-z0-9][A-Za-z0-9_@-]*)")re");
     std::set<std::string> names = namesBuiltAtRunTime();
@@ -80,8 +83,11 @@ std::set<std::string> namesTheCodeLoads(const std::vector<std::string>& lines) {
         for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it) {
             names.insert((*it)[1]);
         }
-        for (std::sregex_iterator it(line.begin(), line.end(), bare), end; it != end; ++it) {
-            names.insert(std::string((*it)[1]) + ".png");
+        if (std::size_t at = line.find("imageNamed("); at != std::string::npos) {
+            const std::string call = line.substr(at);
+            for (std::sregex_iterator it(call.begin(), call.end(), bare), end; it != end; ++it) {
+                names.insert(std::string((*it)[1]) + ".png");
+            }
         }
         std::smatch m;
         if (std::regex_search(line, m, constant)) constants.emplace_back(m[1], m[3]);
@@ -106,7 +112,8 @@ TEST(AppBundlePictures, EveryPictureTheCodeLoadsIsInTheBundle) {
     ASSERT_GT(names.size(), 150u);
     ASSERT_TRUE(names.count("bubble0_normal.png"));
     ASSERT_TRUE(names.count("voice2_right.png"));  // imageNamed("voice2_right")
-    ASSERT_TRUE(names.count("playBtn.png"));       // a constant handed to imageNamed
+    ASSERT_TRUE(names.count("voice2_left.png"));   // own ? "voice2_right" : "voice2_left"
+    ASSERT_TRUE(names.count("information_pagecontrol_selected.png"));  // a constant
 
     const fs::path bundle(PELMAR_RESOURCES_DIR);
     std::ostringstream missing;

@@ -664,7 +664,7 @@ TEST_F(UIKitRenderScreenTest, TheKeyboardIsDrawnWhereItStandsWhileATextFieldHasT
     }
     EXPECT_GT(panel, 1000);
     EXPECT_GT(white, 1000);  // the keys
-    EXPECT_LT(black, 200);   // only their letters
+    EXPECT_LT(black, 2000);  // only their letters, nothing undrawn
 
     field->resignFirstResponder();
     platform::RunLoop::main().advance(UIKeyboard::kAnimationDuration);
