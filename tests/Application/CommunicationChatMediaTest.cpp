@@ -23,6 +23,7 @@
 #include "Vocen/VocenVoiceObject.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/FileAudioDevice.h"
+#include "platform/audio/NullAudioDevice.h"
 #include "platform/graphics/Image.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
@@ -321,6 +322,44 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
     EXPECT_GT(device->bytesWritten(), kBytesPerSecond);
 }
 
+// A machine without a sound server: the session's silent device records silence at the real
+// rate, so a two-second hold sends a voice message of silence like any other.
+TEST_F(CommunicationChatMediaTest, WithoutASoundServerAHeldVoiceIsSentAsSilence) {
+    AudioSession::shared().setDevice(std::make_shared<platform::audio::NullAudioDevice>());
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto peer = listener();
+    ASSERT_TRUE(peer);
+
+    ui.tap(screen->modeToggleButton());
+    pressDown(screen->voiceButton());
+    ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
+    for (int i = 0; i < 10; ++i) {
+        platform::RunLoop::main().advance(0.2);
+        platform::RunLoop::main().runUntil([] { return false; }, 0.01);
+    }
+    letGo();
+    ASSERT_TRUE(advanceUntil([&] { return !screen->isRecording; }, 5));
+    EXPECT_FALSE(ui.isTextVisible("录音失败。"));
+
+    std::optional<standin::StandInGroupMessage> sent;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!sent) sent = nextFromMember(*peer);
+        return sent.has_value();
+    }));
+    EXPECT_EQ(sent->contentType, 6);
+    auto voice = standin::readContent(6, sent->content);
+    ASSERT_TRUE(voice);
+    // Two seconds held and 0.8 s recorded on after the finger lifts, in 20 ms frames.
+    EXPECT_GE(voice->frames, 130);
+    EXPECT_LE(voice->frames, 160);
+    ASSERT_TRUE(sandbox->portal().uploadedFile(voice->resID));
+    EXPECT_GT(sandbox->portal().uploadedFile(voice->resID)->size(), 100u);
+    // The own voice row sits at the end of the list.
+    EXPECT_EQ(screen->allMessages().back()->type(), VocenMessage::kTypeVoice);
+}
+
 TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChangerSetsTheMode) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup();
@@ -331,9 +370,8 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     auto sheet = ui.topSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->numberOfButtons(), 7);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(sheet->buttonTitleAtIndex(i),
-                  CommunicatChatViewController::voiceChangerTitles()[i]);
+    const char* voices[] = {"原声", "圣诞老人", "擎天柱", "海豚音", "娃娃音", "低音炮"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(sheet->buttonTitleAtIndex(i), voices[i]);
     EXPECT_TRUE(screen->voiceButton()->isHidden()) << "the long press does not switch modes";
     ASSERT_TRUE(ui.pressSheetButton("擎天柱"));
     EXPECT_EQ(screen->currentMode, 2);

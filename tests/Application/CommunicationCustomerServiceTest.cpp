@@ -558,16 +558,18 @@ TEST_F(CustomerServiceTest, AMissingPictureIsTriedAFewTimesAtMost) {
     storeServiceMessages({entry("m1", "V7", "赵先生", "", url, 1797240000000)});
     server.clearRequests();
     auto chat = openChat("V7", "赵先生");
-    for (int i = 0; i < 8; ++i) {
+    // The list is drawn again and again while the attempts fail, until three have failed.
+    ASSERT_TRUE(waitFor([&] {
         chat->refreshMsgList(false);
-        loop().runUntil([&] { return false; }, 0.05);
-    }
-    ASSERT_TRUE(waitFor([&] { return server.requestCount() >= ChatListCell::kMaxPictureAttempts; }));
+        return server.requestCount() >= 3 && !ChatListCell::isDownloadingPicture(url);
+    }));
+    // No drawing starts a fourth.
     for (int i = 0; i < 4; ++i) {
         chat->refreshMsgList(false);
-        loop().runUntil([&] { return false; }, 0.05);
+        EXPECT_FALSE(ChatListCell::isDownloadingPicture(url));
+        loop().runUntilIdle();
     }
-    EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(ChatListCell::kMaxPictureAttempts));
+    EXPECT_EQ(server.requestCount(), 3u);
 }
 
 TEST_F(CustomerServiceTest, TimeHeadersFollowTenMinuteGapsInListOrder) {

@@ -238,6 +238,14 @@ void ChatListCell::resetDownloadAttempts() {
     pictureDownloads().running.clear();
 }
 
+bool ChatListCell::isDownloadingPicture(const std::string& url) {
+    auto& running = pictureDownloads().running;
+    auto found = running.find(url);
+    if (found == running.end()) return false;
+    auto download = found->second.lock();
+    return download && download->isRunning();
+}
+
 double ChatListCell::calculateHeightForMsg(const vocen::VocenMessage& m) {
     switch (m.type()) {
         case vocen::VocenMessage::kTypeBigImage: {

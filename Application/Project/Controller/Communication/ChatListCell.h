@@ -83,6 +83,8 @@ class ChatListCell : public IChatListViewCell {
     static platform::graphics::ImagePtr localPicture(const vocen::VocenMessage& message);
     // Forgets the download attempts counted so far (between tests).
     static void resetDownloadAttempts();
+    // Whether a picture download from that address is running now.
+    static bool isDownloadingPicture(const std::string& url);
 
     void imageButtonClicked();
     void requestFinished(platform::FileDownload& download) override;
