@@ -174,10 +174,7 @@ void BaseAppDelegate::handleSaveNotification(const platform::Notification& notif
         [&] { context->mergeChangesFromContextDidSaveNotification(notification); });
 }
 
-void BaseAppDelegate::closeDataStores() {
-    saveContext();
-    tpvlib::TpvDBConnection::closeDB();
-}
+void BaseAppDelegate::closeDataStores() { tpvlib::TpvDBConnection::closeDB(); }
 
 void BaseAppDelegate::prepareCrashReporter() {
     platform::CrashReporter& reporter = platform::CrashReporter::sharedReporter();

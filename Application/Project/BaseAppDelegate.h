@@ -159,7 +159,7 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
     // Starts a new log uploader on a thread of its own.
     virtual void triggerLogUpload();
     virtual void releaseCachedMemory() {}
-    // Saves the object context and closes the database.
+    // Closes the database (termination has saved the object context before).
     virtual void closeDataStores();
     // A URL handed to the app by the sharing SDK's app; false when it is not the SDK's.
     virtual bool handleSharingURL(const std::string& url);

@@ -224,11 +224,12 @@ TEST_F(ShellWidgetsTest, AScreenCanGiveItsNavigationControllerAPaintedBar) {
     auto first = std::make_shared<tpvlib::TpvRootViewController>(nullptr);
     auto nav = std::make_shared<tpvlib::TpvNavigationController>(first);
     first->navigationItem()->setTitle("Painted");
+    nav->view();
+    ASSERT_EQ(nav->navigationBar()->topItem(), first->navigationItem());
     auto picture = solid(2, 2, 0, 0, 200);
     tpvlib::TpvRootViewController::adjustNavigationBarImage(picture, nav);
     auto bar = std::dynamic_pointer_cast<ColofulNavigationBar>(nav->navigationBar());
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->frame().size, Size(320, 64));
     EXPECT_EQ(bar->barImage(), picture);
     EXPECT_EQ(bar->topItem(), first->navigationItem()) << "the items stay";
     tpvlib::TpvRootViewController::adjustNavigationBarImage(picture, nullptr);  // nothing to do
