@@ -11,7 +11,9 @@
 //                    of the content behind its 16-bit little-endian length
 //                    (msgContent below is the Base64 of the bare content)
 //   GetChatMsgHistory {"msgList":[{"msgID","senderID","senderDate","msgType","msgContent"}]}:
-//                    the history set for the ReceiverID, oldest first
+//                    the history set for the ReceiverID, then what the user server kept
+//                    of that chat (see StandInUserServer), oldest first; the newest
+//                    "count" of them
 //   UploadPhoto      stores the "photo" part; {"URL":"GetPhoto?id=N"}
 //   GetPhoto         the stored photo N (so base + URL downloads it)
 //   GetFile, GetRes  the resource of FileID / ResID, 404 when unknown
