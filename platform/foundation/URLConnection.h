@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/foundation/HTTPURLResponse.h"
 #include "platform/foundation/URLError.h"
@@ -65,6 +66,9 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
     // reach outside the machine. Numeric addresses are used as given. Read when an exchange
     // is set up.
     static void setLocalNamesOnly(bool localOnly);
+    // Test control: while set (PEM text), TLS peers are verified against these certificates in
+    // place of the system's list; empty goes back to the system's. Verification stays on.
+    static void setTrustedCertificatesForTesting(std::string pem);
 
   private:
     URLConnection(URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate);

@@ -12,7 +12,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::string appId;
-    bool installed = true;
+    bool installed = false;
     std::vector<WXApi::SentRequest> sent;
     std::vector<std::string> handled;
 };
@@ -111,7 +111,7 @@ std::vector<std::string> WXApi::handledURLs() {
 void WXApi::reset() {
     std::lock_guard lock(state().mutex);
     state().appId.clear();
-    state().installed = true;
+    state().installed = false;
     state().sent.clear();
     state().handled.clear();
 }

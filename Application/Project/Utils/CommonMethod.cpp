@@ -5,7 +5,10 @@
 #include "KexIOSLib/network/HttpClientSyn.h"
 #include "KexIOSLib/network/KxlURLRequest.h"
 #include "platform/foundation/HTTPURLResponse.h"
+#include "platform/foundation/DebugLog.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "tpvlib/Network/TpvLogRedactor.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
@@ -155,9 +158,10 @@ void CommonMethod::commitDeviceToken() {
         return;
     }
     std::string body(result.data.begin(), result.data.end());
-    platform::log("Response " + body);
+    platform::debugLog(tpvlib::TpvLogRedactor::redactSecrets("Response " + body));
     if (Value::fromJSON(body))
-        platform::log("Suacceeded to commit deviceToken, respones = " + body);
+        platform::debugLog(tpvlib::TpvLogRedactor::redactSecrets(
+            "Suacceeded to commit deviceToken, respones = " + body));
     else
         platform::log("Failed to commit deviceToken");
 }
