@@ -4,6 +4,7 @@
 
 #include "AppTestEnvironment.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/URLRequest.h"
@@ -226,6 +227,34 @@ TEST_F(AppRequestURLTest, BlockingPostSucceedsOnlyOnCode200) {
     CommonMethod::sendWithPostMethod(server.url("/submit0"), Value::dictionary(), nullptr,
                                      [&] { ++failures; });
     EXPECT_EQ(failures, 1);
+}
+
+TEST_F(AppRequestURLTest, TheMainLoopKeepsRunningWhileABlockingPostWaits) {
+    HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.route("POST", "/slow",
+                 HttpStandInServer::Reply::stalled(HttpStandInServer::Reply::Kind::StallBeforeHeaders,
+                                                   "{\"Code\":\"200\"}"));
+    // Main-loop work that only lets the reply go once the server holds the request: the post
+    // can only end if the loop goes on running while it waits.
+    int passes = 0;
+    std::function<void()> watch = [&] {
+        ++passes;
+        if (server.stalledCount() > 0)
+            server.releaseStalled();
+        else
+            platform::RunLoop::main().post(watch);
+    };
+    platform::RunLoop::main().post(watch);
+    int successes = 0;
+    CommonMethod::sendWithPostMethod(server.url("/slow"), Value::dictionary({{"a", 1}}),
+                                     [&] { ++successes; }, nullptr);
+    EXPECT_EQ(successes, 1);
+    EXPECT_GT(passes, 0);
+    ASSERT_EQ(server.requestCount(), 1u);
+    const auto sent = server.requests().front();
+    EXPECT_EQ(sent.header("Content-Length"), std::to_string(sent.body.size()));
+    platform::RunLoop::main().runUntilIdle();
 }
 
 TEST_F(AppRequestURLTest, DeviceTokenCommitGoesToTheShop) {

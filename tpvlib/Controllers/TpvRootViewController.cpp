@@ -11,6 +11,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
@@ -277,6 +278,8 @@ void TpvRootViewController::closeAsyncLoadingView() {
 void TpvRootViewController::clearAsyncLoadingViews() {
     if (asyncLoadingLabel_) asyncLoadingLabel_->removeFromSuperview();
     asyncLoadingLabel_.reset();
+    if (operaFacebookImageView) operaFacebookImageView->removeFromSuperview();
+    operaFacebookImageView.reset();
     if (asyncLoadingBackgroundView_) asyncLoadingBackgroundView_->removeFromSuperview();
     asyncLoadingBackgroundView_.reset();
     forgetBarOf(this);
@@ -429,10 +432,15 @@ void TpvRootViewController::setLeftButtonTitle(const std::optional<std::string>&
 }
 
 void TpvRootViewController::initNavigationbar() {
+    std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withImage(
-        imageNamed("home_btn.png"), UIBarButtonItemStyle::Bordered, {},
-        [](UIBarButtonItem&) { TpvSystemInfoManager::instance().backToHomepage(); }));
+        imageNamed("home_btn.png"), UIBarButtonItemStyle::Bordered, weakSelf,
+        [weakSelf](UIBarButtonItem&) {
+            if (auto self = weakSelf.lock()) self->menuBtnTapped();
+        }));
 }
+
+void TpvRootViewController::menuBtnTapped() { TpvSystemInfoManager::instance().backToHomepage(); }
 
 void TpvRootViewController::updateNavigationBarSizeFont(const std::string& fontName,
                                                         std::int32_t size) {
