@@ -450,7 +450,7 @@ TEST_F(AppMeAreaTest, SharingOnWeChatWhereThereIsNoneExplainsAndSendsNothing) {
     ASSERT_TRUE(ui.pressSheetButton("Share on WeChat"));
     auto alert = ui.topAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alertText(),
+    EXPECT_EQ(alert->title().value_or("") + "|" + alert->message().value_or(""),
               "|你的iPhone上还没有安装微信,"
               "无法使用此功能，使用微信可以方便的把你喜欢的作品分享给好友。");
     // Its second button only closes it, as the first does.
