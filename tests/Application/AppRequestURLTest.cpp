@@ -4,12 +4,14 @@
 
 #include "AppTestEnvironment.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "platform/foundation/DebugLog.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/URLRequest.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/LogCapture.h"
+#include "testing/TemporaryFolder.h"
 
 using application::AppManager;
 using application::CommonMethod;
@@ -265,7 +267,12 @@ TEST_F(AppRequestURLTest, DeviceTokenCommitGoesToTheShop) {
     platform::Settings::instance().set("shopBaseURL", server.url("/"));
     AppManager::instance().setDeviceToken("0a1b2c");
     testing::LogCapture log;
+    // The reply is debug output: it goes to the debug log file, never the terminal.
+    testing_support::TemporaryFolder folder;
+    const std::string debugFile = folder / "debug.log";
+    ASSERT_TRUE(platform::setDebugLogFile(debugFile));
     CommonMethod::commitDeviceToken();
+    platform::setDebugLogFile({});
     ASSERT_EQ(server.requestCount(), 1u);
     HttpStandInServer::Request request = server.requests().front();
     EXPECT_EQ(request.queryValue("action"), "setIOSDeviceToken");
@@ -274,7 +281,10 @@ TEST_F(AppRequestURLTest, DeviceTokenCommitGoesToTheShop) {
     EXPECT_EQ(Value::fromJSON(*content).value_or(Value())["special"]["deviceToken"],
               Value("0a1b2c"));
     EXPECT_EQ(log.count("call remote service at: '"), 1u);
-    EXPECT_EQ(log.count("Suacceeded to commit deviceToken"), 1u);
+    EXPECT_EQ(log.count("Failed to commit deviceToken"), 0u);
+    EXPECT_NE(testing_support::TemporaryFolder::readFile(debugFile).find(
+                  "Suacceeded to commit deviceToken, respones = {\"ok\":1}"),
+              std::string::npos);
 }
 
 }  // namespace
