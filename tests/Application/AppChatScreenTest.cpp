@@ -45,6 +45,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UITextField.h"
 #include "testing/Hex.h"
 #include "testing/ScreenShots.h"
@@ -431,15 +432,25 @@ TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAn
     EXPECT_EQ((*sent)["special"]["userIDList"].stringValue(), "10001");
     EXPECT_TRUE(screen->addGroupButton()->superview());
 
-    // A group without a bar: the list takes the bar's place once.
+    // A group without a bar: the list takes the bar's place once, to the view's bottom edge,
+    // so nothing behind the screen shows under the history.
     auto open = CommunicatChatViewController::createForGroup(group(504, "公开群", 0, 0, 2, 1),
                                                              application::ChatTypeGroup, moc);
     push(open);
     const double grown = open->msgListView()->frame().size.height;
-    EXPECT_EQ(grown, open->view()->bounds().size.height - 44 + 42);
+    EXPECT_EQ(open->msgListView()->frame().maxY(), open->view()->bounds().size.height);
     open->dochat();
     open->dochat();
     EXPECT_EQ(open->msgListView()->frame().size.height, grown);
+    ui.settle(0.5);
+    testing::ScreenShots::captureIfRequested("ChatScreen_PublicGroupHistory");
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    const auto bottom = open->view()->convertRectToView(open->view()->bounds(), nullptr).maxY();
+    for (int y = static_cast<int>(bottom) - 3; y < static_cast<int>(bottom); ++y) {
+        const auto p = shot->pixel(160, y);
+        EXPECT_GT(int(p.r) + p.g + p.b, 600) << "row " << y;
+    }
 }
 
 TEST_F(AppChatScreenTest, TheChatTabListsTheGroupsAndOpensAGroupsChatWithItsHistory) {

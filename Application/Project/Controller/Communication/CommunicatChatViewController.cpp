@@ -358,10 +358,11 @@ void CommunicatChatViewController::initVocenView() {
     } else if (g.groupType() == 2 && g.canChat() != 0) {
         successfulAddToGroup();
     } else if (!listGrown_) {
-        // No bar: the list takes the bar's place, once.
+        // No bar: the list takes the bar's place, once, down to the view's bottom edge (the
+        // clear view would show the window through any gap left under it).
         listGrown_ = true;
         Rect frame = tableView->frame();
-        frame.size.height += kBottomBarHeight - 2;
+        frame.size.height += kBottomBarHeight;
         tableView->setFrame(frame);
     }
 }
@@ -947,7 +948,7 @@ void CommunicatChatViewController::autoMovekeyBoard(double K, double duration) {
     std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
     const bool moveList = K != 0 && msgListViewCanScrollWithMatchHeight(K);
     const double listHeight =
-        view()->bounds().size.height - kBottomBarHeight + (listGrown_ ? kBottomBarHeight - 2 : 0);
+        view()->bounds().size.height - kBottomBarHeight + (listGrown_ ? kBottomBarHeight : 0);
     UIView::animateWithDuration(
         duration,
         [weak, K, moveList, listHeight] {
