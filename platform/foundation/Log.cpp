@@ -1,5 +1,7 @@
 #include "platform/foundation/Log.h"
 
+#include "platform/foundation/LogRedaction.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,8 +43,11 @@ void writeToStderr(std::string_view line) {
 
 }  // namespace
 
-void log(std::string_view line) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+void log(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    // Whatever a caller formats in, secrets never reach a log line.
+    const std::string masked = redactSecrets(text);
+    const std::string_view line = masked;
     if (insideSink) {
         writeToStderr(line);
         return;

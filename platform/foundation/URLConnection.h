@@ -9,14 +9,19 @@
 //
 // Blocking use: sendSynchronousRequest() from any thread; it does not touch any run loop.
 //
-// For both: redirects are followed (http and https only), HTTP/1.1 is spoken, TLS certificates
-// and host names are always verified, header fields and body go out as the request holds them.
-// The request's time-out is an idle time-out. The asynchronous one follows platform::Clock, so
-// tests cross it with a manual clock; the blocking one counts real time.
+// For both: redirects are followed (http and https only; an https exchange never goes on over
+// plain http, and once a redirect leaves the request's origin its own header fields stay
+// behind, but for Accept, Accept-Language, User-Agent and a kept body's Content-Type),
+// HTTP/1.1 is spoken, TLS certificates and host names are always verified, header fields and
+// body go out as the request holds them. The request's idle time-out, whole-exchange deadline
+// and body cap (URLRequest.h) end an exchange with an error. The asynchronous one follows
+// platform::Clock, so tests cross its times with a manual clock; the blocking one counts real
+// time.
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/foundation/HTTPURLResponse.h"
 #include "platform/foundation/URLError.h"
@@ -65,6 +70,13 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
     // reach outside the machine. Numeric addresses are used as given. Read when an exchange
     // is set up.
     static void setLocalNamesOnly(bool localOnly);
+    // Test control: certificates of the authorities trusted instead of the system's (a PEM
+    // file; empty for the system's again). Read when an exchange is set up.
+    static void setTestTrustedCertificates(const std::string& pemFile);
+
+    // "scheme://host:port" of an address (lower case, default port spelled out); empty when
+    // it cannot be parsed. Two addresses are of one origin when these are equal and non-empty.
+    static std::string originOf(const std::string& url);
 
   private:
     URLConnection(URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate);

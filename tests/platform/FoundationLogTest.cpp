@@ -51,3 +51,35 @@ TEST(FoundationLog, LoggingFromInsideTheSinkDoesNotDeadlock) {
     EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
     platform::setLogSink(std::move(before));
 }
+
+// Every secret a log line may carry, in the forms our URLs, bodies and envelopes take: each
+// value is masked wherever the line goes, and what is not a secret stays.
+TEST(FoundationLog, SessionIdsKeysAndURLPasswordsAreMaskedInEveryLine) {
+    struct Case {
+        const char* line;
+        const char* masked;
+    } cases[] = {
+        {"GET failed: http://h/api?action=list&sessionId=9f2c1e&page=2",
+         "GET failed: http://h/api?action=list&sessionId=***&page=2"},
+        {"reply {\"Code\":\"200\",\"SessionID\":\"9f2c1e\",\"n\":1}",
+         "reply {\"Code\":\"200\",\"SessionID\":\"***\",\"n\":1}"},
+        {"ReqContent=%7B%22common%22%3A%7B%22sessionId%22%3A%229f2c1e%22%7D%7D",
+         "ReqContent=%7B%22common%22%3A%7B%22sessionId%22%3A%22***%22%7D%7D"},
+        {"open http://office/oa/main.jsp?session=ab12cd&x=1",
+         "open http://office/oa/main.jsp?session=***&x=1"},
+        {"login sessionkey=0011aabb&id=7", "login sessionkey=***&id=7"},
+        {"portal headers UID: 10001 UKEY: k3y99", "portal headers UID: 10001 UKEY: ***"},
+        {"form UKEY=k3y99&UID=10001", "form UKEY=***&UID=10001"},
+        {"{\"userkey\":\"k3y99\"}", "{\"userkey\":\"***\"}"},
+        {"FTP failed: ftp://trainer:s3cr3t@10.0.0.5:21/course/1.zip",
+         "FTP failed: ftp://trainer:***@10.0.0.5:21/course/1.zip"},
+        {"see ftp://anonymous@host/x and http://h:80/y", "see ftp://anonymous@host/x and http://h:80/y"},
+        {"a=1 password=pw1 b=ftp://u:p@h/", "a=1 password=*** b=ftp://u:***@h/"},
+        {"the session ended after 30 s", "the session ended after 30 s"},
+    };
+    testing::LogCapture capture;
+    for (const Case& c : cases) platform::log(c.line);
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].masked);
+}
