@@ -17,6 +17,11 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+// Without an absolute XDG_DATA_HOME or HOME the default root is pelmar-<uid> in the temporary
+// folder. The root and its layout folders must be real folders of the user: one that is a link
+// or belongs to another account is refused, never adopted (setRoot fails; a refused default
+// gives way to a fresh private folder for the run, with a log line).
+
 namespace {
 
 std::mutex& homeMutex() {

@@ -3,12 +3,8 @@
 // platform laid out an app's sandbox:
 //   <root>/Documents, <root>/Library/Caches, <root>/Library/Preferences, <root>/tmp
 // The root is chosen at start (from the settings) with setRoot(); until then it is
-// $XDG_DATA_HOME/pelmar, or ~/.local/share/pelmar, or (with neither variable an absolute path)
-// pelmar-<uid> in the temporary folder. The folders are created when the root is set
+// $XDG_DATA_HOME/pelmar, or ~/.local/share/pelmar. The folders are created when the root is set
 // (or, for the default root, on first use). Tests use testing::TempAppHome for a fresh one.
-// The root and its layout folders must be real folders of the user: one that is a link or
-// belongs to another account is refused, never adopted (setRoot fails; a refused default gives
-// way to a fresh private folder for the run, with a log line).
 // Everything in the app home is its user's alone (see PrivateFiles.h): preparing a root sets the
 // process umask to 077, makes the folders 0700 and narrows, with one log line, whatever an
 // earlier version left open to others.

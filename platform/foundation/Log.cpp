@@ -45,7 +45,8 @@ void writeToStderr(std::string_view line) {
 
 void log(std::string_view text) {
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    // Whatever a caller formats in, secrets never reach a log line.
+    // Whatever a caller formats in, the secrets the redactor knows (LogRedaction.h) never reach
+    // a log line.
     const std::string masked = redactSecrets(text);
     const std::string_view line = masked;
     if (insideSink) {

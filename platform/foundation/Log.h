@@ -4,8 +4,7 @@
 // tests capture them. Each call is one whole line; lines from different threads never
 // interleave, because the sink is called under one lock. A sink that logs again from inside
 // itself writes that nested line straight to stderr instead of deadlocking.
-// Never pass secrets (passwords, keys, session tokens) to log(); those the redactor knows
-// (LogRedaction.h) are masked in every line all the same.
+// Never pass secrets (passwords, keys, session tokens) to log().
 
 #include <functional>
 #include <string_view>
