@@ -21,7 +21,7 @@
 #include "platform/services/Device.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIImagePickerController.h"
-#include "platform/window/DesktopWindow.h"
+#include "platform/window/WindowLoader.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 
 // Loads the settings and prepares the app home; false (with the reason printed) when the
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     // With a display, and without --headless, the screens appear in a desktop window. Headless
     // (or when the window cannot open), each screen shown goes to a PNG and a line on the output.
     app::ScreenLog screens(app::screenFolderFromArguments(argc, argv), stdout);
-    platform::window::DesktopWindow::openUnlessHeadless(argc, argv, [&screens] {
+    platform::window::openUnlessHeadless(argc, argv, [&screens] {
         std::string error;
         if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
     });

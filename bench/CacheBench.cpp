@@ -55,6 +55,9 @@ struct Fixture {
         TpvDBConnection::prepareBizDB();
         MessageListCache::setUserIdSource([] { return std::optional<std::string>(kMe); });
         sqlite3_open((home.root() / "plain.sqlite").c_str(), &plain);
+        // The store's own journal and sync level, so both sides commit alike.
+        sqlite3_exec(plain, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(plain, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         for (const auto& table : TpvDBConnection::tableNames())
             sqlite3_exec(plain, TpvDBConnection::createStatement(table).c_str(), nullptr, nullptr,
                          nullptr);
@@ -289,8 +292,31 @@ void BM_MessageRead_Sqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageRead_Sqlite)->Unit(benchmark::kMillisecond);
 
+// The courses in both databases, whichever benchmark ran before.
+void storeCourses(Fixture& f) {
+    TpvDBConnection::beginTransaction();
+    PelmarDBManager::instance().upinsertCourses(f.courses, 0, 3);
+    TpvDBConnection::commitTransaction();
+    exec(f.plain, "BEGIN");
+    Plain replace(f.plain,
+                  "REPLACE INTO courseListInfo(courseID, courseTitle, courseType, chapterNumber, "
+                  "isMyCourse, categoryID) VALUES(?,?,?,?,?,?)");
+    for (const auto& c : f.courses) {
+        sqlite3_bind_int(replace.s, 1, c->courseID());
+        replace.text(2, *c->courseName());
+        sqlite3_bind_int(replace.s, 3, c->courseType());
+        sqlite3_bind_int(replace.s, 4, c->chapterNumber());
+        sqlite3_bind_int(replace.s, 5, 0);
+        sqlite3_bind_int(replace.s, 6, 3);
+        replace.step();
+        replace.reset();
+    }
+    exec(f.plain, "COMMIT");
+}
+
 void BM_CourseRead_Ours(benchmark::State& state) {
     auto& f = fixture();
+    storeCourses(f);
     for (auto _ : state) {
         state.PauseTiming();
         exec(TpvDBConnection::sharedHandle(), "UPDATE courseListInfo SET isMyCourse = 1");
@@ -305,6 +331,7 @@ BENCHMARK(BM_CourseRead_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_CourseRead_Sqlite(benchmark::State& state) {
     auto& f = fixture();
+    storeCourses(f);
     for (auto _ : state) {
         state.PauseTiming();
         exec(f.plain, "UPDATE courseListInfo SET isMyCourse = 1");

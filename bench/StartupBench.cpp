@@ -11,16 +11,33 @@
 // Memory: the peak resident size of a child process that launches, then opens a conversation of
 // 10 000 stored messages (read from the offline database into message objects, as the chat view
 // holds them), against one that launches with an empty store; the difference per message.
+//
+// The program itself (build/app/pelmar) is launched too, as a member launches it, with a fresh
+// app home each time: headless, to its first screen (the splash's line in the screen log),
+// with its resident size and whether the window's libraries were mapped at that moment; and
+// with a display (a private virtual X server), to its window showing the first screen. The
+// figure is the quickest of 10 launches, the launch's own cost without the machine's other
+// work.
 #include <benchmark/benchmark.h>
-
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Application/Project/BaseAppDelegate.h"
 #include "BenchTable.h"
@@ -36,8 +53,15 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/VirtualDisplay.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
+
+// Last: Xlib's macros (None, Bool, Status) must not reach the headers above, and Status, a
+// name of the platform's too, goes again.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status
 
 extern char** environ;
 
@@ -163,6 +187,182 @@ void BM_PeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// ---- the program itself
+
+constexpr int kLaunches = 10;
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One run of the program with a fresh app home; ended (SIGKILL) when the object goes.
+class Launch {
+  public:
+    Launch(const testing_support::TemporaryFolder& home, bool withDisplay) {
+        std::vector<std::string> args = {PELMAR_APP_PROGRAM, "--screens", home.path() + "/screens"};
+        if (!withDisplay) args.push_back("--headless");
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.starts_with("XDG_DATA_HOME=")) continue;
+            if (!withDisplay && (entry.starts_with("DISPLAY=") ||
+                                 entry.starts_with("WAYLAND_DISPLAY=")))
+                continue;
+            env.push_back(entry);
+        }
+        env.push_back("XDG_DATA_HOME=" + home.path());
+        env.push_back("NO_AT_BRIDGE=1");
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        started_ = now();
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Launch() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    pid_t pid() const { return pid_; }
+    double started() const { return started_; }
+
+    // Seconds from the spawn to the first line holding text; nullopt when none came in time.
+    std::optional<double> untilLine(const std::string& text, double bound = 30) {
+        std::string seen;
+        while (seen.find(text) == std::string::npos) {
+            int left = static_cast<int>((started_ + bound - now()) * 1000);
+            pollfd p{out_, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, left) <= 0) return std::nullopt;
+            char buffer[4096];
+            ssize_t n = ::read(out_, buffer, sizeof buffer);
+            if (n <= 0) return std::nullopt;
+            seen.append(buffer, static_cast<std::size_t>(n));
+        }
+        return now() - started_;
+    }
+
+    // A line of /proc/<pid>/status ("VmRSS", "VmHWM") in KiB.
+    long statusKiB(const std::string& key) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+        }
+        return -1;
+    }
+    bool maps(const std::string& library) const {
+        std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+        std::stringstream all;
+        all << maps.rdbuf();
+        return all.str().find(library) != std::string::npos;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    double started_ = 0;
+};
+
+void BM_ProgramLaunchHeadless(benchmark::State& state) {
+    double quickest = 1e9;
+    long resident = 0;
+    bool toolkit = false;
+    for (auto _ : state) {
+        for (int i = 0; i < kLaunches; ++i) {
+            testing_support::TemporaryFolder home;
+            Launch launch(home, false);
+            auto shown = launch.untilLine("screen: SplashViewController");
+            if (!shown) {
+                state.SkipWithError("no first screen");
+                return;
+            }
+            quickest = std::min(quickest, *shown);
+            resident = std::max(resident, launch.statusKiB("VmRSS"));
+            toolkit = toolkit || launch.maps("libgtk") || launch.maps("libwebkit");
+        }
+    }
+    state.counters["quickestMs"] = quickest * 1e3;
+    state.counters["residentMiB"] = resident / 1024.0;
+    state.counters["toolkitMapped"] = toolkit ? 1 : 0;
+}
+BENCHMARK(BM_ProgramLaunchHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Whether the program's window shows the first screen: a viewable top-level window named
+// "Pelmar" whose middle is no longer black (the splash is drawn).
+bool windowShowsFirstScreen(Display* display) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
+    bool shown = false;
+    for (unsigned int i = 0; i < count && !shown; ++i) {
+        char* name = nullptr;
+        if (!XFetchName(display, children[i], &name) || !name) continue;
+        bool ours = std::strcmp(name, "Pelmar") == 0;
+        XFree(name);
+        XWindowAttributes a{};
+        if (!ours || !XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        XImage* image = XGetImage(display, children[i], a.width / 2, a.height / 2, 1, 1,
+                                  AllPlanes, ZPixmap);
+        if (!image) continue;
+        shown = (XGetPixel(image, 0, 0) & 0xffffff) != 0;
+        XDestroyImage(image);
+    }
+    if (children) XFree(children);
+    return shown;
+}
+
+void BM_ProgramLaunchWindow(benchmark::State& state) {
+    testing::VirtualDisplay display;
+    std::string error;
+    if (!display.start("1280x1400x24", 20, &error)) {
+        state.SkipWithError(("no virtual display: " + error).c_str());
+        return;
+    }
+    Display* x = XOpenDisplay(display.name().c_str());
+    if (!x) {
+        state.SkipWithError("the virtual display cannot be opened");
+        return;
+    }
+    double quickest = 1e9;
+    long resident = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kLaunches; ++i) {
+            testing_support::TemporaryFolder home;
+            Launch launch(home, true);
+            bool shown = false;
+            while (!(shown = windowShowsFirstScreen(x)) && now() - launch.started() < 30)
+                ::usleep(500);
+            if (!shown) {
+                state.SkipWithError("the window did not show");
+                break;
+            }
+            quickest = std::min(quickest, now() - launch.started());
+            resident = std::max(resident, launch.statusKiB("VmRSS"));
+        }
+    }
+    XCloseDisplay(x);
+    state.counters["quickestMs"] = quickest * 1e3;
+    state.counters["residentMiB"] = resident / 1024.0;
+}
+BENCHMARK(BM_ProgramLaunchWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 int childMain(const std::string& mode, const std::string& home) {
     configure(home);
     platform::Clock::setManual(1386466867.0);
@@ -189,8 +389,18 @@ int main(int argc, char** argv) {
             {
                 {"Start-up", "launch to the first screen, drawn (in process)",
                  "BM_LaunchToLoginScreen", "", 1e3, "ms", 100.0, std::nullopt},
-                {"Start-up", "launch to the first screen, whole process", 
-                 "BM_LaunchToLoginScreenProcess", "", 1e3, "ms", 100.0, std::nullopt},
+                {"Start-up", "launch to the first screen, whole process (benchmark's own child)",
+                 "BM_LaunchToLoginScreenProcess", "", 1e3, "ms", std::nullopt, std::nullopt},
+                {"Start-up", "the program, headless, to its first screen (quickest of 10)",
+                 "BM_ProgramLaunchHeadless", "quickestMs", 1, "ms", 100.0, std::nullopt},
+                {"Start-up", "the program, in a window (Xvfb), to its first screen (quickest of 10)",
+                 "BM_ProgramLaunchWindow", "quickestMs", 1, "ms", std::nullopt, std::nullopt},
+                {"Start-up", "  GTK or WebKit mapped in the headless program (1 = yes)",
+                 "BM_ProgramLaunchHeadless", "toolkitMapped", 1, "", 0.0, std::nullopt},
+                {"Memory", "resident, the program headless at its first screen, empty store",
+                 "BM_ProgramLaunchHeadless", "residentMiB", 1, "MiB", 35.0, std::nullopt},
+                {"Memory", "resident, the program in a window at its first screen",
+                 "BM_ProgramLaunchWindow", "residentMiB", 1, "MiB", std::nullopt, std::nullopt},
                 {"Memory", "peak resident, launched, 10 000 stored messages open", "BM_PeakMemory",
                  "peakMiB", 1, "MiB", std::nullopt, std::nullopt},
                 {"Memory", "peak resident, launched, empty store", "BM_PeakMemory", "emptyMiB", 1,

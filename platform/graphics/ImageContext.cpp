@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/SpareBuffer.h"
 
 namespace platform::graphics {
 
@@ -32,7 +33,13 @@ ImageContext::ImageContext(Size size, bool opaque, double scale) : impl_(std::ma
     if (w < 1 || h < 1 || w * h > double(Image::kMaxPixels)) return;
     d.width = static_cast<int>(w);
     d.height = static_cast<int>(h);
-    d.pixels.assign(std::size_t(d.width) * d.height, opaque ? 0xff000000u : 0u);
+    // A large bitmap reuses the memory of one drawn and released before, when there is one.
+    const std::size_t count = std::size_t(d.width) * d.height;
+    if (count >= detail::kSpareBufferMinimum) {
+        d.pixels = detail::takeSpareBuffer();
+        if (d.pixels.capacity() < count) d.pixels = {};
+    }
+    d.pixels.assign(count, opaque ? 0xff000000u : 0u);
     d.surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(d.pixels.data()),
         opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, d.width, d.height, d.width * 4);
@@ -68,6 +75,21 @@ ImagePtr ImageContext::makeImage() const {
         for (std::uint32_t& p : copy) p |= 0xff000000u;
     }
     return Image::create(impl_->width, impl_->height, std::move(copy), impl_->scale,
+                         ImageOrientation::Up, impl_->opaque);
+}
+
+ImagePtr ImageContext::takeImage() {
+    if (!impl_->surface) return nullptr;
+    cairo_surface_flush(impl_->surface);
+    impl_->context.reset();
+    cairo_surface_destroy(impl_->surface);
+    impl_->surface = nullptr;
+    std::vector<std::uint32_t> pixels = std::move(impl_->pixels);
+    impl_->pixels.clear();
+    if (impl_->opaque) {
+        for (std::uint32_t& p : pixels) p |= 0xff000000u;
+    }
+    return Image::create(impl_->width, impl_->height, std::move(pixels), impl_->scale,
                          ImageOrientation::Up, impl_->opaque);
 }
 

@@ -30,6 +30,9 @@ class ImageContext {
     GraphicsContext& context();
     // A snapshot of what has been drawn so far (nullptr on an invalid context).
     ImagePtr makeImage() const;
+    // What has been drawn, handed over without a copy; the context is invalid afterwards (for
+    // the last image of a drawing).
+    ImagePtr takeImage();
 
   private:
     struct Impl;

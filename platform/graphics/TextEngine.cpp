@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
@@ -98,7 +101,39 @@ class Engine {
     PangoContext* context() { return context_; }
     PangoLayout* sharedLayout() { return layout_; }
 
+    // Laid-out texts of recent drawings, most recent first: a screen drawn again (a list moved
+    // by a row, a window refreshed) finds the texts it showed before already shaped, and only
+    // what changed is laid out anew. The layouts come from this engine's context, so they do
+    // not depend on the surface they are drawn on.
+    struct Drawn {
+        PangoLayout* layout = nullptr;
+        int lines = 0;
+        double width = 0;
+    };
+    const Drawn* findDrawn(const std::string& key) {
+        auto it = drawnIndex_.find(key);
+        if (it == drawnIndex_.end()) return nullptr;
+        drawn_.splice(drawn_.begin(), drawn_, it->second);
+        return &it->second->second;
+    }
+    const Drawn& keepDrawn(std::string key, Drawn laid) {
+        drawn_.emplace_front(std::move(key), laid);
+        drawnIndex_[drawn_.front().first] = drawn_.begin();
+        while (drawn_.size() > kDrawnKept) {
+            g_object_unref(drawn_.back().second.layout);
+            drawnIndex_.erase(drawn_.back().first);
+            drawn_.pop_back();
+        }
+        return drawn_.front().second;
+    }
+
   private:
+    // Enough for a few screens full of labels.
+    static constexpr std::size_t kDrawnKept = 512;
+    std::list<std::pair<std::string, Drawn>> drawn_;
+    std::unordered_map<std::string, std::list<std::pair<std::string, Drawn>>::iterator>
+        drawnIndex_;
+
     PangoFontMap* fontMap_ = nullptr;
     PangoContext* context_ = nullptr;
     PangoLayout* layout_ = nullptr;
@@ -185,6 +220,35 @@ Laid layOut(PangoLayout* layout, std::string_view text, const FontEntry& entry, 
     return laid;
 }
 
+// Colours runs of the text (byte ranges) in the layout; runs listed first win.
+void applyColorRuns(PangoLayout* layout, std::string_view text,
+                    const std::vector<TextColorRun>& colorRuns) {
+    // Byte offsets only hold while the text went into the layout unchanged (valid UTF-8).
+    if (colorRuns.empty() ||
+        static_cast<std::size_t>(std::strlen(pango_layout_get_text(layout))) != text.size())
+        return;
+    PangoAttrList* attrs = pango_attr_list_new();
+    auto channel = [](double v) { return static_cast<guint16>(std::lround(v * 65535)); };
+    // Pango lets later attributes win, and the first run listed must.
+    for (auto it = colorRuns.rbegin(); it != colorRuns.rend(); ++it) {
+        if (it->start >= text.size() || it->length == 0) continue;
+        auto start = static_cast<guint>(it->start);
+        auto end = static_cast<guint>(std::min(text.size(), it->start + it->length));
+        const Color& c = it->color;
+        PangoAttribute* fg =
+            pango_attr_foreground_new(channel(c.red()), channel(c.green()), channel(c.blue()));
+        fg->start_index = start;
+        fg->end_index = end;
+        pango_attr_list_insert(attrs, fg);
+        PangoAttribute* alpha = pango_attr_foreground_alpha_new(channel(c.alpha()));
+        alpha->start_index = start;
+        alpha->end_index = end;
+        pango_attr_list_insert(attrs, alpha);
+    }
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+}
+
 Size sizeOf(const Laid& laid, const FontEntry& entry) {
     if (laid.lines == 0) return {0, 0};
     // Rounded up to whole points, but without turning 19.000001 into 20.
@@ -246,32 +310,31 @@ Size TextEngine::draw(cairo_t* cr, std::string_view text, const Font& font, cons
     Engine& e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
     const FontEntry& entry = e.font(font);
-    PangoLayout* layout = pango_layout_new(e.context());
-    Laid laid = layOut(layout, text, entry, r.size, mode, alignment);
-    // Byte offsets only hold while the text went into the layout unchanged (valid UTF-8).
-    if (!colorRuns.empty() &&
-        static_cast<std::size_t>(std::strlen(pango_layout_get_text(layout))) == text.size()) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        auto channel = [](double v) { return static_cast<guint16>(std::lround(v * 65535)); };
-        // Pango lets later attributes win, and the first run listed must.
-        for (auto it = colorRuns.rbegin(); it != colorRuns.rend(); ++it) {
-            if (it->start >= text.size() || it->length == 0) continue;
-            auto start = static_cast<guint>(it->start);
-            auto end = static_cast<guint>(std::min(text.size(), it->start + it->length));
-            const Color& c = it->color;
-            PangoAttribute* fg =
-                pango_attr_foreground_new(channel(c.red()), channel(c.green()), channel(c.blue()));
-            fg->start_index = start;
-            fg->end_index = end;
-            pango_attr_list_insert(attrs, fg);
-            PangoAttribute* alpha = pango_attr_foreground_alpha_new(channel(c.alpha()));
-            alpha->start_index = start;
-            alpha->end_index = end;
-            pango_attr_list_insert(attrs, alpha);
-        }
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
+    // Everything the layout depends on: the text, the font, the box, the breaking, the
+    // alignment and the colour runs.
+    std::string key(text);
+    key += '\0';
+    key += font.name();
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "\x1f%.17g\x1f%.17g\x1f%.17g\x1f%d\x1f%d",
+                  font.pointSize(), r.size.width, r.size.height, static_cast<int>(mode),
+                  static_cast<int>(alignment));
+    key += numbers;
+    for (const TextColorRun& run : colorRuns) {
+        std::snprintf(numbers, sizeof numbers, "\x1e%zu\x1f%zu\x1f%.17g\x1f%.17g\x1f%.17g\x1f%.17g",
+                      run.start, run.length, run.color.red(), run.color.green(),
+                      run.color.blue(), run.color.alpha());
+        key += numbers;
     }
+    const Engine::Drawn* drawn = e.findDrawn(key);
+    if (!drawn) {
+        PangoLayout* layout = pango_layout_new(e.context());
+        Laid made = layOut(layout, text, entry, r.size, mode, alignment);
+        applyColorRuns(layout, text, colorRuns);
+        drawn = &e.keepDrawn(std::move(key), Engine::Drawn{layout, made.lines, made.width});
+    }
+    PangoLayout* layout = drawn->layout;
+    Laid laid{drawn->lines, drawn->width};
     // Lines are placed one line height apart from the top, matching the measured height even
     // when a line falls back to a face with other metrics.
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
@@ -286,7 +349,6 @@ Size TextEngine::draw(cairo_t* cr, std::string_view text, const Font& font, cons
         if (!pango_layout_iter_next_line(iter)) break;
     }
     pango_layout_iter_free(iter);
-    g_object_unref(layout);
     cairo_new_path(cr);
     return sizeOf(laid, entry);
 }

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <cerrno>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +18,36 @@ void globalInit() {
 
 bool ftpURL(const std::string& url) {
     return url.rfind("ftp://", 0) == 0 || url.rfind("ftps://", 0) == 0;
+}
+
+FtpTransfer::Result failure(std::string error, long domain = FtpTransfer::kErrorDomainPOSIX,
+                            long code = EINVAL) {
+    FtpTransfer::Result result;
+    result.error = std::move(error);
+    result.errorDomain = domain;
+    result.errorCode = code;
+    return result;
+}
+
+long errnoFor(CURLcode rc) {
+    switch (rc) {
+        case CURLE_COULDNT_CONNECT:
+            return ECONNREFUSED;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return EHOSTUNREACH;
+        case CURLE_OPERATION_TIMEDOUT:
+            return ETIMEDOUT;
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+            return ECONNRESET;
+        case CURLE_SEND_ERROR:
+            return EPIPE;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return ECANCELED;
+        default:
+            return EIO;
+    }
 }
 
 struct Easy {
@@ -39,9 +70,18 @@ struct Easy {
     }
     FtpTransfer::Result perform() {
         CURLcode rc = curl_easy_perform(handle);
-        if (rc == CURLE_OK) return {true, {}};
+        if (rc == CURLE_OK) {
+            FtpTransfer::Result ok;
+            ok.ok = true;
+            return ok;
+        }
+        long reply = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply);
+        const bool refused = reply >= 400 && rc != CURLE_OPERATION_TIMEDOUT;
         // libcurl's messages name the host and path at most, never the URL's credentials.
-        return {false, errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)};
+        return failure(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc),
+                       refused ? FtpTransfer::kErrorDomainFTP : FtpTransfer::kErrorDomainPOSIX,
+                       refused ? reply : errnoFor(rc));
     }
 };
 
@@ -165,10 +205,10 @@ bool dosEntry(std::string_view line, Value* entry) {
 FtpTransfer::Result FtpTransfer::read(const std::string& url,
                                       const std::function<bool(const Bytes&)>& onData,
                                       double timeout) {
-    if (!ftpURL(url)) return {false, "not an FTP address"};
+    if (!ftpURL(url)) return failure("not an FTP address");
     globalInit();
     Easy easy;
-    if (!easy.handle) return {false, "no transfer could be made"};
+    if (!easy.handle) return failure("no transfer could be made", kErrorDomainPOSIX, ENOMEM);
     easy.common(url, timeout);
     ReadContext context{&onData};
     curl_easy_setopt(easy.handle, CURLOPT_WRITEFUNCTION, &onRead);
@@ -199,10 +239,10 @@ std::optional<std::int64_t> FtpTransfer::remoteSize(const std::string& url, doub
 FtpTransfer::Result FtpTransfer::write(
     const std::string& url, const std::function<long(std::uint8_t*, std::size_t)>& source,
     double timeout) {
-    if (!ftpURL(url) || url.back() == '/') return {false, "not an FTP file address"};
+    if (!ftpURL(url) || url.back() == '/') return failure("not an FTP file address");
     globalInit();
     Easy easy;
-    if (!easy.handle) return {false, "no transfer could be made"};
+    if (!easy.handle) return failure("no transfer could be made", kErrorDomainPOSIX, ENOMEM);
     easy.common(url, timeout);
     WriteContext context{&source};
     curl_easy_setopt(easy.handle, CURLOPT_UPLOAD, 1L);

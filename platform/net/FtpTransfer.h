@@ -23,9 +23,16 @@ class FtpTransfer {
   public:
     static constexpr double kDefaultTimeout = 30;
 
+    // The error domains of a failed exchange: POSIX (code an errno value) and FTP (code the
+    // server's reply code, 400 and above), as the FTP streams report them.
+    static constexpr long kErrorDomainPOSIX = 1;
+    static constexpr long kErrorDomainFTP = 6;
+
     struct Result {
         bool ok = false;
         std::string error;  // empty on success
+        long errorDomain = 0;
+        long errorCode = 0;
     };
 
     // Hands each piece of the file or listing to onData; false from onData ends the exchange

@@ -30,9 +30,24 @@ bool SqliteDatabase::open() {
         sqlite3_close_v2(db);
         return false;
     }
+    if (!path_.empty() && path_ != ":memory:") useWriteAheadLog(db);
     db_ = db;
     lastError_.clear();
     return true;
+}
+
+bool SqliteDatabase::useWriteAheadLog(sqlite3* db) {
+    if (!db) return false;
+    sqlite3_stmt* statement = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        auto mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        wal = mode && sqlite3_stricmp(mode, "wal") == 0;
+    }
+    sqlite3_finalize(statement);
+    if (!wal) return false;
+    return sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void SqliteDatabase::prepareFile(const std::string& path) {

@@ -43,11 +43,22 @@ class SqliteDatabase {
 
     const std::string& path() const { return path_; }
     // Opens the file for reading and writing, creating it when missing (readable by the user
-    // alone, and so are its journal and WAL files). True when open (also when it already was).
+    // alone, and so are its WAL and shared-memory files), in write-ahead logging (see
+    // useWriteAheadLog). True when open (also when it already was).
     bool open();
     // Makes the database file at path, when missing, so that it and its side files are the
     // user's alone; for callers that open SQLite files themselves. Special names are left be.
     static void prepareFile(const std::string& path);
+    // Puts a connection to a database file into write-ahead logging with synchronous=NORMAL.
+    // A commit then appends its pages to the -wal file with write() and returns without an
+    // fsync: once COMMIT has returned, the transaction is in the operating system's hands and
+    // survives the program crashing or being killed at any point (the next opener replays the
+    // log). Only a crash of the whole machine or a power cut can take back the last commits
+    // before a checkpoint, and never leaves the file corrupt. Readers no longer wait for a
+    // writer. The mode is stored in the file, so every later opener uses the log too; the
+    // synchronous level is the connection's. False when the database refused (an in-memory or
+    // temporary database keeps its own journal).
+    static bool useWriteAheadLog(sqlite3* db);
     // Finalizes the cached statements and closes the connection. Safe when not open.
     void close();
     bool isOpen() const { return db_ != nullptr; }

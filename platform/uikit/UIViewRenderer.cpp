@@ -242,7 +242,7 @@ ImagePtr UIViewRenderer::renderToImage(UIView& view, double scale, std::string* 
     GraphicsContext& gc = canvas.context();
     gc.translate(-b.origin.x, -b.origin.y);
     drawInBounds(view, gc, s);
-    return canvas.makeImage();
+    return canvas.takeImage();
 }
 
 bool UIViewRenderer::writePNG(UIView& view, const std::string& path, double scale,
@@ -275,7 +275,7 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     if (!app.isStatusBarHidden()) detail::drawStatusBar(gc, app.statusBarFrame());
     for (auto& sheet : sheets) detail::drawActionSheet(gc, *sheet, screen);
     for (auto& alert : alerts) detail::drawAlert(gc, *alert, screen);
-    return canvas.makeImage();
+    return canvas.takeImage();
 }
 
 bool UIViewRenderer::writeScreenPNG(const std::string& path, double scale, std::string* error) {

@@ -3,8 +3,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -527,32 +525,6 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
     return TRUE;
 }
 
-// WebKit's libraries start a thread of their own while they load, before main() runs, so that
-// thread does not block SIGINT and SIGTERM as UIApplicationMain requires, and such a signal
-// would kill the process there without the application's termination. Signals that land on any
-// other thread are handed to the main thread, where UIApplicationMain reads them; one that lands
-// on the main thread while it does not block them ends the process as before.
-void forwardToMainThread(int signal) {
-    pid_t process = ::getpid();
-    if (static_cast<pid_t>(::syscall(SYS_gettid)) != process) {
-        ::syscall(SYS_tgkill, process, process, signal);
-        return;
-    }
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    ::sigaction(signal, &standard, nullptr);
-    ::raise(signal);
-}
-
-void routeTerminationSignalsToMainThread() {
-    struct sigaction forward {};
-    forward.sa_handler = forwardToMainThread;
-    sigemptyset(&forward.sa_mask);
-    forward.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &forward, nullptr);
-    ::sigaction(SIGTERM, &forward, nullptr);
-}
-
 // The album of the picture picker: a file chooser for the picture files the app can read.
 GtkWidget* gChooser = nullptr;
 
@@ -611,13 +583,6 @@ void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerCon
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
-bool hasFlag(int argc, char** argv, const char* flag) {
-    for (int i = 1; i < argc && argv[i]; ++i) {
-        if (std::strcmp(argv[i], flag) == 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void screenMayHaveChanged() {
@@ -639,23 +604,6 @@ DesktopWindow::~DesktopWindow() {
         g_object_unref(impl_->im);
     }
     if (gWindow == this) gWindow = nullptr;
-}
-
-bool DesktopWindow::openUnlessHeadless(int argc, char** argv, std::function<void()> headless) {
-    routeTerminationSignalsToMainThread();
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (hasFlag(argc, argv, "--headless") || ((!x || !*x) && (!wayland || !*wayland))) {
-        if (headless) RunLoop::main().post(std::move(headless));
-        return false;
-    }
-    RunLoop::main().post([headless = std::move(headless)] {
-        std::string error;
-        if (open(&error)) return;
-        log("DesktopWindow: running headless: " + error);
-        if (headless) headless();
-    });
-    return true;
 }
 
 DesktopWindow* DesktopWindow::current() { return gWindow; }
@@ -811,3 +759,16 @@ graphics::ImagePtr DesktopWindow::capture() const {
 }
 
 }  // namespace platform::window
+
+// The entry point the program finds by name when it loads this library (WindowLoader).
+extern "C" __attribute__((visibility("default"))) int pelmarOpenDesktopWindow(
+    char* error, unsigned long errorSize) {
+    std::string reason;
+    if (platform::window::DesktopWindow::open(&reason)) return 1;
+    if (error && errorSize) {
+        std::size_t n = std::min<std::size_t>(reason.size(), errorSize - 1);
+        std::memcpy(error, reason.data(), n);
+        error[n] = '\0';
+    }
+    return 0;
+}

@@ -31,11 +31,11 @@
 //     camera.
 //   - Closing the window terminates the application.
 //
-// Without a display (or with --headless) none of this happens and the app runs headless; the
-// caller is told, so that it can show what the screens do some other way.
+// This is a shared library of its own that the program loads only when it opens a window
+// (WindowLoader.h); without a display (or with --headless) none of this happens and the app
+// runs headless, with neither GTK nor WebKit loaded.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,16 +47,6 @@ void screenMayHaveChanged();
 
 class DesktopWindow {
   public:
-    // Decides the backend for the program: unless argv holds "--headless", and when a display
-    // is named in the environment, the window opens as soon as the main run loop runs (so it
-    // starts after UIApplicationMain has set the signal mask its threads must inherit). Returns
-    // whether a window will be tried. Call it from main(), headless or not: it also makes sure
-    // SIGINT and SIGTERM reach UIApplicationMain's termination even when they land on a thread
-    // that a library started before main(). `headless` runs (on the main run loop) when the app
-    // runs without a window: at once when no window is tried, later when the window fails to
-    // open.
-    static bool openUnlessHeadless(int argc, char** argv, std::function<void()> headless = {});
-
     // Opens the window now (GTK initialised on first use). Null, with the reason, when the
     // display cannot be opened. One window per process; a second call answers the first.
     static DesktopWindow* open(std::string* error = nullptr);

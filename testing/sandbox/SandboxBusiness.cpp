@@ -140,12 +140,6 @@ Reply slideImages(HttpStandInServer& http, const Request& r) {
                             "3/1/" + std::to_string(BusinessSamples::kProjectID)));
         list.append(picture(http, 3, "2027 会员新春交流会", 3,
                             "20/0/" + std::to_string(BusinessSamples::kEventID)));
-        list.append(picture(http, 4, "营销文库", 4,
-                            std::to_string(LibrarySamples::kLibraryModule) + "/0/0"));
-        list.append(picture(http, 5, "商业项目", 5,
-                            std::to_string(LibrarySamples::kProjectListModule) + "/0/0"));
-        list.append(picture(http, 6, "我的订单", 6,
-                            std::to_string(LibrarySamples::kOrdersModule) + "/0/0"));
     } else if (type == 5 && numberIn(special["objectID"]) == BusinessSamples::kProjectID) {
         list.append(picture(http, 311, "园区鸟瞰", 1, ""));
         list.append(picture(http, 312, "仓储中心", 2, ""));

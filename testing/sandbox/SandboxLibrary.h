@@ -18,12 +18,6 @@ class Value;
 
 namespace testing {
 
-struct LibrarySamples {
-    static constexpr int kLibraryModule = 2;
-    static constexpr int kProjectListModule = 4;
-    static constexpr int kOrdersModule = 41;
-};
-
 // The content of the library's category reply; its pages are on the stand-in server and the
 // FTP server (ftpBase: "ftp://127.0.0.1:<port>").
 platform::Value libraryTree(HttpStandInServer& http, const std::string& ftpBase);

@@ -12,12 +12,15 @@
 #include "Application/Project/Controller/Business/BusinessItemDetailCells.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailMoreExpandViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
+#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "DataStore/Cache/OffLineDBCacheManager.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScrollView.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
@@ -122,6 +125,21 @@ TEST_F(AppBusinessProjectDetailTest, RepliesAreShownStoredAndStartTheNextOpening
     EXPECT_EQ(screen->imageWallScrollView->imageListArray.size(), 2u);
     EXPECT_EQ(screen->numberImagesForImageViewer(), 2u);
     EXPECT_EQ(screen->imageURLAtIndex(0), "http://img.test/p/%E4%B8%80.jpg");
+    // The second picture tapped: the image browser opens on it, over the screen.
+    auto wall = screen->imageWallScrollView;
+    wall->scrollView->setContentOffset(Point(wall->frame().size.width, 0));
+    ui.tap(wall);
+    ui.settle(0.5);
+    auto wrapper = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+    ASSERT_TRUE(wrapper);
+    auto browser =
+        std::dynamic_pointer_cast<ECImageBrowseViewController>(wrapper->topViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->imageUrl, screen->imageURLAtIndex(1));
+    EXPECT_NE(browser->imageUrl, screen->imageURLAtIndex(0));
+    browser->back();
+    ui.settle(5);
+    EXPECT_FALSE(nav->presentedViewController());
 
     // The next opening shows the stored sections and pictures before any reply, and asks
     // from the stored times.

@@ -58,7 +58,10 @@ constexpr const char* kWall =
     R"({"param1":"1","param2":"http://127.0.0.1:9/w1.jpg","param3":"Fair","param4":"1","param5":"1/0/57"},)"
     R"({"param1":"2","param2":"http://127.0.0.1:9/w2.jpg","param3":"Port","param4":"2","param5":"3/1/7"},)"
     R"({"param1":"3","param2":"http://127.0.0.1:9/w3.jpg","param3":"Gala","param4":"3","param5":"20/0/9"},)"
-    R"({"param1":"4","param2":"http://127.0.0.1:9/w4.jpg","param3":"Misc","param4":"4","param5":"5/0/1"}]}})";
+    R"({"param1":"4","param2":"http://127.0.0.1:9/w4.jpg","param3":"Misc","param4":"4","param5":"5/0/1"},)"
+    R"({"param1":"5","param2":"http://127.0.0.1:9/w5.jpg","param3":"Two","param4":"5","param5":"2/0/1"},)"
+    R"({"param1":"6","param2":"http://127.0.0.1:9/w6.jpg","param3":"Four","param4":"6","param5":"4/0/1"},)"
+    R"({"param1":"7","param2":"http://127.0.0.1:9/w7.jpg","param3":"Shop","param4":"7","param5":"41/0/1"}]}})";
 
 class AppInformationHomeTest : public AppScreenTest {
   protected:
@@ -151,7 +154,7 @@ TEST_F(AppInformationHomeTest, TheFirstLoadAsksForItemsAndPicturesAndStoresThem)
 
     EXPECT_EQ(panelRows(), (std::vector<std::string>{"● Grain report", "● Port news"}));
     ASSERT_TRUE(screen->imageWallScrollView);
-    EXPECT_EQ(screen->imageWallScrollView->imageListArray.size(), 4u);
+    EXPECT_EQ(screen->imageWallScrollView->imageListArray.size(), 7u);
     auto& db = datastore::PelmarDBManager::instance();
     EXPECT_EQ(db.getLatestInfomationTimestamp(), 1386300000000.0);
     EXPECT_EQ(db.getLatestInfoImageWallTime(), 1386400000000.0);
@@ -165,7 +168,7 @@ TEST_F(AppInformationHomeTest, TheFirstLoadAsksForItemsAndPicturesAndStoresThem)
     server.route("GET", "/InformationService/List", Reply::json(items({}, "null")));
     open();
     EXPECT_EQ(panelRows(), (std::vector<std::string>{"● Grain report", "● Port news"}));
-    EXPECT_EQ(screen->imageWallScrollView->imageListArray.size(), 4u);
+    EXPECT_EQ(screen->imageWallScrollView->imageListArray.size(), 7u);
     EXPECT_EQ(special(requestsTo("/InformationService/List").back())["startTime"].stringValue(),
               CommonMethod::convertLongTimeToString(1386300000));
     EXPECT_EQ(db.getCommon(InformationViewController::kShareLinkKey),
@@ -207,8 +210,14 @@ TEST_F(AppInformationHomeTest, WallPicturesLeadToAnItemAProjectOrAnEvent) {
     EXPECT_EQ(event->type, 0);
     nav->popViewControllerAnimated(false);
 
-    showPicture(3);
-    EXPECT_EQ(nav->topViewController(), screen);
+    // Modules other than 1, 3 and 20 (5, 2, 4, 41): nothing opens, nothing is asked.
+    const auto asked = server.requestCount();
+    for (int page = 3; page < 7; ++page) {
+        showPicture(page);
+        EXPECT_EQ(nav->topViewController(), screen) << page;
+        EXPECT_FALSE(screen->presentedViewController()) << page;
+    }
+    EXPECT_EQ(server.requestCount(), asked);
 }
 
 TEST_F(AppInformationHomeTest, TheTilesAndThePanelOpenTheirScreens) {

@@ -27,7 +27,12 @@
 #include "DataStore/Parser/ContentType.h"
 #include "platform/foundation/Dates.h"
 #include "platform/graphics/Image.h"
+#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
+#include "Application/Project/Controller/Media/ImageWallScrollView.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
@@ -154,6 +159,36 @@ TEST_F(AppMarketingEventsTest, DetailByIdShowsTheReplyAndTheSignUpButtonByStatus
         EXPECT_EQ(requestsTo("/EventService/GetEventDetail").size(), 1u);
         nav->popToRootViewControllerAnimated(false);
     }
+}
+
+TEST_F(AppMarketingEventsTest, ATappedPictureOpensTheImageBrowserOnIt) {
+    const auto picture = *platform::graphics::ImageIO::encodePNG(
+        *platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(200, 40, 20), 60, 40));
+    server.route("GET", "/pics/fair.png",
+                 Reply::text(std::string(picture.begin(), picture.end()), 200, "image/png"));
+    std::string reply = detailReply(0, "2014-05-01 17:00");
+    const std::string old = "http://img/a.jpg";
+    reply.replace(reply.find(old), old.size(), server.url("/pics/fair.png"));
+    auto screen = openDetail(reply);
+    ASSERT_TRUE(screen->imageWallScrollView);
+    ASSERT_EQ(screen->imageArray.size(), 1u);
+
+    ui.tap(screen->imageWallScrollView);
+    ui.settle(0.5);
+    auto wrapper = nav->presentedViewController();
+    ASSERT_TRUE(wrapper);
+    auto browserNav = std::dynamic_pointer_cast<UINavigationController>(wrapper);
+    ASSERT_TRUE(browserNav);
+    auto browser =
+        std::dynamic_pointer_cast<ECImageBrowseViewController>(browserNav->topViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->imageUrl, server.url("/pics/fair.png"));
+    ASSERT_TRUE(loop().runUntil([&] { return browser->image != nullptr; }));
+    EXPECT_EQ(browser->image->size().width, 60);
+    testing::ScreenShots::captureIfRequested("EventDetail_PictureBrowser");
+    browser->back();
+    ui.settle(0.5);
+    EXPECT_FALSE(nav->presentedViewController());
 }
 
 TEST_F(AppMarketingEventsTest, BottomBarAndDescriptionPage) {

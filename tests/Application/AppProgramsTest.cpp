@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,7 @@ class Program {
         if (out_ >= 0) close(out_);
     }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Reads until a line containing `text` has come, the output ends or the bound passes.
     bool waitForLine(const std::string& text, std::chrono::seconds bound) {
@@ -114,6 +117,14 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
     ASSERT_NE(splash, std::string::npos) << app.output();
     EXPECT_LT(splash, app.output().find("screen: LoginViewController"));
     EXPECT_TRUE(fs::exists(screens + "/0001-SplashViewController.png"));
+    // Without a window the desktop toolkit and the web engine are never loaded.
+    std::ifstream maps("/proc/" + std::to_string(app.pid()) + "/maps");
+    std::stringstream mapped;
+    mapped << maps.rdbuf();
+    ASSERT_NE(mapped.str().find("libc.so"), std::string::npos);
+    for (const char* library : {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk",
+                                "libpelmar-window"})
+        EXPECT_EQ(mapped.str().find(library), std::string::npos) << library;
     EXPECT_TRUE(fs::exists(screens + "/0002-LoginViewController.png"));
     EXPECT_EQ(app.terminate(), 0);
     EXPECT_EQ(sandbox.terminate(), 0);

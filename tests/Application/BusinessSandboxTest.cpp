@@ -79,7 +79,7 @@ TEST_F(BusinessSandboxTest, TheInformationHomeShowsTheSandboxItemsAndOpensTheSam
     ASSERT_TRUE(waitFor([&] {
         driver_.layout();
         return screen->connDic.empty() && panelRows(*screen) == expected &&
-               screen->imageWallScrollView->imageListArray.size() == 6;
+               screen->imageWallScrollView->imageListArray.size() == 3;
     })) << panelRows(*screen).size();
     // The home asked for the industry information, not the training books.
     auto lists = requestsTo("/InformationService/List");

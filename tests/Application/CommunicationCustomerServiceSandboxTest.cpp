@@ -1,5 +1,5 @@
-// The customer-service screens against the whole sandbox, reached as a member reaches them: the
-// information home's picture wall opens the consumer screen, whose "客服" tab lists the sample
+// The customer-service screens against the whole sandbox: the consumer screen (which no control
+// of the app opens) pushed over the information home, whose "客服" tab lists the sample
 // customers; a conversation opens from it, a text is posted with the member's configured VIP id
 // and the customer's answer arrives with the service's push.
 #include <memory>
@@ -50,7 +50,7 @@ class CustomerServiceSandboxTest : public InformationHomeSandboxTest {
 
 TEST_F(CustomerServiceSandboxTest,
        TheConsumerScreensServiceTabLeadsToTheCustomersAndAConversation) {
-    auto consumer = openFromWall<ConsumerViewController>(5);
+    auto consumer = pushOverHome(std::make_shared<ConsumerViewController>(screen->MOC));
     ASSERT_NE(consumer, nullptr);
     auto list = std::dynamic_pointer_cast<VipListViewController>(
         consumer->tabBarItems.at(1).viewController);

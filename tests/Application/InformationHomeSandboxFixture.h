@@ -1,6 +1,6 @@
 #pragma once
 // The sandbox as a new user meets it: the app launched, the sample member logged in and the
-// information home shown with its picture wall of six pictures. openFromWall taps a picture
+// information home shown with its picture wall of three pictures. openFromWall taps a picture
 // and hands back the screen it opened once that screen's first exchange has ended.
 
 #include <memory>
@@ -30,7 +30,7 @@ class InformationHomeSandboxTest : public AppStartupTest {
         ASSERT_TRUE(waitFor([&] {
             driver_.layout();
             return screen->connDic.empty() && screen->imageWallScrollView &&
-                   screen->imageWallScrollView->imageListArray.size() == 6;
+                   screen->imageWallScrollView->imageListArray.size() == 3;
         }));
     }
     void TearDown() override {
@@ -47,6 +47,17 @@ class InformationHomeSandboxTest : public AppStartupTest {
         driver_.settle(0.5);
         auto opened = std::dynamic_pointer_cast<T>(nav->topViewController());
         if (opened) waitFor([&] { return opened->connDic.empty(); });
+        driver_.settle(0.1);
+        return opened;
+    }
+
+    // A screen no control opens, pushed over the information home as an opener would; handed
+    // back once its first exchange has ended.
+    template <class T>
+    std::shared_ptr<T> pushOverHome(const std::shared_ptr<T>& opened) {
+        nav->pushViewController(opened, false);
+        driver_.settle(0.5);
+        waitFor([&] { return opened->connDic.empty(); });
         driver_.settle(0.1);
         return opened;
     }

@@ -1,6 +1,6 @@
-// The marketing library, the business project list and the orders against the sandbox, as a
-// new user reaches them: the sample member logs in, and the information home's picture wall
-// leads to each screen, which shows the sandbox's samples.
+// The marketing library, the business project list and the orders against the sandbox: the
+// sample member logs in and each screen, which no control of the app opens, is pushed over the
+// information home and shows the sandbox's samples.
 
 #include <string>
 #include <vector>
@@ -22,8 +22,9 @@ using namespace platform::ui;
 
 class LibrarySandboxTest : public InformationHomeSandboxTest {};
 
-TEST_F(LibrarySandboxTest, TheWallLeadsToTheLibraryTheProjectsAndTheOrders) {
-    auto library = openFromWall<application::AloneMarketingViewController>(3);
+TEST_F(LibrarySandboxTest, TheLibraryTheProjectsAndTheOrdersShowTheSandboxSamples) {
+    auto library =
+        pushOverHome(std::make_shared<application::AloneMarketingViewController>(screen->MOC));
     ASSERT_NE(library, nullptr);
     std::vector<std::string> tabs;
     for (const auto& item : library->tabBarItems) tabs.push_back(item.name);
@@ -53,7 +54,8 @@ TEST_F(LibrarySandboxTest, TheWallLeadsToTheLibraryTheProjectsAndTheOrders) {
     ASSERT_TRUE(tapBackButton(driver_));
     driver_.settle(0.5);
 
-    auto projects = openFromWall<application::BusinessViewController>(4);
+    auto projects = pushOverHome(
+        application::BusinessViewController::create(screen->MOC, screen));
     ASSERT_NE(projects, nullptr);
     EXPECT_EQ(projects->categoryCount, 3);
     EXPECT_TRUE(driver_.isTextVisible("滨江商务中心"));
@@ -61,7 +63,8 @@ TEST_F(LibrarySandboxTest, TheWallLeadsToTheLibraryTheProjectsAndTheOrders) {
     ASSERT_TRUE(tapBackButton(driver_));
     driver_.settle(0.5);
 
-    auto consumer = openFromWall<application::ConsumerViewController>(5);
+    auto consumer =
+        pushOverHome(std::make_shared<application::ConsumerViewController>(screen->MOC));
     ASSERT_NE(consumer, nullptr);
     auto orders = std::dynamic_pointer_cast<application::OrderListViewController>(
         consumer->tabBarItems.at(0).viewController);

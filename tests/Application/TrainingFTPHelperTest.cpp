@@ -1,7 +1,8 @@
 // The FTP stream helper against a real FTP server: a package address as the pages give it, names
 // escaped on the wire and decoded on disk, no size announced, breakdowns that always reach the
 // delegate, server-given names that are not one plain name, two downloads each with its own
-// delegate, and the idle time-out crossed on the manual clock.
+// delegate, and the idle time-out crossed on the manual clock; a folder's listing and its lines,
+// and the uploads of a file and of bytes under the member's account.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "AppTestEnvironment.h"
 #include "Application/Project/Controller/Training/FTPHelper/FTPHelper.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "testing/FtpStandInServer.h"
@@ -34,6 +36,17 @@ std::string content(std::size_t size, int seed) {
 
 class Page : public FTPHelperDelegate {
   public:
+    void receivedListing(const std::vector<platform::Value>& entries) override {
+        listing = entries;
+        outcomes.push_back("listed");
+    }
+    void listingFailed() override { outcomes.push_back("listing failed"); }
+    void dataUploadFinished(float bytes) override {
+        outcomes.push_back("uploaded " + std::to_string(static_cast<long long>(bytes)));
+    }
+    void dataUploadFailed(const std::string& reason) override {
+        outcomes.push_back("upload failed: " + reason);
+    }
     void downloadFinished() override { outcomes.push_back("finished"); }
     void progressAtPercent(float fraction) override { progress.push_back(fraction); }
     void dataDownloadFailed(const std::string& reason) override {
@@ -41,6 +54,7 @@ class Page : public FTPHelperDelegate {
     }
     std::vector<std::string> outcomes;
     std::vector<float> progress;
+    std::vector<platform::Value> listing;
 };
 
 class TrainingFTPHelperTest : public AppTest {
@@ -215,6 +229,135 @@ TEST_F(TrainingFTPHelperTest, SilentServerFailsTheDownloadAfterTheIdleTimeOut) {
                                        std::to_string(ETIMEDOUT) + ")\n"});
     EXPECT_TRUE(filesIn(downloads()).empty());
     server.release();
+}
+
+// ---- Listing and uploads ----
+
+class TrainingFTPHelperSessionTest : public TrainingFTPHelperTest {
+  protected:
+    // As the member: the helper's account, the folder as its address, the page as delegate.
+    std::shared_ptr<Page> asTheMember(const std::string& folder) {
+        auto page = std::make_shared<Page>();
+        FTPHelper& helper = FTPHelper::sharedInstance();
+        helper.urlString = server.anonymousURL(folder);
+        helper.uname = FtpStandInServer::kUser;
+        helper.pword = FtpStandInServer::kPassword;
+        helper.delegate = page;
+        return page;
+    }
+    static bool waitForOutcome(const std::shared_ptr<Page>& page) {
+        return RunLoop::main().runUntil([&] { return !page->outcomes.empty(); }, 20);
+    }
+};
+
+TEST_F(TrainingFTPHelperSessionTest, AListingGivesEveryEntryOfTheFolder) {
+    fs::create_directories(served / "books/older");
+    auto page = asTheMember("");
+    FTPHelper::list(server.anonymousURL("/books/"));
+    ASSERT_TRUE(waitForOutcome(page));
+    EXPECT_EQ(page->outcomes, std::vector<std::string>{"listed"});
+    std::vector<std::string> names;
+    for (const auto& entry : page->listing) {
+        const std::string name = entry["name"].stringValue();
+        names.push_back(name);
+        if (name == "b12.zip") {
+            EXPECT_EQ(entry["size"].intValue(), static_cast<std::int64_t>(body.size()));
+            EXPECT_EQ(entry["type"].intValue(), 8);
+            const std::string line = FTPHelper::textForDirectoryListing(entry);
+            EXPECT_EQ(line.rfind("-r", 0), 0u) << line;
+            EXPECT_NE(line.find("   150000"), std::string::npos) << line;
+            EXPECT_EQ(line.substr(line.size() - 8), " b12.zip") << line;
+        }
+        if (name == "older") {
+            EXPECT_EQ(entry["type"].intValue(), 4);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"b12.zip", "older", "other.zip", "课程 一.zip"}));
+    EXPECT_EQ(FTPHelper::sharedInstance().fileListings.size(), 4u);
+    EXPECT_EQ(server.commands("USER"), std::vector<std::string>{"USER member"});
+
+    // A folder that is not there: the listing fails.
+    auto missing = asTheMember("");
+    FTPHelper::list(server.anonymousURL("/nothing/"));
+    ASSERT_TRUE(waitForOutcome(missing));
+    EXPECT_EQ(missing->outcomes, std::vector<std::string>{"listing failed"});
+}
+
+TEST_F(TrainingFTPHelperSessionTest, ListingLinesReadLikeLs) {
+    using platform::Value;
+    struct Case {
+        Value entry;
+        std::string line;
+    } cases[] = {
+        {Value::dictionary({{"type", Value(8)},
+                            {"mode", Value(0644)},
+                            {"owner", Value("member")},
+                            {"group", Value("staff")},
+                            {"size", Value(5)},
+                            {"modDate", Value("Dec 15 01:35")},
+                            {"name", Value("a.zip")}}),
+         "-rw-r--r--     member    staff        5    Dec 15      01:35 a.zip"},
+        {Value::dictionary({{"type", Value(10)},
+                            {"mode", Value(0777)},
+                            {"name", Value("latest")},
+                            {"link", Value("books/b12.zip")}}),
+         "lrwxrwxrwx  latest -> books/b12.zip"},
+        {Value::dictionary({{"type", Value(4)}, {"mode", Value(01777)}}), "drwxrwxrwt  "},
+        {Value::dictionary({{"type", Value(8)}, {"mode", Value(04755)}, {"name", Value("x")}}),
+         "-rwsr-xr-x  x"},
+        {Value::dictionary({{"name", Value("bare")}, {"link", Value("")}}), "bare"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FTPHelper::textForDirectoryListing(c.entry), c.line);
+}
+
+TEST_F(TrainingFTPHelperSessionTest, AFileAndBytesUploadUnderTheMembersAccount) {
+    fs::create_directories(served / "up");
+    TemporaryFolder local;
+    const std::string report = content(100000, 9);
+    ASSERT_TRUE(TemporaryFolder::writeFile(local / "report.pdf", report));
+
+    auto page = asTheMember("/up");
+    FTPHelper::upload(TzFTPTransferItem::fileURLWithPath(local / "report.pdf"));
+    ASSERT_TRUE(waitForOutcome(page));
+    EXPECT_EQ(page->outcomes, std::vector<std::string>{"uploaded 100000"});
+    EXPECT_EQ(TemporaryFolder::readFile(served / "up/report.pdf"), report);
+
+    auto bytes = asTheMember("/up");
+    const std::string notes = "第一行\nsecond line\n";
+    FTPHelper::uploadByData(platform::Bytes(notes.begin(), notes.end()), "notes 1.txt");
+    ASSERT_TRUE(waitForOutcome(bytes));
+    EXPECT_EQ(bytes->outcomes,
+              std::vector<std::string>{"uploaded " + std::to_string(notes.size())});
+    EXPECT_EQ(TemporaryFolder::readFile(served / "up/notes 1.txt"), notes);
+    EXPECT_EQ(server.commands("STOR"),
+              (std::vector<std::string>{"STOR report.pdf", "STOR notes 1.txt"}));
+}
+
+TEST_F(TrainingFTPHelperSessionTest, UploadsThatCannotGoFailToTheirDelegate) {
+    fs::create_directories(served / "up");
+    // Anonymous users may only read: the server refuses the file.
+    auto refused = asTheMember("/up");
+    FTPHelper::sharedInstance().uname = "";
+    FTPHelper::uploadByData(platform::Bytes{1, 2, 3}, "a.bin");
+    ASSERT_TRUE(waitForOutcome(refused));
+    ASSERT_EQ(refused->outcomes.size(), 1u);
+    EXPECT_EQ(refused->outcomes[0].rfind("upload failed: CFReadStreamGetError returned (6, 5", 0),
+              0u)
+        << refused->outcomes[0];
+
+    // A name that is not one plain file name, and a local file that is not there.
+    auto named = asTheMember("/up");
+    FTPHelper::uploadByData(platform::Bytes{1, 2, 3}, "../a.bin");
+    ASSERT_TRUE(waitForOutcome(named));
+    EXPECT_EQ(named->outcomes.size(), 1u);
+    EXPECT_EQ(named->outcomes[0].rfind("upload failed: ", 0), 0u);
+    auto missing = asTheMember("/up");
+    FTPHelper::upload(TzFTPTransferItem::fileURLWithPath("/nonexistent/x.bin"));
+    ASSERT_TRUE(waitForOutcome(missing));
+    EXPECT_EQ(missing->outcomes, std::vector<std::string>{"upload failed: CFReadStreamOpen failed\n"});
+    EXPECT_TRUE(filesIn(served / "up").empty());
+    EXPECT_FALSE(fs::exists(served / "a.bin"));
 }
 
 }  // namespace

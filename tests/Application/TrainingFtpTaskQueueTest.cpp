@@ -191,6 +191,37 @@ TEST_F(TrainingFtpTaskQueueTest, DownloadItemsMoveThroughOneDownloaderAndTheTask
     EXPECT_EQ(server.commands("RETR").size(), 3u);
 }
 
+TEST_F(TrainingFtpTaskQueueTest, ALocalPathThatIsNotUtf8ComesBackFromTheStoredQueueIntact) {
+    ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/c.zip", bodyA1));
+    // A Latin-1 name, as an older tool may have left it on the disk.
+    const std::string path = std::string(local.path()) + "/k\xE9rs\xFF.zip";
+    auto it = std::make_shared<TzFTPTransferItem>();
+    it->setSrcURL(server.anonymousURL("/books/c.zip"));
+    it->setDestURL(TzFTPTransferItem::fileURLWithPath(path));
+    it->setFileSize(bodyA1.size());
+    auto a = task({it});
+    std::string id = a->taskID();
+    {
+        auto queue = helper();
+        queue->addFTPTask(a);
+        queue->takeSnapshotAndQuit();
+    }
+    TzFTPHelper::resetSharedHelper();
+    a.reset();
+    it.reset();
+    platform::UserDefaults::resetStandard();
+
+    auto queue = helper();
+    ASSERT_EQ(queue->taskArray().size(), 1u);
+    auto restored = queue->taskArray().front();
+    ASSERT_EQ(restored->transferItemArray().size(), 1u);
+    EXPECT_EQ(TzFTPTransferItem::pathOfFileURL(restored->transferItemArray()[0]->destURL()),
+              path);
+    EXPECT_TRUE(queue->startTask(restored));
+    ASSERT_TRUE(runUntil([&] { return recorder->count(id, TzFTPTransferStateFinished) == 1; }));
+    EXPECT_EQ(readFile(path), bodyA1);
+}
+
 TEST_F(TrainingFtpTaskQueueTest, ATaskStartedWhileAnotherRunsWaitsAsPendingThenRuns) {
     auto a = task({upload("a1.bin", bodyA1, "/a1.bin")});
     auto b = task({upload("b.bin", bodyB, "/b.bin")});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
+#include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Controller/Training/BookCommendViewController.h"
 #include "Application/Project/Controller/Training/CourseDetailViewController.h"
 #include "Application/Project/Controller/Training/CourseListViewController.h"
@@ -21,6 +22,8 @@
 #include "DataStore/Entity/TrainingList.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
+#include "platform/uikit/UIScrollView.h"
+#include "testing/ScreenShots.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 
@@ -68,8 +71,11 @@ class TrainingHomeTest : public AppScreenTest {
                                    {"content", Value::dictionary({{"trainingList", categories}})}})
                     .toJSON()));
         Value images = Value::array();
-        images.append(Value::dictionary(
-            {{"param1", Value(1)}, {"param3", Value("好书")}, {"param5", Value("7/1/17")}}));
+        const char* targets[] = {"7/1/17", "7/3/40", "7/3/99"};
+        for (int i = 0; i < 3; ++i)
+            images.append(Value::dictionary({{"param1", Value(i + 1)},
+                                             {"param3", Value("好书" + std::to_string(i + 1))},
+                                             {"param5", Value(targets[i])}}));
         server.route(
             "GET", "/InformationService/SlideImage",
             Reply::json(Value::dictionary({{"code", Value("200")},
@@ -114,8 +120,14 @@ TEST_F(TrainingHomeTest, TilesAndBannerFromTheRepliesAskedOnce) {
                           .value_or(Value())["special"];
     EXPECT_EQ(special["ImageType"].intValue(), 3);
     EXPECT_EQ(refreshes, 1);
-    ASSERT_EQ(screen->bannerRecords.size(), 1u);
+    ASSERT_EQ(screen->bannerRecords.size(), 3u);
     EXPECT_EQ(screen->bannerRecords[0]->target(), "7/1/17");
+    // The banner is the picture wall over those records, captioned.
+    ASSERT_TRUE(screen->imageWallScrollView);
+    EXPECT_EQ(screen->imageWallScrollView->imageListArray.size(), 3u);
+    EXPECT_EQ(screen->imageWallScrollView->frame(), Rect(10, 10, 300, 150));
+    EXPECT_TRUE(ui.isTextVisible("好书1"));
+    testing::ScreenShots::captureIfRequested("TrainingHome_BannerAndTiles");
 
     // Five tiles in two columns, the colours coming round again at the fifth.
     ASSERT_EQ(screen->tiles.size(), 5u);
@@ -147,13 +159,22 @@ TEST_F(TrainingHomeTest, TilesAndBannerTargetsOpenTheirScreens) {
     EXPECT_EQ(list->delegate.lock(), screen);
     nav->popViewControllerAnimated(false);
 
-    screen->clickedImage("7/1/17");
+    // The banner's pictures, tapped on the wall page by page.
+    auto wall = screen->imageWallScrollView;
+    ASSERT_TRUE(wall);
+    auto tapPicture = [&](int page) {
+        wall->scrollView->setContentOffset(Point(wall->frame().size.width * page, 0));
+        ui.tap(wall);
+        ui.settle(0.5);
+    };
+    tapPicture(0);  // "7/1/17": the books, book 17
     auto books = std::dynamic_pointer_cast<BookCommendViewController>(nav->topViewController());
     ASSERT_TRUE(books);
     EXPECT_EQ(books->bookId, 17);
     nav->popViewControllerAnimated(false);
+    loop().runUntilIdle();
 
-    screen->clickedImage("7/3/40");  // course 40 of the second category
+    tapPicture(1);  // "7/3/40": course 40 of the second category
     auto detail = std::dynamic_pointer_cast<CourseDetailViewController>(nav->topViewController());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->cList->courseID(), 40);
@@ -161,10 +182,13 @@ TEST_F(TrainingHomeTest, TilesAndBannerTargetsOpenTheirScreens) {
     nav->popViewControllerAnimated(false);
     loop().runUntilIdle();
 
+    tapPicture(2);  // "7/3/99": the category has no course 99
+    EXPECT_EQ(nav->topViewController(), screen);
+
     // Nothing there: nothing opens.
-    for (const char* target : {"7/3/99", "7/9/40", "7/0/1", "7/-2/1", "", "x"}) {
-        screen->clickedImage(target);
-        EXPECT_EQ(nav->topViewController(), screen) << target;
+    for (auto [sub, id] : std::vector<std::pair<int, int>>{{9, 40}, {0, 1}, {-2, 1}, {3, 0}}) {
+        screen->openBannerTarget(sub, id);
+        EXPECT_EQ(nav->topViewController(), screen) << sub << "/" << id;
     }
     SquareBlockView stray(Rect(0, 0, 145, 117), 42, "0xF17545", "x", "0xF9C8B5", nullptr);
     screen->clickedBlockView(stray);

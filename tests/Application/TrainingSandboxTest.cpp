@@ -12,6 +12,7 @@
 
 #include "AppStartupFixture.h"
 #include "Application/Project/Controller/Me/MoreViewController.h"
+#include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Controller/Training/BookCommendDetailViewController.h"
 #include "Application/Project/Controller/Training/BookCommendViewController.h"
 #include "Application/Project/Controller/Training/ChapterCell.h"
@@ -25,6 +26,7 @@
 #include "DataStore/Entity/BookImageList.h"
 #include "DataStore/Entity/ChapterList.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWebView.h"
 #include "testing/sandbox/SandboxTraining.h"
@@ -73,11 +75,20 @@ class TrainingSandboxTest : public AppStartupTest {
         return training;
     }
     // The target of the wall's picture whose own target id is the one given.
-    static std::string pictureTarget(const TrainingViewController& training, std::int32_t id) {
-        for (const auto& record : training.bannerRecords)
-            if (record->target().value_or("").ends_with("/" + std::to_string(id)))
-                return *record->target();
-        return "";
+    // Taps the banner's picture whose target names the id; false when there is none.
+    bool tapPicture(TrainingViewController& training, std::int32_t id) {
+        auto wall = training.imageWallScrollView;
+        if (!wall) return false;
+        for (std::size_t i = 0; i < training.bannerRecords.size(); ++i) {
+            if (!training.bannerRecords[i]->target().value_or("").ends_with(
+                    "/" + std::to_string(id)))
+                continue;
+            wall->scrollView->setContentOffset(
+                platform::ui::Point(wall->frame().size.width * static_cast<double>(i), 0));
+            driver_.tap(wall);
+            return true;
+        }
+        return false;
     }
 
     template <class Screen>
@@ -110,9 +121,7 @@ TEST_F(TrainingSandboxTest, TheSampleCourseChapterDownloadsFromTheSandboxAndOpen
     EXPECT_EQ(requestsTo("/TrainingService/CategoryCourse").size(), 1u);
 
     // The course's picture opens the course detail with its chapters from the sandbox.
-    const std::string courseTarget = pictureTarget(*training, TrainingSamples::kSalesCourseID);
-    ASSERT_FALSE(courseTarget.empty());
-    training->clickedImage(courseTarget);
+    ASSERT_TRUE(tapPicture(*training, TrainingSamples::kSalesCourseID));
     driver_.settle(1);
     auto course = top<CourseDetailViewController>();
     ASSERT_NE(course, nullptr);
@@ -163,9 +172,7 @@ TEST_F(TrainingSandboxTest, TheSampleCourseChapterDownloadsFromTheSandboxAndOpen
 TEST_F(TrainingSandboxTest, TheBookPictureOpensTheRecommendedBooksFromTheSandbox) {
     auto training = openTrainingHome();
     ASSERT_NE(training, nullptr);
-    const std::string bookTarget = pictureTarget(*training, 1);
-    ASSERT_FALSE(bookTarget.empty());
-    training->clickedImage(bookTarget);
+    ASSERT_TRUE(tapPicture(*training, 1));
     driver_.settle(1);
     auto books = top<BookCommendViewController>();
     ASSERT_NE(books, nullptr);

@@ -15,6 +15,7 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPUploader.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/RunLoop.h"
 #include "testing/FtpStandInServer.h"
@@ -135,6 +136,9 @@ TEST_F(TrainingTransferModuleTest, FileURLsGiveTheirPathBackExactly) {
     EXPECT_FALSE(TzFTPTransferItem::pathOfFileURL("ftp://h/a.zip"));
     EXPECT_FALSE(TzFTPTransferItem::pathOfFileURL("file://other/a.zip"));
     EXPECT_FALSE(TzFTPTransferItem::pathOfFileURL("file:///a%00b"));
+    // Paths are bytes: one that is not UTF-8 comes back as it went.
+    const std::string latin1 = "/tmp/k\xE9rs\xFF.zip";
+    EXPECT_EQ(TzFTPTransferItem::pathOfFileURL(TzFTPTransferItem::fileURLWithPath(latin1)), latin1);
 }
 
 TEST_F(TrainingTransferModuleTest, PasswordIsSealedUnderTheConfiguredKeyOnly) {
@@ -293,6 +297,58 @@ TEST_F(TrainingTransferModuleTest, PausedTransferKeepsItsConnectionAndResumes) {
     EXPECT_EQ(TemporaryFolder::readFile(path), bodyA);
     EXPECT_EQ(server.commands("RETR").size(), 1u);
     EXPECT_TRUE(server.commands("REST").empty());
+}
+
+TEST_F(TrainingTransferModuleTest, PauseResumeAndStopSetTheStateBeforeTheyReturn) {
+    std::string path = local / "a.zip";
+    server.holdAfter(100000);
+    auto recorder = std::make_shared<Recorder>();
+    auto it = item("/books/a.zip", path);
+    auto transfer = downloader(it, recorder);
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(runUntil([&] { return it->finishedSize() == 100000; }));
+
+    // Each call leaves its state for the caller to read at once, and reports it.
+    transfer->pause();
+    EXPECT_EQ(it->transferState(), TzFTPTransferStatePaused);
+    transfer->resume();
+    EXPECT_EQ(it->transferState(), TzFTPTransferStateDownloading);
+    transfer->stop();
+    EXPECT_EQ(it->transferState(), TzFTPTransferStateStopped);
+    EXPECT_EQ(it->finishedSize(), 0u);
+    // One report for each (the item is read when a report arrives, so the last three read
+    // Stopped); only the stop's carries an error.
+    ASSERT_TRUE(runUntil([&] { return recorder->states().size() == 4; }));
+    EXPECT_EQ(recorder->lastState().state, TzFTPTransferStateStopped);
+    EXPECT_EQ(recorder->lastState().errorCode, std::optional<int>(302));
+    int withError = 0;
+    for (const auto& r : recorder->reports) withError += r.state != -2 && r.errorCode.has_value();
+    EXPECT_EQ(withError, 1);
+    // Nothing the server still sends brings the download back.
+    server.release();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(it->transferState(), TzFTPTransferStateStopped);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(TzFTPDownloader::temporaryPath(path)));
+}
+
+TEST_F(TrainingTransferModuleTest, ASilentServerEndsTheDownloadAfterTheIdleTimeOut) {
+    platform::Clock::setManual();
+    std::string path = local / "a.zip";
+    server.holdAfter(30000);
+    auto recorder = std::make_shared<Recorder>();
+    auto it = item("/books/a.zip", path);
+    auto transfer = downloader(it, recorder);
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(runUntil([&] { return it->finishedSize() == 30000; }));
+    // The server holds the rest back for good: only the clock can end the download.
+    RunLoop::main().advance(TzFTPDownloader::kIdleTimeout + 0.1);
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    EXPECT_EQ(recorder->lastState().state, TzFTPTransferStateFailed);
+    EXPECT_EQ(recorder->lastState().errorCode, std::optional<int>(301));
+    EXPECT_EQ(it->finishedSize(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(TzFTPDownloader::temporaryPath(path)));
+    server.release();
 }
 
 TEST_F(TrainingTransferModuleTest, BrokenTransfersFailAndLeaveNoFile) {

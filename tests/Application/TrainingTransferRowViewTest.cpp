@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "AppScreenTestEnvironment.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TaskTransferView.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPUploader.h"
 #include "platform/foundation/AppHome.h"
@@ -155,6 +157,41 @@ TEST_F(TrainingTransferRowViewTest, StartPressedTwiceStopsAndTitlesTheButtonStar
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] { return row->transferState() == TzFTPTransferStateStopped; }, 20));
     EXPECT_EQ(line(), "Stopped");
+}
+
+TEST_F(TrainingTransferRowViewTest, ADownloadPausedResumedAndStoppedFromTheRowTitlesEachTapAtOnce) {
+    ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/a.zip", body));
+    ftp.holdAfter(100000);
+    auto it = std::make_shared<TzFTPTransferItem>();
+    it->setSrcURL(ftp.anonymousURL("/books/a.zip"));
+    const std::string path = local / "a.zip";
+    it->setDestURL(TzFTPTransferItem::fileURLWithPath(path));
+    row->setTransferItem(it);
+    ASSERT_NE(std::dynamic_pointer_cast<TzFTPDownloader>(row->itemTransfer()), nullptr);
+
+    ui.tap(row->startOrStopBtn());
+    EXPECT_EQ(row->startOrStopBtn()->currentTitle(), "Stop");
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return it->finishedSize() == 100000 && line() == "Downloading a.zip"; }, 20));
+
+    ui.tap(row->pauseOrResumeBtn());
+    EXPECT_EQ(row->pauseOrResumeBtn()->currentTitle(), "Resume");
+    EXPECT_EQ(it->transferState(), TzFTPTransferStatePaused);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return line() == "Paused"; }, 20));
+    testing::ScreenShots::captureIfRequested("TransferRow_Paused");
+
+    ui.tap(row->pauseOrResumeBtn());
+    EXPECT_EQ(row->pauseOrResumeBtn()->currentTitle(), "Pause");
+    EXPECT_EQ(it->transferState(), TzFTPTransferStateDownloading);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return line() == "Downloading a.zip"; }, 20));
+
+    ui.tap(row->startOrStopBtn());
+    EXPECT_EQ(row->startOrStopBtn()->currentTitle(), "Start");
+    EXPECT_EQ(it->transferState(), TzFTPTransferStateStopped);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return line() == "Stopped"; }, 20));
+    EXPECT_FLOAT_EQ(bar(), 0.0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ftp.release();
 }
 
 TEST_F(TrainingTransferRowViewTest, ReportsShowTheStateWordTheErrorCodeAndTheFraction) {

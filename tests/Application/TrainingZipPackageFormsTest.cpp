@@ -76,6 +76,39 @@ class TrainingZipPackageFormsTest : public AppTest {
     std::vector<std::string> events;
 };
 
+TEST_F(TrainingZipPackageFormsTest, OnlyTheSummaryClosesTheLoadingBarBeforeUnpacking) {
+    struct Case {
+        Form form;
+        const char* name;
+        bool pageShownAtClose;
+    } cases[] = {
+        {Form::Summary, "summary", false},
+        {Form::SummaryOrDocument, "document", true},
+        {Form::BookDetail, "book detail", true},
+        {Form::BookList, "book list", true},
+        {Form::InformationContent, "information", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(downloads() / "s1");
+        fs::remove(downloads() / "s1.zip");
+        auto shown = UIWebView::create();
+        std::vector<std::string> order;
+        ZipPackagePage::Host host;
+        host.showLoadingBar = [&] { order.push_back("bar"); };
+        host.closeLoadingBar = [&] {
+            order.push_back(shown->request() ? "close with the page" : "close");
+        };
+        host.webView = [&] { return shown; };
+        auto page = std::make_shared<ZipPackagePage>(std::move(host));
+        page->prepareWebView(*shown);
+        page->open(c.form, address("s1.zip"));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return order.size() == 2; }, 20)) << c.name;
+        EXPECT_EQ(order[1], c.pageShownAtClose ? "close with the page" : "close") << c.name;
+        ASSERT_TRUE(shown->request()) << c.name;
+        EXPECT_EQ(shown->request()->url(), pageURL("s1")) << c.name;
+    }
+}
+
 TEST_F(TrainingZipPackageFormsTest, SummaryShowsAnUnpackedPageWithoutUnpackingAgain) {
     package->open(Form::SummaryOrDocument, address("s1.zip"));
     ASSERT_TRUE(settled());

@@ -131,20 +131,23 @@ TEST(FoundationPrivateFiles, SqliteSideFilesFollowThePrivateDatabase) {
     ASSERT_TRUE(db.open()) << db.lastErrorMessage();
     EXPECT_EQ(modeOf(path), 0600u);
     ASSERT_TRUE(db.executeUpdate("CREATE TABLE t (v)"));
-    // The rollback journal lives while a write transaction does.
-    ASSERT_TRUE(db.executeUpdate("BEGIN"));
+    // The write-ahead log and its shared memory, made by the first write.
     ASSERT_TRUE(db.executeUpdate("INSERT INTO t VALUES (1)"));
-    ASSERT_TRUE(fs::exists(path + "-journal"));
-    EXPECT_EQ(modeOf(path + "-journal"), 0600u);
-    ASSERT_TRUE(db.executeUpdate("COMMIT"));
-    // The write-ahead log and its shared memory.
-    ASSERT_TRUE(db.executeQuery("PRAGMA journal_mode=WAL"));
-    ASSERT_TRUE(db.executeUpdate("INSERT INTO t VALUES (2)"));
     for (const char* side : {"-wal", "-shm"}) {
         SCOPED_TRACE(side);
         ASSERT_TRUE(fs::exists(path + side));
         EXPECT_EQ(modeOf(path + side), 0600u);
     }
+    // A rollback journal, for a database put back to one, lives while a write transaction does.
+    db.close();
+    SqliteDatabase plain(path);
+    ASSERT_TRUE(plain.open());
+    ASSERT_TRUE(plain.executeQuery("PRAGMA journal_mode=DELETE"));
+    ASSERT_TRUE(plain.executeUpdate("BEGIN"));
+    ASSERT_TRUE(plain.executeUpdate("INSERT INTO t VALUES (2)"));
+    ASSERT_TRUE(fs::exists(path + "-journal"));
+    EXPECT_EQ(modeOf(path + "-journal"), 0600u);
+    ASSERT_TRUE(plain.executeUpdate("COMMIT"));
 }
 
 TEST(FoundationPrivateFiles, ExistingFilesOfOthersAndLinksAreLeftAlone) {

@@ -153,6 +153,31 @@ TEST(SqliteDatabaseFileTest, FilesThatCannotBeDatabasesDoNotOpen) {
     EXPECT_TRUE(empty.open());
 }
 
+// Files are opened in write-ahead logging at the synchronous level that keeps a commit across a
+// crash of the program; a database with no file of its own keeps SQLite's own journal.
+TEST(SqliteDatabaseFileTest, FilesUseTheWriteAheadLogAndInMemoryDatabasesDoNot) {
+    testing_support::TemporaryFolder folder;
+    struct Case {
+        std::string path;
+        std::string journal;
+        std::int64_t synchronous;  // 1 NORMAL, 2 FULL (SQLite's default)
+    };
+    for (const Case& c : {Case{folder / "file.db", "wal", 1}, Case{":memory:", "memory", 2},
+                          Case{"", "delete", 2}}) {
+        SCOPED_TRACE(c.path);
+        SqliteDatabase db(c.path);
+        ASSERT_TRUE(db.open()) << db.lastErrorMessage();
+        auto journal = db.executeQuery("PRAGMA journal_mode");
+        ASSERT_TRUE(journal && journal->size() == 1);
+        EXPECT_EQ(journal->front()["journal_mode"].stringValue(), c.journal);
+        EXPECT_EQ(db.intForQuery("PRAGMA synchronous", "synchronous"), c.synchronous);
+    }
+    // A second connection finds the mode in the file; it sets its own synchronous level.
+    SqliteDatabase again(folder / "file.db");
+    ASSERT_TRUE(again.open());
+    EXPECT_EQ(again.intForQuery("PRAGMA synchronous", "synchronous"), 1);
+}
+
 TEST(SqliteStatementTest, ColumnsByNameAndAFailedPrepareThatStaysUsable) {
     testing_support::TemporaryFolder folder;
     SqliteDatabase db(folder / "s.db");

@@ -176,6 +176,9 @@ TpvDBConnection::Handle TpvDBConnection::doOpenDB(const std::string& path) {
         sqlite3_close_v2(db);
         return nullptr;
     }
+    // Write-ahead logging with synchronous=NORMAL: a committed transaction survives the
+    // program being killed, without a sync of the disk at every commit.
+    platform::SqliteDatabase::useWriteAheadLog(db);
     return Handle(db);
 }
 

@@ -75,7 +75,7 @@ void SummaryViewController::viewDidLoad() {
         }));
 
     addSubViews();
-    package->open(ZipPackagePage::Form::SummaryOrDocument, url);
+    package->open(ZipPackagePage::Form::Summary, url);
 }
 
 void SummaryViewController::addSubViews() {

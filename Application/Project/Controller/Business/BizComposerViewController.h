@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Application/Project/Controller/Business/SupplyDemandTextEditorView.h"
+#include "Application/Project/Controller/Media/ECEditorDelegate.h"
 #include "Application/Project/Controller/Media/ECPhotoPickerOverlayDelegate.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIImagePickerController.h"
@@ -35,8 +36,12 @@ class BizComposerViewController : public tpvlib::TpvRootViewController,
                                   public SupplyDemandTextEditorProtocal,
                                   public platform::ui::UIActionSheetDelegate,
                                   public platform::ui::UIImagePickerControllerDelegate,
-                                  public ECPhotoPickerOverlayDelegate {
+                                  public ECPhotoPickerOverlayDelegate,
+                                  public ECEditorDelegate {
   public:
+    // As an editor's delegate: the text and the kind are read from the editor when sending.
+    void textChanged(const std::string&) override {}
+    void setItemType(std::int32_t) {}
     static constexpr const char* kTagListAction = "post_tag_list_v2";
     static constexpr const char* kSubmitPath = "PostService/submitPost";
 

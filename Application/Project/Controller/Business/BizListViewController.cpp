@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Application/Block/FrameworkElements/Widgets/PmSearchBar.h"
 #include "Application/Block/FrameworkElements/Widgets/PopupView.h"
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/Business/BizListCell.h"
@@ -82,7 +83,7 @@ void BizListViewController::viewDidLoad() {
 }
 
 void BizListViewController::initSearchBar() {
-    searchBar = UISearchBar::create(Rect());
+    searchBar = PmSearchBar::create(Rect());
     searchBar->setDelegate(sharedAs<BizListViewController>());
     searchBar->setTintColor(UIColor::fromHex("0x3678B5"));
     searchBar->setPlaceholder(kPlaceholder);

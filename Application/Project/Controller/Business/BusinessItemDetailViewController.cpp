@@ -1,6 +1,7 @@
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
 
 #include "Application/Project/Controller/Business/BusinessItemDetailCells.h"
+#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -19,6 +20,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UILabel.h"
+#include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -244,8 +246,18 @@ void BusinessItemDetailViewController::connectFailed(const std::optional<platfor
 // ---- Pictures ----
 
 void BusinessItemDetailViewController::clickedImageWithImage(UIImageView*) {
-    // The full-screen viewer opens on the strip's current page and reads the pictures from
-    // numberImagesForImageViewer() and imageURLAtIndex().
+    if (!imageWallScrollView) return;
+    const std::string url =
+        imageURLAtIndex(static_cast<std::size_t>(imageWallScrollView->currentPageIndex));
+    if (url.empty()) return;
+    // The browser shows the picture of the page on show, full screen, over this screen.
+    auto browser = ECImageBrowseViewController::createWithImageUrl(url);
+    browser->setTitle(tpvlib::TpvTextPool::textForKey("bigPicTitle"));
+    auto wrapper = tpvlib::TpvNavigationController::initWithRootViewController(browser);
+    if (auto navigation = navigationController())
+        navigation->presentModalViewController(wrapper, true);
+    else
+        presentModalViewController(wrapper, true);
 }
 
 std::size_t BusinessItemDetailViewController::numberImagesForImageViewer() const {

@@ -13,6 +13,7 @@
 
 #include "Application/Project/Controller/Media/ImageWallDelegate.h"
 #include "platform/foundation/Value.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UITableView.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
 
@@ -58,6 +59,8 @@ class BusinessItemDetailViewController : public tpvlib::TpvRootViewController,
     void clickedImageWithImage(platform::ui::UIImageView* image) override;
     std::size_t numberImagesForImageViewer() const;
     std::string imageURLAtIndex(std::size_t index) const;
+    // imageDefaultAtIndex: — no stand-in picture while one loads.
+    platform::ui::UIImagePtr imageDefaultAtIndex(std::size_t) const { return nullptr; }
 
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,

@@ -1,5 +1,6 @@
 #include "Application/Project/Controller/Business/BusinessViewController.h"
 
+#include "Application/Block/FrameworkElements/Widgets/PmSearchBar.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemViewCell.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -90,7 +91,7 @@ void BusinessViewController::viewDidAppear(bool animated) {
 
 std::shared_ptr<UISearchBar> BusinessViewController::searchBar() {
     if (searchBar_) return searchBar_;
-    searchBar_ = UISearchBar::create(Rect());
+    searchBar_ = PmSearchBar::create(Rect());
     searchBar_->setDelegate(sharedAs<BusinessViewController>());
     searchBar_->setBarStyle(UIBarStyle::Default);
     if (CommonMethod::is7System()) searchBar_->setTintColor(UIColor::fromHex("0xe64125"));

@@ -1,5 +1,7 @@
 #include "Application/Project/Controller/Business/SupplyDemandTextEditorView.h"
 
+#include "Application/Project/Controller/Media/ECGradientButton.h"
+#include "Application/Project/Controller/Media/ECTextView.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/UIUtils.h"
 #include "DataStore/Entity/Tag.h"
@@ -121,35 +123,42 @@ void SupplyDemandTextEditorView::drawRect(const Rect& rect) {
 void SupplyDemandTextEditorView::initTextView() {
     const double w = frame().size.width;
     const double h = frame().size.height;
-    textView = std::make_shared<UITextView>(Rect(0, 75, w, h - 105));
+    textView = std::make_shared<ECTextView>(Rect(0, 75, w, h - 105));
     textView->setDelegate(sharedAs<SupplyDemandTextEditorView>());
     textView->setEditable(true);
     textView->setBackgroundColor(UIColor::clear());
     textView->setFont(tpvlib::TpvCommonUtils::fontWithSize(17));
+    textView->setPlaceholder(TpvTextPool::textForKey("supplyDemandContentTitle"));
     textView->setContentSize(Size(w, textView->frame().size.height - 24));
     addSubview(textView);
-    // The placeholder shows while the text is empty.
-    placeholderLabel = UILabel::create(Rect(8, 8, w - 16, 20));
-    placeholderLabel->setText(TpvTextPool::textForKey("supplyDemandContentTitle"));
-    placeholderLabel->setTextColor(UIColor::fromRGB8(170, 170, 170));
-    placeholderLabel->setFont(tpvlib::TpvCommonUtils::fontWithSize(17));
-    placeholderLabel->setBackgroundColor(UIColor::clear());
-    textView->addSubview(placeholderLabel);
+}
+
+void SupplyDemandTextEditorView::initTakePhotoButton() {
+    const double w = frame().size.width;
+    const double h = frame().size.height;
+    takePhotoButton = UIButton::buttonWithType(UIButtonType::Custom);
+    takePhotoButton->setFrame(Rect(0, h - 30, w, 30));
+    std::weak_ptr<SupplyDemandTextEditorView> weak = sharedAs<SupplyDemandTextEditorView>();
+    takePhotoButton->addTarget(
+        weak,
+        [weak](UIControl& sender) {
+            if (auto self = weak.lock()) self->editPhoto(static_cast<UIButton&>(sender));
+        },
+        UIControlEventTouchUpInside);
+    addSubview(takePhotoButton);
 }
 
 void SupplyDemandTextEditorView::initHideKeyboardButton() {
     const double w = frame().size.width;
     const double h = frame().size.height;
-    hideKeyboardButton = UIButton::buttonWithType(UIButtonType::Custom);
-    hideKeyboardButton->setFrame(Rect(w - 50, h, 45, 24));
-    hideKeyboardButton->layer().setCornerRadius(4);
     std::weak_ptr<SupplyDemandTextEditorView> weak = sharedAs<SupplyDemandTextEditorView>();
-    hideKeyboardButton->addTarget(
-        weak,
+    hideKeyboardButton = ECGradientButton::create(
+        Rect(w - 50, h, 45, 24), weak,
         [weak](UIControl&) {
             if (auto self = weak.lock()) self->hideShowKeyboard();
         },
-        UIControlEventTouchUpInside);
+        10, "", nullptr, std::nullopt, std::nullopt, platform::graphics::Font(), 1,
+        platform::graphics::EdgeInsets{}, platform::graphics::EdgeInsets{});
     auto keyboard = std::make_shared<UIImageView>(imageNamed("keyboard.png"));
     keyboard->setFrame(Rect(5, 5, 22, 14));
     hideKeyboardButton->addSubview(keyboard);
@@ -231,7 +240,6 @@ void SupplyDemandTextEditorView::textViewDidEndEditing(UITextView&) {
 
 void SupplyDemandTextEditorView::textViewDidChange(UITextView& view) {
     content = view.text();
-    placeholderLabel->setHidden(!content.empty());
 }
 
 void SupplyDemandTextEditorView::arrangeLayoutForKeyboardChange(double height) {

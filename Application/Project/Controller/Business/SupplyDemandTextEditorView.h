@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Application/Project/Controller/Media/ECGradientButton.h"
+#include "Application/Project/Controller/Media/ECTextView.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIView.h"
 
@@ -70,9 +72,11 @@ class SupplyDemandTextEditorView : public platform::ui::UIView,
     std::shared_ptr<platform::ui::UIButton> supplyItemButton;
     std::shared_ptr<platform::ui::UIButton> demandItemButton;
     std::shared_ptr<platform::ui::UIButton> tagButton;
-    std::shared_ptr<platform::ui::UIButton> hideKeyboardButton;
-    std::shared_ptr<platform::ui::UITextView> textView;
-    std::shared_ptr<platform::ui::UILabel> placeholderLabel;
+    std::shared_ptr<ECGradientButton> hideKeyboardButton;
+    // The text, with its placeholder while empty.
+    std::shared_ptr<ECTextView> textView;
+    // A full-width photo button along the editor's bottom; the editor's own set-up makes none.
+    std::shared_ptr<platform::ui::UIButton> takePhotoButton;
     std::shared_ptr<platform::ui::UIView> selectedTagBoard;
     std::shared_ptr<tpvlib::TpvLabel> tagsLabel;
     double originalHeight = 0;
@@ -85,6 +89,9 @@ class SupplyDemandTextEditorView : public platform::ui::UIView,
     void arrangeTopButtons();
     void initTextView();
     void initHideKeyboardButton();
+
+  public:
+    void initTakePhotoButton();
 };
 
 }  // namespace application

@@ -8,6 +8,7 @@
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingMoreDetailViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CirleMarketingVoteViewController.h"
 #include "Application/Project/Controller/CircleMarketing/EventRequests.h"
+#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/GlobalInfo.h"
@@ -28,6 +29,7 @@
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
@@ -230,94 +232,114 @@ std::optional<double> CircleMarketingDetailViewController::tableViewHeightForRow
 std::shared_ptr<UITableViewCell>
 CircleMarketingDetailViewController::tableViewCellForRowAtIndexPath(UITableView& table,
                                                                     const NSIndexPath& indexPath) {
+    if (indexPath.row == 0) return drawVideoCell(table, indexPath);
+    if (indexPath.row == 1) return drawCircleMarketingDetailTitleCell(table, indexPath);
+    if (indexPath.row == 7) return drawMoreCell(table, indexPath);
+    return drawCirleMarketingDetailCell(table, indexPath);
+}
+
+std::shared_ptr<UITableViewCell> CircleMarketingDetailViewController::drawVideoCell(
+    UITableView& table, const NSIndexPath&) {
     const double width = table.frame().size.width;
-    const double height = calculateCellHeight(indexPath);
     std::weak_ptr<CircleMarketingDetailViewController> weak =
         sharedAs<CircleMarketingDetailViewController>();
-    if (indexPath.row == 0) {
-        auto cell = table.dequeueReusableCellWithIdentifier("videoCell");
-        if (!cell) {
-            cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "videoCell");
-            cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
-            cell->setBackgroundColor(UIColor::clear());
-            imageWallScrollView =
-                ImageWallScrollView::create(Rect(0, 10, width, 150), "defaultLoadingImage.png");
-            imageWallScrollView->setDelegate(weak);
-            if (auto entry = std::dynamic_pointer_cast<datastore::EventList>(eventList)) {
-                const auto pictures = entry->eventImageList();
-                if (!pictures.empty()) {
-                    imageArray.assign(pictures.begin(), pictures.end());
-                    imageWallScrollView->updateImageListArray(imageArray);
-                }
+    auto cell = table.dequeueReusableCellWithIdentifier("videoCell");
+    if (!cell) {
+        cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "videoCell");
+        cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
+        cell->setBackgroundColor(UIColor::clear());
+        imageWallScrollView =
+            ImageWallScrollView::create(Rect(0, 10, width, 150), "defaultLoadingImage.png");
+        imageWallScrollView->setDelegate(weak);
+        if (auto entry = std::dynamic_pointer_cast<datastore::EventList>(eventList)) {
+            const auto pictures = entry->eventImageList();
+            if (!pictures.empty()) {
+                imageArray.assign(pictures.begin(), pictures.end());
+                imageWallScrollView->updateImageListArray(imageArray);
             }
-            cell->contentView()->addSubview(imageWallScrollView);
-            auto wave = std::make_shared<UIImageView>(imageNamed("event_detail_wave.png"));
-            wave->setFrame(Rect(0, imageWallScrollView->frame().maxY(), width, 8));
-            cell->contentView()->addSubview(wave);
         }
-        return cell;
+        cell->contentView()->addSubview(imageWallScrollView);
+        auto wave = std::make_shared<UIImageView>(imageNamed("event_detail_wave.png"));
+        wave->setFrame(Rect(0, imageWallScrollView->frame().maxY(), width, 8));
+        cell->contentView()->addSubview(wave);
     }
-    if (indexPath.row == 1) {
-        auto cell = std::dynamic_pointer_cast<CircleMarketingDetailTitleCell>(
-            table.dequeueReusableCellWithIdentifier("title_cell_id"));
-        if (!cell) {
-            cell = BaseTextBoardCell::make<CircleMarketingDetailTitleCell>("title_cell_id");
-            cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
-            cell->delegate = weak;
-        }
-        cell->titleLabel->setText(eventText("eventTitle"));
-        cell->leftButton->setTitle("已报名:" + std::to_string(eventNumber("applyCount")) + "人",
-                                   UIControlStateNormal);
-        auto& right = *cell->rightButton;
-        right.setHidden(false);
-        right.setUserInteractionEnabled(true);
-        switch (eventNumber("applyStatus")) {
-            case 0:
-                right.setTitle("报名参加", UIControlStateNormal);
-                right.setBackgroundColor(UIColor::fromHex(0xe83e0b));
-                break;
-            case 1:
-            case 2:
-                right.setTitle(eventNumber("applyStatus") == 1 ? "已报名" : "已审核",
+    return cell;
+}
+
+std::shared_ptr<UITableViewCell>
+CircleMarketingDetailViewController::drawCircleMarketingDetailTitleCell(UITableView& table,
+                                                                        const NSIndexPath&) {
+    std::weak_ptr<CircleMarketingDetailViewController> weak =
+        sharedAs<CircleMarketingDetailViewController>();
+    auto cell = std::dynamic_pointer_cast<CircleMarketingDetailTitleCell>(
+        table.dequeueReusableCellWithIdentifier("title_cell_id"));
+    if (!cell) {
+        cell = BaseTextBoardCell::make<CircleMarketingDetailTitleCell>("title_cell_id");
+        cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
+        cell->delegate = weak;
+    }
+    cell->titleLabel->setText(eventText("eventTitle"));
+    cell->leftButton->setTitle("已报名:" + std::to_string(eventNumber("applyCount")) + "人",
                                UIControlStateNormal);
-                right.setBackgroundColor(UIColor::fromHex(0x949494));
-                right.setUserInteractionEnabled(false);
-                break;
-            default:
-                break;
-        }
-        if (eventHasEnded()) {
-            right.setTitle("已过期", UIControlStateNormal);
+    auto& right = *cell->rightButton;
+    right.setHidden(false);
+    right.setUserInteractionEnabled(true);
+    switch (eventNumber("applyStatus")) {
+        case 0:
+            right.setTitle("报名参加", UIControlStateNormal);
+            right.setBackgroundColor(UIColor::fromHex(0xe83e0b));
+            break;
+        case 1:
+        case 2:
+            right.setTitle(eventNumber("applyStatus") == 1 ? "已报名" : "已审核",
+                           UIControlStateNormal);
             right.setBackgroundColor(UIColor::fromHex(0x949494));
             right.setUserInteractionEnabled(false);
-            right.setHidden(true);
-        }
-        cell->setNeedsLayout();
-        return cell;
+            break;
+        default:
+            break;
     }
-    if (indexPath.row == 7) {
-        auto cell = table.dequeueReusableCellWithIdentifier("more_cell_id");
-        if (!cell) {
-            cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "more_cell_id");
-            cell->setBackgroundColor(UIColor::whiteColor());
-            auto box = UIView::create(Rect(0, 0, width, 60));
-            box->setBackgroundColor(UIColor::clear());
-            auto button = UIButton::buttonWithType(UIButtonType::Custom);
-            button->setFrame(Rect((width - 150) / 2, 15, 150, 30));
-            button->setTitle("查看更多活动详情", UIControlStateNormal);
-            button->setTitleColor(UIColor::fromHex(0x3678b5), UIControlStateNormal);
-            button->titleLabel()->setFont(TpvCommonUtils::fontWithSize(18));
-            button->addTarget(
-                weak,
-                [weak](UIControl&) {
-                    if (auto self = weak.lock()) self->lookMore();
-                },
-                UIControlEventTouchUpInside);
-            box->addSubview(button);
-            cell->contentView()->addSubview(box);
-        }
-        return cell;
+    if (eventHasEnded()) {
+        right.setTitle("已过期", UIControlStateNormal);
+        right.setBackgroundColor(UIColor::fromHex(0x949494));
+        right.setUserInteractionEnabled(false);
+        right.setHidden(true);
     }
+    cell->setNeedsLayout();
+    return cell;
+}
+
+std::shared_ptr<UITableViewCell> CircleMarketingDetailViewController::drawMoreCell(
+    UITableView& table, const NSIndexPath&) {
+    const double width = table.frame().size.width;
+    std::weak_ptr<CircleMarketingDetailViewController> weak =
+        sharedAs<CircleMarketingDetailViewController>();
+    auto cell = table.dequeueReusableCellWithIdentifier("more_cell_id");
+    if (!cell) {
+        cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "more_cell_id");
+        cell->setBackgroundColor(UIColor::whiteColor());
+        auto box = UIView::create(Rect(0, 0, width, 60));
+        box->setBackgroundColor(UIColor::clear());
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setFrame(Rect((width - 150) / 2, 15, 150, 30));
+        button->setTitle("查看更多活动详情", UIControlStateNormal);
+        button->setTitleColor(UIColor::fromHex(0x3678b5), UIControlStateNormal);
+        button->titleLabel()->setFont(TpvCommonUtils::fontWithSize(18));
+        button->addTarget(
+            weak,
+            [weak](UIControl&) {
+                if (auto self = weak.lock()) self->lookMore();
+            },
+            UIControlEventTouchUpInside);
+        box->addSubview(button);
+        cell->contentView()->addSubview(box);
+    }
+    return cell;
+}
+
+std::shared_ptr<UITableViewCell> CircleMarketingDetailViewController::drawCirleMarketingDetailCell(
+    UITableView& table, const NSIndexPath& indexPath) {
+    const double height = calculateCellHeight(indexPath);
     auto cell = std::dynamic_pointer_cast<CircleMarketingDetailViewCell>(
         table.dequeueReusableCellWithIdentifier("CIRCLEMARKETING_CELL"));
     if (!cell)
@@ -327,6 +349,7 @@ CircleMarketingDetailViewController::tableViewCellForRowAtIndexPath(UITableView&
     cell->fill(eventImages[i], eventTitles[i], value, height);
     return cell;
 }
+
 
 // ---- Bottom bar ----
 
@@ -476,8 +499,18 @@ void CircleMarketingDetailViewController::CustomeAlertViewDismiss(
 // ---- Pictures ----
 
 void CircleMarketingDetailViewController::clickedImageWithImage(UIImageView*) {
-    // The full-screen viewer opens on the strip's current page and asks this screen for the
-    // pictures (numberImagesForImageViewer, imageURLAtIndex).
+    if (!imageWallScrollView) return;
+    const std::string url =
+        imageURLAtIndex(static_cast<std::size_t>(imageWallScrollView->currentPageIndex));
+    if (url.empty()) return;
+    // The browser shows the picture of the page on show, full screen, over this screen.
+    auto browser = ECImageBrowseViewController::createWithImageUrl(url);
+    browser->setTitle(tpvlib::TpvTextPool::textForKey("bigPicTitle"));
+    auto wrapper = tpvlib::TpvNavigationController::initWithRootViewController(browser);
+    if (auto navigation = navigationController())
+        navigation->presentModalViewController(wrapper, true);
+    else
+        presentModalViewController(wrapper, true);
 }
 
 std::string CircleMarketingDetailViewController::imageURLAtIndex(std::size_t index) const {

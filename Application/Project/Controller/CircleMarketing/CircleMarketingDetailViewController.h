@@ -22,6 +22,7 @@
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailTitleCell.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewControllerDelegate.h"
 #include "Application/Project/Controller/Media/ImageWallDelegate.h"
+#include "platform/uikit/UIImage.h"
 
 namespace datastore {
 class EntityObject;
@@ -73,6 +74,15 @@ class CircleMarketingDetailViewController
         platform::ui::UITableView&, const platform::ui::NSIndexPath& indexPath) override;
     std::optional<double> tableViewHeightForRowAtIndexPath(
         platform::ui::UITableView&, const platform::ui::NSIndexPath& indexPath) override;
+    // Row 0 the picture strip, row 1 the title, rows 2 to 6 the details, row 7 "more".
+    std::shared_ptr<platform::ui::UITableViewCell> drawVideoCell(
+        platform::ui::UITableView& table, const platform::ui::NSIndexPath& indexPath);
+    std::shared_ptr<platform::ui::UITableViewCell> drawCircleMarketingDetailTitleCell(
+        platform::ui::UITableView& table, const platform::ui::NSIndexPath& indexPath);
+    std::shared_ptr<platform::ui::UITableViewCell> drawCirleMarketingDetailCell(
+        platform::ui::UITableView& table, const platform::ui::NSIndexPath& indexPath);
+    std::shared_ptr<platform::ui::UITableViewCell> drawMoreCell(
+        platform::ui::UITableView& table, const platform::ui::NSIndexPath& indexPath);
     double calculateCellHeight(const platform::ui::NSIndexPath& indexPath) const;
 
     void vote();
@@ -109,6 +119,8 @@ class CircleMarketingDetailViewController
     void clickedImageWithImage(platform::ui::UIImageView* image) override;
     std::size_t numberImagesForImageViewer() const { return imageArray.size(); }
     std::string imageURLAtIndex(std::size_t index) const;
+    // imageDefaultAtIndex:imageViewer: — no stand-in picture while one loads.
+    platform::ui::UIImagePtr imageDefaultAtIndex(std::size_t) const { return nullptr; }
 
     void updateCommentCount(std::int32_t) override {}
 

@@ -4,13 +4,10 @@
 
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Block/FrameworkElements/Widgets/HomeCellView.h"
-#include "Application/Project/Controller/AloneMarketing/AloneMarketingViewController.h"
 #include "Application/Project/Controller/Business/BizListViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
-#include "Application/Project/Controller/Business/BusinessViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewController.h"
 #include "Application/Project/Controller/Communication/UserListViewController.h"
-#include "Application/Project/Controller/Consumer/ConsumerViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationViewController.h"
@@ -391,18 +388,6 @@ void InformationViewController::clickedImage() {
                     MOC, sharedAs<tpvlib::TpvRootViewController>(), target, 0),
                 true);
             break;
-        case kLibraryModule:
-            CommonMethod::pushViewController(std::make_shared<AloneMarketingViewController>(MOC),
-                                             true);
-            break;
-        case kProjectListModule:
-            CommonMethod::pushViewController(
-                BusinessViewController::create(MOC, sharedAs<tpvlib::TpvRootViewController>()),
-                true);
-            break;
-        case kOrdersModule:
-            CommonMethod::pushViewController(std::make_shared<ConsumerViewController>(MOC), true);
-            break;
         default:
             break;
     }
@@ -443,6 +428,13 @@ void InformationViewController::openPay() {
 }
 
 void InformationViewController::openNotify() { comingSoon(); }
+
+void InformationViewController::openFound() {
+    if (!CommonMethod::is7System()) return;
+    if (auto parent = parentVC.lock())
+        if (auto navigation = parent->navigationController())
+            navigation->setNavigationBarHidden(false);
+}
 
 void InformationViewController::pushFromParent(const std::shared_ptr<UIViewController>& screen) {
     auto parent = parentVC.lock();

@@ -40,11 +40,6 @@ class InformationViewController : public BaseListViewController,
     static constexpr const char* kUpdateMessage = "有新版本发布， 需要更新吗？";
     static constexpr const char* kUpdateTitle = "温馨提示";
     static constexpr const char* kComingSoon = "制作中，敬请期待";
-    // Wall pictures that lead to the feature screens no other control opens: the marketing
-    // library, the business project list and the orders (with the customer service).
-    static constexpr std::int32_t kLibraryModule = 2;
-    static constexpr std::int32_t kProjectListModule = 4;
-    static constexpr std::int32_t kOrdersModule = 41;
     static constexpr double kWallRowHeight = 160;
     static constexpr double kTilesRowHeight = 275;
 
@@ -75,7 +70,17 @@ class InformationViewController : public BaseListViewController,
     void openWeChat();
     void openBiz();
     void openNotify();
+    // Sent by no control of the app: the property-fee page, and the found hub's bar.
     void openPay();
+    void openFound();
+    // Nothing behind these yet.
+    void openVideos() {}
+    void openEdu() {}
+    void openProperty() {}
+    void openHousekeeping() {}
+    void openCarsPets() {}
+    void openCallService() {}
+    void openHealth() {}
     void stopPlay() {}
 
     void tradeInformationViewDidTapped() override;

@@ -1,6 +1,9 @@
 #include "Application/Project/Controller/Information/TradeInformationViewController.h"
 
+#include "Application/Block/FrameworkElements/Widgets/PmSearchBar.h"
 #include "Application/Project/Controller/Information/InformationListCell.h"
+#include "Application/Project/Controller/Information/List.h"
+#include "Application/Project/Controller/Information/ListDataManager.h"
 #include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -76,7 +79,7 @@ void TradeInformationViewController::viewWillAppear(bool animated) {
 }
 
 void TradeInformationViewController::initSearchBar() {
-    searchBar = UISearchBar::create(Rect());
+    searchBar = PmSearchBar::create(Rect());
     searchBar->setDelegate(sharedAs<TradeInformationViewController>());
     searchBar->setTintColor(UIColor::fromHex("0xe64125"));
     searchBar->setPlaceholder(kPlaceholder);

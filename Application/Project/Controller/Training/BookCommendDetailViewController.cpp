@@ -19,6 +19,7 @@ BookCommendDetailViewController::~BookCommendDetailViewController() {
 
 void BookCommendDetailViewController::viewDidLoad() {
     TpvRootViewController::viewDidLoad();
+    view()->setBackgroundColor(UIColor::fromRGB8(225, 229, 231));
     setTitle(kTitle);
 
     // The page lends the procedure its loading bar, banner and web view, without keeping the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Controller/Training/BookCommendViewController.h"
 #include "Application/Project/Controller/Training/CourseDetailViewController.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -115,6 +116,8 @@ void TrainingViewController::viewDidLoad() {
     tableView->setOpaque(true);
     tableView->setAlpha(1);
     tableView->setHidden(false);
+    backgroundColors.assign(std::begin(kBackgroundColors), std::end(kBackgroundColors));
+    numberLabelColors.assign(std::begin(kNumberLabelColors), std::end(kNumberLabelColors));
 }
 
 void TrainingViewController::viewWillAppear(bool animated) {
@@ -177,15 +180,19 @@ void TrainingViewController::connectStarted(const std::string& url, std::int32_t
 
 void TrainingViewController::fetchBannerRecords() {
     bannerRecords.clear();
-    platform::FetchRequest request(datastore::BookImageList::kEntityName);
-    request.sortDescriptors = {{"bookID", true}};
+    if (!frc) {
+        platform::FetchRequest request(datastore::BookImageList::kEntityName);
+        request.sortDescriptors = {{"bookID", true}};
+        frc = std::make_shared<platform::FetchedResultsController>(
+            MOC, std::move(request), "",
+            std::string(datastore::BookImageList::kEntityName) + "Cache");
+    }
     platform::ManagedObjectContext::Error error;
-    auto found = MOC->execute(request, &error);
-    if (!found) {
+    if (!frc->performFetch(&error)) {
         TPV_LOG("Unhandled error performing fetch: %s", error.message.c_str());
         return;
     }
-    for (const auto& object : *found)
+    for (const auto& object : frc->fetchedObjects())
         if (auto record = std::dynamic_pointer_cast<datastore::BookImageList>(object))
             bannerRecords.push_back(record);
 }
@@ -204,6 +211,11 @@ void TrainingViewController::connectDone(const platform::Bytes& data, const std:
         autoLoaded = true;
         fetchBannerRecords();
         tableView->reloadData();
+        if (imageWallScrollView) {
+            std::vector<std::shared_ptr<datastore::EntityObject>> records(bannerRecords.begin(),
+                                                                         bannerRecords.end());
+            imageWallScrollView->updateImageListArray(records);
+        }
     }
     autoLoaded = true;
     BaseListViewController::connectDone(data, url, type);
@@ -248,6 +260,12 @@ std::shared_ptr<UITableViewCell> TrainingViewController::tableViewCellForRowAtIn
         cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
         cell->setBackgroundColor(UIColor::clear());
         cell->contentView()->setBackgroundColor(UIColor::clear());
+        if (indexPath.row == 0) {
+            imageWallScrollView = application::ImageWallScrollView::create(
+                Rect(10, 10, view()->frame().size.width - 20, 150), "");
+            imageWallScrollView->setDelegate(sharedAs<TrainingViewController>());
+            cell->contentView()->addSubview(imageWallScrollView);
+        }
     }
     if (indexPath.row != 1) return cell;
 
@@ -260,9 +278,9 @@ std::shared_ptr<UITableViewCell> TrainingViewController::tableViewCellForRowAtIn
         const Rect frame(10 + 155 * static_cast<double>(i % 2),
                          10 + 127 * static_cast<double>(i / 2), 145, 117);
         auto tile =
-            SquareBlockView::create(frame, category->trainingCategoryID(), kBackgroundColors[i % 4],
+            SquareBlockView::create(frame, category->trainingCategoryID(), backgroundColors[i % 4],
                                     category->trainingCategoryName().value_or(""),
-                                    kNumberLabelColors[i % 4], [weak](SquareBlockView& tapped) {
+                                    numberLabelColors[i % 4], [weak](SquareBlockView& tapped) {
                                         if (auto self = weak.lock()) self->clickedBlockView(tapped);
                                     });
         tile->updateNumber(category->courseNumber());
@@ -281,25 +299,12 @@ void TrainingViewController::clickedBlockView(SquareBlockView& tile) {
     application::CommonMethod::pushViewController(list, true);
 }
 
-void TrainingViewController::clickedImage(const std::string& target) {
-    // "root/sub/.../id": the sub-module is the second component, the target id the last.
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t slash = target.find('/', start);
-        parts.push_back(target.substr(start, slash - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    auto number = [](const std::string& text) {
-        try {
-            return std::stoi(text);
-        } catch (...) {
-            return 0;
-        }
-    };
-    const int subModule = parts.size() > 1 ? number(parts[1]) : 0;
-    const int targetID = number(parts.back());
+void TrainingViewController::clickedImage() {
+    if (!imageWallScrollView || !imageWallScrollView->currentRecord()) return;
+    openBannerTarget(imageWallScrollView->subModule(), imageWallScrollView->targetID());
+}
+
+void TrainingViewController::openBannerTarget(std::int32_t subModule, std::int32_t targetID) {
     if (subModule == 1) {
         application::CommonMethod::pushViewController(
             std::make_shared<BookCommendViewController>(MOC, sharedAs<TrainingViewController>(),

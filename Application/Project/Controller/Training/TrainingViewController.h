@@ -8,8 +8,8 @@
 // pull to refresh, here or in the course list, loads again. A tile or a banner finds its category
 // by the category's id, bounds-checked: when there is none, nothing happens.
 //
-// The banner picture strip itself is the media subsystem's; until it is attached the banner row
-// keeps its records (bannerRecords) and answers the taps through clickedImage(target).
+// The banner is the image wall (row 0) over the book picture records (frc, bannerRecords); a
+// tapped picture names its sub-module and target id, and clickedImage opens what they name.
 // Main thread only; create with std::make_shared.
 
 #include <functional>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
+#include "Application/Project/Controller/Media/ImageWallDelegate.h"
 #include "Application/Project/Controller/Training/CourseListViewController.h"
 #include "platform/uikit/UIView.h"
 
@@ -27,6 +28,12 @@ class TrainingList;
 }  // namespace datastore
 namespace tpvlib {
 class TpvLabel;
+}
+namespace platform {
+class FetchedResultsController;
+}
+namespace application {
+class ImageWallScrollView;
 }
 
 namespace training {
@@ -55,7 +62,8 @@ class SquareBlockView : public platform::ui::UIView {
 };
 
 class TrainingViewController : public application::BaseListViewController,
-                               public CourseListViewControllerDelegate {
+                               public CourseListViewControllerDelegate,
+                               public application::ImageWallDelegate {
   public:
     static constexpr const char* kBackgroundColors[4] = {"0xF17545", "0xEA5123", "0xDCA65E",
                                                          "0xB0936D"};
@@ -73,8 +81,15 @@ class TrainingViewController : public application::BaseListViewController,
     void loadCategoryCourse(std::int32_t triggerType, bool forNew);
     void loadBookListData(std::int32_t triggerType, bool forNew);
 
-    // A banner picture tapped, by its record's target ("root/sub/.../id").
-    void clickedImage(const std::string& target);
+    // The banner's tap: the picture on show names its sub-module and target id.
+    bool implementsClickedImage() const override { return true; }
+    void clickedImage() override;
+    // Sub-module 1: the books screen for book targetID; 2 or more: course targetID of the
+    // category with id (sub-module - 1); anything else, or nothing there: nothing opens.
+    void openBannerTarget(std::int32_t subModule, std::int32_t targetID);
+    // stopPlay, openVideos: — nothing to do on this screen.
+    void stopPlay() {}
+    void openVideos() {}
     void clickedBlockView(SquareBlockView& tile);
 
     void connectStarted(const std::string& url, std::int32_t contentType) override;
@@ -89,6 +104,12 @@ class TrainingViewController : public application::BaseListViewController,
     std::optional<double> tableViewHeightForRowAtIndexPath(
         platform::ui::UITableView& tableView, const platform::ui::NSIndexPath& indexPath) override;
 
+    // Tile colours, one pair per row of four ("0x" and six hexadecimal digits).
+    std::vector<std::string> backgroundColors;
+    std::vector<std::string> numberLabelColors;
+    std::shared_ptr<application::ImageWallScrollView> imageWallScrollView;
+    // The banner's records: every book picture, by bookID, under the cache "BookImageListCache".
+    std::shared_ptr<platform::FetchedResultsController> frc;
     std::vector<std::shared_ptr<datastore::BookImageList>> bannerRecords;
     std::vector<std::shared_ptr<SquareBlockView>> tiles;
 

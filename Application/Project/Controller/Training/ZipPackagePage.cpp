@@ -9,6 +9,9 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/archive/ZipArchive.h"
+#include "Application/Project/Utils/FileUtils.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLRequest.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
@@ -130,6 +133,7 @@ void ZipPackagePage::open(Form form, const std::optional<std::string>& address) 
     }
     switch (form) {
         case Form::SummaryOrDocument:
+        case Form::Summary:
             if (given->rfind("ftp:", 0) == 0) {
                 if (openAddress(*given)) showPackage(true);
             } else if (given->rfind("http:", 0) == 0) {
@@ -145,9 +149,7 @@ void ZipPackagePage::open(Form form, const std::optional<std::string>& address) 
                 if (openAddress(*given)) showPackage(false);
             } else if (auto web = webView()) {
                 url = given;
-                remotePage_ = true;
-                web->setJavaScriptEnabled(true);
-                web->loadRequest(platform::URLRequest(platform::strings::percentEscape(*given)));
+                loadRomateURL(*given, *web);
             }
             break;
         case Form::InformationContent:
@@ -164,6 +166,29 @@ void ZipPackagePage::open(Form form, const std::optional<std::string>& address) 
             downloadFileWithURL(fileURL);
             break;
     }
+}
+
+void ZipPackagePage::loadRomateURL(const std::string& address, platform::ui::UIWebView& webView) {
+    remotePage_ = true;
+    webView.setJavaScriptEnabled(true);
+    webView.loadRequest(platform::URLRequest(platform::strings::percentEscape(address)));
+}
+
+void ZipPackagePage::loadDocument(const std::string& name, platform::ui::UIWebView& webView) {
+    auto bundle = platform::Bundle::mainBundle();
+    std::optional<std::string> path = bundle ? bundle->pathForResource(name, "") : std::nullopt;
+    if (!path) return;
+    remotePage_ = false;
+    document_ = *path;
+    webView.loadRequest(platform::URLRequest(TzFTPTransferItem::fileURLWithPath(*path)));
+}
+
+std::string ZipPackagePage::dataFilePathInDocuments(const std::string& name) {
+    return (platform::AppHome::documents() / name).string();
+}
+
+bool ZipPackagePage::fileExistsAtPath(const std::string& path) {
+    return application::FileUtils::fileExistsAtPath(path);
 }
 
 void ZipPackagePage::loadWebURL(const std::string& address, platform::ui::UIWebView& webView) {
@@ -246,14 +271,16 @@ void ZipPackagePage::prepareWebView(platform::ui::UIWebView& webView) {
 }
 
 void ZipPackagePage::downloadFinished() {
-    if (host_.closeLoadingBar) host_.closeLoadingBar();
+    const bool closeFirst = form_ == Form::Summary;
+    if (closeFirst && host_.closeLoadingBar) host_.closeLoadingBar();
     // An empty file just fetched is no package: fetching it again would only loop.
     if (sizeOfFileAtPath(zipPath) == 0) {
         TPV_LOG("Package %s arrived empty", fileName.c_str());
         packageUnusable();
-        return;
+    } else {
+        zipFileWithURL(zipPath);
     }
-    zipFileWithURL(zipPath);
+    if (!closeFirst && host_.closeLoadingBar) host_.closeLoadingBar();
 }
 
 void ZipPackagePage::dataDownloadFailed(const std::string& reason) {
@@ -271,8 +298,9 @@ bool ZipPackagePage::webViewShouldStartLoadWithRequest(platform::ui::UIWebView&,
         const std::string& address = request.url();
         return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
     }
-    if (folderPath.empty()) return false;
     std::optional<std::string> path = TzFTPTransferItem::pathOfFileURL(request.url());
+    if (path && !document_.empty() && *path == document_) return true;
+    if (folderPath.empty()) return false;
     if (!path) return false;
     std::error_code ec;
     fs::path folder = fs::weakly_canonical(folderPath, ec);

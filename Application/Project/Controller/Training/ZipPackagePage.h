@@ -46,7 +46,9 @@ class ZipPackagePage : public FTPHelperDelegate,
     static constexpr const char* kNetworkFailedText = "网络异常，请检查网络";
     static constexpr double kRemotePageTimeout = 20;
 
-    enum class Form { SummaryOrDocument, BookDetail, BookList, InformationContent };
+    // Summary reads its address as SummaryOrDocument (the business document page) does, but
+    // closes the loading bar before unpacking a fresh download; every other form unpacks first.
+    enum class Form { SummaryOrDocument, BookDetail, BookList, InformationContent, Summary };
 
     // What the page lends the procedure.
     struct Host {
@@ -85,6 +87,19 @@ class ZipPackagePage : public FTPHelperDelegate,
     void downloadFileWithURL(const std::string& remotePath);
     void zipFileWithURL(const std::string& packagePath);
     void loadURL(const std::string& path, platform::ui::UIWebView& webView);
+    // The book list's name for loadURL.
+    void loadLocalURL(const std::string& path, platform::ui::UIWebView& webView) {
+        loadURL(path, webView);
+    }
+    // A plain remote page (the book list's other addresses): escaped, default cache policy and
+    // time-out, no loading bar.
+    void loadRomateURL(const std::string& address, platform::ui::UIWebView& webView);
+    // A page of the app's own resources, by file name, into the web view; nothing when the
+    // bundle has no such file.
+    void loadDocument(const std::string& name, platform::ui::UIWebView& webView);
+    // The Documents folder + a name, and whether a file is there.
+    static std::string dataFilePathInDocuments(const std::string& name);
+    static bool fileExistsAtPath(const std::string& path);
     // A remote page: the loading bar, then the escaped address, fresh, with a 20 s time-out.
     void loadWebURL(const std::string& address, platform::ui::UIWebView& webView);
 
@@ -113,6 +128,7 @@ class ZipPackagePage : public FTPHelperDelegate,
     Host host_;
     Form form_ = Form::BookDetail;
     bool remotePage_ = false;
+    std::string document_;  // the app's own page loadDocument showed
 };
 
 }  // namespace training

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -120,7 +121,12 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
     RunLoop* downloadRunLoop = nullptr;
     int writeFd = -1;
     bool sizeKnown = false;
-    bool ended = false;
+    // The transfer is over (finished, failed, stopped): no stream event is handled any more.
+    std::atomic<bool> ended{false};
+    // Taken by every stream event on the worker and by pause, resume and stop on the caller's
+    // thread, so that the item's state and the local files change under one hand: a state set
+    // by the caller is never overwritten by an event that was already under way.
+    std::mutex gate;
 
     std::string temporary() const { return temporaryPath(destination); }
 
@@ -157,11 +163,12 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
         if (worker) worker->stop();
     }
 
-    void finish() {
+    // transferDidFinished
+    void transferDidFinished() {
         if (item->transferState() == TzFTPTransferStateFinished) return;
         closeStreams();
         if (isRegularFile(temporary()) && ::rename(temporary().c_str(), destination.c_str()) != 0) {
-            fail(transferError(TzFTPErrorLocalWrite));
+            transferStoppedWithError(transferError(TzFTPErrorLocalWrite));
             return;
         }
         item->setTransferState(TzFTPTransferStateFinished);
@@ -169,7 +176,8 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
         end();
     }
 
-    void fail(const TzFTPError& error) {
+    // transferStoppedWithError:
+    void transferStoppedWithError(const TzFTPError& error) {
         TPV_LOG("FTP download of %s failed: %d %s", item->itemName().c_str(), error.code,
                 error.errorMsg.c_str());
         closeStreams();
@@ -181,7 +189,12 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
         end();
     }
 
-    void failWith(int code) { fail(transferError(code)); }
+    void failWith(int code) { transferStoppedWithError(transferError(code)); }
+
+    // transferProgressDidChangedWithDetaSize:
+    void transferProgressDidChangedWithDetaSize(std::uint64_t bytes) {
+        countProgress(bytes, kProgressStep);
+    }
 
     void opened(FtpReadStream& stream) {
         std::optional<std::uint64_t> announced = stream.resourceSize();
@@ -189,8 +202,8 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
         if (sizeKnown) item->setFileSize(*announced);
         item->setFinishedSize(localSize());
         if (sizeKnown && item->finishedSize() >= item->fileSize()) {
-            countProgress(item->finishedSize(), kProgressStep);
-            finish();
+            transferProgressDidChangedWithDetaSize(item->finishedSize());
+            transferDidFinished();
             return;
         }
         if (destination.empty()) {
@@ -231,8 +244,8 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
             written += static_cast<std::size_t>(w);
         }
         item->setFinishedSize(item->finishedSize() + written);
-        countProgress(written, kProgressStep);
-        if (sizeKnown && item->finishedSize() >= item->fileSize()) finish();
+        transferProgressDidChangedWithDetaSize(written);
+        if (sizeKnown && item->finishedSize() >= item->fileSize()) transferDidFinished();
     }
 
     void endEncountered() {
@@ -242,10 +255,11 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
             return;
         }
         item->setFileSize(item->finishedSize());
-        finish();
+        transferDidFinished();
     }
 
     void handle(FtpReadStream& stream, FtpReadStream::Event event) {
+        std::lock_guard lock(gate);
         if (ended) return;
         switch (event) {
             case FtpReadStream::Event::OpenCompleted:
@@ -329,6 +343,8 @@ bool TzFTPDownloader::start() {
     if (!stream) return false;
     stream->setTransferOffset(item->finishedSize());
     stream->setFetchResourceInfo(true);
+    // A server that stops sending ends the download as a stream error, never leaving it running.
+    stream->setIdleTimeout(kIdleTimeout);
     if (auto account = item->account()) {
         stream->setUserName(account->userName);
         stream->setPassword(account->password);
@@ -349,17 +365,22 @@ bool TzFTPDownloader::start() {
     return true;
 }
 
+// Pause, resume and stop change the item's state here, on the caller's thread, so that whoever
+// tapped reads the new state at once; the stream is detached, attached or closed on the worker,
+// where it lives, in the order of the calls.
 bool TzFTPDownloader::pause() {
     auto run = impl_->run;
     if (!run) return true;
-    run->onWorker([run] {
-        if (!isTransferring(run->item->transferState()) || run->ended) return;
-        if (run->readStream) {
-            run->readStream->setClient(nullptr);
-            run->readStream->unscheduleFromRunLoop();
-        }
+    {
+        std::lock_guard lock(run->gate);
+        if (run->ended || !isTransferring(run->item->transferState())) return true;
         run->item->setTransferState(TzFTPTransferStatePaused);
         run->report(std::nullopt);
+    }
+    run->onWorker([run] {
+        if (run->ended || !run->readStream) return;
+        run->readStream->setClient(nullptr);
+        run->readStream->unscheduleFromRunLoop();
     });
     return true;
 }
@@ -367,14 +388,15 @@ bool TzFTPDownloader::pause() {
 bool TzFTPDownloader::resume() {
     auto run = impl_->run;
     if (!run) return true;
-    run->onWorker([run] {
-        if (run->item->transferState() != TzFTPTransferStatePaused || !run->downloadRunLoop ||
-            run->ended) {
-            return;
-        }
-        run->attach(run);
+    {
+        std::lock_guard lock(run->gate);
+        if (run->ended || run->item->transferState() != TzFTPTransferStatePaused) return true;
         run->item->setTransferState(run->activeState());
         run->report(std::nullopt);
+    }
+    run->onWorker([run] {
+        if (run->ended || !run->readStream) return;
+        run->attach(run);
     });
     return true;
 }
@@ -383,31 +405,31 @@ bool TzFTPDownloader::stop() {
     auto item = transferItem();
     if (!item) return true;
     auto run = impl_->run;
-    auto stopNow = [run, item, owner = weak_from_this()] {
-        TzFTPError error =
-            transferError(TzFTPErrorShutdownByUser);
-        std::string destination = TzFTPTransferItem::pathOfFileURL(item->destURL()).value_or("");
-        if (run) run->closeStreams();
+    TzFTPError error = transferError(TzFTPErrorShutdownByUser);
+    std::string destination = TzFTPTransferItem::pathOfFileURL(item->destURL()).value_or("");
+    {
+        std::unique_lock<std::mutex> lock;
+        if (run) lock = std::unique_lock(run->gate);
+        if (run) run->ended = true;
         item->setFinishedSize(0);
         item->setTransferState(TzFTPTransferStateStopped);
+        // Under the gate: no event can write the file again or rename it into place.
         if (!destination.empty()) {
             removeLocalFile(temporaryPath(destination));
             removeLocalFile(destination);
         }
-        if (run) {
-            run->report(error);
-            run->end();
-        } else if (auto transfer = owner.lock()) {
-            RunLoop::main().post([transfer, item, error] {
-                if (auto delegate = transfer->delegate())
-                    delegate->tzFTPTransfer(*transfer, *item, error);
-            });
-        }
-    };
+    }
     if (run) {
-        run->onWorker(stopNow);
-    } else {
-        stopNow();
+        run->report(error);
+        run->onWorker([run] {
+            run->closeStreams();
+            run->end();
+        });
+    } else if (auto transfer = std::dynamic_pointer_cast<TzFTPDownloader>(shared_from_this())) {
+        RunLoop::main().post([transfer, item, error] {
+            if (auto delegate = transfer->delegate())
+                delegate->tzFTPTransfer(*transfer, *item, error);
+        });
     }
     return true;
 }

@@ -19,8 +19,11 @@
 // queued to the main thread and keeps the downloader alive until it has run; progress is
 // reported each time 0.6 % of fileSize has arrived since the last report.
 //
-// start(), pause(), resume() and stop() are called on one thread (the main thread in the app);
-// pause, resume and stop take effect on the worker and report from there. The worker ends with
+// start(), pause(), resume() and stop() are called on one thread (the main thread in the app)
+// and set the item's new state before they return, so the caller reads it at once (a row's
+// button reads "Resume" right after Pause); the stream follows on the worker. A server that
+// sends nothing for kIdleTimeout seconds (platform::Clock) fails the download (301), so a
+// transfer never stays Downloading for ever. The worker ends with
 // its transfer (finished, failed, stopped), with the next start, or with the downloader, which
 // then leaves a partial temporary file for a later start to continue.
 
@@ -38,6 +41,7 @@ class TzFTPDownloader final : public TzFTPTransfer {
     static constexpr const char* kQueueLabel = "DownloadQueue";
     static constexpr std::size_t kReadSize = 32768;
     static constexpr float kProgressStep = 0.006f;
+    static constexpr double kIdleTimeout = 60;
 
     static std::shared_ptr<TzFTPDownloader> create();
     ~TzFTPDownloader() override;

@@ -1,5 +1,6 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
@@ -127,8 +128,22 @@ std::optional<std::string> TzFTPTransferItem::pathOfFileURL(const std::string& u
         rest = slash == std::string::npos ? std::string() : rest.substr(slash);
     }
     if (rest.empty() || rest[0] != '/') return std::nullopt;
-    std::optional<std::string> path = platform::strings::percentDecode(rest);
-    if (!path || path->find('\0') != std::string::npos) return std::nullopt;
+    // A local path is bytes, UTF-8 or not: every escape gives its byte back, so that the path
+    // of an item comes back exactly from its URL (and from a stored queue).
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        if (i + 2 >= rest.size() || !std::isxdigit(static_cast<unsigned char>(rest[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            return std::nullopt;
+        }
+        path += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    if (path.find('\0') != std::string::npos) return std::nullopt;
     return path;
 }
 
