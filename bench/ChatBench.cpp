@@ -1,7 +1,8 @@
 // The chat paths a member waits on, in the app's own screens with real text measurement, the
 // offline database on disk and the screen drawn to pixels at the phone's scale of 2:
-//   - a group chat whose chat store holds 10 000 messages opened, to its first drawn screen
-//     (and the process's resident size with those messages loaded);
+//   - a group chat opened whose history of 10 000 messages, all in the chat cache already,
+//     comes through the chat bridge, to its first drawn screen (and the process's resident
+//     size with those messages shown);
 //   - the chat tab with 500 groups in its offline copy and their last messages in the chat
 //     cache, to its first drawn screen;
 //   - 1000 messages received in a burst through the chat bridge (stored in the chat cache,
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -150,16 +150,25 @@ void BM_OpenChatOf10000Messages(benchmark::State& state) {
         state.PauseTiming();
         Session session;
         auto g = session.group(501);
-        for (int i = 0; i < kStoredMessages; ++i) VocenDataBase::addGroupMsg(groupText(i, "501"), "501");
+        std::vector<std::shared_ptr<vocen::VocenMessage>> history;
+        auto& db = datastore::PelmarDBManager::instance();
+        tpvlib::TpvDBConnection::beginTransaction();
+        for (int i = 0; i < kStoredMessages; ++i) {
+            history.push_back(groupText(i, "501"));
+            db.insertChatIntoDB(*history.back(), std::string("501"), 1);
+        }
+        tpvlib::TpvDBConnection::commitTransaction();
         before = residentKiB();
         state.ResumeTiming();
+        // The chat opens and its history comes through the bridge: every message is in the
+        // chat cache already, and the screen shows them all.
         auto chat = CommunicatChatViewController::createForGroup(g, ChatTypeGroup, session.moc);
         session.nav->pushViewController(chat, false);
+        iChatInstance::instance()->onGetHistoryMessageList(history, 3, "501");
         auto frame = UIViewRenderer::renderScreen(2);
         state.PauseTiming();
         after = residentKiB();
         if (!frame || chat->allMessages().size() != kStoredMessages) {
-            std::fprintf(stderr, "shown: %zu\n", chat->allMessages().size());
             state.SkipWithError("the chat did not show its messages");
             break;
         }

@@ -107,7 +107,8 @@ void PelmarChatCache::insertChatVoiceIntoDB(const vocen::VocenMessage& message) 
 
 ChatModel PelmarChatCache::getGroupLastMessage(const std::string& groupId) {
     ChatModel model = lastMessage(
-        "select * from chats where groupID = ? and isRoomMsg = 1 order by data desc limit 1",
+        "select * from chats where groupID = ? and isRoomMsg = 1 order by data desc, rowid desc "
+        "limit 1",
         [&](TpvStatement& s) { s.bindString(groupId, 1); });
     if (!model.empty()) model.groupID = groupId;
     return model;
@@ -117,7 +118,7 @@ ChatModel PelmarChatCache::getPrivateLastMessage(const std::string& userIdA,
                                                  const std::string& userIdB) {
     return lastMessage(
         "select * from chats where isRoomMsg = 0 and ((senderID = ? and receiverID = ?) or "
-        "(senderID = ? and receiverID = ?)) order by data desc limit 1",
+        "(senderID = ? and receiverID = ?)) order by data desc, rowid desc limit 1",
         [&](TpvStatement& s) {
             s.bindString(userIdA, 1);
             s.bindString(userIdB, 2);
@@ -178,6 +179,26 @@ bool PelmarChatCache::hasChatWithContent(const vocen::VocenMessage& message) {
                    s.bindString(message.receiverID(), 4);
                    s.bindString(message.text(), 5);
                }) > 0;
+}
+
+std::vector<StoredChat> PelmarChatCache::chatsLike(
+    const vocen::VocenMessage& message, std::optional<double> dateWindow) {
+    std::vector<StoredChat> found;
+    auto statement = TpvDBConnection::statementWithQuery(
+        "select uuid, data from chats where type = ? and senderID IS ? and receiverID IS ? and "
+        "text IS ? and data >= ? and data <= ? order by rowid");
+    if (!statement) return found;
+    const double date = static_cast<double>(message.date());
+    const double window = dateWindow ? *dateWindow : 0;
+    statement->bindInt32(message.type(), 1);
+    statement->bindString(message.senderID(), 2);
+    statement->bindString(message.receiverID(), 3);
+    statement->bindString(message.text(), 4);
+    statement->bindDouble(date - window, 5);
+    statement->bindDouble(date + window, 6);
+    while (statement->step() == TpvStatement::kRow)
+        found.push_back({statement->getString(0).value_or(""), statement->getDouble(1)});
+    return found;
 }
 
 std::int32_t PelmarChatCache::getVoiceMessageListened(const vocen::VocenMessage& message) {

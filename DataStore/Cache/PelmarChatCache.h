@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DataStore/Model/ChatModel.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
@@ -34,10 +35,16 @@ class PelmarChatCache : public tpvlib::TpvConnectorDelegate {
     // stored, whatever its uuid: a message fetched again from the history is made anew by the
     // kit and must not be stored twice.
     bool hasChatWithContent(const vocen::VocenMessage& message);
+    // The stored messages that say what this one says (type, sender, receiver and text), oldest
+    // stored first: their uuids and dates. With a date window only those dated within that many
+    // seconds of the message, otherwise only those of its very date.
+    std::vector<StoredChat> chatsLike(const vocen::VocenMessage& message,
+                                      std::optional<double> dateWindow = std::nullopt);
     void insertChatImageIntoDB(const vocen::VocenMessage& message);
     void insertChatVoiceIntoDB(const vocen::VocenMessage& message);
 
-    // The newest group message stored for the group.
+    // The newest group message stored for the group; of messages with one date, the one stored
+    // last (messages are stored in the order they were sent and received).
     ChatModel getGroupLastMessage(const std::string& groupId);
     // The newest private message between the two members, in either direction.
     ChatModel getPrivateLastMessage(const std::string& userIdA, const std::string& userIdB);

@@ -70,6 +70,11 @@ bool PelmarDBManager::hasChatWithContent(const vocen::VocenMessage& message) {
     return chatCache_->hasChatWithContent(message);
 }
 
+std::vector<StoredChat> PelmarDBManager::chatsLike(
+    const vocen::VocenMessage& message, std::optional<double> dateWindow) {
+    return chatCache_->chatsLike(message, dateWindow);
+}
+
 void PelmarDBManager::insertChatIntoDB(const vocen::VocenMessage& message,
                                        const std::optional<std::string>& groupId,
                                        std::int32_t isRead) {

@@ -26,4 +26,10 @@ struct ChatModel {
     }
 };
 
+// A stored chat message found again by what it says: its row's uuid and its date.
+struct StoredChat {
+    std::string uuid;
+    double date = 0;  // seconds since 1970
+};
+
 }  // namespace datastore

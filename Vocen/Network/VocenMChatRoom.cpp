@@ -10,6 +10,7 @@
 #include "Vocen/Network/VocenMRoomInfo.h"
 #include "Vocen/Network/VocenMRoomSession.h"
 #include "Vocen/Network/VocenNotificationNames.h"
+#include "Vocen/VocenLog.h"
 #include "Vocen/VocenMessage.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -232,6 +233,11 @@ void VocenMChatRoom::messageHandleCenter(int command, std::span<std::uint8_t> pa
         case cmd::U2C_NOTIFY_ROOM_RECVTMSG: {
             U2C_NOTIFY_ROOM_RECVTMSG_T record;
             record.Usn(reader);
+            // A body that ran short holds no whole message: it is not delivered.
+            if (record.truncated) {
+                vocenLog("room message notice dropped: its body is truncated");
+                break;
+            }
             post(note::kRoomReceived, &record);
             break;
         }
@@ -282,6 +288,10 @@ void VocenMChatRoom::messageHandleCenter(int command, std::span<std::uint8_t> pa
         case cmd::U2C_NOTIFY_ROOM_PRIVATE_RECVTMSG_API: {
             U2C_NOTIFY_ROOM_PRIVATE_RECVTMSG_API_T record;
             record.Usn(reader);
+            if (record.truncated) {
+                vocenLog("room private message notice dropped: its body is truncated");
+                break;
+            }
             post(note::kRoomPrivateReceived, &record);
             break;
         }
@@ -299,6 +309,8 @@ void VocenMChatRoom::willResignActive() {
     canVoice_ = true;
     sendList_->failAllOnKitThread();
 }
+
+void VocenMChatRoom::answersLost() { sendList_->failAllOnKitThread(); }
 
 void VocenMChatRoom::didBecomeActive() {
     for (std::uint32_t id : roomIDs()) {

@@ -87,6 +87,7 @@ class VocenMChatRoom : public VocenMModule {
 
     // Sessions go inactive; the talk ends; waiting messages are reported failed.
     void willResignActive() override;
+    void answersLost() override;
     // Every room with a session is entered again.
     void didBecomeActive() override;
     // The service is dropped (no room is entered again later); waiting messages are reported

@@ -159,12 +159,24 @@ void VocenMFoundation::mwFdNetworkClose() {
     }
     auto keep = shared_from_this();
     network_->socketDisconnect();
+    forgetAwaitedAnswers();
+}
+
+void VocenMFoundation::forgetAwaitedAnswers() {
     timeoutPak_.clear();
+    // A request held behind one whose answer is now forgotten would go out with the next
+    // request of its command, on whatever connection that is.
+    messageQueue_.clear();
+    // Their requests can no longer be answered: the chats report their messages failed rather
+    // than wait for ever.
+    for (auto kind : {VocenModuleKind::SingleChat, VocenModuleKind::Group, VocenModuleKind::ChatRoom})
+        if (auto module = vocenModule(kind)) module->answersLost();
 }
 
 void VocenMFoundation::mwFdNetWorkReConnet() {
     if (network_->curStatus() == VocenMiChatNetwork::kConnecting) return;
-    timeoutPak_.clear();
+    auto keep = shared_from_this();
+    forgetAwaitedAnswers();
     VocenMWelcom::defaultWc()->connectUserServer();
 }
 
@@ -172,8 +184,7 @@ void VocenMFoundation::mwFdReset() {
     auto keep = shared_from_this();
     mwFdNetworkClose();
     network_->close();
-    timeoutPak_.clear();
-    messageQueue_.clear();
+    forgetAwaitedAnswers();
     if (timer_) {
         timer_->invalidate();
         timer_.reset();

@@ -58,7 +58,8 @@ class VocenMFoundation : public VocenMiChatNetworkDelegate,
     // -1 queued behind an outstanding request of the same command; else 1 written or -101 not
     // connected.
     int mwFdNetworkSend(const platform::Bytes& packet, int command);
-    // Closes the connection and forgets every awaited answer.
+    // Closes the connection and forgets every awaited answer. Forgetting answers tells the chat
+    // modules (answersLost()), so no message waits for an answer that cannot come.
     void mwFdNetworkClose();
     // The reconnect step: unless connecting, forget awaited answers and let the session
     // reconnect to the user server.
@@ -150,6 +151,7 @@ class VocenMFoundation : public VocenMiChatNetworkDelegate,
   private:
     VocenMFoundation();
     void start();
+    void forgetAwaitedAnswers();
     int sendOnKitThread(const platform::Bytes& packet, int command);
     std::shared_ptr<VocenHttpRequest> makeRequest(const std::string& url, int msgType,
                                                   const platform::Value& userInfo) const;

@@ -8,6 +8,7 @@
 #include "Vocen/Network/VocenCommand.h"
 #include "Vocen/Network/VocenGroupPackets.h"
 #include "Vocen/Network/VocenMFoundation.h"
+#include "Vocen/VocenLog.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace vocen {
@@ -73,12 +74,19 @@ void VocenMGroup::messageHandleCenter(int command, std::span<std::uint8_t> packe
         if (reader.Init(packet.data(), static_cast<unsigned>(packet.size()), 1) != 0) return;
         U2C_NOTIFY_GROUP_RECVTMSG_T record;
         record.Usn(reader);
+        // A body that ran short holds no whole message: it is not delivered.
+        if (record.truncated) {
+            vocenLog("group message notice dropped: its body is truncated");
+            return;
+        }
         platform::NotificationCenter::defaultCenter().post(
             kReceived, this, VocenMFoundation::mwFdConvertParamter(&record));
     }
 }
 
 void VocenMGroup::willResignActive() { sendList_->failAllOnKitThread(); }
+
+void VocenMGroup::answersLost() { sendList_->failAllOnKitThread(); }
 
 void VocenMGroup::clear() { sendList_->failAllOnKitThread(); }
 

@@ -49,6 +49,7 @@ class VocenMGroup : public VocenMModule {
 
     // The connection is gone: waiting messages are reported failed.
     void willResignActive() override;
+    void answersLost() override;
     void didBecomeActive() override {}
     void clear() override;
 

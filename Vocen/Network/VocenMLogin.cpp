@@ -220,7 +220,10 @@ void VocenMLogin::reconnectStep() {
 }
 
 void VocenMLogin::reconnectIfAutomatic() {
-    if (autoRelogin_) reconnect();
+    // A listener told of the failure may have started a login of its own from inside the
+    // report (the application relogs when the connection goes). That login owns the
+    // reconnection: a step scheduled beside it would tear down the session it makes.
+    if (autoRelogin_ && state() == kIdle) reconnect();
 }
 
 bool VocenMLogin::finishCancel() {
@@ -331,6 +334,8 @@ void VocenMLogin::LoginUserResp(const platform::Notification& notification) {
     reconnectTimes_ = 0;
     if (record->succeeded()) {
         setState(kLoggedIn);
+        // Logged in, however the login started: nothing may reconnect this session any more.
+        cancelReconnect();
         platform::NotificationCenter::defaultCenter().post(
             kLoginSucceed, nullptr, platform::Value::dictionary({{kIsReloginKey, isRelogin_}}));
         return;

@@ -21,7 +21,9 @@
 // reset once it reached 30 s); it reconnects to the user server only and resends the login
 // that first succeeded. A step that finds nothing it can reconnect (the session was cleared or
 // refused for good) ends the reconnection: state kIdle and one kLoginFailed with code 3, so the
-// application can log in again.
+// application can log in again. One reconnection at a time: no step is scheduled while a
+// login is under way (a listener may start one from inside the failure report), and a login
+// that succeeds cancels any step still pending.
 //
 // Creating the instance installs its hooks into the session (state, user ID, resume).
 // Thread: the kit's thread (the main run loop). state() and userID() may be read from any

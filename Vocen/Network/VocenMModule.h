@@ -25,6 +25,9 @@ class VocenMModule {
     // chat's refusal. A module that takes no messages refuses with -1.
     virtual int sendMessage(std::shared_ptr<VocenMessage> /*message*/) { return -1; }
     virtual void willResignActive() {}
+    // The hub has stopped waiting for the answers of this connection (it closed or is being
+    // replaced): no answer to a request sent before can come any more.
+    virtual void answersLost() {}
     virtual void didBecomeActive() {}
     virtual void clear() {}
 };

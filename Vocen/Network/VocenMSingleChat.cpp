@@ -93,6 +93,12 @@ void VocenMSingleChat::messageHandleCenter(int command, std::span<std::uint8_t> 
             if (reader.Init(packet.data(), static_cast<unsigned>(packet.size()), 1) != 0) return;
             U2C_NOTIFY_SHORT_MSG_T record;
             record.Usn(reader);
+            // A body that ran short holds no whole message (its content would be padded out
+            // with zeros): it is not delivered.
+            if (record.truncated) {
+                vocenLog("short message notice dropped: its body is truncated");
+                return;
+            }
             post(kReceived, &record);
             break;
         }
@@ -199,6 +205,8 @@ void VocenMSingleChat::willResignActive() {
     canVoice_ = true;
     sendList_->failAllOnKitThread();
 }
+
+void VocenMSingleChat::answersLost() { sendList_->failAllOnKitThread(); }
 
 void VocenMSingleChat::didBecomeActive() {
     if (currentChatid_ != 0) setCurrentFriend(currentChatid_);

@@ -91,6 +91,9 @@ class VocenMSingleChat : public VocenMModule {
     // The connection is gone (or the app left the foreground, which closes it): the voice chat
     // ends and waiting messages are reported failed.
     void willResignActive() override;
+    // The hub forgot the answer the message on the wire waited for: every waiting message is
+    // reported failed.
+    void answersLost() override;
     void didBecomeActive() override;
     // Back to the state at creation; waiting messages are reported failed first.
     void clear() override;

@@ -1,59 +1,10 @@
 #include "platform/graphics/Image.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "platform/graphics/Color.h"
-#include "platform/graphics/SpareBuffer.h"
 
 namespace platform::graphics {
-
-namespace detail {
-
-namespace {
-
-// One spare buffer for the process, never destroyed, so that an image released at exit, after
-// every other static, still finds it.
-struct Spare {
-    std::mutex mutex;
-    std::vector<std::uint32_t> buffer;
-};
-
-Spare& spare() {
-    static Spare* kept = new Spare;
-    return *kept;
-}
-
-}  // namespace
-
-std::vector<std::uint32_t> takeSpareBuffer() {
-    Spare& s = spare();
-    std::lock_guard lock(s.mutex);
-    std::vector<std::uint32_t> taken;
-    taken.swap(s.buffer);
-    return taken;
-}
-
-void offerSpareBuffer(std::vector<std::uint32_t>& buffer) {
-    if (buffer.capacity() < kSpareBufferMinimum) return;
-    Spare& s = spare();
-    std::lock_guard lock(s.mutex);
-    if (buffer.capacity() <= s.buffer.capacity()) return;
-    buffer.clear();
-    s.buffer.swap(buffer);
-}
-
-}  // namespace detail
-
-namespace {
-
-void releasePixels(const std::vector<std::uint32_t>* pixels) {
-    auto* owned = const_cast<std::vector<std::uint32_t>*>(pixels);
-    detail::offerSpareBuffer(*owned);
-    delete owned;
-}
-
-}  // namespace
 
 ImagePtr Image::create(int pixelWidth, int pixelHeight, std::vector<std::uint32_t> pixels,
                        double scale, ImageOrientation orientation, bool opaque) {
@@ -69,8 +20,7 @@ ImagePtr Image::create(int pixelWidth, int pixelHeight, std::vector<std::uint32_
     image->scale_ = scale;
     image->orientation_ = orientation;
     image->opaque_ = opaque;
-    image->pixels_ = std::shared_ptr<const std::vector<std::uint32_t>>(
-        new std::vector<std::uint32_t>(std::move(pixels)), releasePixels);
+    image->pixels_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(pixels));
     return image;
 }
 

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/SpareBuffer.h"
 
 namespace platform::graphics {
 
@@ -33,13 +32,7 @@ ImageContext::ImageContext(Size size, bool opaque, double scale) : impl_(std::ma
     if (w < 1 || h < 1 || w * h > double(Image::kMaxPixels)) return;
     d.width = static_cast<int>(w);
     d.height = static_cast<int>(h);
-    // A large bitmap reuses the memory of one drawn and released before, when there is one.
-    const std::size_t count = std::size_t(d.width) * d.height;
-    if (count >= detail::kSpareBufferMinimum) {
-        d.pixels = detail::takeSpareBuffer();
-        if (d.pixels.capacity() < count) d.pixels = {};
-    }
-    d.pixels.assign(count, opaque ? 0xff000000u : 0u);
+    d.pixels.assign(std::size_t(d.width) * d.height, opaque ? 0xff000000u : 0u);
     d.surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(d.pixels.data()),
         opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, d.width, d.height, d.width * 4);

@@ -127,7 +127,20 @@ class Engine {
         return drawn_.front().second;
     }
 
+    // Sizes measured lately: a list reloaded asks the height of every row again, and most of
+    // its texts have not changed. Forgotten all at once when full.
+    const Size* findMeasured(const std::string& key) const {
+        auto it = measured_.find(key);
+        return it == measured_.end() ? nullptr : &it->second;
+    }
+    void keepMeasured(std::string key, Size size) {
+        if (measured_.size() >= kMeasuredKept) measured_.clear();
+        measured_.emplace(std::move(key), size);
+    }
+
   private:
+    static constexpr std::size_t kMeasuredKept = 8192;
+    std::unordered_map<std::string, Size> measured_;
     // Enough for a few screens full of labels.
     static constexpr std::size_t kDrawnKept = 512;
     std::list<std::pair<std::string, Drawn>> drawn_;
@@ -282,9 +295,19 @@ Size TextEngine::measure(std::string_view text, const Font& font, Size constrain
     if (text.empty() || font.pointSize() <= 0) return {0, 0};
     Engine& e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
+    std::string key(text);
+    key += '\0';
+    key += font.name();
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "\x1f%.17g\x1f%.17g\x1f%.17g\x1f%d", font.pointSize(),
+                  constraint.width, constraint.height, static_cast<int>(mode));
+    key += numbers;
+    if (const Size* known = e.findMeasured(key)) return *known;
     const FontEntry& entry = e.font(font);
     Laid laid = layOut(e.sharedLayout(), text, entry, constraint, mode, TextAlignment::Left);
-    return sizeOf(laid, entry);
+    Size size = sizeOf(laid, entry);
+    e.keepMeasured(std::move(key), size);
+    return size;
 }
 
 double TextEngine::lineHeight(const Font& font) {

@@ -230,8 +230,24 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         return Reply::json(list.toJSON());
     }
     if (method == "GetChatMsgHistory") {
+        const std::string target = field("ReceiverID");
+        std::vector<Message> messages = history_[target];
+        const bool group = field("ReceiverType") == "3";
+        for (const auto& kept : users_.history()) {
+            const bool ours =
+                group ? kept.group && kept.targetID == target
+                      : !kept.group && ((kept.senderID == *who && kept.targetID == target) ||
+                                        (kept.senderID == target && kept.targetID == *who));
+            if (ours)
+                messages.push_back({kept.msgID, kept.senderID, static_cast<std::int32_t>(kept.time),
+                                    kept.type, kept.content});
+        }
+        // The newest `count` of them.
+        const auto count = platform::Value(field("count")).intValue();
+        if (count > 0 && messages.size() > static_cast<std::size_t>(count))
+            messages.erase(messages.begin(), messages.end() - static_cast<std::ptrdiff_t>(count));
         platform::Value list = platform::Value::array();
-        for (const auto& m : history_[field("ReceiverID")]) list.append(messageJSON(m, true));
+        for (const auto& m : messages) list.append(messageJSON(m, true));
         return Reply::json(platform::Value::dictionary({{"msgList", list}}).toJSON());
     }
     if (method == "UploadPhoto") {

@@ -9,7 +9,9 @@
 //   GetRoomList      {"roomList":[{"roomID","roomName","roomInfo"}]}
 //   GetNoticeList    [{"DateTime","SenderID","msgType","unionData" (Base64)}]
 //   GetChatMsgHistory {"msgList":[{"msgID","senderID","senderDate","msgType","msgContent"}]}:
-//                    the history set for the ReceiverID, oldest first
+//                    the history set for the ReceiverID, then what the user server kept
+//                    of that chat (see StandInUserServer), oldest first; the newest
+//                    "count" of them
 //   UploadPhoto      stores the "photo" part; {"URL":"GetPhoto?id=N"}
 //   GetPhoto         the stored photo N (so base + URL downloads it)
 //   GetFile, GetRes  the resource of FileID / ResID, 404 when unknown

@@ -57,6 +57,23 @@ std::vector<std::string> StandInUserServer::roomMembers(std::uint32_t roomID) co
     return it == rooms_.end() ? std::vector<std::string>{} : it->second.members;
 }
 
+void StandInUserServer::setKeepHistory(bool keep) {
+    std::lock_guard lock(mutex_);
+    keepHistory_ = keep;
+}
+
+std::vector<StandInUserServer::Logged> StandInUserServer::history() const {
+    std::lock_guard lock(mutex_);
+    return history_;
+}
+
+void StandInUserServer::keep(Logged message) {
+    std::lock_guard lock(mutex_);
+    if (!keepHistory_) return;
+    message.msgID = 100001 + static_cast<std::int32_t>(history_.size());
+    history_.push_back(std::move(message));
+}
+
 void StandInUserServer::handleRoom(ConnectionId id, Connection& connection,
                                    const StandInPacket& packet) {
     StandInBodyReader reader(packet.body);
@@ -201,6 +218,8 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
                     deliveryTime_ ? deliveryTime_ : static_cast<std::uint32_t>(std::time(nullptr));
             }
             if (message && result == 0) {
+                keep({0, connection.userID, message->peerID, false, time, message->contentType,
+                      message->content});
                 if (auto to = connectionOf(message->peerID)) {
                     StandInShortMessage delivery{connection.userID, message->contentType, time,
                                                  message->content};
@@ -232,6 +251,8 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
                 }
             }
             if (result == 0) {
+                keep({0, connection.userID, message->groupID, true, time, message->contentType,
+                      message->content});
                 StandInGroupMessage delivery{message->groupID, message->contentType,
                                              connection.userID, time, message->content};
                 const auto body = groupMessageNotifyBody(delivery);

@@ -16,6 +16,10 @@
 // with 0 and tells the others 15311 {room, speaker, 0, 0}; voice data (15312) reaches them as
 // 15313; voice end (15314) answers 15315 and tells them 15316. Everything it receives is recorded
 // (see StandInPacketServer).
+//
+// With setKeepHistory(true) the server also keeps every one-to-one and group message it
+// accepts, numbered from 100001 in the order accepted, as the history the portal answers from
+// (a member offline when a message was delivered finds it there).
 
 #include <cstdint>
 #include <map>
@@ -52,6 +56,19 @@ class StandInUserServer : public StandInPacketServer {
     // The time written into delivered messages; 0: the time of each delivery.
     void setDeliveryTime(std::uint32_t seconds);
 
+    struct Logged {
+        std::int32_t msgID = 0;
+        std::string senderID;
+        std::string targetID;  // the receiving member, or the group
+        bool group = false;
+        std::uint32_t time = 0;
+        std::uint8_t type = 0;  // content type
+        platform::Bytes content;
+    };
+    void setKeepHistory(bool keep);
+    // The kept messages, in the order accepted.
+    std::vector<Logged> history() const;
+
   protected:
     void handle(ConnectionId id, Connection& connection, const StandInPacket& packet) override;
 
@@ -68,6 +85,9 @@ class StandInUserServer : public StandInPacketServer {
         std::vector<std::string> members;
     };
     std::map<std::uint32_t, Room> rooms_;
+    bool keepHistory_ = false;
+    std::vector<Logged> history_;
+    void keep(Logged message);
     void handleRoom(ConnectionId id, Connection& connection, const StandInPacket& packet);
 };
 

@@ -1,6 +1,8 @@
 // The chat bridge and the in-memory chat store: what the bridge stores in the chat cache (a real
 // SQLite file) for each kit event, to which registered screens it hands the event on, what it
 // posts, and the store's friend list and message lists.
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +203,82 @@ TEST_F(AppChatBridgeTest, HistoryIsStoredOnceUnreadAndEmptyHistoryIsDropped) {
     bridge->onGetHistoryMessageList(std::vector<std::shared_ptr<VocenMessage>>{}, 3, "7");
     bridge->onGetHistoryMessageList(std::nullopt, 3, "7");
     EXPECT_TRUE(heard.events.empty());
+}
+
+TEST_F(AppChatBridgeTest, EachMessageIsStoredOnceWhicheverWayAndInWhicheverOrderItComes) {
+    bridge->setLoginUserId("me");
+    bridge->registerListener(std::make_shared<ChatScreen>(heard, "chat"));
+    auto& db = datastore::PelmarDBManager::instance();
+    auto numbered = [](std::shared_ptr<VocenMessage> m, int id) {
+        m->setMsgid(id);
+        return m;
+    };
+    // What the chat screen stores of a text the member sends: the device's date, read.
+    auto sentHere = [&](int date, const std::string& words) {
+        db.insertChatIntoDB(*message(0, date, "me", "7", words), std::string("7"), 1);
+    };
+    using Page = std::vector<std::shared_ptr<VocenMessage>>;
+    auto history = [&](const Page& page) {
+        // Each page twice: a second fetch of the same messages stores nothing more.
+        bridge->onGetHistoryMessageList(page, 3, "7");
+        bridge->onGetHistoryMessageList(page, 3, "7");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> script;
+        const char* text;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"live, then the history",
+         [&] {
+             bridge->onReceiveMessage(message(0, 100, "12", "7", std::string("a")));
+             history({numbered(message(0, 100, "12", "7", std::string("a")), 1)});
+         },
+         "a", 1},
+        {"the history, then the live delivery late",
+         [&] {
+             history({numbered(message(0, 101, "13", "7", std::string("b")), 2)});
+             bridge->onReceiveMessage(message(0, 101, "13", "7", std::string("b")));
+         },
+         "b", 1},
+        {"own text, the device's clock 95 s behind the server's",
+         [&] {
+             sentHere(1000, "c");
+             history({numbered(message(0, 1095, "me", "7", std::string("c")), 3)});
+         },
+         "c", 1},
+        {"the same words twice in one second",
+         [&] {
+             bridge->onReceiveMessage(message(0, 102, "12", "7", std::string("ok")));
+             bridge->onReceiveMessage(message(0, 102, "12", "7", std::string("ok")));
+             history({numbered(message(0, 102, "12", "7", std::string("ok")), 4),
+                      numbered(message(0, 102, "12", "7", std::string("ok")), 5)});
+         },
+         "ok", 2},
+        {"own words twice, the second lost on its way",
+         [&] {
+             sentHere(200, "again");
+             history({numbered(message(0, 240, "me", "7", std::string("again")), 6),
+                      numbered(message(0, 241, "me", "7", std::string("again")), 7)});
+         },
+         "again", 2},
+        {"own words far outside the clocks' window are another message",
+         [&] {
+             sentHere(300, "later");
+             history({numbered(message(0, 300 + 2000, "me", "7", std::string("later")), 8)});
+         },
+         "later", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.script();
+        EXPECT_EQ(readFlags(c.text).size(), c.rows);
+    }
+    // The late live delivery of a message the history stored is not handed on again.
+    const auto receives = std::count_if(heard.events.begin(), heard.events.end(),
+                                        [](const std::string& e) { return e == "chat receive b"; });
+    EXPECT_EQ(receives, 0);
 }
 
 TEST_F(AppChatBridgeTest, SendResultsGoToChatsButTheMarkersResultPostsTheGroupDeletion) {

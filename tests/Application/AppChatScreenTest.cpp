@@ -243,6 +243,41 @@ TEST_F(AppChatScreenTest, MessagesReceivedWhileTheChatIsClosedAreStoredUnreadAnd
     EXPECT_EQ(storedRows("只在历史里"), 1);
 }
 
+TEST_F(AppChatScreenTest, AReopenedChatKeepsAQuestionAndItsAnswerOfOneSecondInTheOrderSent) {
+    sandbox->userServer().setKeepHistory(true);
+    ASSERT_TRUE(logInToChat());
+    // The server stamps the answer with the very second the device stamped the question.
+    sandbox->userServer().setDeliveryTime(static_cast<std::uint32_t>(platform::Clock::now()));
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "几点开会？"));
+    ui.pressReturn();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 5; }));
+    const std::vector<std::string> inOrder = {"几点开会？", "收到：几点开会？"};
+    auto lastTwo = [](CommunicatChatViewController& chat) {
+        auto texts = shownTexts(chat);
+        return std::vector<std::string>(texts.end() - 2, texts.end());
+    };
+    EXPECT_EQ(lastTwo(*screen), inOrder);
+
+    // Back to the screen after leaving it, and a chat screen opened anew from the history.
+    nav->popViewControllerAnimated(false);
+    ui.layout();
+    push(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 5; }));
+    EXPECT_EQ(lastTwo(*screen), inOrder);
+    nav->popViewControllerAnimated(false);
+    ui.layout();
+    auto reopened = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return reopened->allMessages().size() == 5; }));
+    EXPECT_EQ(lastTwo(*reopened), inOrder);
+    EXPECT_EQ(storedRows("几点开会？"), 1);
+    EXPECT_EQ(storedRows("收到：几点开会？"), 1);
+    // The group list's preview names the answer, the true last message.
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getGroupLastMessage("501").text,
+              "收到：几点开会？");
+}
+
 TEST_F(AppChatScreenTest, AFailedSendIsMarkedKeepsTheTextAndIsRetriedOnceConnected) {
     // Not logged in to the messaging service: the kit refuses the text.
     auto screen = openGroup(501, "佩尔玛会员群");

@@ -4,6 +4,7 @@
 // group record, the server and the service refuse sends, and an answer comes 20 s late (manual
 // clock).
 
+#include <algorithm>
 #include <thread>
 
 #include "Vocen/Network/SendResultParam.h"
@@ -257,23 +258,27 @@ TEST_F(VocenGroupChatTest, AMessageFromAnotherMemberArrivesAsAGroupRecord) {
     }
     EXPECT_TRUE(results.empty()) << "another member's answers are not ours";
 
-    // Pushed by hand: the sender id 7 as text; a record cut short is still told, with what was
-    // read and the rest at its initial value.
+    // Pushed by hand: the sender id 7 as text; a record cut short holds no whole message and is
+    // dropped with a log line.
     const auto alice = *userServer.connectionOf(kAlice);
+    userServer.push(alice, cmd::U2C_NOTIFY_GROUP_RECVTMSG,
+                    cat({hex("02"), bytes("12"), hex("00 01")}));
     userServer.push(
         alice, cmd::U2C_NOTIFY_GROUP_RECVTMSG,
         standin::groupMessageNotifyBody({"12", 0, "7", 1700000099, standin::textContent("hi")}));
-    userServer.push(alice, cmd::U2C_NOTIFY_GROUP_RECVTMSG,
-                    cat({hex("02"), bytes("12"), hex("00 01")}));
-    ASSERT_TRUE(pumpUntil([&] { return received.size() == 4; }));
+    ASSERT_TRUE(pumpUntil([&] { return received.size() == 3; }));
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[2].groupID, "12");
     EXPECT_EQ(received[2].senderID, "7");
     EXPECT_EQ(received[2].time, 1700000099u);
     EXPECT_FALSE(received[2].truncated);
-    EXPECT_EQ(received[3].groupID, "12");
-    EXPECT_TRUE(received[3].truncated);
-    EXPECT_EQ(received[3].time, 0u);
-    EXPECT_TRUE(received[3].content.empty());
+    EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(),
+                            [](const std::string& line) {
+                                return line.find("group message notice dropped: its body is "
+                                                 "truncated") != std::string::npos;
+                            }),
+              1);
 }
 
 TEST_F(VocenGroupChatTest, RefusedSendsAreReportedAndTheQueueMovesOn) {

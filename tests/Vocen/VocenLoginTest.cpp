@@ -643,5 +643,59 @@ TEST_F(VocenLoginTest, ReLoginStartsAnAutomaticLoginWithTheKeptUser) {
     EXPECT_EQ(standin::readLoginRequest(logins[1].body)->userID, "alice");
 }
 
+TEST_F(VocenLoginTest, ALoginStartedFromTheLossReportOwnsTheReconnection) {
+    // As the application does: told of the loss, it logs out and in again at once.
+    onOutcome = [&](const Outcome& o) {
+        if (o.name != VocenMLogin::kLostConnection) return;
+        session->clear();
+        login->logout();
+        login->loginWithUserID("alice");
+    };
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 2; }));
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{lost(VocenMLogin::kConnectionFailed, VocenMLogin::kIdle),
+                                              succeeded()}));
+    EXPECT_FALSE(login->isReconnectScheduled());
+
+    // No second reconnection comes to tear the new session down.
+    const auto accepted = userServer.acceptedCount();
+    for (int i = 0; i < 12; ++i) {
+        advance(5);
+        platform::RunLoop::main().runUntilIdle();
+    }
+    EXPECT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(login->state(), VocenMLogin::kLoggedIn);
+    EXPECT_EQ(userServer.acceptedCount(), accepted);
+    EXPECT_EQ(userServer.count(cmd::C2U_REQ_LOGIN), 2u);
+    EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 2u);
+}
+
+TEST_F(VocenLoginTest, ALoginThatSucceedsCancelsAReconnectStepStillPending) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    appActive = false;
+    session->willResignActive();
+    platform::dispatch::waitForGlobalQueues();
+    platform::RunLoop::main().runUntilIdle();
+    advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return userServer.peerClosedCount() == 1; }));
+    // A step is pending when the application comes back and the session logs in again itself.
+    login->reconnect();
+    ASSERT_TRUE(login->isReconnectScheduled());
+    appActive = true;
+    session->didBecomeActive();
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{succeeded()}));
+    EXPECT_FALSE(login->isReconnectScheduled());
+    advance(30);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(userServer.count(cmd::C2U_REQ_LOGIN), 2u);
+}
+
 }  // namespace
 }  // namespace vocentest

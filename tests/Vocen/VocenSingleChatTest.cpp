@@ -4,6 +4,7 @@
 // server refuses, an answer comes 20 s late (manual clock), the server logs this client out or
 // pushes a notice, and the real-time voice chat and the invitation payload.
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -701,6 +702,65 @@ TEST_F(VocenSingleChatTest, FilesAreMadeOnceAndOnlyInsideDocuments) {
         EXPECT_EQ(chat->createFile(dir, file), std::nullopt);
     }
     EXPECT_FALSE(std::filesystem::exists(platform::AppHome::documents().parent_path() / "x"));
+}
+
+TEST_F(VocenSingleChatTest, AReconnectStepWhileLoggedInFailsTheMessagesWaitingForTheirAnswer) {
+    ASSERT_TRUE(logInAlice());
+    outcomes.clear();
+    userServer.holdAnswers(cmd::C2U_REQ_SHORT_MSG);
+    auto m1 = textTo(kBob, "one");
+    auto m2 = textTo(kBob, "two");
+    for (const auto& m : {m1, m2}) EXPECT_EQ(chat->sendMessage(m), 1);
+    ASSERT_TRUE(pumpUntil([&] { return userServer.heldCount() == 1; }));
+
+    // A reconnect step runs over the live session: the connection the answer would come on
+    // goes, and with it the wait for that answer.
+    login->reconnect();
+    advance(5);
+    ASSERT_TRUE(pumpUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(results[0].message, m1);
+    EXPECT_EQ(results[1].message, m2);
+    for (const auto& r : results) EXPECT_EQ(r.name, VocenMSingleChat::kSendFailed);
+    EXPECT_EQ(chat->pendingCount(), 0u);
+
+    // Logged in again on the new connection, the next message goes out and is answered.
+    ASSERT_TRUE(pumpUntil([&] { return login->state() == VocenMLogin::kLoggedIn; }));
+    userServer.stopHolding(cmd::C2U_REQ_SHORT_MSG);
+    auto m3 = textTo(kBob, "three");
+    EXPECT_EQ(chat->sendMessage(m3), 1);
+    ASSERT_TRUE(pumpUntil([&] { return results.size() == 3; }));
+    EXPECT_EQ(results[2].message, m3);
+    EXPECT_TRUE(results[2].accepted);
+    // Nothing else was ever answered: the held answer belonged to the closed connection.
+    advance(30);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(results.size(), 3u);
+}
+
+TEST_F(VocenSingleChatTest, ATruncatedDeliveryIsDroppedAndLogged) {
+    ASSERT_TRUE(logInAlice());
+    const auto whole = standin::shortMessageNotifyBody(
+        {kBob, 0, 1700000100, standin::textContent("complete words")});
+    const auto alice = userServer.connectionOf(kAlice);
+    ASSERT_TRUE(alice);
+    // Cut inside the content, and cut before the content's length.
+    for (std::size_t cut : {std::size_t{4}, whole.size() - 6}) {
+        SCOPED_TRACE(cut);
+        userServer.push(*alice, cmd::U2C_NOTIFY_SHORT_MSG,
+                        platform::Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    }
+    userServer.push(*alice, cmd::U2C_NOTIFY_SHORT_MSG, whole);
+    ASSERT_TRUE(pumpUntil([&] { return !received.empty(); }));
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(std::string(received[0].content.begin(), received[0].content.end()),
+              "complete words");
+    EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(),
+                            [](const std::string& line) {
+                                return line.find("short message notice dropped: its body is "
+                                                 "truncated") != std::string::npos;
+                            }),
+              2);
 }
 
 }  // namespace

@@ -194,11 +194,22 @@ sqlite3* TpvDBConnection::prepareBizDB() {
             if (sharedDB()) sharedStatements() = TpvStatementCache::create(sharedDB());
         }
     }
+    bool chatsMade = false;
     for (const TableSchema& table : kSchema) {
         std::string sql = createStatement(table.name);
         std::unique_ptr<TpvStatement> statement = statementWithQuery(sql.c_str());
         int rc = statement ? statement->step() : TpvStatement::kMisuse;
         if (rc != TpvStatement::kDone) TPV_LOG("Failed to create '%s' table.", table.name);
+        if (rc == TpvStatement::kDone && std::string_view(table.name) == "chats") chatsMade = true;
+    }
+    // The chat cache is looked up by a message's date (is it stored already, was its voice
+    // heard) and by group, newest first (a group's last message): indexes keep those lookups
+    // from reading every stored message. They change no table, so older files open as before.
+    // Only where the table is there; an index that cannot be made costs speed, nothing else.
+    for (const char* sql : {"CREATE INDEX IF NOT EXISTS chatsByDate ON chats(data)",
+                            "CREATE INDEX IF NOT EXISTS chatsByGroup ON chats(groupID, data)"}) {
+        if (!chatsMade) break;
+        if (std::unique_ptr<TpvStatement> statement = statementWithQuery(sql)) statement->step();
     }
     return sharedHandle();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
@@ -349,9 +350,20 @@ void CommunicatChatViewController::loadListData(std::int32_t triggerType, bool f
     requestHistory(last);
 }
 
+std::optional<std::pair<std::string, std::int32_t>> CommunicatChatViewController::chatForHistory()
+    const {
+    if (isPrivateChat()) return std::make_pair(friendID, std::int32_t{0});
+    if (isGroupChat() && chatGroupDataModal && chatGroupDataModal->canViewLog() != 0)
+        return std::make_pair(groupID, std::int32_t{3});
+    return std::nullopt;
+}
+
 void CommunicatChatViewController::onGetHistoryMessageList(
     const std::vector<ChatMessagePtr>& messages, std::int32_t targetType,
     const std::string& targetID) {
+    // The bridge also fetches other chats' history after a login; this screen shows its own.
+    const auto mine = chatForHistory();
+    if (mine && (mine->first != targetID || (mine->second == 3) != (targetType == 3))) return;
     VocenDataBase::clearDatabase();
     connectDoneCloseAsyncLoadingView({}, "", -1, true);
     for (const auto& m : messages) {
@@ -370,8 +382,18 @@ void CommunicatChatViewController::onGetHistoryMessageList(
 bool CommunicatChatViewController::sameMessage(const vocen::VocenMessage& a,
                                                const vocen::VocenMessage& b) {
     if (&a == &b || a.uuid() == b.uuid()) return true;
-    return a.type() == b.type() && a.date() == b.date() && a.senderID() == b.senderID() &&
-           a.receiverID() == b.receiverID() && a.text() == b.text();
+    // Two copies from the history are told apart by the server's numbers.
+    if (a.msgid() != 0 && b.msgid() != 0) return a.msgid() == b.msgid();
+    if (a.type() != b.type() || a.senderID() != b.senderID() ||
+        a.receiverID() != b.receiverID() || a.text() != b.text())
+        return false;
+    if (a.date() == b.date()) return true;
+    // The member's own message as sent from here (dated by this device) and as the history
+    // gives it (dated by the server): the same within the window the bridge allows for the
+    // two clocks.
+    const bool oneFromHistory = (a.msgid() != 0) != (b.msgid() != 0);
+    return oneFromHistory && a.senderID() && *a.senderID() == userIdText() &&
+           std::abs(static_cast<double>(a.date()) - b.date()) <= iChatInstance::kOwnDateWindow;
 }
 
 const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
@@ -381,15 +403,29 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     else if (isPrivateChat())
         source = VocenDataBase::getFriendMsgList(friendID);
     if (!source) return allMessages_;
-    for (auto it = source->rbegin(); it != source->rend(); ++it) {
-        const ChatMessagePtr& m = *it;
+    // The messages not shown yet, in the order they were sent and received: by date, and
+    // within one second by the server's number where the history gave one; live messages have
+    // none and keep the order they arrived in, after the history's of their second.
+    std::vector<ChatMessagePtr> fresh;
+    for (const ChatMessagePtr& m : *source) {
         if (!m) continue;
-        const bool shown =
-            std::any_of(allMessages_.begin(), allMessages_.end(),
-                        [&](const ChatMessagePtr& s) { return sameMessage(*s, *m); });
-        if (shown) continue;
+        const auto same = [&](const ChatMessagePtr& s) { return sameMessage(*s, *m); };
+        if (std::any_of(allMessages_.begin(), allMessages_.end(), same) ||
+            std::any_of(fresh.begin(), fresh.end(), same))
+            continue;
+        fresh.push_back(m);
+    }
+    const auto order = [](const ChatMessagePtr& m) {
+        return std::make_pair(m->date(), m->msgid() != 0 ? m->msgid()
+                                                         : std::numeric_limits<std::int32_t>::max());
+    };
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [&](const ChatMessagePtr& a, const ChatMessagePtr& b) {
+                         return order(a) < order(b);
+                     });
+    for (const ChatMessagePtr& m : fresh) {
         // After every message dated at or before it: a message of an equal date goes after
-        // those already shown, so the order of arrival is kept among equals.
+        // those already shown, so the order of sending is kept among equals.
         auto at = std::upper_bound(
             allMessages_.begin(), allMessages_.end(), m->date(),
             [](std::int32_t date, const ChatMessagePtr& s) { return date < s->date(); });

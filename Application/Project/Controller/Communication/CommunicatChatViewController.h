@@ -124,6 +124,7 @@ class CommunicatChatViewController : public BaseListViewController,
     void onDeleteGroupMesssage(const ChatMessagePtr& message) override;
     void onGetHistoryMessageList(const std::vector<ChatMessagePtr>& messages,
                                  std::int32_t targetType, const std::string& targetID) override;
+    std::optional<std::pair<std::string, std::int32_t>> chatForHistory() const override;
 
     // ---- Sending ----
     // The input field's return key.

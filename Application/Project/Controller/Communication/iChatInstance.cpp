@@ -1,6 +1,7 @@
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
@@ -51,6 +52,15 @@ std::string describe(const vocen::VocenMessage& m) {
 
 std::optional<std::string> groupOf(const vocen::VocenMessage& m) { return m.receiverID(); }
 
+// Whether two messages say the same (type, sender, receiver, text) on the same date.
+bool sameContent(const vocen::VocenMessage& a, const vocen::VocenMessage& b) {
+    return a.type() == b.type() && a.date() == b.date() && a.senderID() == b.senderID() &&
+           a.receiverID() == b.receiverID() && a.text() == b.text();
+}
+
+// Others' history messages kept to recognise a late live delivery: the newest this many.
+constexpr std::size_t kAwaitedLiveLimit = 1000;
+
 }  // namespace
 
 std::shared_ptr<iChatInstance> iChatInstance::instance() {
@@ -93,6 +103,10 @@ void iChatInstance::initVocenApi() {
 
 void iChatInstance::dologin(const std::string& userId) {
     loginUserId_ = userId;
+    activeChats_.clear();
+    mergedMsgIds_.clear();
+    pairedRows_.clear();
+    awaitingLive_.clear();
     initVocenApi();
     VocenDataBase::initialize();
     VocenDataBase::clearDatabase();
@@ -165,11 +179,37 @@ void iChatInstance::forward(F&& call) {
 
 void iChatInstance::onLoginSuccess(bool /*isRelogin*/) {
     storeAndPost(1, NetworkStatusChatLoggedIn);
-    if (isInChat_) return;
-    isInChat_ = true;
-    vocen::VocenAPI::setAutoRelogin(true);
-    VocenProgressHud::hideLoading();
-    VocenDataBase::setLoginUserID(loginUserId_);
+    if (!isInChat_) {
+        isInChat_ = true;
+        vocen::VocenAPI::setAutoRelogin(true);
+        VocenProgressHud::hideLoading();
+        VocenDataBase::setLoginUserID(loginUserId_);
+    }
+    // Whatever was lost in flight while the connection was down is in the history.
+    requestHistoryAfterLogin();
+}
+
+void iChatInstance::noteActivity(const vocen::VocenMessage& message) {
+    const std::string sender = message.senderID().value_or("");
+    const std::string receiver = message.receiverID().value_or("");
+    if (message.isRoomMsg()) {
+        if (!receiver.empty()) activeChats_.insert({receiver, 3});
+        return;
+    }
+    const std::string& peer = sender == loginUserId_ ? receiver : sender;
+    if (!peer.empty()) activeChats_.insert({peer, 0});
+}
+
+void iChatInstance::requestHistoryAfterLogin() {
+    std::set<Chat> chats;
+    chats.swap(activeChats_);
+    forward<iChatConversationListener>([&](iChatConversationListener& l) {
+        if (auto chat = l.chatForHistory()) chats.insert(*chat);
+    });
+    for (const auto& [target, type] : chats) {
+        TPV_LOG("history after login: target:%s type:%d", target.c_str(), type);
+        vocen::VocenAPI::reqHistoryMessagesByTargetID(target, type, nullptr, kHistoryAfterLogin);
+    }
 }
 
 void iChatInstance::onLoginFailed(std::int32_t /*errorCode*/) {
@@ -201,21 +241,74 @@ void iChatInstance::onGetHistoryMessageList(
     const std::optional<std::vector<std::shared_ptr<vocen::VocenMessage>>>& messages,
     std::int32_t targetType, const std::string& targetID) {
     if (!messages || messages->empty()) return;
-    auto& db = datastore::PelmarDBManager::instance();
-    for (const auto& m : *messages) {
-        // A message the chat cache holds already (received live, or an earlier page) keeps its
-        // row and its read flag; one only the history has (lost on its way while the
-        // connection closed) is stored now.
-        if (m && !db.hasChatWithContent(*m)) db.insertChatIntoDB(*m, groupOf(*m), 0);
-    }
+    mergeHistory(*messages);
     forward<iChatConversationListener>([&](iChatConversationListener& l) {
         l.onGetHistoryMessageList(*messages, targetType, targetID);
     });
 }
 
+void iChatInstance::mergeHistory(
+    const std::vector<std::shared_ptr<vocen::VocenMessage>>& messages) {
+    // Stored in the order the messages were sent: by date, and by the server's number within
+    // one second, so the newest row of a chat is its last message.
+    std::vector<std::shared_ptr<vocen::VocenMessage>> page;
+    for (const auto& m : messages)
+        if (m) page.push_back(m);
+    std::stable_sort(page.begin(), page.end(), [](const auto& a, const auto& b) {
+        if (a->date() != b->date()) return a->date() < b->date();
+        return a->msgid() < b->msgid();
+    });
+    auto& db = datastore::PelmarDBManager::instance();
+    for (const auto& m : page) {
+        if (m->msgid() != 0 && mergedMsgIds_.count(m->msgid())) continue;
+        const bool own = !loginUserId_.empty() && m->senderID() == loginUserId_;
+        auto stored =
+            db.chatsLike(*m, own ? std::optional<double>(kOwnDateWindow) : std::nullopt);
+        // The row nearest in date that no other history message has taken.
+        std::stable_sort(stored.begin(), stored.end(), [&](const auto& a, const auto& b) {
+            return std::abs(a.date - m->date()) < std::abs(b.date - m->date());
+        });
+        // Without the server's number a message cannot be told from a repeat of itself: any
+        // stored row that says the same stands for it.
+        auto row = m->msgid() == 0 ? stored.begin()
+                                   : std::find_if(stored.begin(), stored.end(), [&](const auto& s) {
+                                         return !pairedRows_.count(s.uuid);
+                                     });
+        if (row != stored.end()) {
+            // Received live, sent from here, or stored from an earlier page: it keeps its row
+            // and its read flag.
+            pairedRows_.insert(row->uuid);
+        } else {
+            // Only the history has it: lost on its way while the connection went.
+            db.insertChatIntoDB(*m, groupOf(*m), 0);
+            pairedRows_.insert(m->uuid());
+            if (!own) {
+                awaitingLive_.push_back(m);
+                if (awaitingLive_.size() > kAwaitedLiveLimit) awaitingLive_.pop_front();
+            }
+        }
+        if (m->msgid() != 0) mergedMsgIds_.insert(m->msgid());
+    }
+}
+
+bool iChatInstance::takeAwaitedLiveDelivery(const vocen::VocenMessage& message) {
+    auto it = std::find_if(awaitingLive_.begin(), awaitingLive_.end(),
+                           [&](const auto& m) { return sameContent(*m, message); });
+    if (it == awaitingLive_.end()) return false;
+    awaitingLive_.erase(it);
+    return true;
+}
+
 void iChatInstance::onReceiveMessage(const std::shared_ptr<vocen::VocenMessage>& message) {
     if (!message) return;
     TPV_LOG("onReceiveMessage:%s", describe(*message).c_str());
+    noteActivity(*message);
+    if (takeAwaitedLiveDelivery(*message)) {
+        // The history brought it first and it is stored and shown already.
+        TPV_LOG("onReceiveMessage: already stored from the history, %s",
+                describe(*message).c_str());
+        return;
+    }
     auto& db = datastore::PelmarDBManager::instance();
     if (isGroupDeletedMarker(*message)) {
         forEach([&](iChatListener& listener) {
@@ -250,6 +343,7 @@ void iChatInstance::onReceiveMessage(const std::shared_ptr<vocen::VocenMessage>&
 void iChatInstance::onSendMessage(const std::shared_ptr<vocen::VocenMessage>& message,
                                   bool result) {
     if (!message) return;
+    noteActivity(*message);
     if (message->type() == vocen::VocenMessage::kTypeText) {
         ++index_;
         TPV_LOG("onSendMessage:index:%d, %s", index_, describe(*message).c_str());

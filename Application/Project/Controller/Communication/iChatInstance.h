@@ -12,13 +12,27 @@
 // deleted in the group-list cache and the group list is asked to load the groups again, so a
 // server that still has the group clears the mark.
 //
-// History pages are stored once: a message the chat cache already holds by its content (the kit
-// makes history messages anew, with new uuids) is not stored again.
+// Reconnection: when the kit reports the connection lost while in chat, the bridge logs in again
+// at once; that login owns the reconnection (the kit schedules none beside it, and a login that
+// succeeds cancels any step the kit still had pending). After every successful login the bridge
+// asks for the newest history of each open chat and of each chat that had traffic since the
+// login before, so a message lost in flight while the connection went is fetched and stored.
+//
+// Every message is stored once, whichever way it comes and in whichever order:
+//  - a history message is matched to the row of a stored message by the server's message id
+//    once it is known, otherwise by what it says (type, sender, receiver, text) and its date:
+//    the very date for others' messages (both ways carry the server's date), within
+//    kOwnDateWindow for the member's own (stored with the device's clock when sent). Each
+//    stored row answers for one history message only, so the same words sent twice are kept
+//    twice;
+//  - a live delivery of a message the history stored first is not stored again.
 //
 // Main thread only; the kit calls its listeners there.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +65,12 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
         NetworkStatusChatLoggedIn = 3,
         NetworkStatusConnecting = 4,
     };
+
+    // How far the device's clock may be from the server's for the member's own message, as the
+    // chat screen stored it when sent, to be the one the history brings back.
+    static constexpr double kOwnDateWindow = 900;
+    // Messages asked for per chat after a login.
+    static constexpr std::int32_t kHistoryAfterLogin = 20;
 
     static std::shared_ptr<iChatInstance> instance();
     // Drops the bridge (its listener registrations lapse with it); the next instance() makes
@@ -100,6 +120,7 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
 
     const std::string& userId() const { return loginUserId_; }
     const std::string& loginUserId() const { return loginUserId_; }
+    void setLoginUserId(std::string userId) { loginUserId_ = std::move(userId); }
     bool isInChat() const { return isInChat_; }
     void setIsInChat(bool inChat) { isInChat_ = inChat; }
     int index() const { return index_; }
@@ -115,7 +136,21 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     template <class F>
     void forEach(F&& visit);
 
+    // A chat (its target id and the kit's target type, 0 one-to-one, 3 group).
+    using Chat = std::pair<std::string, std::int32_t>;
+    void noteActivity(const vocen::VocenMessage& message);
+    void requestHistoryAfterLogin();
+    void mergeHistory(const std::vector<std::shared_ptr<vocen::VocenMessage>>& messages);
+    // True when the live message is one the history stored first (it is then forgotten).
+    bool takeAwaitedLiveDelivery(const vocen::VocenMessage& message);
+
     std::string loginUserId_;
+    std::set<Chat> activeChats_;
+    // Server message ids already merged, and the stored rows already paired with one.
+    std::set<std::int32_t> mergedMsgIds_;
+    std::set<std::string> pairedRows_;
+    // Others' messages the history stored before their live delivery came, oldest first.
+    std::deque<std::shared_ptr<vocen::VocenMessage>> awaitingLive_;
     bool isInChat_ = false;
     int index_ = 0;
     std::vector<std::shared_ptr<iChatListener>> listeners_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vocen {
@@ -27,6 +28,12 @@ using ChatMessagePtr = std::shared_ptr<vocen::VocenMessage>;
 // A conversation screen (group or private chat, and the customer-service chat built on it).
 class iChatConversationListener : public virtual iChatListener {
   public:
+    // The chat on screen as a history request names it (target id; target type 0 one-to-one,
+    // 3 group), when the screen reads that chat's history; the bridge asks for it again after
+    // each login.
+    virtual std::optional<std::pair<std::string, std::int32_t>> chatForHistory() const {
+        return std::nullopt;
+    }
     virtual void onReceiveMessage(const ChatMessagePtr& /*message*/) {}
     // A group-deleted marker arrived (it is not also reported as a received message).
     virtual void onDeleteGroupMesssage(const ChatMessagePtr& /*message*/) {}
