@@ -16,6 +16,9 @@ Value defaultSettings() {
     s.set("appHome", "");
     // The application bundle: language folders with their texts, Info.plist, resources.
     s.set("bundlePath", PELMAR_RESOURCES_DIR);
+    // The photo album: the folder saved pictures go to and the picture chooser opens at
+    // ("" = the desktop's pictures folder, XDG_PICTURES_DIR, else ~/Pictures).
+    s.set("photoAlbumFolder", "");
 
     // Application server: JSON envelopes over HTTP (UserService, CommonService, ...). The
     // built-in server base is the fallback when the user defaults hold no server address.

@@ -3,6 +3,7 @@
 // it is terminated (SIGINT and SIGTERM terminate it too): will-terminate, then exit status 0.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "platform/audio/PulseAudioDevice.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DebugLog.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
@@ -44,6 +47,12 @@ bool configure(int argc, char** argv) {
         platform::AppHome::root();  // creates the default home
     }
     platform::Bundle::setMainBundlePath(settings.string("bundlePath"));
+    // The developer's debug output (whole replies, secrets masked) goes to a file of the app
+    // home, never to the terminal.
+    std::error_code ec;
+    const std::filesystem::path logs = platform::AppHome::library() / "Logs";
+    platform::createPrivateFolders(logs, ec);
+    platform::setDebugLogFile(logs / "debug.log");
     // There is no phone here: the device the screens see is the one the settings describe.
     platform::Device::setProfile(platform::Value::dictionary({
         {"machine", settings.value("deviceMachine")},

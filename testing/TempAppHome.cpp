@@ -8,6 +8,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/PhotoAlbum.h"
 
 namespace testing {
 
@@ -21,9 +22,12 @@ TempAppHome::TempAppHome() {
     std::string error;
     if (!platform::AppHome::setRoot(root_, &error)) throw std::runtime_error(error);
     platform::UserDefaults::resetStandard();
+    previousAlbum_ = platform::PhotoAlbum::folderOverride();
+    platform::PhotoAlbum::setFolderOverride(root_ / "Pictures");
 }
 
 TempAppHome::~TempAppHome() {
+    platform::PhotoAlbum::setFolderOverride(previousAlbum_);
     platform::UserDefaults::resetStandard();
     if (hadExplicitRoot_)
         platform::AppHome::setRoot(previousRoot_);

@@ -195,7 +195,7 @@ def library_pictures():
     write_png("aloneMarketing_tabBar_bg.png", 8, 88,
               lambda x, y: (200, 200, 200, 255) if y < 2 else (246, 246, 246, 255))
     write_png("information_aloneMarketing_content_bg.png", 8, 88, lambda x, y: ACCENT + (255,))
-    write_png("information_aloneMarketing_tableview_arrow.png", 26, 26, chevron(GREY, 26))
+    write_png("information_aloneMarketing_tableview_arrow.png", 13, 13, chevron(GREY, 13))
     write_png("circle_marketing_cell_expand.png", 40, 40, chevron(GREY, 40))
     write_png("business_main_default_image.png", 266, 284, picture_placeholder(266, 284))
     write_png("business_button_location.png", 28, 36, location_pin)

@@ -34,6 +34,7 @@
 #include "DataStore/Parser/ContentType.h"
 #include "platform/coredata/FetchRequest.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/DebugLog.h"
 #include "platform/foundation/Log.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
 #include "tpvlib/Network/TpvLogRedactor.h"
@@ -104,10 +105,10 @@ std::int32_t mapStatus(const Value& reply, std::string_view key,
 
 std::int32_t statusOnCode(const Value& reply) { return mapStatus(reply, "code", {{"200", 200}}); }
 
-// The console line some handlers leave: the reply's content.
+// The debug line some handlers leave: the reply's content, secrets masked.
 void printContent(const Value& reply) {
     Value content = guarded(reply, "content");
-    platform::log(tpvlib::TpvLogRedactor::redactSecrets(
+    platform::debugLog(tpvlib::TpvLogRedactor::redactSecrets(
         "dic: " + (content.isAbsent() ? std::string() : content.toJSON())));
 }
 
@@ -303,7 +304,8 @@ std::int32_t JSONParser::parserResponseJsonData(const platform::Bytes& data, std
 std::shared_ptr<ImageObject> JSONParser::handleImageUploadResponseData(const platform::Bytes& data,
                                                                        Delegate connectorDelegate,
                                                                        const std::string& url) {
-    platform::log("data str: " + std::string(data.begin(), data.end()));
+    platform::debugLog(tpvlib::TpvLogRedactor::redactSecrets(
+        "data str: " + std::string(data.begin(), data.end())));
     Value reply = replyFromBody(data);
     if (parserResponseDic(reply, connectorDelegate, url) != kSuccess) return nullptr;
 

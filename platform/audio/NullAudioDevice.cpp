@@ -1,19 +1,49 @@
 #include "platform/audio/NullAudioDevice.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
 #include "platform/audio/AudioStreamBasicDescription.h"
+#include "platform/foundation/Clock.h"
 
 namespace platform::audio {
 
+namespace {
+// How long a waiting read sleeps at most before it looks at the clock again: a manual clock
+// moves without telling anyone.
+constexpr double kLookAgainSeconds = 0.005;
+}  // namespace
+
 Status NullAudioDevice::openInput(const AudioStreamBasicDescription& format) {
-    if (!format.isSigned16BitPCM()) return kStatusUnsupportedFormat;
+    if (!format.isSigned16BitPCM() || format.sampleRate <= 0 || format.bytesPerFrame == 0) {
+        return kStatusUnsupportedFormat;
+    }
     std::lock_guard lock(mutex_);
     interrupted_ = false;
+    bytesPerFrame_ = format.bytesPerFrame;
+    bytesPerSecond_ = format.sampleRate * format.bytesPerFrame;
+    openedAt_ = Clock::now();
+    delivered_ = 0;
     return kStatusOK;
 }
 
-std::size_t NullAudioDevice::read(std::uint8_t*, std::size_t) {
+std::size_t NullAudioDevice::read(std::uint8_t* destination, std::size_t size) {
     std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return interrupted_; });
+    size -= size % bytesPerFrame_;
+    while (!interrupted_) {
+        if (size == 0) return 0;
+        const double elapsed = std::max(0.0, Clock::now() - openedAt_);
+        const auto due = static_cast<std::uint64_t>(std::floor(elapsed * bytesPerSecond_));
+        if (due >= delivered_ + size) {
+            std::memset(destination, 0, size);
+            delivered_ += size;
+            return size;
+        }
+        const double missing = static_cast<double>(delivered_ + size - due) / bytesPerSecond_;
+        wake_.wait_for(lock, std::chrono::duration<double>(std::min(missing, kLookAgainSeconds)));
+    }
     return 0;
 }
 

@@ -1,12 +1,16 @@
 #include "platform/foundation/Log.h"
 
+#include "platform/foundation/DebugLog.h"
 #include "platform/foundation/LogRedaction.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
 #include <string>
+
+#include "platform/foundation/PrivateFiles.h"
 
 namespace platform {
 
@@ -24,14 +28,14 @@ LogSink& currentSink() {
 
 thread_local bool insideSink = false;
 
-void writeToStderr(std::string_view line) {
-    // One write per line, so even other processes sharing stderr see whole lines.
+void writeLine(int fd, std::string_view line) {
+    // One write per line, so even other processes sharing the file see whole lines.
     std::string text(line);
     text.push_back('\n');
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
-        ssize_t n = ::write(STDERR_FILENO, p, left);
+        ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return;
@@ -39,6 +43,18 @@ void writeToStderr(std::string_view line) {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+}
+
+void writeToStderr(std::string_view line) { writeLine(STDERR_FILENO, line); }
+
+std::mutex& debugMutex() {
+    static std::mutex m;
+    return m;
+}
+
+int& debugFile() {
+    static int fd = -1;
+    return fd;
 }
 
 }  // namespace
@@ -73,6 +89,22 @@ LogSink setLogSink(LogSink sink) {
     LogSink previous = std::move(currentSink());
     currentSink() = std::move(sink);
     return previous;
+}
+
+void debugLog(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    std::lock_guard lock(debugMutex());
+    if (debugFile() >= 0) writeLine(debugFile(), line);
+}
+
+bool setDebugLogFile(const std::filesystem::path& file) {
+    std::lock_guard lock(debugMutex());
+    if (debugFile() >= 0) ::close(debugFile());
+    debugFile() = -1;
+    if (file.empty()) return true;
+    if (!preparePrivateFile(file)) return false;
+    debugFile() = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    return debugFile() >= 0;
 }
 
 }  // namespace platform

@@ -68,6 +68,15 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 
 std::atomic<bool> localNamesOnly{false};
 
+// Certificates trusted in place of the system's (tests' own TLS servers); empty: the system's.
+std::mutex trustedMutex;
+std::string trustedCertificates;
+
+std::string currentTrustedCertificates() {
+    std::lock_guard lock(trustedMutex);
+    return trustedCertificates;
+}
+
 bool endsWithNoCase(std::string_view s, std::string_view suffix) {
     if (s.size() < suffix.size()) return false;
     s.remove_prefix(s.size() - suffix.size());
@@ -411,6 +420,11 @@ class Transfer {
         curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+        std::string trusted = currentTrustedCertificates();
+        if (!trusted.empty()) {
+            curl_blob blob{trusted.data(), trusted.size(), CURL_BLOB_COPY};
+            curl_easy_setopt(easy_, CURLOPT_CAINFO_BLOB, &blob);
+        }
         if (localNamesOnly.load()) {
             curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_FUNCTION, &refuseOutsideNames);
             curl_easy_setopt(easy_, CURLOPT_RESOLVER_START_DATA, easy_);
@@ -1056,6 +1070,11 @@ void URLConnection::setTestTrustedCertificates(const std::string& pemFile) {
 std::string URLConnection::originOf(const std::string& url) {
     ensureCurlInitialized();
     return platform::originOf(url);
+}
+
+void URLConnection::setTrustedCertificatesForTesting(std::string pem) {
+    std::lock_guard lock(trustedMutex);
+    trustedCertificates = std::move(pem);
 }
 
 URLConnection::Result URLConnection::sendSynchronousRequest(const URLRequest& request) {

@@ -77,6 +77,9 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
     // "scheme://host:port" of an address (lower case, default port spelled out); empty when
     // it cannot be parsed. Two addresses are of one origin when these are equal and non-empty.
     static std::string originOf(const std::string& url);
+    // Test control: while set (PEM text), TLS peers are verified against these certificates in
+    // place of the system's list; empty goes back to the system's. Verification stays on.
+    static void setTrustedCertificatesForTesting(std::string pem);
 
   private:
     URLConnection(URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate);

@@ -10,7 +10,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::string appId;
-    bool installed = true;
+    bool installed = false;
     std::vector<WXApi::SentRequest> sent;
     std::vector<std::string> handled;
 };
@@ -91,7 +91,7 @@ std::vector<std::string> WXApi::handledURLs() {
 void WXApi::reset() {
     std::lock_guard lock(state().mutex);
     state().appId.clear();
-    state().installed = true;
+    state().installed = false;
     state().sent.clear();
     state().handled.clear();
 }

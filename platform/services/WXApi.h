@@ -1,12 +1,15 @@
 #pragma once
 // WXApi: stand-in for the chat-sharing SDK. The real SDK hands a request to the chat app on the
-// phone; there is none here, so registration, the installed question and every request are
-// answered from a small state and recorded, and nothing leaves the process.
+// phone; nothing on this machine can receive one, so the chat app counts as not installed and
+// every request is refused: the screens take their not-installed road. Registration, the
+// installed question and every request are answered from a small state and recorded, and
+// nothing leaves the process.
 //
-// A request is accepted (sendReq answers true) when an app id is registered, the chat app
-// counts as installed and the request respects the SDK's limits (title at most 512 bytes,
-// description at most 1 KB, thumbnail at most 32 KB, extension file data at most 10 MB); a
-// refused request is recorded too, with its answer. Thread-safe.
+// Tests may declare a receiver present (setInstalled(true)); they then read what would have
+// been handed over from sentRequests(). A request is accepted (sendReq answers true) only when
+// an app id is registered, a receiver is declared and the request respects the SDK's limits
+// (title at most 512 bytes, description at most 1 KB, thumbnail at most 32 KB, extension file
+// data at most 10 MB); a refused request is recorded too, with its answer. Thread-safe.
 
 #include <cstddef>
 #include <string>
@@ -41,7 +44,7 @@ class WXApi {
     static void setInstalled(bool installed);
     static std::vector<SentRequest> sentRequests();
     static std::vector<std::string> handledURLs();
-    // Unregistered, installed, nothing recorded.
+    // Unregistered, not installed, nothing recorded.
     static void reset();
 };
 

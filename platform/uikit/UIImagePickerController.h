@@ -47,6 +47,14 @@ class UIImagePickerController;
 enum class UIImagePickerControllerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
 enum class UIImagePickerControllerCameraDevice { Rear = 0, Front = 1 };
 enum class UIImagePickerControllerCameraFlashMode { Off = -1, Auto = 0, On = 1 };
+enum class UIImagePickerControllerQualityType {
+    High = 0,
+    Medium = 1,
+    Low = 2,
+    Q640x480 = 3,
+    IFrame1280x720 = 4,
+    IFrame960x540 = 5
+};
 
 inline constexpr const char* UIImagePickerControllerOriginalImage =
     "UIImagePickerControllerOriginalImage";
@@ -105,6 +113,9 @@ class UIImagePickerController : public UINavigationController {
     void setSourceType(UIImagePickerControllerSourceType t);
     bool allowsEditing() const { return allowsEditing_; }
     void setAllowsEditing(bool a) { allowsEditing_ = a; }
+    // The quality movies are recorded at (pictures are not affected).
+    UIImagePickerControllerQualityType videoQuality() const { return videoQuality_; }
+    void setVideoQuality(UIImagePickerControllerQualityType q) { videoQuality_ = q; }
     // Not owned.
     std::shared_ptr<UIImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<UIImagePickerControllerDelegate> d) { delegate_ = std::move(d); }
@@ -150,6 +161,7 @@ class UIImagePickerController : public UINavigationController {
 
     UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceType::PhotoLibrary;
     bool allowsEditing_ = false;
+    UIImagePickerControllerQualityType videoQuality_ = UIImagePickerControllerQualityType::Medium;
     std::weak_ptr<UIImagePickerControllerDelegate> delegate_;
     bool choosing_ = false;
     bool showsCameraControls_ = true;

@@ -81,6 +81,12 @@ class UIScrollView : public UIView {
     void setDecelerationRate(double r) { decelerationRate_ = r; }
     bool delaysContentTouches() const { return delaysContentTouches_; }
     void setDelaysContentTouches(bool d) { delaysContentTouches_ = d; }
+    // Whether a touch that turns into a drag is taken back from the content view it began on.
+    bool canCancelContentTouches() const { return canCancelContentTouches_; }
+    void setCanCancelContentTouches(bool c) { canCancelContentTouches_ = c; }
+    // Whether a zoom past its limits springs back to them (rather than stopping at them).
+    bool bouncesZoom() const { return bouncesZoom_; }
+    void setBouncesZoom(bool b) { bouncesZoom_ = b; }
 
     bool isTracking() const { return tracking_; }
     bool isDragging() const { return dragging_; }
@@ -146,6 +152,8 @@ class UIScrollView : public UIView {
     bool directionalLock_ = false;
     double decelerationRate_ = 0.998;
     bool delaysContentTouches_ = true;
+    bool canCancelContentTouches_ = true;
+    bool bouncesZoom_ = true;
     bool tracking_ = false;
     bool dragging_ = false;
     bool decelerating_ = false;

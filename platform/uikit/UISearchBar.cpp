@@ -2,6 +2,7 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITextField.h"
@@ -112,6 +113,28 @@ std::string UISearchBar::placeholder() const { return field_->placeholder(); }
 void UISearchBar::setPlaceholder(std::string p) { field_->setPlaceholder(std::move(p)); }
 
 UITextInputTraits& UISearchBar::traits() { return field_->traits(); }
+
+void UISearchBar::setSearchFieldBackgroundImage(UIImagePtr image) {
+    fieldBackground_ = std::move(image);
+    field_->setBackground(fieldBackground_);
+    field_->setBorderStyle(fieldBackground_ ? UITextBorderStyle::None
+                                            : UITextBorderStyle::RoundedRect);
+}
+
+void UISearchBar::setImageForSearchBarIcon(UIImagePtr image) {
+    searchIcon_ = std::move(image);
+    if (!searchIcon_) {
+        field_->setLeftView(nullptr);
+        return;
+    }
+    auto icon = std::make_shared<UIImageView>(searchIcon_);
+    const Size size = searchIcon_->size();
+    // The icon with a little room either side.
+    icon->setFrame(Rect(0, 0, size.width + 10, size.height));
+    icon->setContentMode(graphics::ContentMode::Center);
+    field_->setLeftView(icon);
+    field_->setLeftViewMode(UITextFieldViewMode::Always);
+}
 
 std::shared_ptr<UITextField> UISearchBar::textField() {
     build();

@@ -66,6 +66,12 @@ class UISearchBar : public UIView {
     void setBarStyle(UIBarStyle s) { barStyle_ = s; }
     const UIImagePtr& backgroundImage() const { return background_; }
     void setBackgroundImage(UIImagePtr i) { background_ = std::move(i); }
+    // The picture behind the search field (null: the standard rounded field).
+    const UIImagePtr& searchFieldBackgroundImage() const { return fieldBackground_; }
+    void setSearchFieldBackgroundImage(UIImagePtr image);
+    // The search icon at the field's left (null: none).
+    const UIImagePtr& searchIconImage() const { return searchIcon_; }
+    void setImageForSearchBarIcon(UIImagePtr image);
     UITextInputTraits& traits();
 
     std::shared_ptr<UISearchBarDelegate> delegate() const { return delegate_.lock(); }
@@ -94,6 +100,8 @@ class UISearchBar : public UIView {
     int scope_ = 0;
     UIBarStyle barStyle_ = UIBarStyle::Default;
     UIImagePtr background_;
+    UIImagePtr fieldBackground_;
+    UIImagePtr searchIcon_;
     std::weak_ptr<UISearchBarDelegate> delegate_;
     std::shared_ptr<UIView> backgroundView_;
     std::shared_ptr<UITextField> field_;

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Dates.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextMeasurer.h"
@@ -295,18 +296,65 @@ void drawStatusBar(GraphicsContext& gc, const Rect& frame) {
     gc.fillRect(frame);
     graphics::Font font = graphics::Font::boldSystemFont(12);
     drawLine(gc, "Carrier", frame.insetBy(6, 0), font, Color::whiteColor(), TextAlignment::Left);
-    // The phone's local time (China time).
-    long long seconds = static_cast<long long>(std::floor(Clock::now())) + 8 * 3600;
-    long long ofDay = ((seconds % 86400) + 86400) % 86400;
-    char time[8];
-    std::snprintf(time, sizeof time, "%02lld:%02lld", ofDay / 3600, ofDay / 60 % 60);
-    drawLine(gc, time, frame, font, Color::whiteColor(), TextAlignment::Center);
+    // The machine's local time, in the zone the app's own dates are shown in.
+    static const DateFormatter clockFormat("HH:mm");
+    drawLine(gc, clockFormat.format(dateNow()), frame, font, Color::whiteColor(),
+             TextAlignment::Center);
     Rect battery(frame.maxX() - 30, frame.midY() - 4.5, 22, 9);
     gc.setStrokeColor(Color::whiteColor());
     gc.strokeRect(battery.insetBy(0.5, 0.5));
     gc.setFillColor(Color::whiteColor());
     gc.fillRect(battery.insetBy(2, 2));
     gc.fillRect(Rect(battery.maxX(), battery.midY() - 2, 2, 4));
+    gc.restoreState();
+}
+
+void drawKeyboard(GraphicsContext& gc, const Rect& frame) {
+    if (frame.isEmpty()) return;
+    gc.saveState();
+    gc.clipToRect(frame);
+    gc.setFillColor(Color::fromHex(0xD1D5DB));
+    gc.fillRect(frame);
+    gc.setFillColor(Color::fromHex(0xB4B8BF));
+    gc.fillRect(Rect(frame.minX(), frame.minY(), frame.size.width, 0.5));
+    // Four rows of keys across the panel's width: ten letters, nine, seven between shift and
+    // delete, and the bottom row with the space bar and the return key.
+    const double w = frame.size.width, h = frame.size.height;
+    const double gap = w * 0.02, rowHeight = h * 0.19, rowGap = (h - 4 * rowHeight) / 5;
+    const double key = (w - 11 * gap) / 10;
+    const graphics::Font font = graphics::Font::systemFont(std::max(10.0, rowHeight * 0.5));
+    auto drawKey = [&](const Rect& r, const std::string& label, bool dark) {
+        gc.setFillColor(Color::fromHex(0x8E9299));
+        gc.beginPath();
+        gc.addRoundedRect(r.offsetBy(0, 1), 4);
+        gc.fillPath();
+        gc.setFillColor(dark ? Color::fromHex(0xABB0BA) : Color::whiteColor());
+        gc.beginPath();
+        gc.addRoundedRect(r, 4);
+        gc.fillPath();
+        if (!label.empty()) drawLine(gc, label, r, font, Color::black(), TextAlignment::Center);
+    };
+    const char* const rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    for (int row = 0; row < 3; ++row) {
+        const std::string letters = rows[row];
+        const double count = static_cast<double>(letters.size());
+        double x = frame.minX() + (w - count * key - (count - 1) * gap) / 2;
+        const double y = frame.minY() + rowGap + row * (rowHeight + rowGap);
+        if (row == 2) {
+            drawKey(Rect(frame.minX() + gap, y, key * 1.3, rowHeight), "⇧", true);
+            drawKey(Rect(frame.maxX() - gap - key * 1.3, y, key * 1.3, rowHeight), "⌫", true);
+        }
+        for (char c : letters) {
+            drawKey(Rect(x, y, key, rowHeight), std::string(1, c), false);
+            x += key + gap;
+        }
+    }
+    const double y = frame.minY() + rowGap + 3 * (rowHeight + rowGap);
+    const double side = key * 2.4;
+    drawKey(Rect(frame.minX() + gap, y, side, rowHeight), "123", true);
+    drawKey(Rect(frame.minX() + 2 * gap + side, y, w - 4 * gap - 2 * side, rowHeight), "space",
+            false);
+    drawKey(Rect(frame.maxX() - gap - side, y, side, rowHeight), "return", true);
     gc.restoreState();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
@@ -265,6 +266,8 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         window->layoutIfNeeded();
         pass.tree(*window);
     }
+    // The keyboard stands over the app's windows, under alerts and sheets.
+    if (UIKeyboard::isVisible()) detail::drawKeyboard(gc, UIKeyboard::shownFrame());
     auto alerts = UIAlertView::visibleAlerts();
     auto sheets = UIActionSheet::visibleSheets();
     if (!alerts.empty() || !sheets.empty()) {

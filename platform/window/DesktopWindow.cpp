@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageIO.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
@@ -576,6 +578,11 @@ void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerCon
     for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.JPG", "*.JPEG", "*.PNG"})
         gtk_file_filter_add_pattern(filter, pattern);
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    // It opens at the photo album, where the app saves pictures.
+    std::error_code ec;
+    const std::filesystem::path album = PhotoAlbum::folder();
+    if (!album.empty() && std::filesystem::is_directory(album, ec))
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), album.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(onPictureChosen),
                      new std::weak_ptr<ui::UIImagePickerController>(picker));
@@ -680,6 +687,14 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
 
 bool DesktopWindow::isChoosingPicture() const {
     return gChooser && gtk_widget_get_mapped(gChooser);
+}
+
+std::string DesktopWindow::pictureChooserFolder() const {
+    if (!gChooser) return {};
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(gChooser));
+    std::string path = folder ? folder : "";
+    g_free(folder);
+    return path;
 }
 
 bool DesktopWindow::answerPictureChooser(const std::string& path) {

@@ -79,6 +79,8 @@ class DesktopWindow {
     // with a file (false when it cannot be selected) or, with an empty path, Cancel.
     bool isChoosingPicture() const;
     bool answerPictureChooser(const std::string& path);
+    // The folder the chooser shows (empty when none is up).
+    std::string pictureChooserFolder() const;
 
     // The window's state, opaque outside its source file.
     struct Impl;

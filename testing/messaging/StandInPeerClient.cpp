@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -72,11 +73,12 @@ std::optional<StandInPacket> StandInPeerClient::readPacket(double seconds) {
             pending_.pop_front();
             return packet;
         }
+        // With the time up the socket is still looked at once, without waiting.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
         pollfd waiter{fd_, POLLIN, 0};
-        if (::poll(&waiter, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+        if (::poll(&waiter, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
+            return std::nullopt;
         std::uint8_t chunk[4096];
         const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
         if (got <= 0) return std::nullopt;

@@ -37,7 +37,8 @@ class StandInPeerClient {
                           const platform::Bytes& content);
     // Sends any request with this body (room requests and the like).
     bool sendPacket(std::uint16_t command, const platform::Bytes& body);
-    // The next packet from the server, or nothing after `seconds` of silence or a broken stream.
+    // The next packet from the server, or nothing after `seconds` of silence or a broken stream
+    // (0: only what has arrived already).
     std::optional<StandInPacket> readPacket(double seconds = 5.0);
 
   private:

@@ -2,14 +2,21 @@
 // user server speaking the real protocol, the portal with the groups' history, the second member
 // who answers) and the stand-in application server: what the screen shows and what the servers
 // received.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AppSandboxChatFixture.h"
+#include "Application/Block/FrameworkElements/Widgets/PopTipView.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
+#include "Application/Project/Controller/Communication/UserHeaderCache.h"
+#include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "DataStore/Cache/PelmarDBManager.h"
@@ -25,13 +32,20 @@
 #include "Vocen/VocenConfig.h"
 #include "Vocen/VocenMessage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "testing/Hex.h"
+#include "testing/ScreenShots.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInPortal.h"
@@ -83,6 +97,44 @@ class AppChatScreenTest : public AppSandboxChatTest {
         auto table = screen.msgListView();
         return std::dynamic_pointer_cast<IChatListViewCell>(screen.tableViewCellForRowAtIndexPath(
             *table, platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+    }
+
+    // The row of message r as the table shows it (null when it is not on screen).
+    static std::shared_ptr<IChatListViewCell> shownRow(CommunicatChatViewController& screen,
+                                                       int r) {
+        return std::dynamic_pointer_cast<IChatListViewCell>(
+            screen.msgListView()->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+    }
+
+    // The member page on top of the navigation, once it is there.
+    std::shared_ptr<application::CommunicationPersonalInfoViewController> memberPageOnTop() {
+        std::shared_ptr<application::CommunicationPersonalInfoViewController> page;
+        waitFor([&] {
+            page = std::dynamic_pointer_cast<application::CommunicationPersonalInfoViewController>(
+                nav->topViewController());
+            return page != nullptr;
+        });
+        return page;
+    }
+
+    void back() {
+        nav->popViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
+
+    // A point of the list with nothing that reacts to a tap: at the right edge of the list's
+    // visible top (beside the other members' bubbles), wherever the keyboard has moved it.
+    platform::ui::Point emptySpotOfList(CommunicatChatViewController& screen) const {
+        // The list's visible part below the navigation bar.
+        const platform::ui::Rect list = ui.visibleRect(*screen.msgListView());
+        const double top = std::max(list.origin.y, ui.visibleRect(*nav->navigationBar()).maxY());
+        return platform::ui::Point{list.maxX() - 12, top + 24};
+    }
+
+    // The copy tips on screen.
+    std::vector<std::shared_ptr<application::PopTipView>> tips() const {
+        return ui.findAll<application::PopTipView>();
     }
 
     // The texts of the message rows, top down.
@@ -283,7 +335,7 @@ TEST_F(AppChatScreenTest, AFailedSendIsMarkedKeepsTheTextAndIsRetriedOnceConnect
     auto screen = openGroup(501, "佩尔玛会员群");
     ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "第一条"));
     ui.pressReturn();
-    EXPECT_EQ(bannerText(), CommunicatChatViewController::kSendFailedText);
+    EXPECT_EQ(bannerText(), "未能连接到服务器，发送失败！");
     EXPECT_EQ(screen->chatContentTextField()->text(), "第一条");
     EXPECT_TRUE(screen->allMessages().empty());
 
@@ -498,6 +550,250 @@ TEST_F(AppChatScreenTest, AHostileUuidNamesNoFileOutsideTheFolder) {
             EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos);
         }
     }
+}
+
+TEST_F(AppChatScreenTest, AMembersPictureAndThePrivateChatsDetailButtonOpenTheMembersPage) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+
+    // Another member's picture: that member's page.
+    auto theirs = shownRow(*screen, 1);
+    ASSERT_TRUE(theirs);
+    ASSERT_FALSE(theirs->isSelf());
+    ASSERT_TRUE(ui.tap(theirs->avatarButton()));
+    auto page = memberPageOnTop();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->userId, 10003);
+    EXPECT_FALSE(page->isFromChatVC);
+    back();
+    ASSERT_EQ(nav->topViewController(), screen);
+
+    // The member's own picture: the member's own page.
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "在吗"));
+    ui.pressReturn();
+    ui.dismissKeyboard();
+    ui.settle(1);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() >= 4; }));
+    ASSERT_TRUE(waitFor([&] {
+        auto row = shownRow(*screen, 3);
+        return row && row->isSelf();
+    }));
+    ASSERT_TRUE(ui.tap(shownRow(*screen, 3)->avatarButton()));
+    page = memberPageOnTop();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->userId, 10001);
+    back();
+
+    // A private chat: the detail button, 24 x 20 with its picture, opens the friend's page.
+    datastore::UserBaseInfo lina;
+    lina.userID = 10002;
+    lina.chName = "李娜";
+    auto chat =
+        CommunicatChatViewController::createForPrivate(lina, application::ChatTypePrivate, moc);
+    push(chat);
+    auto item = chat->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(item && chat->detailButton());
+    EXPECT_EQ(item->customView(), chat->detailButton());
+    EXPECT_EQ(item->style(), platform::ui::UIBarButtonItemStyle::Done);
+    EXPECT_EQ(chat->detailButton()->frame().size, platform::ui::Size(24, 20));
+    EXPECT_EQ(chat->detailButton()->backgroundImageForState(platform::ui::UIControlStateNormal),
+              platform::ui::imageNamed(CommunicatChatViewController::kDetailButtonImage));
+    testing::ScreenShots::captureIfRequested("ChatScreen_PrivateWithDetailButton");
+    ASSERT_TRUE(ui.tap(chat->detailButton()));
+    page = memberPageOnTop();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->userId, 10002);
+    EXPECT_TRUE(page->isFromChatVC);
+}
+
+TEST_F(AppChatScreenTest, ATapOnTheListOrADragPutsTheKeyboardAway) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto field = screen->chatContentTextField();
+    auto bar = screen->bottomChatView();
+    const double barY = bar->frame().origin.y;
+
+    ui.tap(field);
+    ui.settle(1);
+    ASSERT_TRUE(field->isFirstResponder());
+    ASSERT_TRUE(screen->keyboardIsShowing);
+    ui.tapAt(emptySpotOfList(*screen));
+    ui.settle(1);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(screen->keyboardIsShowing);
+    EXPECT_EQ(bar->frame().origin.y, barY);
+
+    // Dragging the list down a little puts it away too; dragging while it is down changes
+    // nothing.
+    ui.tap(field);
+    ui.settle(1);
+    ASSERT_TRUE(field->isFirstResponder());
+    const auto offset = screen->msgListView()->contentOffset();
+    ui.scrollTo(screen->msgListView(), platform::ui::Point{offset.x, offset.y - 30});
+    ui.settle(1);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(bar->frame().origin.y, barY);
+    EXPECT_EQ(screen->allMessages().size(), 3u) << "a short drag loads no history";
+}
+
+TEST_F(AppChatScreenTest, ATextBubbleOffersCopyAndTheTipPutsItsTextOnThePasteboard) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto& pasteboard = platform::ui::UIPasteboard::generalPasteboard();
+    pasteboard.clear();
+    auto& shared = application::AppManager::instance().visiblePopTipViews();
+    auto first = shownRow(*screen, 0);
+    auto second = shownRow(*screen, 1);
+    ASSERT_TRUE(first && second);
+
+    // A tap shows the tip; a tap on another bubble moves it there; the same bubble again
+    // closes it.
+    ui.tap(first->popViewBut());
+    ui.settle(0.5);
+    ASSERT_EQ(tips().size(), 1u);
+    EXPECT_EQ(tips()[0]->message(), "复制");
+    EXPECT_TRUE(ui.isTextVisible("复制"));
+    EXPECT_EQ(shared.size(), 1u);
+    testing::ScreenShots::captureIfRequested("ChatScreen_CopyTip");
+    const auto firstTip = tips()[0];
+    ui.tap(second->popViewBut());
+    ui.settle(0.5);
+    ASSERT_EQ(tips().size(), 1u);
+    EXPECT_NE(tips()[0], firstTip);
+    ui.tap(second->popViewBut());
+    ui.settle(0.5);
+    EXPECT_TRUE(tips().empty());
+    EXPECT_TRUE(shared.empty());
+
+    // A tap on the tip copies the bubble's text and closes the tip.
+    ui.tap(first->popViewBut());
+    ui.settle(0.5);
+    ASSERT_EQ(tips().size(), 1u);
+    ui.tap(tips()[0]);
+    EXPECT_EQ(pasteboard.string(), std::optional<std::string>("大家好，欢迎加入会员群。"));
+    EXPECT_EQ(application::AppManager::instance().chartContent(), "大家好，欢迎加入会员群。");
+    ui.settle(0.5);
+    EXPECT_TRUE(tips().empty());
+    EXPECT_TRUE(shared.empty());
+
+    // A tap on the list closes the keyboard first, and the tips at the next tap.
+    ui.tap(second->popViewBut());
+    ui.settle(0.5);
+    ASSERT_EQ(tips().size(), 1u);
+    ui.tap(screen->chatContentTextField());
+    ui.settle(1);
+    ASSERT_TRUE(screen->chatContentTextField()->isFirstResponder());
+    ui.tapAt(emptySpotOfList(*screen));
+    ui.settle(0.5);
+    EXPECT_FALSE(screen->chatContentTextField()->isFirstResponder());
+    EXPECT_EQ(tips().size(), 1u);
+    ui.tapAt(emptySpotOfList(*screen));
+    ui.settle(0.5);
+    EXPECT_TRUE(tips().empty());
+
+    // The pasteboard is shared by the process.
+    pasteboard.clear();
+}
+
+TEST_F(AppChatScreenTest, TheBarsAreDrawnWithTheirPicturesAndTheJoinBarsCompositeBackground) {
+    using platform::ui::imageNamed;
+    using platform::ui::UIControlStateHighlighted;
+    using platform::ui::UIControlStateNormal;
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ui.settle(0.5);
+    auto bar = screen->bottomChatView();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(bar->backgroundColor());
+    EXPECT_EQ(bar->backgroundColor()->patternImage(),
+              imageNamed(CommunicatChatViewController::kInputBarBackground));
+    EXPECT_EQ(screen->pictureButton()->imageForState(UIControlStateHighlighted),
+              imageNamed("communication_bottom_camara_highlighted.png"));
+    auto field = screen->chatContentTextField();
+    ASSERT_TRUE(field->leftView());
+    EXPECT_EQ(field->leftView()->frame().size.width, 8);
+    EXPECT_EQ(field->leftViewMode(), platform::ui::UITextFieldViewMode::Always);
+    EXPECT_FALSE(field->leftView()->isUserInteractionEnabled());
+    // The typed text starts after the inset.
+    EXPECT_GE(field->textRectForBounds(field->bounds()).origin.x, 8);
+    testing::ScreenShots::captureIfRequested("ChatScreen_InputBar");
+
+    auto closed = CommunicatChatViewController::createForGroup(group(503, "闭门群", 0, 0, 1, 0),
+                                                               application::ChatTypeGroup, moc);
+    push(closed);
+    ui.settle(0.5);
+    auto join = closed->addGroupButton();
+    ASSERT_TRUE(join);
+    EXPECT_EQ(join->superview()->backgroundColor()->patternImage(),
+              imageNamed(CommunicatChatViewController::kInputBarBackground));
+    auto background = join->backgroundImageForState(UIControlStateNormal);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->size(), join->frame().size);
+    EXPECT_EQ(join->titleForState(UIControlStateNormal), std::optional<std::string>("加入群组"));
+    testing::ScreenShots::captureIfRequested("ChatScreen_JoinBar");
+
+    // The composite: the big picture stretched, the small one at 30 % of the width.
+    using platform::graphics::Color;
+    auto solid = [](int w, int h, std::uint32_t argb) {
+        return platform::graphics::Image::create(
+            w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb), 1.0,
+            platform::graphics::ImageOrientation::Up, true);
+    };
+    auto made = CommunicatChatViewController::adjustImage(100, 40, solid(4, 4, 0xFF0000FF),
+                                                          solid(10, 10, 0xFFFF0000));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->size(), platform::ui::Size(100, 40));
+    struct Probe {
+        int x, y;
+        std::uint32_t argb;
+    };
+    for (const Probe& p :
+         {Probe{5, 5, 0xFF0000FF}, Probe{95, 35, 0xFF0000FF}, Probe{35, 20, 0xFFFF0000},
+          Probe{29, 20, 0xFF0000FF}, Probe{35, 14, 0xFF0000FF}}) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(made->premultipliedARGB(p.x, p.y), p.argb);
+    }
+}
+
+TEST_F(AppChatScreenTest, TheSecondAvatarWayReadsTheDownloadedPictureOnceThroughTheCache) {
+    datastore::UserBaseInfo sender;
+    sender.userID = 10002;
+    sender.chName = "李娜";
+    sender.portraitName = std::string("http://127.0.0.1:1/heads/lina.png");
+    auto m = text(1797000000, "10002", "501", "你好");
+    auto cell = IChatListViewCell::create(m, "CellIdentifier_0", {}, "10002", 0, sender);
+    cell->drawChat(m, 0, true);
+    ASSERT_FALSE(cell->isSelf());
+
+    // The picture is already in the image folder: nothing is fetched, the file is read.
+    const auto file = application::CommonMethod::getLocalDownloadFileName(
+        platform::Value(*sender.portraitName), "10002");
+    ASSERT_TRUE(file);
+    std::filesystem::create_directories(std::filesystem::path(*file).parent_path());
+    auto picture = platform::graphics::Image::filled(platform::graphics::Color(0, 0.5, 1, 1), 6, 4);
+    auto png = platform::graphics::ImageIO::encodePNG(*picture);
+    ASSERT_TRUE(png);
+    {
+        std::ofstream out(*file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png->data()),
+                  static_cast<std::streamsize>(png->size()));
+    }
+    auto& cache = application::UserHeaderCache::instance();
+    cell->drawUserIcon();
+    auto shown = cell->targetImgView()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pixelWidth(), 6);
+    EXPECT_EQ(cache.getImageCache(*file), shown);
+
+    // Once read, the picture comes from the cache even when the file has gone.
+    std::filesystem::remove(*file);
+    cell->targetImgView()->setImage(nullptr);
+    cell->updateImage();
+    EXPECT_EQ(cell->targetImgView()->image(), shown);
+    EXPECT_FALSE(cache.getImageCache(*file + ".other"));
+    cache.resetForTesting();
 }
 
 }  // namespace

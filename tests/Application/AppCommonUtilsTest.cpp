@@ -204,6 +204,8 @@ class AppShareTest : public AppCommonUtilsTest {
     void SetUp() override {
         AppCommonUtilsTest::SetUp();
         WXApi::registerApp("wx0123456789abcdef");
+        // A chat app that receives shares, so the requests handed to it can be read.
+        WXApi::setInstalled(true);
     }
     static platform::SendMessageToWXReq lastRequest() {
         auto sent = WXApi::sentRequests();

@@ -80,6 +80,11 @@ TEST_F(AppFeedbackFormTest, RowsFieldsAndPrompt) {
     EXPECT_EQ(screen->phoneField->placeholder(), "请输入电话");
     EXPECT_EQ(screen->mailField->placeholder(), "请输入邮箱");
     EXPECT_TRUE(ui.isTextVisible("提交"));
+    // The contact prompt heads the second section and stands below the table.
+    EXPECT_EQ(screen->feedTable->dataSource()->tableViewTitleForHeaderInSection(
+                  *screen->feedTable, 1),
+              std::optional<std::string>("请留下您的联系方式，我们将尽快回复您的反馈！"));
+    EXPECT_TRUE(ui.isTextVisible("请留下您的联系方式，我们将尽快回复您的反馈！"));
 
     // A phone typed in the phone editor shows on its row once the form is back.
     screen->tableViewDidSelectRowAtIndexPath(*screen->feedTable,
@@ -163,7 +168,8 @@ TEST_F(AppFeedbackFormTest, ASuggestionIsPostedAndEachReplyAnswered) {
         const Value body = Value::fromJSON(request.body).value_or(Value());
         EXPECT_EQ(body["special"]["feedback"].stringValue(), "希望增加夜间模式 & more");
         EXPECT_EQ(body["common"]["userId"].stringValue(), "1042");
-        EXPECT_EQ(ui.isTextVisible(FeedQuestionViewController::kThanksTip), c.thanked);
+        EXPECT_EQ(ui.isTextVisible("您的问题反馈我们已经收到，我们将尽快联系您！"), c.thanked);
+        EXPECT_EQ(ui.isTextVisible("温馨提示"), c.thanked);
         EXPECT_EQ(screen->thanksAlert != nullptr, c.thanked);
         if (screen->thanksAlert) {
             ui.tap(screen->thanksAlert->okButton());

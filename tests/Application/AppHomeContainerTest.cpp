@@ -89,6 +89,10 @@ TEST_F(AppHomeContainerTest, TabsSwitchTheContentScreens) {
         if (before != home->currentVC()) EXPECT_EQ(before->view()->superview(), nullptr);
         // The tab bar stays in front of the content.
         EXPECT_EQ(home->view()->subviews().back(), home->tabBar());
+        // The content starts right under the navigation bar, where the container starts.
+        auto content = home->currentVC()->view();
+        EXPECT_DOUBLE_EQ(content->convertRectToView(content->bounds(), nullptr).minY(),
+                         home->view()->convertRectToView(home->view()->bounds(), nullptr).minY());
     }
     // Chat and me are made once; the office login anew on each arrival from another tab.
     EXPECT_EQ(made[HomepageContainerViewController::kCommunicationList], 1);

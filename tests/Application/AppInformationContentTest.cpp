@@ -171,32 +171,39 @@ TEST_F(AppInformationContentTest, CommentsOpenForTheItemAndTheirCountComesBack) 
     EXPECT_EQ(datastore::PelmarDBManager::instance().getInformationCommentCount(57), 5);
 }
 
-TEST_F(AppInformationContentTest, ShareSendsTheItemsTitleAndLinkOrOffersWeChat) {
+TEST_F(AppInformationContentTest, ShareOffersWeChatWhereThereIsNoneAndSendsWhereThereIs) {
     auto page = open("http://zip/57.zip", 57);
     EXPECT_EQ(page->shareLink(), "http://share.test/info?id=57");
+
+    // This machine has no WeChat: the prompt, whose second button opens the store page.
     page->share();
     auto sheet = ui.topSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->title(), std::optional<std::string>("分享到:"));
     ASSERT_TRUE(ui.pressSheetButton("微信"));
-    const auto sent = platform::WXApi::sentRequests();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].request.scene, 0);
-    EXPECT_EQ(sent[0].request.message.title, "Harvest report");
-    ASSERT_TRUE(sent[0].request.message.mediaObject.has_value());
-    EXPECT_EQ(sent[0].request.message.mediaObject->url, "http://share.test/info?id=57");
-
-    // Without WeChat: the prompt, whose second button opens the store page.
-    platform::WXApi::setInstalled(false);
-    page->share();
-    ASSERT_TRUE(ui.pressSheetButton("微信"));
     auto alert = ui.topAlert();
     ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(),
+              std::optional<std::string>("你的iPhone上还没有安装微信,"
+                                         "无法使用此功能，使用微信可以方便的把你喜欢的作品分享给好友。"));
     ASSERT_TRUE(ui.pressAlertButton("免费下载微信"));
     const auto& opened = UIApplication::sharedApplication().openedURLs();
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.back(), platform::Settings::instance().string("weChatStoreURL"));
-    EXPECT_EQ(platform::WXApi::sentRequests().size(), 1u);
+    EXPECT_TRUE(platform::WXApi::sentRequests().empty());
+
+    // With WeChat there, the item's title and link go to it.
+    platform::WXApi::setInstalled(true);
+    page->share();
+    ASSERT_TRUE(ui.pressSheetButton("微信"));
+    EXPECT_FALSE(ui.topAlert());
+    const auto sent = platform::WXApi::sentRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].accepted);
+    EXPECT_EQ(sent[0].request.scene, 0);
+    EXPECT_EQ(sent[0].request.message.title, "Harvest report");
+    ASSERT_TRUE(sent[0].request.message.mediaObject.has_value());
+    EXPECT_EQ(sent[0].request.message.mediaObject->url, "http://share.test/info?id=57");
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/services/WXApi.h"
+#include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
@@ -403,6 +405,31 @@ TEST_F(AppMeAreaTest, EditScreenKeepsTheValueForTheWholeRun) {
     }
     EXPECT_EQ(FeedEdit::shared().phone(), std::optional<std::string>("13800000000"));
     EXPECT_EQ(FeedEdit::shared().email(), std::optional<std::string>(""));
+}
+
+TEST_F(AppMeAreaTest, SharingOnWeChatWhereThereIsNoneExplainsAndSendsNothing) {
+    platform::WXApi::reset();
+    platform::WXApi::registerApp("wx0123456789abcdef");
+    auto me = std::make_shared<MeViewController>(moc, host);
+    push(me);
+    me->shareAndInvite();
+    auto sheet = ui.topSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(ui.pressSheetButton("Share on WeChat"));
+    auto alert = ui.topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alertText(),
+              "|你的iPhone上还没有安装微信,"
+              "无法使用此功能，使用微信可以方便的把你喜欢的作品分享给好友。");
+    // Its second button only closes it, as the first does.
+    ASSERT_TRUE(ui.pressAlertButton("免费下载微信"));
+    ui.settle(1);
+    EXPECT_FALSE(ui.topAlert());
+    EXPECT_TRUE(UIApplication::sharedApplication().openedURLs().empty());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(platform::WXApi::sentRequests().empty());
+    EXPECT_EQ(nav->topViewController(), me);
+    platform::WXApi::reset();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "Application/Project/Controller/OA/OfficeHost.h"
 #include "Application/Project/Controller/OA/OfficeLogin.h"
 #include "Application/Project/Utils/UIUtils.h"
+#include "platform/foundation/URLConnection.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
@@ -25,6 +26,7 @@
 #include "platform/uikit/UIWebView.h"
 #include "testing/DebugLogEntries.h"
 #include "testing/LogCapture.h"
+#include "testing/TlsFront.h"
 
 using namespace platform::ui;
 using application::AppManager;
@@ -222,16 +224,37 @@ TEST_F(AppOfficeLoginTest, TheOfficeAddressKeepsItsScheme) {
 }
 
 TEST_F(AppOfficeLoginTest, AnHttpsOfficeIsAskedOverHttps) {
-    // No office answers TLS on loopback here: the request must fail as a TLS exchange would,
-    // to the https address, never falling back to plain http.
-    AppManager::instance().setOaUrl("https://127.0.0.1:" + std::to_string(server.port()) + "/oa");
+    // The office answers TLS only, in front of the stand-in.
+    testing::TlsFront tls(server.port());
+    ASSERT_TRUE(tls.isRunning());
+    struct TrustBack {
+        ~TrustBack() { platform::URLConnection::setTrustedCertificatesForTesting({}); }
+    } trustBack;
+    AppManager::instance().setOaUrl(tls.baseURL() + "/oa");
     auto form = openForm();
-    ASSERT_TRUE(ui.typeText(form->passwordField, "x"));
+
+    // A certificate no authority vouches for: the login fails as TLS, and nothing is sent in
+    // any other way.
+    ASSERT_TRUE(ui.typeText(form->passwordField, acceptedPassword));
     ASSERT_TRUE(ui.typeText(form->userNameField, "admin"));
     ui.tap(form->loginButton);
     ASSERT_TRUE(loop().runUntil([&] { return form->connDic.empty() && !bannerText().empty(); }));
-    EXPECT_EQ(server.requestCount(), 0u);  // the plain-http server never saw a request
+    EXPECT_EQ(tls.handshakeCount(), 0u);
+    EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_EQ(host->detailRequests, 0);
+
+    // Trusted, the login goes over TLS and the office receives it whole.
+    platform::URLConnection::setTrustedCertificatesForTesting(tls.certificatePEM());
+    ASSERT_TRUE(loginAndWait(form, "admin", acceptedPassword));
+    EXPECT_GE(tls.handshakeCount(), 1u);
+    ASSERT_EQ(server.requestCount(), 1u);
+    const auto request = server.requests().back();
+    EXPECT_EQ(request.path, "/oa/client.do");
+    EXPECT_EQ(request.queryValue("method"), "login");
+    EXPECT_EQ(request.queryValue("loginid"), "admin");
+    EXPECT_EQ(request.queryValue("password"), acceptedPassword);
+    EXPECT_EQ(form->sessionKey, "K&1 2");
+    EXPECT_EQ(host->detailRequests, 1);
 }
 
 TEST_F(AppOfficeLoginTest, ThePortalLogsInOnEachAppearanceAndOnItsHomeButton) {

@@ -73,6 +73,8 @@ class AppStartupTest : public AppTest {
         if (delegate_) platform::ui::UIApplication::sharedApplication().terminate();
         delegate_.reset();
         platform::ui::UIApplication::resetForTesting();
+        // Makers a test registered may hold the test itself: none outlives it.
+        application::HomepageContainerViewController::unregisterContentScreens();
         resetKit();
         platform::dispatch::waitForGlobalQueues();
         platform::RunLoop::main().reset();

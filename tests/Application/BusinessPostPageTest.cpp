@@ -276,7 +276,12 @@ TEST_F(BusinessPostPageTest, FlagsPicturesAndTheMembersOwnPostsBar) {
         EXPECT_EQ(static_cast<bool>(page->toolbar->dmButton), !c.own) << c.author;
         const double height = *page->tableViewHeightForRowAtIndexPath(
             *page->tableView, NSIndexPath::indexPathForRow(1, 0));
-        EXPECT_EQ(height, SupplyDemandItemCell::heightForPost(*post, page->view()->frame().size.width));
+        // Text, gaps of 10, the tag strip of 40, the picture square and its gap, the date line.
+        const double width = page->view()->frame().size.width;
+        const double text = RichTextView::measureFrameHeightForText(
+            "Need rice", tpvlib::TpvCommonUtils::systemFontName(), 15, width - 72, 0, 0);
+        EXPECT_EQ(height, text + 10 + 10 + 40 + 10 + (c.picture ? width - 72 + 10 : 0) + 20 + 10);
+        EXPECT_EQ(height, SupplyDemandItemCell::heightForPost(*post, width));
         if (!c.picture) {
             EXPECT_TRUE(!row->imageButton || row->imageButton->isHidden());
             plainHeight = height;

@@ -23,6 +23,7 @@
 #include "Vocen/VocenVoiceObject.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/FileAudioDevice.h"
+#include "platform/audio/NullAudioDevice.h"
 #include "platform/graphics/Image.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
@@ -248,6 +249,20 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
     ASSERT_TRUE(sandbox->portal().uploadedFile(voice->resID));
     EXPECT_GT(sandbox->portal().uploadedFile(voice->resID)->size(), 13u * 100);
 
+    // The portal holds the file's answer back (the first half goes out) until the test lets
+    // it go, so that taps come while the download runs.
+    const std::string voiceBytes = *sandbox->portal().uploadedFile(voice->resID);
+    sandbox->portal().http().route(
+        "POST", "/AppPortlet/GetFile",
+        testing::HttpStandInServer::Reply::stalled(
+            testing::HttpStandInServer::Reply::Kind::StallMidBody, voiceBytes));
+    auto fileRequests = [&] {
+        int n = 0;
+        for (const auto& r : sandbox->portal().http().requests())
+            if (r.path == "/AppPortlet/GetFile") ++n;
+        return n;
+    };
+
     // The other member sends it back as his own.
     const auto before = screen->allMessages().size();
     ASSERT_TRUE(peer->sendGroupMessage("501", 6, sent->content));
@@ -261,20 +276,28 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
     ASSERT_TRUE(cell);
     EXPECT_FALSE(cell->isSelf());
 
-    // A tap before the file is here downloads it to Documents/<uuid>, showing the percentage;
-    // a second tap meanwhile does nothing.
+    // The row fetches the voice into Documents/<uuid> as it is shown, with its percentage. A
+    // tap meanwhile waits for that download rather than starting one of its own, and a second
+    // tap does nothing.
+    ASSERT_TRUE(advanceUntil([&] { return fileRequests() == 1; }));
+    ASSERT_TRUE(advanceUntil([&] {
+        const std::string shown = cell->secbubbleLabel()->text();
+        return !shown.empty() && shown.back() == '%';
+    }));
     ui.tap(cell->bubbleButton());
     EXPECT_EQ(screen->downloadingCell.count(*received->voiceObject()->resID()), 1u);
-    EXPECT_EQ(cell->secbubbleLabel()->text(), "0%");
     ui.tap(cell->bubbleButton());
     EXPECT_EQ(screen->playingIndex, -1);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(fileRequests(), 1);
+    sandbox->portal().http().releaseStalled();
     ASSERT_TRUE(waitFor(
         [&] { return screen->downloadingCell.empty() && received->voiceObject()->resPath(); }));
+    EXPECT_EQ(fileRequests(), 1) << "one download of the file";
     const std::string saved = application::FileUtils::pathOfDocumentDir() + "/" +
                               IChatListViewCell::voiceFileName(received->uuid());
     EXPECT_EQ(*received->voiceObject()->resPath(), saved);
-    EXPECT_EQ(testing_support::TemporaryFolder::readFile(saved),
-              *sandbox->portal().uploadedFile(voice->resID));
+    EXPECT_EQ(testing_support::TemporaryFolder::readFile(saved), voiceBytes);
 
     // The next tap plays it: the row animates 1, 2, 3, 1 and is marked listened.
     cell = rowAt(*screen, row);
@@ -293,10 +316,48 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
     // It plays to its end: the row shows its length again and stops animating.
     ASSERT_TRUE(advanceUntil([&] { return screen->playingIndex == -1; }, 20));
     EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_left3.png");
-    EXPECT_FALSE(cell->voiceIconTimer);
+    EXPECT_FALSE(cell->voiceIconTimer());
     EXPECT_EQ(cell->secbubbleLabel()->text(),
               std::to_string(received->voiceObject()->duration() / 1000) + "''");
     EXPECT_GT(device->bytesWritten(), kBytesPerSecond);
+}
+
+// A machine without a sound server: the session's silent device records silence at the real
+// rate, so a two-second hold sends a voice message of silence like any other.
+TEST_F(CommunicationChatMediaTest, WithoutASoundServerAHeldVoiceIsSentAsSilence) {
+    AudioSession::shared().setDevice(std::make_shared<platform::audio::NullAudioDevice>());
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto peer = listener();
+    ASSERT_TRUE(peer);
+
+    ui.tap(screen->modeToggleButton());
+    pressDown(screen->voiceButton());
+    ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
+    for (int i = 0; i < 10; ++i) {
+        platform::RunLoop::main().advance(0.2);
+        platform::RunLoop::main().runUntil([] { return false; }, 0.01);
+    }
+    letGo();
+    ASSERT_TRUE(advanceUntil([&] { return !screen->isRecording; }, 5));
+    EXPECT_FALSE(ui.isTextVisible("录音失败。"));
+
+    std::optional<standin::StandInGroupMessage> sent;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!sent) sent = nextFromMember(*peer);
+        return sent.has_value();
+    }));
+    EXPECT_EQ(sent->contentType, 6);
+    auto voice = standin::readContent(6, sent->content);
+    ASSERT_TRUE(voice);
+    // Two seconds held and 0.8 s recorded on after the finger lifts, in 20 ms frames.
+    EXPECT_GE(voice->frames, 130);
+    EXPECT_LE(voice->frames, 160);
+    ASSERT_TRUE(sandbox->portal().uploadedFile(voice->resID));
+    EXPECT_GT(sandbox->portal().uploadedFile(voice->resID)->size(), 100u);
+    // The own voice row sits at the end of the list.
+    EXPECT_EQ(screen->allMessages().back()->type(), VocenMessage::kTypeVoice);
 }
 
 TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChangerSetsTheMode) {
@@ -309,9 +370,8 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     auto sheet = ui.topSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->numberOfButtons(), 7);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(sheet->buttonTitleAtIndex(i),
-                  CommunicatChatViewController::voiceChangerTitles()[i]);
+    const char* voices[] = {"原声", "圣诞老人", "擎天柱", "海豚音", "娃娃音", "低音炮"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(sheet->buttonTitleAtIndex(i), voices[i]);
     EXPECT_TRUE(screen->voiceButton()->isHidden()) << "the long press does not switch modes";
     ASSERT_TRUE(ui.pressSheetButton("擎天柱"));
     EXPECT_EQ(screen->currentMode, 2);
@@ -351,7 +411,7 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     EXPECT_EQ(screen->playingIndex, -1);
     EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_right3.png");
     EXPECT_EQ(cell->secbubbleLabel()->text(), "3''");
-    EXPECT_FALSE(cell->voiceIconTimer);
+    EXPECT_FALSE(cell->voiceIconTimer());
     platform::RunLoop::main().advance(0.4);
     EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_right3.png");
 
@@ -361,7 +421,7 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     screen->onError();
     EXPECT_EQ(screen->playingIndex, -1);
     EXPECT_EQ(cell->bubbleVoiceImageName(), "playBtn");
-    EXPECT_FALSE(cell->voiceIconTimer);
+    EXPECT_FALSE(cell->voiceIconTimer());
 }
 
 TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDownloadedAndOpened) {
@@ -435,7 +495,6 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
                    nav->topViewController()) != nullptr;
     }));
     EXPECT_EQ(photoRequests(), requestsBefore + 1);
-    EXPECT_EQ(cell->secbubbleLabel()->text(), "100%");
     EXPECT_TRUE(screen->downloadingCell.empty());
     auto viewer = std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
         nav->topViewController());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
+#include "Application/Block/FrameworkElements/List/EmptyMessageView.h"
 #include "Application/Block/FrameworkElements/Widgets/BadgeView.h"
 #include "Application/Project/Controller/Communication/ChatListCell.h"
 #include "Application/Project/Controller/Communication/CommunicatScrollViewController.h"
@@ -557,16 +558,18 @@ TEST_F(CustomerServiceTest, AMissingPictureIsTriedAFewTimesAtMost) {
     storeServiceMessages({entry("m1", "V7", "赵先生", "", url, 1797240000000)});
     server.clearRequests();
     auto chat = openChat("V7", "赵先生");
-    for (int i = 0; i < 8; ++i) {
+    // The list is drawn again and again while the attempts fail, until three have failed.
+    ASSERT_TRUE(waitFor([&] {
         chat->refreshMsgList(false);
-        loop().runUntil([&] { return false; }, 0.05);
-    }
-    ASSERT_TRUE(waitFor([&] { return server.requestCount() >= ChatListCell::kMaxPictureAttempts; }));
+        return server.requestCount() >= 3 && !ChatListCell::isDownloadingPicture(url);
+    }));
+    // No drawing starts a fourth.
     for (int i = 0; i < 4; ++i) {
         chat->refreshMsgList(false);
-        loop().runUntil([&] { return false; }, 0.05);
+        EXPECT_FALSE(ChatListCell::isDownloadingPicture(url));
+        loop().runUntilIdle();
     }
-    EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(ChatListCell::kMaxPictureAttempts));
+    EXPECT_EQ(server.requestCount(), 3u);
 }
 
 TEST_F(CustomerServiceTest, TimeHeadersFollowTenMinuteGapsInListOrder) {
@@ -585,6 +588,59 @@ TEST_F(CustomerServiceTest, TimeHeadersFollowTenMinuteGapsInListOrder) {
                 *chat->msgListView(), platform::ui::NSIndexPath::indexPathForRow(row, 0)));
             EXPECT_EQ(cell->dateLabel()->superview() != nullptr, expected[row]) << row;
         }
+    }
+}
+
+TEST_F(CustomerServiceTest, ARefreshForgetsThePlayingRowAndAnEmptyConversationSaysSo) {
+    // A customer with nothing stored: the list's empty message, not a blank screen.
+    openChat("V404", "无消息客户");
+    ui.settle(0.5);
+    EXPECT_TRUE(ui.find<application::EmptyMessageView>());
+    nav->popViewControllerAnimated(false);
+    ui.layout();
+
+    const std::int64_t t = 1797240000000;
+    const std::string voiceURL = "http://127.0.0.1:1/v.amr";
+    storeServiceMessages({entry("m1", "V7", "赵先生", "", "", t, voiceURL),
+                          entry("m2", "V7", "赵先生", "", "", t + 60000, voiceURL)});
+    auto chat = openChat("V7", "赵先生");
+    ui.settle(0.5);
+    EXPECT_FALSE(ui.find<application::EmptyMessageView>());
+    EXPECT_DOUBLE_EQ(chat->msgListView()->alpha(), 1.0);
+    ASSERT_EQ(chat->tableViewNumberOfRowsInSection(*chat->msgListView(), 0), 2);
+    auto rowAt = [&](int r) {
+        return std::dynamic_pointer_cast<application::IChatListViewCell>(
+            chat->msgListView()->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+    };
+
+    // The kit reports that the voice of the second row plays: that row animates.
+    chat->currentClickIndex = 1;
+    chat->onPlayStart();
+    ASSERT_EQ(chat->playingIndex, 1);
+    auto playing = rowAt(1);
+    ASSERT_TRUE(playing && playing->voiceIconTimer());
+
+    // The service's push brings an earlier message: the rows move down by one, and the
+    // refresh forgets the playing row, so what the playback reports next lands on no row.
+    server.route("GET", "/Pad/data.aspx",
+                 listReply({entry("m0", "V7", "赵先生", "更早的一条", "", t - 60000),
+                            entry("m1", "V7", "赵先生", "", "", t, voiceURL),
+                            entry("m2", "V7", "赵先生", "", "", t + 60000, voiceURL)}));
+    pushAlert("你有一条新客服消息");
+    ASSERT_TRUE(waitFor(
+        [&] { return chat->tableViewNumberOfRowsInSection(*chat->msgListView(), 0) == 3; }));
+    EXPECT_EQ(chat->playingIndex, -1);
+    EXPECT_EQ(chat->currentClickIndex, -2);
+    EXPECT_TRUE(chat->downloadingCell.empty());
+    EXPECT_FALSE(playing->voiceIconTimer()) << "the animation stops with the refresh";
+    chat->onPlaying(5000);
+    ui.layout();
+    // (The screen writes the length through the bubble row's label of its base class.)
+    for (int r = 0; r < 3; ++r) {
+        auto cell = rowAt(r);
+        ASSERT_TRUE(cell);
+        EXPECT_NE(cell->secbubbleLabel()->text(), "5''") << r;
     }
 }
 

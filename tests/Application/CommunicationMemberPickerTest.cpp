@@ -127,18 +127,23 @@ class MemberPickerTest : public AppSandboxChatTest {
         if (!peer->logIn(sandbox->userServer().port(), key)) return nullptr;
         return peer;
     }
-    // The member's next text into the group as the peer hears it, once the app's run loop has
-    // had time to write what it queued.
+    // The member's next text into the group as the peer hears it, the app's run loop turning
+    // meanwhile so it writes what it queued.
     std::optional<std::string> groupTextHeard(standin::StandInPeerClient& peer,
                                               const std::string& group) {
-        loop().runUntil([] { return false; }, 0.5);
-        while (auto packet = peer.readPacket(2.0)) {
-            if (packet->command != standin::command::kGroupMessageNotify) continue;
-            auto m = standin::readGroupMessageNotify(packet->body);
-            if (m && m->groupID == group && m->senderID == "10001")
-                return standin::readContent(0, m->content)->text;
-        }
-        return std::nullopt;
+        std::optional<std::string> heard;
+        waitFor([&] {
+            while (auto packet = peer.readPacket(0)) {
+                if (packet->command != standin::command::kGroupMessageNotify) continue;
+                auto m = standin::readGroupMessageNotify(packet->body);
+                if (m && m->groupID == group && m->senderID == "10001") {
+                    heard = standin::readContent(0, m->content)->text;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return heard;
     }
 
     void search(const std::string& text) {
@@ -276,7 +281,9 @@ TEST_F(MemberPickerTest, AGroupOfTheMemberAloneIsNamedAfterHimAndNotAnnounced) {
     EXPECT_EQ(created[0]["special"]["groupName"].stringValue(), "王小明");
     EXPECT_EQ(created[0]["special"]["userIDList"].stringValue(), "10001");
     auto chat = std::dynamic_pointer_cast<CommunicatChatViewController>(nav->topViewController());
-    loop().runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(chat);
+    // An announcement is written into the chat as the chat is opened, before the reply's
+    // handling ends: had there been one, it would be listed now.
     for (const auto& m : chat->allMessages())
         EXPECT_EQ(m->text().value_or("").find("创建了此群"), std::string::npos);
 }

@@ -217,17 +217,24 @@ TEST_F(UserSearchTest, LinksThatAreNotWellFormedCommandsAreIgnored) {
     for (const Case& c : cases) {
         EXPECT_FALSE(screen->webview->followLink(platform::URLRequest(c.link))) << c.what;
     }
+    // A well-formed command after them searches and opens its list: the only search and the
+    // only list there are.
+    EXPECT_FALSE(screen->webview->followLink(platform::URLRequest(
+        prefix + encoded(Value::dictionary({{"ReqContent", goodContent}, {"data", Value::array()}})))));
+    ASSERT_TRUE(waitFor([&] { return topList() != nullptr && screen->connDic.empty(); }));
     ui.settle(1);
-    loop().runUntil([] { return false; }, 0.2);
-    EXPECT_TRUE(searches().empty());
-    EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_EQ(searches().size(), 1u);
+    EXPECT_EQ(nav->viewControllers().size(), 3u);  // home, search, one list
+    nav->popViewControllerAnimated(false);
+    ui.layout();
+    ASSERT_EQ(nav->topViewController(), screen);
 
     // Another command word is no command of this page: it is an ordinary link.
     EXPECT_TRUE(screen->webview->followLink(
         platform::URLRequest("http://formsubmitx/?data=" + encoded(Value::dictionary(
                                                                {{"ReqContent", goodContent},
                                                                 {"data", Value::array()}})))));
-    EXPECT_TRUE(searches().empty());
+    EXPECT_EQ(searches().size(), 1u);
 }
 
 TEST_F(UserSearchTest, AnEmptyResultOpensAnEmptyListAndARefusalOpensNone) {
@@ -252,8 +259,8 @@ TEST_F(UserSearchTest, AnEmptyResultOpensAnEmptyListAndARefusalOpensNone) {
     EXPECT_FALSE(screen->webview->followLink(platform::URLRequest(
         CommunicationUserSearchViewController::commandPrefix() +
         CommonMethod::encodeURLWithURL(nobody.toJSON()))));
-    ASSERT_TRUE(waitFor([&] { return searches().size() == 2; }));
-    loop().runUntil([] { return false; }, 0.3);
+    // Once the refused search's exchange has ended and the screen has settled:
+    ASSERT_TRUE(waitFor([&] { return searches().size() == 2 && screen->connDic.empty(); }));
     ui.settle(1);
     EXPECT_EQ(nav->topViewController(), screen);
     EXPECT_EQ(bannerText(), "");

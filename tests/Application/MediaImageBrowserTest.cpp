@@ -4,6 +4,7 @@
 // the caption, Back, and Save with the album's real answer (and without a picture). The
 // separate zooming scroll view's double tap.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "testing/ScreenShots.h"
+#include "testing/TemporaryFolder.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -237,7 +239,7 @@ TEST_F(ImageBrowserTest, AFailedLoadLeavesTheScreenBlackAndSaveWritesNothing) {
     EXPECT_FALSE(browser->rightButton->isEnabled());
     browser->saveImage();
     loop().runUntilIdle();
-    EXPECT_TRUE(platform::PhotoAlbum::savedImages().empty());
+    EXPECT_TRUE(platform::PhotoAlbum::pictureFiles().empty());
     EXPECT_EQ(banner(), "");
 
     // No address and no picture: no request at all.
@@ -251,17 +253,28 @@ TEST_F(ImageBrowserTest, AFailedLoadLeavesTheScreenBlackAndSaveWritesNothing) {
 }
 
 TEST_F(ImageBrowserTest, SaveReportsWhatTheAlbumAnswered) {
+    // The album is a folder: a picture is saved when its file is there.
+    const std::filesystem::path blocked = home_.root() / "not-a-folder";
+    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(blocked.string(), std::string("x")));
     struct Case {
+        const char* what;
         bool denied;
+        std::filesystem::path album;
         const char* banner;
         std::size_t saved;
-    } cases[] = {{false, "The picture was saved.", 1},
-                 {true, "The picture could not be saved to the photo album.", 0}};
+    } cases[] = {
+        {"saved", false, home_.root() / "Album", "The picture was saved.", 1},
+        {"access refused", true, home_.root() / "Refused",
+         "The picture could not be saved to the photo album.", 0},
+        {"the folder cannot be written", false, blocked / "Album",
+         "The picture could not be saved to the photo album.", 0},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.banner);
+        SCOPED_TRACE(c.what);
         UIUtils::resetForTesting();
         platform::PhotoAlbum::reset();
         platform::PhotoAlbum::setAccessDenied(c.denied);
+        platform::PhotoAlbum::setFolderOverride(c.album);
         auto shown = picture(300, 200);
         auto browser = Browser::createWithImage(shown);
         present(browser);
@@ -269,10 +282,15 @@ TEST_F(ImageBrowserTest, SaveReportsWhatTheAlbumAnswered) {
         ASSERT_TRUE(ui.tap(browser->rightButton));
         loop().runUntilIdle();
         EXPECT_EQ(banner(), c.banner);
-        auto saved = platform::PhotoAlbum::savedImages();
-        ASSERT_EQ(saved.size(), c.saved);
+        const auto files = platform::PhotoAlbum::pictureFiles();
+        ASSERT_EQ(files.size(), c.saved);
         if (c.saved) {
-            EXPECT_EQ(saved[0], shown);
+            // What is on disk is the picture shown.
+            auto back = platform::graphics::ImageIO::decodeFile(files[0].string(), 1);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->pixelWidth(), 300);
+            EXPECT_EQ(back->pixelHeight(), 200);
+            EXPECT_NEAR(back->pixel(150, 100).b, shown->pixel(150, 100).b, 3);
         }
         home->dismissModalViewControllerAnimated(false);
         ui.settle(3);

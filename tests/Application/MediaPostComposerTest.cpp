@@ -36,6 +36,7 @@
 #include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "testing/ScreenShots.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
@@ -430,7 +431,10 @@ TEST_F(MediaPostComposerTest, ThePhotoButtonPicksAPhotoAndItsSheetClearsItComple
     EXPECT_EQ(button->imageForState(UIControlStateNormal), imageNamed("addPhoto.png"));
     EXPECT_EQ(button->currentTitle(), TpvTextPool::textForKey("addPhotoTitle"));
     EXPECT_EQ(button->alpha(), 0.7);
-    EXPECT_EQ(button->imageEdgeInsets(), PhotoFetcherView::imageEdgeInsets());
+    // Left 66 under the Chinese texts, 65 under the others.
+    EXPECT_EQ(button->imageEdgeInsets(),
+              (EdgeInsets{-160, tpvlib::TpvCommonUtils::currentLanguage() == 2 ? 66.0 : 65.0, -118,
+                          -10}));
     EXPECT_EQ(button->titleEdgeInsets(), (EdgeInsets{10, -77, -100, 0}));
     EXPECT_TRUE(button->layer().masksToBounds());
     EXPECT_EQ(button->layer().shadowOpacity(), 0.0);

@@ -125,7 +125,7 @@ TEST_F(TrainingChapterRowTest, ChapterDownloadsWithProgressAndIsShownDoneAfterAR
     auto cell = row(chapter);
     EXPECT_EQ(cell->localFileName(),
               (platform::AppHome::documents() / "download/training/c1.zip").string());
-    EXPECT_EQ(cell->statusImageName(), ChapterCell::kImageIdle);
+    EXPECT_EQ(cell->statusImageName(), "training_cell_download_status_1.png");
     EXPECT_TRUE(ui.isTextVisible("1."));
     EXPECT_TRUE(ui.isTextVisible("第5章 销售基础"));
     // Backslashes between host and path are asked for as slashes.
@@ -147,7 +147,7 @@ TEST_F(TrainingChapterRowTest, ChapterDownloadsWithProgressAndIsShownDoneAfterAR
     ui.tap(cell->checkButton);
     ASSERT_TRUE(runUntilState(*cell, TzFTPTransferStatePaused));
     loop().runUntilIdle();
-    EXPECT_EQ(cell->statusImageName(), ChapterCell::kImagePause);
+    EXPECT_EQ(cell->statusImageName(), "training_cell_download_status_pause.png");
     EXPECT_EQ(cell->percentageLabel->text(), "Paused");
     EXPECT_FALSE(cell->downloadTimer());
     EXPECT_EQ(cell->checkButton->alpha(), 1.0);
@@ -158,7 +158,7 @@ TEST_F(TrainingChapterRowTest, ChapterDownloadsWithProgressAndIsShownDoneAfterAR
     ui.tap(cell->checkButton);
     ASSERT_TRUE(runUntilState(*cell, TzFTPTransferStateFinished));
     loop().runUntilIdle();
-    EXPECT_EQ(cell->statusImageName(), ChapterCell::kImageFinished);
+    EXPECT_EQ(cell->statusImageName(), "training_cell_download_status_finished.png");
     EXPECT_EQ(cell->percentageLabel->text(), "");
     EXPECT_FALSE(cell->downloadTimer());
     EXPECT_TRUE(cell->isDownloaded());
@@ -177,7 +177,7 @@ TEST_F(TrainingChapterRowTest, ChapterDownloadsWithProgressAndIsShownDoneAfterAR
     again->setChapterFileURL(address("c1.zip"));
     auto restarted = row(again);
     EXPECT_TRUE(restarted->isDownloaded());
-    EXPECT_EQ(restarted->statusImageName(), ChapterCell::kImageFinished);
+    EXPECT_EQ(restarted->statusImageName(), "training_cell_download_status_finished.png");
 }
 
 TEST_F(TrainingChapterRowTest, FailureStopsBlinkingAndAfterAResetRetriesOnce) {
@@ -189,7 +189,7 @@ TEST_F(TrainingChapterRowTest, FailureStopsBlinkingAndAfterAResetRetriesOnce) {
     loop().runUntilIdle();
     EXPECT_FALSE(cell->downloadTimer());
     EXPECT_EQ(cell->checkButton->alpha(), 1.0);
-    EXPECT_EQ(cell->statusImageName(), ChapterCell::kImageIdle);
+    EXPECT_EQ(cell->statusImageName(), "training_cell_download_status_1.png");
     EXPECT_EQ(cell->percentageLabel->text(), "");
     EXPECT_EQ(stored(6), (std::pair<int, double>{0, 0.0}));
     EXPECT_FALSE(fs::exists(cell->localFileName()));
@@ -198,7 +198,7 @@ TEST_F(TrainingChapterRowTest, FailureStopsBlinkingAndAfterAResetRetriesOnce) {
     // The study page found the package unusable: a tap starts again, and the failure after it
     // starts the download once more by itself, no further.
     cell->resetDownloadStatus();
-    EXPECT_EQ(cell->statusImageName(), ChapterCell::kImageIdle);
+    EXPECT_EQ(cell->statusImageName(), "training_cell_download_status_1.png");
     ui.tap(cell->checkButton);
     ASSERT_TRUE(loop().runUntil([&] { return ftp.commands("RETR").size() >= 3; }, 20));
     ASSERT_TRUE(runUntilState(*cell, TzFTPTransferStateFailed));
@@ -255,7 +255,7 @@ TEST_F(TrainingChapterRowTest, AReusedRowFollowsItsNewChapterOnly) {
         20));
     loop().runUntilIdle();
     EXPECT_EQ(cell->percentageLabel->text(), "");
-    EXPECT_EQ(cell->statusImageName(), ChapterCell::kImageIdle);
+    EXPECT_EQ(cell->statusImageName(), "training_cell_download_status_1.png");
     EXPECT_FALSE(cell->isDownloaded());
     // The first chapter is recorded all the same.
     EXPECT_EQ(stored(7), (std::pair<int, double>{1, 1.0}));
@@ -264,7 +264,7 @@ TEST_F(TrainingChapterRowTest, AReusedRowFollowsItsNewChapterOnly) {
     ui.tap(cell->checkButton);
     ASSERT_TRUE(runUntilState(*cell, TzFTPTransferStateFinished));
     loop().runUntilIdle();
-    EXPECT_EQ(cell->statusImageName(), ChapterCell::kImageFinished);
+    EXPECT_EQ(cell->statusImageName(), "training_cell_download_status_finished.png");
     EXPECT_EQ(stored(8), (std::pair<int, double>{1, 1.0}));
 }
 

@@ -93,7 +93,8 @@ class VocenGroupChatTest : public VocenSessionFixture {
         userServer.setGroupMembers(kGroup, {kAlice, kBob, kCarol});
 
         auto& center = platform::NotificationCenter::defaultCenter();
-        for (const char* name : {VocenMGroup::kSendResult, VocenMGroup::kSendFailed}) {
+        // The names as the app listens for them.
+        for (const char* name : {"resp_u2c_group_sendmsg", "resp_u2c_group_sendmsg_er"}) {
             center.addObserver(&results, name, nullptr, [this](const platform::Notification& n) {
                 auto* param = VocenMFoundation::paramRecord<SendResultParam>(n.userInfo);
                 auto hub = VocenMFoundation::existingMFd();
@@ -104,7 +105,7 @@ class VocenGroupChatTest : public VocenSessionFixture {
             });
         }
         center.addObserver(
-            &received, VocenMGroup::kReceived, nullptr, [this](const platform::Notification& n) {
+            &received, "notify_u2c_group_private_recvtmsg", nullptr, [this](const platform::Notification& n) {
                 auto* r =
                     VocenMFoundation::paramRecord<vocen::U2C_NOTIFY_GROUP_RECVTMSG_T>(n.userInfo);
                 auto bytes = r->content.bytes();

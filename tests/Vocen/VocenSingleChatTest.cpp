@@ -122,7 +122,8 @@ class VocenSingleChatTest : public VocenSessionFixture {
         login = VocenMLogin::sharedInstance();
 
         auto& center = platform::NotificationCenter::defaultCenter();
-        for (const char* name : {VocenMSingleChat::kSendResult, VocenMSingleChat::kSendFailed}) {
+        // The names as the app listens for them.
+        for (const char* name : {"resp_u_sys_shortmsg", "resp_u_sys_shortmsg_er"}) {
             center.addObserver(&results, name, nullptr, [this](const platform::Notification& n) {
                 auto* param = VocenMFoundation::paramRecord<SendResultParam>(n.userInfo);
                 auto hub = VocenMFoundation::existingMFd();
@@ -133,7 +134,7 @@ class VocenSingleChatTest : public VocenSessionFixture {
             });
         }
         center.addObserver(
-            &received, VocenMSingleChat::kReceived, nullptr,
+            &received, "notify_u_sys_shortmsg", nullptr,
             [this](const platform::Notification& n) {
                 auto* r = VocenMFoundation::paramRecord<vocen::U2C_NOTIFY_SHORT_MSG_T>(n.userInfo);
                 auto bytes = r->content.bytes();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,6 +89,48 @@ TEST_F(AudioQueueTest, InputQueueRecordsTheWavSamplesOnItsOwnThread) {
     EXPECT_FALSE(onMain);
     EXPECT_EQ(recorded, testing_support::pcmBytes(tone));
     EXPECT_EQ(packets, (std::vector<std::uint32_t>{800, 800, 800, 400}));
+}
+
+// Without a sound server the session's device records silence at the real rate: buffers come
+// as the clock moves on, never faster, and the stop ends the read that waits.
+TEST_F(AudioQueueTest, WithoutASoundDeviceTheInputRecordsSilenceAsTheClockMovesOn) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::uint8_t> recorded;
+    std::unique_ptr<AudioInputQueue> queue;
+    ASSERT_EQ(AudioInputQueue::create(
+                  pcm8k(),
+                  [&](AudioInputQueue& q, AudioQueueBuffer* b, std::uint32_t) {
+                      {
+                          std::lock_guard lock(mutex);
+                          recorded.insert(recorded.end(), b->data.begin(),
+                                          b->data.begin() + b->byteSize);
+                      }
+                      arrived.notify_all();
+                      q.enqueueBuffer(b);
+                  },
+                  queue),
+              kStatusOK);
+    for (int i = 0; i < 3; ++i) {
+        AudioQueueBuffer* b = nullptr;
+        ASSERT_EQ(queue->allocateBuffer(1600, &b), kStatusOK);  // 0.1 s each
+        ASSERT_EQ(queue->enqueueBuffer(b), kStatusOK);
+    }
+    ASSERT_EQ(queue->start(), kStatusOK);
+    auto waitForBytes = [&](std::size_t n) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(20),
+                                [&] { return recorded.size() >= n; });
+    };
+    platform::RunLoop::main().advance(0.5);
+    ASSERT_TRUE(waitForBytes(8000));
+    // A quarter second more holds two whole buffers.
+    platform::RunLoop::main().advance(0.25);
+    ASSERT_TRUE(waitForBytes(11200));
+    ASSERT_EQ(queue->stop(), kStatusOK);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(recorded.size(), 11200u);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), 0), 11200);
 }
 
 TEST_F(AudioQueueTest, FormatsOtherThan16BitPcmAreRefused) {

@@ -5,8 +5,17 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/DebugLog.h"
 #include "platform/foundation/Log.h"
 #include "testing/LogCapture.h"
+#include "testing/TemporaryFolder.h"
 
 TEST(FoundationLog, SinkGetsWholeLinesFromManyThreads) {
     testing::LogCapture capture;
@@ -82,4 +91,43 @@ TEST(FoundationLog, SessionIdsKeysAndURLPasswordsAreMaskedInEveryLine) {
     auto lines = capture.lines();
     ASSERT_EQ(lines.size(), std::size(cases));
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].masked);
+}
+
+// Debug output (whole replies) never reaches the terminal: without a debug log file it goes
+// nowhere, with one it is appended there, in a file readable by the user alone.
+TEST(FoundationLog, DebugLinesGoToTheDebugFileAndNeverToTheTerminal) {
+    testing_support::TemporaryFolder folder;
+    const std::string terminal = folder / "stderr.txt";
+    const std::string debugFile = folder / "debug.log";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int redirected = ::open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(redirected, 0);
+    ::dup2(redirected, STDERR_FILENO);
+    ::close(redirected);
+
+    platform::debugLog("dic: {\"userName\":\"Wang\"}");
+    const bool opened = platform::setDebugLogFile(debugFile);
+    platform::debugLog("dic: first\n");
+    platform::debugLog("dic: second");
+    platform::setDebugLogFile({});
+    platform::debugLog("dic: after the file is let go");
+    platform::log("a diagnostic line");
+
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(opened);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_EQ(read(terminal), "a diagnostic line\n");
+    EXPECT_EQ(read(debugFile), "dic: first\ndic: second\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(debugFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

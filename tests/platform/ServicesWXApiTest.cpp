@@ -27,7 +27,22 @@ class ServicesWXApiTest : public ::testing::Test {
     }
 };
 
+TEST_F(ServicesWXApiTest, NothingHereReceivesAShareSoEveryShareIsRefused) {
+    // Registered or not, the chat app is absent and no request is accepted.
+    EXPECT_FALSE(WXApi::isWXAppInstalled());
+    EXPECT_FALSE(WXApi::isWXAppSupportApi());
+    EXPECT_FALSE(WXApi::sendReq(linkShare()));
+    EXPECT_TRUE(WXApi::registerApp("wxabc"));
+    EXPECT_FALSE(WXApi::isWXAppInstalled());
+    EXPECT_FALSE(WXApi::sendReq(linkShare()));
+    auto sent = WXApi::sentRequests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0].accepted);
+    EXPECT_FALSE(sent[1].accepted);
+}
+
 TEST_F(ServicesWXApiTest, RequestsNeedARegisteredAppAndAnInstalledChatApp) {
+    WXApi::setInstalled(true);
     EXPECT_FALSE(WXApi::sendReq(linkShare())) << "not registered";
     EXPECT_FALSE(WXApi::registerApp(""));
     EXPECT_TRUE(WXApi::registerApp("wxabc"));
@@ -43,10 +58,17 @@ TEST_F(ServicesWXApiTest, RequestsNeedARegisteredAppAndAnInstalledChatApp) {
     EXPECT_TRUE(sent[1].accepted);
     EXPECT_FALSE(sent[2].accepted);
     EXPECT_EQ(sent[1].request.message.title, "title");
+
+    // A reset forgets the declared receiver too.
+    WXApi::setInstalled(true);
+    WXApi::reset();
+    EXPECT_FALSE(WXApi::isWXAppInstalled());
+    EXPECT_TRUE(WXApi::sentRequests().empty());
 }
 
 TEST_F(ServicesWXApiTest, RequestsBeyondTheLimitsAreRefused) {
     WXApi::registerApp("wxabc");
+    WXApi::setInstalled(true);
     struct Case {
         const char* name;
         void (*change)(SendMessageToWXReq&);

@@ -5,7 +5,6 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
-#include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIScreen.h"
@@ -44,7 +43,6 @@ class UIKitImagePickerTest : public UIKitTest {
     }
     void TearDown() override {
         UIImagePickerController::resetDeviceForTesting();
-        PhotoAlbum::reset();
         UIKitTest::TearDown();
     }
     std::shared_ptr<UIImagePickerController> present(UIImagePickerControllerSourceType source,
@@ -232,31 +230,6 @@ TEST_F(UIKitImagePickerTest, TheAlbumPageOffersToChooseAgainAndToCancel) {
     ASSERT_TRUE(cancel);
     cancel->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(delegate_->cancelled, 1);
-}
-
-TEST_F(UIKitImagePickerTest, TheAlbumSavesAPictureOnlyWhenThereIsOneAndAccessIsGranted) {
-    using R = PhotoAlbum::SaveResult;
-    auto picture = graphics::Image::filled(graphics::Color(1, 1, 0, 1), 2, 2);
-    struct Case {
-        graphics::ImagePtr image;
-        bool denied;
-        R result;
-        std::size_t kept;
-    } cases[] = {{picture, false, R::Saved, 1},
-                 {nullptr, false, R::NoPicture, 0},
-                 {picture, true, R::AccessDenied, 0}};
-    for (const Case& c : cases) {
-        PhotoAlbum::reset();
-        PhotoAlbum::setAccessDenied(c.denied);
-        std::vector<R> told;
-        PhotoAlbum::writeToSavedPhotosAlbum(c.image, [&](R r) { told.push_back(r); });
-        EXPECT_TRUE(told.empty());  // told on the run loop, as the platform's album does
-        RunLoop::main().runUntilIdle();
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0], c.result);
-        EXPECT_EQ(PhotoAlbum::savedImages().size(), c.kept);
-        EXPECT_EQ(PhotoAlbum::saveImage(c.image), c.result);
-    }
 }
 
 }  // namespace

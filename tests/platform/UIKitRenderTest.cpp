@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimeZones.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageIO.h"
@@ -610,6 +612,64 @@ TEST_F(UIKitRenderScreenTest, ANavigationScreenWithATableIsWrittenToAPngThatShow
     // Below the last row the table stays white; nothing is left black.
     EXPECT_TRUE(close(at(image, 160, 470), kWhite));
     ::testing::ScreenShots::captureIfRequested("UIKitRender_ContactsScreen");
+}
+
+// The status bar tells the machine's local time: the same instant reads differently in another
+// zone, and the same again back in the first.
+TEST_F(UIKitRenderScreenTest, TheStatusBarClockShowsTheLocalZonesTime) {
+    platform::Clock::setManual(1'700'000'000.0);  // 22:13 UTC, 06:13 in Shanghai
+    auto clockPixels = [](std::string_view zone) {
+        EXPECT_TRUE(platform::setLocalTimeZone(zone));
+        auto image = UIViewRenderer::renderScreen(1);
+        std::vector<std::uint32_t> out;
+        for (int x = 130; x < 190; ++x) {
+            for (int y = 2; y < 18; ++y) {
+                Rgba8 p = image->pixel(x, y);
+                out.push_back(std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | p.b);
+            }
+        }
+        return out;
+    };
+    auto utc = clockPixels("UTC");
+    auto shanghai = clockPixels("Asia/Shanghai");
+    auto utcAgain = clockPixels("UTC");
+    platform::setLocalTimeZone("");
+    EXPECT_NE(utc, shanghai);
+    EXPECT_EQ(utc, utcAgain);
+    // White digits on black.
+    EXPECT_NE(std::count_if(utc.begin(), utc.end(), [](std::uint32_t p) { return (p >> 16) > 200; }),
+              0);
+}
+
+// A focused text field brings the keyboard up: it is drawn as a grey panel of white keys over
+// the lower 216 points, and goes again with the focus.
+TEST_F(UIKitRenderScreenTest, TheKeyboardIsDrawnWhereItStandsWhileATextFieldHasTheFocus) {
+    auto field = UITextField::create(Rect(10, 80, 300, 30));
+    screen->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    driver.layout();
+    ::testing::ScreenShots::captureIfRequested("UIKitRender_Keyboard");
+    auto up = UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(up);
+    const Rect keys = UIKeyboard::shownFrame();
+    EXPECT_DOUBLE_EQ(keys.minY(), 480 - 216);
+    int panel = 0, white = 0, black = 0;
+    for (double y = keys.minY() + 1; y < keys.maxY(); y += 2) {
+        for (double x = 1; x < keys.maxX(); x += 2) {
+            Rgba8 p = at(up, x, y);
+            if (close(p, Rgba8{0xD1, 0xD5, 0xDB, 255}, 3)) ++panel;
+            if (close(p, kWhite)) ++white;
+            if (close(p, kBlack, 10)) ++black;
+        }
+    }
+    EXPECT_GT(panel, 1000);
+    EXPECT_GT(white, 1000);  // the keys
+    EXPECT_LT(black, 2000);  // only their letters, nothing undrawn
+
+    field->resignFirstResponder();
+    platform::RunLoop::main().advance(UIKeyboard::kAnimationDuration);
+    auto down = UIViewRenderer::renderScreen(1);
+    EXPECT_TRUE(close(at(down, 160, 470), kWhite));  // the table again
 }
 
 TEST_F(UIKitRenderScreenTest, SelectionAlertsAndTheScreenshotHelperShowUp) {

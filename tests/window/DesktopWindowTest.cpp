@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/services/Device.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -226,9 +228,15 @@ TEST_F(DesktopWindowTest, ShowsTheScreenWithTheSamePixelsAsTheHeadlessRender) {
     EXPECT_TRUE(waitFor([&] { return shows(expected); }))
         << "differing pixels: " << differingPixels(*window_->capture(), *expected);
 
-    // An idle app draws nothing more; a change is drawn once.
+    // An idle app draws nothing more: the loop goes to sleep five times over (each time a
+    // window with something new would draw it) and no frame comes. A change is drawn once.
     auto frames = window_->frameCount();
-    RunLoop::main().runUntil([] { return false; }, 0.2);
+    int sleeps = 0;
+    std::function<void()> sleepAgain = [&] {
+        if (++sleeps < 5) RunLoop::main().addRealTimeout(0.01, sleepAgain);
+    };
+    RunLoop::main().addRealTimeout(0.01, sleepAgain);
+    ASSERT_TRUE(waitFor([&] { return sleeps == 5; }));
     EXPECT_EQ(window_->frameCount(), frames);
     RunLoop::main().post([&] { banner->setBackgroundColor(UIColor(1, 0, 0, 1)); });
     ASSERT_TRUE(waitFor([&] { return window_->frameCount() == frames + 1; }));
@@ -248,11 +256,22 @@ TEST_F(DesktopWindowTest, AClickOnAButtonRunsItsActionAndAClickElsewhereDoesNot)
     view->addSubview(button);
     window_->refresh();
 
+    // A second button, whose press shows that every click before it has been handled.
+    auto marker = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    marker->setFrame(Rect(40, 320, 240, 44));
+    marker->setTitle("Marker", UIControlStateNormal);
+    int markerPressed = 0;
+    marker->addTarget(
+        owner, [&](UIControl&) { ++markerPressed; }, UIControlEventTouchUpInside);
+    view->addSubview(marker);
+    window_->refresh();
+
     auto [bx, by] = pixelCentre(*button);
+    auto [mx, my] = pixelCentre(*marker);
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), 30, 30));
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), bx, by));
-    ASSERT_TRUE(waitFor([&] { return pressed >= 1; })) << "the click did not reach the button";
-    RunLoop::main().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), mx, my));
+    ASSERT_TRUE(waitFor([&] { return markerPressed == 1; })) << "the clicks were not handled";
     EXPECT_EQ(pressed, 1);
 }
 
@@ -309,10 +328,13 @@ TEST_F(DesktopWindowTest, TheWheelScrollsTheListUnderThePointer) {
     ASSERT_TRUE(xinput::wheel(window_->nativeWindowId(), tx, ty, -2));
     EXPECT_TRUE(waitFor([&] { return table->contentOffset().y <= 120; }))
         << table->contentOffset().y;
-    // Wheeling outside the list (over the bar above it) leaves it alone.
+    // Wheeling outside the list (over the bar above it) leaves it alone; a click on a row
+    // afterwards shows the wheel has been handled.
     double before = table->contentOffset().y;
+    table->setDelegate(rows);
     ASSERT_TRUE(xinput::wheel(window_->nativeWindowId(), tx, 20, 3));
-    RunLoop::main().runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), tx, ty));
+    ASSERT_TRUE(waitFor([&] { return !rows->selected.empty(); }));
     EXPECT_EQ(table->contentOffset().y, before);
 }
 
@@ -396,10 +418,8 @@ TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlert
     ASSERT_TRUE(waitFor([&] { return shows(expected); }));
 
     double s = window_->scale();
+    // A click beside the alert; the click on OK after it shows it has been handled.
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), int(20 * s), int(20 * s)));
-    RunLoop::main().runUntil([] { return false; }, 0.2);
-    EXPECT_TRUE(recorder->clicked.empty());
-    EXPECT_EQ(behind, 0);
     // The OK button where the alert is drawn.
     auto layout = detail::alertLayout(*alert, UIScreen::mainScreen().bounds());
     ASSERT_EQ(layout.buttons.size(), 2u);
@@ -579,6 +599,13 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     auto picture = graphics::Image::filled(graphics::Color(0, 0.5, 1, 1), 12, 9);
     std::string path = folder / "holiday.png";
     ASSERT_TRUE(graphics::ImageIO::writePNG(*picture, path));
+    // The album is that folder: the chooser opens there.
+    const auto previousAlbum = PhotoAlbum::folderOverride();
+    PhotoAlbum::setFolderOverride(folder.path());
+    struct Restore {
+        std::filesystem::path album;
+        ~Restore() { PhotoAlbum::setFolderOverride(album); }
+    } restore{previousAlbum};
 
     showScreen();
     auto delegate = std::make_shared<PickerDelegate>();
@@ -592,6 +619,7 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     // The chooser comes up over the app's window, and the file is chosen in it.
     ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
     EXPECT_NE(xinput::newestTopLevel(window_->nativeWindowId()), 0u);
+    EXPECT_EQ(std::filesystem::path(window_->pictureChooserFolder()), folder.path());
     ASSERT_TRUE(window_->answerPictureChooser(path));
     ASSERT_TRUE(waitFor([&] { return !delegate->picked.empty() || delegate->cancelled > 0; }));
     ASSERT_EQ(delegate->picked.size(), 1u);

@@ -66,6 +66,7 @@ void AppManager::reset() {
     feedGroupId_ = Value();
     userDM_.reset();
     visiblePopTipViews_.clear();
+    chartContent_.clear();
     credentials_.reset();
 }
 

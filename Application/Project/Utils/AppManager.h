@@ -143,6 +143,9 @@ class AppManager {
     std::vector<std::shared_ptr<platform::ui::UIView>>& visiblePopTipViews() {
         return visiblePopTipViews_;
     }
+    // The text last copied from a chat bubble.
+    const std::string& chartContent() const { return chartContent_; }
+    void setChartContent(std::string v) { chartContent_ = std::move(v); }
     // The remembered-login store's slot. Nothing ever fills it, so it stays null and a call
     // through it does nothing; the screens that reach for it check for null. The store itself
     // (ProjectUserDefaults) keeps its password in this manager's "password" item.
@@ -197,6 +200,7 @@ class AppManager {
     std::optional<std::string> vipID_;
     std::shared_ptr<UserDataManager> userDM_;
     std::vector<std::shared_ptr<platform::ui::UIView>> visiblePopTipViews_;
+    std::string chartContent_;
     std::shared_ptr<ProjectUserDefaults> userDefaults_;
     std::shared_ptr<platform::CredentialStore> credentials_;
 };

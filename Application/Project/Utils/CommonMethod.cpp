@@ -3,7 +3,9 @@
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "platform/foundation/HTTPURLResponse.h"
+#include "platform/foundation/DebugLog.h"
 #include "platform/foundation/Log.h"
+#include "tpvlib/Network/TpvLogRedactor.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
@@ -177,9 +179,10 @@ void CommonMethod::commitDeviceToken() {
         return;
     }
     std::string body(result.data.begin(), result.data.end());
-    platform::log("Response " + body);
+    platform::debugLog(tpvlib::TpvLogRedactor::redactSecrets("Response " + body));
     if (Value::fromJSON(body))
-        platform::log("Suacceeded to commit deviceToken, respones = " + body);
+        platform::debugLog(tpvlib::TpvLogRedactor::redactSecrets(
+            "Suacceeded to commit deviceToken, respones = " + body));
     else
         platform::log("Failed to commit deviceToken");
 }

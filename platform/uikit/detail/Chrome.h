@@ -50,6 +50,8 @@ void drawRoundedButton(GraphicsContext& gc, const Rect& rect, bool highlighted);
 void drawOverSubviews(UIView& view, GraphicsContext& gc);
 
 void drawStatusBar(GraphicsContext& gc, const Rect& frame);
+// The phone's keyboard where it stands while up: a grey panel of keys.
+void drawKeyboard(GraphicsContext& gc, const Rect& frame);
 // Where an alert's and a sheet's parts are on the screen, for drawing and for pointer input.
 struct AlertLayout {
     Rect box;

@@ -191,17 +191,17 @@ void ChatListCell::didCreate() {
     isListenImage_->setBackgroundColor(
         UIColor::pattern(platform::ui::imageNamed("unplay.png")));
 
-    // The copy tip over a text bubble belongs to the message bubble row; here the tap only
-    // closes the keyboard, as a tap on the conversation does.
+    // The copy trigger over a text bubble: the message bubble row's copy tip.
     popViewBut_ = UIButton::buttonWithType(UIButtonType::Custom);
     popViewBut_->layer().setCornerRadius(6);
     popViewBut_->setClipsToBounds(true);
+    std::weak_ptr<UIButton> trigger = popViewBut_;
     popViewBut_->addTarget(
         weak,
-        [weak](platform::ui::UIControl&) {
+        [weak, trigger](platform::ui::UIControl&) {
             auto self = weak.lock();
-            if (!self) return;
-            if (auto d = self->clickDelegate_.lock()) d->hideKeyboard();
+            auto sender = trigger.lock();
+            if (self && sender) self->doPopView(sender);
         },
         platform::ui::UIControlEventTouchUpInside);
 }
@@ -236,6 +236,14 @@ ImagePtr ChatListCell::localPicture(const vocen::VocenMessage& m) {
 void ChatListCell::resetDownloadAttempts() {
     pictureDownloads().attempts.clear();
     pictureDownloads().running.clear();
+}
+
+bool ChatListCell::isDownloadingPicture(const std::string& url) {
+    auto& running = pictureDownloads().running;
+    auto found = running.find(url);
+    if (found == running.end()) return false;
+    auto download = found->second.lock();
+    return download && download->isRunning();
 }
 
 double ChatListCell::calculateHeightForMsg(const vocen::VocenMessage& m) {
@@ -430,6 +438,14 @@ void ChatListCell::onProgressUpdate(const MessagePtr& message, float percent) {
     if (percent < 1 && percent >= 0) return;
     voiceDownloading_ = false;
     if (message && message == message_) secbubbleLabel_->setText(voiceLengthText(*message));
+}
+
+void ChatListCell::prepareForReuse() {
+    IChatListViewCell::prepareForReuse();
+    userNameLabel_->setText("");
+    secbubbleLabel_->setText("");
+    isListenImage_->setText("");
+    bubbleVoiceImage_->setImage(nullptr);
 }
 
 void ChatListCell::setPlayedIcon() {

@@ -46,7 +46,7 @@ class ChatListCellDelegate {
     virtual void downloadFinished() {}
 };
 
-class ChatListCell : public IChatListViewCell, public platform::FileDownloadDelegate {
+class ChatListCell : public IChatListViewCell {
   public:
     static constexpr int kMaxPictureAttempts = 3;
 
@@ -83,6 +83,8 @@ class ChatListCell : public IChatListViewCell, public platform::FileDownloadDele
     static platform::graphics::ImagePtr localPicture(const vocen::VocenMessage& message);
     // Forgets the download attempts counted so far (between tests).
     static void resetDownloadAttempts();
+    // Whether a picture download from that address is running now.
+    static bool isDownloadingPicture(const std::string& url);
 
     void imageButtonClicked();
     void requestFinished(platform::FileDownload& download) override;
@@ -97,7 +99,8 @@ class ChatListCell : public IChatListViewCell, public platform::FileDownloadDele
     void saveDisplayedImage(const platform::graphics::ImagePtr& image);
 
     void onProgressUpdate(const MessagePtr& message, float percent) override;
-    void setPlayedIcon();
+    void setPlayedIcon() override;
+    void prepareForReuse() override;
 
     void setChatDelegate(std::weak_ptr<ChatListCellDelegate> d) { chatDelegate_ = std::move(d); }
 
@@ -107,7 +110,9 @@ class ChatListCell : public IChatListViewCell, public platform::FileDownloadDele
     const std::shared_ptr<platform::ui::UILabel>& dateLabel() const { return dateLabel_; }
     const std::shared_ptr<platform::ui::UILabel>& userNameLabel() const { return userNameLabel_; }
     const std::shared_ptr<platform::ui::UILabel>& bubbleLabel() const { return bubbleLabel_; }
-    const std::shared_ptr<platform::ui::UILabel>& secbubbleLabel() const { return secbubbleLabel_; }
+    const std::shared_ptr<platform::ui::UILabel>& secbubbleLabel() const override {
+        return secbubbleLabel_;
+    }
     const std::shared_ptr<platform::ui::UIView>& popView() const { return popView_; }
     const std::shared_ptr<platform::ui::UIImageView>& bubbleImageView() const {
         return bubbleImageView_;
@@ -123,6 +128,9 @@ class ChatListCell : public IChatListViewCell, public platform::FileDownloadDele
     const std::shared_ptr<platform::ui::UIButton>& bubbleBG() const { return bubbleBG_; }
     const std::shared_ptr<platform::ui::UIButton>& popViewBut() const { return popViewBut_; }
     const std::string& localThumbImageURL() const { return localThumbImageURL_; }
+
+  protected:
+    std::shared_ptr<platform::ui::UILabel> copyLabel() const override { return bubbleLabel_; }
 
   private:
     void startPictureDownload(const PictureSource& source);

@@ -203,6 +203,9 @@ void CommunicatAddGroupViewController::addSearchView() {
     searchBar->setDelegate(sharedAs<CommunicatAddGroupViewController>());
     searchBar->setPlaceholder(kSearchPlaceholder);
     searchBar->setBackgroundImage(imageNamed("information_list_searchview_bg.png"));
+    searchBar->setSearchFieldBackgroundImage(imageNamed("information_list_searchbar_bg.png"));
+    searchBar->setImageForSearchBarIcon(imageNamed("information_list_search_logo"));
+    searchBar->setTintColor(platform::ui::UIColor::fromHex("0xe64125"));
     searchBar->sizeToFit();
     view()->addSubview(searchBar);
 }

@@ -6,6 +6,7 @@
 
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
@@ -25,14 +26,19 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
@@ -52,6 +58,12 @@ using platform::ui::UIView;
 namespace {
 
 constexpr const char* kChatGroupService = "chatgroupService";
+
+// The bars' patterned background (a plain light grey until the picture is there).
+UIColor barBackground() {
+    auto pattern = platform::ui::imageNamed(CommunicatChatViewController::kInputBarBackground);
+    return pattern ? UIColor::pattern(pattern) : UIColor::white(0.94);
+}
 
 void banner(const std::string& text, int type = 1) {
     tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(text, type, true);
@@ -157,35 +169,27 @@ void CommunicatChatViewController::viewDidLoad() {
     sendingMessageCount = 0;
 
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(
-        this, platform::ui::UIKeyboardWillShowNotification, nullptr,
-        [this](const platform::Notification& n) {
-            keyboardIsShowing = true;
-            const Rect end = platform::ui::rectFromValue(
-                n.userInfo[platform::ui::UIKeyboardFrameEndUserInfoKey]);
-            autoMovekeyBoard(
-                end.size.height,
-                n.userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey].doubleValue());
-        });
-    center.addObserver(
-        this, platform::ui::UIKeyboardWillHideNotification, nullptr,
-        [this](const platform::Notification& n) {
-            keyboardIsShowing = false;
-            autoMovekeyBoard(
-                0, n.userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey].doubleValue());
-        });
+    center.addObserver(this, platform::ui::UIKeyboardWillShowNotification, nullptr,
+                       [this](const platform::Notification& n) { keyboardShowNotify(n.userInfo); });
+    center.addObserver(this, platform::ui::UIKeyboardWillHideNotification, nullptr,
+                       [this](const platform::Notification& n) { keyboardHideNotify(n.userInfo); });
+    std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+    CommonMethod::viewAddGuestureRecognizer(view(), weak,
+                                            [weak](platform::ui::UIGestureRecognizer&) {
+                                                if (auto self = weak.lock()) self->viewTapped();
+                                            });
 
     // The message list: the base's table, above the bottom bar, without separators.
     placeList(view()->bounds().size.height - kBottomBarHeight);
     tableView->setSeparatorStyle(platform::ui::UITableViewCellSeparatorStyle::None);
     tableView->setBackgroundColor(UIColor::whiteColor());
+    CommonMethod::viewAddGuestureRecognizer(tableView, weak,
+                                            [weak](platform::ui::UIGestureRecognizer&) {
+                                                if (auto self = weak.lock())
+                                                    self->messageListViewTapped();
+                                            });
 
-    if (!isWXMessage) {
-        std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
-        addRightBarButtonWithTitle(std::nullopt, weak, [weak] {
-            if (auto self = weak.lock()) self->rightNavButtonClicked();
-        });
-    }
+    initRightNavButton();
     initMicView();
     loadJoinMivra();
     groupIsDeleted = datastore::PelmarDBManager::instance().getGroupIsDeleted(groupID);
@@ -195,9 +199,40 @@ void CommunicatChatViewController::viewDidLoad() {
         [this](const platform::Notification& n) { notifierNetworkStatus(n.userInfo); });
 }
 
+void CommunicatChatViewController::initRightNavButton() {
+    auto button = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
+    button->setFrame(Rect(0, 0, 24, 20));
+    button->setBackgroundImage(platform::ui::imageNamed(kDetailButtonImage),
+                               platform::ui::UIControlStateNormal);
+    std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+    button->addTarget(
+        weak,
+        [weak](platform::ui::UIControl&) {
+            if (auto self = weak.lock()) self->rightNavButtonClicked();
+        },
+        platform::ui::UIControlEventTouchUpInside);
+    detailButton_ = button;
+    auto item = platform::ui::UIBarButtonItem::withCustomView(button);
+    item->setStyle(platform::ui::UIBarButtonItemStyle::Done);
+    if (!isWXMessage) navigationItem()->setRightBarButtonItem(item);
+}
+
+void CommunicatChatViewController::pushScreen(
+    const std::shared_ptr<platform::ui::UIViewController>& screen) {
+    if (CommonMethod::getInstance().navigationRootViewController())
+        CommonMethod::pushViewController(screen, true);
+    else if (auto nav = navigationController())
+        nav->pushViewController(screen, true);
+}
+
 void CommunicatChatViewController::rightNavButtonClicked() {
     TPV_LOG("rightNavButtonClicked:sender:%s", userIdText().c_str());
-    // The member page of a private chat is not reached from here yet.
+    if (isPrivateChat()) {
+        if (!userBaseInfo) return;
+        pushScreen(std::make_shared<CommunicationPersonalInfoViewController>(
+            MOC, nullptr, userBaseInfo->userID, sharedAs<CommunicatChatViewController>(), true));
+        return;
+    }
     if (!isGroupChat()) return;
     getGroupInfo(static_cast<std::int32_t>(Value(groupID).intValue()));
     if (!chatGroupDataModal) return;
@@ -212,12 +247,8 @@ void CommunicatChatViewController::rightNavButtonClicked() {
             break;
         }
     }
-    auto page = CommunicatGroupMemberListViewController::create(MOC, parentVC.lock(),
-                                                                chatGroupDataModal, listDelegate);
-    if (CommonMethod::getInstance().navigationRootViewController())
-        CommonMethod::pushViewController(page, true);
-    else if (auto nav = navigationController())
-        nav->pushViewController(page, true);
+    pushScreen(CommunicatGroupMemberListViewController::create(MOC, parentVC.lock(),
+                                                               chatGroupDataModal, listDelegate));
 }
 
 void CommunicatChatViewController::placeList(double height) {
@@ -264,12 +295,15 @@ void CommunicatChatViewController::viewDidDisappear(bool animated) {
 void CommunicatChatViewController::back() {
     isInChat = false;
     vocen::VocenAPI::stopPlayVoice();
-    if (auto nav = navigationController()) {
-        if (isFromCreate)
-            nav->popToRootViewControllerAnimated(true);
-        else
-            nav->popViewControllerAnimated(true);
+    if (isFromCreate) {
+        backToListView();
+        return;
     }
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void CommunicatChatViewController::backToListView() {
+    if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
 }
 
 void CommunicatChatViewController::getGroupInfo(std::int32_t groupId) {
@@ -454,13 +488,17 @@ bool CommunicatChatViewController::showMessageTime(std::size_t row) const {
     return row < timeHeaders_.size() && timeHeaders_[row];
 }
 
-void CommunicatChatViewController::refreshMsgList(bool scroll) {
-    // A refresh forgets the tapped and playing rows and the downloads' rows. The playing row's
-    // animation stops with it, or its timer would run on with nothing left to stop it.
+void CommunicatChatViewController::resetVoiceRows() {
+    // The playing row's animation stops with it, or its timer would run on with nothing left to
+    // stop it.
     if (auto playing = playingRow()) stopShowPlayMicView(playing);
     currentClickIndex = -2;
     playingIndex = -1;
     downloadingCell.clear();
+}
+
+void CommunicatChatViewController::refreshMsgList(bool scroll) {
+    resetVoiceRows();
     getMsgArray();
     computeTimeHeaders();
     if (!tableView) return;
@@ -511,6 +549,16 @@ void CommunicatChatViewController::sendButtonClicked() {
         chatContentTextField_->setText("");
     else
         popSendFailed();
+}
+
+void CommunicatChatViewController::sendBtnClicked() {
+    if (groupIsDeleted) {
+        showGroupIsDeleted();
+        return;
+    }
+    const std::string text = chatContentTextField_ ? chatContentTextField_->text() : "";
+    if (text.empty()) return;
+    if (sendTextMsg(text)) chatContentTextField_->setText("");
 }
 
 bool CommunicatChatViewController::textFieldShouldReturn(UITextField&) {
@@ -570,7 +618,7 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     // The bar stays at the bottom edge when the screen's view is sized to its place.
     bar->setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleTopMargin |
                              platform::ui::UIViewAutoresizingFlexibleWidth);
-    bar->setBackgroundColor(UIColor::white(0.94));
+    bar->setBackgroundColor(barBackground());
     const double buttonY = std::floor((H - 38) / 2 + 2);
     std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
     auto on = [weak](void (CommunicatChatViewController::*action)()) {
@@ -582,6 +630,8 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     picture->setFrame(Rect(5, buttonY, 38, 38));
     picture->setImage(platform::ui::imageNamed("communication_bottom_camara_normal.png"),
                       platform::ui::UIControlStateNormal);
+    picture->setImage(platform::ui::imageNamed("communication_bottom_camara_highlighted.png"),
+                      platform::ui::UIControlStateHighlighted);
     picture->addTarget(weak, on(&CommunicatChatViewController::pictureBtnClicked),
                        platform::ui::UIControlEventTouchUpInside);
     pictureButton_ = picture;
@@ -597,7 +647,14 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     field->setPlaceholder("请输入信息");
     field->setTextColor(UIColor::white(1.0 / 3.0));
     field->setFont(platform::graphics::Font::systemFont(15));
+    field->setContentVerticalAlignment(platform::ui::UIControlContentVerticalAlignment::Center);
     field->layer().setCornerRadius(3);
+    field->setTintColor(UIColor::white(1.0 / 3.0));
+    // The text starts 8 points in from the field's left edge.
+    auto inset = UIView::create(Rect(0, 0, 8, fieldHeight));
+    inset->setUserInteractionEnabled(false);
+    field->setLeftView(inset);
+    field->setLeftViewMode(platform::ui::UITextFieldViewMode::Always);
     if (chatContentTextField_) field->setText(chatContentTextField_->text());
     chatContentTextField_ = field;
     bar->addSubview(field);
@@ -643,19 +700,36 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     return bar;
 }
 
+platform::graphics::ImagePtr CommunicatChatViewController::adjustImage(
+    double width, double height, const platform::graphics::ImagePtr& big,
+    const platform::graphics::ImagePtr& small) {
+    platform::graphics::ImageContext canvas(platform::graphics::Size(width, height), false,
+                                            big ? big->scale() : 1.0);
+    if (!canvas.isValid()) return nullptr;
+    auto& gc = canvas.context();
+    gc.clearRect(Rect(0, 0, width, height));
+    if (big) gc.drawImage(*big, Rect(0, 0, width, height));
+    if (small)
+        gc.drawImageAtPoint(
+            *small, platform::graphics::Point{0.3 * width, (height - small->size().height) / 2});
+    return canvas.makeImage();
+}
+
 std::shared_ptr<UIView> CommunicatChatViewController::initBottomAddGroupView(UIView& parent) {
     if (bottomAddGroupView_ && bottomAddGroupView_->superview().get() == &parent)
         return bottomAddGroupView_;
-    const double W = parent.bounds().size.width;
+    const double W = platform::ui::UIScreen::mainScreen().bounds().size.width;
     auto bar = UIView::create(
         Rect(0, parent.bounds().size.height - kBottomBarHeight, W, kBottomBarHeight));
     bar->setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleTopMargin |
                              platform::ui::UIViewAutoresizingFlexibleWidth);
-    bar->setBackgroundColor(UIColor::white(0.94));
+    bar->setBackgroundColor(barBackground());
     auto button = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
     button->setFrame(Rect(0, 0, W, kBottomBarHeight));
-    button->setBackgroundImage(platform::ui::imageNamed("communication_bottom_add_to_group.png"),
-                               platform::ui::UIControlStateNormal);
+    button->setBackgroundImage(
+        adjustImage(W, kBottomBarHeight, platform::ui::imageNamed(kJoinBarImage),
+                    platform::ui::imageNamed(kJoinBarIcon)),
+        platform::ui::UIControlStateNormal);
     button->setTitle(std::string("加入群组"), platform::ui::UIControlStateNormal);
     button->setTitleColor(UIColor::whiteColor(), platform::ui::UIControlStateNormal);
     std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
@@ -665,6 +739,13 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomAddGroupView(UIV
             if (auto self = weak.lock()) self->addGroupButtonClicked();
         },
         platform::ui::UIControlEventTouchUpInside);
+    // The picture at its own size, its right edge at the button's middle.
+    if (auto picture = platform::ui::imageNamed(kJoinBarImage)) {
+        auto mark = platform::ui::UIImageView::create(picture);
+        const auto size = picture->size();
+        mark->setFrame(Rect(W / 2 - size.width, 0, size.width, size.height));
+        button->addSubview(mark);
+    }
     bar->addSubview(button);
     parent.addSubview(bar);
     bottomAddGroupView_ = bar;
@@ -818,17 +899,43 @@ void CommunicatChatViewController::autoMovekeyBoard(double K, double duration) {
         });
 }
 
+void CommunicatChatViewController::keyboardShowNotify(const Value& userInfo) {
+    keyboardIsShowing = true;
+    const Rect end =
+        platform::ui::rectFromValue(userInfo[platform::ui::UIKeyboardFrameEndUserInfoKey]);
+    autoMovekeyBoard(end.size.height,
+                     userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey].doubleValue());
+}
+
+void CommunicatChatViewController::keyboardHideNotify(const Value& userInfo) {
+    keyboardIsShowing = false;
+    autoMovekeyBoard(0,
+                     userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey].doubleValue());
+}
+
+void CommunicatChatViewController::viewTapped() {
+    if (chatContentTextField_) chatContentTextField_->resignFirstResponder();
+}
+
 void CommunicatChatViewController::messageListViewTapped() {
     if (chatContentTextField_ && chatContentTextField_->isFirstResponder()) {
         chatContentTextField_->resignFirstResponder();
         return;
     }
-    auto& tips = AppManager::instance().visiblePopTipViews();
-    while (!tips.empty()) {
-        auto tip = tips.front();
-        tips.erase(tips.begin());
-        if (tip) tip->removeFromSuperview();
-    }
+    IChatListViewCell::dismissAllPopTipViews();
+}
+
+void CommunicatChatViewController::scrollViewWillBeginDragging(platform::ui::UIScrollView& scroll) {
+    BaseListViewController::scrollViewWillBeginDragging(scroll);
+    contentOffsetY = scroll.contentOffset().y;
+}
+
+void CommunicatChatViewController::scrollViewDidScroll(platform::ui::UIScrollView& scroll) {
+    BaseListViewController::scrollViewDidScroll(scroll);
+    // Dragging the list down by more than a few points puts the keyboard away.
+    if (contentOffsetY - scroll.contentOffset().y > 5 && contentOffsetY != 1286 &&
+        keyboardIsShowing && chatContentTextField_)
+        chatContentTextField_->resignFirstResponder();
 }
 
 void CommunicatChatViewController::hideKeyboard() {
@@ -838,6 +945,9 @@ void CommunicatChatViewController::hideKeyboard() {
 void CommunicatChatViewController::openProfile(const std::string& userId,
                                                const std::optional<std::string>&) {
     TPV_LOG("openProfile:sender:%s", userId.c_str());
+    pushScreen(std::make_shared<CommunicationPersonalInfoViewController>(
+        MOC, nullptr, static_cast<std::int32_t>(Value(userId).intValue()),
+        sharedAs<CommunicatChatViewController>(), false));
 }
 
 // ---- Table ----

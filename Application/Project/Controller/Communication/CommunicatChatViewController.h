@@ -26,6 +26,11 @@
 // row). Files downloaded for a message are named from what the sender sent only when that is a
 // plain name (IChatListViewCell::voiceFileName), so no message can write outside Documents.
 //
+// Taps: a member's picture in a row opens that member's page, and so does the detail button of
+// a private chat (a group chat's opens the group's page). A tap on the screen or the list, or a
+// drag of the list, puts the keyboard away; a tap on the list with no keyboard up closes the
+// rows' copy tips.
+//
 // Main thread only; create with create().
 
 #include <cstdint>
@@ -36,6 +41,7 @@
 #include <vector>
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewControllerDelegate.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
 #include "Application/Project/Controller/Communication/iChatListeners.h"
 #include "DataStore/Model/UserBaseInfo.h"
@@ -77,7 +83,8 @@ class CommunicatChatViewController : public BaseListViewController,
                                      public platform::ui::UIActionSheetDelegate,
                                      public platform::ui::UIImagePickerControllerDelegate,
                                      public vocen::VocenPlaybackDelegate,
-                                     public vocen::VocenProgressDelegate {
+                                     public vocen::VocenProgressDelegate,
+                                     public CommunicationPersonalInfoViewControllerDelegate {
   public:
     static constexpr int kBottomBarHeight = 44;
     static constexpr double kTimeHeaderGap = 10;
@@ -88,6 +95,10 @@ class CommunicatChatViewController : public BaseListViewController,
     static constexpr double kMicSize = 72;
     static constexpr int kPictureSourceSheetTag = 1;
     static constexpr int kVoiceChangerSheetTag = 2;
+    static constexpr const char* kDetailButtonImage = "communication_bar_detail.png";
+    static constexpr const char* kInputBarBackground = "communication_bottom_background.png";
+    static constexpr const char* kJoinBarImage = "communication_bottom_add_to_group.png";
+    static constexpr const char* kJoinBarIcon = "communication_bottom_add_to_group_icon.png";
     // The voice-changer sheet's buttons, in mode order (the kit holds each mode's pitch).
     static const std::vector<std::string>& voiceChangerTitles();
 
@@ -113,6 +124,8 @@ class CommunicatChatViewController : public BaseListViewController,
     void loadListData(std::int32_t triggerType, bool forNew) override;
     virtual const std::vector<ChatMessagePtr>& getMsgArray();
     virtual void refreshMsgList(bool scroll);
+    // The messages the rows show, in row order.
+    virtual const std::vector<ChatMessagePtr>& displayedMessages() const { return allMessages_; }
     bool isGroupChat() const;
     bool isPrivateChat() const;
     void successfulAddToGroup();
@@ -183,6 +196,11 @@ class CommunicatChatViewController : public BaseListViewController,
     // ---- Bars and requests ----
     std::shared_ptr<platform::ui::UIView> initBottomChatView(platform::ui::UIView& parent);
     std::shared_ptr<platform::ui::UIView> initBottomAddGroupView(platform::ui::UIView& parent);
+    // A W x H picture: the big one stretched over it, the small one at its own size at 30 % of
+    // the width, centred vertically.
+    static platform::graphics::ImagePtr adjustImage(double width, double height,
+                                                    const platform::graphics::ImagePtr& big,
+                                                    const platform::graphics::ImagePtr& small);
     void addGroupButtonClicked();
     void loadJoinChatGroup();
     virtual void loadJoinMivra();
@@ -194,15 +212,37 @@ class CommunicatChatViewController : public BaseListViewController,
                        std::int32_t contentType) override;
 
     // ---- Title, keyboard, taps ----
-    // The navigation bar's right button: a group chat opens the group's information page.
+    // The navigation bar's detail button.
+    void initRightNavButton();
+    // A private chat opens the member's page, a group chat the group's information page.
     void rightNavButtonClicked();
     void notifierNetworkStatus(const platform::Value& userInfo);
+    void keyboardShowNotify(const platform::Value& userInfo);
+    void keyboardHideNotify(const platform::Value& userInfo);
     void autoMovekeyBoard(double keyboardHeight, double duration);
     bool msgListViewCanScrollWithMatchHeight(double keyboardHeight);
+    void viewTapped();
     void messageListViewTapped();
+    void scrollViewWillBeginDragging(platform::ui::UIScrollView& scrollView) override;
+    void scrollViewDidScroll(platform::ui::UIScrollView& scrollView) override;
+    // An avatar tapped in a row: the member's page.
     void openProfile(const std::string& userId,
                      const std::optional<std::string>& userType) override;
     void hideKeyboard() override;
+    const std::shared_ptr<platform::ui::UIButton>& detailButton() const { return detailButton_; }
+
+    // Kept for callers the screen does not have: each does nothing, or what it names.
+    void sendBtnClicked();
+    void headBtnClicked() {}
+    void exitGroup() {}
+    void showSingleChatView() {}
+    void privateSubmitPrivateLetter() {}
+    // Swaps the items of a toolbar the screen does not build: nothing.
+    void switchMode() {}
+    // The conversation again (what a friend-list answer leads to).
+    void refreshList() { dochat(); }
+    // Back to the navigation root (a screen opened right after its group was made).
+    void backToListView();
 
     // ---- Table ----
     int tableViewNumberOfRowsInSection(platform::ui::UITableView&, int) override;
@@ -227,6 +267,7 @@ class CommunicatChatViewController : public BaseListViewController,
     bool dataFromReload = false;
     bool keyboardIsShowing = false;
     bool isWXMessage = false;
+    double contentOffsetY = 0;
     std::int32_t index = 0;
     std::weak_ptr<CommunicatChatViewControllerDelegate> delegate;
     bool isRecording = false;
@@ -271,6 +312,13 @@ class CommunicatChatViewController : public BaseListViewController,
     std::shared_ptr<IChatListViewCell> playingRow();
     void resetPlayingRow(const std::string& icon);
     void presentPicker(platform::ui::UIImagePickerControllerSourceType source);
+    void pushScreen(const std::shared_ptr<platform::ui::UIViewController>& screen);
+
+  protected:
+    // Forgets the tapped and playing rows and the downloads' rows (each list refresh).
+    void resetVoiceRows();
+
+  private:
     static bool sameMessage(const vocen::VocenMessage& a, const vocen::VocenMessage& b);
     std::string envelopeJSON(const platform::Value& special) const;
     std::string serviceURL(const std::string& method) const;
@@ -285,6 +333,7 @@ class CommunicatChatViewController : public BaseListViewController,
     std::shared_ptr<platform::ui::UIButton> voiceButton_;
     std::shared_ptr<platform::ui::UIButton> modeToggleButton_;
     std::shared_ptr<platform::ui::UIButton> pictureButton_;
+    std::shared_ptr<platform::ui::UIButton> detailButton_;
     std::shared_ptr<platform::Timer> stopRecordTimer_;
     std::string micStepImageName_;
     bool listGrown_ = false;

@@ -78,7 +78,7 @@ const std::vector<std::string>& CommunicatChatViewController::voiceChangerTitles
 }
 
 std::shared_ptr<IChatListViewCell> CommunicatChatViewController::rowCell(std::int32_t row) {
-    if (!tableView || row < 0 || static_cast<std::size_t>(row) >= allMessages_.size())
+    if (!tableView || row < 0 || static_cast<std::size_t>(row) >= displayedMessages().size())
         return nullptr;
     const auto path = platform::ui::NSIndexPath::indexPathForRow(row, 0);
     if (auto shown =
@@ -211,20 +211,27 @@ void CommunicatChatViewController::whineOptionClicked() {
 // ---- Playing ----
 
 void CommunicatChatViewController::voiceBtnClicked(std::int32_t T) {
-    const auto count = static_cast<std::int32_t>(allMessages_.size());
+    const auto& shown = displayedMessages();
+    const auto count = static_cast<std::int32_t>(shown.size());
     if (T < 0 || T >= count) {
         TPV_LOG("voice btn overflow count:%d tag:%d", count, T);
         return;
     }
-    const ChatMessagePtr M = allMessages_[T];
+    const ChatMessagePtr M = shown[T];
     if (!M) return;
     auto V = M->voiceObject();
     if (V && downloadingCell.count(V->resID().value_or(""))) return;
     auto R = rowCell(T);
     if (!R) return;
     if (M->type() == VocenMessage::kTypeVoice && V && (!V->resPath() || V->resPath()->empty())) {
-        if (vocen::VocenAPI::downloadRes(M, getVoiceCachePath(*M),
-                                         sharedAs<CommunicatChatViewController>())) {
+        const std::string path = getVoiceCachePath(*M);
+        // One download per file: while the row's own runs, the tap waits for that one.
+        if (IChatListViewCell::voiceDownloadRunning(path)) {
+            downloadingCell[V->resID().value_or("")] = R;
+            return;
+        }
+        if (IChatListViewCell::startVoiceDownload(M, path,
+                                                  sharedAs<CommunicatChatViewController>())) {
             R->secbubbleLabel()->setText("0%");
             downloadingCell[V->resID().value_or("")] = R;
         }
@@ -242,7 +249,7 @@ void CommunicatChatViewController::voiceBtnClicked(std::int32_t T) {
     }
     if (playingIndex >= 0) {
         if (auto P = playingRow()) {
-            P->secbubbleLabel()->setText(lengthText(*allMessages_[playingIndex]));
+            P->secbubbleLabel()->setText(lengthText(*shown[playingIndex]));
             stopShowPlayMicView(P);
         }
     }
@@ -252,8 +259,9 @@ void CommunicatChatViewController::voiceBtnClicked(std::int32_t T) {
 }
 
 std::shared_ptr<IChatListViewCell> CommunicatChatViewController::playingRow() {
-    if (playingIndex < 0 || static_cast<std::size_t>(playingIndex) >= allMessages_.size() ||
-        !allMessages_[playingIndex])
+    const auto& shown = displayedMessages();
+    if (playingIndex < 0 || static_cast<std::size_t>(playingIndex) >= shown.size() ||
+        !shown[playingIndex])
         return nullptr;
     return rowCell(playingIndex);
 }
@@ -262,7 +270,7 @@ void CommunicatChatViewController::onPlayStart() {
     playingIndex = currentClickIndex;
     auto R = playingRow();
     if (!R) return;
-    const VocenMessage& M = *allMessages_[playingIndex];
+    const VocenMessage& M = *displayedMessages()[playingIndex];
     if (R->isSelf()) {
         R->updateBubbleVoiceImage("voice_right3.png");
     } else {
@@ -285,7 +293,7 @@ void CommunicatChatViewController::resetPlayingRow(const std::string& icon) {
     if (!R) return;
     stopShowPlayMicView(R);
     R->updateBubbleVoiceImage(icon.empty() ? ownIcon(R->isSelf()) : icon);
-    R->secbubbleLabel()->setText(lengthText(*allMessages_[playingIndex]));
+    R->secbubbleLabel()->setText(lengthText(*displayedMessages()[playingIndex]));
     playingIndex = -1;
     if (tableView) tableView->reloadData();
 }
@@ -301,10 +309,10 @@ void CommunicatChatViewController::startShowPlayMicView(
     if (!R) return;
     R->setPlayedIcon();
     stepPlayIndex = 0;
-    if (R->voiceIconTimer) R->voiceIconTimer->invalidate();
+    if (R->voiceIconTimer()) R->voiceIconTimer()->invalidate();
     std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
     std::weak_ptr<IChatListViewCell> row = R;
-    R->voiceIconTimer =
+    R->setVoiceIconTimer(
         platform::Timer::scheduled(kMicStepInterval, true, [weak, row](platform::Timer& t) {
             auto self = weak.lock();
             auto cell = row.lock();
@@ -313,7 +321,7 @@ void CommunicatChatViewController::startShowPlayMicView(
                 return;
             }
             self->startShowPlayMicStepViewTimerCallback(cell);
-        });
+        }));
 }
 
 void CommunicatChatViewController::startShowPlayMicStepViewTimerCallback(
@@ -327,8 +335,8 @@ void CommunicatChatViewController::startShowPlayMicStepViewTimerCallback(
 void CommunicatChatViewController::stopShowPlayMicView(
     const std::shared_ptr<IChatListViewCell>& R) {
     if (!R) return;
-    if (R->voiceIconTimer) R->voiceIconTimer->invalidate();
-    R->voiceIconTimer.reset();
+    if (R->voiceIconTimer()) R->voiceIconTimer()->invalidate();
+    R->setVoiceIconTimer(nullptr);
     R->updateBubbleVoiceImage(ownIcon(R->isSelf()));
 }
 
@@ -414,6 +422,8 @@ void CommunicatChatViewController::actionSheetClickedButtonAtIndex(
 void CommunicatChatViewController::presentPicker(UIImagePickerControllerSourceType source) {
     auto picker = UIImagePickerController::create();
     picker->setSourceType(source);
+    picker->setVideoQuality(platform::ui::UIImagePickerControllerQualityType::Low);
+    picker->setModalTransitionStyle(platform::ui::UIModalTransitionStyle::CoverVertical);
     picker->setAllowsEditing(false);
     picker->setDelegate(sharedAs<CommunicatChatViewController>());
     presentModalViewController(picker, true);
@@ -514,6 +524,7 @@ void CommunicatChatViewController::openImage(const platform::graphics::ImagePtr&
     if (!image) return;
     auto viewer = std::make_shared<CommunicatScrollViewController>(
         MOC, std::vector<platform::ui::UIImagePtr>{image});
+    viewer->parentVC = parentVC;
     if (auto nav = navigationController())
         nav->pushViewController(viewer, true);
     else

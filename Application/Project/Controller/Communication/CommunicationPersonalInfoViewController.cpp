@@ -83,6 +83,13 @@ void PersonalInfoCell::initCellOfHeader() {
     headerImage_ = PmImageView::create(Rect(15, 18, 70, 70), "chat_person_cell_default.png");
     headerImage_->layer().setBorderColor(UIColor::whiteColor());
     headerImage_->layer().setBorderWidth(4);
+    // A light shadow under the framed picture.
+    headerImage_->layer().setMasksToBounds(false);
+    headerImage_->layer().setShadowColor(UIColor::fromHex("0xD3D3D3"));
+    headerImage_->layer().setShadowOffset(platform::ui::Size(0, 1));
+    headerImage_->layer().setShadowOpacity(0.5);
+    headerImage_->layer().setShadowRadius(1);
+    headerImage_->layer().setShadowPath(headerImage_->bounds());
     contentView()->addSubview(headerImage_);
     nameLabel_ = label(Rect(95, 18, cellWidth() - 95 - 5, 25), 19, "37332F");
     contentView()->addSubview(nameLabel_);

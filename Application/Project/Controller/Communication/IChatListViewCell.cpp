@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <random>
 
+#include "Application/Project/Controller/Communication/UserHeaderCache.h"
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -21,7 +24,9 @@
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 namespace application {
@@ -53,6 +58,27 @@ Size contentSize(const vocen::VocenMessage& m, const std::string& shownText) {
         default:
             return Size(60, 20);
     }
+}
+
+// A download of one voice file. The kit holds it until the download ends (either way), so
+// while it lives the file is being written; it passes the progress on to whoever asked.
+class VoiceDownload : public vocen::VocenProgressDelegate {
+  public:
+    explicit VoiceDownload(std::weak_ptr<vocen::VocenProgressDelegate> listener)
+        : listener_(std::move(listener)) {}
+    void onProgressUpdate(const std::shared_ptr<vocen::VocenMessage>& message,
+                          float percent) override {
+        if (auto l = listener_.lock()) l->onProgressUpdate(message, percent);
+    }
+
+  private:
+    std::weak_ptr<vocen::VocenProgressDelegate> listener_;
+};
+
+// The voice downloads running now, by the file they write.
+std::map<std::string, std::weak_ptr<VoiceDownload>>& voiceDownloads() {
+    static std::map<std::string, std::weak_ptr<VoiceDownload>> running;
+    return running;
 }
 
 std::string shownTextOf(const vocen::VocenMessage& m) {
@@ -89,6 +115,7 @@ void IChatListViewCell::updateUserBaseInfo(const std::optional<datastore::UserBa
     msg_ = message;
     muserInfo_ = userInfo;
     avatarURL_ = userInfo ? userInfo->portraitName.value_or("") : std::string();
+    muserName_ = userInfo ? userInfo->chName.value_or("") : std::string();
 }
 
 void IChatListViewCell::initSubViews() {
@@ -108,28 +135,31 @@ void IChatListViewCell::initSubViews() {
     userNameLabel_->setBackgroundColor(UIColor::clear());
     content->addSubview(userNameLabel_);
 
-    auto avatar = [&] {
+    std::weak_ptr<IChatListViewCell> weak =
+        std::static_pointer_cast<IChatListViewCell>(shared_from_this());
+    // An avatar with its transparent tap area on top.
+    auto avatar = [&](std::shared_ptr<UIButton>& button, void (IChatListViewCell::*action)()) {
         auto v = UIImageView::create(platform::ui::imageNamed("chat_person_cell_default.png"));
         v->setContentMode(platform::graphics::ContentMode::ScaleAspectFill);
         v->setClipsToBounds(true);
         v->setUserInteractionEnabled(true);
         content->addSubview(v);
+        button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setFrame(Rect(0, 4, kAvatar, kAvatar));
+        button->layer().setCornerRadius(6);
+        button->setClipsToBounds(true);
+        button->setShowsTouchWhenHighlighted(true);
+        button->addTarget(
+            weak,
+            [weak, action](platform::ui::UIControl&) {
+                if (auto self = weak.lock()) ((*self).*action)();
+            },
+            platform::ui::UIControlEventTouchUpInside);
+        v->addSubview(button);
         return v;
     };
-    selfImgView_ = avatar();
-    targetImgView_ = avatar();
-    avatarButton_ = UIButton::buttonWithType(UIButtonType::Custom);
-    avatarButton_->layer().setCornerRadius(6);
-    avatarButton_->setClipsToBounds(true);
-    std::weak_ptr<IChatListViewCell> weak =
-        std::static_pointer_cast<IChatListViewCell>(shared_from_this());
-    avatarButton_->addTarget(
-        weak,
-        [weak](platform::ui::UIControl&) {
-            if (auto self = weak.lock()) self->avatarTapped();
-        },
-        platform::ui::UIControlEventTouchUpInside);
-    content->addSubview(avatarButton_);
+    selfImgView_ = avatar(selfImageButton_, &IChatListViewCell::openSelfProfile);
+    targetImgView_ = avatar(targetImageButton_, &IChatListViewCell::openTargetProfile);
 
     popView_ = UIView::create();
     popView_->setBackgroundColor(UIColor::clear());
@@ -159,9 +189,22 @@ void IChatListViewCell::initSubViews() {
         platform::ui::UIControlEventTouchUpInside);
     popView_->addSubview(bubbleButton_);
     content->addSubview(popView_);
+    // The copy trigger over a text bubble, made once and moved at each layout.
+    popViewBut_ = UIButton::buttonWithType(UIButtonType::Custom);
+    popViewBut_->layer().setCornerRadius(6);
+    popViewBut_->setClipsToBounds(true);
+    std::weak_ptr<UIButton> trigger = popViewBut_;
+    popViewBut_->addTarget(
+        weak,
+        [weak, trigger](platform::ui::UIControl&) {
+            auto self = weak.lock();
+            auto sender = trigger.lock();
+            if (self && sender) self->doPopView(sender);
+        },
+        platform::ui::UIControlEventTouchUpInside);
+    popViewBut_->setHidden(true);
+    content->addSubview(popViewBut_);
     isListenImage_ = UILabel::create();
-    isListenImage_->setBackgroundColor(UIColor::fromRGB8(230, 60, 60));
-    content->addSubview(isListenImage_);
 }
 
 std::optional<std::string> IChatListViewCell::getMsgText(const vocen::VocenMessage& m) {
@@ -230,7 +273,19 @@ std::string IChatListViewCell::voiceLengthText(const vocen::VocenMessage& m) {
 
 void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bool showTime) {
     if (!message) return;
-    const bool sameMessage = msg_.get() == message.get();
+    const bool sameMessage = drawnMessage_.lock() == message;
+    if (!sameMessage) {
+        // Another message in this row: nothing of the last one stays.
+        played_ = false;
+        downloadAttempts_ = 0;
+        voiceImageName_.clear();
+        bubbleVoiceImage_->setImage(nullptr);
+        bubbleImage_->setImage(nullptr);
+        currentPopTipViewTarget_.reset();
+        selfImgView_->setImage(platform::ui::imageNamed("chat_person_cell_default.png"));
+        targetImgView_->setImage(platform::ui::imageNamed("chat_person_cell_default.png"));
+        drawnMessage_ = message;
+    }
     msg_ = message;
     row_ = row;
     const vocen::VocenMessage& m = *message;
@@ -250,7 +305,7 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
     else
         dateLabel_->removeFromSuperview();
 
-    userNameLabel_->setText(muserInfo_ ? muserInfo_->chName.value_or("") : std::string());
+    userNameLabel_->setText(muserName_);
 
     const std::string shown = shownTextOf(m);
     bubbleLabel_->setText(shown);
@@ -281,6 +336,9 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
     secbubbleLabel_->setHidden(true);
     isListenImage_->setHidden(true);
     bubbleButton_->setTag(row);
+    bubbleButton_->setHidden(m.type() == vocen::VocenMessage::kTypeText);
+    popViewBut_->setTag(row);
+    popViewBut_->setHidden(m.type() != vocen::VocenMessage::kTypeText);
     switch (m.type()) {
         case vocen::VocenMessage::kTypeText:
             bubbleLabel_->setHidden(false);
@@ -288,10 +346,11 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
                 Rect((bubbleFrame.size.width - bubbleLabel_->frame().size.width) / 2,
                      (bubbleFrame.size.height - bubbleLabel_->frame().size.height) / 2,
                      bubbleLabel_->frame().size.width, bubbleLabel_->frame().size.height));
-            // Own text bubbles sit 10 points further left.
+            // The copy trigger covers the bubble; own text bubbles then sit 10 points further
+            // left.
+            popViewBut_->setFrame(popView_->frame());
+            contentView()->bringSubviewToFront(popViewBut_);
             if (isSelf_) bubbleFrame.origin.x -= 10;
-            bubbleButton_->setFrame(
-                Rect(0, 0, popView_->frame().size.width, popView_->frame().size.height));
             break;
         case vocen::VocenMessage::kTypeImage:
         case vocen::VocenMessage::kTypeBigImage: {
@@ -324,8 +383,10 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
             bubbleVoiceImage_->setHidden(false);
             // A playing row keeps its animation frame across layouts, and a row whose playback
             // failed keeps its play icon until it plays again.
-            if (!voiceIconTimer && !(sameMessage && voiceImageName_ == kPlayFailedIcon))
+            if (!voiceIconTimer_ && !(sameMessage && voiceImageName_ == kPlayFailedIcon))
                 updateBubbleVoiceImage(isSelf_ ? "voice_right3.png" : "voice_left3.png");
+            else if (!voiceImageName_.empty())
+                updateBubbleVoiceImage(voiceImageName_);
             bubbleButton_->setFrame(Rect(10, 10, 50, S.height + 26));
             startVoiceDownloadIfNeeded();
             secbubbleLabel_->setHidden(false);
@@ -341,10 +402,14 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
             bubbleVoiceImage_->setFrame(Rect(isSelf_ ? bubbleFrame.size.width - 19 - 8 : 8,
                                              (bubbleFrame.size.height - 20) / 2, 19, 20));
             if (!isSelf_ && !played_) {
+                // The unplayed mark, placed from the length label's frame.
                 const Rect l = secbubbleLabel_->frame();
                 isListenImage_->setFrame(
-                    Rect(popView_->frame().origin.x + l.origin.x + l.size.width + 35,
-                         popView_->frame().origin.y + l.origin.y + 14, 14, 15));
+                    Rect(l.origin.x + l.size.width + 35, l.origin.y + 14, 14, 15));
+                isListenImage_->setBackgroundColor(
+                    UIColor::pattern(platform::ui::imageNamed("unplay.png")));
+                if (isListenImage_->superview() != contentView())
+                    contentView()->addSubview(isListenImage_);
                 isListenImage_->setHidden(false);
             }
             break;
@@ -354,7 +419,6 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
     }
     bubbleImageView_->setFrame(bubbleFrame);
     avatarView->setFrame(avatarFrame);
-    avatarButton_->setFrame(Rect(avatarFrame.origin.x, avatarFrame.origin.y + 4, kAvatar, kAvatar));
     userNameLabel_->setFrame(nameFrame);
     drawAvatar();
 }
@@ -393,24 +457,45 @@ void IChatListViewCell::imageFetchFromeCacheDone(const platform::graphics::Image
     view->setImage(tpvlib::TpvCommonUtils::cutCenterPartImage(image, view->frame().size));
 }
 
+bool IChatListViewCell::voiceDownloadRunning(const std::string& path) {
+    auto& running = voiceDownloads();
+    auto found = running.find(path);
+    if (found == running.end()) return false;
+    if (found->second.expired()) {
+        running.erase(found);
+        return false;
+    }
+    return true;
+}
+
+bool IChatListViewCell::startVoiceDownload(const MessagePtr& message, const std::string& path,
+                                           std::weak_ptr<vocen::VocenProgressDelegate> listener) {
+    if (!message || path.empty() || voiceDownloadRunning(path)) return false;
+    auto download = std::make_shared<VoiceDownload>(std::move(listener));
+    if (!vocen::VocenAPI::downloadRes(message, path, download)) return false;
+    voiceDownloads()[path] = download;
+    return true;
+}
+
 void IChatListViewCell::startVoiceDownloadIfNeeded() {
     auto voice = msg_ ? msg_->voiceObject() : nullptr;
-    if (!voice || voice->resPath() || downloading_ || downloadAttempts_ >= kMaxDownloadAttempts)
+    if (!voice || (voice->resPath() && !voice->resPath()->empty()) ||
+        downloadAttempts_ >= kMaxDownloadAttempts)
         return;
-    auto self = std::static_pointer_cast<IChatListViewCell>(shared_from_this());
-    ++downloadAttempts_;
-    downloading_ = vocen::VocenAPI::downloadRes(msg_, getVoiceCachePath(*msg_), self);
+    const std::string path = getVoiceCachePath(*msg_);
+    if (voiceDownloadRunning(path)) return;
+    std::weak_ptr<vocen::VocenProgressDelegate> self =
+        std::static_pointer_cast<IChatListViewCell>(shared_from_this());
+    if (startVoiceDownload(msg_, path, self)) ++downloadAttempts_;
 }
 
 void IChatListViewCell::onProgressUpdate(const MessagePtr& message, float percent) {
     if (!message || !msg_ || message.get() != msg_.get()) return;
     const int whole = static_cast<int>(percent * 100);
-    if (whole >= 100) {
-        downloading_ = false;
+    if (whole >= 100)
         secbubbleLabel_->setText(voiceLengthText(*message));
-    } else {
+    else
         secbubbleLabel_->setText(std::to_string(whole) + "%");
-    }
 }
 
 void IChatListViewCell::updateTimer(const MessagePtr& message) {
@@ -430,13 +515,13 @@ void IChatListViewCell::showDownloadText(const std::string& text) {
 
 void IChatListViewCell::setPlayedIcon() {
     played_ = true;
-    isListenImage_->setHidden(true);
+    isListenImage_->removeFromSuperview();
     isListenImage_->setBackgroundColor(UIColor::clear());
 }
 
 void IChatListViewCell::updateBubbleVoiceImage(const std::string& imageName) {
     voiceImageName_ = imageName;
-    bubbleVoiceImage_->setImage(platform::ui::imageNamed(imageName));
+    if (bubbleVoiceImage_) bubbleVoiceImage_->setImage(platform::ui::imageNamed(imageName));
 }
 
 void IChatListViewCell::bubbleTapped() {
@@ -449,14 +534,131 @@ void IChatListViewCell::bubbleTapped() {
         delegate->imageButtonClicked(row_);
 }
 
-void IChatListViewCell::avatarTapped() {
+// ---- Taps ----
+
+void IChatListViewCell::openSelfProfile() {
+    auto delegate = delegate_.lock();
+    if (!delegate) return;
+    auto& manager = AppManager::instance();
+    delegate->openProfile(manager.userId().value_or(""),
+                          std::optional<std::string>(manager.userType()));
+}
+
+void IChatListViewCell::openTargetProfile() {
     auto delegate = delegate_.lock();
     if (!delegate || !msg_) return;
-    if (isSelf_)
-        delegate->openProfile(AppManager::instance().userId().value_or(""),
-                              std::optional<std::string>(AppManager::instance().userType()));
-    else
-        delegate->openProfile(msg_->senderID().value_or(""), std::nullopt);
+    delegate->openProfile(msg_->senderID().value_or(""), std::nullopt);
+}
+
+void IChatListViewCell::dismissAllPopTipViews() {
+    auto& tips = AppManager::instance().visiblePopTipViews();
+    while (!tips.empty()) {
+        auto tip = tips.front();
+        tips.erase(tips.begin());
+        if (auto popTip = std::dynamic_pointer_cast<PopTipView>(tip))
+            popTip->dismissAnimated(true);
+        else if (tip)
+            tip->removeFromSuperview();
+    }
+}
+
+void IChatListViewCell::doPopView(const std::shared_ptr<UIView>& sender) {
+    // The same bubble again while its tip shows: the tip closes and none opens. (A tip that
+    // another bubble's tap or the list closed meanwhile does not count: the tap shows it anew.)
+    auto& tips = AppManager::instance().visiblePopTipViews();
+    auto mine = currentPopTipView_.lock();
+    const bool showing =
+        mine && std::find(tips.begin(), tips.end(), std::static_pointer_cast<UIView>(mine)) !=
+                    tips.end();
+    dismissAllPopTipViews();
+    if (sender && showing && currentPopTipViewTarget_.lock() == sender) {
+        currentPopTipViewTarget_.reset();
+        currentPopTipView_.reset();
+        return;
+    }
+    auto container = parentView_.lock();
+    auto label = copyLabel();
+    if (!container || !label) return;
+    auto tip = PopTipView::create(kCopyTipText);
+    tip->delegate = std::static_pointer_cast<IChatListViewCell>(shared_from_this());
+    tip->setTipColor(UIColor::black());
+    tip->setTextColor(UIColor::whiteColor());
+    static std::minstd_rand bits(std::random_device{}());
+    tip->animationStyle =
+        (bits() & 1) ? PopTipView::AnimationStyle::Pop : PopTipView::AnimationStyle::Slide;
+    tip->presentPointingAtView(label, container, true);
+    tips.push_back(tip);
+    currentPopTipViewTarget_ = sender;
+    currentPopTipView_ = tip;
+}
+
+void IChatListViewCell::popTipViewWasDismissedByUser(PopTipView& popTipView) {
+    auto label = copyLabel();
+    const std::string text = label ? label->text() : std::string();
+    // The text itself stays out of the log: it is the members' conversation.
+    TPV_LOG("bubbleLabel text copied, %zu bytes", text.size());
+    AppManager::instance().setChartContent(text);
+    platform::ui::UIPasteboard::generalPasteboard().setString(text);
+    auto& tips = AppManager::instance().visiblePopTipViews();
+    tips.erase(std::remove_if(tips.begin(), tips.end(),
+                              [&](const auto& v) { return v.get() == &popTipView; }),
+               tips.end());
+    currentPopTipViewTarget_.reset();
+}
+
+void IChatListViewCell::setHighlighted(bool highlighted, bool animated) {
+    ECImageConsumerCell::setHighlighted(highlighted, animated);
+    // Only a touch on the row counts, not the table putting the row back to normal.
+    if (!highlighted) return;
+    dismissAllPopTipViews();
+    if (auto delegate = delegate_.lock()) delegate->hideKeyboard();
+}
+
+void IChatListViewCell::prepareForReuse() {
+    ECImageConsumerCell::prepareForReuse();
+    muserName_.clear();
+    // A subclass with a layout of its own may not have made these views.
+    if (userNameLabel_) userNameLabel_->setText("");
+    if (secbubbleLabel_) secbubbleLabel_->setText("");
+    if (isListenImage_) isListenImage_->setText("");
+    if (bubbleVoiceImage_) bubbleVoiceImage_->setImage(nullptr);
+    if (bubbleImage_) bubbleImage_->setImage(nullptr);
+}
+
+// ---- The second way to the avatar ----
+
+void IChatListViewCell::drawUserIcon() {
+    const std::string id = std::to_string(muserInfo_ ? muserInfo_->userID : 0);
+    const auto file = CommonMethod::getLocalDownloadFileName(platform::Value(avatarURL_), id);
+    if (!file) return;
+    downloadFile_ = *file;
+    std::weak_ptr<IChatListViewCell> weak =
+        std::static_pointer_cast<IChatListViewCell>(shared_from_this());
+    iconDownload_ = CommonMethod::loadImageWithURL(avatarURL_, weak, downloadFile_, [weak] {
+        if (auto self = weak.lock()) self->updateImage();
+    });
+}
+
+void IChatListViewCell::updateImage() {
+    if (downloadFile_.empty()) return;
+    auto& cache = UserHeaderCache::instance();
+    auto image = cache.getImageCache(downloadFile_);
+    if (!image) {
+        image = platform::graphics::ImageIO::decodeFile(downloadFile_, 1);
+        if (!image) return;
+        cache.addImageCache(downloadFile_, image);
+    }
+    (isSelf_ ? selfImgView_ : targetImgView_)->setImage(image);
+}
+
+void IChatListViewCell::requestFinished(platform::FileDownload&) {
+    TPV_LOG("download finished!");
+    iconDownload_.reset();
+    updateImage();
+}
+
+void IChatListViewCell::requestFailed(platform::FileDownload&, const std::string&) {
+    iconDownload_.reset();
 }
 
 }  // namespace application

@@ -5,8 +5,17 @@
 // marker shows the "groupDeleted" text in red.
 //
 // Laying the row out again (drawChat, at every display) reuses its views: the tap areas are
-// made once and only moved, so nothing piles up. A voice file that is not on the device is
-// downloaded once per row, at most kMaxDownloadAttempts times.
+// made once and only moved, so nothing piles up. A row shown again for another message keeps
+// nothing of the last one (its played mark, its download tries, its pictures).
+//
+// Taps: an avatar opens the member's page through the delegate (openSelfProfile,
+// openTargetProfile); a picture or voice bubble goes to the delegate; a text bubble shows the
+// "复制" tip (doPopView), and a tap on the tip puts the text on the pasteboard. The tips of all
+// rows are listed in AppManager's visiblePopTipViews, so that one row's tap closes them all.
+//
+// Voice files: a voice that is not on the device is fetched into getVoiceCachePath(); only one
+// download per file runs at a time, whoever asks for it (startVoiceDownload), and a row tries
+// at most kMaxDownloadAttempts times for one message.
 //
 // The file a message's voice is kept in is named by its uuid when that is a plain id (letters,
 // digits and "-", at most 64 characters) and by the SHA-256 of the uuid otherwise
@@ -20,8 +29,10 @@
 #include <string>
 
 #include "Application/Block/FrameworkElements/List/ECImageConsumerCell.h"
+#include "Application/Block/FrameworkElements/Widgets/PopTipView.h"
 #include "DataStore/Model/UserBaseInfo.h"
 #include "Vocen/Dispatch/VocenProgressDelegate.h"
+#include "platform/foundation/FileDownload.h"
 #include "platform/graphics/Image.h"
 
 namespace platform {
@@ -56,12 +67,16 @@ class ECClickableElementDelegate {
     virtual void openImageUrl(const std::string& url) { (void)url; }
 };
 
-class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgressDelegate {
+class IChatListViewCell : public ECImageConsumerCell,
+                          public vocen::VocenProgressDelegate,
+                          public PopTipViewDelegate,
+                          public platform::FileDownloadDelegate {
   public:
     using MessagePtr = std::shared_ptr<vocen::VocenMessage>;
     static constexpr int kMaxDownloadAttempts = 3;
     // The voice icon of a row whose playback failed.
     static constexpr const char* kPlayFailedIcon = "playBtn";
+    static constexpr const char* kCopyTipText = "复制";
 
     static std::shared_ptr<IChatListViewCell> create(
         const MessagePtr& message, const std::string& reuseIdentifier,
@@ -87,13 +102,19 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
     static std::string getVoiceCachePath(const vocen::VocenMessage& message);
     // "%d''" of the whole seconds, from 1 to 60.
     static std::string voiceLengthText(const vocen::VocenMessage& message);
+    // Starts fetching the message's voice into the path unless a download of that file runs
+    // already; the listener hears its progress. True when a download was started.
+    static bool startVoiceDownload(const MessagePtr& message, const std::string& path,
+                                   std::weak_ptr<vocen::VocenProgressDelegate> listener);
+    // Whether a download into the file runs now.
+    static bool voiceDownloadRunning(const std::string& path);
 
     void onProgressUpdate(const MessagePtr& message, float percent) override;
     void updateTimer(const MessagePtr& message);
     // A download's percentage in the length label; a picture row shows the label beside its
     // bubble for it (it has no length of its own).
     void showDownloadText(const std::string& text);
-    void setPlayedIcon();
+    virtual void setPlayedIcon();
     bool isPlayed() const { return played_; }
     // The voice bubble's icon, by picture name (the play animation's frames go through here).
     void updateBubbleVoiceImage(const std::string& imageName);
@@ -102,7 +123,10 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
         return bubbleVoiceImage_;
     }
     // The play animation's timer while the row's voice plays (run by the chat screen).
-    std::shared_ptr<platform::Timer> voiceIconTimer;
+    const std::shared_ptr<platform::Timer>& voiceIconTimer() const { return voiceIconTimer_; }
+    void setVoiceIconTimer(std::shared_ptr<platform::Timer> timer) {
+        voiceIconTimer_ = std::move(timer);
+    }
 
     bool isSelf() const { return isSelf_; }
     const MessagePtr& msg() const { return msg_; }
@@ -110,27 +134,66 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
     const std::shared_ptr<platform::ui::UILabel>& dateLabel() const { return dateLabel_; }
     const std::shared_ptr<platform::ui::UILabel>& bubbleLabel() const { return bubbleLabel_; }
     const std::shared_ptr<platform::ui::UILabel>& userNameLabel() const { return userNameLabel_; }
-    const std::shared_ptr<platform::ui::UILabel>& secbubbleLabel() const { return secbubbleLabel_; }
+    // The length (or download percentage) label; a subclass with its own layout answers its own.
+    virtual const std::shared_ptr<platform::ui::UILabel>& secbubbleLabel() const {
+        return secbubbleLabel_;
+    }
     const std::shared_ptr<platform::ui::UIView>& popView() const { return popView_; }
     const std::shared_ptr<platform::ui::UIImageView>& bubbleImage() const { return bubbleImage_; }
     const std::shared_ptr<platform::ui::UIImageView>& selfImgView() const { return selfImgView_; }
     const std::shared_ptr<platform::ui::UIImageView>& targetImgView() const {
         return targetImgView_;
     }
-    const std::shared_ptr<platform::ui::UIButton>& avatarButton() const { return avatarButton_; }
+    const std::shared_ptr<platform::ui::UIButton>& selfImageButton() const {
+        return selfImageButton_;
+    }
+    const std::shared_ptr<platform::ui::UIButton>& targetImageButton() const {
+        return targetImageButton_;
+    }
+    // The tap area of the avatar shown.
+    const std::shared_ptr<platform::ui::UIButton>& avatarButton() const {
+        return isSelf_ ? selfImageButton_ : targetImageButton_;
+    }
+    // The tap area of a picture or voice bubble.
     const std::shared_ptr<platform::ui::UIButton>& bubbleButton() const { return bubbleButton_; }
+    // The copy trigger over a text bubble.
+    const std::shared_ptr<platform::ui::UIButton>& popViewBut() const { return popViewBut_; }
+    const std::shared_ptr<platform::ui::UILabel>& isListenImage() const { return isListenImage_; }
     int downloadAttempts() const { return downloadAttempts_; }
+    const std::string& muserName() const { return muserName_; }
 
+    // ---- Taps ----
+    void openSelfProfile();
+    void openTargetProfile();
+    // Shows the copy tip over the text bubble, or only forgets it when the same trigger showed
+    // the last one.
+    void doPopView(const std::shared_ptr<platform::ui::UIView>& sender);
+    void popTipViewWasDismissedByUser(PopTipView& popTipView) override;
+    // Closes every row's tip, first listed first.
+    static void dismissAllPopTipViews();
+    void setHighlighted(bool highlighted, bool animated = false) override;
+    void prepareForReuse() override;
+
+    // ---- Avatars ----
     void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
     void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
                                   const std::string& url) override;
+    // The second way to the avatar: the picture downloaded into the image folder once, then
+    // read through UserHeaderCache.
+    void drawUserIcon();
+    void updateImage();
+    void requestFinished(platform::FileDownload& download) override;
+    void requestFailed(platform::FileDownload& download, const std::string& reason) override;
+
+  protected:
+    // The label whose text the copy tip copies (and points at).
+    virtual std::shared_ptr<platform::ui::UILabel> copyLabel() const { return bubbleLabel_; }
 
   private:
     void initSubViews();
     void drawAvatar();
     void startVoiceDownloadIfNeeded();
     void bubbleTapped();
-    void avatarTapped();
 
     MessagePtr msg_;
     std::optional<datastore::UserBaseInfo> muserInfo_;
@@ -141,8 +204,14 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
     bool isSelf_ = false;
     std::string localImageURL_;
     std::string avatarURL_;
+    std::string muserName_;
+    std::string downloadFile_;
+    std::shared_ptr<platform::FileDownload> iconDownload_;
+    std::shared_ptr<platform::Timer> voiceIconTimer_;
+    std::weak_ptr<platform::ui::UIView> currentPopTipViewTarget_;
+    std::weak_ptr<PopTipView> currentPopTipView_;
+    std::weak_ptr<vocen::VocenMessage> drawnMessage_;
     int downloadAttempts_ = 0;
-    bool downloading_ = false;
     bool played_ = false;
     std::string voiceImageName_;
 
@@ -150,7 +219,9 @@ class IChatListViewCell : public ECImageConsumerCell, public vocen::VocenProgres
     std::shared_ptr<platform::ui::UILabel> userNameLabel_;
     std::shared_ptr<platform::ui::UIImageView> selfImgView_;
     std::shared_ptr<platform::ui::UIImageView> targetImgView_;
-    std::shared_ptr<platform::ui::UIButton> avatarButton_;
+    std::shared_ptr<platform::ui::UIButton> selfImageButton_;
+    std::shared_ptr<platform::ui::UIButton> targetImageButton_;
+    std::shared_ptr<platform::ui::UIButton> popViewBut_;
     std::shared_ptr<platform::ui::UIView> popView_;
     std::shared_ptr<platform::ui::UIImageView> bubbleImageView_;
     std::shared_ptr<platform::ui::UILabel> bubbleLabel_;

@@ -161,10 +161,17 @@ std::optional<std::string> VipChatViewController::lastMessageId() {
 }
 
 void VipChatViewController::refreshMsgList(bool scroll) {
+    resetVoiceRows();
     getMsgArray();
     computeHeaders();
     if (!tableView) return;
     tableView->reloadData();
+    // Unlike the chat screen, an empty conversation shows the list's empty message; the store
+    // decides, not the list's fetch (which holds every customer's messages).
+    if (messages_.empty())
+        displayEmptyMessage();
+    else
+        removeEmptyMessageIfNeeded();
     if (scroll) scrollToBottom();
 }
 

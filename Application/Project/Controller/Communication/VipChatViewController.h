@@ -66,6 +66,7 @@ class VipChatViewController : public CommunicatChatViewController,
     void configureMOCFetchConditions() override;
     const std::vector<ChatMessagePtr>& getMsgArray() override;
     void refreshMsgList(bool scroll) override;
+    const std::vector<ChatMessagePtr>& displayedMessages() const override { return messages_; }
     std::optional<std::string> lastMessageId();
     bool showsTimeHeader(std::size_t row) const;
 

@@ -59,6 +59,10 @@ void ChangePWDViewController::initSubViews() {
         label->setTextColor(UIColor::fromHex("0x37332f"));
         label->setBackgroundColor(UIColor::clear());
         label->setTextAlignment(TextAlignment::Right);
+        // "再次输入密码：" is wider than the 120-point column at 18 points: it shrinks to fit
+        // rather than lose its last characters.
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(0.8);
         view()->addSubview(label);
         if (i < 2) {
             auto line = UIView::create(

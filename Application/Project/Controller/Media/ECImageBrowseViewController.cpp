@@ -158,7 +158,8 @@ void ECImageBrowseViewController::initScrollView() {
     imgScrollView->setBackgroundColor(UIColor::black());
     imgScrollView->setShowsVerticalScrollIndicator(false);
     imgScrollView->setShowsHorizontalScrollIndicator(false);
-    imgScrollView->setBounces(true);
+    imgScrollView->setCanCancelContentTouches(false);
+    imgScrollView->setBouncesZoom(true);
     imgScrollView->setClipsToBounds(true);
     imgScrollView->setDelegate(sharedAs<ECImageBrowseViewController>());
     imgScrollView->setContentMode(ContentMode::Center);
