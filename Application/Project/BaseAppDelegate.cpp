@@ -174,10 +174,7 @@ void BaseAppDelegate::handleSaveNotification(const platform::Notification& notif
         [&] { context->mergeChangesFromContextDidSaveNotification(notification); });
 }
 
-void BaseAppDelegate::closeDataStores() {
-    saveContext();
-    tpvlib::TpvDBConnection::closeDB();
-}
+void BaseAppDelegate::closeDataStores() { tpvlib::TpvDBConnection::closeDB(); }
 
 void BaseAppDelegate::prepareCrashReporter() {
     platform::CrashReporter& reporter = platform::CrashReporter::sharedReporter();
@@ -290,7 +287,11 @@ void BaseAppDelegate::registerSharingApp() {
 }
 
 bool BaseAppDelegate::handleSharingURL(const std::string& url) {
-    return platform::WXApi::handleOpenURL(url);
+    return platform::WXApi::handleOpenURL(url, this);
+}
+
+void BaseAppDelegate::onResp(const platform::BaseResp& resp) {
+    if (auto waiting = wxApiDelegate_.lock()) waiting->onResp(resp);
 }
 
 void BaseAppDelegate::generateConnectionIdentifier() {
@@ -360,7 +361,9 @@ void BaseAppDelegate::applicationDidReceiveMemoryWarning(UIApplication& /*applic
 }
 
 void BaseAppDelegate::applicationWillTerminate(UIApplication& /*application*/) {
-    // The image clean-up deletes old rows of the database, so it runs while that is open.
+    // The objects are saved first; the image clean-up deletes old rows of the database, so it
+    // runs before the database closes.
+    saveContext();
     tpvlib::TpvImageManager::instance().clearAllCachedAndLocalImages();
     closeDataStores();
     platform::NotificationCenter::defaultCenter().removeObserver(

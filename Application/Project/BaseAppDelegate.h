@@ -25,6 +25,7 @@
 
 #include "Application/Project/Controller/Account/SplashViewControllerDelegate.h"
 #include "Application/Project/Controller/Account/UserLoginViewControllerDelegate.h"
+#include "platform/services/WXApiObject.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 
 namespace platform {
@@ -50,6 +51,7 @@ class SplashViewController;
 class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
                         public SplashViewControllerDelegate,
                         public UserLoginViewControllerDelegate,
+                        public platform::WXApiDelegate,
                         public std::enable_shared_from_this<BaseAppDelegate> {
   public:
     // Posted with the push payload as user information and no sender. The name is the one the
@@ -132,6 +134,8 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
         wxApiDelegate_ = std::move(delegate);
     }
     std::shared_ptr<platform::WXApiDelegate> wxApiDelegate() const { return wxApiDelegate_.lock(); }
+    // The sharing SDK hands the app delegate the chat app's answers; they go on to that screen.
+    void onResp(const platform::BaseResp& resp) override;
 
   protected:
     // ---- Hook points (see the top of this file) ----
@@ -155,7 +159,7 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
     // Starts a new log uploader on a thread of its own.
     virtual void triggerLogUpload();
     virtual void releaseCachedMemory() {}
-    // Saves the object context and closes the database.
+    // Closes the database (termination has saved the object context before).
     virtual void closeDataStores();
     // A URL handed to the app by the sharing SDK's app; false when it is not the SDK's.
     virtual bool handleSharingURL(const std::string& url);

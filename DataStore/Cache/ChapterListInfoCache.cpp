@@ -22,6 +22,23 @@ constexpr const char* kClearDownload =
     "UPDATE chapterListInfo SET percentage = 0.0, downloadedSize = 0.0 , fileSize = 0.0, "
     "isDownloaded = 0 where chapterId = ? and courseID = ?";
 
+// A chapter new to the table starts as not downloaded. A chapter the server sends again keeps
+// its download state (progress, completion and sizes) while it names the same package for the
+// same course: the member's file is still that package. Another package starts it over.
+constexpr const char* kUpsertChapter =
+    "INSERT INTO chapterListInfo VALUES(?,?,?,?,?,?,?,?,?,?) ON CONFLICT(chapterID) DO UPDATE SET "
+    "courseID = excluded.courseID, chapterTitle = excluded.chapterTitle, "
+    "chapterFileURL = excluded.chapterFileURL, chapterCompletion = excluded.chapterCompletion, "
+    "isDelete = excluded.isDelete, "
+    "percentage = CASE WHEN chapterFileURL IS excluded.chapterFileURL AND "
+    "courseID IS excluded.courseID THEN percentage ELSE excluded.percentage END, "
+    "isDownloaded = CASE WHEN chapterFileURL IS excluded.chapterFileURL AND "
+    "courseID IS excluded.courseID THEN isDownloaded ELSE 0 END, "
+    "downloadedSize = CASE WHEN chapterFileURL IS excluded.chapterFileURL AND "
+    "courseID IS excluded.courseID THEN downloadedSize ELSE 0.0 END, "
+    "fileSize = CASE WHEN chapterFileURL IS excluded.chapterFileURL AND "
+    "courseID IS excluded.courseID THEN fileSize ELSE 0.0 END";
+
 // The whole part of a fraction, within the 32-bit range.
 std::int32_t wholePart(double value) {
     if (!std::isfinite(value)) return 0;
@@ -45,19 +62,18 @@ std::vector<std::int32_t> courseIds(const char* sql) {
 }  // namespace
 
 void ChapterListInfoCache::upinsertChapterInfo(const ChapterList& chapter) {
-    cachequeries::run("INSERT OR REPLACE INTO chapterListInfo VALUES(?,?,?,?,?,?,?,?,?,?)",
-                      [&](TpvStatement& s) {
-                          s.bindInt32(chapter.chapterID(), 1);
-                          s.bindInt32(chapter.courseID(), 2);
-                          s.bindString(chapter.chapterTitle(), 3);
-                          s.bindString(chapter.chapterFileURL(), 4);
-                          s.bindString(chapter.chapterCompletion(), 5);
-                          s.bindInt32(wholePart(static_cast<float>(chapter.percentage())), 6);
-                          s.bindInt32(0, 7);
-                          s.bindInt32(chapter.isDelete(), 8);
-                          s.bindDouble(0.0, 9);
-                          s.bindDouble(0.0, 10);
-                      });
+    cachequeries::run(kUpsertChapter, [&](TpvStatement& s) {
+        s.bindInt32(chapter.chapterID(), 1);
+        s.bindInt32(chapter.courseID(), 2);
+        s.bindString(chapter.chapterTitle(), 3);
+        s.bindString(chapter.chapterFileURL(), 4);
+        s.bindString(chapter.chapterCompletion(), 5);
+        s.bindInt32(wholePart(static_cast<float>(chapter.percentage())), 6);
+        s.bindInt32(0, 7);
+        s.bindInt32(chapter.isDelete(), 8);
+        s.bindDouble(0.0, 9);
+        s.bindDouble(0.0, 10);
+    });
 }
 
 void ChapterListInfoCache::updateChapterDownloaded(std::int32_t courseId, std::int32_t chapterId,

@@ -5,8 +5,10 @@
 // is not complete and its percentage is above 0.001 (above 0 for the list of courses), and
 // downloaded when complete.
 //
-// Storing a chapter from a reply starts it over as not downloaded: the server's copy of a
-// chapter may have changed, so an earlier download no longer counts.
+// Storing a chapter from a reply keeps its download state while the chapter names the same
+// package as before (the member's file is that package); a new chapter, or one whose package
+// changed, starts as not downloaded. A chapter whose file has gone is reset by the screen that
+// finds it gone (resetDownloadInfo).
 //
 // The list reads build new chapter objects in the given context from the rows, through
 // EntityInstance; none is looked up first. Main thread only (the download progress arrives
@@ -34,7 +36,8 @@ class ChapterListInfoCache {
     using Context = std::shared_ptr<platform::ManagedObjectContext>;
 
     // The chapter's row: its percentage as a whole number (so 1 only for a complete chapter),
-    // not downloaded, both sizes 0.
+    // not downloaded, both sizes 0; a row already there for the same package keeps its
+    // download state.
     void upinsertChapterInfo(const ChapterList& chapter);
     // Sets the complete flag and the percentage to 1.
     void updateChapterDownloaded(std::int32_t courseId, std::int32_t chapterId,

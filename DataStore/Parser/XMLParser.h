@@ -27,12 +27,16 @@
 
 namespace platform {
 class ManagedObjectContext;
+class XmlNode;
 }  // namespace platform
 namespace tpvlib {
 class TpvConnectorDelegate;
 }
 
 namespace datastore {
+
+class Alumni;
+class EntityObject;
 
 class XMLParser {
   public:
@@ -69,6 +73,32 @@ class XMLParser {
     // The event list of the old XML service: status 200 required; its events are not taken in
     // (the JSON service carries them); true when the context saves.
     static bool handleFetchEventList(const platform::XmlDocument& doc, const Context& moc);
+
+    // ---- Session and member replies of the older services (no screen sends these now) ----
+    // These keep what they read in the app's session holder (DataProvider) and use the app's
+    // pinyin reader, so they are defined with the app (Project/Utils/XMLParserSessionReplies.cpp).
+    //
+    // A sign-in check: with status 200 the last response/user_id, user_name and session_value
+    // become the session's user id, user name and session id; the first two are also kept in
+    // the user defaults ("USER_ID_LOCAL_KEY", "USER_NAME_LOCAL_KEY"). False otherwise.
+    static bool handleUserVerify(const platform::XmlDocument& doc, const Context& moc);
+    // Reads a reply without reporting to anyone; type 1 is a user message (handleUserMsg), any
+    // other type answers true once the reply reads.
+    static bool parserSyncResponseXml(const platform::Bytes& data, std::int32_t type,
+                                      const Context& moc);
+    // contents/code 200 required; each content element sets the session id (percent-decoded),
+    // person id, user id and user name (both lower-cased) from its sessionId, personId, userId
+    // and name children.
+    static bool handleUserMsg(const platform::XmlDocument& doc, const Context& moc);
+    // The member object of the named entity for the element's personId: found by its userId
+    // (which holds the person id; the member entities have no person id of their own) or
+    // inserted, and given that userId. Null without a context or for an unknown entity.
+    static std::shared_ptr<EntityObject> prepareForAlumniParserWithElement(
+        const platform::XmlNode& element, const Context& moc, const std::string& alumniTypeName);
+    // Fills the member from the element's children (see the definition for the names).
+    static void parserAlumniInfo(const platform::XmlNode& element, const std::string& personId,
+                                 Alumni& alumni, const Context& moc, std::int32_t itemType,
+                                 std::int32_t index);
 
     // An event time (Unix seconds) by the local calendar: 1 when it lies after today's midnight
     // and not after tomorrow's, else 2 when after the start of this month's first day and not

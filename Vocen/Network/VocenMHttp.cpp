@@ -100,13 +100,37 @@ HttpAppList appsOf(const platform::Value& list) {
     return apps;
 }
 
-// The content of a notice or history entry: Base64 text of the content bytes, which travel as
-// one buffer behind a 16-bit length.
-bool unpackContent(const platform::Value& base64, std::int32_t type, VocenMessage& message) {
+// Reads `framed` as one buffer behind a 16-bit little-endian length (no deciphering) and
+// unpacks the buffer's bytes as content of `type`. A buffer whose declared length runs past
+// the bytes is rejected.
+bool unpackFramed(platform::Bytes framed, std::int32_t type, VocenMessage& message) {
+    if (framed.empty()) return false;
+    MsgUsn reader;
+    if (reader.Init(framed.data(), static_cast<unsigned>(framed.size()), 0) != 0) return false;
+    TShortBuff<unsigned short> buffer;
+    reader >> buffer;
+    if (reader.ranPastEnd()) return false;
+    return VocenPacketUtil::unpack(buffer.bytes(), static_cast<std::uint8_t>(type), &message);
+}
+
+// A notice's "unionData": Base64 text of the content already framed behind its length.
+bool unpackNotice(const platform::Value& base64, std::int32_t type, VocenMessage& message) {
     if (!base64.isString()) return false;
-    const platform::Bytes decoded = Base64Decode(base64.stringValue());
-    if (decoded.empty() || decoded.size() > 0xffff) return false;
-    return VocenPacketUtil::unpack(decoded, static_cast<std::uint8_t>(type), &message);
+    return unpackFramed(Base64Decode(base64.stringValue()), type, message);
+}
+
+// A history entry's "msgContent": Base64 text of the bare content; its length goes in front
+// to make the same framed buffer.
+bool unpackHistory(const platform::Value& base64, std::int32_t type, VocenMessage& message) {
+    if (!base64.isString()) return false;
+    const platform::Bytes content = Base64Decode(base64.stringValue());
+    if (content.size() > 0xffff) return false;
+    platform::Bytes framed;
+    framed.reserve(content.size() + 2);
+    framed.push_back(static_cast<std::uint8_t>(content.size() & 0xff));
+    framed.push_back(static_cast<std::uint8_t>(content.size() >> 8));
+    framed.insert(framed.end(), content.begin(), content.end());
+    return unpackFramed(std::move(framed), type, message);
 }
 
 bool isRootList(int type) {
@@ -834,7 +858,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                         auto message = std::make_shared<VocenMessage>();
                         message->setDate(intOf(entry["DateTime"]));
                         message->setSenderID(entry["SenderID"].stringValue());
-                        if (unpackContent(entry["unionData"], intOf(entry["msgType"]), *message))
+                        if (unpackNotice(entry["unionData"], intOf(entry["msgType"]), *message))
                             record.list->push_back(std::move(message));
                     }
                 }
@@ -863,7 +887,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                             message->setReceiverID(sender == record.targetID ? me
                                                                              : record.targetID);
                         }
-                        if (unpackContent(entry["msgContent"], intOf(entry["msgType"]), *message))
+                        if (unpackHistory(entry["msgContent"], intOf(entry["msgType"]), *message))
                             record.messages->insert(record.messages->begin(), std::move(message));
                     }
                 }

@@ -483,7 +483,11 @@ bool ZipArchive::unpack(const std::string& archivePath, const std::string& folde
         auto path = safeRelativePath(item.info.name);
         if (!path) return fail(error, "entry would leave the target folder: " + item.info.name);
         if (item.info.isSymlink) return fail(error, "link entries are refused: " + item.info.name);
-        if (item.unixMode != 0 && !S_ISREG(item.unixMode) && !S_ISDIR(item.unixMode)) {
+        // Many writers (Python's zipfile among them) store permission bits without a file type;
+        // unzip takes such an entry as a plain file, and so do we. A type other than a file or a
+        // folder (device, FIFO, socket) is refused.
+        const unsigned type = item.unixMode & S_IFMT;
+        if (type != 0 && type != S_IFREG && type != S_IFDIR) {
             return fail(error, "special file entries are refused: " + item.info.name);
         }
         if (item.encrypted) return fail(error, "encrypted entries are not supported");

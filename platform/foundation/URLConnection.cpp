@@ -151,17 +151,6 @@ std::string originOf(const std::string& url) {
     return origin;
 }
 
-std::mutex testCAMutex;
-std::string testCA;
-
-// The test's own certificate authority, when one is set; copied per call (read at set-up).
-const std::string* testTrustedCA() {
-    thread_local std::string copy;
-    std::lock_guard lock(testCAMutex);
-    copy = testCA;
-    return &copy;
-}
-
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() &&
@@ -405,8 +394,6 @@ class Transfer {
         curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirects are followed by prepareRedirect(), one checked hop at a time.
         curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-        if (const std::string* ca = testTrustedCA(); ca && !ca->empty())
-            curl_easy_setopt(easy_, CURLOPT_CAINFO, ca->c_str());
         curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -1061,11 +1048,6 @@ std::shared_ptr<URLConnection> URLConnection::sendAsynchronousRequest(URLRequest
 }
 
 void URLConnection::setLocalNamesOnly(bool localOnly) { localNamesOnly.store(localOnly); }
-
-void URLConnection::setTestTrustedCertificates(const std::string& pemFile) {
-    std::lock_guard lock(testCAMutex);
-    testCA = pemFile;
-}
 
 std::string URLConnection::originOf(const std::string& url) {
     ensureCurlInitialized();

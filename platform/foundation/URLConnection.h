@@ -70,10 +70,6 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
     // reach outside the machine. Numeric addresses are used as given. Read when an exchange
     // is set up.
     static void setLocalNamesOnly(bool localOnly);
-    // Test control: certificates of the authorities trusted instead of the system's (a PEM
-    // file; empty for the system's again). Read when an exchange is set up.
-    static void setTestTrustedCertificates(const std::string& pemFile);
-
     // "scheme://host:port" of an address (lower case, default port spelled out); empty when
     // it cannot be parsed. Two addresses are of one origin when these are equal and non-empty.
     static std::string originOf(const std::string& url);

@@ -1,6 +1,8 @@
 #include "platform/services/WXApi.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "platform/graphics/ImageIO.h"
 
@@ -70,6 +72,24 @@ bool WXApi::handleOpenURL(const std::string& url) {
     std::lock_guard lock(state().mutex);
     if (state().appId.empty() || url.rfind(state().appId + "://", 0) != 0) return false;
     state().handled.push_back(url);
+    return true;
+}
+
+bool WXApi::handleOpenURL(const std::string& url, WXApiDelegate* delegate) {
+    if (!handleOpenURL(url)) return false;
+    if (!delegate) return true;
+    BaseResp resp;
+    resp.kind = BaseResp::Kind::SendMessageToWX;
+    static constexpr std::string_view kErrCode = "errCode=";
+    const std::size_t query = url.find('?');
+    for (std::size_t at = url.find(kErrCode); query != std::string::npos && at != std::string::npos;
+         at = url.find(kErrCode, at + 1)) {
+        const char before = url[at - 1];
+        if (at <= query || (before != '?' && before != '&')) continue;
+        resp.errCode = std::atoi(url.c_str() + at + kErrCode.size());
+        break;
+    }
+    delegate->onResp(resp);
     return true;
 }
 

@@ -35,6 +35,9 @@ class WXApi {
     // The chat app calling back with the outcome; true when the URL's scheme is the registered
     // app id (the only callbacks the SDK answers).
     static bool handleOpenURL(const std::string& url);
+    // The same, handing the answer the callback carries to the delegate (when given): a
+    // send-message response whose errCode is the URL's "errCode" parameter (0 without one).
+    static bool handleOpenURL(const std::string& url, WXApiDelegate* delegate);
 
     // ---- What tests set and read ----
     struct SentRequest {

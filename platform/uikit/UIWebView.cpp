@@ -9,9 +9,19 @@ UIWebView::EngineFactory& engineFactory() {
     static UIWebView::EngineFactory factory;
     return factory;
 }
+UIWebView::CookieClearer& cookieClearer() {
+    static UIWebView::CookieClearer clearer;
+    return clearer;
+}
 }  // namespace
 
 void UIWebView::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
+
+void UIWebView::setCookieClearer(CookieClearer clearer) { cookieClearer() = std::move(clearer); }
+
+void UIWebView::clearCookies() {
+    if (cookieClearer()) cookieClearer()();
+}
 
 UIWebView::UIWebView() : UIWebView(Rect()) {}
 

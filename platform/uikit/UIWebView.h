@@ -133,6 +133,11 @@ class UIWebView : public UIView {
     // Installs the factory for web views built from now on (an empty one: the stand-in again).
     static void setEngineFactory(EngineFactory factory);
     UIWebViewEngine* engine() const { return engine_.get(); }
+    // The shared cookie store of the installed engine: the engine's clearer is installed with
+    // it (an empty one: none). clearCookies() deletes every cookie; the stand-in keeps none.
+    using CookieClearer = std::function<void()>;
+    static void setCookieClearer(CookieClearer clearer);
+    static void clearCookies();
     // The engine's page starts a navigation: the delegate decides, and an allowed one becomes
     // the load under way (did-start) without being handed back to the engine.
     bool engineShouldNavigate(const URLRequest& request, UIWebViewNavigationType type);

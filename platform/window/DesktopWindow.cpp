@@ -600,6 +600,7 @@ DesktopWindow::DesktopWindow() : impl_(std::make_unique<Impl>()) {}
 
 DesktopWindow::~DesktopWindow() {
     ui::UIWebView::setEngineFactory(nullptr);
+    ui::UIWebView::setCookieClearer(nullptr);
     ui::UIImagePickerController::setChooser(nullptr);
     RunLoop::main().setEmbedded(nullptr);
     if (impl_->window) {
@@ -667,6 +668,7 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     double scale = d.scale;
     ui::UIWebView::setEngineFactory(
         [layer, scale](ui::UIWebView& view) { return makeWebKitEngine(view, layer, scale); });
+    ui::UIWebView::setCookieClearer(clearWebKitCookies);
 
     GtkWidget* top = d.window;
     ui::UIImagePickerController::setChooser(

@@ -18,6 +18,9 @@ namespace platform::window {
 std::unique_ptr<ui::UIWebViewEngine> makeWebKitEngine(ui::UIWebView& view, GtkWidget* layer,
                                                       double scale);
 
+// Deletes every cookie the engines' shared website data holds.
+void clearWebKitCookies();
+
 // Moves every engine's widget over its view's frame on the screen and shows it while the view
 // is on screen; `covered` (an alert or sheet is up) hides them all.
 void placeWebViews(bool covered);

@@ -63,18 +63,28 @@ std::vector<std::pair<std::string, std::string>> partsOf(const std::string& cont
     return parts;
 }
 
+// A notice's "unionData" is one length-prefixed buffer (16-bit little-endian length, then the
+// content); a history entry's "msgContent" is the bare content.
 platform::Value messageJSON(const StandInPortal::Message& m, bool history) {
-    const std::string content = platform::Base64::encode(platform::ByteView(m.content));
     if (history)
-        return platform::Value::dictionary({{"msgID", m.msgID},
-                                            {"senderID", m.senderID},
-                                            {"senderDate", m.date},
-                                            {"msgType", static_cast<int>(m.type)},
-                                            {"msgContent", content}});
-    return platform::Value::dictionary({{"DateTime", m.date},
-                                        {"SenderID", m.senderID},
-                                        {"msgType", static_cast<int>(m.type)},
-                                        {"unionData", content}});
+        return platform::Value::dictionary(
+            {{"msgID", m.msgID},
+             {"senderID", m.senderID},
+             {"senderDate", m.date},
+             {"msgType", static_cast<int>(m.type)},
+             {"msgContent", platform::Base64::encode(platform::ByteView(m.content))}});
+    platform::Bytes buffer;
+    const std::size_t length = std::min<std::size_t>(m.content.size(), 0xffff);
+    buffer.reserve(length + 2);
+    buffer.push_back(static_cast<std::uint8_t>(length & 0xff));
+    buffer.push_back(static_cast<std::uint8_t>(length >> 8));
+    buffer.insert(buffer.end(), m.content.begin(),
+                  m.content.begin() + static_cast<std::ptrdiff_t>(length));
+    return platform::Value::dictionary(
+        {{"DateTime", m.date},
+         {"SenderID", m.senderID},
+         {"msgType", static_cast<int>(m.type)},
+         {"unionData", platform::Base64::encode(platform::ByteView(buffer))}});
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 //   GetUserList      {"userList":[{"userID":..}]}: the friends of the caller
 //   AddFriend, DelFriend  change the caller's friends; empty body
 //   GetRoomList      {"roomList":[{"roomID","roomName","roomInfo"}]}
-//   GetNoticeList    [{"DateTime","SenderID","msgType","unionData" (Base64)}]
+//   GetNoticeList    [{"DateTime","SenderID","msgType","unionData"}]: unionData is the Base64
+//                    of the content behind its 16-bit little-endian length
+//                    (msgContent below is the Base64 of the bare content)
 //   GetChatMsgHistory {"msgList":[{"msgID","senderID","senderDate","msgType","msgContent"}]}:
 //                    the history set for the ReceiverID, then what the user server kept
 //                    of that chat (see StandInUserServer), oldest first; the newest

@@ -1,10 +1,15 @@
 // The shared popup: the message card sized to its text, the answer reported at the start of
 // the closing animation, touches outside the controls cancelling, and the comment box's
-// 200-character limit with its counter.
+// 200-character limit with its counter; where the message and the sign-up form put the card's
+// parts.
 
 #include "AppTestEnvironment.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindowDelegate.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "DataStore/Entity/EventApplyList.h"
+#include "DataStore/Entity/EventList.h"
+#include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
@@ -12,6 +17,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextView.h"
+#include "testing/ScreenShots.h"
 #include "testing/UiDriver.h"
 
 using application::CircleMarkegingApplyWindow;
@@ -139,4 +145,68 @@ TEST_F(AppApplyWindowTest, TheCommentBoxKeepsTwoHundredCharactersAndCountsThem) 
     ASSERT_EQ(answers->heard.size(), 2u) << answers->heard[0];
     EXPECT_EQ(answers->heard[0], "text " + box->text());
     EXPECT_EQ(answers->heard[1], "ok 0 0");
+}
+
+TEST_F(AppApplyWindowTest, TheMessageAndTheFormLayTheirCardsOutFromTheTitleBarDown) {
+    const auto screen = platform::ui::UIScreen::mainScreen().bounds().size;
+    const double cardWidth = 0.8 * screen.width;
+    auto centred = [&](const CircleMarkegingApplyWindow& w) {
+        const auto card = w.myView()->frame();
+        EXPECT_EQ(card.size.height, w.okButton()->frame().maxY() + 10);
+        EXPECT_NEAR(card.origin.y, (screen.height - card.size.height) / 2, 1e-9);
+        EXPECT_NEAR(card.origin.x, 0.1 * screen.width, 1e-9);
+        EXPECT_EQ(w.cancelButton()->frame().origin.y, w.okButton()->frame().origin.y);
+        EXPECT_EQ(w.cancelButton()->frame().origin.x, 10);
+    };
+
+    auto note = message("短消息");
+    const auto label = note->contentLabel()->frame();
+    EXPECT_EQ(label.origin.y, 55);
+    EXPECT_NEAR(label.size.width, cardWidth - 20, 1e-9);
+    EXPECT_EQ(note->okButton()->frame().origin.y, label.maxY() + 20);
+    centred(*note);
+    note->dismiss(CircleMarkegingApplyWindow::kCancel);
+    driver.settle(1);
+
+    datastore::EntityModel::registerEntities();
+    auto moc = platform::ManagedObjectContext::create();
+    struct Case {
+        int questions;
+        double tableHeight;
+        double buttonsY;
+    } cases[] = {{0, 0, 71}, {1, 44, 115}, {3, 132, 203}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.questions);
+        auto event = moc->insert<datastore::EventList>(datastore::EventList::kEntityName);
+        for (int i = c.questions; i > 0; --i) {  // stored out of order; shown by applyId
+            auto q = moc->insert<datastore::EventApplyList>(datastore::EventApplyList::kEntityName);
+            q->setApplyId(i);
+            q->setApplyTitle("Q" + std::to_string(i));
+            event->addEventApplyListObject(q);
+        }
+        auto form = CircleMarkegingApplyWindow::create(CircleMarkegingApplyWindow::kFormType);
+        ASSERT_TRUE(form->formTable());
+        EXPECT_EQ(form->formTable()->frame().origin.y, 61) << "before the questions come";
+        form->updateInfo(event);
+        form->setApplyDelegate(answers);
+        form->show();
+        const auto table = form->formTable()->frame();
+        EXPECT_EQ(table.origin.x, 0);
+        EXPECT_EQ(table.origin.y, 61);
+        EXPECT_NEAR(table.size.width, cardWidth, 1e-9);
+        EXPECT_EQ(table.size.height, c.tableHeight);
+        EXPECT_EQ(form->okButton()->frame().origin.y, c.buttonsY);
+        EXPECT_TRUE(driver.isTextVisible("报名信息"));
+        centred(*form);
+        if (c.questions == 3) {
+            EXPECT_TRUE(driver.isTextVisible("Q1:"));
+            EXPECT_TRUE(driver.isTextVisible("Q3:"));
+            testing::ScreenShots::captureIfRequested("ApplyWindow_SignUpForm");
+        }
+        answers->heard.clear();
+        tap(form->okButton());
+        ASSERT_EQ(answers->heard.size(), 1u);
+        EXPECT_EQ(answers->heard[0], "ok 0 " + std::to_string(c.questions));
+        driver.settle(1);
+    }
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/TestPaths.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,6 +68,8 @@ std::set<std::string> namesBuiltAtRunTime() {
     for (const char* side : {"voice_right", "voice_left"}) {
         for (int i = 1; i <= 3; ++i) names.insert(side + std::to_string(i) + ".png");
     }
+    // The loading bar's face animation: "beijingOpera<0..27>.png".
+    for (int i = 0; i < 28; ++i) names.insert("beijingOpera" + std::to_string(i) + ".png");
     // A voice row's icon after a failed playback, handed on by name (kPlayFailedIcon).
     names.insert("playBtn.png");
     return names;
@@ -73,8 +77,9 @@ std::set<std::string> namesBuiltAtRunTime() {
 
 std::set<std::string> namesTheCodeLoads(const std::vector<std::string>& lines) {
     static const std::regex quoted(R"re("([A-Za-z0-9][A-Za-z0-9_@.-]*\.(png|jpg))")re");
-    // Within imageNamed(...): names without a type, also in a choice ("a" : "b").
-    static const std::regex bare(R"re("([A-Za-z0-9_@-]+)")re");
+    // Within imageNamed(...): names without a type, also in a choice ("a" : "b"); a text that
+    // starts a concatenation is only a part of a name (its family is listed above).
+    static const std::regex bare(R"re("([A-Za-z0-9_@-]+)"(?!\s*\+))re");
     static const std::regex constant(
         R"re(\b(k[A-Za-z0-9_]+)\s*(=|\{|\()\s*"([A-Za-z0-9][A-Za-z0-9_@-]*)")re");
     std::set<std::string> names = namesBuiltAtRunTime();
@@ -115,7 +120,7 @@ TEST(AppBundlePictures, EveryPictureTheCodeLoadsIsInTheBundle) {
     ASSERT_TRUE(names.count("voice2_left.png"));   // own ? "voice2_right" : "voice2_left"
     ASSERT_TRUE(names.count("information_pagecontrol_selected.png"));  // a constant
 
-    const fs::path bundle(PELMAR_RESOURCES_DIR);
+    const fs::path bundle(testing_support::resourcesDir());
     std::ostringstream missing;
     int count = 0;
     for (const std::string& name : names) {

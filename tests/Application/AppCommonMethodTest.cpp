@@ -210,7 +210,7 @@ TEST_F(AppCommonMethodTest, DrawnImagesByPixels) {
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->pixelWidth(), 30);
     EXPECT_EQ(scaled->pixelHeight(), 15);
-    EXPECT_EQ(CommonMethod::getAppIcon(), nullptr);
+    EXPECT_EQ(CommonMethod::getAppIcon(), std::nullopt);
 }
 
 TEST_F(AppCommonMethodTest, WritingAnImageReportsTheRealOutcome) {

@@ -21,6 +21,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/WXApi.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIImageNamed.h"
@@ -434,3 +435,32 @@ TEST_F(AppLaunchTest, PushPayloadsAndNetworkChangesArePosted) {
 }
 
 }  // namespace
+
+namespace {
+
+class SharingScreen : public platform::WXApiDelegate {
+  public:
+    void onResp(const platform::BaseResp& resp) override { codes.push_back(resp.errCode); }
+    std::vector<int> codes;
+};
+
+}  // namespace
+
+TEST_F(AppLaunchTest, TheChatAppsAnswerGoesThroughTheAppDelegateToTheScreenThatShared) {
+    platform::WXApi::reset();
+    ASSERT_TRUE(platform::WXApi::registerApp("wx0123456789abcdef"));
+    auto delegate = std::make_shared<RecordingDelegate>();
+    UIApplication::sharedApplication().setDelegate(delegate);
+    auto& app = UIApplication::sharedApplication();
+
+    // No screen waits: the URL is the SDK's all the same.
+    EXPECT_TRUE(app.deliverOpenURL("wx0123456789abcdef://platformId=wechat?errCode=0"));
+    auto screen = std::make_shared<SharingScreen>();
+    delegate->setWxApiDelegate(screen);
+    EXPECT_TRUE(app.deliverOpenURL("wx0123456789abcdef://platformId=wechat?errCode=-2"));
+    EXPECT_TRUE(app.deliverOpenURL("wx0123456789abcdef://platformId=wechat"));
+    EXPECT_FALSE(app.deliverOpenURL("http://example.com/?errCode=-1")) << "not the SDK's";
+    EXPECT_EQ(screen->codes, (std::vector<int>{-2, 0}));
+    EXPECT_EQ(platform::WXApi::handledURLs().size(), 3u);
+    platform::WXApi::reset();
+}

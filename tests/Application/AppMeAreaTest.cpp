@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Me/ContactUsViewController.h"
 #include "Application/Project/Controller/Me/EditViewController.h"
@@ -126,9 +127,33 @@ class AppMeAreaTest : public AppScreenTest {
         nav->popToViewController(list, false);
         ui.settle(1);
     }
-    std::string alertText() const {
-        auto a = ui.topAlert();
-        return a ? a->title().value_or("") + "|" + a->message().value_or("") : "";
+    // The title and message of the screen's prompt, when it shows on screen as a message popup
+    // (never a system alert) with its tag.
+    template <class Screen>
+    std::string promptText(const Screen& screen, std::int64_t tag) {
+        EXPECT_EQ(ui.topAlert(), nullptr);
+        const auto& w = screen->promptWindow;
+        if (!w) return "";
+        EXPECT_EQ(w->type(), CircleMarkegingApplyWindow::kMessageType);
+        EXPECT_EQ(w->tag(), tag);
+        const std::string title = w->messageLabel()->text();
+        const std::string message = w->contentLabel()->text();
+        EXPECT_TRUE(ui.isTextVisible(title)) << title;
+        EXPECT_TRUE(ui.isTextVisible(message)) << message;
+        return title + "|" + message;
+    }
+    // Taps the prompt's OK ("确定") or Cancel button; the popup lets go and leaves the screen.
+    template <class Screen>
+    bool answerPrompt(const Screen& screen, const std::string& button) {
+        auto w = screen->promptWindow;
+        if (!w) return false;
+        auto target = button == "确定" ? w->okButton() : w->cancelButton();
+        if (target->titleForState(UIControlStateNormal) != button) return false;
+        if (ui.tap(target) != target) return false;
+        EXPECT_EQ(screen->promptWindow, nullptr);
+        ui.settle(CircleMarkegingApplyWindow::kAnimationDuration + 0.05);
+        EXPECT_FALSE(ui.isTextVisible(w->contentLabel()->text()));
+        return true;
     }
     static int rows(const std::string& table) {
         const std::string sql = "select count(*) from " + table;
@@ -169,8 +194,9 @@ TEST_F(AppMeAreaTest, MeScreenShowsTheMemberAndItsRowsLeadWhereTheySay) {
     auto insert = TpvDBConnection::statementWithQuery("insert into infoList default values");
     ASSERT_EQ(insert->step(), tpvlib::TpvStatement::kDone);
     ASSERT_TRUE(ui.selectRow(me->tableView, {1, 0}));
-    EXPECT_EQ(alertText(), "温馨提示|您确定要清空所有缓存吗？");
-    ASSERT_TRUE(ui.pressAlertButton("确定"));
+    EXPECT_EQ(promptText(me, 1), "温馨提示|您确定要清空所有缓存吗？");
+    EXPECT_FALSE(std::filesystem::is_empty(docs / "image")) << "nothing cleared before OK";
+    ASSERT_TRUE(answerPrompt(me, "确定"));
     EXPECT_TRUE(std::filesystem::is_empty(docs / "image"));
     EXPECT_TRUE(std::filesystem::is_empty(docs / "download"));
     EXPECT_EQ(rows("infoList"), 0);
@@ -178,7 +204,7 @@ TEST_F(AppMeAreaTest, MeScreenShowsTheMemberAndItsRowsLeadWhereTheySay) {
     // Cancelling the question clears nothing.
     std::ofstream(docs / "image" / "c.jpg") << "jpeg";
     ASSERT_TRUE(ui.selectRow(me->tableView, {1, 0}));
-    ASSERT_TRUE(ui.pressAlertButton("取消"));
+    ASSERT_TRUE(answerPrompt(me, "取消"));
     EXPECT_FALSE(std::filesystem::is_empty(docs / "image"));
 }
 
@@ -211,9 +237,9 @@ TEST_F(AppMeAreaTest, VersionReplies) {
             Value::fromJSON(request.queryValue("ReqContent").value_or("")).value_or(Value());
         EXPECT_TRUE(envelope["special"].isDictionary()) << request.target;
         EXPECT_EQ(envelope["common"]["userId"].stringValue(), "1042");
-        EXPECT_EQ(alertText(), c.prompt);
-        if (ui.topAlert()) {
-            ASSERT_TRUE(ui.pressAlertButton("确定"));
+        EXPECT_EQ(promptText(me, 2), c.prompt);
+        if (me->promptWindow) {
+            ASSERT_TRUE(answerPrompt(me, "确定"));
         }
         EXPECT_EQ(opened, c.openedOnOK);
         ui.settle(1);
@@ -303,8 +329,14 @@ TEST_F(AppMeAreaTest, MoreScreenRowsDotFooterAndWhereEachLeads) {
     EXPECT_EQ(topOpened(), "download manager");
     backToList(more);
     ASSERT_TRUE(ui.selectRow(more->moreTable, {1, 0}));
-    EXPECT_EQ(alertText(), "温馨提示|您确定要清空所有缓存吗？");
-    ASSERT_TRUE(ui.pressAlertButton("取消"));
+    EXPECT_EQ(promptText(more, 1), "温馨提示|您确定要清空所有缓存吗？");
+    ASSERT_TRUE(answerPrompt(more, "取消"));
+    const auto images = platform::AppHome::documents() / "image";
+    std::filesystem::create_directories(images);
+    std::ofstream(images / "d.jpg") << "jpeg";
+    ASSERT_TRUE(ui.selectRow(more->moreTable, {1, 0}));
+    ASSERT_TRUE(answerPrompt(more, "确定"));
+    EXPECT_TRUE(std::filesystem::is_empty(images));
     ASSERT_TRUE(ui.selectRow(more->moreTable, {1, 1}));
     ui.settle(1);
     EXPECT_EQ(topOpened(), "feedback");
@@ -418,7 +450,7 @@ TEST_F(AppMeAreaTest, SharingOnWeChatWhereThereIsNoneExplainsAndSendsNothing) {
     ASSERT_TRUE(ui.pressSheetButton("Share on WeChat"));
     auto alert = ui.topAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alertText(),
+    EXPECT_EQ(alert->title().value_or("") + "|" + alert->message().value_or(""),
               "|你的iPhone上还没有安装微信,"
               "无法使用此功能，使用微信可以方便的把你喜欢的作品分享给好友。");
     // Its second button only closes it, as the first does.

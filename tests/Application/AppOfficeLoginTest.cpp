@@ -311,20 +311,34 @@ TEST_F(AppOfficeLoginTest, ThePortalWithARefusedLoginStillAsksForTheHomePage) {
     EXPECT_EQ(portal->strUrl, server.baseURL() + "/oa/home.do?sessionkey=");
 }
 
-TEST_F(AppOfficeLoginTest, TheKeyboardLiftsTheFormAndItComesBackEveryTime) {
+TEST_F(AppOfficeLoginTest, TheKeyboardLiftsTheFormOnlyFromUnderTheStatusBarAndHidingPutsItAtTheTop) {
     auto form = openForm();
-    const Point start = form->view()->frame().origin;
-    for (int cycle = 0; cycle < 3; ++cycle) {
-        SCOPED_TRACE(cycle);
+    auto placeAt = [&](double y) {
+        Rect f = form->view()->frame();
+        f.origin.y = y;
+        form->view()->setFrame(f);
+    };
+    struct Case {
+        double top, lifted;
+    } cases[] = {{20, -40}, {0, 0}, {64, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        placeAt(c.top);
         ui.tap(form->passwordField);
         ui.settle(1);
-        EXPECT_EQ(form->view()->frame().origin.y, start.y - 60);
-        ui.tap(form->userNameField);  // a second field keeps the lift, no further move
+        EXPECT_EQ(form->view()->frame().origin.y, c.lifted);
+        ui.tap(form->userNameField);  // a second field moves nothing further
         ui.settle(1);
-        EXPECT_EQ(form->view()->frame().origin.y, start.y - 60);
+        EXPECT_EQ(form->view()->frame().origin.y, c.lifted);
         ui.dismissKeyboard();
         ui.settle(1);
-        EXPECT_EQ(form->view()->frame().origin, start);
+        EXPECT_EQ(form->view()->frame().origin.y, 0);
+        // From the top the next keyboard leaves the form where it is.
+        ui.tap(form->passwordField);
+        ui.settle(1);
+        EXPECT_EQ(form->view()->frame().origin.y, 0);
+        ui.dismissKeyboard();
+        ui.settle(1);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testing/TemporaryFolder.h"
+#include "testing/TestPaths.h"
 
 extern char** environ;
 
@@ -93,7 +94,7 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
     const std::string screens = folder.path() + "/screens";
     const std::string home = folder.path() + "/home";
 
-    Program sandbox({PELMAR_SANDBOX_PROGRAM, "--settings-out", settings});
+    Program sandbox({testing_support::sandboxProgram(), "--settings-out", settings});
     ASSERT_TRUE(sandbox.started());
     ASSERT_TRUE(sandbox.waitForLine("READY", std::chrono::seconds(20))) << sandbox.output();
     EXPECT_NE(sandbox.output().find("\"appServerBaseURL\": \"http://127.0.0.1:"),
@@ -107,7 +108,8 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
 
     // The app home comes from the environment, as for a user without a setting for it.
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    Program app({PELMAR_APP_PROGRAM, "--headless", "--settings", settings, "--screens", screens});
+    Program app({testing_support::appProgram(), "--headless", "--settings", settings, "--screens",
+                 screens});
     unsetenv("XDG_DATA_HOME");
     ASSERT_TRUE(app.started());
     // The splash, then the login screen when the splash ends (5 s of the program's own time).

@@ -4,11 +4,14 @@
 
 #include "AppTestEnvironment.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "platform/foundation/DebugLog.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/URLRequest.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/LogCapture.h"
+#include "testing/TemporaryFolder.h"
 
 using application::AppManager;
 using application::CommonMethod;
@@ -228,6 +231,34 @@ TEST_F(AppRequestURLTest, BlockingPostSucceedsOnlyOnCode200) {
     EXPECT_EQ(failures, 1);
 }
 
+TEST_F(AppRequestURLTest, TheMainLoopKeepsRunningWhileABlockingPostWaits) {
+    HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.route("POST", "/slow",
+                 HttpStandInServer::Reply::stalled(HttpStandInServer::Reply::Kind::StallBeforeHeaders,
+                                                   "{\"Code\":\"200\"}"));
+    // Main-loop work that only lets the reply go once the server holds the request: the post
+    // can only end if the loop goes on running while it waits.
+    int passes = 0;
+    std::function<void()> watch = [&] {
+        ++passes;
+        if (server.stalledCount() > 0)
+            server.releaseStalled();
+        else
+            platform::RunLoop::main().post(watch);
+    };
+    platform::RunLoop::main().post(watch);
+    int successes = 0;
+    CommonMethod::sendWithPostMethod(server.url("/slow"), Value::dictionary({{"a", 1}}),
+                                     [&] { ++successes; }, nullptr);
+    EXPECT_EQ(successes, 1);
+    EXPECT_GT(passes, 0);
+    ASSERT_EQ(server.requestCount(), 1u);
+    const auto sent = server.requests().front();
+    EXPECT_EQ(sent.header("Content-Length"), std::to_string(sent.body.size()));
+    platform::RunLoop::main().runUntilIdle();
+}
+
 TEST_F(AppRequestURLTest, DeviceTokenCommitGoesToTheShop) {
     HttpStandInServer server;
     ASSERT_TRUE(server.isRunning());
@@ -236,7 +267,12 @@ TEST_F(AppRequestURLTest, DeviceTokenCommitGoesToTheShop) {
     platform::Settings::instance().set("shopBaseURL", server.url("/"));
     AppManager::instance().setDeviceToken("0a1b2c");
     testing::LogCapture log;
+    // The reply is debug output: it goes to the debug log file, never the terminal.
+    testing_support::TemporaryFolder folder;
+    const std::string debugFile = folder / "debug.log";
+    ASSERT_TRUE(platform::setDebugLogFile(debugFile));
     CommonMethod::commitDeviceToken();
+    platform::setDebugLogFile({});
     ASSERT_EQ(server.requestCount(), 1u);
     HttpStandInServer::Request request = server.requests().front();
     EXPECT_EQ(request.queryValue("action"), "setIOSDeviceToken");
@@ -245,7 +281,10 @@ TEST_F(AppRequestURLTest, DeviceTokenCommitGoesToTheShop) {
     EXPECT_EQ(Value::fromJSON(*content).value_or(Value())["special"]["deviceToken"],
               Value("0a1b2c"));
     EXPECT_EQ(log.count("call remote service at: '"), 1u);
-    EXPECT_EQ(log.count("Suacceeded to commit deviceToken"), 1u);
+    EXPECT_EQ(log.count("Failed to commit deviceToken"), 0u);
+    EXPECT_NE(testing_support::TemporaryFolder::readFile(debugFile).find(
+                  "Suacceeded to commit deviceToken, respones = {\"ok\":1}"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -31,10 +31,14 @@
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/ScreenShots.h"
 #include "testing/UiDriver.h"
+#include "tpvlib/Controllers/TpvNavigationController.h"
+#include "tpvlib/Controllers/TpvRootViewController.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 
 using namespace platform::ui;
@@ -214,6 +218,21 @@ TEST_F(ShellWidgetsTest, TogglePartsShowTheirSidePicturesOnlyForTypeOne) {
     ToggleBase plainTrack(own, 2);
     plainTrack.selectedRightToggleBase();
     EXPECT_EQ(plainTrack.image(), own);
+}
+
+TEST_F(ShellWidgetsTest, AScreenCanGiveItsNavigationControllerAPaintedBar) {
+    auto first = std::make_shared<tpvlib::TpvRootViewController>(nullptr);
+    auto nav = std::make_shared<tpvlib::TpvNavigationController>(first);
+    first->navigationItem()->setTitle("Painted");
+    nav->view();
+    ASSERT_EQ(nav->navigationBar()->topItem(), first->navigationItem());
+    auto picture = solid(2, 2, 0, 0, 200);
+    tpvlib::TpvRootViewController::adjustNavigationBarImage(picture, nav);
+    auto bar = std::dynamic_pointer_cast<ColofulNavigationBar>(nav->navigationBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->barImage(), picture);
+    EXPECT_EQ(bar->topItem(), first->navigationItem()) << "the items stay";
+    tpvlib::TpvRootViewController::adjustNavigationBarImage(picture, nullptr);  // nothing to do
 }
 
 TEST_F(ShellWidgetsTest, NavigationBarIsPaintedWithItsPictureAlone) {

@@ -16,13 +16,14 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/Device.h"
 #include "testing/TempAppHome.h"
+#include "testing/TestPaths.h"
 
 class AppTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::Settings::instance().reset();
         platform::Settings::instance().registerDefaults(app::defaultSettings());
-        platform::Bundle::setMainBundlePath(PELMAR_RESOURCES_DIR);
+        platform::Bundle::setMainBundlePath(testing_support::resourcesDir());
         platform::Device::setProfile(platform::Value());
         application::AppManager::instance().reset();
         application::ProjectAPI::getInstance().setCommon(platform::Value());

@@ -6,6 +6,7 @@
 
 #include "AppScreenTestEnvironment.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
+#include "Application/Project/Controller/Me/OmtPersonalInfoViewController.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "platform/uikit/UIButton.h"
@@ -90,6 +91,20 @@ TEST_F(MemberPageTest, TheMembersOwnGroupsShowInAscendingOrderWithHeaderAndConte
     EXPECT_EQ(table->tableFooterView()->frame().size.height, 80);
     EXPECT_TRUE(page->friendButton()->isHidden());
     EXPECT_TRUE(page->letterButton()->isHidden());
+}
+
+TEST_F(MemberPageTest, TheMeAreasMemberPageShowsTheSameRows) {
+    property(10002, 1, 1, "头像", "");
+    property(10002, 1, 2, "姓名", "李娜");
+    property(10002, 2, 1, "公司", "佩尔玛会员服务");
+    auto page = std::make_shared<application::OmtPersonalInfoViewController>(
+        moc, nullptr, 10002, std::weak_ptr<application::CommunicationPersonalInfoViewControllerDelegate>{},
+        false);
+    push(page);
+    EXPECT_EQ(page->title(), "个人信息");
+    ASSERT_EQ(page->numberOfRows().size(), 2u);
+    for (const char* text : {"李娜", "姓名", "公司", "佩尔玛会员服务"})
+        EXPECT_TRUE(ui.isTextVisible(text)) << text;
 }
 
 TEST_F(MemberPageTest, AMemberWithoutStoredPropertiesGivesAnEmptyPage) {

@@ -1,7 +1,7 @@
 // The marketing library against the stand-in application server: the category request, one
 // tab per top category with the page its shape calls for, the merge of a newer tree into the
 // stored one, and the lists and pages a member walks down to (titles, dates, the pages each
-// row opens, what the pages load).
+// row opens, what the pages load); a page left while it loads takes its loading bar along.
 
 #include <memory>
 #include <string>
@@ -186,6 +186,40 @@ TEST_F(MarketingLibraryTest, TheTreeBecomesOneTabPerTopCategoryWithThePageItsSha
     EXPECT_EQ(tabNames(*again),
               (std::vector<std::string>{"Cases", "About", "Sections", "Summary"}));
     EXPECT_NE(bannerText(), "");
+}
+
+// The summary tab left while its page still loads: its loading bar goes with the library, kept
+// alive by someone or not, and the next screen's bottom bar takes the member's taps.
+TEST_F(MarketingLibraryTest, ATabPageLeftWhileLoadingTakesItsLoadingBarAlong) {
+    for (const bool libraryKept : {true, false}) {
+        SCOPED_TRACE(libraryKept ? "library kept" : "library released");
+        auto screen = openLibrary();
+        ui.tap(std::static_pointer_cast<UIView>(screen->tabBar->buttons().at(3)));
+        ui.settle(0.1);
+        std::weak_ptr<SummaryViewController> summary =
+            std::dynamic_pointer_cast<SummaryViewController>(screen->tabBarItems[3].viewController);
+        ASSERT_TRUE(summary.lock()->webview->request());
+        std::weak_ptr<UIView> bar = summary.lock()->asyncLoadingBackgroundView();
+        ASSERT_TRUE(bar.lock());
+        ASSERT_EQ(bar.lock()->window(), window());
+
+        back();
+        if (!libraryKept) screen.reset();
+        ui.settle(1.0);
+        if (auto left = bar.lock()) EXPECT_FALSE(left->window());
+
+        auto next = std::make_shared<AloneMarketingViewController>(moc);
+        push(next);
+        ASSERT_TRUE(loop().runUntil([&] { return next->connDic.empty(); }));
+        ui.settle(1.0);
+        const auto about = std::static_pointer_cast<UIView>(next->tabBar->buttons().at(1));
+        const auto reached = ui.tap(about);
+        ASSERT_TRUE(reached);
+        EXPECT_TRUE(reached == about || reached->isDescendantOfView(about.get()));
+        ui.settle(0.1);
+        EXPECT_EQ(shownPage(*next), next->tabBarItems[1].viewController->view());
+        back();
+    }
 }
 
 TEST_F(MarketingLibraryTest, ANewerTreeReplacesKnownCategoriesAddsNewOnesAndKeepsTheRest) {

@@ -1,7 +1,9 @@
 // The course detail against the stand-in application server, a real FTP server and the real
 // offline database: a course opened for the first time, then again from the store asking only
 // for what is newer; a chapter downloaded from its row, a tap while it downloads refused; a
-// downloaded zip chapter opens the study page only, a downloaded video the player only.
+// downloaded zip chapter opens the study page only, a downloaded video the player only; a
+// downloaded chapter the server sends again stays downloaded, unless its package changed or its
+// file has gone.
 
 #include <filesystem>
 #include <string>
@@ -11,6 +13,7 @@
 #include "Application/Project/Controller/Training/ChapterCell.h"
 #include "Application/Project/Controller/Training/ChapterDetailViewController.h"
 #include "Application/Project/Controller/Training/CourseDetailViewController.h"
+#include "Application/Project/Controller/Training/DownloadManageViewController.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferState.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -71,6 +74,17 @@ class TrainingCourseDetailTest : public AppScreenTest {
         category->setTrainingCategoryName("销售");
         datastore::PelmarDBManager::instance().upinsertCourses({course}, 0, 2);
 
+        answerWithChapters("c12.zip");
+    }
+    void TearDown() override {
+        application::CommonMethod::getInstance().setNavigationRootViewController(nullptr);
+        screen.reset();
+        TpvDBConnection::closeDB();
+        AppScreenTest::TearDown();
+    }
+
+    // The course reply: the video chapter 6 and the package chapter 5 with the given file.
+    void answerWithChapters(const std::string& packageFile) {
         const std::string base = ftp.anonymousURL("");
         Value chapters = Value::array();
         chapters.append(
@@ -80,7 +94,7 @@ class TrainingCourseDetailTest : public AppScreenTest {
         chapters.append(
             Value::dictionary({{"chapterID", Value(5)},
                                {"chapterTitle", Value("第一章 开场")},
-                               {"chapterFileURL", Value(base + "\\training\\c12.zip")}}));
+                               {"chapterFileURL", Value(base + "\\training\\" + packageFile)}}));
         Value reply = Value::dictionary(
             {{"code", Value("200")},
              {"timestamp", Value(kReplyTime)},
@@ -91,13 +105,6 @@ class TrainingCourseDetailTest : public AppScreenTest {
                                                                {"chapterList", chapters}})}})}});
         server.route("GET", "/TrainingService/CourseChapter", Reply::json(reply.toJSON()));
     }
-    void TearDown() override {
-        application::CommonMethod::getInstance().setNavigationRootViewController(nullptr);
-        screen.reset();
-        TpvDBConnection::closeDB();
-        AppScreenTest::TearDown();
-    }
-
     static platform::Bytes bytes(const std::string& text) { return {text.begin(), text.end()}; }
     std::shared_ptr<CourseDetailViewController> open() {
         screen = std::make_shared<CourseDetailViewController>(moc, home, course, category);
@@ -219,6 +226,62 @@ TEST_F(TrainingCourseDetailTest, ChaptersDownloadAndOpenEachTheirOwnWay) {
     ASSERT_TRUE(player);
     EXPECT_EQ(player->contentURL(), TzFTPTransferItem::fileURLWithPath(videoRow->localFileName()));
     EXPECT_EQ(nav->topViewController(), screen);
+}
+
+TEST_F(TrainingCourseDetailTest, ADownloadedChapterStaysDownloadedWhenTheCourseComesAgain) {
+    auto& db = datastore::PelmarDBManager::instance();
+    open();
+    ASSERT_TRUE(settled());
+    ui.layout();
+    auto zipRow = chapterRow(0);
+    ASSERT_TRUE(ui.selectRow(screen->tableView, NSIndexPath{1, 0}));
+    ASSERT_TRUE(runUntilFinished(zipRow));
+    loop().runUntilIdle();
+    const std::string file = zipRow->localFileName();
+    ASSERT_TRUE(fs::is_regular_file(file));
+    ASSERT_TRUE(db.isDownloaded(3, 5));
+
+    // The member comes back to the course and the server sends the same chapters again.
+    nav->popViewControllerAnimated(false);
+    const auto reopen = [&] {
+        moc = platform::ManagedObjectContext::create();
+        const std::size_t asked = server.requestCount();
+        open();
+        ASSERT_TRUE(loop().runUntil([&] { return server.requestCount() > asked; }, 20));
+        ASSERT_TRUE(settled());
+        ui.layout();
+    };
+    reopen();
+    EXPECT_TRUE(db.isDownloaded(3, 5));
+    EXPECT_EQ(chapterRow(0)->statusImageName(), "training_cell_download_status_finished.png");
+    EXPECT_TRUE(fs::is_regular_file(file));
+    // ...and the download management screen still lists it as downloaded.
+    nav->popViewControllerAnimated(false);
+    auto manage = std::make_shared<DownloadManageViewController>(moc);
+    push(manage);
+    ui.layout();
+    ui.tapText("已下载");
+    ui.layout();
+    EXPECT_TRUE(ui.isTextVisible("第一章 开场"));
+    nav->popViewControllerAnimated(false);
+
+    // The file gone: the chapter is offered for download again.
+    fs::remove(file);
+    reopen();
+    EXPECT_FALSE(db.isDownloaded(3, 5));
+    EXPECT_NE(chapterRow(0)->statusImageName(), "training_cell_download_status_finished.png");
+
+    // Downloaded again, then the server names another package: that starts over.
+    ASSERT_TRUE(ui.selectRow(screen->tableView, NSIndexPath{1, 0}));
+    ASSERT_TRUE(runUntilFinished(chapterRow(0)));
+    loop().runUntilIdle();
+    ASSERT_TRUE(db.isDownloaded(3, 5));
+    ASSERT_TRUE(fs::copy_file(served / "training/c12.zip", served / "training/c13.zip"));
+    answerWithChapters("c13.zip");
+    nav->popViewControllerAnimated(false);
+    reopen();
+    EXPECT_FALSE(db.isDownloaded(3, 5));
+    EXPECT_NE(chapterRow(0)->statusImageName(), "training_cell_download_status_finished.png");
 }
 
 }  // namespace

@@ -75,21 +75,30 @@ class DataStoreTrainingCachesTest : public datastore_test::EntityTest {
     CourseInfoCache details_;
 };
 
-TEST_F(DataStoreTrainingCachesTest, StoredChapterStartsOverAndKeepsOnlyAWholePercentage) {
+TEST_F(DataStoreTrainingCachesTest, StoredChapterKeepsItsDownloadForTheSamePackageOnly) {
+    // A chapter new to the table: its percentage as a whole number, not downloaded, no sizes.
     struct Case {
+        int id;
         double percentage;
         double stored;
     };
-    for (Case c : {Case{0.0, 0}, Case{0.5, 0}, Case{0.999, 0}, Case{1.0, 1}}) {
-        chapters_.updateChapterPercentage(7, 70, 0.3, 100, 300);
-        chapters_.upinsertChapterInfo(*chapter(7, 70, c.percentage));
-        EXPECT_EQ(downloadState(70), (std::vector<double>{c.stored, 0, 0, 0})) << c.percentage;
+    for (Case c : {Case{70, 0.0, 0}, Case{71, 0.5, 0}, Case{72, 0.999, 0}, Case{73, 1.0, 1}}) {
+        chapters_.upinsertChapterInfo(*chapter(7, c.id, c.percentage));
+        EXPECT_EQ(downloadState(c.id), (std::vector<double>{c.stored, 0, 0, 0})) << c.percentage;
     }
-    // A completed download is forgotten when the chapter is stored again.
-    chapters_.updateChapterDownloaded(7, 70, 1);
-    EXPECT_TRUE(chapters_.isDownloaded(7, 70));
+    // Stored again naming the same package: the progress, then the completed download, stay.
+    chapters_.updateChapterPercentage(7, 70, 0.3, 100, 300);
     chapters_.upinsertChapterInfo(*chapter(7, 70, 0.5));
+    EXPECT_EQ(downloadState(70), (std::vector<double>{0.3, 0, 100, 300}));
+    chapters_.updateChapterDownloaded(7, 70, 1);
+    chapters_.upinsertChapterInfo(*chapter(7, 70, 0.5));
+    EXPECT_TRUE(chapters_.isDownloaded(7, 70));
+    // Another package starts it over.
+    auto moved = chapter(7, 70, 0.5);
+    moved->setChapterFileURL("ftp://files/70-v2.zip");
+    chapters_.upinsertChapterInfo(*moved);
     EXPECT_FALSE(chapters_.isDownloaded(7, 70));
+    EXPECT_EQ(downloadState(70), (std::vector<double>{0, 0, 0, 0}));
 }
 
 TEST_F(DataStoreTrainingCachesTest, ProgressBelowTheThresholdStillListsTheCourse) {

@@ -23,6 +23,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/DebugLogEntries.h"
+#include "testing/TestPaths.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
@@ -62,7 +63,7 @@ class DataStoreXMLParser : public datastore_test::EntityTest {
   protected:
     void SetUp() override {
         EntityTest::SetUp();
-        platform::Bundle::setMainBundlePath(PELMAR_RESOURCES_DIR);
+        platform::Bundle::setMainBundlePath(testing_support::resourcesDir());
         tpvlib::TpvCommonUtils::setLanguage("en");
         platform::RunLoop::main().reset();
         platform::ui::UIApplication::resetForTesting();

@@ -11,6 +11,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIView.h"
+#include "testing/TestPaths.h"
 
 using platform::Value;
 using namespace platform::ui;
@@ -20,7 +21,7 @@ namespace {
 class KexIOSLibViewsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        platform::Bundle::setMainBundlePath(PELMAR_RESOURCES_DIR);
+        platform::Bundle::setMainBundlePath(testing_support::resourcesDir());
         platform::Bundle::mainBundle()->setPreferredLocalizations({"en"});
     }
     void TearDown() override { platform::Bundle::mainBundle()->setPreferredLocalizations({}); }

@@ -20,9 +20,11 @@
 #include "Vocen/Network/VocenMRoomInfo.h"
 #include "Vocen/Network/VocenMSingleChat.h"
 #include "Vocen/Network/VocenNotificationNames.h"
+#include "Vocen/Network/VocenPacketUtil.h"
 #include "Vocen/VocenImageObject.h"
 #include "Vocen/VocenMessage.h"
 #include "Vocen/VocenRoom.h"
+#include "Vocen/VocenVoiceObject.h"
 #include "VocenSessionFixture.h"
 #include "platform/foundation/FileUtil.h"
 #include "testing/messaging/StandInPortal.h"
@@ -336,6 +338,75 @@ TEST_F(VocenPortalTest, HistoryAndNoticesDecodeTheirContentsAndSkipWhatCannotBeR
     EXPECT_EQ((*notices->list)[0]->senderID(), "7");
     EXPECT_FALSE(history->messages) << "an unreadable answer has no list";
     EXPECT_EQ(history->targetID, "42");
+}
+
+TEST_F(VocenPortalTest, NoticesOfEveryKindReadTheirLengthPrefixedContent) {
+    using vocen::VocenPacketUtil;
+    // A small picture past 255 bytes, so the length's high byte counts.
+    platform::Bytes jpeg(300);
+    for (std::size_t i = 0; i < jpeg.size(); ++i) jpeg[i] = static_cast<std::uint8_t>(i * 7);
+    jpeg[0] = 0xff;
+    jpeg[1] = 0xd8;
+    const platform::Bytes thumb(jpeg.begin(), jpeg.begin() + 40);
+    const auto big = VocenPacketUtil::makeBigImagePacketsWithThumb(thumb, "http://pics/p1.jpg");
+    ASSERT_TRUE(big);
+    VocenMessage voiceSource;
+    auto voice = std::make_shared<vocen::VocenVoiceObject>();
+    voice->setResID(std::string("file-77"));
+    voice->setDuration(3000);
+    voiceSource.setType(VocenMessage::kTypeVoice);
+    voiceSource.setMediaObject(voice);
+    const auto voiceContent = VocenPacketUtil::makeVoiceFilePacketWithMsgObject(voiceSource);
+    ASSERT_TRUE(voiceContent);
+    const std::string text = "维护通知 tonight";
+    portal.setNotices({{0, "7", 1700000001, VocenPacketUtil::kContentText,
+                        platform::Bytes(text.begin(), text.end())},
+                       {0, "8", 1700000002, VocenPacketUtil::kContentImage, jpeg},
+                       {0, "9", 1700000003, VocenPacketUtil::kContentBigImage, *big},
+                       {0, "10", 1700000004, VocenPacketUtil::kContentVoice, *voiceContent}});
+    EXPECT_TRUE(http->getNoticeList());
+    ASSERT_TRUE(waitFor(note::kGetNoticeList));
+    ASSERT_TRUE(notices && notices->list);
+    const auto& got = *notices->list;
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(notices->nextIndex, 0u);
+
+    EXPECT_EQ(got[0]->type(), VocenMessage::kTypeText);
+    EXPECT_EQ(got[0]->text(), text);
+    EXPECT_EQ(got[0]->senderID(), "7");
+    EXPECT_EQ(got[0]->date(), 1700000001);
+
+    ASSERT_EQ(got[1]->type(), VocenMessage::kTypeImage);
+    ASSERT_TRUE(got[1]->imageObject() && got[1]->imageObject()->thumbData());
+    EXPECT_EQ(*got[1]->imageObject()->thumbData(), jpeg);
+
+    ASSERT_EQ(got[2]->type(), VocenMessage::kTypeBigImage);
+    ASSERT_TRUE(got[2]->imageObject() && got[2]->imageObject()->thumbData());
+    EXPECT_EQ(got[2]->imageObject()->resURL(), std::optional<std::string>("http://pics/p1.jpg"));
+    EXPECT_EQ(*got[2]->imageObject()->thumbData(), thumb);
+
+    ASSERT_EQ(got[3]->type(), VocenMessage::kTypeVoice);
+    ASSERT_TRUE(got[3]->voiceObject());
+    EXPECT_EQ(got[3]->voiceObject()->resID(), std::optional<std::string>("file-77"));
+    EXPECT_EQ(got[3]->voiceObject()->duration(), 3000);
+    EXPECT_EQ(got[3]->senderID(), "10");
+
+    // The bytes as a portal writes them: the content behind its 16-bit little-endian length.
+    // A buffer that claims more than it holds, and bare content without the length, are left
+    // out; the readable notices keep their order.
+    portal.setAnswer("GetNoticeList",
+                     R"([{"DateTime":1,"SenderID":3,"msgType":0,"unionData":"BQBoZWxsbw=="},)"
+                     R"({"DateTime":2,"SenderID":3,"msgType":0,"unionData":"CQBh"},)"
+                     R"({"DateTime":3,"SenderID":3,"msgType":0,"unionData":"aGVsbG8="},)"
+                     R"({"DateTime":4,"SenderID":4,"msgType":0,"unionData":"AgBvaw=="}])");
+    EXPECT_TRUE(http->getNoticeList());
+    ASSERT_TRUE(waitFor(note::kGetNoticeList, 2));
+    ASSERT_TRUE(notices && notices->list);
+    ASSERT_EQ(notices->list->size(), 2u);
+    EXPECT_EQ((*notices->list)[0]->text(), "hello");
+    EXPECT_EQ((*notices->list)[0]->senderID(), "3");
+    EXPECT_EQ((*notices->list)[1]->text(), "ok");
+    EXPECT_EQ((*notices->list)[1]->date(), 4);
 }
 
 TEST_F(VocenPortalTest, FriendDetailsAndHeadPicturesKeepToPlainNames) {

@@ -22,7 +22,7 @@
 #include "testing/HostileBodies.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/ResidentMemory.h"
-#include "testing/TlsStandInServer.h"
+#include "testing/TlsFront.h"
 
 using platform::Bytes;
 using platform::HTTPURLResponse;
@@ -119,7 +119,7 @@ class FoundationURL : public ::testing::Test {
     void TearDown() override {
         for (auto& connection : connections) connection->cancel();
         URLConnection::setLocalNamesOnly(false);
-        URLConnection::setTestTrustedCertificates("");
+        URLConnection::setTrustedCertificatesForTesting("");
         platform::Reachability::useSystemStatus();
         platform::Clock::setReal();
     }
@@ -820,13 +820,15 @@ TEST_F(FoundationURL, ARedirectToAnotherOriginLeavesTheRequestsOwnHeadersBehind)
 // blocking; a redirect that stays on https is followed. The stand-in's authority is trusted
 // only while this test says so.
 TEST_F(FoundationURL, AnHttpsExchangeNeverGoesOnOverPlainHttp) {
-    testing::TlsStandInServer secure;
+    Server behind;
+    ASSERT_TRUE(behind.isRunning());
+    testing::TlsFront secure(behind.port());
     ASSERT_TRUE(secure.isRunning());
-    secure.route("/down", Reply::empty(302).header("Location", server.url("/plain")));
-    secure.route("/up", Reply::empty(302).header("Location", secure.url("/landed")));
-    secure.route("/landed", Reply::text("secure"));
+    behind.route("GET", "/down", Reply::empty(302).header("Location", server.url("/plain")));
+    behind.route("GET", "/up", Reply::empty(302).header("Location", secure.baseURL() + "/landed"));
+    behind.route("GET", "/landed", Reply::text("secure"));
     server.route("GET", "/plain", Reply::text("plain"));
-    URLConnection::setTestTrustedCertificates(secure.caFile());
+    URLConnection::setTrustedCertificatesForTesting(secure.certificatePEM());
     struct Case {
         const char* path;
         bool blocking;
@@ -840,7 +842,7 @@ TEST_F(FoundationURL, AnHttpsExchangeNeverGoesOnOverPlainHttp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.blocking ? " blocking" : " asynchronous"));
-        URLRequest request(secure.url(c.path));
+        URLRequest request(secure.baseURL() + c.path);
         request.setValue("k3y", "UKEY");
         std::optional<URLError> error;
         std::string body;
@@ -865,13 +867,14 @@ TEST_F(FoundationURL, AnHttpsExchangeNeverGoesOnOverPlainHttp) {
         EXPECT_EQ(body, c.body);
     }
     EXPECT_EQ(server.requestCount(), 0u) << "nothing went out over plain http";
-    EXPECT_EQ(secure.requests().size(), 6u);
+    EXPECT_EQ(behind.requestCount(), 6u);
 
-    URLConnection::setTestTrustedCertificates("");
-    auto untrusted = get(secure.url("/landed"));
+    URLConnection::setTrustedCertificatesForTesting("");
+    auto untrusted = get(secure.baseURL() + "/landed");
     ASSERT_TRUE(runUntilEnded(*untrusted));
     ASSERT_TRUE(untrusted->error);
     EXPECT_EQ(untrusted->error->code, URLError::kSecureConnectionFailed);
+    EXPECT_EQ(behind.requestCount(), 6u);
 }
 
 TEST(FoundationURLTypes, ReasonPhrasesAreLowerCase) {

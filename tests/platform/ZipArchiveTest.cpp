@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "platform/archive/ZipArchive.h"
@@ -25,6 +26,10 @@ int run(const std::string& command) {
 }
 
 std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+
+// Debian's interpreter (installed with the project's packages), not whatever a shell's PATH
+// puts first: version managers' wrappers cost seconds a call.
+const std::string kPython = "/usr/bin/python3 ";
 
 // Every regular file below folder, by relative path, with its content.
 std::map<std::string, std::string> filesBelow(const std::string& folder) {
@@ -61,7 +66,7 @@ void pythonZip(const TemporaryFolder& tmp, const std::string& archive,
                                    "    i.external_attr = 0o120777 << 16\n"
                                    "    z.writestr(i, target)\n" +
                                        entriesPython + "\nz.close()\n"));
-    ASSERT_EQ(run("python3 " + shellQuoted(script) + " " + shellQuoted(archive)), 0);
+    ASSERT_EQ(run(kPython + shellQuoted(script) + " " + shellQuoted(archive)), 0);
 }
 
 Bytes randomBytes(std::size_t n) { return platform::SecureRandom::bytes(n).value(); }
@@ -136,7 +141,8 @@ TEST(ZipArchive, FileEntryKeepsLocalDosDateThatOtherToolsRead) {
 
     // Python reads the DOS date field, which is local time.
     std::string out = tmp / "date.txt";
-    ASSERT_EQ(run("python3 -c \"import sys,zipfile; open(sys.argv[2],'w').write("
+    ASSERT_EQ(run(kPython +
+                  "-c \"import sys,zipfile; open(sys.argv[2],'w').write("
                   "' '.join(map(str, zipfile.ZipFile(sys.argv[1]).getinfo('debug.log')"
                   ".date_time)))\" " +
                   shellQuoted(archive) + " " + shellQuoted(out)),
@@ -185,6 +191,79 @@ TEST(ZipArchive, UnpacksArchiveMadeBySystemZip) {
     bool sawFolder = false;
     for (const auto& info : *listed) sawFolder |= info.isDirectory && info.name == "images/";
     EXPECT_TRUE(sawFolder);
+}
+
+// Packages as common tools write them: the zip command (full Unix modes), Python's zipfile
+// (permission bits with no file type, or no Unix mode at all) and our own writer all unpack to the
+// same files; entries whose mode names another kind of file stay refused.
+TEST(ZipArchive, PackagesFromCommonWritersUnpackAndSpecialFilesAreRefused) {
+    const std::string page = "<html>课程</html>";
+    struct Writer {
+        const char* name;
+        std::function<void(const TemporaryFolder&, const std::string&)> make;
+    };
+    const Writer writers[] = {
+        {"zip command",
+         [&](const TemporaryFolder& tmp, const std::string& archive) {
+             const std::string source = tmp / "src";
+             ASSERT_TRUE(TemporaryFolder::writeFile(source + "/c1/c1.html", page));
+             ASSERT_EQ(
+                 run("cd " + shellQuoted(source) + " && zip -r -q " + shellQuoted(archive) + " c1"),
+                 0);
+         }},
+        {"Python zipfile, permission bits only",
+         [&](const TemporaryFolder& tmp, const std::string& archive) {
+             pythonZip(tmp, archive, "z.writestr('c1/c1.html', '" + page + "')");
+         }},
+        {"Python zipfile, mode without a type written by hand",
+         [&](const TemporaryFolder& tmp, const std::string& archive) {
+             pythonZip(tmp, archive,
+                       "i = zipfile.ZipInfo('c1/c1.html')\ni.create_system = 3\n"
+                       "i.external_attr = 0o644 << 16\nz.writestr(i, '" +
+                           page + "')");
+         }},
+        {"our writer",
+         [&](const TemporaryFolder&, const std::string& archive) {
+             ASSERT_TRUE(ZipArchive::create(
+                 archive,
+                 {ZipArchive::Entry::fromBytes("c1/c1.html", Bytes(page.begin(), page.end()))}));
+         }},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        TemporaryFolder tmp;
+        const std::string archive = tmp / "c1.zip";
+        writer.make(tmp, archive);
+        ASSERT_EQ(run("unzip -tq " + shellQuoted(archive)), 0);
+        const std::string target = tmp / "unpacked";
+        std::filesystem::create_directories(target);
+        std::string error;
+        ASSERT_TRUE(ZipArchive::unpack(archive, target, &error)) << error;
+        EXPECT_EQ(filesBelow(target), (std::map<std::string, std::string>{{"c1/c1.html", page}}));
+    }
+
+    const std::pair<const char*, const char*> special[] = {
+        {"FIFO", "0o010644"},
+        {"character device", "0o020644"},
+        {"block device", "0o060644"},
+        {"socket", "0o140644"},
+    };
+    for (const auto& [kind, mode] : special) {
+        SCOPED_TRACE(kind);
+        TemporaryFolder tmp;
+        const std::string archive = tmp / "bad.zip";
+        pythonZip(tmp, archive,
+                  std::string("z.writestr('good.txt', 'ok')\n"
+                              "i = zipfile.ZipInfo('odd')\ni.create_system = 3\n"
+                              "i.external_attr = ") +
+                      mode + " << 16\nz.writestr(i, 'x')");
+        const std::string target = tmp / "unpacked";
+        std::filesystem::create_directories(target);
+        std::string error;
+        EXPECT_FALSE(ZipArchive::unpack(archive, target, &error));
+        EXPECT_NE(error.find("special file"), std::string::npos) << error;
+        EXPECT_EQ(entriesBelow(target), 0u);
+    }
 }
 
 TEST(ZipArchive, RefusesEntriesThatLeaveTheFolderAndWritesNothing) {

@@ -1,14 +1,17 @@
 // The base screen's optional panels on a 320 x 480 window: the picker panel over a dimmed
 // screen and the selection it keeps, the centred activity box, the quick view that pushes the
-// screen back, and the swipe back to the screen before.
+// screen back, the swipe back to the screen before, the home button, and the loading bar's
+// walking face.
 
 #include <gtest/gtest.h>
 
 #include "TpvUITestEnvironment.h"
+#include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
 #include "testing/UiDriver.h"
@@ -156,4 +159,91 @@ TEST_F(TpvRootScreenPanelsTest, ASwipeToTheRightGoesBack) {
     driver.swipe(second->view(), platform::ui::UISwipeGestureRecognizerDirectionRight);
     driver.settle(1);
     EXPECT_EQ(nav->topViewController(), first);
+}
+
+namespace {
+
+class HomeButtonScreen : public TpvRootViewController {
+  public:
+    HomeButtonScreen() : TpvRootViewController(nullptr) { needGoHome = true; }
+    void menuBtnTapped() override {
+        ++menuTaps;
+        TpvRootViewController::menuBtnTapped();
+    }
+    int menuTaps = 0;
+};
+
+}  // namespace
+
+TEST_F(TpvRootScreenPanelsTest, TheHomeButtonOnTheLeftAnswersAsTheMenuButton) {
+    auto first = std::make_shared<TpvRootViewController>(nullptr);
+    auto nav = std::make_shared<tpvlib::TpvNavigationController>(first);
+    window()->setRootViewController(nav);
+    auto home = std::make_shared<HomeButtonScreen>();
+    nav->pushViewController(home, false);
+    driver.settle(1);
+    const auto& left = nav->navigationBar()->leftViews();
+    ASSERT_EQ(left.size(), 1u) << "the home button replaces the back button";
+    ASSERT_TRUE(driver.tap(left[0]));
+    EXPECT_EQ(home->menuTaps, 1);
+    EXPECT_EQ(nav->topViewController(), home) << "the session's home hook moves no screen";
+}
+
+TEST_F(TpvRootScreenPanelsTest, TheFaceWalksAlongTheLoadingBarUntilTheBarCloses) {
+    screen->showAsyncLoadingView("Loading", false);
+    driver.settle(0.3);
+    auto bar = screen->asyncLoadingBackgroundView();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(screen->operaFacebookImageView, nullptr) << "the base screen makes no face";
+    screen->showMoveOperaFacebooksToMediaPosition();  // nothing to walk: no effect
+    EXPECT_FALSE(screen->reverseFromRightToLeft);
+
+    auto face = std::make_shared<platform::ui::UIImageView>(Rect(0, 5, 30, 30));
+    bar->addSubview(face);
+    screen->operaFacebookImageView = face;
+    const double labelX = screen->asyncLoadingLabel()->frame().origin.x;
+    ASSERT_GT(labelX, 10);
+    screen->showMoveOperaFacebooksToMediaPosition();
+    EXPECT_NE(face->image(), nullptr) << "each face is a picture of the app";
+    EXPECT_TRUE(screen->reverseFromRightToLeft);
+    EXPECT_EQ(face->alpha(), 1);
+    EXPECT_EQ(face->frame().origin.x, (labelX - 10) / 2);
+    // A second to get there, a second's rest, half a second's flip: then on to just before
+    // the label, fading out.
+    driver.settle(2.4);
+    EXPECT_EQ(face->frame().origin.x, (labelX - 10) / 2);
+    EXPECT_EQ(face->alpha(), 1);
+    driver.settle(0.2);
+    EXPECT_EQ(face->frame().origin.x, labelX - 10);
+    EXPECT_EQ(face->alpha(), 0);
+    // A second later the walk starts again the other way: halfway, then back to the left edge.
+    driver.settle(1);
+    EXPECT_FALSE(screen->reverseFromRightToLeft);
+    EXPECT_EQ(face->alpha(), 1);
+    EXPECT_EQ(face->frame().origin.x, (labelX - 10) / 2);
+    EXPECT_NE(face->image(), nullptr);
+    driver.settle(2.5);
+    EXPECT_EQ(face->frame().origin.x, 0);
+    EXPECT_EQ(face->alpha(), 0);
+
+    // The bar closes: the walk stops and the face goes with the bar's views.
+    screen->closeAsyncLoadingView();
+    EXPECT_TRUE(screen->stopAsyncLoading());
+    driver.settle(3);
+    EXPECT_EQ(face->superview(), nullptr);
+    EXPECT_EQ(screen->operaFacebookImageView, nullptr);
+    EXPECT_EQ(face->alpha(), 0) << "no step ran after the bar began to close";
+}
+
+TEST_F(TpvRootScreenPanelsTest, TheFaceMovesAlongXOnItsLayer) {
+    auto face = std::make_shared<platform::ui::UIImageView>(Rect(0, 5, 30, 30));
+    screen->operaFacebookImageView = face;
+    screen->addXMoveAnimationFor_operaFacebookImageView(42);
+    auto move = std::dynamic_pointer_cast<platform::ui::CABasicAnimation>(
+        face->layer().animationForKey("transform.translation.x"));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->toValue.doubleValue(), 42);
+    EXPECT_EQ(move->duration(), 1);
+    EXPECT_FALSE(move->isRemovedOnCompletion());
+    screen->operaFacebookImageView.reset();
 }

@@ -13,6 +13,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/Device.h"
 #include "testing/TempAppHome.h"
+#include "testing/TestPaths.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 
@@ -20,7 +21,7 @@ class TpvTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::Device::setProfile(platform::Value());
-        platform::Bundle::setMainBundlePath(PELMAR_RESOURCES_DIR);
+        platform::Bundle::setMainBundlePath(testing_support::resourcesDir());
         platform::setLocalTimeZone("Asia/Shanghai");
         platform::Clock::setReal();
         platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);

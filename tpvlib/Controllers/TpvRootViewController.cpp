@@ -11,6 +11,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
@@ -51,6 +52,22 @@ int titleDots = 0;
 
 UIColor screenBackground() { return UIColor::fromRGB8(225, 229, 231); }
 
+// The screens whose loading bar is up. A screen that goes off screen closes its own bar and the
+// bars of the pages shown inside its view (tab pages are not in the navigation stack and get no
+// disappearance of their own).
+std::vector<std::weak_ptr<TpvRootViewController>>& screensWithBar() {
+    static std::vector<std::weak_ptr<TpvRootViewController>> screens;
+    return screens;
+}
+
+void forgetBarOf(const TpvRootViewController* screen) {
+    auto& screens = screensWithBar();
+    std::erase_if(screens, [screen](const std::weak_ptr<TpvRootViewController>& weak) {
+        auto shown = weak.lock();
+        return !shown || shown.get() == screen;
+    });
+}
+
 }  // namespace
 
 TpvRootViewController::TpvRootViewController(Context moc) : MOC(std::move(moc)) {
@@ -67,6 +84,8 @@ TpvRootViewController::~TpvRootViewController() {
     // Removed before anything else goes, so no notice reaches a half-destroyed screen.
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (timerTitleLoading_) timerTitleLoading_->invalidate();
+    // The bar lives on the window: it goes with its screen, whatever the screen's loads do.
+    if (asyncLoadingBackgroundView_) asyncLoadingBackgroundView_->removeFromSuperview();
 }
 
 std::shared_ptr<TpvConnectorDelegate> TpvRootViewController::selfAsDelegate() {
@@ -203,6 +222,7 @@ void TpvRootViewController::showAsyncLoadingView(const std::string& text, bool b
     asyncLoadingBackgroundView_->setBackgroundColor(UIColor::black());
     asyncLoadingBackgroundView_->setAlpha(0.7);
     if (!windows.empty()) windows.front()->addSubview(asyncLoadingBackgroundView_);
+    screensWithBar().push_back(sharedAs<TpvRootViewController>());
 
     if (!asyncLoadingLabel_) {
         asyncLoadingLabel_ = std::make_shared<UILabel>();
@@ -258,8 +278,11 @@ void TpvRootViewController::closeAsyncLoadingView() {
 void TpvRootViewController::clearAsyncLoadingViews() {
     if (asyncLoadingLabel_) asyncLoadingLabel_->removeFromSuperview();
     asyncLoadingLabel_.reset();
+    if (operaFacebookImageView) operaFacebookImageView->removeFromSuperview();
+    operaFacebookImageView.reset();
     if (asyncLoadingBackgroundView_) asyncLoadingBackgroundView_->removeFromSuperview();
     asyncLoadingBackgroundView_.reset();
+    forgetBarOf(this);
     if (!connectionResultMessage.empty()) showTinyNotification(connectionResultMessage);
 }
 
@@ -409,10 +432,15 @@ void TpvRootViewController::setLeftButtonTitle(const std::optional<std::string>&
 }
 
 void TpvRootViewController::initNavigationbar() {
+    std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withImage(
-        imageNamed("home_btn.png"), UIBarButtonItemStyle::Bordered, {},
-        [](UIBarButtonItem&) { TpvSystemInfoManager::instance().backToHomepage(); }));
+        imageNamed("home_btn.png"), UIBarButtonItemStyle::Bordered, weakSelf,
+        [weakSelf](UIBarButtonItem&) {
+            if (auto self = weakSelf.lock()) self->menuBtnTapped();
+        }));
 }
+
+void TpvRootViewController::menuBtnTapped() { TpvSystemInfoManager::instance().backToHomepage(); }
 
 void TpvRootViewController::updateNavigationBarSizeFont(const std::string& fontName,
                                                         std::int32_t size) {
@@ -460,6 +488,15 @@ void TpvRootViewController::viewWillAppear(bool animated) {
 
 void TpvRootViewController::viewDidDisappear(bool animated) {
     closeAsyncLoadingView();
+    if (isViewLoaded()) {
+        const auto shown = screensWithBar();  // closing changes the list
+        for (const auto& weak : shown) {
+            auto page = weak.lock();
+            if (page && page.get() != this && page->isViewLoaded() &&
+                page->view()->isDescendantOfView(view().get()))
+                page->closeAsyncLoadingView();
+        }
+    }
     platform::UsageAnalytics::endLogPageView(className());
     UIViewController::viewDidDisappear(animated);
 }

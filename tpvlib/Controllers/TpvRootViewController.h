@@ -43,6 +43,9 @@ class ManagedObjectContext;
 class Timer;
 }  // namespace platform
 
+namespace platform::graphics {
+class Image;
+}
 namespace platform::ui {
 class CAAnimationGroup;
 class UIActivityIndicatorView;
@@ -51,6 +54,7 @@ class UILabel;
 class UITableView;
 class UIView;
 class UIImageView;
+class UINavigationController;
 }  // namespace platform::ui
 
 namespace tpvlib {
@@ -141,7 +145,10 @@ class TpvRootViewController : public platform::ui::UIViewController,
                                    std::weak_ptr<const void> target, std::function<void()> action);
     void setRightButtonTitle(const std::optional<std::string>& title);
     void setLeftButtonTitle(const std::optional<std::string>& title);
+    // The home button on the left; its tap is menuBtnTapped.
     void initNavigationbar();
+    // Back to the home page, as the session's hook for the menu button does it.
+    virtual void menuBtnTapped();
     static void updateNavigationBarSizeFont(const std::string& fontName, std::int32_t size);
     virtual void back();
     virtual void backToRootViewController();
@@ -239,6 +246,33 @@ class TpvRootViewController : public platform::ui::UIViewController,
     // ---- Swipe to the right: back to the screen before ----
     void addSwipeBackGestureRecognizer();
     void backToParentVC();
+
+    // ---- Navigation bar picture ----
+    // Gives the navigation controller a 320 x 64 bar painted with the picture (the app's
+    // ColofulNavigationBar; defined with that bar, so a caller links the app's widgets).
+    static void adjustNavigationBarImage(
+        const std::shared_ptr<const platform::graphics::Image>& image,
+        const std::shared_ptr<platform::ui::UINavigationController>& navigationController);
+
+    // ---- The loading bar's face: a small picture that walks along the bar and flips ----
+    // The base screen makes no face view and starts nothing; a screen that puts a picture view
+    // in operaFacebookImageView (on the bar) and starts step 1 gets the walk, which goes on
+    // until the bar starts closing (stopAsyncLoading). The face goes with the bar's views.
+    static constexpr int kFaceCount = 28;  // "beijingOpera0.png" to "beijingOpera27.png"
+    static constexpr double kFaceStepDuration = 1;
+    static constexpr double kFaceFlipDuration = 0.5;
+    // 1: a new face, the direction toggled, fully shown, moved to halfway before the label.
+    void showMoveOperaFacebooksToMediaPosition();
+    // 2: after a second, flips to a new face (from the right or the left), then 3 or 4.
+    void reverseFacebook();
+    // 3: on to just before the label, fading out; then 1.
+    void showSecondLeftToRightOperaFacebooks();
+    // 4: back to the bar's left edge, fading out; then 1.
+    void showSecondRightToLeftOperaFacebooks();
+    // A one-second move of the face's layer along x to the value, kept at its end.
+    void addXMoveAnimationFor_operaFacebookImageView(double x);
+    std::shared_ptr<platform::ui::UIImageView> operaFacebookImageView;
+    bool reverseFromRightToLeft = false;
 
     // ---- Session renewal ----
     // Names of the renewal notices: the screen posts the refresh notice when its request met an

@@ -1,9 +1,12 @@
 // The optional services of the base screen: the picker panel, the quick view, the centred
-// activity box and the swipe back. None lies on a request's road.
+// activity box, the swipe back and the loading bar's face. None lies on a request's road.
 
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CALayer.h"
@@ -12,6 +15,7 @@
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
@@ -355,6 +359,104 @@ void TpvRootViewController::addSwipeBackGestureRecognizer() {
 
 void TpvRootViewController::backToParentVC() {
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+// ---- The loading bar's face ----
+
+namespace {
+
+platform::ui::UIImagePtr randomFace() {
+    static std::minstd_rand faces{std::random_device{}()};
+    const int n = static_cast<int>(faces() % TpvRootViewController::kFaceCount);
+    return imageNamed("beijingOpera" + std::to_string(n) + ".png");
+}
+
+}  // namespace
+
+void TpvRootViewController::showMoveOperaFacebooksToMediaPosition() {
+    auto face = operaFacebookImageView;
+    if (stopAsyncLoading_ || !face) return;
+    face->setImage(randomFace());
+    reverseFromRightToLeft = !reverseFromRightToLeft;
+    face->setAlpha(1);
+    const double labelX = asyncLoadingLabel_ ? asyncLoadingLabel_->frame().origin.x : 0;
+    std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
+    UIView::animateWithDuration(
+        kFaceStepDuration,
+        [face, labelX] {
+            Rect f = face->frame();
+            f.origin.x = (labelX - 10) / 2;
+            face->setFrame(f);
+        },
+        [weakSelf](bool) {
+            if (auto self = weakSelf.lock()) self->reverseFacebook();
+        });
+}
+
+void TpvRootViewController::reverseFacebook() {
+    std::weak_ptr<TpvRootViewController> weakSelf = sharedAs<TpvRootViewController>();
+    platform::Timer::scheduled(kFaceStepDuration, false, [weakSelf](platform::Timer&) {
+        auto self = weakSelf.lock();
+        if (!self || !self->operaFacebookImageView) return;
+        auto face = self->operaFacebookImageView;
+        const bool fromRight = self->reverseFromRightToLeft;
+        UIView::transitionWithView(
+            face, kFaceFlipDuration,
+            fromRight ? UIViewAnimationOptionTransitionFlipFromRight
+                      : UIViewAnimationOptionTransitionFlipFromLeft,
+            [face] { face->setImage(randomFace()); },
+            [weakSelf, fromRight](bool) {
+                auto self = weakSelf.lock();
+                if (!self) return;
+                if (fromRight)
+                    self->showSecondLeftToRightOperaFacebooks();
+                else
+                    self->showSecondRightToLeftOperaFacebooks();
+            });
+    });
+}
+
+namespace {
+
+// Moves the face to x while it fades out, then starts the walk again.
+void fadeFaceTo(const std::shared_ptr<TpvRootViewController>& screen, double x) {
+    auto face = screen->operaFacebookImageView;
+    std::weak_ptr<TpvRootViewController> weakScreen = screen;
+    UIView::animateWithDuration(
+        TpvRootViewController::kFaceStepDuration,
+        [face, x] {
+            Rect f = face->frame();
+            f.origin.x = x;
+            face->setFrame(f);
+            face->setAlpha(0);
+        },
+        [weakScreen](bool) {
+            if (auto self = weakScreen.lock()) self->showMoveOperaFacebooksToMediaPosition();
+        });
+}
+
+}  // namespace
+
+void TpvRootViewController::showSecondLeftToRightOperaFacebooks() {
+    if (stopAsyncLoading_ || !operaFacebookImageView) return;
+    const double labelX = asyncLoadingLabel_ ? asyncLoadingLabel_->frame().origin.x : 0;
+    fadeFaceTo(sharedAs<TpvRootViewController>(), labelX - 10);
+}
+
+void TpvRootViewController::showSecondRightToLeftOperaFacebooks() {
+    if (stopAsyncLoading_ || !operaFacebookImageView) return;
+    fadeFaceTo(sharedAs<TpvRootViewController>(), 0);
+}
+
+void TpvRootViewController::addXMoveAnimationFor_operaFacebookImageView(double x) {
+    if (!operaFacebookImageView) return;
+    auto move = CABasicAnimation::animationWithKeyPath("transform.translation.x");
+    move->toValue = Value(x);
+    move->setDuration(kFaceStepDuration);
+    move->setRepeatCount(1);
+    move->setFillMode(kCAFillModeForwards);
+    move->setRemovedOnCompletion(false);
+    operaFacebookImageView->layer().addAnimation(move, "transform.translation.x");
 }
 
 }  // namespace tpvlib

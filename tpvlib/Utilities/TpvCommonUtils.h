@@ -61,6 +61,8 @@ class TpvCommonUtils {
         bool needCloseButton, bool needNavigation, bool blockViewWhenLoading, bool needHomeButton);
     static void presentWebViewController(const std::shared_ptr<TpvWebViewController>& screen,
                                          const ParentNav& parent);
+    // Deletes every cookie the web views share.
+    static void clearWebViewCookies();
 
     // User-defaults key of the chosen language code (1 English, 2 Chinese).
     static constexpr const char* kLanguageKey = "SYSTEM_LANGUAGE_LOCAL_KEY";

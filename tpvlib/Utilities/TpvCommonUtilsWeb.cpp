@@ -1,3 +1,4 @@
+#include "platform/uikit/UIWebView.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Controllers/TpvWebViewController.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
@@ -59,5 +60,7 @@ void TpvCommonUtils::presentWebViewController(const std::shared_ptr<TpvWebViewCo
     auto nav = TpvNavigationController::initWithRootViewController(screen);
     parent->presentViewController(nav, true);
 }
+
+void TpvCommonUtils::clearWebViewCookies() { platform::ui::UIWebView::clearCookies(); }
 
 }  // namespace tpvlib

@@ -2,11 +2,13 @@
 
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "KexIOSLib/network/HttpClientSyn.h"
+#include "KexIOSLib/network/KxlURLRequest.h"
 #include "platform/foundation/HTTPURLResponse.h"
 #include "platform/foundation/DebugLog.h"
 #include "platform/foundation/Log.h"
-#include "tpvlib/Network/TpvLogRedactor.h"
 #include "platform/foundation/RunLoop.h"
+#include "tpvlib/Network/TpvLogRedactor.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
@@ -19,9 +21,6 @@ namespace application {
 namespace {
 
 std::string q(std::string_view value) { return strings::percentEscapeComponent(value); }
-
-// Real seconds a post on the main thread waits at most, beyond the request's own time-out.
-constexpr double kPostWaitBound = 65;
 
 std::string orderService() { return platform::Settings::instance().string("orderServiceURL"); }
 
@@ -131,35 +130,15 @@ std::string CommonMethod::URLForServiceWithAction(const std::string& action,
 void CommonMethod::sendWithPostMethod(const std::string& url, const Value& requestData,
                                       const std::function<void()>& success,
                                       const std::function<void()>& failed) {
-    platform::URLRequest request(url, 60);
-    request.setHTTPMethod("POST");
-    request.setValue("text/json", "Content-Type");
-    request.setHTTPBody(requestData.toJSON());
-    platform::URLConnection::Result result;
-    if (platform::RunLoop::isMainThread()) {
-        // The screens go on drawing while the reply is awaited: the main run loop runs until
-        // the exchange has ended (its own time-out included), and only then does this return.
-        bool done = false;
-        auto connection = platform::URLConnection::sendAsynchronousRequest(
-            request, [&result, &done](platform::URLConnection::Result r) {
-                result = std::move(r);
-                done = true;
-            });
-        platform::RunLoop::main().runUntil([&done] { return done; }, kPostWaitBound);
-        if (!done) {
-            connection->cancel();
-            result.error = platform::URLError::make(platform::URLError::kTimedOut, url);
-        }
-    } else {
-        result = platform::URLConnection::sendSynchronousRequest(request);
-    }
-    bool accepted = false;
-    if (!result.error && result.response) {
-        std::string body(result.data.begin(), result.data.end());
-        std::optional<Value> reply = Value::fromJSON(body);
-        accepted = reply && reply->isDictionary() && (*reply)["Code"].isString() &&
-                   *(*reply)["Code"].string() == "200";
-    }
+    const std::string json = requestData.toJSON();
+    const platform::URLRequest request =
+        KexIOSLib::network::POSTRequestForURL(url, platform::Bytes(json.begin(), json.end()));
+    // The blocking client turns this thread's run loop while it waits, so on the main thread
+    // the screens go on drawing until the reply or the request's time-out.
+    KexIOSLib::network::HttpClientSyn client;
+    const std::optional<Value> reply = client.sendRequestForJSONResponse(request);
+    const bool accepted = reply && reply->isDictionary() && (*reply)["Code"].isString() &&
+                          *(*reply)["Code"].string() == "200";
     if (accepted) {
         if (success) success();
     } else if (failed) {

@@ -161,7 +161,8 @@ class CommonMethod {
     static std::shared_ptr<platform::FileDownload> loadImageWithURL(
         const std::string& url, std::weak_ptr<platform::FileDownloadDelegate> delegate,
         const std::string& localName, const std::function<void()>& finished);
-    static ImageRef getAppIcon() { return nullptr; }
+    // The picture name a shared card's thumbnail comes from: none.
+    static std::optional<std::string> getAppIcon() { return std::nullopt; }
 
     // ---- Views ----
     static std::shared_ptr<platform::ui::UIButton> addButton(

@@ -110,6 +110,14 @@ void CircleMarkegingApplyWindow::build() {
         myView_->addSubview(characterCountLabel_);
     }
 
+    if (type_ == kFormType) {
+        formTable_ = std::make_shared<UITableView>(Rect(0, kFormTop, e, 80), UITableViewStyle::Plain);
+        formTable_->setShowsVerticalScrollIndicator(false);
+        formTable_->setBackgroundColor(UIColor::clear());
+        formTable_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+        myView_->addSubview(formTable_);
+    }
+
     const double l = std::floor((e - 10 - 2 * marginX_) / 2);
     std::weak_ptr<CircleMarkegingApplyWindow> weak =
         std::static_pointer_cast<CircleMarkegingApplyWindow>(
@@ -201,24 +209,21 @@ void CircleMarkegingApplyWindow::updateInfo(const std::shared_ptr<datastore::Ent
         return a->applyId() < b->applyId();
     });
     messageLabel_->setText("报名信息");
-    const double e = myView_->frame().size.width;
-    const double rows = CircleMarkegingApplyWindowCell::kRowHeight * questions_.size();
-    if (formTable_) formTable_->removeFromSuperview();
-    formTable_ = std::make_shared<UITableView>(Rect(0, 40 + marginY_, e, rows),
-                                               UITableViewStyle::Plain);
-    formTable_->setBackgroundColor(UIColor::clear());
-    formTable_->setScrollEnabled(false);
+    if (!formTable_) return;
     auto self = std::static_pointer_cast<CircleMarkegingApplyWindow>(
         std::static_pointer_cast<UIView>(shared_from_this()));
     formCells_.clear();
+    Rect table = formTable_->frame();
+    table.size.width = myView_->frame().size.width - 2 * table.origin.x;
+    table.size.height = CircleMarkegingApplyWindowCell::kRowHeight * questions_.size();
+    formTable_->setFrame(table);
     for (std::size_t i = 0; i < questions_.size(); ++i) {
         formCells_.push_back(CircleMarkegingApplyWindowCell::create(
             UITableViewCellStyle::Default, "apply_cell", questions_[i],
-            NSIndexPath::indexPathForRow(static_cast<int>(i), 0), e, self));
+            NSIndexPath::indexPathForRow(static_cast<int>(i), 0), table.size.width, self));
     }
     formTable_->setDataSource(self);
     formTable_->setDelegate(self);
-    myView_->addSubview(formTable_);
     formTable_->reloadData();
     placeButtonsAt(formTable_->frame().maxY() + marginY_);
     Rect card = myView_->frame();

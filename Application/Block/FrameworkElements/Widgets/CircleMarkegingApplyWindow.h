@@ -53,6 +53,8 @@ class CircleMarkegingApplyWindow : public platform::ui::UIWindow,
     static constexpr int kOK = 2;
     static constexpr int kMaxCharacters = 200;
     static constexpr double kAnimationDuration = 0.3;
+    // The form's table starts under the title bar here; the buttons follow it.
+    static constexpr double kFormTop = 61;
 
     // initWithType: built, not yet shown.
     static std::shared_ptr<CircleMarkegingApplyWindow> create(int type);

@@ -1,6 +1,8 @@
 #include "Application/Block/FrameworkElements/Widgets/ColofulNavigationBar.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/uikit/UINavigationController.h"
+#include "tpvlib/Controllers/TpvRootViewController.h"
 
 using namespace platform::ui;
 
@@ -19,3 +21,13 @@ void ColofulNavigationBar::drawRect(const Rect&) {
 }
 
 }  // namespace application
+
+// The base screen's bar-picture service lives with the bar it installs.
+void tpvlib::TpvRootViewController::adjustNavigationBarImage(
+    const std::shared_ptr<const platform::graphics::Image>& image,
+    const std::shared_ptr<UINavigationController>& navigationController) {
+    if (!navigationController) return;
+    auto bar = std::make_shared<application::ColofulNavigationBar>(Rect(0, 0, 320, 64));
+    bar->changeBarImage(image);
+    navigationController->setNavigationBar(bar);
+}

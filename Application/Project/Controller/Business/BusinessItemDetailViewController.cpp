@@ -251,13 +251,7 @@ void BusinessItemDetailViewController::clickedImageWithImage(UIImageView*) {
         imageURLAtIndex(static_cast<std::size_t>(imageWallScrollView->currentPageIndex));
     if (url.empty()) return;
     // The browser shows the picture of the page on show, full screen, over this screen.
-    auto browser = ECImageBrowseViewController::createWithImageUrl(url);
-    browser->setTitle(tpvlib::TpvTextPool::textForKey("bigPicTitle"));
-    auto wrapper = tpvlib::TpvNavigationController::initWithRootViewController(browser);
-    if (auto navigation = navigationController())
-        navigation->presentModalViewController(wrapper, true);
-    else
-        presentModalViewController(wrapper, true);
+    ECImageBrowseViewController::presentOver(*this, url);
 }
 
 std::size_t BusinessItemDetailViewController::numberImagesForImageViewer() const {

@@ -59,7 +59,7 @@ namespace {
 
 constexpr const char* kChatGroupService = "chatgroupService";
 
-// The bars' patterned background (a plain light grey until the picture is there).
+// The bars' patterned background (a plain light grey should its picture fail to load).
 UIColor barBackground() {
     auto pattern = platform::ui::imageNamed(CommunicatChatViewController::kInputBarBackground);
     return pattern ? UIColor::pattern(pattern) : UIColor::white(0.94);

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindowDelegate.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -12,7 +14,6 @@
 #include "DataStore/Parser/ContentType.h"
 #include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/Settings.h"
-#include "platform/uikit/UIAlertView.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
@@ -20,15 +21,17 @@
 namespace application {
 
 using platform::Value;
-using platform::ui::UIAlertView;
 
 namespace {
 
-void prompt(const std::string& title, const std::string& message, std::int64_t tag,
-            const std::shared_ptr<platform::ui::UIAlertViewDelegate>& screen) {
-    auto window = UIAlertView::create(title, message, screen, "取消", {"确定"});
+MeAreaActions::Prompt prompt(const std::string& title, const std::string& message,
+                             std::int64_t tag, const MeAreaActions::PromptDelegate& screen) {
+    auto window = CircleMarkegingApplyWindow::create(CircleMarkegingApplyWindow::kMessageType);
+    window->setMessage(message, title);
     window->setTag(tag);
+    window->setApplyDelegate(screen);
     window->show();
+    return window;
 }
 
 void emptyFolder(const std::string& folder) {
@@ -62,9 +65,8 @@ void MeAreaScreens::reset() {
 
 // ---- Commands ----
 
-void MeAreaActions::askClearCache(
-    const std::shared_ptr<platform::ui::UIAlertViewDelegate>& screen) {
-    prompt("温馨提示", "您确定要清空所有缓存吗？", kClearCacheTag, screen);
+MeAreaActions::Prompt MeAreaActions::askClearCache(const PromptDelegate& screen) {
+    return prompt("温馨提示", "您确定要清空所有缓存吗？", kClearCacheTag, screen);
 }
 
 void MeAreaActions::clearCache(tpvlib::TpvRootViewController& screen) {
@@ -95,8 +97,8 @@ void MeAreaActions::loadVersion(tpvlib::TpvRootViewController& screen) {
     screen.setupAsyncConnectorForUrl(url, datastore::CHECK_VERSION_TY)->fetchGets(url);
 }
 
-void MeAreaActions::handleVersionReply(
-    const platform::Bytes& data, const std::shared_ptr<platform::ui::UIAlertViewDelegate>& screen) {
+MeAreaActions::Prompt MeAreaActions::handleVersionReply(const platform::Bytes& data,
+                                                       const PromptDelegate& screen) {
     const Value reply =
         Value::fromJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()))
             .value_or(Value());
@@ -106,17 +108,18 @@ void MeAreaActions::handleVersionReply(
                                  : code.isNumber() ? std::to_string(code.intValue())
                                                    : std::string();
     if (codeText == "200") {
-        prompt("更新提示", "目前已是最新版本!!", kUpdateTag, screen);
+        return prompt("更新提示", "目前已是最新版本!!", kUpdateTag, screen);
     } else if (codeText == "220") {
         const Value link = CommonUtils::validateResult(content, "updateUrl");
         AppManager::instance().setUpdateURL(link.isString() ? std::optional(link.stringValue())
                                                             : std::nullopt);
-        prompt("温馨提示", "有新版本发布， 需要更新吗？", kUpdateTag, screen);
+        return prompt("温馨提示", "有新版本发布， 需要更新吗？", kUpdateTag, screen);
     }
+    return nullptr;
 }
 
 void MeAreaActions::onPromptAccepted(tpvlib::TpvRootViewController& screen,
-                                     const UIAlertView& window) {
+                                     const CircleMarkegingApplyWindow& window) {
     if (window.tag() == kUpdateTag) {
         CommonMethod::update(AppManager::instance().updateURL());
     } else if (window.tag() == kClearCacheTag) {

@@ -1,5 +1,6 @@
 #include "Application/Project/Controller/Me/MeViewController.h"
 
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Me/MeAreaActions.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
@@ -14,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/WXApi.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
@@ -136,7 +138,7 @@ void MeViewController::tableViewDidSelectRowAtIndexPath(UITableView& table,
         if (auto& make = MeAreaScreens::personalCard())
             CommonMethod::pushViewController(make(MOC, {}, 0), true);
     } else if (path.row == 0) {
-        MeAreaActions::askClearCache(sharedAs<MeViewController>());
+        promptWindow = MeAreaActions::askClearCache(sharedAs<MeViewController>());
     } else {
         MeAreaActions::updateVersion(*this);
     }
@@ -187,7 +189,9 @@ void MeViewController::actionSheetClickedButtonAtIndex(UIActionSheet&, int index
         shareBySMS();
     } else if (index == 1) {
         if (platform::WXApi::isWXAppInstalled() && platform::WXApi::isWXAppSupportApi()) {
-            CommonUtils::shareByWeChat(0, TpvTextPool::textForKey("appRecommendTitle"), "Icon.png",
+            // The app offers no icon for the shared card: the link goes without a thumbnail.
+            CommonUtils::shareByWeChat(0, TpvTextPool::textForKey("appRecommendTitle"),
+                                       CommonMethod::getAppIcon().value_or(""),
                                        AppManager::instance().recommend(),
                                        platform::Settings::instance().string("sharePageURL"));
         } else {
@@ -201,8 +205,16 @@ void MeViewController::actionSheetClickedButtonAtIndex(UIActionSheet&, int index
     }
 }
 
-void MeViewController::alertViewClickedButtonAtIndex(UIAlertView& alert, int index) {
-    if (index != alert.cancelButtonIndex()) MeAreaActions::onPromptAccepted(*this, alert);
+void MeViewController::circleMarkegingApplyWindowDismiss(
+    const std::shared_ptr<CircleMarkegingApplyWindow>& window,
+    const std::vector<std::shared_ptr<datastore::EventApplyList>>&) {
+    if (promptWindow == window) promptWindow.reset();
+    MeAreaActions::onPromptAccepted(*this, *window);
+}
+
+void MeViewController::circleMarkegingApplyWindowCancelDismiss(
+    const std::shared_ptr<CircleMarkegingApplyWindow>& window) {
+    if (promptWindow == window) promptWindow.reset();
 }
 
 void MeViewController::connectStarted(const std::string& url, std::int32_t type) {
@@ -213,7 +225,8 @@ void MeViewController::connectStarted(const std::string& url, std::int32_t type)
 void MeViewController::connectDone(const platform::Bytes& data, const std::string& url,
                                    std::int32_t type) {
     if (type == datastore::CHECK_VERSION_TY)
-        MeAreaActions::handleVersionReply(data, sharedAs<MeViewController>());
+        if (auto shown = MeAreaActions::handleVersionReply(data, sharedAs<MeViewController>()))
+            promptWindow = std::move(shown);
     BaseListViewController::connectDone(data, url, type);
 }
 

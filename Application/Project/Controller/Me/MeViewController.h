@@ -10,7 +10,7 @@
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
 #include "platform/uikit/UIActionSheet.h"
-#include "platform/uikit/UIAlertView.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindowDelegate.h"
 
 namespace platform::ui {
 class UIButton;
@@ -22,7 +22,7 @@ class TpvLabel;
 namespace application {
 
 class MeViewController : public BaseListViewController,
-                         public platform::ui::UIAlertViewDelegate,
+                         public CircleMarkegingApplyWindowDelegate,
                          public platform::ui::UIActionSheetDelegate {
   public:
     static constexpr const char* kChangeUserNotify = "CHANGE_USER_NOTIFY";
@@ -50,7 +50,12 @@ class MeViewController : public BaseListViewController,
     void shareAndInvite();
     void shareBySMS();
     void actionSheetClickedButtonAtIndex(platform::ui::UIActionSheet& sheet, int index) override;
-    void alertViewClickedButtonAtIndex(platform::ui::UIAlertView& alert, int index) override;
+    // The clear-cache and version prompts: OK runs their command; either answer lets go of it.
+    void circleMarkegingApplyWindowDismiss(
+        const std::shared_ptr<CircleMarkegingApplyWindow>& window,
+        const std::vector<std::shared_ptr<datastore::EventApplyList>>& applyList) override;
+    void circleMarkegingApplyWindowCancelDismiss(
+        const std::shared_ptr<CircleMarkegingApplyWindow>& window) override;
 
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,
@@ -61,6 +66,8 @@ class MeViewController : public BaseListViewController,
     bool needReLoad = false;
     std::int32_t asOwnerType = 0;
     std::shared_ptr<platform::ui::UIButton> logoutButton;
+    // The prompt on screen, until it is answered.
+    std::shared_ptr<CircleMarkegingApplyWindow> promptWindow;
     std::shared_ptr<tpvlib::TpvLabel> versionLabel;
 };
 

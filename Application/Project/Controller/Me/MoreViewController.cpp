@@ -1,6 +1,7 @@
 #include "Application/Project/Controller/Me/MoreViewController.h"
 
 #include "Application/Block/FrameworkElements/List/MoreCell.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Me/MeAreaActions.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
@@ -125,7 +126,7 @@ void MoreViewController::tableViewDidSelectRowAtIndexPath(UITableView& table,
                 CommonMethod::pushViewController(make(MOC), true);
             break;
         case 2:
-            MeAreaActions::askClearCache(sharedAs<MoreViewController>());
+            promptWindow = MeAreaActions::askClearCache(sharedAs<MoreViewController>());
             break;
         case 3:
             if (auto& make = MeAreaScreens::feedback())
@@ -155,8 +156,16 @@ void MoreViewController::logout() {
     if (auto host = std::dynamic_pointer_cast<MeAreaHost>(parentVC.lock())) host->selectHomepage();
 }
 
-void MoreViewController::alertViewClickedButtonAtIndex(UIAlertView& alert, int index) {
-    if (index != alert.cancelButtonIndex()) MeAreaActions::onPromptAccepted(*this, alert);
+void MoreViewController::circleMarkegingApplyWindowDismiss(
+    const std::shared_ptr<CircleMarkegingApplyWindow>& window,
+    const std::vector<std::shared_ptr<datastore::EventApplyList>>&) {
+    if (promptWindow == window) promptWindow.reset();
+    MeAreaActions::onPromptAccepted(*this, *window);
+}
+
+void MoreViewController::circleMarkegingApplyWindowCancelDismiss(
+    const std::shared_ptr<CircleMarkegingApplyWindow>& window) {
+    if (promptWindow == window) promptWindow.reset();
 }
 
 void MoreViewController::connectStarted(const std::string& url, std::int32_t type) {
@@ -167,7 +176,8 @@ void MoreViewController::connectStarted(const std::string& url, std::int32_t typ
 void MoreViewController::connectDone(const platform::Bytes& data, const std::string& url,
                                      std::int32_t type) {
     if (type == datastore::CHECK_VERSION_TY)
-        MeAreaActions::handleVersionReply(data, sharedAs<MoreViewController>());
+        if (auto shown = MeAreaActions::handleVersionReply(data, sharedAs<MoreViewController>()))
+            promptWindow = std::move(shown);
     TpvRootViewController::connectDone(data, url, type);
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/uikit/UIAlertView.h"
+#include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindowDelegate.h"
 #include "platform/uikit/UITableView.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
 
@@ -24,7 +24,7 @@ namespace application {
 class MoreViewController : public tpvlib::TpvRootViewController,
                            public platform::ui::UITableViewDataSource,
                            public platform::ui::UITableViewDelegate,
-                           public platform::ui::UIAlertViewDelegate {
+                           public CircleMarkegingApplyWindowDelegate {
   public:
     MoreViewController(Context moc, std::weak_ptr<tpvlib::TpvRootViewController> parent,
                        std::int32_t viewHeight);
@@ -57,7 +57,12 @@ class MoreViewController : public tpvlib::TpvRootViewController,
     void clearCache();
     void loadVersion(std::int32_t, bool);
     void logout();
-    void alertViewClickedButtonAtIndex(platform::ui::UIAlertView& alert, int index) override;
+    // The clear-cache and version prompts: OK runs their command; either answer lets go of it.
+    void circleMarkegingApplyWindowDismiss(
+        const std::shared_ptr<CircleMarkegingApplyWindow>& window,
+        const std::vector<std::shared_ptr<datastore::EventApplyList>>& applyList) override;
+    void circleMarkegingApplyWindowCancelDismiss(
+        const std::shared_ptr<CircleMarkegingApplyWindow>& window) override;
 
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,
@@ -73,6 +78,8 @@ class MoreViewController : public tpvlib::TpvRootViewController,
     std::array<std::string, 6> titleArr;
     std::int32_t viewHeight = 0;
     std::shared_ptr<platform::ui::UIButton> logoutButton;
+    // The prompt on screen, until it is answered.
+    std::shared_ptr<CircleMarkegingApplyWindow> promptWindow;
 };
 
 }  // namespace application

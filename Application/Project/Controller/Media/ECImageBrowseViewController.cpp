@@ -12,6 +12,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
+#include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/Image/TpvImageCache.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
@@ -51,6 +52,17 @@ std::shared_ptr<ECImageBrowseViewController> ECImageBrowseViewController::create
     auto browser = std::make_shared<ECImageBrowseViewController>();
     browser->image = std::move(picture);
     return browser;
+}
+
+void ECImageBrowseViewController::presentOver(platform::ui::UIViewController& screen,
+                                              const std::string& url) {
+    auto browser = createWithImageUrl(url);
+    browser->setTitle(tpvlib::TpvTextPool::textForKey("bigPicTitle"));
+    auto wrapper = tpvlib::TpvNavigationController::initWithRootViewController(browser);
+    if (auto navigation = screen.navigationController())
+        navigation->presentModalViewController(wrapper, true);
+    else
+        screen.presentModalViewController(wrapper, true);
 }
 
 std::shared_ptr<ECImageBrowseViewController> ECImageBrowseViewController::createWithImageUrl(

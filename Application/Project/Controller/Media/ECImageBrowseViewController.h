@@ -50,6 +50,10 @@ class ECImageBrowseViewController : public tpvlib::TpvRootViewController,
     // initWithImageUrl: and initWithImageUrl:imageCaption:
     static std::shared_ptr<ECImageBrowseViewController> createWithImageUrl(
         const std::string& url, const std::optional<std::string>& caption = std::nullopt);
+    // The picture at the address full screen over the screen (in a navigation controller of
+    // its own, presented by the screen's navigation controller when it has one), titled
+    // "bigPicTitle".
+    static void presentOver(platform::ui::UIViewController& screen, const std::string& url);
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;

@@ -162,15 +162,26 @@ bool OALoginViewController::textFieldShouldReturn(UITextField& field) {
     return true;
 }
 
-// The form slides up while the keyboard is up and goes back to where it was when it hides; the
-// origin is saved on the way up so that show and hide cycles never move it further.
-void OALoginViewController::keyboardWillShow(double duration) {
-    keyboardLift_.lift(view(), duration);
+namespace {
+
+void slideTopTo(const std::shared_ptr<UIView>& view, double y, double duration) {
+    UIView::animateWithDuration(duration, 0, UIViewAnimationOptionBeginFromCurrentState, [view, y] {
+        Rect f = view->frame();
+        f.origin.y = y;
+        view->setFrame(f);
+    });
 }
 
-void OALoginViewController::keyboardWillHide(double duration) {
-    keyboardLift_.restore(view(), duration);
+}  // namespace
+
+// The form slides up only from its place under the status bar; a view placed elsewhere stays.
+void OALoginViewController::keyboardWillShow(double duration) {
+    auto form = view();
+    if (form->frame().origin.y != kLiftFromY) return;
+    slideTopTo(form, kLiftFromY - kKeyboardLift, duration);
 }
+
+void OALoginViewController::keyboardWillHide(double duration) { slideTopTo(view(), 0, duration); }
 
 void OALoginViewController::loginButtonClicked() {
     const std::string user = userNameField->text();

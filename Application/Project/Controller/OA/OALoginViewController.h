@@ -13,7 +13,6 @@
 #include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UITextField.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
-#include "Application/UI/KeyboardLift.h"
 
 namespace platform::ui {
 class UIButton;
@@ -29,7 +28,10 @@ class OALoginViewController : public tpvlib::TpvRootViewController,
                               public platform::ui::UITextFieldDelegate {
   public:
     static constexpr double kFieldWidth = 245, kFieldHeight = 41;
+    // While the keyboard shows, a form whose view's top is at kLiftFromY slides up by
+    // kKeyboardLift; when it hides, the view's top goes to y 0.
     static constexpr double kKeyboardLift = 60;
+    static constexpr double kLiftFromY = 20;
 
     // initWithMOC:parentVC:
     static std::shared_ptr<OALoginViewController> create(Context moc,
@@ -66,8 +68,6 @@ class OALoginViewController : public tpvlib::TpvRootViewController,
     void keyboardWillHide(double duration);
 
     std::weak_ptr<OfficeHost> parentVC_;
-    // Where the view was before the keyboard lifted it; nothing while it is not lifted.
-    KeyboardLift keyboardLift_{kKeyboardLift};
 };
 
 // The office system's page shown over a screen: a covering web view loaded with the reply's

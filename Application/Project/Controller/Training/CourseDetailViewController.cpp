@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "Application/Project/Controller/Training/ChapterDetailViewController.h"
 #include "Application/Project/Controller/Training/FTPDownloaderManager.h"
@@ -182,7 +183,26 @@ void CourseDetailViewController::connectDone(const platform::Bytes& data, const 
             for (const auto& object : fetchedRC->fetchedObjects())
                 if (auto detail = std::dynamic_pointer_cast<CourseDetailList>(object))
                     details.push_back(detail);
-        datastore::PelmarDBManager::instance().upinsertCourseDetail(details, 0);
+        auto& db = datastore::PelmarDBManager::instance();
+        db.upinsertCourseDetail(details, 0);
+        // A chapter stored as downloaded whose file has gone is offered for download again,
+        // its finished transfer too. The rows then show what is stored now (a chapter whose
+        // package changed starts over).
+        const auto transfers = FTPDownloaderManager::instance()->transferListDict();
+        for (const auto& detail : details)
+            for (const auto& chapter : detail->chapterLists()) {
+                if (!chapter || !db.isDownloaded(chapter->courseID(), chapter->chapterID()))
+                    continue;
+                const std::string path = ChapterCell::localFilePathForChapter(*chapter);
+                std::error_code ec;
+                if (!path.empty() && std::filesystem::is_regular_file(path, ec)) continue;
+                db.resetDownloadInfo(chapter->courseID(), chapter->chapterID());
+                if (auto it = transfers.find(path);
+                    it != transfers.end() && it->second->transferItem() &&
+                    it->second->transferItem()->transferState() == TzFTPTransferStateFinished)
+                    it->second->transferItem()->setTransferState(-1);
+            }
+        if (tableView) tableView->reloadData();
     }
     BaseListViewController::connectDone(data, url, type);
 }

@@ -1,0 +1,9 @@
+#include "testing/TestPaths.h"
+
+namespace testing_support {
+
+const char* resourcesDir() { return PELMAR_RESOURCES_DIR; }
+const char* appProgram() { return PELMAR_APP_PROGRAM; }
+const char* sandboxProgram() { return PELMAR_SANDBOX_PROGRAM; }
+
+}  // namespace testing_support
