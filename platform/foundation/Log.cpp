@@ -94,7 +94,8 @@ LogSink setLogSink(LogSink sink) {
 void debugLog(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     std::lock_guard lock(debugMutex());
-    if (debugFile() >= 0) writeLine(debugFile(), line);
+    // The debug log is uploaded with the others: the same secrets are masked here as well.
+    if (debugFile() >= 0) writeLine(debugFile(), redactSecrets(line));
 }
 
 bool setDebugLogFile(const std::filesystem::path& file) {

@@ -94,7 +94,8 @@ TEST(FoundationLog, SessionIdsKeysAndURLPasswordsAreMaskedInEveryLine) {
 }
 
 // Debug output (whole replies) never reaches the terminal: without a debug log file it goes
-// nowhere, with one it is appended there, in a file readable by the user alone.
+// nowhere, with one it is appended there, its secrets masked, in a file readable by the user
+// alone.
 TEST(FoundationLog, DebugLinesGoToTheDebugFileAndNeverToTheTerminal) {
     testing_support::TemporaryFolder folder;
     const std::string terminal = folder / "stderr.txt";
@@ -110,7 +111,7 @@ TEST(FoundationLog, DebugLinesGoToTheDebugFileAndNeverToTheTerminal) {
     platform::debugLog("dic: {\"userName\":\"Wang\"}");
     const bool opened = platform::setDebugLogFile(debugFile);
     platform::debugLog("dic: first\n");
-    platform::debugLog("dic: second");
+    platform::debugLog("dic: second sessionId=9f2c1e");
     platform::setDebugLogFile({});
     platform::debugLog("dic: after the file is let go");
     platform::log("a diagnostic line");
@@ -126,7 +127,7 @@ TEST(FoundationLog, DebugLinesGoToTheDebugFileAndNeverToTheTerminal) {
         return text.str();
     };
     EXPECT_EQ(read(terminal), "a diagnostic line\n");
-    EXPECT_EQ(read(debugFile), "dic: first\ndic: second\n");
+    EXPECT_EQ(read(debugFile), "dic: first\ndic: second sessionId=***\n");
     struct stat st {};
     ASSERT_EQ(::stat(debugFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
