@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
@@ -269,6 +270,8 @@ struct EncodeState {
     unsigned exif = 1;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
+    // One row of a picture with transparency, laid over white (sized before encoding starts).
+    std::vector<std::uint32_t>* flattened = nullptr;
 };
 
 bool encodeInto(EncodeState& st) {
@@ -304,10 +307,25 @@ bool encodeInto(EncodeState& st) {
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1, sizeof app1);
     }
     const std::uint32_t* pixels = st.image->pixels();
+    const std::size_t width = static_cast<std::size_t>(st.image->pixelWidth());
     while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint32_t* source = pixels + std::size_t(cinfo.next_scanline) * width;
+        if (st.flattened) {
+            // A JPEG has no transparency: what is see-through shows white, as the picture
+            // looks on a page, not the black its premultiplied pixels hold.
+            std::uint32_t* out = st.flattened->data();
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint32_t p = source[x];
+                const std::uint32_t under = 255 - (p >> 24);
+                auto channel = [&](int shift) {
+                    return std::min<std::uint32_t>(255, ((p >> shift) & 0xff) + under) << shift;
+                };
+                out[x] = 0xff000000u | channel(16) | channel(8) | channel(0);
+            }
+            source = out;
+        }
         // libjpeg only reads the rows it is given.
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(
-            pixels + std::size_t(cinfo.next_scanline) * st.image->pixelWidth()));
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(source));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -362,6 +380,11 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double q
     double q = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 0.0;
     st.quality = static_cast<int>(q * 100 + 0.5);
     st.exif = toExif(image.orientation());
+    std::vector<std::uint32_t> flattened;
+    if (!image.isOpaque()) {
+        flattened.resize(std::size_t(image.pixelWidth()));
+        st.flattened = &flattened;
+    }
     if (!encodeInto(st)) return std::nullopt;
     std::vector<std::uint8_t> out(st.out, st.out + st.outSize);
     std::free(st.out);

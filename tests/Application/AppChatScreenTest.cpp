@@ -43,6 +43,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UITextField.h"
 #include "testing/Hex.h"
 #include "testing/ScreenShots.h"
@@ -429,15 +430,25 @@ TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAn
     EXPECT_EQ((*sent)["special"]["userIDList"].stringValue(), "10001");
     EXPECT_TRUE(screen->addGroupButton()->superview());
 
-    // A group without a bar: the list takes the bar's place once.
+    // A group without a bar: the list takes the bar's place once, to the view's bottom edge,
+    // so nothing behind the screen shows under the history.
     auto open = CommunicatChatViewController::createForGroup(group(504, "公开群", 0, 0, 2, 1),
                                                              application::ChatTypeGroup, moc);
     push(open);
     const double grown = open->msgListView()->frame().size.height;
-    EXPECT_EQ(grown, open->view()->bounds().size.height - 44 + 42);
+    EXPECT_EQ(open->msgListView()->frame().maxY(), open->view()->bounds().size.height);
     open->dochat();
     open->dochat();
     EXPECT_EQ(open->msgListView()->frame().size.height, grown);
+    ui.settle(0.5);
+    testing::ScreenShots::captureIfRequested("ChatScreen_PublicGroupHistory");
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    const auto bottom = open->view()->convertRectToView(open->view()->bounds(), nullptr).maxY();
+    for (int y = static_cast<int>(bottom) - 3; y < static_cast<int>(bottom); ++y) {
+        const auto p = shot->pixel(160, y);
+        EXPECT_GT(int(p.r) + p.g + p.b, 600) << "row " << y;
+    }
 }
 
 TEST_F(AppChatScreenTest, TheChatTabListsTheGroupsAndOpensAGroupsChatWithItsHistory) {
@@ -525,6 +536,57 @@ TEST_F(AppChatScreenTest, HistoryPagesMergeByDateWithTheTimeHeadersOfTheirOrder)
     again = cellAt(*screen, 0);
     EXPECT_EQ(again->popView()->subviews().size(), before);
     EXPECT_EQ(again->contentView()->subviews().size(), contentBefore);
+}
+
+TEST_F(AppChatScreenTest, EachPullShowsTheTwentyMessagesBeforeTheOldestShownOnceEachInOrder) {
+    // 45 messages in the group's history on the server, a minute apart.
+    std::vector<standin::StandInPortal::Message> history;
+    std::vector<std::string> words;
+    for (int i = 1; i <= 45; ++i) {
+        words.push_back("第" + std::to_string(i) + "条");
+        history.push_back({1000 + i, "10002", 1797000000 + 60 * i, 0,
+                           standin::textContent(words.back())});
+    }
+    sandbox->portal().setHistory("502", history);
+    const auto span = [&](int first, int last) {
+        return std::vector<std::string>(words.begin() + first - 1, words.begin() + last);
+    };
+    // The history requests the portal received for the group, with their fields.
+    const auto historyAsked = [&] {
+        std::vector<std::string> asked;
+        for (const auto& r : sandbox->portal().http().requests()) {
+            if (r.path.find("GetChatMsgHistory") == std::string::npos) continue;
+            if (r.body.find("ReceiverID=502") == std::string::npos) continue;
+            asked.push_back(r.body);
+        }
+        return asked;
+    };
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(502, "东方贸易采购");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 20; }));
+    EXPECT_EQ(shownTexts(*screen), span(26, 45));
+    // Opened at the newest message.
+    EXPECT_TRUE(shownRow(*screen, 19));
+
+    struct Pull {
+        int oldestMsgID;  // the oldest shown, named in the request
+        int firstShown;   // the oldest shown once the answer is in
+    };
+    for (const Pull& p : {Pull{1026, 6}, Pull{1006, 1}, Pull{1001, 1}}) {
+        SCOPED_TRACE(p.oldestMsgID);
+        const std::size_t before = historyAsked().size();
+        ui.pullDown(screen->msgListView(), 80);
+        ASSERT_TRUE(waitFor([&] { return historyAsked().size() == before + 1; }));
+        const std::string asked = historyAsked().back();
+        EXPECT_NE(asked.find("LastMsgID=" + std::to_string(p.oldestMsgID)), std::string::npos)
+            << asked;
+        EXPECT_NE(asked.find("count=20"), std::string::npos) << asked;
+        ASSERT_TRUE(waitFor([&] {
+            return screen->allMessages().size() == static_cast<std::size_t>(46 - p.firstShown);
+        }));
+        ui.settle(0.5);
+        EXPECT_EQ(shownTexts(*screen), span(p.firstShown, 45));
+    }
 }
 
 TEST_F(AppChatScreenTest, AHostileUuidNamesNoFileOutsideTheFolder) {

@@ -162,6 +162,34 @@ TEST(GraphicsImage, JpegRoundTripIsCloseAndOpaque) {
               ImageIO::encodeJPEG(*noiseImage(64, 64), 0.9)->size());
 }
 
+TEST(GraphicsImage, JpegShowsTransparencyAsWhiteNotBlack) {
+    // A red disc with see-through corners and a half-transparent blue band.
+    const int side = 32;
+    std::vector<std::uint8_t> rgba(std::size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            std::uint8_t* p = &rgba[(std::size_t(y) * side + x) * 4];
+            const double dx = x - 15.5, dy = y - 15.5;
+            if (y >= 28) {
+                p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 128;
+            } else if (dx * dx + dy * dy <= 12.0 * 12.0) {
+                p[0] = 220, p[1] = 30, p[2] = 30, p[3] = 255;
+            }
+        }
+    }
+    ImagePtr img = Image::fromRGBA(side, side, rgba.data());
+    ASSERT_TRUE(img);
+    ASSERT_FALSE(img->isOpaque());
+    auto jpeg = ImageIO::encodeJPEG(*img, 0.95);
+    ASSERT_TRUE(jpeg);
+    ImagePtr back = ImageIO::decode(*jpeg);
+    ASSERT_TRUE(back);
+    expectNear(back->pixel(1, 1), {255, 255, 255, 255}, 8, "corner");
+    expectNear(back->pixel(30, 2), {255, 255, 255, 255}, 8, "other corner");
+    expectNear(back->pixel(16, 14), {220, 30, 30, 255}, 10, "disc");
+    expectNear(back->pixel(16, 30), {127, 127, 255, 255}, 12, "half-transparent band");
+}
+
 TEST(GraphicsImage, JpegIsBroughtUnderAByteLimitByLoweringQuality) {
     ImagePtr img = noiseImage(200, 150);
     std::size_t best = ImageIO::encodeJPEG(*img, 1.0)->size();

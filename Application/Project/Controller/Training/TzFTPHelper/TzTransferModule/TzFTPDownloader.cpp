@@ -10,6 +10,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
@@ -120,6 +121,7 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
     std::shared_ptr<FtpReadStream> readStream;
     RunLoop* downloadRunLoop = nullptr;
     int writeFd = -1;
+    std::vector<std::uint8_t> readBuffer;  // kReadSize bytes once the file is open
     bool sizeKnown = false;
     // The transfer is over (finished, failed, stopped): no stream event is handled any more.
     std::atomic<bool> ended{false};
@@ -155,6 +157,7 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
             ::close(writeFd);
             writeFd = -1;
         }
+        std::vector<std::uint8_t>().swap(readBuffer);
     }
 
     // The transfer is over: the worker ends once this task has run.
@@ -218,12 +221,17 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
         }
         writeFd = ::open(temporary().c_str(),
                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (writeFd < 0) failWith(TzFTPErrorLocalWrite);
+        if (writeFd < 0) {
+            failWith(TzFTPErrorLocalWrite);
+            return;
+        }
+        readBuffer.resize(kReadSize);
     }
 
     void bytesAvailable(FtpReadStream& stream) {
-        std::uint8_t buffer[kReadSize];
-        std::ptrdiff_t n = stream.read(buffer, sizeof buffer);
+        if (readBuffer.empty()) readBuffer.resize(kReadSize);
+        std::uint8_t* buffer = readBuffer.data();
+        std::ptrdiff_t n = stream.read(buffer, readBuffer.size());
         if (n == 0) {
             failWith(TzFTPErrorNoMoreBytes);
             return;
