@@ -3,6 +3,7 @@
 // who answers) and the stand-in application server: what the screen shows and what the servers
 // received.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -481,6 +482,44 @@ TEST_F(AppChatScreenTest, TheChatTabListsTheGroupsAndOpensAGroupsChatWithItsHist
 
 // ---- rows and the displayed list, without servers
 
+TEST_F(AppChatScreenTest, ABubbleHoldsEveryLineOfItsTextAsDrawn) {
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ui.layout();
+    const std::string texts[] = {
+        "消息 1797240129",
+        "1797240129",
+        "好的",
+        "明天下午三点在三楼会议室开会，请大家准时参加。",
+        "room 12B, 3 点见。",
+        std::string(40, '7'),
+    };
+    auto fonts = platform::graphics::TextMeasurer::pango();
+    int date = 1797240000;
+    for (const std::string& words : texts) {
+        SCOPED_TRACE(words);
+        screen->onReceiveMessage(text(++date, "10002", "501", words));
+        ui.layout();
+        auto cell = cellAt(*screen, static_cast<int>(screen->allMessages().size()) - 1);
+        ASSERT_TRUE(cell);
+        const auto& label = cell->bubbleLabel();
+        ASSERT_EQ(label->text(), words);
+        // The lines the text takes in the bubble's own width, as it is drawn, are all inside
+        // the label, and they are the lines it was measured in.
+        const auto font = label->font();
+        const double lineHeight = fonts->lineHeight(font);
+        const auto box = label->bounds().size;
+        const auto drawn = fonts->measure(words, font, {box.width, platform::graphics::kUnlimited},
+                                          platform::graphics::LineBreakMode::CharWrap);
+        const auto measured =
+            fonts->measure(words, font, {180, platform::graphics::kUnlimited},
+                           platform::graphics::LineBreakMode::CharWrap);
+        EXPECT_EQ(std::lround(drawn.height / lineHeight), std::lround(measured.height / lineHeight));
+        EXPECT_LE(drawn.height, box.height);
+        EXPECT_LE(drawn.width, box.width);
+    }
+    testing::ScreenShots::captureIfRequested("ChatScreen_WholeTextsInBubbles");
+}
+
 TEST_F(AppChatScreenTest, RowHeightsFollowTheMeasuredText) {
     struct Case {
         const char* what;
@@ -488,7 +527,8 @@ TEST_F(AppChatScreenTest, RowHeightsFollowTheMeasuredText) {
         bool isPrivate;
         double height;
     };
-    // The measurer: 16-point text is 8 points per ASCII character and 20 points per line.
+    // The fixed measurer: 16-point text is 8 points per ASCII character and 20 points per line.
+    platform::graphics::TextMeasurer::setCurrent(std::make_shared<testing::FixedTextMeasurer>());
     const Case cases[] = {
         {"one line", "hello", false, 60},
         {"two lines (40 high)", std::string(30, 'a') + " " + std::string(10, 'b'), false, 76},

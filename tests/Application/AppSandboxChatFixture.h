@@ -35,6 +35,9 @@ class AppSandboxChatTest : public AppScreenTest {
   protected:
     void SetUp() override {
         AppScreenTest::SetUp();
+        // Real fonts: chat bubbles are sized by measuring the text they then draw, so only
+        // real metrics give the rows a member sees.
+        platform::graphics::TextMeasurer::setCurrent(nullptr);
         resetKit();
         datastore::EntityModel::registerEntities();
         tpvlib::TpvDBConnection::closeDB();

@@ -294,3 +294,67 @@ TEST(GraphicsDrawing, InvalidContextsAndCurrentStack) {
     GraphicsContext::popCurrent();  // extra pops are harmless
     EXPECT_EQ(GraphicsContext::current(), nullptr);
 }
+
+// A text drawn into exactly the size it measures lays out as measured, at every screen scale:
+// the same lines, no glyph pushed onto a line outside the box. Drawn into the measured box, it
+// gives the same pixels as drawn with the room it was measured in.
+TEST(GraphicsDrawing, TextDrawnIntoItsMeasuredSizeKeepsEveryGlyph) {
+    struct Case {
+        const char* text;
+        double width;  // the width it is measured within
+        LineBreakMode mode;
+    };
+    const Case cases[] = {
+        {"消息 1797240129", 180, LineBreakMode::CharWrap},
+        {"1797240129", 180, LineBreakMode::CharWrap},
+        {"0123456789012345678901234567890123456789", 180, LineBreakMode::CharWrap},
+        {"你好，我们明天下午三点在会议室见面。", 180, LineBreakMode::CharWrap},
+        {"会议 3 点开始, room 12B。", 180, LineBreakMode::CharWrap},
+        {"Hello there, 你好，世界 and more words to wrap。", 120, LineBreakMode::WordWrap},
+        {"好的。", kUnlimited, LineBreakMode::Clip},
+    };
+    const Font fonts[] = {Font::systemFont(16), Font::systemFont(15), Font("HelveticaNeue", 13)};
+    for (const Font& font : fonts) {
+        for (const Case& c : cases) {
+            Size measured = TextMeasurer::current()->measure(c.text, font,
+                                                             Size{c.width, kUnlimited}, c.mode);
+            ASSERT_GT(measured.width, 0) << c.text;
+            for (double scale : {1.0, 2.0, 3.0}) {
+                std::string where = std::string(c.text) + " at " + font.name() + " " +
+                                    std::to_string(font.pointSize()) + " scale " +
+                                    std::to_string(scale);
+                auto drawInto = [&](Size box, Size* drawn) {
+                    ImageContext canvas(measured, true, scale);
+                    GraphicsContext& gc = canvas.context();
+                    gc.setFillColor(Color::whiteColor());
+                    gc.fillRect(Rect(Point{0, 0}, measured));
+                    gc.setFillColor(Color::black());
+                    *drawn = gc.drawText(c.text, Rect(Point{0, 0}, box), font, c.mode,
+                                         TextAlignment::Left);
+                    return canvas.makeImage();
+                };
+                Size exactDrawn, roomyDrawn;
+                ImagePtr exact = drawInto(measured, &exactDrawn);
+                ImagePtr roomy = drawInto(Size{c.width, kUnlimited}, &roomyDrawn);
+                ASSERT_TRUE(exact && roomy) << where;
+                EXPECT_EQ(exactDrawn, measured) << where;
+                EXPECT_EQ(roomyDrawn, measured) << where;
+                int differing = 0;
+                for (int y = 0; y < exact->pixelHeight(); ++y)
+                    for (int x = 0; x < exact->pixelWidth(); ++x)
+                        if (!(exact->pixel(x, y) == roomy->pixel(x, y))) ++differing;
+                EXPECT_EQ(differing, 0) << where;
+                // The last line carries ink: nothing wrapped below the box.
+                double lh = TextMeasurer::current()->lineHeight(font);
+                int lines = static_cast<int>(std::lround(measured.height / lh));
+                if (lines < 1) lines = 1;
+                int lastTop = static_cast<int>(std::floor((lines - 1) * lh * scale)) + 1;
+                bool ink = false;
+                for (int y = lastTop; y < exact->pixelHeight() && !ink; ++y)
+                    for (int x = 0; x < exact->pixelWidth() && !ink; ++x)
+                        ink = !(exact->pixel(x, y) == kWhite);
+                EXPECT_TRUE(ink) << where;
+            }
+        }
+    }
+}
