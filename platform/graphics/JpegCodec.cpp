@@ -158,6 +158,23 @@ struct DecodeState {
     char message[JMSG_LENGTH_MAX] = {};
 };
 
+// Every 8x8 block of a scan that carries DC values costs at least one bit in Huffman coding
+// (a baseline scan, or the first scan of a progressive picture, which must be a DC one). So the
+// data must hold an eighth of a byte per block of the first scan, or it cannot be the picture
+// its header declares; libjpeg would otherwise reserve the whole picture's memory (and a
+// progressive picture's coefficients) before finding the data missing. Arithmetic coding has
+// no such floor; its pictures are bounded by the memory limit and the row-by-row growth alone.
+bool dataCanHoldFirstScan(const jpeg_decompress_struct& cinfo, std::size_t size) {
+    if (cinfo.arith_code || cinfo.Ss != 0 || cinfo.comps_in_scan <= 0) return true;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        const jpeg_component_info* c = cinfo.cur_comp_info[i];
+        if (!c) continue;
+        blocks += std::uint64_t(c->width_in_blocks) * c->height_in_blocks;
+    }
+    return blocks / 8 <= size;
+}
+
 bool decodeInto(DecodeState& st) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -183,6 +200,13 @@ bool decodeInto(DecodeState& st) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    if (!dataCanHoldFirstScan(cinfo, st.size)) {
+        std::snprintf(st.message, sizeof st.message,
+                      "picture data too short for its declared size (%ux%u, %zu bytes)",
+                      cinfo.image_width, cinfo.image_height, st.size);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : kWordColorSpace;
     jpeg_start_decompress(&cinfo);
@@ -195,14 +219,24 @@ bool decodeInto(DecodeState& st) {
     }
     st.width = static_cast<int>(cinfo.output_width);
     st.height = static_cast<int>(cinfo.output_height);
-    try {
-        st.pixels->resize(static_cast<std::size_t>(count));
-    } catch (...) {
-        std::snprintf(st.message, sizeof st.message, "out of memory");
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
+    // The picture's memory grows with the rows actually decoded (doubling, so the copies stay
+    // linear): a picture whose data ends early is refused at the first missing row, having
+    // cost only the rows before it.
+    const std::size_t total = static_cast<std::size_t>(count);
     while (cinfo.output_scanline < cinfo.output_height) {
+        const std::size_t needed = std::size_t(cinfo.output_scanline + 1) * st.width;
+        if (needed > st.pixels->size()) {
+            try {
+                std::size_t grown = std::max(needed, std::max<std::size_t>(
+                                                         st.pixels->size() * 2,
+                                                         std::size_t(16) * st.width));
+                st.pixels->resize(std::min(total, grown));
+            } catch (...) {
+                std::snprintf(st.message, sizeof st.message, "out of memory");
+                jpeg_destroy_decompress(&cinfo);
+                return false;
+            }
+        }
         JSAMPROW row = reinterpret_cast<JSAMPROW>(st.pixels->data() +
                                                   std::size_t(cinfo.output_scanline) * st.width);
         jpeg_read_scanlines(&cinfo, &row, 1);

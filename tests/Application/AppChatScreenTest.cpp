@@ -31,7 +31,9 @@
 #include "Vocen/VocenAPI.h"
 #include "Vocen/VocenConfig.h"
 #include "Vocen/VocenMessage.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -567,6 +569,7 @@ TEST_F(AppChatScreenTest, EachPullShowsTheTwentyMessagesBeforeTheOldestShownOnce
     EXPECT_EQ(shownTexts(*screen), span(26, 45));
     // Opened at the newest message.
     EXPECT_TRUE(shownRow(*screen, 19));
+    EXPECT_TRUE(ui.isTextVisible(words.back()));
 
     struct Pull {
         int oldestMsgID;  // the oldest shown, named in the request
@@ -587,6 +590,46 @@ TEST_F(AppChatScreenTest, EachPullShowsTheTwentyMessagesBeforeTheOldestShownOnce
         ui.settle(0.5);
         EXPECT_EQ(shownTexts(*screen), span(p.firstShown, 45));
     }
+    testing::ScreenShots::captureIfRequested("ChatScreen_AfterPulls");
+}
+
+TEST_F(AppChatScreenTest, MessagesReceivedInOneTurnAreShownInOrderOnceEachWithTheNewestInView) {
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ui.layout();
+    // 30 messages handed over as the kit does, each a task of the main queue, taken in one
+    // turn; every third one arrives a second time, and they are not in date order.
+    std::vector<std::string> expected;
+    std::vector<std::shared_ptr<VocenMessage>> received;
+    for (int i = 0; i < 30; ++i) {
+        const int date = 1797240000 + (i % 2 ? 100 + i : i);
+        received.push_back(text(date, "10002", "501", "消息 " + std::to_string(date)));
+        received.back()->setIsRoomMsg(true);
+    }
+    for (int i = 0; i < 30; ++i) {
+        for (int times = 0; times < (i % 3 ? 1 : 2); ++times)
+            platform::dispatch::mainQueue()->async(
+                [m = received[static_cast<std::size_t>(i)]] {
+                    iChatInstance::instance()->onReceiveMessage(m);
+                });
+    }
+    std::sort(received.begin(), received.end(),
+              [](const auto& a, const auto& b) { return a->date() < b->date(); });
+    for (const auto& m : received) expected.push_back(*m->text());
+    platform::RunLoop::main().runUntilIdle();
+    ui.layout();
+    EXPECT_EQ(shownTexts(*screen), expected);
+    // The list ends at the newest message.
+    auto newest = shownRow(*screen, 29);
+    ASSERT_TRUE(newest);
+    EXPECT_TRUE(ui.isTextVisible(expected.back()));
+    testing::ScreenShots::captureIfRequested("ChatScreen_AfterABurst");
+    // Shown again, also asked before the turn ends.
+    iChatInstance::instance()->onReceiveMessage(text(1797240500, "10003", "501", "最后一条"));
+    EXPECT_EQ(screen->msgListView()->numberOfRowsInSection(0), 32);
+    EXPECT_EQ(shownTexts(*screen).back(), "最后一条");
+    platform::RunLoop::main().runUntilIdle();
+    ui.layout();
+    EXPECT_TRUE(ui.isTextVisible("最后一条"));
 }
 
 TEST_F(AppChatScreenTest, AHostileUuidNamesNoFileOutsideTheFolder) {

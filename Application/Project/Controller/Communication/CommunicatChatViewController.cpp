@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
@@ -560,6 +561,28 @@ void CommunicatChatViewController::refreshMsgList(bool scroll) {
     if (scroll && !allMessages_.empty()) scrollToLastRow();
 }
 
+void CommunicatChatViewController::refreshMsgListSoon(bool scroll) {
+    resetVoiceRows();
+    getMsgArray();
+    computeTimeHeaders();
+    if (!tableView) return;
+    // Whatever asks the list about its rows before the turn ends finds them reloaded.
+    tableView->setNeedsReload();
+    scrollWhenRefreshed_ = scrollWhenRefreshed_ || scroll;
+    if (refreshPosted_) return;
+    refreshPosted_ = true;
+    std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+    platform::dispatch::mainQueue()->async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->refreshPosted_ = false;
+        const bool scroll = std::exchange(self->scrollWhenRefreshed_, false);
+        if (!self->tableView) return;
+        self->tableView->reloadDataIfNeeded();
+        if (scroll && !self->allMessages_.empty()) self->scrollToLastRow();
+    });
+}
+
 void CommunicatChatViewController::scrollToLastRow() {
     if (!tableView || allMessages_.empty()) return;
     tableView->scrollToRowAtIndexPath(
@@ -579,7 +602,7 @@ void CommunicatChatViewController::onReceiveMessage(const ChatMessagePtr& m) {
     } else {
         return;
     }
-    refreshMsgList(true);
+    refreshMsgListSoon(true);
     if (m->receiverID() == groupID) return;
     if (auto d = delegate.lock()) d->updateGroupMessageInfo(m);
 }

@@ -307,6 +307,9 @@ class CommunicatChatViewController : public BaseListViewController,
   private:
     void requestHistory(const ChatMessagePtr& last);
     void scrollToLastRow();
+    // refreshMsgList() for messages received: the displayed list is brought up to date at
+    // once, the list itself once for all the messages taken in one turn of the run loop.
+    void refreshMsgListSoon(bool scroll);
     void computeTimeHeaders();
     void placeList(double height);
     // The row of message T as shown (made when not on screen); null past the list.
@@ -345,6 +348,9 @@ class CommunicatChatViewController : public BaseListViewController,
     // Row heights of the text messages shown, measured once each.
     std::unordered_map<const vocen::VocenMessage*, double> textRowHeights_;
     std::vector<bool> timeHeaders_;
+    // A list refresh waits for the end of the run loop's turn (refreshMsgListSoon()).
+    bool refreshPosted_ = false;
+    bool scrollWhenRefreshed_ = false;
     std::string conversationTitle_;
     std::shared_ptr<platform::ui::UIView> bottomChatView_;
     std::shared_ptr<platform::ui::UIView> bottomAddGroupView_;
