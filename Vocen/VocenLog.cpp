@@ -1,5 +1,7 @@
 #include "Vocen/VocenLog.h"
 
+#include "platform/foundation/LogRedaction.h"
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -20,7 +22,10 @@ VocenLogSink& sinkSlot() {
 
 }  // namespace
 
-void vocenLog(std::string_view line) {
+void vocenLog(std::string_view unmasked) {
+    // Lines may carry portal addresses and answers: session ids and keys are masked.
+    const std::string masked = platform::redactSecrets(unmasked);
+    const std::string_view line = masked;
     VocenLogSink sink;
     {
         std::lock_guard lock(sinkMutex());

@@ -27,6 +27,9 @@
 #include "platform/window/WindowLoader.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 
+// Seconds from the start of the run loop to the question whether a sound server answers.
+constexpr double kSoundServerProbeDelay = 1.0;
+
 // Loads the settings and prepares the app home; false (with the reason printed) when the
 // program cannot start.
 bool configure(int argc, char** argv) {
@@ -63,10 +66,6 @@ bool configure(int argc, char** argv) {
         {"preferredLanguages", platform::Value::array({settings.value("preferredLanguage")})},
     }));
     platform::ui::UIImagePickerController::setCameraAvailable(settings.boolean("deviceCamera"));
-    // Voice messages record from and play to the machine's sound server; a machine without one
-    // gets the silent device, and voice messages still record (silence) and play (nowhere).
-    platform::audio::AudioSession::shared().setDevice(
-        platform::audio::PulseAudioDevice::systemDevice());
     return true;
 }
 
@@ -78,6 +77,15 @@ int main(int argc, char** argv) {
     platform::window::openUnlessHeadless(argc, argv, [&screens] {
         std::string error;
         if (!screens.start(&error)) std::fprintf(stderr, "pelmar: screens: %s\n", error.c_str());
+    });
+    // Voice messages record from and play to the machine's sound server; a machine without one
+    // gets the silent device, and voice messages still record (silence) and play (nowhere).
+    // The server is asked for a moment after the first screen, well within the splash's
+    // time: the launch neither waits for its answer nor loads its client libraries before it
+    // shows something.
+    platform::Timer::scheduled(kSoundServerProbeDelay, false, [](platform::Timer&) {
+        platform::audio::AudioSession::shared().setDevice(
+            platform::audio::PulseAudioDevice::systemDevice());
     });
     try {
         application::CommunicationListViewController::registerAsChatTab();

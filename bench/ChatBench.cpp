@@ -1,13 +1,14 @@
 // The chat paths a member waits on, in the app's own screens with real text measurement, the
 // offline database on disk and the screen drawn to pixels at the phone's scale of 2:
-//   - a group chat opened whose history of 10 000 messages, all in the chat cache already,
-//     comes through the chat bridge, to its first drawn screen (and the process's resident
-//     size with those messages shown);
+//   - a group chat opened whose chat cache holds 10 000 messages, to its first drawn screen:
+//     the screen asks for its newest page and the answer comes through the chat bridge (and
+//     the process's resident size then); and the same chat with all 10 000 unread, so that
+//     it asks for and shows the whole history;
 //   - the chat tab with 500 groups in its offline copy and their last messages in the chat
 //     cache, to its first drawn screen;
 //   - 1000 messages received in a burst through the chat bridge (stored in the chat cache,
-//     handed to the open chat, which shows each), with the screen drawn every 50 messages:
-//     messages per second, and the slowest of those frames.
+//     handed to the open chat, which shows each), 50 to a turn of the run loop with the screen
+//     drawn after each turn: messages per second, and the slowest of those frames.
 // No server answers: the screens' own requests fail at once on loopback, after the timed part.
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLConnection.h"
@@ -144,45 +146,81 @@ long residentKiB() {
     return 0;
 }
 
-void BM_OpenChatOf10000Messages(benchmark::State& state) {
+// A group whose chat cache holds 10 000 messages, the chat opened on it with `unread` of them
+// unread: the screen asks the kit for its history (the unread ones and a page more) and the
+// answer, the newest messages as the server gives them, comes through the bridge, which finds
+// their stored copies in the cache; timed to the first drawn screen. Each run's objects are
+// torn down before the next, outside the timed part.
+void openChat(benchmark::State& state, int unread, std::size_t shown) {
     long before = 0, after = 0;
+    std::unique_ptr<Session> session;
+    std::shared_ptr<CommunicatChatViewController> chat;
+    std::vector<std::shared_ptr<vocen::VocenMessage>> history;
     for (auto _ : state) {
         state.PauseTiming();
-        Session session;
-        auto g = session.group(501);
-        std::vector<std::shared_ptr<vocen::VocenMessage>> history;
+        chat.reset();
+        history.clear();
+        session.reset();
+        session = std::make_unique<Session>();
+        auto g = session->group(501);
         auto& db = datastore::PelmarDBManager::instance();
         tpvlib::TpvDBConnection::beginTransaction();
         for (int i = 0; i < kStoredMessages; ++i) {
             history.push_back(groupText(i, "501"));
+            history.back()->setMsgid(i + 1);
             db.insertChatIntoDB(*history.back(), std::string("501"), 1);
         }
         tpvlib::TpvDBConnection::commitTransaction();
         before = residentKiB();
         state.ResumeTiming();
-        // The chat opens and its history comes through the bridge: every message is in the
-        // chat cache already, and the screen shows them all.
-        auto chat = CommunicatChatViewController::createForGroup(g, ChatTypeGroup, session.moc);
-        session.nav->pushViewController(chat, false);
-        iChatInstance::instance()->onGetHistoryMessageList(history, 3, "501");
+        chat = CommunicatChatViewController::createForGroup(g, ChatTypeGroup, session->moc);
+        chat->newMessageCount = unread;
+        session->nav->pushViewController(chat, false);
+        // The server's answer: the newest messages, as many as the screen asked for.
+        const auto asked =
+            std::min(static_cast<std::size_t>(std::max(0, chat->newMessageCount)), history.size());
+        std::vector<std::shared_ptr<vocen::VocenMessage>> page(
+            history.end() - static_cast<std::ptrdiff_t>(asked), history.end());
+        iChatInstance::instance()->onGetHistoryMessageList(page, 3, "501");
         auto frame = UIViewRenderer::renderScreen(2);
         state.PauseTiming();
         after = residentKiB();
-        if (!frame || chat->allMessages().size() != kStoredMessages) {
+        if (!frame || chat->allMessages().size() != shown) {
             state.SkipWithError("the chat did not show its messages");
             break;
         }
         state.ResumeTiming();
     }
+    chat.reset();
+    session.reset();
     state.counters["residentMiB"] = after / 1024.0;
     state.counters["addedMiB"] = (after - before) / 1024.0;
 }
-BENCHMARK(BM_OpenChatOf10000Messages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opened from the chat tab with nothing unread: the newest page.
+void BM_OpenChatOf10000Messages(benchmark::State& state) { openChat(state, 0, 20); }
+BENCHMARK(BM_OpenChatOf10000Messages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.2);
+
+// Every stored message unread: the whole history is asked for and shown.
+void BM_OpenChatOf10000Unread(benchmark::State& state) {
+    openChat(state, kStoredMessages, kStoredMessages);
+}
+BENCHMARK(BM_OpenChatOf10000Unread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.2);
 
 void BM_ChatTabOf500Groups(benchmark::State& state) {
+    std::unique_ptr<Session> session;
+    std::shared_ptr<CommunicationListViewController> list;
     for (auto _ : state) {
         state.PauseTiming();
-        Session session;
+        list.reset();
+        session.reset();
+        session = std::make_unique<Session>();
         {
             auto context = platform::ManagedObjectContext::create();
             datastore::PelmarDBManager::List<datastore::ChatGroupDataModal> groups;
@@ -208,45 +246,56 @@ void BM_ChatTabOf500Groups(benchmark::State& state) {
             tpvlib::TpvDBConnection::commitTransaction();
         }
         state.ResumeTiming();
-        auto list = CommunicationListViewController::create(session.moc, session.root);
-        session.nav->pushViewController(list, false);
+        list = CommunicationListViewController::create(session->moc, session->root);
+        session->nav->pushViewController(list, false);
         auto frame = UIViewRenderer::renderScreen(2);
         state.PauseTiming();
         if (!frame || !list->tableView || list->tableView->numberOfRowsInSection(0) != kGroups) {
             state.SkipWithError("the chat tab did not list the groups");
             break;
         }
-        list.reset();
         state.ResumeTiming();
     }
+    list.reset();
+    session.reset();
 }
-BENCHMARK(BM_ChatTabOf500Groups)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChatTabOf500Groups)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.2);
 
+// The burst as the kit hands it over: each message a task on the main queue, 50 of them taken
+// in one turn of the run loop (as from one read of the connection), then the screen drawn.
 void BM_BurstIntoOpenChat(benchmark::State& state) {
     double slowestFrame = 0;
+    std::unique_ptr<Session> session;
+    std::shared_ptr<CommunicatChatViewController> chat;
     for (auto _ : state) {
         state.PauseTiming();
-        Session session;
-        auto chat =
-            CommunicatChatViewController::createForGroup(session.group(501), ChatTypeGroup, session.moc);
-        session.nav->pushViewController(chat, false);
+        chat.reset();
+        session.reset();
+        session = std::make_unique<Session>();
+        chat = CommunicatChatViewController::createForGroup(session->group(501), ChatTypeGroup,
+                                                            session->moc);
+        session->nav->pushViewController(chat, false);
         UIViewRenderer::renderScreen(2);
+        platform::RunLoop::main().runUntilIdle();
         std::vector<std::shared_ptr<vocen::VocenMessage>> burst;
         for (int i = 0; i < kBurst; ++i) {
             burst.push_back(groupText(i, "501"));
             burst.back()->setSenderID(std::to_string(20000 + i % 40));
         }
         state.ResumeTiming();
-        for (int i = 0; i < kBurst; ++i) {
-            iChatInstance::instance()->onReceiveMessage(burst[i]);
-            if ((i + 1) % kDrawEvery == 0) {
-                auto start = std::chrono::steady_clock::now();
-                auto frame = UIViewRenderer::renderScreen(2);
-                benchmark::DoNotOptimize(frame);
-                slowestFrame = std::max(
-                    slowestFrame,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            }
+        for (int first = 0; first < kBurst; first += kDrawEvery) {
+            for (int i = first; i < std::min(kBurst, first + kDrawEvery); ++i)
+                platform::dispatch::mainQueue()->async(
+                    [m = burst[static_cast<std::size_t>(i)]] {
+                        iChatInstance::instance()->onReceiveMessage(m);
+                    });
+            platform::RunLoop::main().runUntilIdle();
+            auto start = std::chrono::steady_clock::now();
+            auto frame = UIViewRenderer::renderScreen(2);
+            benchmark::DoNotOptimize(frame);
+            slowestFrame = std::max(
+                slowestFrame,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         state.PauseTiming();
         if (chat->allMessages().size() != kBurst) {
@@ -255,6 +304,8 @@ void BM_BurstIntoOpenChat(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
+    chat.reset();
+    session.reset();
     state.counters["messagesPerSecond"] =
         benchmark::Counter(static_cast<double>(kBurst) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["slowestFrameMs"] = slowestFrame * 1e3;
@@ -269,6 +320,10 @@ BENCH_TABLE_MAIN(bench::Table{
         {"Chat", "open a group chat of 10 000 stored messages, to the first drawn screen",
          "BM_OpenChatOf10000Messages", "", 1e3, "ms", 50.0, std::nullopt},
         {"Chat", "  resident size with that chat open", "BM_OpenChatOf10000Messages",
+         "residentMiB", 1, "MiB", std::nullopt, std::nullopt},
+        {"Chat", "  the same chat with all 10 000 unread, so all shown", "BM_OpenChatOf10000Unread",
+         "", 1e3, "ms", std::nullopt, std::nullopt},
+        {"Chat", "  resident size with those 10 000 shown", "BM_OpenChatOf10000Unread",
          "residentMiB", 1, "MiB", std::nullopt, std::nullopt},
         {"Chat", "chat tab of 500 groups, to the first drawn screen", "BM_ChatTabOf500Groups", "",
          1e3, "ms", 30.0, std::nullopt},

@@ -283,6 +283,7 @@ void BM_ProgramLaunchHeadless(benchmark::State& state) {
     double quickest = 1e9;
     long resident = 0;
     bool toolkit = false;
+    bool onDemand = false;
     for (auto _ : state) {
         for (int i = 0; i < kLaunches; ++i) {
             testing_support::TemporaryFolder home;
@@ -295,11 +296,13 @@ void BM_ProgramLaunchHeadless(benchmark::State& state) {
             quickest = std::min(quickest, *shown);
             resident = std::max(resident, launch.statusKiB("VmRSS"));
             toolkit = toolkit || launch.maps("libgtk") || launch.maps("libwebkit");
+            onDemand = onDemand || launch.maps("libcurl") || launch.maps("libpulse");
         }
     }
     state.counters["quickestMs"] = quickest * 1e3;
     state.counters["residentMiB"] = resident / 1024.0;
     state.counters["toolkitMapped"] = toolkit ? 1 : 0;
+    state.counters["onDemandMapped"] = onDemand ? 1 : 0;
 }
 BENCHMARK(BM_ProgramLaunchHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -397,6 +400,8 @@ int main(int argc, char** argv) {
                  "BM_ProgramLaunchWindow", "quickestMs", 1, "ms", std::nullopt, std::nullopt},
                 {"Start-up", "  GTK or WebKit mapped in the headless program (1 = yes)",
                  "BM_ProgramLaunchHeadless", "toolkitMapped", 1, "", 0.0, std::nullopt},
+                {"Start-up", "  libcurl or libpulse mapped in the headless program (1 = yes)",
+                 "BM_ProgramLaunchHeadless", "onDemandMapped", 1, "", 0.0, std::nullopt},
                 {"Memory", "resident, the program headless at its first screen, empty store",
                  "BM_ProgramLaunchHeadless", "residentMiB", 1, "MiB", 35.0, std::nullopt},
                 {"Memory", "resident, the program in a window at its first screen",

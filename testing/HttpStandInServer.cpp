@@ -498,7 +498,10 @@ struct HttpStandInServer::Impl {
 
         bool headRequest = request.method == "HEAD";
         bool withBody = statusHasBody(reply.status);
-        bool chunked = reply.chunked && withBody;
+        const bool streamed = static_cast<bool>(reply.stream);
+        bool chunked =
+            (reply.chunked || (streamed && !findField(reply.headers, "Content-Length"))) &&
+            withBody;
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                            (reply.reason.empty() ? reasonPhrase(reply.status) : reply.reason) +
                            "\r\n";
@@ -512,7 +515,7 @@ struct HttpStandInServer::Impl {
         }
         auto clientConnection = request.header("Connection");
         auto replyConnection = findField(reply.headers, "Connection");
-        bool keepAlive = reply.kind == Kind::Normal &&
+        bool keepAlive = reply.kind == Kind::Normal && !streamed &&
                          !(clientConnection && sameName(*clientConnection, "close")) &&
                          !(replyConnection && sameName(*replyConnection, "close"));
         head += "\r\n";
@@ -544,6 +547,27 @@ struct HttpStandInServer::Impl {
                 if (!sendAll(fd, framed)) return false;
             } else if (!sendAll(fd, piece)) {
                 return false;
+            }
+        }
+        if (streamed) {
+            auto stopped = [&] {
+                std::lock_guard lock(mutex);
+                return stopping;
+            };
+            std::string piece;
+            while (!stopped() && reply.stream(piece)) {
+                if (piece.empty()) continue;
+                if (chunked) {
+                    char size[32];
+                    auto [end, ec] = std::to_chars(size, size + sizeof size, piece.size(), 16);
+                    (void)ec;
+                    std::string framed(size, end);
+                    framed.append("\r\n").append(piece).append("\r\n");
+                    if (!sendAll(fd, framed)) return false;
+                } else if (!sendAll(fd, piece)) {
+                    return false;
+                }
+                piece.clear();
             }
         }
         if (chunked && !sendAll(fd, "0\r\n\r\n")) return false;

@@ -66,6 +66,12 @@ class HttpStandInServer {
         bool chunked = false;       // Transfer-Encoding: chunked, one chunk per piece
         std::size_t pieceSize = 0;  // when non-zero, the body goes out in pieces of this size
         std::chrono::milliseconds pieceDelay{0};  // pause before each piece after the first
+        // When set, after the body: each call fills the next piece and returns true, or returns
+        // false at the end; sending stops as well when the client goes or the server stops.
+        // Such a reply is chunked unless it names a Content-Length, and ends its connection.
+        // It runs on the connection's thread; one that waits for the test must give up after a
+        // bound. (An endless body, one that drips a byte at a time.)
+        std::function<bool(std::string& piece)> stream;
 
         static Reply text(std::string body, int status = 200,
                           std::string contentType = "text/plain; charset=utf-8");

@@ -505,6 +505,10 @@ def information_and_marketing():
     write_png("bottom_tab_background.png", 8, 49, tile((248, 248, 249), top_line=LINE))
     write_png("information_list_bg.png", 8, 8, tile(LIGHT))
     write_png("information_list_searchview_bg.png", 8, 44, tile((232, 234, 238), bottom_line=LINE, height=44))
+    # The search field's magnifier, drawn a little heavier than the bar's to read at 14 points.
+    glyph_picture("information_list_search_logo.png", 14, 14,
+                  lambda x, y: min(ring(x, y, 5.8, 5.8, 3.9, 1.5), seg(x, y, 8.7, 8.7, 12.2, 12.2, 1.9)),
+                  GREY)
     write_png("information_aloneMarketing_tableview_separator.png", 8, 30,
               tile((236, 238, 241), bottom_line=LINE, height=30))
     write_png("business_detail_cell_bg.png", 8, 80, tile(WHITE, bottom_line=LINE, height=80))

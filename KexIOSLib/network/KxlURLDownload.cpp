@@ -163,10 +163,18 @@ void KxlURLDownload::waitWhileOpen() {
     while (outputOpen_) loop.runUntil([this] { return !outputOpen_; }, 0.5);
 }
 
+platform::URLRequest KxlURLDownload::request() const {
+    // A file to disk: a package's cap and deadline, not a reply's.
+    platform::URLRequest request(url_);
+    request.setMaximumBodyBytes(platform::caps::kPackageBytes);
+    request.setExchangeDeadline(platform::caps::kPackageDeadline);
+    return request;
+}
+
 bool KxlURLDownload::downloadSynchronizedlly() {
     if (!checkRequest() || !openOutput()) return false;
     listener_ = std::make_shared<Listener>(this);
-    auto connection = URLConnection::create(platform::URLRequest(url_), listener_);
+    auto connection = URLConnection::create(request(), listener_);
     connection->start();
     waitWhileOpen();
     if (outputOpen_) connection->cancel();
@@ -176,17 +184,19 @@ bool KxlURLDownload::downloadSynchronizedlly() {
 bool KxlURLDownload::downloadAsynchronizedlly() {
     if (!checkRequest() || !openOutput()) return false;
     platform::OperationQueue queue;
-    queue.addOperation([this] {
-        URLConnection::Result result =
-            URLConnection::sendSynchronousRequest(platform::URLRequest(url_));
-        if (result.error) {
-            KXL_LOG_ERROR("Failed with error \"" + result.error->description + "\"");
-            stopWithError(result.error);
-            return;
+    // The exchange runs on the queue's thread and its loop; the body goes to the file piece by
+    // piece as it arrives there, never whole into memory.
+    auto listener = std::make_shared<Listener>(this);
+    queue.addOperation([this, listener] {
+        auto connection = URLConnection::create(request(), listener);
+        connection->start();
+        platform::RunLoop::current().runUntil([this] { return !outputOpen_; },
+                                              platform::caps::kPackageDeadline + 60);
+        if (outputOpen_) {
+            connection->cancel();
+            listener->detach();
+            stopWithError(URLError::make(URLError::kTimedOut, url_));
         }
-        if (result.response) remoteFileSize_ = result.response->expectedContentLength();
-        received(result.data);
-        stopWithError(std::nullopt);
     });
     waitWhileOpen();
     queue.waitUntilAllOperationsAreFinished();

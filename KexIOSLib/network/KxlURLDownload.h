@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/foundation/URLError.h"
+#include "platform/foundation/URLRequest.h"
 #include "platform/foundation/Value.h"
 
 namespace KexIOSLib::network {
@@ -52,6 +53,7 @@ class KxlURLDownload {
   private:
     class Listener;
     bool checkRequest();
+    platform::URLRequest request() const;
     bool openOutput();
     void received(const platform::Bytes& data);
     void stopWithError(std::optional<platform::URLError> error);

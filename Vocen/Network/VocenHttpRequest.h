@@ -3,7 +3,7 @@
 // through the hub's request queue and back to the portal client. The tag is the message type
 // the portal client chose; the user information is the caller's dictionary, returned as given.
 // When the exchange ends the request carries the status and body (or the error), and for a
-// download the path its body was written to.
+// download the path its body was written to (a download's body is not kept in memory).
 //
 // VocenMHttpHandler is what the portal client implements to hear about completions; the hub
 // calls it on the kit's thread with flag 1 (finished: any HTTP status) or 0 (failed: no
@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/ByteCaps.h"
 #include "platform/foundation/Value.h"
 
 namespace vocen {
@@ -50,6 +51,9 @@ struct VocenHttpRequest {
     std::string username;
     std::shared_ptr<VocenDownloadDetails> details;
     std::weak_ptr<VocenHttpProgressListener> progressListener;
+    // Bounds of the answer: decoded bytes and the whole exchange's seconds.
+    std::int64_t maximumBodyBytes = platform::caps::kPortalAnswerBytes;
+    double exchangeDeadline = platform::caps::kPortalAnswerDeadline;
 
     std::optional<int> statusCode;
     platform::Bytes responseData;

@@ -15,6 +15,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLConnection.h"
 #include "platform/net/Reachability.h"
 #include "platform/security/SecureRandom.h"
 
@@ -314,13 +315,30 @@ void VocenMFoundation::networkCallback(int code, VocenNetworkArgv& argv, long ta
     }
 }
 
+namespace {
+std::mutex gPortalMutex;
+std::string gPortalAddress;
+}  // namespace
+
+void VocenMFoundation::setPortalAddress(const std::string& url) {
+    std::lock_guard lock(gPortalMutex);
+    gPortalAddress = url;
+}
+
+std::string VocenMFoundation::portalAddress() {
+    std::lock_guard lock(gPortalMutex);
+    return gPortalAddress;
+}
+
 std::shared_ptr<VocenHttpRequest> VocenMFoundation::makeRequest(
     const std::string& url, int msgType, const platform::Value& userInfo) const {
     auto request = std::make_shared<VocenHttpRequest>();
     request->tag = msgType;
     request->userInfo = userInfo;
     request->url = url;
-    if (msgType < 6666 || msgType > 6668) {
+    const std::string portal = platform::URLConnection::originOf(portalAddress());
+    const bool toPortal = !portal.empty() && platform::URLConnection::originOf(url) == portal;
+    if ((msgType < 6666 || msgType > 6668) && toPortal) {
         auto session = VocenMWelcom::defaultWc();
         request->headers.emplace_back("UID", percentEscaped(session->loginUserID()));
         request->headers.emplace_back("UKEY", session->userkey());
@@ -380,7 +398,8 @@ void VocenMFoundation::mwFdHttpDownload(const std::string& url,
                                         const std::string& filePath,
                                         const platform::Value& userInfo,
                                         std::shared_ptr<VocenDownloadDetails> details,
-                                        std::weak_ptr<VocenHttpProgressListener> progress) {
+                                        std::weak_ptr<VocenHttpProgressListener> progress,
+                                        std::int64_t maxBytes, double deadline) {
     if (url.empty()) return;
     auto request = makeRequest(url, msgType, userInfo);
     request->details = std::move(details);
@@ -388,6 +407,8 @@ void VocenMFoundation::mwFdHttpDownload(const std::string& url,
     request->headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     request->body = formBody(form);
     request->username = filePath;
+    request->maximumBodyBytes = maxBytes;
+    request->exchangeDeadline = deadline;
     network_->httpEnqueue(request, kHttpTimeout);
 }
 

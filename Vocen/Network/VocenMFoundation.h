@@ -25,6 +25,7 @@
 
 #include "Vocen/Network/TimeoutAtom.h"
 #include "Vocen/Network/VocenMiChatNetworkDelegate.h"
+#include "platform/foundation/ByteCaps.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -93,11 +94,19 @@ class VocenMFoundation : public VocenMiChatNetworkDelegate,
     // The scan of the repeating timer.
     void mwFdTimeoutDec();
 
-    // HTTP requests to the portal (POST, 20 s, no persistent connection). Every message type
-    // but 6666-6668 carries the "UID" (the login's user ID, percent-escaped) and "UKEY" (the
-    // user key) headers. Each call does nothing without a URL. Completions reach the portal
+    // HTTP requests to the portal (POST, 20 s idle, no persistent connection). Every message
+    // type but 6666-6668 carries the "UID" (the login's user ID, percent-escaped) and "UKEY"
+    // (the user key) headers, but only to the portal itself: a request whose address is of
+    // another origin than the portal address in use (setPortalAddress) goes without them, as
+    // does every hop after a redirect leaves that origin; a peer or a server that names an
+    // address to fetch never learns the member's key. Answers are bounded (ByteCaps.h): the
+    // portal's answers by kPortalAnswerBytes and kPortalAnswerDeadline, a download by the cap
+    // its caller gives. Each call does nothing without a URL. Completions reach the portal
     // client's handler (VocenHttpRequest.h).
     static constexpr double kHttpTimeout = 20.0;
+    // The portal the login named (or the built-in one): the origin UID and UKEY are for.
+    static void setPortalAddress(const std::string& url);
+    static std::string portalAddress();
     static constexpr const char* kUploadFieldName = "photo";
     // `details` travels with the request and comes back with it (the message of a picture
     // upload or a media download, and the application's progress listener); `progress` hears
@@ -114,10 +123,14 @@ class VocenMFoundation : public VocenMiChatNetworkDelegate,
                             std::shared_ptr<VocenDownloadDetails> details = nullptr);
     // A form POST whose response body is written to filePath when the status is 200 (any other
     // answer leaves the destination as it was).
+    // The body goes to a part file beside filePath as it arrives, never into memory; past
+    // maxBytes (or deadline seconds for the whole exchange) the download fails.
     void mwFdHttpDownload(const std::string& url, const std::optional<std::string>& form,
                           int msgType, const std::string& filePath, const platform::Value& userInfo,
                           std::shared_ptr<VocenDownloadDetails> details = nullptr,
-                          std::weak_ptr<VocenHttpProgressListener> progress = {});
+                          std::weak_ptr<VocenHttpProgressListener> progress = {},
+                          std::int64_t maxBytes = platform::caps::kPictureBytes,
+                          double deadline = platform::caps::kPictureDeadline);
     // The same into folder/fileName, creating the folder. The name must be a plain file name
     // (no separators, not "." or ".."); otherwise nothing is requested and false comes back.
     bool mwFdHttpDownloadToFolder(const std::string& url, const std::optional<std::string>& form,

@@ -170,7 +170,15 @@ std::optional<std::string> cachedResource(const std::string& id) {
 
 // ---- Instance ----
 
-VocenMHttp::VocenMHttp() : server_(builtInServer()) {}
+VocenMHttp::VocenMHttp() : server_(builtInServer()) {
+    VocenMFoundation::setPortalAddress(server_);
+}
+
+void VocenMHttp::setServer(std::string url) {
+    server_ = std::move(url);
+    // The identity headers follow the portal in use, and go nowhere else.
+    VocenMFoundation::setPortalAddress(server_);
+}
 
 std::shared_ptr<VocenMHttp> VocenMHttp::defalutHttp() {
     std::shared_ptr<VocenMHttp> made;
@@ -484,7 +492,8 @@ bool VocenMHttp::getFile(const DownloadParam* p) {
     if (!p || !p->FileID || p->path.empty()) return false;
     VocenMFoundation::defaultMFd()->mwFdHttpDownload(
         address("GetFile", kGetFile), Form().add("FileID", *p->FileID).text(), kGetFile, p->path,
-        p->userInfo, p->details, p->progress);
+        p->userInfo, p->details, p->progress, platform::caps::kVoiceBytes,
+        platform::caps::kVoiceDeadline);
     return true;
 }
 

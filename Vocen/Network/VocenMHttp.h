@@ -174,7 +174,7 @@ class VocenMHttp : public VocenMHttpHandler, public std::enable_shared_from_this
     static void installSessionHooks();
 
     const std::string& server() const { return server_; }
-    void setServer(std::string url) { server_ = std::move(url); }
+    void setServer(std::string url);
 
     bool checkUpdate(const CheckUpdateParam* param);
     bool forgotPwd(const ForgotPwdParam* param);

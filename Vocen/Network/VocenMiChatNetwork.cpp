@@ -1,6 +1,8 @@
 #include "Vocen/Network/VocenMiChatNetwork.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "Vocen/Network/VocenHttpRequest.h"
@@ -8,6 +10,7 @@
 #include "Vocen/Network/VocenMiChatNetworkDelegate.h"
 #include "Vocen/VocenLog.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/URLConnectionDelegate.h"
@@ -156,42 +159,91 @@ void VocenMiChatNetwork::onData(const std::uint8_t* bytes, std::size_t size) {
 namespace {
 
 // Collects one exchange, telling the request's progress listener of every piece of body, and
-// hands the whole outcome to the completion once.
+// hands the whole outcome to the completion once. A download's body (status 200) goes straight
+// into a private file beside its destination as it arrives, never into memory, and takes the
+// destination's place only when the exchange has ended well: an error page, a body cut short
+// or one past its cap never replaces a file.
 class HttpExchange : public platform::URLConnectionDelegate {
   public:
     HttpExchange(std::shared_ptr<VocenHttpRequest> request,
-                 std::function<void(platform::URLConnection::Result)> done)
+                 std::function<void(platform::URLConnection::Result, std::string)> done)
         : request_(std::move(request)), done_(std::move(done)) {}
+    ~HttpExchange() override { dropPart(); }
 
     void didReceiveResponse(platform::URLConnection&,
                             const platform::HTTPURLResponse& response) override {
         result_.response = response;
         result_.data.clear();
+        received_ = 0;
         expected_ = response.expectedContentLength();
+        dropPart();
+        if (!request_->username.empty() && response.statusCode() == 200) {
+            part_ = request_->username + ".part";
+            std::error_code ec;
+            platform::createPrivateFolders(std::filesystem::path(part_).parent_path(), ec);
+            platform::preparePrivateFile(part_);
+            out_.open(part_, std::ios::binary | std::ios::trunc);
+            if (!out_) writeError_ = "cannot write " + part_;
+        }
     }
     void didReceiveData(platform::URLConnection&, const platform::Bytes& data) override {
-        result_.data.insert(result_.data.end(), data.begin(), data.end());
+        received_ += static_cast<std::int64_t>(data.size());
+        if (!part_.empty()) {
+            if (out_ && writeError_.empty()) {
+                out_.write(reinterpret_cast<const char*>(data.data()),
+                           static_cast<std::streamsize>(data.size()));
+                if (!out_) writeError_ = "cannot write " + part_;
+            }
+        } else {
+            result_.data.insert(result_.data.end(), data.begin(), data.end());
+        }
         if (auto listener = request_->progressListener.lock())
-            listener->requestDidReceiveBytes(
-                *request_, static_cast<std::int64_t>(result_.data.size()), expected_);
+            listener->requestDidReceiveBytes(*request_, received_, expected_);
     }
-    void didFinishLoading(platform::URLConnection&) override { finish(); }
+    void didFinishLoading(platform::URLConnection&) override {
+        std::string error;
+        if (!part_.empty()) {
+            out_.close();
+            if (!writeError_.empty() || out_.fail()) {
+                error = writeError_.empty() ? "cannot write " + part_ : writeError_;
+            } else {
+                std::error_code ec;
+                std::filesystem::rename(part_, request_->username, ec);
+                if (ec) error = "cannot move " + part_ + " into place: " + ec.message();
+                else part_.clear();
+            }
+        }
+        finish(std::move(error));
+    }
     void didFailWithError(platform::URLConnection&, const platform::URLError& error) override {
         result_.error = error;
-        finish();
+        finish({});
     }
 
   private:
-    void finish() {
+    void dropPart() {
+        if (out_.is_open()) out_.close();
+        if (!part_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(part_, ec);
+            part_.clear();
+        }
+    }
+    void finish(std::string writeError) {
+        dropPart();
         auto done = std::move(done_);
         done_ = nullptr;
-        if (done) done(std::move(result_));
+        if (done) done(std::move(result_), std::move(writeError));
     }
 
     std::shared_ptr<VocenHttpRequest> request_;
-    std::function<void(platform::URLConnection::Result)> done_;
+    std::function<void(platform::URLConnection::Result, std::string)> done_;
     platform::URLConnection::Result result_;
     std::int64_t expected_ = -1;
+    std::int64_t received_ = 0;
+    std::string part_;
+    std::ofstream out_;
+    std::string writeError_;
 };
 
 }  // namespace
@@ -202,9 +254,11 @@ void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, 
         urlRequest.setHTTPMethod("POST");
         for (const auto& [name, value] : request->headers) urlRequest.setValue(value, name);
         urlRequest.setHTTPBody(request->body);
+        urlRequest.setMaximumBodyBytes(request->maximumBodyBytes);
+        urlRequest.setExchangeDeadline(request->exchangeDeadline);
         std::weak_ptr<VocenMiChatNetwork> weak = weak_from_this();
         auto exchange = std::make_shared<HttpExchange>(
-            request, [weak, request](platform::URLConnection::Result result) {
+            request, [weak, request](platform::URLConnection::Result result, std::string writeError) {
                 auto me = weak.lock();
                 if (!me) return;
                 me->requests_.erase(request.get());
@@ -212,14 +266,9 @@ void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, 
                 request->responseData = std::move(result.data);
                 bool finished = !result.error && result.response;
                 if (result.error) request->error = result.error->description;
-                // Only a whole file is worth keeping: an error page never takes its place.
-                if (finished && !request->username.empty() && request->statusCode == 200) {
-                    std::string error;
-                    if (!platform::writeFileAtomically(request->username, request->responseData,
-                                                       &error)) {
-                        request->error = error;
-                        finished = false;
-                    }
+                if (finished && !writeError.empty()) {
+                    request->error = std::move(writeError);
+                    finished = false;
                 }
                 me->report(finished ? 6 : 7, request->tag,
                            [&](VocenNetworkArgv& a) { a.request = request; });

@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/foundation/TimeZones.h"
 
@@ -34,6 +37,44 @@ icu::Locale makeLocale(const std::string& id) {
     return icu::Locale(id.c_str());
 }
 
+// Built ICU formatters let go by the formatters that used them, by their settings: building
+// one reads the locale's data and costs far more than a date's formatting, and the same few
+// patterns are made again and again (a label's time, a log line's stamp). Each one in the pool
+// belongs to nobody; a formatter takes it out and is then its only user.
+class FormatterPool {
+  public:
+    struct Entry {
+        std::unique_ptr<icu::SimpleDateFormat> icu;
+        std::uint64_t localGeneration = 0;
+    };
+    static FormatterPool& shared() {
+        // Never destroyed: formatters held by other static objects return theirs at exit.
+        static FormatterPool* pool = new FormatterPool;
+        return *pool;
+    }
+    std::optional<Entry> take(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(key);
+        if (it == entries_.end() || it->second.empty()) return std::nullopt;
+        Entry entry = std::move(it->second.back());
+        it->second.pop_back();
+        return entry;
+    }
+    void give(const std::string& key, Entry entry) {
+        if (!entry.icu) return;
+        std::lock_guard lock(mutex_);
+        if (entries_.size() >= kKeys && !entries_.count(key)) entries_.clear();
+        auto& list = entries_[key];
+        if (list.size() < kPerKey) list.push_back(std::move(entry));
+    }
+
+  private:
+    static constexpr std::size_t kKeys = 64;
+    static constexpr std::size_t kPerKey = 4;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::vector<Entry>> entries_;
+};
+
 }  // namespace
 
 struct DateFormatter::Impl {
@@ -45,9 +86,21 @@ struct DateFormatter::Impl {
     mutable std::unique_ptr<icu::SimpleDateFormat> icu;
     mutable bool built = false;
     mutable std::uint64_t localGeneration = 0;
+    // The settings `icu` was built for.
+    mutable std::string builtKey;
+
+    ~Impl() { release(); }
+
+    std::string key() const { return pattern + '\x1f' + locale + '\x1f' + zone; }
+
+    // The built formatter goes back to the pool for the next formatter of its settings.
+    void release() const {
+        if (icu) FormatterPool::shared().give(builtKey, {std::move(icu), localGeneration});
+        icu.reset();
+    }
 
     void invalidate() {
-        icu.reset();
+        release();
         built = false;
     }
 
@@ -66,6 +119,14 @@ struct DateFormatter::Impl {
         built = true;
         localGeneration = localTimeZoneGeneration();
         if (pattern.empty()) return nullptr;
+        builtKey = key();
+        if (auto pooled = FormatterPool::shared().take(builtKey)) {
+            icu = std::move(pooled->icu);
+            // Built while another zone was the local one.
+            if (zone.empty() && pooled->localGeneration != localGeneration)
+                icu->adoptTimeZone(makeZone());
+            return icu.get();
+        }
         UErrorCode status = U_ZERO_ERROR;
         auto f =
             std::make_unique<icu::SimpleDateFormat>(fromUTF8(pattern), makeLocale(locale), status);

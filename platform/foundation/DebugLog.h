@@ -1,7 +1,8 @@
 #pragma once
-// The developer's debug output (whole server replies and the like, secrets already masked by
-// the caller): never the terminal. Each line is appended to the debug log file when one is set,
-// and goes nowhere otherwise. Lines from different threads never interleave.
+// The developer's debug output (whole server replies and the like): never the terminal. Each
+// line, its secrets masked as in every log line (LogRedaction.h), is appended to the debug log
+// file when one is set, and goes nowhere otherwise. Lines from different threads never
+// interleave.
 
 #include <filesystem>
 #include <string_view>

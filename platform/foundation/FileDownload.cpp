@@ -97,6 +97,11 @@ class FileDownload::Listener : public URLConnectionDelegate {
     void didFailWithError(URLConnection&, const URLError& error) override {
         Impl& d = *owner_->impl_;
         if (d.out.is_open()) d.out.close();
+        if (error.code == URLError::kDataLengthExceedsMaximum) {
+            // Nothing of a file past its cap is kept: the next attempt starts over.
+            std::error_code ec;
+            fs::remove(d.temporary, ec);
+        }
         report(error.description.empty() ? URLError::descriptionForCode(error.code)
                                          : error.description);
     }
@@ -127,7 +132,8 @@ FileDownload::~FileDownload() = default;
 std::shared_ptr<FileDownload> FileDownload::start(std::string url, fs::path destination,
                                                   fs::path temporaryPath,
                                                   std::weak_ptr<FileDownloadDelegate> delegate,
-                                                  double timeoutInterval) {
+                                                  double timeoutInterval,
+                                                  std::int64_t maximumBytes, double deadline) {
     auto running = tRunning.find(temporaryPath);
     if (running != tRunning.end()) {
         std::shared_ptr<FileDownload> current = running->second.lock();
@@ -149,6 +155,12 @@ std::shared_ptr<FileDownload> FileDownload::start(std::string url, fs::path dest
 
     URLRequest request(d.url, timeoutInterval);
     if (d.offset > 0) request.setValue("bytes=" + std::to_string(d.offset) + "-", "Range");
+    // The cap is the whole file's: what an earlier attempt wrote counts. (A server that sends
+    // the whole file again instead of the range gets the part's room only; that attempt then
+    // fails and the next one, with the part removed, starts over.)
+    const std::int64_t room = maximumBytes - static_cast<std::int64_t>(d.offset);
+    request.setMaximumBodyBytes(room > 0 ? room : 1);
+    request.setExchangeDeadline(deadline);
     d.connection = URLConnection::create(std::move(request), std::make_shared<Listener>(download));
     d.connection->start();
     return download;

@@ -7,7 +7,8 @@
 //
 // Runs on the run loop of the thread that starts it and reports there, once, to its delegate:
 // requestFinished after the file is in place, or requestFailed (network failure, a status other
-// than 200 or 206, a file that cannot be written). The delegate is not owned; a download keeps
+// than 200 or 206, a file that cannot be written, a file that grows past maximumBytes, an
+// exchange that passes its deadline). The delegate is not owned; a download keeps
 // itself alive until its report or cancel(). A failed download leaves the temporary file for
 // the next attempt, except after a refused range, when it is removed so the next one starts
 // over.
@@ -20,6 +21,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "platform/foundation/ByteCaps.h"
 
 namespace platform {
 
@@ -37,7 +40,9 @@ class FileDownload : public std::enable_shared_from_this<FileDownload> {
     static std::shared_ptr<FileDownload> start(std::string url, std::filesystem::path destination,
                                                std::filesystem::path temporaryPath,
                                                std::weak_ptr<FileDownloadDelegate> delegate,
-                                               double timeoutInterval = 30);
+                                               double timeoutInterval = 30,
+                                               std::int64_t maximumBytes = caps::kPackageBytes,
+                                               double deadline = caps::kPackageDeadline);
     ~FileDownload();
     FileDownload(const FileDownload&) = delete;
     FileDownload& operator=(const FileDownload&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/foundation/Log.h"
 
 #include "platform/foundation/DebugLog.h"
+#include "platform/foundation/LogRedaction.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,8 +59,12 @@ int& debugFile() {
 
 }  // namespace
 
-void log(std::string_view line) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+void log(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    // Whatever a caller formats in, the secrets the redactor knows (LogRedaction.h) never reach
+    // a log line.
+    const std::string masked = redactSecrets(text);
+    const std::string_view line = masked;
     if (insideSink) {
         writeToStderr(line);
         return;
@@ -89,7 +94,8 @@ LogSink setLogSink(LogSink sink) {
 void debugLog(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     std::lock_guard lock(debugMutex());
-    if (debugFile() >= 0) writeLine(debugFile(), line);
+    // The debug log is uploaded with the others: the same secrets are masked here as well.
+    if (debugFile() >= 0) writeLine(debugFile(), redactSecrets(line));
 }
 
 bool setDebugLogFile(const std::filesystem::path& file) {

@@ -119,6 +119,38 @@ int refuseOutsideNames(void* /*resolverState*/, void* /*reserved*/, void* easy) 
     return isLocalHost(hostOf(static_cast<CURL*>(easy))) ? 0 : 1;
 }
 
+std::string lowerASCII(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string schemeOf(const std::string& url) {
+    std::size_t colon = url.find(':');
+    return colon == std::string::npos ? std::string() : lowerASCII(url.substr(0, colon));
+}
+
+// "scheme://host:port", lower case, the port spelled out; empty for an address that cannot be
+// parsed (which then matches no origin at all).
+std::string originOf(const std::string& url) {
+    std::string origin;
+    if (CURLU* parsed = curl_url()) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            origin = lowerASCII(std::string(scheme) + "://" + host + ":" + port);
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+        curl_url_cleanup(parsed);
+    }
+    return origin;
+}
+
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() &&
@@ -231,7 +263,13 @@ class EasyHandles {
 class Transfer {
   public:
     Transfer(const URLRequest& request, TransferSink& sink, EasyHandles* handles = nullptr)
-        : sink_(sink), handles_(handles), url_(request.url()) {
+        : sink_(sink),
+          handles_(handles),
+          request_(request),
+          url_(request.url()),
+          method_(request.httpMethod()),
+          origin_(originOf(request.url())),
+          maxBody_(request.maximumBodyBytes()) {
         ensureCurlInitialized();
         easy_ = handles_ ? handles_->take() : curl_easy_init();
         if (!easy_) {
@@ -273,7 +311,65 @@ class Transfer {
         return HTTPURLResponse(effectiveURL(), static_cast<int>(code), {});
     }
 
+    // The last hop was a redirect: libcurl is not left to follow them, so that each one is
+    // checked here first.
+    bool redirectPending() const { return redirectPending_; }
+
+    // Sets the handle up for the hop a redirect asks for and answers true; or answers false
+    // with the reason the redirect may not be followed in error (an https exchange never goes
+    // on over plain http), or, when the redirect names no usable address, with the redirect
+    // itself reported as the response.
+    bool prepareRedirect(std::optional<URLError>& error) {
+        redirectPending_ = false;
+        char* target = nullptr;
+        if (curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || !target) {
+            finalSeen_ = true;
+            sink_.transferResponse(
+                HTTPURLResponse(effectiveURL(), redirectStatus_, std::move(redirectHeaders_)));
+            return false;
+        }
+        std::string next = target;
+        if (++redirects_ > kMaxRedirects) {
+            error = URLError::make(URLError::kHTTPTooManyRedirects, effectiveURL());
+            return false;
+        }
+        const std::string scheme = schemeOf(next);
+        if (scheme != "http" && scheme != "https") {
+            error = URLError::make(URLError::kUnsupportedURL, next, "redirect to " + scheme);
+            return false;
+        }
+        if (scheme == "http" && schemeOf(url_) == "https") {
+            error = URLError::make(URLError::kAppTransportSecurityRequiresSecureConnection, next,
+                                   "refused a redirect from https to http");
+            return false;
+        }
+        // Once the exchange has left the origin it was made for, the request's own header
+        // fields stay behind for good (identity headers included).
+        if (originOf(next) != origin_) leftOrigin_ = true;
+        if ((redirectStatus_ == 301 || redirectStatus_ == 302 || redirectStatus_ == 303) &&
+            method_ != "GET" && method_ != "HEAD") {
+            method_ = "GET";
+            bodyKept_ = false;
+        }
+        url_ = std::move(next);
+        curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+        if (!bodyKept_) {
+            curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+            curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+        }
+        if (!applyHeaders()) {
+            error = URLError::make(URLError::kBadURL, url_);
+            return false;
+        }
+        inHeaders_ = false;
+        hopStatus_ = 0;
+        hopHeaders_.clear();
+        redirectHeaders_.clear();
+        return true;
+    }
+
     URLError errorFor(CURLcode rc) const {
+        if (policyError_) return *policyError_;
         long osErrno = 0;
         if (easy_) curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
         std::string detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc);
@@ -296,9 +392,8 @@ class Transfer {
         curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
+        // Redirects are followed by prepareRedirect(), one checked hop at a time.
+        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -336,12 +431,27 @@ class Transfer {
             if (method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
 
+        if (!applyHeaders()) setupError_ = URLError::kBadURL;
+    }
+
+    // Fields that say nothing about who asks: they may follow a redirect to another origin.
+    static bool isNeutralField(std::string_view name, bool bodyKept) {
+        auto is = [&](std::string_view field) {
+            return name.size() == field.size() && startsWithNoCase(name, field);
+        };
+        return is("Accept") || is("Accept-Language") || is("User-Agent") ||
+               (bodyKept && is("Content-Type"));
+    }
+
+    bool applyHeaders() {
+        if (headerList_) {
+            curl_slist_free_all(headerList_);
+            headerList_ = nullptr;
+        }
         bool sawExpect = false;
-        for (const auto& [name, value] : request.allHTTPHeaderFields()) {
-            if (!isToken(name) || !isSafeFieldValue(value)) {
-                setupError_ = URLError::kBadURL;
-                return;
-            }
+        for (const auto& [name, value] : request_.allHTTPHeaderFields()) {
+            if (!isToken(name) || !isSafeFieldValue(value)) return false;
+            if (leftOrigin_ && !isNeutralField(name, bodyKept_)) continue;
             if (startsWithNoCase(name, "Expect") && name.size() == 6) sawExpect = true;
             // libcurl's form for a field sent with an empty value.
             std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -351,13 +461,31 @@ class Transfer {
         // servers here never asked for.
         if (!sawExpect) headerList_ = curl_slist_append(headerList_, "Expect:");
         curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+        return true;
+    }
+
+    // A body announced larger than the cap is refused before any of it is read.
+    bool announcedOverCap() const {
+        if (maxBody_ <= 0 || method_ == "HEAD") return false;
+        for (const auto& [name, value] : hopHeaders_) {
+            if (name.size() != 14 || !startsWithNoCase(name, "Content-Length")) continue;
+            std::int64_t length = 0;
+            for (char c : value) {
+                if (c < '0' || c > '9') return false;
+                if (length > (INT64_MAX - 9) / 10) return true;
+                length = length * 10 + (c - '0');
+            }
+            return length > maxBody_;
+        }
+        return false;
     }
 
     static size_t onHeader(char* buffer, size_t size, size_t count, void* userdata) {
         auto* self = static_cast<Transfer*>(userdata);
         size_t length = size * count;
         self->headerLine(std::string_view(buffer, length));
-        return length;
+        // A different count ends the transfer.
+        return self->policyError_ ? 0 : length;
     }
 
     void headerLine(std::string_view raw) {
@@ -391,7 +519,19 @@ class Transfer {
                             std::any_of(hopHeaders_.begin(), hopHeaders_.end(), [](const auto& h) {
                                 return startsWithNoCase(h.first, "location") && h.first.size() == 8;
                             });
-            if (redirect) return;  // libcurl follows it; the next reply is the one that counts
+            if (redirect) {
+                // Followed once this hop ends; the next reply is the one that counts.
+                redirectPending_ = true;
+                redirectStatus_ = hopStatus_;
+                redirectHeaders_ = std::move(hopHeaders_);
+                hopHeaders_.clear();
+                return;
+            }
+            if (announcedOverCap()) {
+                policyError_ = URLError::make(URLError::kDataLengthExceedsMaximum,
+                                              effectiveURL(), "announced body over the cap");
+                return;
+            }
             finalSeen_ = true;
             sink_.transferResponse(
                 HTTPURLResponse(effectiveURL(), hopStatus_, std::move(hopHeaders_)));
@@ -415,7 +555,15 @@ class Transfer {
         size_t length = size * count;
         self->sink_.transferActivity();
         // Bodies of followed redirects are not the caller's.
-        if (self->finalSeen_ && length > 0) self->sink_.transferData(data, length);
+        if (!self->finalSeen_ || length == 0) return length;
+        // Counted after decoding: a small compressed body may unfold into a huge one.
+        self->received_ += static_cast<std::int64_t>(length);
+        if (self->maxBody_ > 0 && self->received_ > self->maxBody_) {
+            self->policyError_ = URLError::make(URLError::kDataLengthExceedsMaximum,
+                                                self->effectiveURL(), "body over the cap");
+            return 0;
+        }
+        self->sink_.transferData(data, length);
         return length;
     }
 
@@ -432,7 +580,20 @@ class Transfer {
 
     TransferSink& sink_;
     EasyHandles* handles_ = nullptr;
+    const URLRequest& request_;
     std::string url_;
+    std::string method_;
+    std::string origin_;
+    std::int64_t maxBody_ = 0;
+    std::int64_t received_ = 0;
+    bool leftOrigin_ = false;
+    bool bodyKept_ = true;
+    bool redirectPending_ = false;
+    int redirectStatus_ = 0;
+    long redirects_ = 0;
+    HTTPURLResponse::HeaderFields redirectHeaders_;
+    // Set when this side ends the transfer: the error it ends with.
+    std::optional<URLError> policyError_;
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
     std::optional<int> setupError_;
@@ -508,6 +669,7 @@ struct URLConnection::Impl final : TransferSink {
     std::unique_ptr<Transfer> transfer;
     URLLoader* loader = nullptr;
     std::shared_ptr<Timer> idleTimer;
+    std::shared_ptr<Timer> deadlineTimer;
     std::deque<Report> reports;
 
     // TransferSink, called while libcurl runs: only queue.
@@ -518,7 +680,11 @@ struct URLConnection::Impl final : TransferSink {
     void transferData(const char* data, std::size_t size) override {
         // As bytes, so the copy is one block move rather than a conversion per character.
         const auto* first = reinterpret_cast<const std::uint8_t*>(data);
-        if (!reports.empty() && std::holds_alternative<Bytes>(reports.back())) {
+        // Pieces are joined up to a bound, so that a body that unfolds fast between two
+        // deliveries waits in pieces rather than in one block copied as it doubles.
+        constexpr std::size_t kJoined = 256 * 1024;
+        if (!reports.empty() && std::holds_alternative<Bytes>(reports.back()) &&
+            std::get<Bytes>(reports.back()).size() < kJoined) {
             auto& bytes = std::get<Bytes>(reports.back());
             bytes.insert(bytes.end(), first, first + size);
         } else {
@@ -537,9 +703,11 @@ struct URLConnection::Impl final : TransferSink {
     }
 
     void stopTransfer() {
-        if (idleTimer) {
-            idleTimer->invalidate();
-            idleTimer.reset();
+        for (auto* timer : {&idleTimer, &deadlineTimer}) {
+            if (*timer) {
+                (*timer)->invalidate();
+                timer->reset();
+            }
         }
         if (transfer) {
             if (loader && transfer->easy()) loader->remove(transfer->easy());
@@ -564,6 +732,18 @@ struct URLConnection::Impl final : TransferSink {
     }
 
     void transferDone(CURLcode rc) {
+        if (rc == CURLE_OK && transfer && transfer->redirectPending()) {
+            // The next hop runs on the same handle, out of the multi handle and back in.
+            std::optional<URLError> refused;
+            if (loader) loader->remove(transfer->easy());
+            if (transfer->prepareRedirect(refused)) {
+                if (!loader || !loader->add(self->shared_from_this(), transfer->easy()))
+                    end(URLError::make(URLError::kUnknown, transfer->effectiveURL()));
+                return;
+            }
+            end(std::move(refused));
+            return;
+        }
         if (rc == CURLE_OK || !transfer) {
             end(std::nullopt);
         } else {
@@ -571,10 +751,14 @@ struct URLConnection::Impl final : TransferSink {
         }
     }
 
-    void idleTimeout() {
+    void idleTimeout() { timeOut("no data received in time"); }
+    // However the bytes trickle in, the whole exchange ends at its deadline.
+    void deadlinePassed() { timeOut("the exchange passed its deadline"); }
+
+    void timeOut(const char* why) {
         if (state != State::Running) return;
         std::string url = transfer ? transfer->effectiveURL() : request.url();
-        end(URLError::make(URLError::kTimedOut, std::move(url), "no data received in time"));
+        end(URLError::make(URLError::kTimedOut, std::move(url), why));
         if (loader) loader->deliverPending();
     }
 
@@ -759,6 +943,7 @@ URLConnection::~URLConnection() {
         impl_->loader->remove(impl_->transfer->easy());
     }
     if (impl_->idleTimer) impl_->idleTimer->invalidate();
+    if (impl_->deadlineTimer) impl_->deadlineTimer->invalidate();
 }
 
 std::shared_ptr<URLConnection> URLConnection::create(
@@ -788,10 +973,16 @@ void URLConnection::start() {
     }
 
     double timeout = impl.request.timeoutInterval();
+    std::weak_ptr<URLConnection> weak = self;
     if (timeout > 0) {
-        std::weak_ptr<URLConnection> weak = self;
         impl.idleTimer = Timer::scheduled(timeout, false, [weak](Timer&) {
             if (auto connection = weak.lock()) connection->impl_->idleTimeout();
+        });
+    }
+    double deadline = impl.request.exchangeDeadline();
+    if (deadline > 0) {
+        impl.deadlineTimer = Timer::scheduled(deadline, false, [weak](Timer&) {
+            if (auto connection = weak.lock()) connection->impl_->deadlinePassed();
         });
     }
 }
@@ -891,6 +1082,11 @@ std::shared_ptr<URLConnection> URLConnection::sendAsynchronousRequest(URLRequest
 
 void URLConnection::setLocalNamesOnly(bool localOnly) { localNamesOnly.store(localOnly); }
 
+std::string URLConnection::originOf(const std::string& url) {
+    ensureCurlInitialized();
+    return platform::originOf(url);
+}
+
 void URLConnection::setTrustedCertificatesForTesting(std::string pem) {
     std::lock_guard lock(trustedMutex);
     trustedCertificates = std::move(pem);
@@ -907,7 +1103,27 @@ URLConnection::Result URLConnection::sendSynchronousRequest(const URLRequest& re
         auto ms = static_cast<long>(request.timeoutInterval() * 1000);
         curl_easy_setopt(transfer.easy(), CURLOPT_CONNECTTIMEOUT_MS, ms < 1 ? 1L : ms);
     }
-    CURLcode rc = curl_easy_perform(transfer.easy());
+    const auto begun = std::chrono::steady_clock::now();
+    CURLcode rc = CURLE_OK;
+    for (;;) {
+        if (request.exchangeDeadline() > 0) {
+            // What is left of the whole exchange's time, for this hop.
+            double left = request.exchangeDeadline() -
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - begun)
+                              .count();
+            auto ms = static_cast<long>(left * 1000);
+            curl_easy_setopt(transfer.easy(), CURLOPT_TIMEOUT_MS, ms < 1 ? 1L : ms);
+        }
+        rc = curl_easy_perform(transfer.easy());
+        if (rc != CURLE_OK || !transfer.redirectPending()) break;
+        std::optional<URLError> refused;
+        if (transfer.prepareRedirect(refused)) continue;
+        if (refused) {
+            sink.result.error = std::move(refused);
+            return std::move(sink.result);
+        }
+        break;
+    }
     if (sink.timedOut) {
         sink.result.error = URLError::make(URLError::kTimedOut, transfer.effectiveURL(),
                                            "no data received in time");

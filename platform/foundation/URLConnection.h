@@ -9,10 +9,14 @@
 //
 // Blocking use: sendSynchronousRequest() from any thread; it does not touch any run loop.
 //
-// For both: redirects are followed (http and https only), HTTP/1.1 is spoken, TLS certificates
-// and host names are always verified, header fields and body go out as the request holds them.
-// The request's time-out is an idle time-out. The asynchronous one follows platform::Clock, so
-// tests cross it with a manual clock; the blocking one counts real time.
+// For both: redirects are followed (http and https only; an https exchange never goes on over
+// plain http, and once a redirect leaves the request's origin its own header fields stay
+// behind, but for Accept, Accept-Language, User-Agent and a kept body's Content-Type),
+// HTTP/1.1 is spoken, TLS certificates and host names are always verified, header fields and
+// body go out as the request holds them. The request's idle time-out, whole-exchange deadline
+// and body cap (URLRequest.h) end an exchange with an error. The asynchronous one follows
+// platform::Clock, so tests cross its times with a manual clock; the blocking one counts real
+// time.
 
 #include <functional>
 #include <memory>
@@ -66,6 +70,9 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
     // reach outside the machine. Numeric addresses are used as given. Read when an exchange
     // is set up.
     static void setLocalNamesOnly(bool localOnly);
+    // "scheme://host:port" of an address (lower case, default port spelled out); empty when
+    // it cannot be parsed. Two addresses are of one origin when these are equal and non-empty.
+    static std::string originOf(const std::string& url);
     // Test control: while set (PEM text), TLS peers are verified against these certificates in
     // place of the system's list; empty goes back to the system's. Verification stays on.
     static void setTrustedCertificatesForTesting(std::string pem);

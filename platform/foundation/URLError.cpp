@@ -33,6 +33,11 @@ std::string URLError::descriptionForCode(int code) {
             return "too many HTTP redirects";
         case kNotConnectedToInternet:
             return "The Internet connection appears to be offline.";
+        case kAppTransportSecurityRequiresSecureConnection:
+            return "The resource could not be loaded because the App Transport Security policy "
+                   "requires the use of a secure connection.";
+        case kDataLengthExceedsMaximum:
+            return "resource exceeds maximum size";
         case kCannotDecodeContentData:
             return "cannot decode raw data";
         case kSecureConnectionFailed:

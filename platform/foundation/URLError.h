@@ -21,6 +21,10 @@ struct URLError {
     static constexpr int kNetworkConnectionLost = -1005;
     static constexpr int kHTTPTooManyRedirects = -1007;
     static constexpr int kNotConnectedToInternet = -1009;
+    // A redirect from https to plain http: refused, never followed.
+    static constexpr int kAppTransportSecurityRequiresSecureConnection = -1022;
+    // The body passed the exchange's byte cap (announced or counted decoded).
+    static constexpr int kDataLengthExceedsMaximum = -1103;
     static constexpr int kCannotDecodeContentData = -1016;
     // Any TLS failure, certificate problems included.
     static constexpr int kSecureConnectionFailed = -1200;

@@ -2,7 +2,9 @@
 // URLRequest: what one HTTP exchange sends. The URL is used as given (callers escape it first);
 // header fields go out in the order they were set, with the caller's spelling; the body is sent
 // byte for byte. The time-out is an idle time-out: the exchange fails when nothing at all is
-// received for that long, however long the whole exchange takes.
+// received for that long. Beside it, the whole exchange has a deadline, and the body a byte
+// cap counted on decoded bytes (and checked against a Content-Length announced beforehand):
+// outside input is bounded however slowly or however much a server sends.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +12,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/foundation/ByteCaps.h"
 
 namespace platform {
 
@@ -47,6 +51,19 @@ class URLRequest {
     double timeoutInterval() const { return timeout_; }
     void setTimeoutInterval(double seconds) { timeout_ = seconds; }
 
+    // The whole exchange, redirects included, fails with a time-out past this many seconds
+    // (0: no deadline; only for callers that bound the exchange themselves).
+    static constexpr double kDefaultExchangeDeadline = caps::kReplyDeadline;
+    double exchangeDeadline() const { return deadline_; }
+    void setExchangeDeadline(double seconds) { deadline_ = seconds; }
+
+    // The most body bytes, after decoding, the exchange accepts; past it (or when the server
+    // announces more) it fails with URLError::kDataLengthExceedsMaximum. The default suits
+    // replies; downloads set the cap of their kind.
+    static constexpr std::int64_t kDefaultMaximumBodyBytes = caps::kReplyBytes;
+    std::int64_t maximumBodyBytes() const { return maxBody_; }
+    void setMaximumBodyBytes(std::int64_t bytes) { maxBody_ = bytes; }
+
     CachePolicy cachePolicy() const { return cachePolicy_; }
     void setCachePolicy(CachePolicy policy) { cachePolicy_ = policy; }
 
@@ -56,6 +73,8 @@ class URLRequest {
     HeaderFields headers_;
     Bytes body_;
     double timeout_ = kDefaultTimeoutInterval;
+    double deadline_ = kDefaultExchangeDeadline;
+    std::int64_t maxBody_ = kDefaultMaximumBodyBytes;
     CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
@@ -157,6 +158,23 @@ struct DecodeState {
     char message[JMSG_LENGTH_MAX] = {};
 };
 
+// Every 8x8 block of a scan that carries DC values costs at least one bit in Huffman coding
+// (a baseline scan, or the first scan of a progressive picture, which must be a DC one). So the
+// data must hold an eighth of a byte per block of the first scan, or it cannot be the picture
+// its header declares; libjpeg would otherwise reserve the whole picture's memory (and a
+// progressive picture's coefficients) before finding the data missing. Arithmetic coding has
+// no such floor; its pictures are bounded by the memory limit and the row-by-row growth alone.
+bool dataCanHoldFirstScan(const jpeg_decompress_struct& cinfo, std::size_t size) {
+    if (cinfo.arith_code || cinfo.Ss != 0 || cinfo.comps_in_scan <= 0) return true;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        const jpeg_component_info* c = cinfo.cur_comp_info[i];
+        if (!c) continue;
+        blocks += std::uint64_t(c->width_in_blocks) * c->height_in_blocks;
+    }
+    return blocks / 8 <= size;
+}
+
 bool decodeInto(DecodeState& st) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -182,6 +200,13 @@ bool decodeInto(DecodeState& st) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    if (!dataCanHoldFirstScan(cinfo, st.size)) {
+        std::snprintf(st.message, sizeof st.message,
+                      "picture data too short for its declared size (%ux%u, %zu bytes)",
+                      cinfo.image_width, cinfo.image_height, st.size);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : kWordColorSpace;
     jpeg_start_decompress(&cinfo);
@@ -194,14 +219,24 @@ bool decodeInto(DecodeState& st) {
     }
     st.width = static_cast<int>(cinfo.output_width);
     st.height = static_cast<int>(cinfo.output_height);
-    try {
-        st.pixels->resize(static_cast<std::size_t>(count));
-    } catch (...) {
-        std::snprintf(st.message, sizeof st.message, "out of memory");
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
+    // The picture's memory grows with the rows actually decoded (doubling, so the copies stay
+    // linear): a picture whose data ends early is refused at the first missing row, having
+    // cost only the rows before it.
+    const std::size_t total = static_cast<std::size_t>(count);
     while (cinfo.output_scanline < cinfo.output_height) {
+        const std::size_t needed = std::size_t(cinfo.output_scanline + 1) * st.width;
+        if (needed > st.pixels->size()) {
+            try {
+                std::size_t grown = std::max(needed, std::max<std::size_t>(
+                                                         st.pixels->size() * 2,
+                                                         std::size_t(16) * st.width));
+                st.pixels->resize(std::min(total, grown));
+            } catch (...) {
+                std::snprintf(st.message, sizeof st.message, "out of memory");
+                jpeg_destroy_decompress(&cinfo);
+                return false;
+            }
+        }
         JSAMPROW row = reinterpret_cast<JSAMPROW>(st.pixels->data() +
                                                   std::size_t(cinfo.output_scanline) * st.width);
         jpeg_read_scanlines(&cinfo, &row, 1);
@@ -235,6 +270,8 @@ struct EncodeState {
     unsigned exif = 1;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
+    // One row of a picture with transparency, laid over white (sized before encoding starts).
+    std::vector<std::uint32_t>* flattened = nullptr;
 };
 
 bool encodeInto(EncodeState& st) {
@@ -270,10 +307,25 @@ bool encodeInto(EncodeState& st) {
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1, sizeof app1);
     }
     const std::uint32_t* pixels = st.image->pixels();
+    const std::size_t width = static_cast<std::size_t>(st.image->pixelWidth());
     while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint32_t* source = pixels + std::size_t(cinfo.next_scanline) * width;
+        if (st.flattened) {
+            // A JPEG has no transparency: what is see-through shows white, as the picture
+            // looks on a page, not the black its premultiplied pixels hold.
+            std::uint32_t* out = st.flattened->data();
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint32_t p = source[x];
+                const std::uint32_t under = 255 - (p >> 24);
+                auto channel = [&](int shift) {
+                    return std::min<std::uint32_t>(255, ((p >> shift) & 0xff) + under) << shift;
+                };
+                out[x] = 0xff000000u | channel(16) | channel(8) | channel(0);
+            }
+            source = out;
+        }
         // libjpeg only reads the rows it is given.
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(
-            pixels + std::size_t(cinfo.next_scanline) * st.image->pixelWidth()));
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(source));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -328,6 +380,11 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double q
     double q = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 0.0;
     st.quality = static_cast<int>(q * 100 + 0.5);
     st.exif = toExif(image.orientation());
+    std::vector<std::uint32_t> flattened;
+    if (!image.isOpaque()) {
+        flattened.resize(std::size_t(image.pixelWidth()));
+        st.flattened = &flattened;
+    }
     if (!encodeInto(st)) return std::nullopt;
     std::vector<std::uint8_t> out(st.out, st.out + st.outSize);
     std::free(st.out);

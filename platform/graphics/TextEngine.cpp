@@ -163,6 +163,77 @@ struct Laid {
     double width = 0;
 };
 
+// Characters a line may not start with: closing brackets and quotes, stops, commas and the
+// like ("。", "，", "、", "！", "？", "）", "」", ")", "."), small kana and iteration marks.
+bool mayNotStartLine(gunichar c) {
+    switch (g_unichar_break_type(c)) {
+        case G_UNICODE_BREAK_CLOSE_PUNCTUATION:
+        case G_UNICODE_BREAK_CLOSE_PARANTHESIS:
+        case G_UNICODE_BREAK_EXCLAMATION:
+        case G_UNICODE_BREAK_INFIX_SEPARATOR:
+        case G_UNICODE_BREAK_SYMBOL:
+        case G_UNICODE_BREAK_NON_STARTER:
+        case G_UNICODE_BREAK_CONDITIONAL_JAPANESE_STARTER:
+            return true;
+        default:
+            return g_unichar_type(c) == G_UNICODE_FINAL_PUNCTUATION;
+    }
+}
+
+// Characters a line may not end with: opening brackets and quotes ("（", "「", "(").
+bool mayNotEndLine(gunichar c) {
+    return g_unichar_break_type(c) == G_UNICODE_BREAK_OPEN_PUNCTUATION ||
+           g_unichar_type(c) == G_UNICODE_INITIAL_PUNCTUATION;
+}
+
+// Keeps punctuation with its neighbour: no line starts with a closing mark and none ends with
+// an opening one, so a wrapped "。" takes the character before it onto the next line. Pango's
+// word wrapping mostly knows this already, but character wrapping (and word wrapping that falls
+// back to it) breaks anywhere. Null when the text needs nothing held together.
+PangoAttrList* punctuationHolds(const char* text) {
+    PangoAttrList* holds = nullptr;
+    guint spanStart = 0, spanEnd = 0;
+    auto flush = [&] {
+        if (spanEnd <= spanStart) return;
+        if (!holds) holds = pango_attr_list_new();
+        PangoAttribute* hold = pango_attr_allow_breaks_new(FALSE);
+        hold->start_index = spanStart;
+        hold->end_index = spanEnd;
+        pango_attr_list_insert(holds, hold);
+    };
+    const char* previous = nullptr;
+    gunichar previousChar = 0;
+    for (const char* p = text; *p; p = g_utf8_next_char(p)) {
+        gunichar c = g_utf8_get_char(p);
+        if (previous && previousChar != '\n' && c != '\n' &&
+            (mayNotStartLine(c) || mayNotEndLine(previousChar))) {
+            auto start = static_cast<guint>(previous - text);
+            auto end = static_cast<guint>(g_utf8_next_char(p) - text);
+            if (start >= spanEnd) {
+                flush();
+                spanStart = start;
+            }
+            spanEnd = end;
+        }
+        previous = p;
+        previousChar = c;
+    }
+    flush();
+    return holds;
+}
+
+// True when a line of the layout is wider than `width` points.
+bool overflows(PangoLayout* layout, double width) {
+    int count = pango_layout_get_line_count(layout);
+    for (int i = 0; i < count; ++i) {
+        PangoRectangle logical;
+        pango_layout_line_get_extents(pango_layout_get_line_readonly(layout, i), nullptr,
+                                      &logical);
+        if (logical.width > width * PANGO_SCALE + 1) return true;
+    }
+    return false;
+}
+
 // Sets the layout up for the text within `constraint` and answers how many lines are kept and
 // how wide the widest of them is (in points, unrounded).
 Laid layOut(PangoLayout* layout, std::string_view text, const FontEntry& entry, Size constraint,
@@ -170,6 +241,8 @@ Laid layOut(PangoLayout* layout, std::string_view text, const FontEntry& entry, 
     // Pango needs valid UTF-8; invalid bytes are shown as replacement characters, never a crash.
     gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
     pango_layout_set_text(layout, valid, -1);
+    PangoAttrList* holds = punctuationHolds(valid);
+    pango_layout_set_attributes(layout, holds);
     g_free(valid);
     pango_layout_set_font_description(layout, entry.description);
     bool limitedWidth = constraint.width < kWidestLayout;
@@ -219,6 +292,14 @@ Laid layOut(PangoLayout* layout, std::string_view text, const FontEntry& entry, 
             break;
     }
 
+    if (holds) {
+        // Held punctuation may leave a run no break fits in: then the text wraps as it would
+        // without the holds rather than running out of its box.
+        if (limitedWidth && overflows(layout, width))
+            pango_layout_set_attributes(layout, nullptr);
+        pango_attr_list_unref(holds);
+    }
+
     Laid laid;
     if (text.empty()) return laid;
     int count = pango_layout_get_line_count(layout);
@@ -240,7 +321,9 @@ void applyColorRuns(PangoLayout* layout, std::string_view text,
     if (colorRuns.empty() ||
         static_cast<std::size_t>(std::strlen(pango_layout_get_text(layout))) != text.size())
         return;
-    PangoAttrList* attrs = pango_attr_list_new();
+    // Added to what the layout holds already (the punctuation kept with its neighbours).
+    PangoAttrList* held = pango_layout_get_attributes(layout);
+    PangoAttrList* attrs = held ? pango_attr_list_copy(held) : pango_attr_list_new();
     auto channel = [](double v) { return static_cast<guint16>(std::lround(v * 65535)); };
     // Pango lets later attributes win, and the first run listed must.
     for (auto it = colorRuns.rbegin(); it != colorRuns.rend(); ++it) {

@@ -18,6 +18,9 @@ namespace {
 
 // Bytes kept waiting for the reader before the connection is left to fill up.
 constexpr std::size_t kHighWater = 256 * 1024;
+// What libcurl receives from the connection at a time: big reads keep the passes of the
+// loop, and the system calls, few for a big file.
+constexpr long kReceiveSize = 256 * 1024;
 
 void ensureCurlInitialized() {
     static std::once_flag once;
@@ -79,6 +82,7 @@ struct FtpReadStream::Impl {
     std::optional<long> curlTimeoutMs;  // libcurl's own timer, kept while unscheduled
     std::optional<RunLoop::WatchId> curlTimeout;
     std::shared_ptr<Timer> idleTimer;
+    double lastActivity = 0;  // platform::Clock time of the last sign of life
 
     Status status = Status::NotOpen;
     bool opened = false;
@@ -99,6 +103,16 @@ struct FtpReadStream::Impl {
 
     std::size_t available() const { return buffer.size() - bufferStart; }
 
+    // Appends received bytes; what was read already makes room first, so the buffer keeps
+    // the size it was given and bytes are only ever copied in and out once.
+    void append(const std::uint8_t* data, std::size_t n) {
+        if (bufferStart > 0 && buffer.size() + n > buffer.capacity()) {
+            buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(bufferStart));
+            bufferStart = 0;
+        }
+        buffer.insert(buffer.end(), data, data + n);
+    }
+
     // ---- libcurl callbacks (only record) ----
 
     static size_t onWrite(char* data, size_t size, size_t count, void* userdata) {
@@ -108,11 +122,7 @@ struct FtpReadStream::Impl {
             impl->readerBehind = true;
             return CURL_WRITEFUNC_PAUSE;
         }
-        if (impl->bufferStart > 0 && impl->bufferStart == impl->buffer.size()) {
-            impl->buffer.clear();
-            impl->bufferStart = 0;
-        }
-        impl->buffer.insert(impl->buffer.end(), data, data + n);
+        impl->append(reinterpret_cast<const std::uint8_t*>(data), n);
         impl->transferring = true;
         impl->activity();
         return n;
@@ -211,15 +221,21 @@ struct FtpReadStream::Impl {
         });
     }
 
-    void activity() {
-        if (idleTimer && idleTimer->isValid()) idleTimer->setFireDate(Clock::now() + idleTimeout);
+    // Only noted here, as it comes with every piece received: the idle timer, when it fires,
+    // moves itself on to the idle time counted from the last sign of life.
+    void activity() { lastActivity = Clock::now(); }
+
+    // A fresh idle count from now.
+    void armIdleTimer() {
+        lastActivity = Clock::now();
+        scheduleIdleTimer(idleTimeout);
     }
 
-    void armIdleTimer() {
+    void scheduleIdleTimer(double after) {
         stopIdleTimer();
         if (idleTimeout <= 0 || !loop || done) return;
         std::weak_ptr<FtpReadStream> weak = self->weak_from_this();
-        idleTimer = Timer::create(idleTimeout, false, [weak](Timer&) {
+        idleTimer = Timer::create(after, false, [weak](Timer&) {
             auto keep = weak.lock();
             if (!keep) return;
             keep->impl_->timedOut();
@@ -234,6 +250,11 @@ struct FtpReadStream::Impl {
 
     void timedOut() {
         if (done || !started) return;
+        const double quietUntil = lastActivity + idleTimeout;
+        if (Clock::now() < quietUntil) {
+            scheduleIdleTimer(quietUntil - Clock::now());
+            return;
+        }
         done = CURLE_OPERATION_TIMEDOUT;
         stopTransfer();
         dispatch();
@@ -384,6 +405,8 @@ std::shared_ptr<FtpReadStream> FtpReadStream::create(const std::string& url) {
     impl.easy = curl_easy_init();
     impl.multi = curl_multi_init();
     if (!impl.easy || !impl.multi) return nullptr;
+    // Room for what may wait for the reader and one more piece from libcurl.
+    impl.buffer.reserve(kHighWater + CURL_MAX_WRITE_SIZE);
     if (curl_easy_setopt(impl.easy, CURLOPT_URL, url.c_str()) != CURLE_OK) return nullptr;
     curl_easy_setopt(impl.easy, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(impl.easy, CURLOPT_NOSIGNAL, 1L);
@@ -391,7 +414,7 @@ std::shared_ptr<FtpReadStream> FtpReadStream::create(const std::string& url) {
     curl_easy_setopt(impl.easy, CURLOPT_WRITEDATA, &impl);
     curl_easy_setopt(impl.easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
     curl_easy_setopt(impl.easy, CURLOPT_HEADERDATA, &impl);
-    curl_easy_setopt(impl.easy, CURLOPT_BUFFERSIZE, 32768L);
+    curl_easy_setopt(impl.easy, CURLOPT_BUFFERSIZE, kReceiveSize);
     curl_multi_setopt(impl.multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
     curl_multi_setopt(impl.multi, CURLMOPT_SOCKETDATA, &impl);
     curl_multi_setopt(impl.multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);

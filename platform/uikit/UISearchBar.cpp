@@ -4,11 +4,21 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/detail/Chrome.h"
 
 namespace platform::ui {
+
+namespace {
+
+// A scope bar is shown while it is asked for and has scopes to show.
+bool scopeBarIsShown(const UISearchBar& bar) {
+    return bar.showsScopeBar() && !bar.scopeButtonTitles().empty();
+}
+
+}  // namespace
 
 // The bar's background, found by class name.
 class UISearchBarBackground : public UIView {
@@ -177,7 +187,7 @@ std::shared_ptr<UISegmentedControl> UISearchBar::scopeBar() {
                 }
             },
             UIControlEventValueChanged);
-        scopeBar_->setHidden(!showsScope_);
+        scopeBar_->setHidden(!scopeBarIsShown(*this));
         addSubview(scopeBar_);
         layoutSubviews();
     }
@@ -192,7 +202,8 @@ void UISearchBar::setShowsCancelButton(bool shows, bool) {
 
 void UISearchBar::setShowsScopeBar(bool shows) {
     showsScope_ = shows;
-    if (shows || scopeBar_) scopeBar()->setHidden(!shows);
+    // A scope bar without scopes has nothing to show.
+    if (scopeBarIsShown(*this) || scopeBar_) scopeBar()->setHidden(!scopeBarIsShown(*this));
     layoutSubviews();
 }
 
@@ -205,6 +216,7 @@ void UISearchBar::setScopeButtonTitles(std::vector<std::string> titles) {
         }
         scopeBar_->setSelectedSegmentIndex(scope_);
     }
+    setShowsScopeBar(showsScope_);
 }
 
 void UISearchBar::setSelectedScopeButtonIndex(int index) {
@@ -219,7 +231,11 @@ bool UISearchBar::resignFirstResponder() { return field_->resignFirstResponder()
 bool UISearchBar::isFirstResponderOrEditing() const { return field_->isFirstResponder(); }
 
 Size UISearchBar::sizeThatFits(const Size&) const {
-    return {bounds().size.width, showsScope_ ? 2 * kHeight : kHeight};
+    // A search bar spans what holds it (the screen before it is placed), at the standard
+    // height, twice that with its scopes.
+    auto holder = superview();
+    double width = holder ? holder->bounds().size.width : UIScreen::mainScreen().bounds().size.width;
+    return {width, scopeBarIsShown(*this) ? 2 * kHeight : kHeight};
 }
 
 void UISearchBar::layoutSubviews() {
@@ -228,11 +244,14 @@ void UISearchBar::layoutSubviews() {
     backgroundView_->setFrame(b);
     double right = b.size.width - 6;
     if (cancel_ && showsCancel_) {
+        // The bar's tint (or the system's blue) reads on any bar background, light or dark.
+        cancel_->setTitleColor(tintColor().value_or(UIColor::fromRGB8(0, 122, 255)),
+                               UIControlStateNormal);
         cancel_->setFrame(Rect(right - 60, 7, 60, 30));
         right -= 66;
     }
     field_->setFrame(Rect(6, 7, std::max(0.0, right - 6), 30));
-    if (scopeBar_ && showsScope_) scopeBar_->setFrame(Rect(6, kHeight + 7, b.size.width - 12, 30));
+    if (scopeBar_ && scopeBarIsShown(*this)) scopeBar_->setFrame(Rect(6, kHeight + 7, b.size.width - 12, 30));
 }
 
 }  // namespace platform::ui

@@ -283,6 +283,15 @@ void UITableView::reloadData() {
     layoutVisible();
 }
 
+void UITableView::setNeedsReload() {
+    if (!loaded_) return;
+    // Unloaded: every question about the rows, and the next layout, reloads first.
+    loaded_ = false;
+    setNeedsLayout();
+}
+
+void UITableView::reloadDataIfNeeded() { ensureLoaded(); }
+
 void UITableView::reloadSections(const std::vector<int>& sections, UITableViewRowAnimation) {
     ensureLoaded();
     computeGeometry();
@@ -399,6 +408,7 @@ std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(Point point) {
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell* cell) {
+    ensureLoaded();
     for (auto& [ip, c] : visible_) {
         if (c.get() == cell) return ip;
     }

@@ -162,6 +162,11 @@ class UITableView : public UIScrollView {
     void setEditing(bool editing, bool animated = false);
 
     void reloadData();
+    // The data changed, the rows are read again later: at the next layout pass, or at once when
+    // the table is asked about its rows before. Several changes in a row cost one reload.
+    void setNeedsReload();
+    // The reload asked for by setNeedsReload(), now, when it has not happened yet.
+    void reloadDataIfNeeded();
     void reloadSections(const std::vector<int>& sections, UITableViewRowAnimation animation);
     void reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
                                 UITableViewRowAnimation animation);

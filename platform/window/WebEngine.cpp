@@ -351,7 +351,10 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         return true;
     }
 
-    void allowScripts(bool allowed) {
+    // A page's own scripts run only where its view allows them (its scripts-off flag), and
+    // never on a package page.
+    void allowScripts(bool allowedHere) {
+        const bool allowed = allowedHere && view_.javaScriptEnabled();
         WebKitSettings* settings = webkit_web_view_get_settings(web_);
         if (webkit_settings_get_enable_javascript_markup(settings) != allowed)
             webkit_settings_set_enable_javascript_markup(settings, allowed);

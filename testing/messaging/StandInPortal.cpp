@@ -252,6 +252,17 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
                 messages.push_back({kept.msgID, kept.senderID, static_cast<std::int32_t>(kept.time),
                                     kept.type, kept.content});
         }
+        // Before the caller's oldest message, when it names one: by the server's number in a
+        // group (0 names none), by date with a member.
+        if (group) {
+            const auto last = platform::Value(field("LastMsgID")).intValue();
+            auto at = std::find_if(messages.begin(), messages.end(),
+                                   [&](const Message& m) { return last != 0 && m.msgID == last; });
+            messages.erase(at, messages.end());
+        } else if (!field("senderDate").empty()) {
+            const auto before = platform::Value(field("senderDate")).intValue();
+            std::erase_if(messages, [&](const Message& m) { return m.date >= before; });
+        }
         // The newest `count` of them.
         const auto count = platform::Value(field("count")).intValue();
         if (count > 0 && messages.size() > static_cast<std::size_t>(count))

@@ -13,7 +13,8 @@
 //   GetChatMsgHistory {"msgList":[{"msgID","senderID","senderDate","msgType","msgContent"}]}:
 //                    the history set for the ReceiverID, then what the user server kept
 //                    of that chat (see StandInUserServer), oldest first; the newest
-//                    "count" of them
+//                    "count" of them, of those before the message "LastMsgID" (a group;
+//                    0: none) or dated before "senderDate" (a member) when given
 //   UploadPhoto      stores the "photo" part; {"URL":"GetPhoto?id=N"}
 //   GetPhoto         the stored photo N (so base + URL downloads it)
 //   GetFile, GetRes  the resource of FileID / ResID, 404 when unknown

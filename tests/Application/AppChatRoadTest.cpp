@@ -79,6 +79,38 @@ TEST_F(AppStartupTest, TheSampleMemberChatsInAGroupFromTheChatTab) {
     EXPECT_GT(white, 10);                                                  // the text on it
 }
 
+// The sandbox's public group, which the member may read but not write in: its history fills
+// the screen down to its bottom edge, with no bar and nothing undrawn under it.
+TEST_F(AppStartupTest, TheSampleMemberReadsThePublicGroupsHistory) {
+    application::CommunicationListViewController::registerAsChatTab();
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return driver_.findByText("华南物流公开群") != nullptr;
+    }));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    driver_.tap(driver_.findByText("华南物流公开群"));
+    driver_.settle(0.5);
+    auto chat = std::dynamic_pointer_cast<application::CommunicatChatViewController>(
+        delegate_->homepageContainerNav()->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_FALSE(chat->bottomChatView());
+    EXPECT_FALSE(chat->addGroupButton());
+    const auto list = chat->msgListView()->convertRectToView(chat->msgListView()->bounds(), nullptr);
+    const auto view = chat->view()->convertRectToView(chat->view()->bounds(), nullptr);
+    EXPECT_EQ(list.maxY(), view.maxY());
+    testing::ScreenShots::captureIfRequested("ChatScreen_PublicGroupFromTheChatTab");
+    auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(screen);
+    for (int y = static_cast<int>(view.maxY()) - 3; y < static_cast<int>(view.maxY()); ++y) {
+        const auto p = screen->pixel(static_cast<int>(view.midX()), y);
+        EXPECT_GT(int(p.r) + p.g + p.b, 600) << "row " << y;
+    }
+}
+
 // The home container's three tabs as a member sees them, each pictured.
 TEST_F(AppStartupTest, TheTabsShowTheChatListTheOfficeLoginAndTheMeScreen) {
     application::CommunicationListViewController::registerAsChatTab();

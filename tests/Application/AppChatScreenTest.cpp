@@ -31,7 +31,9 @@
 #include "Vocen/VocenAPI.h"
 #include "Vocen/VocenConfig.h"
 #include "Vocen/VocenMessage.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -43,6 +45,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UITextField.h"
 #include "testing/Hex.h"
 #include "testing/ScreenShots.h"
@@ -429,15 +432,25 @@ TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAn
     EXPECT_EQ((*sent)["special"]["userIDList"].stringValue(), "10001");
     EXPECT_TRUE(screen->addGroupButton()->superview());
 
-    // A group without a bar: the list takes the bar's place once.
+    // A group without a bar: the list takes the bar's place once, to the view's bottom edge,
+    // so nothing behind the screen shows under the history.
     auto open = CommunicatChatViewController::createForGroup(group(504, "公开群", 0, 0, 2, 1),
                                                              application::ChatTypeGroup, moc);
     push(open);
     const double grown = open->msgListView()->frame().size.height;
-    EXPECT_EQ(grown, open->view()->bounds().size.height - 44 + 42);
+    EXPECT_EQ(open->msgListView()->frame().maxY(), open->view()->bounds().size.height);
     open->dochat();
     open->dochat();
     EXPECT_EQ(open->msgListView()->frame().size.height, grown);
+    ui.settle(0.5);
+    testing::ScreenShots::captureIfRequested("ChatScreen_PublicGroupHistory");
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    const auto bottom = open->view()->convertRectToView(open->view()->bounds(), nullptr).maxY();
+    for (int y = static_cast<int>(bottom) - 3; y < static_cast<int>(bottom); ++y) {
+        const auto p = shot->pixel(160, y);
+        EXPECT_GT(int(p.r) + p.g + p.b, 600) << "row " << y;
+    }
 }
 
 TEST_F(AppChatScreenTest, TheChatTabListsTheGroupsAndOpensAGroupsChatWithItsHistory) {
@@ -525,6 +538,98 @@ TEST_F(AppChatScreenTest, HistoryPagesMergeByDateWithTheTimeHeadersOfTheirOrder)
     again = cellAt(*screen, 0);
     EXPECT_EQ(again->popView()->subviews().size(), before);
     EXPECT_EQ(again->contentView()->subviews().size(), contentBefore);
+}
+
+TEST_F(AppChatScreenTest, EachPullShowsTheTwentyMessagesBeforeTheOldestShownOnceEachInOrder) {
+    // 45 messages in the group's history on the server, a minute apart.
+    std::vector<standin::StandInPortal::Message> history;
+    std::vector<std::string> words;
+    for (int i = 1; i <= 45; ++i) {
+        words.push_back("第" + std::to_string(i) + "条");
+        history.push_back({1000 + i, "10002", 1797000000 + 60 * i, 0,
+                           standin::textContent(words.back())});
+    }
+    sandbox->portal().setHistory("502", history);
+    const auto span = [&](int first, int last) {
+        return std::vector<std::string>(words.begin() + first - 1, words.begin() + last);
+    };
+    // The history requests the portal received for the group, with their fields.
+    const auto historyAsked = [&] {
+        std::vector<std::string> asked;
+        for (const auto& r : sandbox->portal().http().requests()) {
+            if (r.path.find("GetChatMsgHistory") == std::string::npos) continue;
+            if (r.body.find("ReceiverID=502") == std::string::npos) continue;
+            asked.push_back(r.body);
+        }
+        return asked;
+    };
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(502, "东方贸易采购");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 20; }));
+    EXPECT_EQ(shownTexts(*screen), span(26, 45));
+    // Opened at the newest message.
+    EXPECT_TRUE(shownRow(*screen, 19));
+    EXPECT_TRUE(ui.isTextVisible(words.back()));
+
+    struct Pull {
+        int oldestMsgID;  // the oldest shown, named in the request
+        int firstShown;   // the oldest shown once the answer is in
+    };
+    for (const Pull& p : {Pull{1026, 6}, Pull{1006, 1}, Pull{1001, 1}}) {
+        SCOPED_TRACE(p.oldestMsgID);
+        const std::size_t before = historyAsked().size();
+        ui.pullDown(screen->msgListView(), 80);
+        ASSERT_TRUE(waitFor([&] { return historyAsked().size() == before + 1; }));
+        const std::string asked = historyAsked().back();
+        EXPECT_NE(asked.find("LastMsgID=" + std::to_string(p.oldestMsgID)), std::string::npos)
+            << asked;
+        EXPECT_NE(asked.find("count=20"), std::string::npos) << asked;
+        ASSERT_TRUE(waitFor([&] {
+            return screen->allMessages().size() == static_cast<std::size_t>(46 - p.firstShown);
+        }));
+        ui.settle(0.5);
+        EXPECT_EQ(shownTexts(*screen), span(p.firstShown, 45));
+    }
+    testing::ScreenShots::captureIfRequested("ChatScreen_AfterPulls");
+}
+
+TEST_F(AppChatScreenTest, MessagesReceivedInOneTurnAreShownInOrderOnceEachWithTheNewestInView) {
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ui.layout();
+    // 30 messages handed over as the kit does, each a task of the main queue, taken in one
+    // turn; every third one arrives a second time, and they are not in date order.
+    std::vector<std::string> expected;
+    std::vector<std::shared_ptr<VocenMessage>> received;
+    for (int i = 0; i < 30; ++i) {
+        const int date = 1797240000 + (i % 2 ? 100 + i : i);
+        received.push_back(text(date, "10002", "501", "消息 " + std::to_string(date)));
+        received.back()->setIsRoomMsg(true);
+    }
+    for (int i = 0; i < 30; ++i) {
+        for (int times = 0; times < (i % 3 ? 1 : 2); ++times)
+            platform::dispatch::mainQueue()->async(
+                [m = received[static_cast<std::size_t>(i)]] {
+                    iChatInstance::instance()->onReceiveMessage(m);
+                });
+    }
+    std::sort(received.begin(), received.end(),
+              [](const auto& a, const auto& b) { return a->date() < b->date(); });
+    for (const auto& m : received) expected.push_back(*m->text());
+    platform::RunLoop::main().runUntilIdle();
+    ui.layout();
+    EXPECT_EQ(shownTexts(*screen), expected);
+    // The list ends at the newest message.
+    auto newest = shownRow(*screen, 29);
+    ASSERT_TRUE(newest);
+    EXPECT_TRUE(ui.isTextVisible(expected.back()));
+    testing::ScreenShots::captureIfRequested("ChatScreen_AfterABurst");
+    // Shown again, also asked before the turn ends.
+    iChatInstance::instance()->onReceiveMessage(text(1797240500, "10003", "501", "最后一条"));
+    EXPECT_EQ(screen->msgListView()->numberOfRowsInSection(0), 32);
+    EXPECT_EQ(shownTexts(*screen).back(), "最后一条");
+    platform::RunLoop::main().runUntilIdle();
+    ui.layout();
+    EXPECT_TRUE(ui.isTextVisible("最后一条"));
 }
 
 TEST_F(AppChatScreenTest, AHostileUuidNamesNoFileOutsideTheFolder) {

@@ -47,6 +47,11 @@ TEST_F(AppStartupTest, TheSampleMemberMakesAGroupAndSearchesUsersFromTheChatTab)
         std::dynamic_pointer_cast<application::CommunicatAddGroupViewController>(nav->topViewController());
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(driver_.typeText(picker->searchBar->textField(), "东方"));
+    // While the member types, the search bar spans the screen and shows no empty scope bar.
+    driver_.settle(0.5);
+    EXPECT_EQ(picker->searchBar->frame(), platform::ui::Rect(0, 0, picker->view()->bounds().size.width, 44));
+    EXPECT_FALSE(driver_.findByClass("UISegmentedControl")) << driver_.dumpTree();
+    testing::ScreenShots::captureIfRequested("PeopleRoad_MemberPickerTyping");
     ASSERT_TRUE(driver_.pressReturn());
     ASSERT_TRUE(waitFor([&] { driver_.layout(); return picker->arraySearchResult.size() == 2; }));
     driver_.settle(0.5);

@@ -34,6 +34,7 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/ScreenShots.h"
 #include "testing/UiDriver.h"
@@ -488,10 +489,11 @@ TEST_F(ShellWidgetsTest, SwitchTabBarTellsOnlyRealChanges) {
     window->addSubview(bar);
     auto first = bar->buttons()[0];
     EXPECT_TRUE(sameColor(first->titleColorForState(UIControlStateSelected), "0xe83e0b"));
-    EXPECT_TRUE(sameColor(first->titleColorForState(UIControlStateNormal), "0x666666"));
-    // Without the delegate's colour the other buttons' background is the grey.
+    // Without the delegate's colour the other buttons' background is the grey, and their
+    // titles white on it, not grey on grey.
     EXPECT_EQ(first->backgroundImageForState(UIControlStateNormal)->pixel(0, 0),
               (platform::graphics::Rgba8{0x66, 0x66, 0x66, 255}));
+    EXPECT_TRUE(sameColor(first->titleColorForState(UIControlStateNormal), "0xffffff"));
     EXPECT_EQ(first->backgroundImageForState(UIControlStateSelected)->pixel(0, 0),
               (platform::graphics::Rgba8{255, 255, 255, 255}));
 
@@ -511,6 +513,36 @@ TEST_F(ShellWidgetsTest, SwitchTabBarTellsOnlyRealChanges) {
     driver.tapText("客服");
     EXPECT_EQ(listener->chosen, (std::vector<int>{2, 1}));
     EXPECT_FALSE(bar->buttons()[2]->isSelected());
+}
+
+TEST_F(ShellWidgetsTest, SwitchTabBarTitlesReadOnEveryButton) {
+    // The title of a button not chosen stands out from its background: with the bar's own grey
+    // and with the white a screen may give.
+    struct Case {
+        std::optional<UIColor> button;
+        const char* title;
+    };
+    for (const Case& c : {Case{std::nullopt, "0xffffff"}, Case{UIColor::whiteColor(), "0x666666"}}) {
+        auto listener = std::make_shared<SwitchListener>();
+        listener->button = c.button;
+        auto bar = SwitchTabBar::create(Rect(0, 0, 320, 40), {"下载中", "已下载"}, true, listener);
+        auto other = bar->buttons()[1];
+        EXPECT_TRUE(sameColor(other->titleColorForState(UIControlStateNormal), c.title));
+        auto image = UIViewRenderer::renderToImage(*bar, 1.0);
+        ASSERT_TRUE(image);
+        // Within the unselected title's box, some pixels differ strongly from the background.
+        const Rect title = other->convertRectToView(other->titleLabel()->frame(), bar.get());
+        ASSERT_GT(title.width(), 20);
+        const auto back = image->pixel(static_cast<int>(title.minX()) - 10, 5);
+        int strongest = 0;
+        for (int y = static_cast<int>(title.minY()); y < static_cast<int>(title.maxY()); ++y) {
+            for (int x = static_cast<int>(title.minX()); x < static_cast<int>(title.maxX()); ++x) {
+                const auto p = image->pixel(x, y);
+                strongest = std::max(strongest, std::abs(int(p.r) - int(back.r)));
+            }
+        }
+        EXPECT_GT(strongest, 100) << c.title;
+    }
 }
 
 TEST_F(ShellWidgetsTest, PlainTabButtonReportsItsIndexToItsRow) {

@@ -21,6 +21,8 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIWebView.h"
+#include "testing/HostileBodies.h"
+#include "testing/ResidentMemory.h"
 
 using namespace platform::ui;
 using application::UIWebViewController;
@@ -181,6 +183,30 @@ TEST_F(AppWebPageScreenTest, LongPressOnAPictureOffersCopyAndSave) {
         hooks += 2;
         ASSERT_TRUE(loop().runUntil([&] { return page->hooks.size() == hooks; }));
         EXPECT_EQ(platform::PhotoAlbum::savedImages().size(), 1u);
+    }
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+// The page chooses the address of the picture a long press saves: a picture there that
+// unfolds from 256 KB into 256 MB, or one that never ends, is not saved and costs little
+// memory; the save still ends with its hooks.
+TEST_F(AppWebPageScreenTest, APagesPictureThatIsABombOrNeverEndsIsNotSavedAndMemoryStaysBounded) {
+    server.route("GET", "/bomb.png", testing::compressedBomb(std::size_t(256) << 20, "image/png"));
+    server.route("GET", "/endless.png", testing::endlessBody(std::size_t(4) << 30, "image/png"));
+    open("www.example.com/board", true);
+    page->webView->finishLoad();
+    std::size_t hooks = 0;
+    for (const char* path : {"/bomb.png", "/endless.png"}) {
+        SCOPED_TRACE(path);
+        testing::ResidentPeakWatch watch;
+        pageShows(",IMG,", server.url(path));
+        ui.longPress(page->webView, 0.5);
+        ASSERT_TRUE(ui.pressSheetButton("Save picture"));
+        hooks += 2;
+        ASSERT_TRUE(loop().runUntil([&] { return page->hooks.size() == hooks; }));
+        EXPECT_TRUE(platform::PhotoAlbum::savedImages().empty());
+        // Twenty megabytes at most are read before the exchange ends.
+        EXPECT_LT(watch.growthBytes(), 96 << 20);
     }
     EXPECT_EQ(server.requestCount(), 2u);
 }

@@ -577,8 +577,16 @@ TEST_F(CommunicationChatMediaTest, ACameraTakesTheSmallPictureThatOpensAtOnceAnd
     platform::ui::UIImagePickerController::setCameraAvailable(false);
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->sourceType(), platform::ui::UIImagePickerControllerSourceType::Camera);
-    picker->pick(platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(30, 120, 60),
-                                                   40, 30));
+    // A green card with see-through corners, as an icon saved from elsewhere has.
+    std::vector<std::uint8_t> card(40 * 30 * 4);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const bool corner = std::min(x, 39 - x) + std::min(y, 29 - y) < 8;
+            std::uint8_t* p = &card[(std::size_t(y) * 40 + x) * 4];
+            p[0] = 30, p[1] = 120, p[2] = 60, p[3] = corner ? 0 : 255;
+        }
+    }
+    picker->pick(platform::graphics::Image::fromRGBA(40, 30, card.data()));
     ui.settle(0.5);
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 4; }));
     ASSERT_EQ(screen->allMessages().back()->type(), VocenMessage::kTypeImage);
@@ -591,6 +599,20 @@ TEST_F(CommunicationChatMediaTest, ACameraTakesTheSmallPictureThatOpensAtOnceAnd
     ASSERT_TRUE(viewer->imageView()->image());
     EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), 40);
     EXPECT_EQ(sandbox->portal().uploadedPhotos().size(), photos);
+    // The picture as it travelled: its see-through corners white, not black.
+    const auto shown = viewer->imageView()->image();
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{39, 0}, std::pair{0, 29}, std::pair{39, 29}}) {
+        const auto p = shown->pixel(x, y);
+        EXPECT_TRUE(p.a == 0 || (p.r > 220 && p.g > 220 && p.b > 220))
+            << x << "," << y << " " << int(p.r) << " " << int(p.g) << " " << int(p.b) << " " << int(p.a);
+    }
+    const auto middle = shown->pixel(20, 15);
+    EXPECT_LT(middle.r, 80);
+    EXPECT_GT(middle.g, 90);
+    testing::ScreenShots::captureIfRequested("ChatScreen_SmallPictureViewer");
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    testing::ScreenShots::captureIfRequested("ChatScreen_SmallPictureSent");
 }
 
 TEST_F(CommunicationChatMediaTest, ADeletedGroupTakesNeitherVoiceNorPictures) {

@@ -1,8 +1,9 @@
 // The FTP stream helper against a real FTP server: a package address as the pages give it, names
 // escaped on the wire and decoded on disk, no size announced, breakdowns that always reach the
-// delegate, server-given names that are not one plain name, two downloads each with its own
-// delegate, and the idle time-out crossed on the manual clock; a folder's listing and its lines,
-// and the uploads of a file and of bytes under the member's account.
+// delegate, packages past the byte cap, server-given names that are not one plain name, two
+// downloads each with its own delegate, and the idle time-out crossed on the manual clock; a
+// folder's listing and its lines, and the uploads of a file and of bytes under the member's
+// account.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@
 #include "Application/Project/Controller/Training/FTPHelper/FTPHelper.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/ByteCaps.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLError.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/TemporaryFolder.h"
 
@@ -172,6 +175,49 @@ TEST_F(TrainingFTPHelperTest, EveryBreakdownReachesThePageAndLeavesNothing) {
         RunLoop::main().runUntilIdle();
         EXPECT_EQ(page->outcomes, std::vector<std::string>{"failed: " + c.failure});
         if (fs::exists(downloads())) {
+            EXPECT_TRUE(filesIn(downloads()).empty());
+        }
+    }
+}
+
+// A package may not pass the helper's byte cap, announced or sent without a size; the page
+// hears the URL system's failure for it and nothing is left. A package of exactly the cap
+// still arrives.
+TEST_F(TrainingFTPHelperTest, APackagePastTheByteCapFailsAndLeavesNothing) {
+    FTPHelper& helper = FTPHelper::sharedInstance();
+    struct RestoreCap {
+        FTPHelper& helper;
+        ~RestoreCap() { helper.maximumBytes = platform::caps::kPackageBytes; }
+    } restore{helper};
+    const std::string overCap =
+        "failed: " +
+        platform::URLError::descriptionForCode(platform::URLError::kDataLengthExceedsMaximum) +
+        "\n";
+    struct Case {
+        const char* name;
+        bool announced;
+        std::int64_t cap;
+        std::string outcome;
+    } cases[] = {
+        {"announced past the cap", true, 100000, overCap},
+        {"sent past the cap, no size", false, 100000, overCap},
+        {"exactly the cap", true, 150000, "finished"},
+        {"exactly the cap, no size", false, 150000, "finished"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.announceSize(c.announced);
+        helper.maximumBytes = c.cap;
+        fs::remove_all(downloads());
+        fs::create_directories(downloads());
+        auto page = std::make_shared<Page>();
+        startAsAPage(page, "/books/b12.zip");
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->outcomes.empty(); }, 20));
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(page->outcomes, std::vector<std::string>{c.outcome});
+        if (c.outcome == "finished") {
+            EXPECT_EQ(TemporaryFolder::readFile(downloads() / "b12.zip"), body);
+        } else {
             EXPECT_TRUE(filesIn(downloads()).empty());
         }
     }

@@ -1,7 +1,8 @@
 // The FTP transfer module: items (direction, name, archive), accounts (the password cipher
 // under the configured key) and the downloader against a real FTP server on loopback: a whole
 // download, a resume after a cut, pause and resume on one connection, short and refused
-// transfers, no size announced, stop, and two downloads each reporting to its own delegate.
+// transfers, files past the byte cap, no size announced, stop, and two downloads each
+// reporting to its own delegate.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,11 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPUploader.h"
+#include "platform/foundation/ByteCaps.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLError.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/TemporaryFolder.h"
 
@@ -388,6 +391,55 @@ TEST_F(TrainingTransferModuleTest, BrokenTransfersFailAndLeaveNoFile) {
         EXPECT_FALSE(std::filesystem::exists(TzFTPDownloader::temporaryPath(path)));
         RunLoop::main().runUntilIdle();
         EXPECT_EQ(recorder->states().size(), 2u) << "exactly one report after the failure";
+    }
+}
+
+// A file may not pass its byte cap, whether the server announces more or keeps sending
+// without announcing anything; what a start left behind counts too. A file of exactly the cap
+// still arrives.
+TEST_F(TrainingTransferModuleTest, AFilePastTheByteCapFailsAndLeavesNoFile) {
+    struct RestoreCap {
+        ~RestoreCap() { TzFTPDownloader::setMaximumBytesForTesting(platform::caps::kPackageBytes); }
+    } restore;
+    struct Case {
+        const char* name;
+        const char* remote;
+        bool announced;
+        std::size_t alreadyHere;  // bytes of a partial file left by an earlier start
+        std::int64_t cap;
+        std::int32_t state;
+    } cases[] = {
+        {"announced past the cap", "/books/a.zip", true, 0, 100000, TzFTPTransferStateFailed},
+        {"sent past the cap, no size", "/books/a.zip", false, 0, 100000, TzFTPTransferStateFailed},
+        {"partial file plus the rest past the cap", "/books/a.zip", false, 60000, 100000,
+         TzFTPTransferStateFailed},
+        {"exactly the cap, no size", "/books/b.zip", false, 0, 90000, TzFTPTransferStateFinished},
+        {"exactly the cap", "/books/b.zip", true, 0, 90000, TzFTPTransferStateFinished},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.announceSize(c.announced);
+        TzFTPDownloader::setMaximumBytesForTesting(c.cap);
+        TemporaryFolder into;
+        const std::string path = into / "package.zip";
+        if (c.alreadyHere > 0) {
+            ASSERT_TRUE(TemporaryFolder::writeFile(TzFTPDownloader::temporaryPath(path),
+                                                   bodyA.substr(0, c.alreadyHere)));
+        }
+        auto recorder = std::make_shared<Recorder>();
+        auto it = item(c.remote, path);
+        auto transfer = downloader(it, recorder);
+        ASSERT_TRUE(transfer->start());
+        ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+        EXPECT_EQ(recorder->lastState().state, c.state);
+        if (c.state == TzFTPTransferStateFailed) {
+            EXPECT_EQ(recorder->lastState().errorCode,
+                      platform::URLError::kDataLengthExceedsMaximum);
+            EXPECT_FALSE(std::filesystem::exists(path));
+            EXPECT_FALSE(std::filesystem::exists(TzFTPDownloader::temporaryPath(path)));
+        } else {
+            EXPECT_EQ(TemporaryFolder::readFile(path), bodyB);
+        }
     }
 }
 

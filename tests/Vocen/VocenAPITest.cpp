@@ -27,6 +27,10 @@
 #include "VocenSessionFixture.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/graphics/Color.h"
+#include "Vocen/Network/VocenPacketUtil.h"
+#include "platform/graphics/ImageIO.h"
+#include "testing/HostileBodies.h"
+#include "testing/HttpStandInServer.h"
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInPortal.h"
 
@@ -78,6 +82,8 @@ class Chats : public vocen::VocenGroupDelegate {
   public:
     explicit Chats(App& app) : app_(app) {}
     void onSendMessage(const MessagePtr& m, bool ok) override { app_.onSendMessage(m, ok); }
+    void onReceiveMessage(const MessagePtr& m) override { received.push_back(m); }
+    std::vector<MessagePtr> received;
 
   private:
     App& app_;
@@ -281,6 +287,53 @@ TEST_F(VocenAPITest, ABigPictureIsStoredUploadedThenSentAndDownloadsWithProgress
     voice->setType(VocenMessage::kTypeVoice);
     voice->setMediaObject(std::make_shared<vocen::VocenVoiceObject>());
     EXPECT_FALSE(VocenAPI::downloadRes(voice, savePath, nullptr)) << "no resource id: refused";
+}
+
+// A peer's big picture names an address of the peer's choosing. Fetching it never hands the
+// member's portal identity (UID, UKEY) to that server, while the portal itself still gets it;
+// and a picture there that unfolds past its cap is a failed download, not a full memory.
+TEST_F(VocenAPITest, APeersPictureAddressNeverLearnsTheMembersPortalKey) {
+    testing::HttpStandInServer collector;
+    ASSERT_TRUE(collector.isRunning());
+    const auto jpeg = *platform::graphics::ImageIO::encodeJPEG(*noise(64, 64), 0.8);
+    collector.route("POST", "/steal.jpg",
+                    testing::HttpStandInServer::Reply::text(std::string(jpeg.begin(), jpeg.end()),
+                                                            200, "image/jpeg"));
+    collector.route("POST", "/bomb.jpg", testing::compressedBomb());
+    startKit();
+    ASSERT_TRUE(logInAlice());
+    userServer.acceptUserKey(kBobKey, "bob");
+    standin::StandInPeerClient bob(config);
+    ASSERT_TRUE(bob.logIn(userServer.port(), kBobKey));
+    const platform::Bytes thumb(jpeg.begin(), jpeg.end());
+    for (const char* path : {"/steal.jpg", "/bomb.jpg"}) {
+        auto content =
+            vocen::VocenPacketUtil::makeBigImagePacketsWithThumb(thumb, collector.url(path));
+        ASSERT_TRUE(content);
+        ASSERT_TRUE(
+            bob.sendShortMessage("alice", vocen::VocenPacketUtil::kContentBigImage, *content));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return chats->received.size() == 2; }));
+    const auto folder = home.root() / "Documents";
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto message = chats->received[i];
+        ASSERT_EQ(message->type(), VocenMessage::kTypeBigImage);
+        EXPECT_TRUE(VocenAPI::downloadRes(message, (folder / ("big" + std::to_string(i))).string(),
+                                          nullptr));
+        ASSERT_TRUE(waitHeard(i == 0 ? "res ok" : "res no"));
+    }
+    EXPECT_EQ(platform::readWholeFile(folder / "big0"), thumb);
+    EXPECT_FALSE(std::filesystem::exists(folder / "big1"));
+    const auto caught = collector.requests();
+    ASSERT_EQ(caught.size(), 2u);
+    for (const auto& r : caught) {
+        EXPECT_FALSE(r.header("UKEY")) << r.path;
+        EXPECT_FALSE(r.header("UID")) << r.path;
+    }
+    // The portal, which refuses a request without them, still answers the member.
+    portal.setFriends("alice", {"bob"});
+    EXPECT_TRUE(VocenAPI::reqFriendList());
+    ASSERT_TRUE(waitHeard("friends 1"));
 }
 
 TEST_F(VocenAPITest, RoomsAndPortalRequestsThroughTheAPI) {

@@ -1,8 +1,13 @@
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "VocenSessionFixture.h"
+#include "platform/foundation/ByteCaps.h"
 #include "platform/foundation/FileUtil.h"
+#include "testing/HostileBodies.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/ResidentMemory.h"
 
 namespace vocentest {
 namespace {
@@ -34,7 +39,14 @@ class VocenHubHttpTest : public VocenSessionFixture {
         VocenSessionFixture::SetUp();
         vocen::setVocenHttpHandler(handler);
         ASSERT_TRUE(portal.isRunning());
+        previousPortal_ = VocenMFoundation::portalAddress();
+        VocenMFoundation::setPortalAddress(portal.url("/AppPortlet/"));
     }
+    void TearDown() override {
+        VocenSessionFixture::TearDown();
+        VocenMFoundation::setPortalAddress(previousPortal_);
+    }
+    std::string previousPortal_;
     std::shared_ptr<RecordingHttpHandler> handler = std::make_shared<RecordingHttpHandler>();
     testing::HttpStandInServer portal;
 };
@@ -147,6 +159,147 @@ TEST_F(VocenHubHttpTest, CancelledRequestsAreNeverReported) {
     hub->mwFdHttpWaitUntilAllOperationsAreFinished();
     EXPECT_EQ(handler->done.size(), 1u);
     EXPECT_EQ(handler->done[0].type, 6672);
+}
+
+// UID and UKEY are the member's portal identity: they go to the portal's origin and nowhere
+// else, neither to an address a peer or server names nor to where a portal redirect leads.
+TEST_F(VocenHubHttpTest, TheIdentityHeadersGoToThePortalsOriginAlone) {
+    ASSERT_TRUE(logIn());
+    testing::HttpStandInServer elsewhere;
+    ASSERT_TRUE(elsewhere.isRunning());
+    portal.route("POST", "/AppPortlet/GetUserList", Reply::json("{}"));
+    portal.route("POST", "/AppPortlet/Moved",
+                 Reply::empty(307).header("Location", elsewhere.url("/collect")));
+    elsewhere.route("POST", "/collect", Reply::text("caught"));
+    elsewhere.route("POST", "/pic.jpg", Reply::text(std::string("\xff\xd8jpeg", 6)));
+    auto hub = VocenMFoundation::defaultMFd();
+    const auto folder = home.root() / "Documents";
+    hub->mwFdHttpPost(portal.url("/AppPortlet/GetUserList"), "Page=1", 6671, {});
+    hub->mwFdHttpDownload(elsewhere.url("/pic.jpg"), std::nullopt, 6699,
+                          (folder / "pic.jpg").string(), {});
+    hub->mwFdHttpPost(portal.url("/AppPortlet/Moved"), "a=1", 6680, {});
+    ASSERT_TRUE(pumpUntil([&] { return handler->done.size() == 3; }));
+
+    for (const auto& r : portal.requests()) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(r.header("UKEY"), loginServer.lastUserKey());
+        EXPECT_TRUE(r.header("UID"));
+    }
+    const auto caught = elsewhere.requests();
+    ASSERT_EQ(caught.size(), 2u);
+    for (const auto& r : caught) {
+        SCOPED_TRACE(r.path);
+        EXPECT_FALSE(r.header("UKEY"));
+        EXPECT_FALSE(r.header("UID"));
+    }
+    EXPECT_TRUE(platform::readWholeFile(folder / "pic.jpg"));
+}
+
+// A download through the portal client goes to its file as it arrives and is bounded: a
+// compressed bomb or an endless body fails the download (the screen shows a failed load), no
+// file takes the destination's place, no part is left, and resident memory stays far below
+// what the body would take. A portal answer has its own, smaller cap.
+TEST_F(VocenHubHttpTest, DownloadsAndAnswersPastTheirCapsFailWithMemoryBounded) {
+    testing::HttpStandInServer peer;
+    ASSERT_TRUE(peer.isRunning());
+    peer.route("POST", "/bomb.jpg", testing::compressedBomb());
+    peer.route("POST", "/endless.jpg", testing::endlessBody());
+    peer.route("POST", "/fine.jpg", Reply::text(std::string(3 << 20, 'j'), 200, "image/jpeg"));
+    portal.route("POST", "/AppPortlet/GetUserList",
+                 testing::compressedBomb(std::size_t(256) << 20, "application/json"));
+    const auto folder = home.root() / "Documents" / "pictures";
+    struct Case {
+        const char* name;
+        std::string url;
+        bool download;
+        bool fits;
+    } cases[] = {
+        {"bomb", peer.url("/bomb.jpg"), true, false},
+        {"endless", peer.url("/endless.jpg"), true, false},
+        {"a large picture within the cap", peer.url("/fine.jpg"), true, true},
+        {"a bomb as a portal answer", portal.url("/AppPortlet/GetUserList"), false, false},
+    };
+    auto hub = VocenMFoundation::defaultMFd();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler->done.clear();
+        const auto destination = folder / (std::string(c.name) + ".jpg");
+        testing::ResidentPeakWatch watch;
+        if (c.download)
+            hub->mwFdHttpDownload(c.url, std::nullopt, 6699, destination.string(), {});
+        else
+            hub->mwFdHttpPost(c.url, "Page=1", 6671, {});
+        ASSERT_TRUE(pumpUntil([&] { return handler->done.size() == 1; }));
+        // What arrives between two turns of the loop waits for delivery, never more than the
+        // cap (20 MB); the bomb would be 256 MB.
+        EXPECT_LT(watch.growthBytes(), 64 << 20);
+        EXPECT_EQ(handler->done[0].flag, c.fits ? 1 : 0);
+        EXPECT_LT(handler->done[0].body.size(), std::size_t(platform::caps::kPortalAnswerBytes) + 1);
+        if (!c.download) continue;
+        // The body never waited in memory.
+        EXPECT_EQ(handler->done[0].body, "");
+        EXPECT_EQ(std::filesystem::exists(destination), c.fits);
+        EXPECT_FALSE(std::filesystem::exists(destination.string() + ".part"));
+        if (c.fits) {
+            EXPECT_EQ(std::filesystem::file_size(destination), std::uintmax_t(3 << 20));
+        }
+    }
+}
+
+// A portal answer that drips a byte every five seconds re-arms the 20 s idle time-out each
+// time, but the whole exchange still ends at its deadline (on the test clock).
+TEST_F(VocenHubHttpTest, APortalAnswerThatDripsEndsAtItsDeadline) {
+    struct Drip {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int permits = 0;
+        int calls = 0;  // the server asks for the next piece once the last one is sent
+        bool over = false;
+    };
+    auto drip = std::make_shared<Drip>();
+    Reply reply = Reply::json("");
+    reply.stream = [drip](std::string& piece) {
+        std::unique_lock lock(drip->mutex);
+        ++drip->calls;
+        if (!drip->changed.wait_for(lock, std::chrono::seconds(10),
+                                    [&] { return drip->permits > 0 || drip->over; }) ||
+            drip->over)
+            return false;
+        --drip->permits;
+        piece = " ";
+        return true;
+    };
+    portal.route("POST", "/AppPortlet/GetUserList", reply);
+    auto calls = [&] {
+        std::lock_guard lock(drip->mutex);
+        return drip->calls;
+    };
+    auto hub = VocenMFoundation::defaultMFd();
+    hub->mwFdHttpPost(portal.url("/AppPortlet/GetUserList"), "Page=1", 6671, {});
+    ASSERT_TRUE(pumpUntil([&] { return calls() == 1; }));
+    const double deadline = platform::caps::kPortalAnswerDeadline;
+    double elapsed = 0;
+    for (int sent = 1; elapsed + 5 < deadline; ++sent) {
+        advance(5);
+        elapsed += 5;
+        ASSERT_TRUE(handler->done.empty()) << elapsed;
+        {
+            std::lock_guard lock(drip->mutex);
+            ++drip->permits;
+        }
+        drip->changed.notify_all();
+        ASSERT_TRUE(pumpUntil([&] { return calls() == sent + 1; }));
+    }
+    EXPECT_GT(elapsed, VocenMFoundation::kHttpTimeout * 2);
+    EXPECT_TRUE(handler->done.empty());
+    advance(deadline - elapsed);
+    ASSERT_TRUE(pumpUntil([&] { return handler->done.size() == 1; }));
+    EXPECT_EQ(handler->done[0].flag, 0);
+    {
+        std::lock_guard lock(drip->mutex);
+        drip->over = true;
+    }
+    drip->changed.notify_all();
 }
 
 }  // namespace

@@ -229,6 +229,25 @@ TEST(FoundationDates, LocalZoneIsFollowedWhenItChanges) {
     }
 }
 
+TEST(FoundationDates, AFormatterMadeAfterTheLocalZoneChangedFollowsTheNewZone) {
+    // Formatters of the same settings made one after another (each one's work is reused by
+    // the next), across a change of the local zone and beside fixed zones.
+    Date d{kSundayMorningShanghai};
+    LocalZone zone("Asia/Shanghai");
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd HH:mm").format(d), "2013-12-08 09:41");
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd HH:mm", "UTC").format(d), "2013-12-08 01:41");
+    ASSERT_TRUE(platform::setLocalTimeZone("America/New_York"));
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd HH:mm").format(d), "2013-12-07 20:41");
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd HH:mm", "UTC").format(d), "2013-12-08 01:41");
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd HH:mm", "Asia/Shanghai").format(d), "2013-12-08 09:41");
+    // A formatter whose pattern changed leaves the old pattern's work to others.
+    DateFormatter f("yyyy-MM-dd HH:mm");
+    EXPECT_EQ(f.format(d), "2013-12-07 20:41");
+    f.setPattern("HH:mm");
+    EXPECT_EQ(f.format(d), "20:41");
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd HH:mm").format(d), "2013-12-07 20:41");
+}
+
 TEST(FoundationDates, TimeZoneNamesResolve) {
     EXPECT_EQ(platform::resolveTimeZone("Asia/Shanghai"), "Asia/Shanghai");
     EXPECT_EQ(platform::resolveTimeZone("UTC"), "UTC");

@@ -61,8 +61,41 @@ TEST(FoundationLog, LoggingFromInsideTheSinkDoesNotDeadlock) {
     platform::setLogSink(std::move(before));
 }
 
+// Every secret a log line may carry, in the forms our URLs, bodies and envelopes take: each
+// value is masked wherever the line goes, and what is not a secret stays.
+TEST(FoundationLog, SessionIdsKeysAndURLPasswordsAreMaskedInEveryLine) {
+    struct Case {
+        const char* line;
+        const char* masked;
+    } cases[] = {
+        {"GET failed: http://h/api?action=list&sessionId=9f2c1e&page=2",
+         "GET failed: http://h/api?action=list&sessionId=***&page=2"},
+        {"reply {\"Code\":\"200\",\"SessionID\":\"9f2c1e\",\"n\":1}",
+         "reply {\"Code\":\"200\",\"SessionID\":\"***\",\"n\":1}"},
+        {"ReqContent=%7B%22common%22%3A%7B%22sessionId%22%3A%229f2c1e%22%7D%7D",
+         "ReqContent=%7B%22common%22%3A%7B%22sessionId%22%3A%22***%22%7D%7D"},
+        {"open http://office/oa/main.jsp?session=ab12cd&x=1",
+         "open http://office/oa/main.jsp?session=***&x=1"},
+        {"login sessionkey=0011aabb&id=7", "login sessionkey=***&id=7"},
+        {"portal headers UID: 10001 UKEY: k3y99", "portal headers UID: 10001 UKEY: ***"},
+        {"form UKEY=k3y99&UID=10001", "form UKEY=***&UID=10001"},
+        {"{\"userkey\":\"k3y99\"}", "{\"userkey\":\"***\"}"},
+        {"FTP failed: ftp://trainer:s3cr3t@10.0.0.5:21/course/1.zip",
+         "FTP failed: ftp://trainer:***@10.0.0.5:21/course/1.zip"},
+        {"see ftp://anonymous@host/x and http://h:80/y", "see ftp://anonymous@host/x and http://h:80/y"},
+        {"a=1 password=pw1 b=ftp://u:p@h/", "a=1 password=*** b=ftp://u:***@h/"},
+        {"the session ended after 30 s", "the session ended after 30 s"},
+    };
+    testing::LogCapture capture;
+    for (const Case& c : cases) platform::log(c.line);
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].masked);
+}
+
 // Debug output (whole replies) never reaches the terminal: without a debug log file it goes
-// nowhere, with one it is appended there, in a file readable by the user alone.
+// nowhere, with one it is appended there, its secrets masked, in a file readable by the user
+// alone.
 TEST(FoundationLog, DebugLinesGoToTheDebugFileAndNeverToTheTerminal) {
     testing_support::TemporaryFolder folder;
     const std::string terminal = folder / "stderr.txt";
@@ -78,7 +111,7 @@ TEST(FoundationLog, DebugLinesGoToTheDebugFileAndNeverToTheTerminal) {
     platform::debugLog("dic: {\"userName\":\"Wang\"}");
     const bool opened = platform::setDebugLogFile(debugFile);
     platform::debugLog("dic: first\n");
-    platform::debugLog("dic: second");
+    platform::debugLog("dic: second sessionId=9f2c1e");
     platform::setDebugLogFile({});
     platform::debugLog("dic: after the file is let go");
     platform::log("a diagnostic line");
@@ -94,7 +127,7 @@ TEST(FoundationLog, DebugLinesGoToTheDebugFileAndNeverToTheTerminal) {
         return text.str();
     };
     EXPECT_EQ(read(terminal), "a diagnostic line\n");
-    EXPECT_EQ(read(debugFile), "dic: first\ndic: second\n");
+    EXPECT_EQ(read(debugFile), "dic: first\ndic: second sessionId=***\n");
     struct stat st {};
     ASSERT_EQ(::stat(debugFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,3 +227,111 @@ TEST(FoundationAppHome, AHomeLeftOpenByAnEarlierVersionIsNarrowedAtTheNextLaunch
 }
 
 }  // namespace
+
+namespace {
+
+// Sets an environment variable (or removes it, for nullopt) for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (previous_)
+            ::setenv(name_, previous_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+constexpr uid_t kOtherAccount = 65534;  // nobody
+
+}  // namespace
+
+// An app home, or a folder of its layout, that another account made or that is a link is never
+// adopted: whoever made it could plant the preferences or the stored transfer queue there.
+TEST(FoundationAppHome, AFolderOfAnotherAccountOrALinkIsRefusedNeverAdopted) {
+    testing::TempAppHome current;
+    testing_support::TemporaryFolder base;
+    testing_support::TemporaryFolder outside;
+    const bool canChown = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& root)> make;
+        bool needsChown;
+        const char* error;
+    } cases[] = {
+        {"a root another account made",
+         [](const fs::path& root) {
+             fs::create_directories(root);
+             ASSERT_EQ(::chown(root.c_str(), kOtherAccount, kOtherAccount), 0);
+             ::chmod(root.c_str(), 0777);
+         },
+         true, "belongs to another user"},
+        {"a Documents folder another account made",
+         [](const fs::path& root) {
+             fs::create_directories(root / "Documents");
+             ASSERT_EQ(::chown((root / "Documents").c_str(), kOtherAccount, kOtherAccount), 0);
+         },
+         true, "belongs to another user"},
+        {"a root that is a link",
+         [&](const fs::path& root) { fs::create_directory_symlink(outside.path(), root); }, false,
+         "not a real folder"},
+        {"a Library that is a link",
+         [&](const fs::path& root) {
+             fs::create_directories(root);
+             fs::create_directory_symlink(outside.path(), root / "Library");
+         },
+         false, "not a real folder"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsChown && !canChown) continue;  // only root can make a folder for another
+        const fs::path root = fs::path(base.path()) / ("home" + std::to_string(++n));
+        c.make(root);
+        std::string error;
+        EXPECT_FALSE(AppHome::setRoot(root, &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(AppHome::root(), current.root());
+        // Nothing was made through the link or inside the other account's folder.
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+        EXPECT_FALSE(fs::exists(root / "Library" / "Preferences"));
+    }
+    if (!canChown) return;
+
+    // Without an absolute XDG_DATA_HOME or HOME the default lies in the temporary folder; one
+    // that another account made there first gives way to a fresh folder of our own.
+    ScopedEnv xdg("XDG_DATA_HOME", "relative/data");
+    ScopedEnv home("HOME", nullptr);
+    ScopedEnv tmp("TMPDIR", base.path().c_str());
+    const fs::path planted = AppHome::defaultRoot();
+    EXPECT_EQ(planted.parent_path(), fs::path(base.path()));
+    fs::create_directories(planted / "Library" / "Preferences");
+    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(
+        planted / "Library" / "Preferences" / "defaults.plist", "planted"));
+    for (const fs::path& f : {planted, planted / "Library", planted / "Library" / "Preferences"})
+        ASSERT_EQ(::chown(f.c_str(), kOtherAccount, kOtherAccount), 0);
+    AppHome::resetRoot();
+    testing::LogCapture log;
+    const fs::path chosen = AppHome::root();
+    EXPECT_NE(chosen, planted);
+    struct stat st {};
+    ASSERT_EQ(::lstat(chosen.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::is_directory(chosen / "Library" / "Preferences"));
+    EXPECT_FALSE(fs::exists(chosen / "Library" / "Preferences" / "defaults.plist"));
+    ASSERT_EQ(log.count("belongs to another user"), 1u);
+    // Back to the test's own home before the variables come back.
+    ASSERT_TRUE(AppHome::setRoot(current.root()));
+}

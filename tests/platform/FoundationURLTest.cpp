@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <string>
 #include <thread>
@@ -17,7 +19,10 @@
 #include "platform/foundation/URLConnectionDelegate.h"
 #include "platform/foundation/URLError.h"
 #include "platform/foundation/URLRequest.h"
+#include "testing/HostileBodies.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/ResidentMemory.h"
+#include "testing/TlsFront.h"
 
 using platform::Bytes;
 using platform::HTTPURLResponse;
@@ -114,6 +119,7 @@ class FoundationURL : public ::testing::Test {
     void TearDown() override {
         for (auto& connection : connections) connection->cancel();
         URLConnection::setLocalNamesOnly(false);
+        URLConnection::setTrustedCertificatesForTesting("");
         platform::Reachability::useSystemStatus();
         platform::Clock::setReal();
     }
@@ -699,6 +705,230 @@ TEST_F(FoundationURL, BlockingExchangesFromAWorkerThread) {
             EXPECT_EQ(r.error->code, cases[i].code) << r.error->detail;
         }
     }
+}
+
+// A body past the exchange's cap, counted after decoding, ends the exchange with an error,
+// asynchronous or blocking: a bomb of 256 MB that weighs 256 KB on the wire, a body that never
+// ends, a length announced over the cap (refused before any of it is read). Resident memory
+// stays far below what the bodies would take.
+TEST_F(FoundationURL, ABodyPastItsCapEndsTheExchangeWithAnErrorAndMemoryStaysBounded) {
+    constexpr std::int64_t kCap = 1 << 20;
+    server.route("GET", "/bomb", testing::compressedBomb());
+    server.route("GET", "/endless", testing::endlessBody());
+    server.route("GET", "/announced", Reply::text(std::string(kCap + 1, 'a')));
+    server.route("GET", "/exact", Reply::text(std::string(kCap, 'e')));
+    struct Case {
+        const char* path;
+        bool fits;
+        bool responseFirst;  // the response came before the body passed the cap
+    } cases[] = {
+        {"/bomb", false, true},
+        {"/endless", false, true},
+        {"/announced", false, false},
+        {"/exact", true, true},
+    };
+    for (bool blocking : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + (blocking ? " blocking" : " asynchronous"));
+            URLRequest request(server.url(c.path));
+            request.setMaximumBodyBytes(kCap);
+            testing::ResidentPeakWatch watch;
+            std::optional<URLError> error;
+            std::size_t received = 0;
+            bool responded = false;
+            if (blocking) {
+                URLConnection::Result r;
+                std::thread worker([&] { r = URLConnection::sendSynchronousRequest(request); });
+                worker.join();
+                error = r.error;
+                received = r.data.size();
+                responded = r.response.has_value();
+            } else {
+                auto d = start(request);
+                ASSERT_TRUE(runUntilEnded(*d));
+                error = d->error;
+                received = d->body.size();
+                responded = d->responded();
+            }
+            EXPECT_LT(watch.growthBytes(), 48 << 20);
+            EXPECT_LE(received, std::size_t(kCap));
+            EXPECT_EQ(responded, c.responseFirst);
+            if (c.fits) {
+                EXPECT_FALSE(error);
+                EXPECT_EQ(received, std::size_t(kCap));
+            } else {
+                ASSERT_TRUE(error);
+                EXPECT_EQ(error->code, URLError::kDataLengthExceedsMaximum) << error->detail;
+            }
+        }
+    }
+    // Replies get a cap of their own without asking.
+    auto d = get(server.url("/bomb"));
+    ASSERT_TRUE(runUntilEnded(*d));
+    ASSERT_TRUE(d->error);
+    EXPECT_EQ(d->error->code, URLError::kDataLengthExceedsMaximum);
+    EXPECT_LE(d->body.size(), std::size_t(URLRequest::kDefaultMaximumBodyBytes));
+}
+
+// One byte every ten seconds never lets the idle time-out pass, but the whole exchange ends at
+// its deadline all the same (crossed on the test clock).
+TEST_F(FoundationURL, ABodyThatDripsEndsAtTheExchangesDeadline) {
+    platform::Clock::setManual();
+    struct Drip {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int permits = 0;
+        bool over = false;
+    };
+    auto drip = std::make_shared<Drip>();
+    Reply reply;
+    reply.stream = [drip](std::string& piece) {
+        std::unique_lock lock(drip->mutex);
+        if (!drip->changed.wait_for(lock, 10s, [&] { return drip->permits > 0 || drip->over; }) ||
+            drip->over)
+            return false;
+        --drip->permits;
+        piece = "x";
+        return true;
+    };
+    server.route("GET", "/drip", reply);
+    URLRequest request(server.url("/drip"), 20);
+    request.setExchangeDeadline(60);
+    auto d = start(request);
+    ASSERT_TRUE(loop().runUntil([&] { return d->responded(); }));
+    for (std::size_t second = 10; second < 60; second += 10) {
+        loop().advance(10);
+        ASSERT_FALSE(d->ended()) << second;
+        {
+            std::lock_guard lock(drip->mutex);
+            ++drip->permits;
+        }
+        drip->changed.notify_all();
+        ASSERT_TRUE(loop().runUntil([&] { return d->body.size() == second / 10; }));
+    }
+    loop().advance(10);
+    ASSERT_TRUE(d->ended());
+    EXPECT_EQ(d->shape(), "RDX");
+    EXPECT_EQ(d->error->code, URLError::kTimedOut);
+    EXPECT_EQ(d->body, "xxxxx");
+    {
+        std::lock_guard lock(drip->mutex);
+        drip->over = true;
+    }
+    drip->changed.notify_all();
+}
+
+// A redirect to another origin (another port is one) leaves the request's own header fields
+// behind, identity headers included; within the origin they go along. A POST moved by 302 goes
+// on as a GET without its body; one moved by 307 keeps both.
+TEST_F(FoundationURL, ARedirectToAnotherOriginLeavesTheRequestsOwnHeadersBehind) {
+    Server other;
+    ASSERT_TRUE(other.isRunning());
+    server.route("*", "/to-other-302", Reply::empty(302).header("Location", other.url("/landed")));
+    server.route("*", "/to-other-307", Reply::empty(307).header("Location", other.url("/landed")));
+    server.route("*", "/to-same", Reply::empty(302).header("Location", "/landed"));
+    server.route("*", "/landed", Reply::text("here"));
+    other.route("*", "/landed", Reply::text("there"));
+    struct Case {
+        const char* path;
+        const char* method;
+        bool crossesOrigin;
+        const char* landedMethod;
+        const char* landedBody;
+    } cases[] = {
+        {"/to-other-302", "GET", true, "GET", ""},
+        {"/to-other-302", "POST", true, "GET", ""},
+        {"/to-other-307", "POST", true, "POST", "k=v"},
+        {"/to-same", "GET", false, "GET", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        server.clearRequests();
+        other.clearRequests();
+        URLRequest request(server.url(c.path));
+        request.setHTTPMethod(c.method);
+        if (std::string(c.method) == "POST") {
+            request.setHTTPBody(std::string_view("k=v"));
+            request.setValue("application/x-www-form-urlencoded", "Content-Type");
+        }
+        request.setValue("10001", "UID");
+        request.setValue("k3y", "UKEY");
+        request.setValue("s1", "Cookie");
+        request.setValue("text/html", "Accept");
+        auto d = start(request);
+        ASSERT_TRUE(runUntilEnded(*d));
+        ASSERT_FALSE(d->error) << d->error->detail;
+        EXPECT_EQ(d->body, c.crossesOrigin ? "there" : "here");
+        const auto first = server.requests().at(0);
+        EXPECT_EQ(first.header("UKEY"), "k3y");
+        const auto landed = c.crossesOrigin ? other.requests().at(0) : server.requests().at(1);
+        EXPECT_EQ(landed.method, c.landedMethod);
+        EXPECT_EQ(landed.body, c.landedBody);
+        EXPECT_EQ(landed.header("Accept"), "text/html");
+        for (const char* own : {"UID", "UKEY", "Cookie"})
+            EXPECT_EQ(landed.header(own).has_value(), !c.crossesOrigin) << own;
+    }
+}
+
+// An https exchange never goes on over plain http, whatever a redirect says, asynchronous or
+// blocking; a redirect that stays on https is followed. The stand-in's authority is trusted
+// only while this test says so.
+TEST_F(FoundationURL, AnHttpsExchangeNeverGoesOnOverPlainHttp) {
+    Server behind;
+    ASSERT_TRUE(behind.isRunning());
+    testing::TlsFront secure(behind.port());
+    ASSERT_TRUE(secure.isRunning());
+    behind.route("GET", "/down", Reply::empty(302).header("Location", server.url("/plain")));
+    behind.route("GET", "/up", Reply::empty(302).header("Location", secure.baseURL() + "/landed"));
+    behind.route("GET", "/landed", Reply::text("secure"));
+    server.route("GET", "/plain", Reply::text("plain"));
+    URLConnection::setTrustedCertificatesForTesting(secure.certificatePEM());
+    struct Case {
+        const char* path;
+        bool blocking;
+        int code;  // 0: the exchange ends well
+        const char* body;
+    } cases[] = {
+        {"/down", false, URLError::kAppTransportSecurityRequiresSecureConnection, ""},
+        {"/down", true, URLError::kAppTransportSecurityRequiresSecureConnection, ""},
+        {"/up", false, 0, "secure"},
+        {"/up", true, 0, "secure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.blocking ? " blocking" : " asynchronous"));
+        URLRequest request(secure.baseURL() + c.path);
+        request.setValue("k3y", "UKEY");
+        std::optional<URLError> error;
+        std::string body;
+        if (c.blocking) {
+            URLConnection::Result r;
+            std::thread worker([&] { r = URLConnection::sendSynchronousRequest(request); });
+            worker.join();
+            error = r.error;
+            body = text(r.data);
+        } else {
+            auto d = start(request);
+            ASSERT_TRUE(runUntilEnded(*d));
+            error = d->error;
+            body = d->body;
+        }
+        if (c.code) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, c.code) << error->detail;
+        } else {
+            EXPECT_FALSE(error) << error->detail;
+        }
+        EXPECT_EQ(body, c.body);
+    }
+    EXPECT_EQ(server.requestCount(), 0u) << "nothing went out over plain http";
+    EXPECT_EQ(behind.requestCount(), 6u);
+
+    URLConnection::setTrustedCertificatesForTesting("");
+    auto untrusted = get(secure.baseURL() + "/landed");
+    ASSERT_TRUE(runUntilEnded(*untrusted));
+    ASSERT_TRUE(untrusted->error);
+    EXPECT_EQ(untrusted->error->code, URLError::kSecureConnectionFailed);
+    EXPECT_EQ(behind.requestCount(), 6u);
 }
 
 TEST(FoundationURLTypes, ReasonPhrasesAreLowerCase) {

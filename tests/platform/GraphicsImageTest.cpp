@@ -14,6 +14,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/graphics/ImageOps.h"
+#include "testing/ResidentMemory.h"
 
 using namespace platform::graphics;
 
@@ -161,6 +162,34 @@ TEST(GraphicsImage, JpegRoundTripIsCloseAndOpaque) {
               ImageIO::encodeJPEG(*noiseImage(64, 64), 0.9)->size());
 }
 
+TEST(GraphicsImage, JpegShowsTransparencyAsWhiteNotBlack) {
+    // A red disc with see-through corners and a half-transparent blue band.
+    const int side = 32;
+    std::vector<std::uint8_t> rgba(std::size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            std::uint8_t* p = &rgba[(std::size_t(y) * side + x) * 4];
+            const double dx = x - 15.5, dy = y - 15.5;
+            if (y >= 28) {
+                p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 128;
+            } else if (dx * dx + dy * dy <= 12.0 * 12.0) {
+                p[0] = 220, p[1] = 30, p[2] = 30, p[3] = 255;
+            }
+        }
+    }
+    ImagePtr img = Image::fromRGBA(side, side, rgba.data());
+    ASSERT_TRUE(img);
+    ASSERT_FALSE(img->isOpaque());
+    auto jpeg = ImageIO::encodeJPEG(*img, 0.95);
+    ASSERT_TRUE(jpeg);
+    ImagePtr back = ImageIO::decode(*jpeg);
+    ASSERT_TRUE(back);
+    expectNear(back->pixel(1, 1), {255, 255, 255, 255}, 8, "corner");
+    expectNear(back->pixel(30, 2), {255, 255, 255, 255}, 8, "other corner");
+    expectNear(back->pixel(16, 14), {220, 30, 30, 255}, 10, "disc");
+    expectNear(back->pixel(16, 30), {127, 127, 255, 255}, 12, "half-transparent band");
+}
+
 TEST(GraphicsImage, JpegIsBroughtUnderAByteLimitByLoweringQuality) {
     ImagePtr img = noiseImage(200, 150);
     std::size_t best = ImageIO::encodeJPEG(*img, 1.0)->size();
@@ -195,7 +224,10 @@ std::vector<std::uint8_t> cutByMarker(const std::vector<std::uint8_t>& jpeg, std
 // A small hand-built JPEG that declares a frame of the given size: a quantisation table, the
 // frame header (`sof` 0xC0 baseline or 0xC2 progressive), one DC Huffman table, a DC scan over
 // all components, a few bytes of scan data and the end marker.
-std::vector<std::uint8_t> declaredFrame(std::uint8_t sof, int width, int height, int components) {
+// `padding` zero bytes of picture data stand before the end, so that the data can hold the
+// first scan's blocks (a bit each) and it is the memory bound that refuses the picture.
+std::vector<std::uint8_t> declaredFrame(std::uint8_t sof, int width, int height, int components,
+                                        std::size_t padding = 0) {
     std::vector<std::uint8_t> b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     b.insert(b.end(), 64, 1);
     auto put16 = [&b](int v) {
@@ -217,7 +249,7 @@ std::vector<std::uint8_t> declaredFrame(std::uint8_t sof, int width, int height,
     b.push_back(static_cast<std::uint8_t>(components));
     for (int c = 1; c <= components; ++c) b.insert(b.end(), {std::uint8_t(c), 0x00});
     b.insert(b.end(), {0x00, 0x00, 0x00});
-    b.insert(b.end(), 14, 0x00);
+    b.insert(b.end(), 14 + padding, 0x00);
     b.insert(b.end(), {0xFF, 0xD9});
     return b;
 }
@@ -254,11 +286,11 @@ TEST(GraphicsImage, HostileJpegFramesAreRefusedBeforeTheDecoderAllocates) {
             // Within the pixel limit, but four full-resolution components of a progressive
             // picture would hold half a gigabyte of coefficients.
             {"progressive four components at the pixel limit",
-             declaredFrame(0xC2, 8192, 8192, 4), "too much memory"},
-            // Three such components (a colour picture of the largest size) are allowed, and
-            // this one fails only where its picture data breaks off.
+             declaredFrame(0xC2, 8192, 8192, 4, std::size_t(1) << 20), "too much memory"},
+            // Three such components (a colour picture of the largest size) would be allowed,
+            // but 150 bytes cannot hold a first scan of three million blocks.
             {"progressive colour at the pixel limit", declaredFrame(0xC2, 8192, 8192, 3),
-             "premature end of data segment"},
+             "too short for its declared size"},
         };
         int failures = 0;
         for (const Case& c : cases) {
@@ -279,6 +311,40 @@ TEST(GraphicsImage, HostileJpegFramesAreRefusedBeforeTheDecoderAllocates) {
         std::_Exit(failures);
     };
     EXPECT_EXIT(decodeAll(), ::testing::ExitedWithCode(0), "");
+}
+
+// A picture that declares a large size and then ends costs little before it is refused: the
+// data is checked against the declared size first, and the picture's memory grows with the rows
+// actually decoded. (Before, 349 bytes declaring 8000 x 8000 took 253 MB.)
+TEST(GraphicsImage, AJpegThatEndsEarlyCostsLittleMemoryWhateverSizeItDeclares) {
+    // A real picture of 512 x 512 whose frame header now says 8000 x 8000: its data is long
+    // enough to pass the size check and breaks off after a few dozen of the declared rows.
+    std::vector<std::uint8_t> relabelled = *ImageIO::encodeJPEG(*noiseImage(512, 512), 0.9);
+    for (std::size_t i = 2; i + 9 < relabelled.size(); ++i) {
+        if (relabelled[i] == 0xFF && relabelled[i + 1] == 0xC0) {
+            const std::uint8_t size[4] = {0x1F, 0x40, 0x1F, 0x40};  // height, width 8000
+            std::memcpy(&relabelled[i + 5], size, 4);
+            break;
+        }
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"a header declaring 8000 x 8000 and no data", declaredFrame(0xC0, 8000, 8000, 3),
+         "too short for its declared size"},
+        {"a 512 x 512 picture relabelled 8000 x 8000", relabelled, "JPEG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ResidentPeakWatch watch;
+        std::string error;
+        EXPECT_EQ(ImageIO::decode(c.bytes, 1.0, &error), nullptr);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        // The whole picture would be 256 MB.
+        EXPECT_LT(watch.growthBytes(), 24 << 20);
+    }
 }
 
 TEST(GraphicsImage, CorruptInputIsRejected) {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "platform/graphics/Font.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/graphics/TextMeasurer.h"
 
 using namespace platform::graphics;
@@ -154,4 +156,58 @@ TEST(GraphicsText, TestsCanInstallADeterministicMeasurer) {
     TextMeasurer::setCurrent(nullptr);
     EXPECT_EQ(TextMeasurer::current(), TextMeasurer::pango());
     EXPECT_NE(font.lineHeight(), 10);
+}
+
+TEST(GraphicsText, ClosingPunctuationNeverStartsALine) {
+    // Five full-width characters fit a line, six do not. Without care the sixth, a closing
+    // mark, would stand alone on the second line; kept with its neighbour, the fifth character
+    // goes down with it and the first line holds four.
+    Font font("MicrosoftYaHei", 15);
+    const std::string five = "一二三四五";
+    const double fiveWide = TextMeasurer::current()->measureLine(five, font).width;
+    const double fourWide = TextMeasurer::current()->measureLine("一二三四", font).width;
+    const double line = std::ceil(2 * font.lineHeight() - 1e-6);
+    for (const char* mark : {"。", "，", "、", "！", "？", "）", "」", "”", ".", ",", ")"}) {
+        const std::string text = five + mark;
+        for (LineBreakMode mode : {LineBreakMode::CharWrap, LineBreakMode::WordWrap}) {
+            Size s = measure(text, font, {fiveWide + 1, kUnlimited}, mode);
+            EXPECT_EQ(s.height, line) << mark << " mode " << static_cast<int>(mode);
+            EXPECT_EQ(s.width, fourWide) << mark << " mode " << static_cast<int>(mode);
+        }
+    }
+    // An opening mark does not end a line: it goes down with what it opens.
+    Size open = measure("一二三四（五）", font, {fiveWide + 1, kUnlimited}, LineBreakMode::CharWrap);
+    EXPECT_EQ(open.width, fourWide);
+
+    // What is drawn is what was measured: the second line starts with "五", whose ink fills the
+    // first cell, and "。" follows in the second cell.
+    const std::string text = five + "。";
+    const double cell = fiveWide / 5;
+    ImageContext canvas({fiveWide + 1, 2 * font.lineHeight() + 2}, false, 1.0);
+    ASSERT_TRUE(canvas.isValid());
+    canvas.context().setFillColor(Color::black());
+    Size drawn = canvas.context().drawText(text, Rect(0, 0, fiveWide + 1, kUnlimited), font,
+                                           LineBreakMode::CharWrap);
+    EXPECT_EQ(drawn, measure(text, font, {fiveWide + 1, kUnlimited}, LineBreakMode::CharWrap));
+    ImagePtr image = canvas.makeImage();
+    ASSERT_TRUE(image);
+    auto inked = [&](double x0, double x1, double y0, double y1) {
+        for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
+            for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x)
+                if ((image->premultipliedARGB(x, y) >> 24) > 128) return true;
+        return false;
+    };
+    const double top = font.lineHeight(), bottom = 2 * font.lineHeight();
+    EXPECT_TRUE(inked(cell * 0.5, cell, top, bottom));  // "五" reaches its cell's right half
+    EXPECT_TRUE(inked(cell, cell * 2, top, bottom));    // "。" after it
+    EXPECT_FALSE(inked(cell * 4, fiveWide + 1, 0, top));  // the first line ends after four
+}
+
+TEST(GraphicsText, HeldPunctuationThatCannotFitStillWraps) {
+    // A run of marks with no allowed break in it: the text wraps within its width anyway.
+    Font font("MicrosoftYaHei", 15);
+    const std::string marks = "。。。。。。。。。。。。";
+    Size s = measure(marks, font, {40, kUnlimited}, LineBreakMode::CharWrap);
+    EXPECT_LE(s.width, 40);
+    EXPECT_GE(std::lround(s.height / font.lineHeight()), 4);
 }

@@ -152,9 +152,43 @@ TEST_F(UIKitControlsTest, SearchBarReportsEditingChangesSearchAndCancel) {
     driver.tapText("取消");
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"begin", "change l", "change li",
                                                          "search li", "end", "cancel"}));
+}
+
+TEST_F(UIKitControlsTest, SearchBarFitsItsHolderAndShowsScopesOnlyWhenItHasSome) {
+    const double screenWidth = UIScreen::mainScreen().bounds().size.width;
+    auto bar = UISearchBar::create(Rect(0, 0, screenWidth - 20, 40));
+    // Fitted before it is placed: the screen's width at the standard height.
+    bar->sizeToFit();
+    EXPECT_EQ(bar->frame(), Rect(0, 0, screenWidth, 44));
+    window->addSubview(bar);
+
+    // Asked to show a scope bar it has no scopes for: nothing more is shown.
     bar->setShowsScopeBar(true);
     bar->sizeToFit();
+    EXPECT_EQ(bar->frame().size.height, 44);
+    EXPECT_FALSE(driver.findByClass("UISegmentedControl")) << driver.dumpTree();
+
+    bar->setScopeButtonTitles({"全部", "部门"});
+    bar->sizeToFit();
     EXPECT_EQ(bar->frame().size.height, 88);
+    EXPECT_TRUE(driver.isTextVisible("部门"));
+    bar->setShowsScopeBar(false);
+    bar->sizeToFit();
+    EXPECT_EQ(bar->frame().size.height, 44);
+    EXPECT_FALSE(driver.isTextVisible("部门"));
+
+    // The cancel button's title takes the bar's tint, not a white lost on a light bar.
+    bar->setTintColor(UIColor::fromHex("0xe64125"));
+    bar->setShowsCancelButton(true);
+    EXPECT_EQ(bar->cancelButton()->titleColorForState(UIControlStateNormal),
+              std::optional<UIColor>(UIColor::fromHex("0xe64125")));
+
+    // In a narrower holder it takes the holder's width.
+    auto holder = UIView::create(Rect(0, 100, 200, 60));
+    window->addSubview(holder);
+    holder->addSubview(bar);
+    bar->sizeToFit();
+    EXPECT_EQ(bar->frame().size.width, 200);
 }
 
 TEST_F(UIKitControlsTest, PickersTellTheirDelegateOnlyOfUserPicks) {

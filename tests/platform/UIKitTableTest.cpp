@@ -151,6 +151,34 @@ TEST_F(UIKitTableTest, AsksOnlyForVisibleRowsAndReusesCellsThatScrollAway) {
     EXPECT_EQ(screen->created, 9);
 }
 
+TEST_F(UIKitTableTest, ChangesMarkedForReloadAreReadOnceAtTheLayoutPassOrWhenAskedBefore) {
+    auto& table = screen->table;
+    // Three changes in a row: the table reads its rows once, at the next layout.
+    screen->asked.clear();
+    for (int i = 0; i < 3; ++i) {
+        screen->items.insert(screen->items.begin(), "快讯 " + std::to_string(i));
+        table->setNeedsReload();
+    }
+    EXPECT_TRUE(screen->asked.empty());
+    driver.layout();
+    EXPECT_EQ(screen->asked.size(), 9u);
+    EXPECT_EQ(table->contentSize().height, 5150);
+    EXPECT_TRUE(driver.isTextVisible("快讯 2"));
+    EXPECT_FALSE(driver.isTextVisible("新闻 6"));
+    // Asked about its rows before the layout, the table answers from the new data.
+    screen->items.push_back("新闻 100");
+    table->setNeedsReload();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 104);
+    auto cell = table->cellForRowAtIndexPath(NSIndexPath{0, 0});
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->text(), "快讯 2");
+    // Nothing left to do at the layout, nor for reloadDataIfNeeded().
+    screen->asked.clear();
+    driver.layout();
+    table->reloadDataIfNeeded();
+    EXPECT_TRUE(screen->asked.empty());
+}
+
 TEST_F(UIKitTableTest, PullPastTheRefreshDistanceLoadsOnceAndJustShortDoesNot) {
     auto& table = screen->table;
     driver.pullDown(table, 64.9);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "TpvTestEnvironment.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "testing/DebugLogEntries.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -395,6 +397,64 @@ TEST_F(TpvDatabaseTest, TransactionIsSeenByOtherConnectionsOnlyAfterCommit) {
     TpvDBConnection::commitTransaction();
     EXPECT_EQ(column(other.get(), "select commonValue from commonTable"),
               std::vector<std::string>{"v"});
+}
+
+TEST_F(TpvDatabaseTest, WritesOfATurnAreCommittedTogetherWhenTheTurnEndsOrTheFileCloses) {
+    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
+    TpvDBConnection::Handle other = TpvDBConnection::doOpenDB(expectedFile().string());
+    ASSERT_TRUE(other);
+    auto write = [](const std::string& key) {
+        TpvDBConnection::batchWritesUntilTurnEnds();
+        auto insert = TpvDBConnection::statementWithQuery(
+            "INSERT OR REPLACE INTO commonTable(commonKey, commonValue) VALUES(?,?)");
+        insert->bindString(key, 1);
+        insert->bindString("v", 2);
+        return insert->step();
+    };
+    const auto seen = [&] {
+        return column(other.get(), "select commonKey from commonTable order by rowid");
+    };
+    auto& loop = platform::RunLoop::main();
+    struct Case {
+        const char* what;
+        std::function<void()> end;  // how the batch ends
+    };
+    const Case cases[] = {
+        {"the turn ends", [&] { loop.runUntilIdle(); }},
+        {"an explicit transaction begins",
+         [] {
+             TpvDBConnection::beginTransaction();
+             TpvDBConnection::commitTransaction();
+         }},
+        // The commit task lost (the loop emptied): the next batch commits the lost one first.
+        {"the next batch finds its commit lost",
+         [&] {
+             loop.reset();
+             TpvDBConnection::batchWritesUntilTurnEnds();
+         }},
+    };
+    std::vector<std::string> expected;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = expected;
+        for (int i = 0; i < 3; ++i) {
+            const std::string key = "k" + std::to_string(++n);
+            ASSERT_EQ(write(key), TpvStatement::kDone);
+            expected.push_back(key);
+        }
+        // Held until the batch ends, then all there.
+        EXPECT_EQ(seen(), before);
+        c.end();
+        EXPECT_EQ(seen(), expected);
+    }
+    loop.runUntilIdle();
+    // Closing the file commits an open batch.
+    ASSERT_EQ(write("last"), TpvStatement::kDone);
+    expected.push_back("last");
+    TpvDBConnection::closeDB();
+    EXPECT_EQ(seen(), expected);
+    loop.runUntilIdle();
 }
 
 // The shared handle's statements are reused: one given back must behave as a freshly prepared

@@ -171,6 +171,18 @@ TEST_F(TpvDebugLogTest, PasswordValuesNeverReachTheFile) {
     EXPECT_NE(text.find("\"loginName\":\"alice\",\"password\":\"***\""), std::string::npos);
 }
 
+TEST_F(TpvDebugLogTest, SessionIdsAndKeysNeverReachTheUploadedFiles) {
+    TPV_LOG("GET failed: http://h/Data.aspx?action=list&sessionId=%s&x=1", "a1b2c3d4e5");
+    TpvDebugLogOutput::instance().outputCrash(__FILE__, __LINE__,
+                                              "last request UKEY: k3y99k3y99 ftp://u:pw9pw9@h/");
+    std::string text;
+    for (const auto& file : logFiles()) text += read(file);
+    for (const char* secret : {"a1b2c3d4e5", "k3y99k3y99", "pw9pw9"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    EXPECT_NE(text.find("action=list&sessionId=***&x=1"), std::string::npos) << text;
+    EXPECT_NE(text.find("ftp://u:***@h/"), std::string::npos) << text;
+}
+
 TEST_F(TpvDebugLogTest, NewFilesAreReadableByTheUserAlone) {
     ::umask(022);
     TPV_LOG("entry");

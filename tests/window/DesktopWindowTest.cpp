@@ -551,6 +551,47 @@ TEST_F(DesktopWindowTest, APackagePageRunsNoScriptAndReadsNothingOutsideItsFolde
     EXPECT_EQ(width("abs"), "0");
 }
 
+// A screen that shows server HTML with scripts off (the event detail page) runs none of the
+// page's scripts, whether the page comes from the server or as a string; with scripts on the
+// same page runs its own.
+TEST_F(DesktopWindowTest, AWebViewWithScriptsOffRunsNoScriptOfThePage) {
+    testing::HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    const std::string page =
+        "<html><head><title>Event</title><script>document.title = 'script ran';</script>"
+        "</head><body>event</body></html>";
+    server.route("GET", "/event.html",
+                 testing::HttpStandInServer::Reply::text(page, 200, "text/html; charset=utf-8"));
+    struct Case {
+        const char* name;
+        bool scripts;
+        bool asString;
+        const char* title;
+    } cases[] = {
+        {"served, scripts off", false, false, "Event"},
+        {"as a string, scripts off", false, true, "Event"},
+        {"served, scripts on", true, false, "script ran"},
+    };
+    auto view = showScreen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto web = UIWebView::create(Rect(0, 44, 320, 436));
+        auto delegate = std::make_shared<RecordingWebDelegate>();
+        web->setDelegate(delegate);
+        web->setJavaScriptEnabled(c.scripts);
+        view->addSubview(web);
+        if (c.asString)
+            web->loadHTMLString(page, server.url("/"));
+        else
+            web->loadRequest(URLRequest(server.url("/event.html")));
+        ASSERT_TRUE(
+            waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
+        ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), c.title);
+        web->removeFromSuperview();
+    }
+}
+
 TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCamera) {
     EXPECT_FALSE(
         UIImagePickerController::isSourceTypeAvailable(UIImagePickerControllerSourceType::Camera));

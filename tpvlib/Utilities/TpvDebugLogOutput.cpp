@@ -166,8 +166,7 @@ void TpvDebugLogOutput::output(const char* file, int lineNumber, const char* for
     va_start(args, format);
     std::string text = format ? vformat(format, args) : std::string();
     va_end(args);
-    // Error logs are uploaded: whatever a caller formats in, password values never reach them.
-    write(kError, file, lineNumber, TpvLogRedactor::redactSecrets(text));
+    write(kError, file, lineNumber, text);
 }
 
 void TpvDebugLogOutput::outputCrash(const char* file, int lineNumber, std::string_view crashText) {
@@ -175,7 +174,10 @@ void TpvDebugLogOutput::outputCrash(const char* file, int lineNumber, std::strin
 }
 
 void TpvDebugLogOutput::write(LogType type, const char* file, int lineNumber,
-                              const std::string& text) {
+                              const std::string& unmasked) {
+    // The log files are uploaded: whatever a caller formats in, password values, session ids
+    // and keys never reach them (crash texts included).
+    const std::string text = TpvLogRedactor::redactSecrets(unmasked);
     // Everything that describes the moment and the device is read once, before the lock.
     double now = platform::Clock::now();
     platform::Date date = platform::fromUnix(now);

@@ -416,7 +416,8 @@ std::shared_ptr<platform::FileDownload> CommonMethod::loadImageWithURL(
         return nullptr;
     }
     return platform::FileDownload::start(strings::percentEscape(url), localName, localName + ".tmp",
-                                         std::move(delegate));
+                                         std::move(delegate), 30, platform::caps::kPictureBytes,
+                                         platform::caps::kPictureDeadline);
 }
 
 // ---- Views ----

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/sqlite/SqliteDatabase.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
@@ -215,6 +217,7 @@ sqlite3* TpvDBConnection::prepareBizDB() {
 }
 
 void TpvDBConnection::closeDB() {
+    commitTurnBatch();
     sqlite3* db = nullptr;
     std::shared_ptr<TpvStatementCache> statements;
     {
@@ -243,7 +246,55 @@ std::unique_ptr<TpvStatement> TpvDBConnection::statementWithQuery(const char* sq
     return statements->statement(sql);
 }
 
-void TpvDBConnection::beginTransaction() { runOnSharedHandle("BEGIN"); }
+namespace {
+
+// The batch of the turn: open while the commit task posted for it waits (it holds the token).
+struct TurnBatch {
+    bool open = false;
+    std::weak_ptr<int> commitTask;
+};
+
+TurnBatch& turnBatch() {
+    static TurnBatch batch;
+    return batch;
+}
+
+}  // namespace
+
+void TpvDBConnection::batchWritesUntilTurnEnds() {
+    if (!platform::RunLoop::isMainThread()) return;
+    sqlite3* db = sharedHandle();
+    if (!db) return;
+    TurnBatch& batch = turnBatch();
+    if (batch.open) {
+        // Still open with its commit to come: the writes join it.
+        if (!sqlite3_get_autocommit(db) && !batch.commitTask.expired()) return;
+        // Committed by someone else, or its commit task was dropped unrun.
+        commitTurnBatch();
+    }
+    if (!sqlite3_get_autocommit(db)) return;  // inside someone else's transaction
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    batch.open = true;
+    auto token = std::make_shared<int>(0);
+    batch.commitTask = token;
+    platform::dispatch::mainQueue()->async([token] { commitTurnBatch(); });
+}
+
+void TpvDBConnection::commitTurnBatch() {
+    TurnBatch& batch = turnBatch();
+    if (!batch.open) return;
+    batch.open = false;
+    batch.commitTask.reset();
+    sqlite3* db = sharedHandle();
+    if (!db || sqlite3_get_autocommit(db)) return;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        TPV_LOG("The received messages' writes could not be committed: %s", sqlite3_errmsg(db));
+}
+
+void TpvDBConnection::beginTransaction() {
+    commitTurnBatch();
+    runOnSharedHandle("BEGIN");
+}
 
 void TpvDBConnection::commitTransaction() { runOnSharedHandle("COMMIT"); }
 

@@ -65,9 +65,20 @@ class TpvDBConnection {
     // there when destroyed (prepared once per SQL text, not once per call).
     static std::unique_ptr<TpvStatement> statementWithQuery(const char* sql);
 
-    // "BEGIN" and "COMMIT" on the shared handle; their outcome is not looked at.
+    // "BEGIN" and "COMMIT" on the shared handle; their outcome is not looked at. A batch of
+    // the turn (below) is committed before the BEGIN.
     static void beginTransaction();
     static void commitTransaction();
+
+    // The main thread's writes from now to the end of the run loop's turn go in one
+    // transaction, committed by a task posted to the main queue (a burst of received messages
+    // is stored with one commit rather than one each). Nothing happens off the main thread,
+    // inside another transaction, or when one batch is open already. closeDB() and
+    // beginTransaction() commit an open batch first; so does the next batch when the posted
+    // task was dropped without running.
+    static void batchWritesUntilTurnEnds();
+    // Commits the open batch of the turn now, if there is one.
+    static void commitTurnBatch();
 
     // The 25 tables in creation order.
     static const std::vector<std::string>& tableNames();

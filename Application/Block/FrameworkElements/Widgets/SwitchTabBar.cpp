@@ -1,5 +1,7 @@
 #include "Application/Block/FrameworkElements/Widgets/SwitchTabBar.h"
 
+#include <cmath>
+
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
@@ -8,6 +10,21 @@
 using namespace platform::ui;
 
 namespace application {
+
+namespace {
+
+double luminance(const UIColor& c) { return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue(); }
+
+// The other buttons' title: the bar's grey, unless their background is about as dark as it
+// (as the grey background the bar has without the delegate's colour is); then white or black,
+// whichever reads on that background.
+UIColor unselectedTitleColor(const UIColor& background) {
+    UIColor grey = UIColor::fromHex(SwitchTabBar::kDefaultColor);
+    if (std::abs(luminance(background) - luminance(grey)) >= 0.25) return grey;
+    return luminance(background) < 0.5 ? UIColor::whiteColor() : UIColor::black();
+}
+
+}  // namespace
 
 std::shared_ptr<SwitchTabBar> SwitchTabBar::create(const Rect& frame,
                                                    const std::vector<std::string>& titleArray,
@@ -49,7 +66,7 @@ void SwitchTabBar::initViewsWithArray(const std::vector<std::string>& titleArray
                               size.height - 1));
         button->titleLabel()->setFont(UIFont::systemFont(15));
         button->setTitle(titleArray[j], UIControlStateNormal);
-        button->setTitleColor(UIColor::fromHex(kDefaultColor), UIControlStateNormal);
+        button->setTitleColor(unselectedTitleColor(buttonColor), UIControlStateNormal);
         button->setTitleColor(textColor, UIControlStateHighlighted);
         button->setTitleColor(textColor, UIControlStateSelected);
         button->setBackgroundImage(normalBackground, UIControlStateNormal);

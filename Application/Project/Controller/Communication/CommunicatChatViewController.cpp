@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
@@ -289,7 +290,7 @@ void CommunicatChatViewController::viewWillDisappear(bool animated) {
 
 void CommunicatChatViewController::viewDidDisappear(bool animated) {
     BaseListViewController::viewDidDisappear(animated);
-    allMessages_.clear();
+    forgetShownMessages();
 }
 
 void CommunicatChatViewController::back() {
@@ -357,10 +358,11 @@ void CommunicatChatViewController::initVocenView() {
     } else if (g.groupType() == 2 && g.canChat() != 0) {
         successfulAddToGroup();
     } else if (!listGrown_) {
-        // No bar: the list takes the bar's place, once.
+        // No bar: the list takes the bar's place, once, down to the view's bottom edge (the
+        // clear view would show the window through any gap left under it).
         listGrown_ = true;
         Rect frame = tableView->frame();
-        frame.size.height += kBottomBarHeight - 2;
+        frame.size.height += kBottomBarHeight;
         tableView->setFrame(frame);
     }
 }
@@ -430,6 +432,43 @@ bool CommunicatChatViewController::sameMessage(const vocen::VocenMessage& a,
            std::abs(static_cast<double>(a.date()) - b.date()) <= iChatInstance::kOwnDateWindow;
 }
 
+std::string CommunicatChatViewController::contentKey(const vocen::VocenMessage& m) {
+    // An absent sender, receiver or text is told apart from an empty one.
+    std::string key = std::to_string(m.type());
+    for (const auto* part : {&m.senderID(), &m.receiverID(), &m.text()}) {
+        key += '\x1f';
+        if (*part) key += '=' + **part;
+    }
+    return key;
+}
+
+bool CommunicatChatViewController::isShown(const vocen::VocenMessage& m) const {
+    if (shownUuids_.count(m.uuid())) return true;
+    if (m.msgid() != 0 && shownMsgids_.count(m.msgid())) return true;
+    // Without a matching uuid or number, only a shown message of the same content can be the
+    // same one (sameMessage() decides by date and sender then).
+    auto bucket = shownByContent_.find(contentKey(m));
+    if (bucket == shownByContent_.end()) return false;
+    return std::any_of(bucket->second.begin(), bucket->second.end(),
+                       [&](const ChatMessagePtr& s) { return sameMessage(*s, m); });
+}
+
+void CommunicatChatViewController::indexShown(const ChatMessagePtr& m) {
+    shownUuids_.insert(m->uuid());
+    if (m->msgid() != 0) shownMsgids_.insert(m->msgid());
+    shownByContent_[contentKey(*m)].push_back(m);
+}
+
+void CommunicatChatViewController::forgetShownMessages() {
+    allMessages_.clear();
+    shownUuids_.clear();
+    shownMsgids_.clear();
+    shownByContent_.clear();
+    mergedSource_.reset();
+    mergedCount_ = 0;
+    textRowHeights_.clear();
+}
+
 const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     VocenDataBase::MessageListPtr source;
     if (isGroupChat())
@@ -437,18 +476,25 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     else if (isPrivateChat())
         source = VocenDataBase::getFriendMsgList(friendID);
     if (!source) return allMessages_;
+    // The store appends to a conversation's list: of the list merged last, only the messages
+    // added since are new. A message merged before is shown, or matched a shown one, and the
+    // shown list only grows until it is emptied.
+    std::size_t from = 0;
+    if (mergedSource_.lock() == source && mergedCount_ <= source->size()) from = mergedCount_;
+    mergedSource_ = source;
+    mergedCount_ = source->size();
     // The messages not shown yet, in the order they were sent and received: by date, and
     // within one second by the server's number where the history gave one; live messages have
     // none and keep the order they arrived in, after the history's of their second.
     std::vector<ChatMessagePtr> fresh;
-    for (const ChatMessagePtr& m : *source) {
-        if (!m) continue;
-        const auto same = [&](const ChatMessagePtr& s) { return sameMessage(*s, *m); };
-        if (std::any_of(allMessages_.begin(), allMessages_.end(), same) ||
-            std::any_of(fresh.begin(), fresh.end(), same))
-            continue;
+    for (std::size_t i = from; i < source->size(); ++i) {
+        const ChatMessagePtr& m = (*source)[i];
+        if (!m || isShown(*m)) continue;
+        // Indexed at once, so a repeat later in the list is known too.
+        indexShown(m);
         fresh.push_back(m);
     }
+    if (fresh.empty()) return allMessages_;
     const auto order = [](const ChatMessagePtr& m) {
         return std::make_pair(m->date(), m->msgid() != 0 ? m->msgid()
                                                          : std::numeric_limits<std::int32_t>::max());
@@ -457,13 +503,22 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
                      [&](const ChatMessagePtr& a, const ChatMessagePtr& b) {
                          return order(a) < order(b);
                      });
-    for (const ChatMessagePtr& m : fresh) {
-        // After every message dated at or before it: a message of an equal date goes after
-        // those already shown, so the order of sending is kept among equals.
-        auto at = std::upper_bound(
-            allMessages_.begin(), allMessages_.end(), m->date(),
-            [](std::int32_t date, const ChatMessagePtr& s) { return date < s->date(); });
-        allMessages_.insert(at, m);
+    // After every message dated at or before it: a message of an equal date goes after those
+    // already shown, so the order of sending is kept among equals. The common cases, a page
+    // of older history or newer messages, go to one end in one move.
+    if (allMessages_.empty() || fresh.front()->date() >= allMessages_.back()->date()) {
+        allMessages_.insert(allMessages_.end(), fresh.begin(), fresh.end());
+    } else if (fresh.back()->date() < allMessages_.front()->date()) {
+        allMessages_.insert(allMessages_.begin(), fresh.begin(), fresh.end());
+    } else {
+        std::vector<ChatMessagePtr> merged;
+        merged.reserve(allMessages_.size() + fresh.size());
+        // Equal dates: the shown ones first.
+        std::merge(allMessages_.begin(), allMessages_.end(), fresh.begin(), fresh.end(),
+                   std::back_inserter(merged), [](const ChatMessagePtr& a, const ChatMessagePtr& b) {
+                       return a->date() < b->date();
+                   });
+        allMessages_.swap(merged);
     }
     return allMessages_;
 }
@@ -506,6 +561,28 @@ void CommunicatChatViewController::refreshMsgList(bool scroll) {
     if (scroll && !allMessages_.empty()) scrollToLastRow();
 }
 
+void CommunicatChatViewController::refreshMsgListSoon(bool scroll) {
+    resetVoiceRows();
+    getMsgArray();
+    computeTimeHeaders();
+    if (!tableView) return;
+    // Whatever asks the list about its rows before the turn ends finds them reloaded.
+    tableView->setNeedsReload();
+    scrollWhenRefreshed_ = scrollWhenRefreshed_ || scroll;
+    if (refreshPosted_) return;
+    refreshPosted_ = true;
+    std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+    platform::dispatch::mainQueue()->async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->refreshPosted_ = false;
+        const bool scroll = std::exchange(self->scrollWhenRefreshed_, false);
+        if (!self->tableView) return;
+        self->tableView->reloadDataIfNeeded();
+        if (scroll && !self->allMessages_.empty()) self->scrollToLastRow();
+    });
+}
+
 void CommunicatChatViewController::scrollToLastRow() {
     if (!tableView || allMessages_.empty()) return;
     tableView->scrollToRowAtIndexPath(
@@ -525,7 +602,7 @@ void CommunicatChatViewController::onReceiveMessage(const ChatMessagePtr& m) {
     } else {
         return;
     }
-    refreshMsgList(true);
+    refreshMsgListSoon(true);
     if (m->receiverID() == groupID) return;
     if (auto d = delegate.lock()) d->updateGroupMessageInfo(m);
 }
@@ -871,7 +948,7 @@ void CommunicatChatViewController::autoMovekeyBoard(double K, double duration) {
     std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
     const bool moveList = K != 0 && msgListViewCanScrollWithMatchHeight(K);
     const double listHeight =
-        view()->bounds().size.height - kBottomBarHeight + (listGrown_ ? kBottomBarHeight - 2 : 0);
+        view()->bounds().size.height - kBottomBarHeight + (listGrown_ ? kBottomBarHeight : 0);
     UIView::animateWithDuration(
         duration,
         [weak, K, moveList, listHeight] {
@@ -986,7 +1063,15 @@ std::optional<double> CommunicatChatViewController::tableViewHeightForRowAtIndex
     platform::ui::UITableView&, const platform::ui::NSIndexPath& indexPath) {
     const auto row = static_cast<std::size_t>(indexPath.row);
     if (row >= allMessages_.size()) return 50.0;
-    return IChatListViewCell::calculateHeightForMsg(*allMessages_[row]) + 25;
+    const vocen::VocenMessage& m = *allMessages_[row];
+    // A text's height does not change; a picture's does once it has come.
+    if (m.type() != vocen::VocenMessage::kTypeText)
+        return IChatListViewCell::calculateHeightForMsg(m) + 25;
+    auto known = textRowHeights_.find(&m);
+    if (known != textRowHeights_.end()) return known->second;
+    const double height = IChatListViewCell::calculateHeightForMsg(m) + 25;
+    textRowHeights_.emplace(&m, height);
+    return height;
 }
 
 }  // namespace application

@@ -38,6 +38,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
@@ -305,6 +307,9 @@ class CommunicatChatViewController : public BaseListViewController,
   private:
     void requestHistory(const ChatMessagePtr& last);
     void scrollToLastRow();
+    // refreshMsgList() for messages received: the displayed list is brought up to date at
+    // once, the list itself once for all the messages taken in one turn of the run loop.
+    void refreshMsgListSoon(bool scroll);
     void computeTimeHeaders();
     void placeList(double height);
     // The row of message T as shown (made when not on screen); null past the list.
@@ -317,14 +322,35 @@ class CommunicatChatViewController : public BaseListViewController,
   protected:
     // Forgets the tapped and playing rows and the downloads' rows (each list refresh).
     void resetVoiceRows();
+    // Empties the displayed list; the next refresh rebuilds it from the store.
+    void forgetShownMessages();
 
   private:
     static bool sameMessage(const vocen::VocenMessage& a, const vocen::VocenMessage& b);
+    // What sameMessage() compares apart from dates and numbers, as one key.
+    static std::string contentKey(const vocen::VocenMessage& m);
+    // True when sameMessage() holds between m and a shown message.
+    bool isShown(const vocen::VocenMessage& m) const;
+    void indexShown(const ChatMessagePtr& m);
     std::string envelopeJSON(const platform::Value& special) const;
     std::string serviceURL(const std::string& method) const;
 
     std::vector<ChatMessagePtr> allMessages_;
+    // The shown messages indexed by uuid, by the server's number and by content, so a message
+    // of the store is matched against them in constant time rather than against each.
+    std::unordered_set<std::string> shownUuids_;
+    std::unordered_set<std::int32_t> shownMsgids_;
+    std::unordered_map<std::string, std::vector<ChatMessagePtr>> shownByContent_;
+    // The store's list merged last and how many of its messages were merged: the store only
+    // appends to a list (or drops it), so a refresh walks the messages added since.
+    std::weak_ptr<std::vector<ChatMessagePtr>> mergedSource_;
+    std::size_t mergedCount_ = 0;
+    // Row heights of the text messages shown, measured once each.
+    std::unordered_map<const vocen::VocenMessage*, double> textRowHeights_;
     std::vector<bool> timeHeaders_;
+    // A list refresh waits for the end of the run loop's turn (refreshMsgListSoon()).
+    bool refreshPosted_ = false;
+    bool scrollWhenRefreshed_ = false;
     std::string conversationTitle_;
     std::shared_ptr<platform::ui::UIView> bottomChatView_;
     std::shared_ptr<platform::ui::UIView> bottomAddGroupView_;

@@ -355,7 +355,7 @@ void CommunicatChatViewController::onStartVoice(const ChatMessagePtr& M) {
         VocenDataBase::addFriendMsg(M, friendID);
     else
         return;
-    allMessages_.clear();
+    forgetShownMessages();
     refreshMsgList(true);
 }
 

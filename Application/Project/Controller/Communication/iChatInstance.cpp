@@ -14,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
@@ -259,6 +260,7 @@ void iChatInstance::mergeHistory(
         return a->msgid() < b->msgid();
     });
     auto& db = datastore::PelmarDBManager::instance();
+    tpvlib::TpvDBConnection::batchWritesUntilTurnEnds();
     for (const auto& m : page) {
         if (m->msgid() != 0 && mergedMsgIds_.count(m->msgid())) continue;
         const bool own = !loginUserId_.empty() && m->senderID() == loginUserId_;
@@ -310,6 +312,8 @@ void iChatInstance::onReceiveMessage(const std::shared_ptr<vocen::VocenMessage>&
         return;
     }
     auto& db = datastore::PelmarDBManager::instance();
+    // Messages come in bursts: those of one turn are stored with one commit.
+    tpvlib::TpvDBConnection::batchWritesUntilTurnEnds();
     if (isGroupDeletedMarker(*message)) {
         forEach([&](iChatListener& listener) {
             if (auto* list = dynamic_cast<iChatGroupListListener*>(&listener))

@@ -195,7 +195,11 @@ void UIWebViewController::actionSheetClickedButtonAtIndex(UIActionSheet& sheet, 
 void UIWebViewController::saveImageURL(const std::string& url) {
     auto main = platform::dispatch::mainQueue();
     main->sync([this] { showStartSaveAlert(); });
-    auto result = platform::URLConnection::sendSynchronousRequest(platform::URLRequest(url));
+    // The page chose the address: what comes back is bounded as any picture is.
+    platform::URLRequest request(url);
+    request.setMaximumBodyBytes(platform::caps::kPictureBytes);
+    request.setExchangeDeadline(platform::caps::kPictureDeadline);
+    auto result = platform::URLConnection::sendSynchronousRequest(request);
     const bool ok = !result.error && (!result.response || result.response->statusCode() < 400);
     if (ok) {
         // A picture that cannot be read or decoded is simply not saved.

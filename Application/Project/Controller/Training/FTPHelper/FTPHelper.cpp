@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
+#include "platform/foundation/URLError.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/net/FtpReadStream.h"
@@ -49,6 +50,7 @@ struct FTPHelper::Transfer : std::enable_shared_from_this<Transfer> {
     std::string localPath;
     std::int64_t fileSize = 0;
     std::uint64_t bytesWritten = 0;
+    std::int64_t maximumBytes = platform::caps::kPackageBytes;
     std::uint8_t buffer[kBufferSize];
 
     static std::set<std::shared_ptr<Transfer>>& running() {
@@ -77,6 +79,11 @@ struct FTPHelper::Transfer : std::enable_shared_from_this<Transfer> {
         if (target) target->dataDownloadFailed(reason);
     }
 
+    void failOverCap() {
+        fail(platform::URLError::descriptionForCode(platform::URLError::kDataLengthExceedsMaximum) +
+             "\n");
+    }
+
     void finish() {
         auto keep = shared_from_this();
         teardown();
@@ -97,6 +104,7 @@ struct FTPHelper::Transfer : std::enable_shared_from_this<Transfer> {
         switch (event) {
             case FtpReadStream::Event::OpenCompleted:
                 if (auto size = stream.resourceSize()) {
+                    if (*size > static_cast<std::uint64_t>(maximumBytes)) return failOverCap();
                     fileSize = static_cast<std::int64_t>(*size);
                     platform::log(format("File size is %lld\n", fileSize));
                 } else {
@@ -105,6 +113,12 @@ struct FTPHelper::Transfer : std::enable_shared_from_this<Transfer> {
                 break;
             case FtpReadStream::Event::HasBytesAvailable: {
                 std::ptrdiff_t n = stream.read(buffer, sizeof buffer);
+                // Counted as received: a server may send more than it announced, or announce
+                // nothing and never stop.
+                if (n > 0 && bytesWritten + static_cast<std::uint64_t>(n) >
+                                 static_cast<std::uint64_t>(maximumBytes)) {
+                    return failOverCap();
+                }
                 std::size_t written = 0;
                 while (n > 0 && written < static_cast<std::size_t>(n)) {
                     ssize_t w = ::write(writeFd, buffer + written, std::size_t(n) - written);
@@ -187,6 +201,7 @@ void FTPHelper::fetch(const std::string& path) {
         return refuse("Download destination is not a plain file name.\n");
     }
     transfer->localPath = folder + "/" + *name;
+    transfer->maximumBytes = maximumBytes;
 
     auto stream = FtpReadStream::create(remote);
     if (!stream) return refuse("CFReadStreamCreateWithFTPURL failed\n");

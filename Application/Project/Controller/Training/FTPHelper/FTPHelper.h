@@ -33,12 +33,14 @@
 //
 // Diagnostic lines go to the platform log. Main thread (or one thread with a run loop).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/ByteCaps.h"
 #include "platform/foundation/Value.h"
 
 namespace training {
@@ -89,6 +91,10 @@ class FTPHelper {
     std::vector<platform::Value> fileListings;
     std::shared_ptr<FTPHelperDelegate> delegate;
     bool isBusy = false;
+    // The most bytes one download may bring (platform/foundation/ByteCaps.h): a file announced
+    // larger, or one that keeps coming past it, fails with the URL system's text for
+    // kDataLengthExceedsMaximum and leaves nothing behind. Read when a download starts.
+    std::int64_t maximumBytes = platform::caps::kPackageBytes;
 
     void fetch(const std::string& path);
     void list();

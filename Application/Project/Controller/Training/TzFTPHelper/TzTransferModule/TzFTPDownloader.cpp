@@ -10,12 +10,15 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferReports.h"
+#include "platform/foundation/ByteCaps.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
+#include "platform/foundation/URLError.h"
 #include "platform/net/FtpReadStream.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 
@@ -23,6 +26,12 @@ namespace training {
 
 using platform::FtpReadStream;
 using platform::RunLoop;
+
+namespace {
+std::atomic<std::int64_t> maximumBytes{platform::caps::kPackageBytes};
+}  // namespace
+
+void TzFTPDownloader::setMaximumBytesForTesting(std::int64_t bytes) { maximumBytes = bytes; }
 
 namespace {
 
@@ -120,7 +129,9 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
     std::shared_ptr<FtpReadStream> readStream;
     RunLoop* downloadRunLoop = nullptr;
     int writeFd = -1;
+    std::vector<std::uint8_t> readBuffer;  // kReadSize bytes once the file is open
     bool sizeKnown = false;
+    std::int64_t maximumBytes = platform::caps::kPackageBytes;
     // The transfer is over (finished, failed, stopped): no stream event is handled any more.
     std::atomic<bool> ended{false};
     // Taken by every stream event on the worker and by pause, resume and stop on the caller's
@@ -155,6 +166,7 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
             ::close(writeFd);
             writeFd = -1;
         }
+        std::vector<std::uint8_t>().swap(readBuffer);
     }
 
     // The transfer is over: the worker ends once this task has run.
@@ -191,6 +203,17 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
 
     void failWith(int code) { transferStoppedWithError(transferError(code)); }
 
+    // The whole file, what an earlier start left included, may not pass the cap.
+    bool overCap(std::uint64_t size) const {
+        return size > static_cast<std::uint64_t>(maximumBytes);
+    }
+    void failOverCap() {
+        using platform::URLError;
+        transferStoppedWithError(
+            errorWithCode(URLError::kDataLengthExceedsMaximum,
+                          URLError::descriptionForCode(URLError::kDataLengthExceedsMaximum)));
+    }
+
     // transferProgressDidChangedWithDetaSize:
     void transferProgressDidChangedWithDetaSize(std::uint64_t bytes) {
         countProgress(bytes, kProgressStep);
@@ -199,6 +222,10 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
     void opened(FtpReadStream& stream) {
         std::optional<std::uint64_t> announced = stream.resourceSize();
         sizeKnown = announced && *announced != 0;
+        if (sizeKnown && overCap(*announced)) {
+            failOverCap();
+            return;
+        }
         if (sizeKnown) item->setFileSize(*announced);
         item->setFinishedSize(localSize());
         if (sizeKnown && item->finishedSize() >= item->fileSize()) {
@@ -218,18 +245,29 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
         }
         writeFd = ::open(temporary().c_str(),
                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (writeFd < 0) failWith(TzFTPErrorLocalWrite);
+        if (writeFd < 0) {
+            failWith(TzFTPErrorLocalWrite);
+            return;
+        }
+        readBuffer.resize(kReadSize);
     }
 
     void bytesAvailable(FtpReadStream& stream) {
-        std::uint8_t buffer[kReadSize];
-        std::ptrdiff_t n = stream.read(buffer, sizeof buffer);
+        if (readBuffer.empty()) readBuffer.resize(kReadSize);
+        std::uint8_t* buffer = readBuffer.data();
+        std::ptrdiff_t n = stream.read(buffer, readBuffer.size());
         if (n == 0) {
             failWith(TzFTPErrorNoMoreBytes);
             return;
         }
         if (n < 0) {
             failWith(TzFTPErrorRemoteRead);
+            return;
+        }
+        // Counted as received: a server may send more than it announced, or announce nothing
+        // and never stop.
+        if (overCap(item->finishedSize() + static_cast<std::uint64_t>(n))) {
+            failOverCap();
             return;
         }
         std::size_t written = 0;
@@ -334,6 +372,7 @@ bool TzFTPDownloader::start() {
     }
 
     auto run = std::make_shared<Run>();
+    run->maximumBytes = maximumBytes.load();
     run->owner = weak_from_this();
     run->item = item;
     run->destination = TzFTPTransferItem::pathOfFileURL(item->destURL()).value_or("");

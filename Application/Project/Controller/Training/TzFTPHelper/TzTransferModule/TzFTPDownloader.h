@@ -14,10 +14,10 @@
 // pause -> Paused, the stream detached from the worker's loop with its connection kept, and the
 // worker kept alive so that resume() goes on where it stood; resume -> Downloading; stop ->
 // Stopped with error 302; a failure -> Failed with its error (301 stream, 303 read, 307 local
-// write, 309 no more bytes). After Stopped or Failed the local files are gone (plain files
-// only; nothing else at those paths is ever removed) and finishedSize is 0. Every report is
-// queued to the main thread and keeps the downloader alive until it has run; progress is
-// reported each time 0.6 % of fileSize has arrived since the last report.
+// write, 309 no more bytes, -1103 past the byte cap). After Stopped or Failed the local files
+// are gone (plain files only; nothing else at those paths is ever removed) and finishedSize is
+// 0. Every report is queued to the main thread and keeps the downloader alive until it has
+// run; progress is reported each time 0.6 % of fileSize has arrived since the last report.
 //
 // start(), pause(), resume() and stop() are called on one thread (the main thread in the app)
 // and set the item's new state before they return, so the caller reads it at once (a row's
@@ -39,7 +39,8 @@ namespace training {
 class TzFTPDownloader final : public TzFTPTransfer {
   public:
     static constexpr const char* kQueueLabel = "DownloadQueue";
-    static constexpr std::size_t kReadSize = 32768;
+    // What one bytes-available event takes from the stream at most (all it holds, as a rule).
+    static constexpr std::size_t kReadSize = 512 * 1024;
     static constexpr float kProgressStep = 0.006f;
     static constexpr double kIdleTimeout = 60;
 
@@ -51,6 +52,12 @@ class TzFTPDownloader final : public TzFTPTransfer {
     bool pause() override;
     bool resume() override;
     bool stop() override;
+
+    // The most bytes one file may have (platform::caps::kPackageBytes): a size announced
+    // above it, or bytes received past it (the partial file counted), fail the download with
+    // error platform::URLError::kDataLengthExceedsMaximum. Test control: another cap, read
+    // when a download starts.
+    static void setMaximumBytesForTesting(std::int64_t bytes);
 
     // Size of a local file; 0 when it cannot be read.
     static std::uint64_t fileSizeAtPath(const std::string& path);

@@ -1,14 +1,14 @@
-#include "tpvlib/Network/TpvLogRedactor.h"
+#include "platform/foundation/LogRedaction.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "platform/foundation/Strings.h"
 
-namespace tpvlib {
+namespace platform {
 namespace {
 
-constexpr std::string_view kMarkers[] = {"password", "pswd"};
+constexpr std::string_view kMarkers[] = {"password", "pswd", "session", "userkey", "ukey"};
 // How the log writes a line feed of a POST body.
 constexpr std::string_view kLineMark = "^||^";
 
@@ -108,16 +108,53 @@ std::pair<std::size_t, std::size_t> valueAfterKey(std::string_view s, std::size_
     return {p, p};
 }
 
+// The end of a URL's authority that starts at p (just after "://").
+std::size_t authorityEnd(std::string_view s, std::size_t p) {
+    while (p < s.size()) {
+        char c = s[p];
+        if (c == '/' || c == '?' || c == '#' || c == ' ' || c == '\t' || c == '"' || c == '\'' ||
+            c == '<' || c == '>' || c == '\r' || c == '\n' || at(s, p, kLineMark))
+            break;
+        ++p;
+    }
+    return p;
+}
+
+// scheme://user:secret@host: the secret goes, the user name stays.
+std::string maskURLPasswords(std::string_view line) {
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t p = 0;
+    while ((p = line.find("://", p)) != std::string_view::npos) {
+        std::size_t start = p + 3;
+        std::size_t end = authorityEnd(line, start);
+        std::size_t at = line.rfind('@', end == 0 ? 0 : end - 1);
+        if (at != std::string_view::npos && at >= start && at < end) {
+            std::size_t colon = line.find(':', start);
+            if (colon != std::string_view::npos && colon < at && at > colon + 1) {
+                out.append(line.substr(copied, colon + 1 - copied));
+                out.append(kRedactionMask);
+                copied = at;
+            }
+        }
+        p = end;
+    }
+    out.append(line.substr(copied));
+    return out;
+}
+
 }  // namespace
 
-bool TpvLogRedactor::isSecretKey(std::string_view key) {
+bool isSecretKey(std::string_view key) {
     std::string lower = platform::strings::toLowerASCII(key);
     for (std::string_view marker : kMarkers)
         if (lower.find(marker) != std::string::npos) return true;
     return false;
 }
 
-std::string TpvLogRedactor::redactSecrets(std::string_view line) {
+std::string redactSecrets(std::string_view input) {
+    const std::string withoutURLPasswords = maskURLPasswords(input);
+    const std::string_view line = withoutURLPasswords;
     std::string out;
     std::size_t copied = 0;
     std::size_t p = 0;
@@ -138,7 +175,7 @@ std::string TpvLogRedactor::redactSecrets(std::string_view line) {
         auto [start, end] = valueAfterKey(line, keyEnd);
         if (end > start) {
             out.append(line.substr(copied, start - copied));
-            out.append(kMask);
+            out.append(kRedactionMask);
             copied = end;
             p = end;
         } else {
@@ -149,4 +186,4 @@ std::string TpvLogRedactor::redactSecrets(std::string_view line) {
     return out;
 }
 
-}  // namespace tpvlib
+}  // namespace platform

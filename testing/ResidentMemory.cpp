@@ -1,0 +1,39 @@
+#include "testing/ResidentMemory.h"
+
+#include <fstream>
+#include <string>
+
+namespace testing {
+namespace {
+
+std::int64_t statusField(const char* name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(name) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::int64_t ResidentMemory::currentBytes() { return statusField("VmRSS"); }
+std::int64_t ResidentMemory::peakBytes() { return statusField("VmHWM"); }
+
+void ResidentMemory::resetPeak() {
+    // "5" resets the peak resident size to the current one.
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+ResidentPeakWatch::ResidentPeakWatch() {
+    ResidentMemory::resetPeak();
+    start_ = ResidentMemory::currentBytes();
+}
+
+std::int64_t ResidentPeakWatch::growthBytes() const {
+    return ResidentMemory::peakBytes() - start_;
+}
+
+}  // namespace testing
