@@ -106,11 +106,18 @@ void UITableView::computeGeometry() {
         }
         y += sec.header;
         int rows = std::max(0, ds->tableViewNumberOfRowsInSection(*this, s));
+        const bool estimated = estimatedRowHeight_ > 0;
+        sec.rowTops.reserve(std::size_t(rows));
+        sec.rowHeights.reserve(std::size_t(rows));
+        sec.measured.assign(std::size_t(rows), !estimated);
         for (int r = 0; r < rows; ++r) {
-            NSIndexPath ip{s, r};
-            std::optional<double> rh =
-                d ? d->tableViewHeightForRowAtIndexPath(*this, ip) : std::nullopt;
-            double height = rh ? *rh : rowHeight_;
+            double height = estimatedRowHeight_;
+            if (!estimated) {
+                NSIndexPath ip{s, r};
+                std::optional<double> rh =
+                    d ? d->tableViewHeightForRowAtIndexPath(*this, ip) : std::nullopt;
+                height = rh ? *rh : rowHeight_;
+            }
             sec.rowTops.push_back(y);
             sec.rowHeights.push_back(height);
             y += height;
@@ -136,6 +143,104 @@ void UITableView::computeGeometry() {
         tableHeader_->setFrame(Rect(0, 0, bounds().size.width, f.size.height));
     }
     setContentSize(Size{bounds().size.width, y});
+}
+
+void UITableView::restack() {
+    double y = tableHeader_ ? tableHeader_->frame().size.height : 0;
+    for (auto& sec : sections_) {
+        sec.top = y;
+        y += sec.header;
+        for (std::size_t r = 0; r < sec.rowTops.size(); ++r) {
+            sec.rowTops[r] = y;
+            y += sec.rowHeights[r];
+        }
+        y += sec.footer;
+        sec.bottom = y;
+    }
+    if (tableFooter_) {
+        Rect f = tableFooter_->frame();
+        tableFooter_->setFrame(Rect(0, y, bounds().size.width, f.size.height));
+        y += f.size.height;
+    }
+    setContentSize(Size{bounds().size.width, y});
+}
+
+bool UITableView::measureRows(int section, std::size_t from, std::size_t to, double above,
+                              double* shiftAbove) {
+    auto& sec = sections_[std::size_t(section)];
+    to = std::min(to, sec.rowTops.size());
+    auto d = delegate();
+    bool changed = false;
+    for (std::size_t r = from; r < to; ++r) {
+        if (sec.measured[r]) continue;
+        sec.measured[r] = true;
+        std::optional<double> rh =
+            d ? d->tableViewHeightForRowAtIndexPath(*this, NSIndexPath{section, int(r)})
+              : std::nullopt;
+        const double height = rh ? *rh : rowHeight_;
+        if (height == sec.rowHeights[r]) continue;
+        if (shiftAbove && sec.rowTops[r] < above) *shiftAbove += height - sec.rowHeights[r];
+        sec.rowHeights[r] = height;
+        changed = true;
+    }
+    if (changed) restack();
+    return changed;
+}
+
+void UITableView::measureVisibleRows() {
+    if (estimatedRowHeight_ <= 0) return;
+    // Each pass measures at least one row, or ends.
+    for (bool changed = true; changed;) {
+        changed = false;
+        const Rect view = bounds();
+        double shift = 0;
+        for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+            auto& sec = sections_[std::size_t(s)];
+            if (sec.rowTops.empty() || sec.bottom <= view.minY() || sec.top >= view.maxY())
+                continue;
+            auto first = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), view.minY());
+            std::size_t from =
+                first == sec.rowTops.begin() ? 0 : std::size_t(first - sec.rowTops.begin()) - 1;
+            auto last = std::lower_bound(sec.rowTops.begin(), sec.rowTops.end(), view.maxY());
+            std::size_t to = std::size_t(last - sec.rowTops.begin());
+            // What was shown already stays in place: the rows measured above the first row
+            // measured before (above the top when there is none) move the offset.
+            double above = view.minY();
+            for (std::size_t r = from; r < to; ++r) {
+                if (!sec.measured[r]) continue;
+                above = sec.rowTops[r];
+                break;
+            }
+            if (measureRows(s, from, to, above, &shift)) changed = true;
+        }
+        if (shift != 0 && view.minY() >= 0) {
+            Rect b = bounds();
+            b.origin.y = std::max(0.0, b.origin.y + shift);
+            setBounds(b);
+        }
+    }
+}
+
+void UITableView::measureRowsAround(const NSIndexPath& ip, UITableViewScrollPosition position) {
+    if (estimatedRowHeight_ <= 0 || !valid(ip)) return;
+    auto& sec = sections_[std::size_t(ip.section)];
+    const double span = bounds().size.height;
+    const auto row = std::size_t(ip.row);
+    measureRows(ip.section, row, row + 1);
+    // The rows that would share the screen with it: above it for the bottom position, below
+    // it for the top one, both ways otherwise.
+    const bool up = position != UITableViewScrollPosition::Top;
+    const bool down = position != UITableViewScrollPosition::Bottom;
+    double covered = 0;
+    for (std::size_t r = row; up && r-- > 0 && covered < span;) {
+        measureRows(ip.section, r, r + 1);
+        covered += sec.rowHeights[r];
+    }
+    covered = 0;
+    for (std::size_t r = row + 1; down && r < sec.rowTops.size() && covered < span; ++r) {
+        measureRows(ip.section, r, r + 1);
+        covered += sec.rowHeights[r];
+    }
 }
 
 void UITableView::ensureLoaded() {
@@ -196,6 +301,7 @@ void UITableView::layoutVisible() {
     inLayout_ = true;
     auto self = weak_from_this().lock();
     auto ds = dataSource();
+    measureVisibleRows();
     Rect view = bounds();
     double top = view.minY(), bottom = view.maxY(), width = view.size.width;
     auto shows = [&](double y, double h) { return h > 0 && y < bottom && y + h > top; };
@@ -483,6 +589,7 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& ip, UITableViewScrol
                                          bool animated) {
     ensureLoaded();
     if (!valid(ip)) return;
+    measureRowsAround(ip, position);
     Rect row = rectForRowAtIndexPath(ip);
     Rect b = bounds();
     Point offset = b.origin;

@@ -136,6 +136,13 @@ class UITableView : public UIScrollView {
 
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double h) { rowHeight_ = h; }
+    // Above 0: a row's height is asked of the delegate only when the row comes into view (or
+    // is scrolled to); until then it counts this high. A long list of rows whose heights are
+    // costly to find is then laid out at the cost of the rows shown. A row measured above the
+    // visible top moves the offset with it, so what is shown stays in place. 0 (the default):
+    // every row's height is asked at each reload.
+    double estimatedRowHeight() const { return estimatedRowHeight_; }
+    void setEstimatedRowHeight(double h) { estimatedRowHeight_ = h; }
     double sectionHeaderHeight() const { return headerHeight_; }
     void setSectionHeaderHeight(double h) { headerHeight_ = h; }
     double sectionFooterHeight() const { return footerHeight_; }
@@ -228,11 +235,25 @@ class UITableView : public UIScrollView {
         double header = 0;
         std::vector<double> rowTops;
         std::vector<double> rowHeights;
+        // Whether each row's height was asked (always, without an estimated height).
+        std::vector<bool> measured;
         double footer = 0;
         double bottom = 0;
     };
     void ensureLoaded();
     void computeGeometry();
+    // Tops and bottoms again from the heights, and the content size.
+    void restack();
+    // Asks the heights of the rows [from, to) of a section not asked yet; true when one
+    // differed from its estimate (the rows are restacked then). Rows that start above `above`
+    // add their change to *shiftAbove.
+    bool measureRows(int section, std::size_t from, std::size_t to, double above = 0,
+                     double* shiftAbove = nullptr);
+    // Measures the rows shown in the bounds until none is left unmeasured there, keeping the
+    // shown content in place.
+    void measureVisibleRows();
+    // Measures the rows a scroll to ip at that position would show.
+    void measureRowsAround(const NSIndexPath& ip, UITableViewScrollPosition position);
     void layoutVisible();
     void enqueue(const NSIndexPath& ip, const std::shared_ptr<UITableViewCell>& cell);
     void dropVisibleCells(const std::function<bool(const NSIndexPath&)>& which);
@@ -245,6 +266,7 @@ class UITableView : public UIScrollView {
     std::weak_ptr<UITableViewDataSource> dataSource_;
     std::weak_ptr<UITableViewDelegate> delegate_;
     double rowHeight_ = 44;
+    double estimatedRowHeight_ = 0;
     double headerHeight_;
     double footerHeight_;
     UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::SingleLine;

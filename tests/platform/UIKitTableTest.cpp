@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -177,6 +178,73 @@ TEST_F(UIKitTableTest, ChangesMarkedForReloadAreReadOnceAtTheLayoutPassOrWhenAsk
     driver.layout();
     table->reloadDataIfNeeded();
     EXPECT_TRUE(screen->asked.empty());
+}
+
+// A long list whose rows are costly to measure: 1000 rows of 40 or 80 points.
+class LongList : public UITableViewDataSource, public UITableViewDelegate {
+  public:
+    std::vector<int> asked;  // rows whose height was asked
+    int tableViewNumberOfRowsInSection(UITableView&, int) override { return 1000; }
+    static double heightOf(int row) { return row % 3 ? 40 : 80; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+        UITableView&, const NSIndexPath& ip) override {
+        auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "");
+        cell->textLabel()->setText("行 " + std::to_string(ip.row));
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UITableView&,
+                                                           const NSIndexPath& ip) override {
+        asked.push_back(ip.row);
+        return heightOf(ip.row);
+    }
+};
+
+TEST_F(UIKitTableTest, WithAnEstimatedHeightOnlyRowsComingIntoViewAreMeasured) {
+    auto list = std::make_shared<LongList>();
+    auto table = UITableView::create(Rect(0, 0, 320, 400));
+    table->setEstimatedRowHeight(40);
+    table->setDataSource(list);
+    table->setDelegate(list);
+    window->addSubview(table);
+    table->reloadData();
+    // The rows in the first screen, at their own heights.
+    EXPECT_LE(list->asked.size(), 12u);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath{0, r}),
+                  Rect(0, r == 0 ? 0 : 80 + 40 * (r - 1), 320, LongList::heightOf(r)));
+    // The last row, scrolled to the bottom: it and the rows above it on screen are measured,
+    // and it ends at the bottom edge.
+    list->asked.clear();
+    table->scrollToRowAtIndexPath(NSIndexPath{0, 999}, UITableViewScrollPosition::Bottom, false);
+    EXPECT_LE(list->asked.size(), 12u);
+    const Rect last = table->rectForRowAtIndexPath(NSIndexPath{0, 999});
+    EXPECT_EQ(last.size.height, LongList::heightOf(999));
+    EXPECT_EQ(last.maxY(), table->bounds().maxY());
+    EXPECT_EQ(table->contentSize().height, last.maxY());
+    auto bottomCell = table->cellForRowAtIndexPath(NSIndexPath{0, 999});
+    ASSERT_TRUE(bottomCell);
+    EXPECT_EQ(bottomCell->textLabel()->text(), "行 999");
+    // Scrolling up measures the rows coming into view; what was shown stays where it was.
+    for (int step = 0; step < 20; ++step) {
+        const auto visible = table->indexPathsForVisibleRows();
+        ASSERT_FALSE(visible.empty());
+        const NSIndexPath anchor = visible.back();
+        const double before = table->convertRectToView(table->rectForRowAtIndexPath(anchor),
+                                                       nullptr).origin.y;
+        Point offset = table->contentOffset();
+        offset.y -= 150;
+        table->setContentOffset(offset);
+        const double after = table->convertRectToView(table->rectForRowAtIndexPath(anchor),
+                                                      nullptr).origin.y;
+        EXPECT_EQ(after, before + 150) << "step " << step;
+        for (const auto& ip : table->indexPathsForVisibleRows())
+            EXPECT_EQ(table->rectForRowAtIndexPath(ip).size.height, LongList::heightOf(ip.row));
+    }
+    // Never more than the rows shown and their neighbours were measured.
+    std::sort(list->asked.begin(), list->asked.end());
+    list->asked.erase(std::unique(list->asked.begin(), list->asked.end()), list->asked.end());
+    EXPECT_LT(list->asked.size(), 150u);
+    table->removeFromSuperview();
 }
 
 TEST_F(UIKitTableTest, PullPastTheRefreshDistanceLoadsOnceAndJustShortDoesNot) {

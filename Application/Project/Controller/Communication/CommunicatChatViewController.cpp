@@ -184,6 +184,9 @@ void CommunicatChatViewController::viewDidLoad() {
     placeList(view()->bounds().size.height - kBottomBarHeight);
     tableView->setSeparatorStyle(platform::ui::UITableViewCellSeparatorStyle::None);
     tableView->setBackgroundColor(UIColor::whiteColor());
+    // A row's height takes measuring its text: only rows that come into view are measured,
+    // the others count as one line of text until then.
+    tableView->setEstimatedRowHeight(kOneLineRowHeight);
     CommonMethod::viewAddGuestureRecognizer(tableView, weak,
                                             [weak](platform::ui::UIGestureRecognizer&) {
                                                 if (auto self = weak.lock())

@@ -335,6 +335,8 @@ class CommunicatChatViewController : public BaseListViewController,
     std::string envelopeJSON(const platform::Value& special) const;
     std::string serviceURL(const std::string& method) const;
 
+    // The height of a row with one line of text.
+    static constexpr double kOneLineRowHeight = 85;
     std::vector<ChatMessagePtr> allMessages_;
     // The shown messages indexed by uuid, by the server's number and by content, so a message
     // of the store is matched against them in constant time rather than against each.
