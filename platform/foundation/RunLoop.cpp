@@ -79,6 +79,8 @@ struct RunLoop::Impl {
     Embedded* embedded = nullptr;
     bool activity = false;
 
+    std::vector<std::function<void()>> resetHandlers;
+
     void schedule(const std::shared_ptr<Timer>& timer) {
         Timer::State& s = *timer->state_;
         s.key = TimerKey{s.fireDate, ++timerSeq};
@@ -448,7 +450,16 @@ void RunLoop::advance(double seconds) {
 
 std::size_t RunLoop::timerCount() const { return impl_->timers.size(); }
 
+void RunLoop::addResetHandler(std::function<void()> handler) {
+    impl_->resetHandlers.push_back(std::move(handler));
+}
+
 void RunLoop::reset() {
+    // Index by index: a handler may add another.
+    for (std::size_t i = 0; i < impl_->resetHandlers.size(); ++i) {
+        auto handler = impl_->resetHandlers[i];
+        handler();
+    }
     auto timers = std::move(impl_->timers);
     impl_->timers.clear();
     for (auto& [key, timer] : timers) {

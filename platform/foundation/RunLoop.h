@@ -124,8 +124,12 @@ public:
 
     // Number of scheduled valid timers (for tests and diagnostics).
     std::size_t timerCount() const;
-    // Drops every timer, descriptor watch and pending task (between tests).
+    // Drops every timer, descriptor watch and pending task (between tests). First it calls the
+    // reset handlers, so that work the loop drives (asynchronous exchanges) ends cleanly rather
+    // than waiting for ever on watches that are gone.
     void reset();
+    // A handler reset() calls on the loop's thread; it stays until the loop ends.
+    void addResetHandler(std::function<void()> handler);
 
 private:
     RunLoop();

@@ -634,6 +634,8 @@ class URLLoader {
         pending_.push_back(connection);
     }
     void deliverPending();
+    // Ends every exchange under way (the loop is being reset).
+    void endEverything();
     RunLoop& loop() { return loop_; }
     EasyHandles& handles() { return handles_; }
 
@@ -653,6 +655,8 @@ class URLLoader {
     std::unordered_map<URLConnection*, std::shared_ptr<URLConnection>> active_;
     std::vector<std::shared_ptr<URLConnection>> pending_;
     bool closing_ = false;
+    // Lives as long as this loader: the loop's reset handler checks it first.
+    std::shared_ptr<URLLoader*> alive_ = std::make_shared<URLLoader*>(this);
 };
 
 struct URLConnection::Impl final : TransferSink {
@@ -798,6 +802,33 @@ URLLoader::URLLoader(RunLoop& loop) : loop_(loop) {
     curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &URLLoader::onTimer);
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    // A reset loop will never drive these exchanges again: each ends at once with a final
+    // "cancelled" report, so that whoever waits for it (a screen, a cache, a queue) hears its
+    // end now rather than never, or in whatever runs after the reset.
+    loop_.addResetHandler([alive = std::weak_ptr<URLLoader*>(alive_)] {
+        auto self = alive.lock();
+        if (self) (*self)->endEverything();
+    });
+}
+
+void URLLoader::endEverything() {
+    // Reports may start new exchanges; those end the same way, a few rounds deep, and any
+    // still left after that are cancelled without a report.
+    for (int round = 0; round < 4 && !active_.empty(); ++round) {
+        std::vector<std::shared_ptr<URLConnection>> running;
+        for (auto& [connection, keep] : active_) running.push_back(keep);
+        for (auto& connection : running) {
+            auto& impl = *connection->impl_;
+            std::string url = impl.transfer ? impl.transfer->effectiveURL() : impl.request.url();
+            impl.end(URLError::make(URLError::kCancelled, std::move(url)));
+            markPending(connection);
+        }
+        deliverPending();
+    }
+    std::vector<std::shared_ptr<URLConnection>> left;
+    for (auto& [connection, keep] : active_) left.push_back(keep);
+    for (auto& connection : left) connection->cancel();
+    pending_.clear();
 }
 
 URLLoader::~URLLoader() {
@@ -959,6 +990,8 @@ void URLConnection::start() {
 void URLConnection::cancel() {
     Impl& impl = *impl_;
     if (impl.state == Impl::State::Done || impl.state == Impl::State::Cancelled) return;
+    // Letting the delegate go may drop the last outside reference to this connection.
+    std::shared_ptr<URLConnection> keep = weak_from_this().lock();
     bool started = impl.state != Impl::State::Idle;
     impl.state = Impl::State::Cancelled;
     impl.stopTransfer();

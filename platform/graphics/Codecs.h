@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
 
 namespace platform::graphics::codecs {
 
@@ -18,6 +19,7 @@ ImageOrientation exifOrientation(std::span<const std::uint8_t> jpegBytes);
 
 ImagePtr decodePNG(std::span<const std::uint8_t> bytes, double scale, std::string* error);
 // Writes the stored pixels as they are (the caller turns the image upright first).
-std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image);
+std::optional<std::vector<std::uint8_t>> encodePNG(
+    const Image& image, PngCompression compression = PngCompression::Small);
 
 }  // namespace platform::graphics::codecs

@@ -78,11 +78,11 @@ std::optional<ImageIO::Bytes> ImageIO::encodeJPEG(const Image& image, double qua
     return codecs::encodeJPEG(image, quality);
 }
 
-std::optional<ImageIO::Bytes> ImageIO::encodePNG(const Image& image) {
-    if (image.orientation() == ImageOrientation::Up) return codecs::encodePNG(image);
+std::optional<ImageIO::Bytes> ImageIO::encodePNG(const Image& image, PngCompression compression) {
+    if (image.orientation() == ImageOrientation::Up) return codecs::encodePNG(image, compression);
     ImagePtr upright = ImageOps::upright(image);
     if (!upright) return std::nullopt;
-    return codecs::encodePNG(*upright);
+    return codecs::encodePNG(*upright, compression);
 }
 
 std::optional<ImageIO::Bytes> ImageIO::encodeJPEGWithinLimit(const Image& image,
@@ -142,8 +142,9 @@ bool ImageIO::writeFile(const std::string& path, ByteView bytes, std::string* er
     return true;
 }
 
-bool ImageIO::writePNG(const Image& image, const std::string& path, std::string* error) {
-    std::optional<Bytes> bytes = encodePNG(image);
+bool ImageIO::writePNG(const Image& image, const std::string& path, std::string* error,
+                       PngCompression compression) {
+    std::optional<Bytes> bytes = encodePNG(image, compression);
     if (!bytes) {
         if (error) *error = "PNG encoding failed";
         return false;

@@ -20,6 +20,9 @@
 namespace platform::graphics {
 
 enum class ImageFormat { Unknown, JPEG, PNG };
+// How hard a PNG is squeezed: the smallest file for a time, or quickly written (pictures of
+// the screen, written as it changes, which only a developer looks at).
+enum class PngCompression { Small, Fast };
 
 class ImageIO {
   public:
@@ -34,7 +37,8 @@ class ImageIO {
                                std::string* error = nullptr);
 
     static std::optional<Bytes> encodeJPEG(const Image& image, double quality);
-    static std::optional<Bytes> encodePNG(const Image& image);
+    static std::optional<Bytes> encodePNG(const Image& image,
+                                          PngCompression compression = PngCompression::Small);
     // The best-quality JPEG (quality at most `highestQuality`) of at most maxBytes bytes, found
     // by lowering the quality; nullopt when even quality 0 is larger.
     static std::optional<Bytes> encodeJPEGWithinLimit(const Image& image, std::size_t maxBytes,
@@ -42,7 +46,8 @@ class ImageIO {
 
     // Written whole or not at all (a temporary file renamed into place).
     static bool writeFile(const std::string& path, ByteView bytes, std::string* error = nullptr);
-    static bool writePNG(const Image& image, const std::string& path, std::string* error = nullptr);
+    static bool writePNG(const Image& image, const std::string& path, std::string* error = nullptr,
+                         PngCompression compression = PngCompression::Small);
     static bool writeJPEG(const Image& image, double quality, const std::string& path,
                           std::string* error = nullptr);
 

@@ -25,6 +25,7 @@ struct PngState {
     std::vector<png_bytep>* rows = nullptr;
     std::vector<std::uint8_t>* rowBuffer = nullptr;
     const Image* image = nullptr;
+    PngCompression compression = PngCompression::Small;
     int width = 0;
     int height = 0;
     char message[200] = {};
@@ -134,6 +135,12 @@ bool encodeInto(PngState& st) {
     png_set_write_fn(png, &st, writeBytes, flushNothing);
     png_set_IHDR(png, info, w, h, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (st.compression == PngCompression::Fast) {
+        // Screens are mostly runs of one colour: the left neighbour's difference and zlib's
+        // quickest level keep them small at a fraction of the time.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_compression_level(png, 1);
+    }
     png_write_info(png, info);
     std::uint8_t* row = st.rowBuffer->data();
     for (png_uint_32 y = 0; y < h; ++y) {
@@ -190,13 +197,15 @@ ImagePtr decodePNG(std::span<const std::uint8_t> bytes, double scale, std::strin
     return image;
 }
 
-std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image) {
+std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image,
+                                                   PngCompression compression) {
     std::vector<std::uint8_t> out;
     std::vector<std::uint8_t> rowBuffer(std::size_t(image.pixelWidth()) * 4);
     PngState st;
     st.out = &out;
     st.image = &image;
     st.rowBuffer = &rowBuffer;
+    st.compression = compression;
     if (!encodeInto(st)) return std::nullopt;
     return out;
 }

@@ -264,6 +264,9 @@ bool UIApplication::deliverOpenURL(const std::string& url, const std::string& so
 void UIApplication::resetForTesting() {
     auto& app = sharedApplication();
     if (auto r = UIResponder::currentFirstResponder()) r->resignFirstResponder();
+    // The screens leave as they do when their window goes away (they are told they disappear),
+    // so none stays registered with a process-wide service after its test.
+    for (auto& window : app.windows()) window->setHidden(true);
     detail::resetTransitions();
     detail::resetAnimations();
     detail::resetAlerts();

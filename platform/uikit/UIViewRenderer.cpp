@@ -283,7 +283,8 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
 
 bool UIViewRenderer::writeScreenPNG(const std::string& path, double scale, std::string* error) {
     auto image = renderScreen(scale, error);
-    return image && graphics::ImageIO::writePNG(*image, path, error);
+    return image && graphics::ImageIO::writePNG(*image, path, error,
+                                                graphics::PngCompression::Fast);
 }
 
 }  // namespace platform::ui

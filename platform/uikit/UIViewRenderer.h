@@ -44,6 +44,7 @@ class UIViewRenderer {
 
     // The whole screen as the user sees it.
     static graphics::ImagePtr renderScreen(double scale = 0, std::string* error = nullptr);
+    // Written quickly rather than at its smallest: it is a picture for the developer.
     static bool writeScreenPNG(const std::string& path, double scale = 0,
                                std::string* error = nullptr);
 

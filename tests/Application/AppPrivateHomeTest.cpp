@@ -87,13 +87,12 @@ class AppPrivateHomeTest : public AppTest {
         previousMask_ = ::umask(0);
         RunLoop::main().reset();
         UIApplication::resetForTesting();
+        // A kit left signed in or mid-login by an earlier test would answer this test's login.
+        resetKit();
         platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
     }
     void TearDown() override {
-        vocen::VocenMTempData::resetDefault();
-        vocen::VocenMLogin::resetDefault();
-        if (auto hub = vocen::VocenMFoundation::existingMFd()) hub->mwFdReset();
-        vocen::VocenMWelcom::resetDefault();
+        resetKit();
         platform::dispatch::waitForGlobalQueues();
         UIApplication& app = UIApplication::sharedApplication();
         if (app.delegate() && !app.isTerminated()) app.terminate();
@@ -105,6 +104,13 @@ class AppPrivateHomeTest : public AppTest {
         tpvlib::TpvCommonUtils::clearLanguageBundle();
         ::umask(previousMask_);
         AppTest::TearDown();
+    }
+
+    static void resetKit() {
+        vocen::VocenMTempData::resetDefault();
+        vocen::VocenMLogin::resetDefault();
+        if (auto hub = vocen::VocenMFoundation::existingMFd()) hub->mwFdReset();
+        vocen::VocenMWelcom::resetDefault();
     }
 
     mode_t previousMask_ = 0;

@@ -1,12 +1,13 @@
 #pragma once
 // A fresh start for each shell test: its own app home, the program's default settings, the
 // source tree's bundle, the default device, a session state that has never been used, and
-// names of hosts resolved on this machine only.
+// names of hosts resolved on this machine only, and no banner, notice or activity box left over.
 
 #include <gtest/gtest.h>
 
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/ProjectAPI.h"
+#include "Application/Project/Utils/UIUtils.h"
 #include "app/DefaultSettings.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
@@ -17,6 +18,7 @@
 #include "platform/services/Device.h"
 #include "testing/TempAppHome.h"
 #include "testing/TestPaths.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 
 class AppTest : public ::testing::Test {
   protected:
@@ -27,16 +29,25 @@ class AppTest : public ::testing::Test {
         platform::Device::setProfile(platform::Value());
         application::AppManager::instance().reset();
         application::ProjectAPI::getInstance().setCommon(platform::Value());
+        resetFeedbackViews();
         // Sample addresses name hosts that do not exist; they fail at once, the same way on
         // every machine, instead of waiting on whatever resolver the machine has.
         platform::URLConnection::setLocalNamesOnly(true);
     }
     void TearDown() override {
+        // After the derived fixtures have reset the run loop: a banner whose hiding was still
+        // to come would otherwise stay "showing" and swallow the next test's banners.
+        resetFeedbackViews();
         application::AppManager::instance().reset();
         application::ProjectAPI::getInstance().setCommon(platform::Value());
         platform::Settings::instance().reset();
         platform::Clock::setReal();
         platform::setLocalTimeZone("");
+    }
+
+    static void resetFeedbackViews() {
+        application::UIUtils::resetForTesting();
+        tpvlib::TpvUIUtils::resetForTesting();
     }
 
     testing::TempAppHome home_;

@@ -90,6 +90,16 @@ class GroupListTest : public AppSandboxChatTest {
         return list;
     }
 
+    // Opens the list and waits until the server has had both of its first requests, they are
+    // answered and the four sample groups show, so that later counts start from a still list.
+    bool openLoadedList() {
+        openList();
+        return waitFor([&] {
+            return listRequests().size() >= 2 && !list->isFirstLoad() &&
+                   list->groupCount() == 4 && list->connDic.empty();
+        });
+    }
+
     std::vector<std::string> shownNames() {
         std::vector<std::string> names;
         auto table = list->tableView;
@@ -184,8 +194,7 @@ TEST_F(GroupListTest, TheOfflineListShowsBeforeTheServerAnswers) {
 }
 
 TEST_F(GroupListTest, ASearchShowsItsResultWithoutTouchingTheOfflineListAndCancelBringsTheListBack) {
-    openList();
-    ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad() && list->groupCount() == 4; }));
+    ASSERT_TRUE(openLoadedList());
     const std::size_t before = listRequests().size();
 
     auto field = list->searchBar()->textField();
@@ -222,8 +231,7 @@ TEST_F(GroupListTest, ASearchShowsItsResultWithoutTouchingTheOfflineListAndCance
 // sent before a search does not replace the search's result when it comes in after it, and a
 // search's reply that comes in after the member cancelled the search does not replace the list.
 TEST_F(GroupListTest, RepliesOvertakenByASearchOrItsCancelLeaveTheShownListAlone) {
-    openList();
-    ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad() && list->groupCount() == 4; }));
+    ASSERT_TRUE(openLoadedList());
     auto& server = sandbox->appServer();
     const std::string path = "/chatgroupService/GetChatGroup";
     // The sandbox's own answers to the whole list and to a search, fetched before the route is
@@ -294,8 +302,7 @@ TEST_F(GroupListTest, RepliesOvertakenByASearchOrItsCancelLeaveTheShownListAlone
 }
 
 TEST_F(GroupListTest, TheGroupScreensNotificationsDeleteRefreshAndRequest) {
-    openList();
-    ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad() && list->groupCount() == 4; }));
+    ASSERT_TRUE(openLoadedList());
     auto& center = platform::NotificationCenter::defaultCenter();
     std::size_t count = listRequests().size();
 
@@ -325,8 +332,7 @@ TEST_F(GroupListTest, TheGroupScreensNotificationsDeleteRefreshAndRequest) {
 TEST_F(GroupListTest, MessagesFromTheBridgeCountUnreadReorderAndRefreshForUnknownGroups) {
     iChatInstance::instance()->dologin("10001");
     ASSERT_TRUE(waitFor([] { return iChatInstance::instance()->isInChat(); }));
-    openList();
-    ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad() && list->groupCount() == 4; }));
+    ASSERT_TRUE(openLoadedList());
     ASSERT_TRUE(waitFor([&] { return application::AppManager::instance().connectionStatus() == 1; }));
     const std::size_t count = listRequests().size();
 

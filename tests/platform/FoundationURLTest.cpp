@@ -442,6 +442,60 @@ TEST_F(FoundationURL, ConnectionKeepsItselfAndItsDelegateUntilTheFinalReport) {
     EXPECT_TRUE(watchConnection.expired());
 }
 
+// A reset loop drops the watches that drive its exchanges: each running one ends there and
+// then with a "cancelled" failure, also one its predecessor's report started, and lets its
+// delegate go; nothing reaches them afterwards.
+TEST_F(FoundationURL, AResetLoopEndsItsExchangesThereAndThen) {
+    server.route("GET", "/held", Reply::stalled(Reply::Kind::StallBeforeHeaders, "late"));
+    server.route("GET", "/body", Reply::text("some body text"));
+    auto first = std::make_shared<RecordingDelegate>();
+    auto second = std::make_shared<RecordingDelegate>();
+    std::weak_ptr<URLConnection> watchFirst, watchSecond;
+    struct Retrying : RecordingDelegate {
+        std::function<void()> onFailure;
+        void didFailWithError(URLConnection& c, const URLError& e) override {
+            RecordingDelegate::didFailWithError(c, e);
+            if (onFailure) onFailure();
+        }
+    };
+    auto retrying = std::make_shared<Retrying>();
+    retrying->onFailure = [&] {
+        auto connection = URLConnection::create(URLRequest(server.url("/held")), second);
+        connection->start();
+        watchSecond = connection;
+    };
+    {
+        auto connection = URLConnection::create(URLRequest(server.url("/held")), retrying);
+        connection->start();
+        watchFirst = connection;
+    }
+    {
+        auto connection = URLConnection::create(URLRequest(server.url("/held")), first);
+        connection->start();
+    }
+    ASSERT_TRUE(loop().runUntil([&] { return server.stalledCount() == 2; }));
+
+    loop().reset();
+    for (const RecordingDelegate* d : {static_cast<RecordingDelegate*>(retrying.get()),
+                                       first.get(), second.get()}) {
+        EXPECT_EQ(d->shape(), "X");
+        ASSERT_TRUE(d->error);
+        EXPECT_EQ(d->error->code, URLError::kCancelled);
+    }
+    EXPECT_EQ(retrying.use_count(), 1);
+    EXPECT_EQ(first.use_count(), 1);
+    EXPECT_EQ(second.use_count(), 1);
+    EXPECT_TRUE(watchFirst.expired());
+    EXPECT_TRUE(watchSecond.expired());
+
+    server.releaseStalled();
+    auto after = get(server.url("/body"));
+    ASSERT_TRUE(runUntilEnded(*after));
+    EXPECT_EQ(after->shape(), "RDF");
+    EXPECT_EQ(first->shape(), "X");
+    EXPECT_EQ(second->shape(), "X");
+}
+
 TEST_F(FoundationURL, PostSendsBodyAndHeaderFieldsByteExact) {
     std::string body = "--B\nContent-Disposition: form-data; name=\"k\"\n\nv\r\n";
     body += std::string("\0\x01\xff\xfe", 4);

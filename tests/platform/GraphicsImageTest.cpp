@@ -125,22 +125,27 @@ TEST(GraphicsImage, PngRoundTripKeepsPixelsAndAlpha) {
                                  200, 100, 50, 128, 9, 8,   7, 0,   255, 255, 255, 1};
     ImagePtr img = Image::fromRGBA(3, 2, rgba);
     ASSERT_TRUE(img);
-    auto png = ImageIO::encodePNG(*img);
-    ASSERT_TRUE(png);
-    EXPECT_EQ(ImageIO::sniff(*png), ImageFormat::PNG);
-    std::string error;
-    ImagePtr back = ImageIO::decode(*png, 1.0, &error);
-    ASSERT_TRUE(back) << error;
-    ASSERT_EQ(back->pixelWidth(), 3);
-    ASSERT_EQ(back->pixelHeight(), 2);
-    EXPECT_FALSE(back->isOpaque());
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 3; ++x) {
-            EXPECT_EQ(back->premultipliedARGB(x, y), img->premultipliedARGB(x, y)) << x << "," << y;
+    // Both ways of squeezing keep every pixel.
+    for (PngCompression compression : {PngCompression::Small, PngCompression::Fast}) {
+        SCOPED_TRACE(compression == PngCompression::Fast ? "fast" : "small");
+        auto png = ImageIO::encodePNG(*img, compression);
+        ASSERT_TRUE(png);
+        EXPECT_EQ(ImageIO::sniff(*png), ImageFormat::PNG);
+        std::string error;
+        ImagePtr back = ImageIO::decode(*png, 1.0, &error);
+        ASSERT_TRUE(back) << error;
+        ASSERT_EQ(back->pixelWidth(), 3);
+        ASSERT_EQ(back->pixelHeight(), 2);
+        EXPECT_FALSE(back->isOpaque());
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                EXPECT_EQ(back->premultipliedARGB(x, y), img->premultipliedARGB(x, y))
+                    << x << "," << y;
+            }
         }
+        expectNear(back->pixel(0, 1), {200, 100, 50, 128}, 1, "translucent");
+        EXPECT_EQ(back->pixel(1, 1).a, 0);
     }
-    expectNear(back->pixel(0, 1), {200, 100, 50, 128}, 1, "translucent");
-    EXPECT_EQ(back->pixel(1, 1).a, 0);
 }
 
 TEST(GraphicsImage, JpegRoundTripIsCloseAndOpaque) {

@@ -88,6 +88,26 @@ TEST_F(UIKitControllerTest, ViewLoadsLazilyOnceAndRootAppearsWithItsWindow) {
     EXPECT_EQ(takeLog(), (Log{"B.memory"}));
 }
 
+// Between tests the view layer is put back as if its windows went away: the screen on show is
+// told it disappears (a screen that registered with a process-wide service while shown lets
+// go of it), and a window already hidden tells nobody anything.
+TEST_F(UIKitControllerTest, ResettingTheViewLayerTellsTheScreenOnShowItDisappears) {
+    auto a = std::make_shared<Screen>("A");
+    auto b = std::make_shared<Screen>("B");
+    auto nav = UINavigationController::create(a);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    nav->pushViewController(b, false);
+    auto hidden = UIWindow::create(Rect(0, 0, 320, 480));
+    hidden->setRootViewController(std::make_shared<Screen>("C"));
+    hidden->makeKeyAndVisible();
+    hidden->setHidden(true);
+    takeLog();
+    UIApplication::resetForTesting();
+    EXPECT_EQ(takeLog(), (Log{"B.willDisappear", "B.didDisappear"}));
+    EXPECT_EQ(UIApplication::sharedApplication().keyWindow(), nullptr);
+}
+
 TEST_F(UIKitControllerTest, PushAndPopCallAppearanceInThePlatformsOrder) {
     auto a = std::make_shared<Screen>("A");
     auto nav = UINavigationController::create(a);
