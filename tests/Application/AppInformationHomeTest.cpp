@@ -197,10 +197,13 @@ TEST_F(AppInformationHomeTest, WallPicturesLeadToAnItemAProjectOrAnEvent) {
               tpvlib::TpvTextPool::textForKey(InformationViewController::kDeletedKey));
     EXPECT_EQ(nav->topViewController(), screen);
 
+    // Each page is closed only once what it asked for has been answered, so none of its
+    // requests reaches the server after the count below is taken.
     showPicture(1);
     auto project = top<BusinessItemDetailViewController>();
     ASSERT_TRUE(project);
     EXPECT_EQ(project->projectId, 7);
+    ASSERT_TRUE(loop().runUntil([&] { return project->connDic.empty(); }));
     nav->popViewControllerAnimated(false);
 
     showPicture(2);
@@ -208,7 +211,11 @@ TEST_F(AppInformationHomeTest, WallPicturesLeadToAnItemAProjectOrAnEvent) {
     ASSERT_TRUE(event);
     EXPECT_EQ(event->eventId, 9);
     EXPECT_EQ(event->type, 0);
+    ASSERT_TRUE(loop().runUntil([&] {
+        return event->connDic.empty() && !requestsTo("/EventService/GetEventDetail").empty();
+    }));
     nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
 
     // Modules other than 1, 3 and 20 (5, 2, 4, 41): nothing opens, nothing is asked.
     const auto asked = server.requestCount();
