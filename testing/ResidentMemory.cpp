@@ -21,6 +21,20 @@ std::int64_t statusField(const char* name) {
 std::int64_t ResidentMemory::currentBytes() { return statusField("VmRSS"); }
 std::int64_t ResidentMemory::peakBytes() { return statusField("VmHWM"); }
 
+bool ResidentMemory::growthIsMeaningful() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
 void ResidentMemory::resetPeak() {
     // "5" resets the peak resident size to the current one.
     std::ofstream clear("/proc/self/clear_refs");

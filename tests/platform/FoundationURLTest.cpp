@@ -750,7 +750,8 @@ TEST_F(FoundationURL, ABodyPastItsCapEndsTheExchangeWithAnErrorAndMemoryStaysBou
                 received = d->body.size();
                 responded = d->responded();
             }
-            EXPECT_LT(watch.growthBytes(), 48 << 20);
+            if (testing::ResidentMemory::growthIsMeaningful())
+                EXPECT_LT(watch.growthBytes(), 48 << 20);
             EXPECT_LE(received, std::size_t(kCap));
             EXPECT_EQ(responded, c.responseFirst);
             if (c.fits) {
