@@ -106,13 +106,15 @@ private:
 
 }  // namespace
 
+// The shared queues are never destroyed: a worker still running while the process exits may
+// ask for them after static destructors have run.
 std::shared_ptr<Queue> mainQueue() {
-    static const std::shared_ptr<Queue> q = std::make_shared<MainQueue>();
-    return q;
+    static const auto* q = new std::shared_ptr<Queue>(std::make_shared<MainQueue>());
+    return *q;
 }
 
 std::shared_ptr<Queue> globalQueue(Priority priority) {
-    static const std::shared_ptr<Queue> queues[] = {
+    static const auto* queues = new std::shared_ptr<Queue>[4]{
         std::make_shared<GlobalQueue>(detail::PoolPriority::High, "global.high"),
         std::make_shared<GlobalQueue>(detail::PoolPriority::Default, "global.default"),
         std::make_shared<GlobalQueue>(detail::PoolPriority::Low, "global.low"),
