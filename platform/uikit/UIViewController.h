@@ -56,6 +56,8 @@ class UIViewController : public UIResponder {
     // The view, loaded on first access.
     std::shared_ptr<UIView> view();
     bool isViewLoaded() const { return view_ != nullptr; }
+    // The view if it was loaded, without loading it (safe in destructors).
+    const std::shared_ptr<UIView>& viewIfLoaded() const { return view_; }
     void setView(std::shared_ptr<UIView> view);
     // Makes a plain view as large as the screen's application frame.
     virtual void loadView();

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
@@ -110,6 +111,30 @@ TEST_F(AppWebPageScreenTest, OpensThePageUnderItsTitleAndEitherButtonCloses) {
         ui.settle(1);
         EXPECT_EQ(nav->presentedViewController(), nullptr);
     }
+}
+
+// A closed page can be let go of later (a picture save still holds it): by then the activity
+// view stands over the next page, whose load it still covers; a page let go of while its own
+// load shows closes it.
+TEST_F(AppWebPageScreenTest, APageLetGoOfLaterLeavesTheNextPagesActivityViewUp) {
+    std::shared_ptr<RecordingPage> first = open("https://pay.example.com/bill");
+    ASSERT_TRUE(ui.tapText("Close"));
+    ui.settle(1);
+    ASSERT_EQ(nav->presentedViewController(), nullptr);
+
+    open("https://pay.example.com/receipt");
+    ASSERT_TRUE(application::UIUtils::activityViewIsAnimating());
+    first.reset();
+    EXPECT_TRUE(application::UIUtils::activityViewIsAnimating());
+    EXPECT_TRUE(ui.isTextVisible("Loading..."));
+
+    // Its own load still showing, a page released closes the box over it.
+    auto second = std::exchange(page, nullptr);
+    nav->dismissViewControllerAnimated(false);
+    ui.settle(1);
+    ASSERT_TRUE(application::UIUtils::activityViewIsAnimating());
+    second.reset();
+    EXPECT_FALSE(application::UIUtils::activityViewIsAnimating());
 }
 
 TEST_F(AppWebPageScreenTest, FailedLoadClosesTheActivityViewAndBackgroundPictureShows) {

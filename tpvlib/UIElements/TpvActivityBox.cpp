@@ -97,6 +97,10 @@ void TpvActivityBox::draw(const Message& text) {
     TpvCommonUtils::saveBoolValueToLocal(true, kLoadingKey);
 }
 
+void TpvActivityBox::closeIfOwnedBy(const platform::ui::UIView* owner) {
+    if (owner && owner_.get() == owner) close();
+}
+
 void TpvActivityBox::close() {
     if (spinner_) {
         if (spinner_->isAnimating()) {

@@ -36,6 +36,9 @@ class TpvActivityBox {
     void draw(const Message& text);
     // Closing what never showed only clears the user-defaults flag.
     void close();
+    // Closes the box only while it stands over the given view: a screen going away must not
+    // close a box another screen has shown since.
+    void closeIfOwnedBy(const platform::ui::UIView* owner);
     bool isAnimating() const;
     // Re-turns a showing box to the current orientation.
     void followOrientation();

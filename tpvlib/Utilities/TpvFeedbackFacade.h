@@ -59,6 +59,9 @@ class TpvFeedbackFacade {
     }
     static void drawActivityView(const Message& text) { activity().draw(text); }
     static void closeActivityView() { activity().close(); }
+    static void closeActivityViewOwnedBy(const platform::ui::UIView* owner) {
+        activity().closeIfOwnedBy(owner);
+    }
     static bool activityViewIsAnimating() { return activity().isAnimating(); }
     static void arrangeActivityViewRotation() { activity().followOrientation(); }
 

@@ -51,7 +51,9 @@ double mainWindowWidth(const UIView& fallback) {
 UIWebViewController::UIWebViewController(Context moc) : TpvRootViewController(std::move(moc)) {}
 
 UIWebViewController::~UIWebViewController() {
-    UIUtils::closeActivityView();
+    // The page can be released long after it was closed (a picture save holds it); by then the
+    // activity box may stand over another screen, which keeps it.
+    UIUtils::closeActivityViewOwnedBy(viewIfLoaded().get());
     if (webView) {
         webView->setDelegate({});
         webView->stopLoading();
