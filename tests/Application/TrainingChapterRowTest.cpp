@@ -46,6 +46,18 @@ class StudyRecorder : public ChapterCellDelegate {
     std::shared_ptr<ChapterList> lastChapter;
 };
 
+// Counts the failures the manager has passed on: a download's state changes on its own thread
+// before the report reaches the main thread, so the rows are checked once the report came.
+class FailureCounter : public TzFTPTransferDelegate {
+  public:
+    void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem& item,
+                       const std::optional<TzFTPError>&) override {
+        if (item.transferState() == TzFTPTransferStateFailed) ++failures;
+    }
+    void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem&) override {}
+    int failures = 0;
+};
+
 class TrainingChapterRowTest : public AppScreenTest {
   protected:
     void SetUp() override {
@@ -61,6 +73,7 @@ class TrainingChapterRowTest : public AppScreenTest {
         push(screen);
     }
     void TearDown() override {
+        FTPDownloaderManager::instance()->unRegisterListener(failures.get());
         for (auto& row : rows) row->stopListening();
         for (auto& row : rows) row->clearDownloadTimer();
         TpvDBConnection::closeDB();
@@ -110,6 +123,11 @@ class TrainingChapterRowTest : public AppScreenTest {
     bool runUntilState(const ChapterCell& cell, std::int32_t state) {
         return loop().runUntil([&] { return stateOf(cell) == state; }, 20);
     }
+    // Registered after the rows, the counter hears each failure after they did.
+    void countFailures() { FTPDownloaderManager::instance()->registerListener(failures); }
+    bool runUntilFailuresReported(int count) {
+        return loop().runUntil([&] { return failures->failures >= count; }, 20);
+    }
 
     TemporaryFolder served;
     testing::FtpStandInServer ftp{served.path()};
@@ -118,6 +136,7 @@ class TrainingChapterRowTest : public AppScreenTest {
     std::shared_ptr<StudyRecorder> recorder = std::make_shared<StudyRecorder>();
     std::map<int, std::shared_ptr<CourseDetailList>> courses;
     std::vector<std::shared_ptr<ChapterCell>> rows;
+    std::shared_ptr<FailureCounter> failures = std::make_shared<FailureCounter>();
 };
 
 TEST_F(TrainingChapterRowTest, ChapterDownloadsWithProgressAndIsShownDoneAfterARestart) {
@@ -184,9 +203,11 @@ TEST_F(TrainingChapterRowTest, FailureStopsBlinkingAndAfterAResetRetriesOnce) {
     auto chapter = storeChapter(6, address("c1.zip"));
     auto cell = row(chapter);
     ftp.cutAfter(60000);
+    countFailures();
     ui.tap(cell->checkButton);
-    ASSERT_TRUE(runUntilState(*cell, TzFTPTransferStateFailed));
+    ASSERT_TRUE(runUntilFailuresReported(1));
     loop().runUntilIdle();
+    EXPECT_EQ(stateOf(*cell), TzFTPTransferStateFailed);
     EXPECT_FALSE(cell->downloadTimer());
     EXPECT_EQ(cell->checkButton->alpha(), 1.0);
     EXPECT_EQ(cell->statusImageName(), "training_cell_download_status_1.png");
@@ -200,9 +221,9 @@ TEST_F(TrainingChapterRowTest, FailureStopsBlinkingAndAfterAResetRetriesOnce) {
     cell->resetDownloadStatus();
     EXPECT_EQ(cell->statusImageName(), "training_cell_download_status_1.png");
     ui.tap(cell->checkButton);
-    ASSERT_TRUE(loop().runUntil([&] { return ftp.commands("RETR").size() >= 3; }, 20));
-    ASSERT_TRUE(runUntilState(*cell, TzFTPTransferStateFailed));
+    ASSERT_TRUE(runUntilFailuresReported(3));
     loop().runUntilIdle();
+    EXPECT_EQ(failures->failures, 3);
     EXPECT_EQ(ftp.commands("RETR").size(), 3u);
     EXPECT_TRUE(recorder->opened.empty());
 }
