@@ -47,12 +47,14 @@ class StudyRecorder : public ChapterCellDelegate {
 };
 
 // Counts the failures the manager has passed on: a download's state changes on its own thread
-// before the report reaches the main thread, so the rows are checked once the report came.
+// before the report reaches the main thread, so the rows are checked once the report came. A
+// failure is a report with an error (a row that retries has moved the item on by the time the
+// counter hears it).
 class FailureCounter : public TzFTPTransferDelegate {
   public:
-    void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem& item,
-                       const std::optional<TzFTPError>&) override {
-        if (item.transferState() == TzFTPTransferStateFailed) ++failures;
+    void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem&,
+                       const std::optional<TzFTPError>& error) override {
+        if (error) ++failures;
     }
     void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem&) override {}
     int failures = 0;
