@@ -464,9 +464,16 @@ struct HttpStandInServer::Impl {
 
     // Holds the reply back until the test releases it; false when the server stops or the
     // client closes the connection instead (the latter is counted).
-    bool holdUntilReleased(int fd) {
+    std::uint64_t currentReleaseGeneration() {
+        std::lock_guard lock(mutex);
+        return releaseGeneration;
+    }
+
+    // Holds until a release newer than `generation`. The generation is taken before anything of
+    // the reply goes out, so a release by a test that has seen the first part (the headers, half
+    // the body) is never missed by a thread that reaches this wait after it.
+    bool holdUntilReleased(int fd, std::uint64_t generation) {
         std::unique_lock lock(mutex);
-        std::uint64_t generation = releaseGeneration;
         ++held;
         changed.notify_all();
         bool closed = false;
@@ -494,7 +501,9 @@ struct HttpStandInServer::Impl {
     bool sendReply(int fd, const Request& request, const Reply& reply) {
         using Kind = Reply::Kind;
         if (reply.kind == Kind::CloseWithoutReply) return false;
-        if (reply.kind == Kind::StallBeforeHeaders && !holdUntilReleased(fd)) return false;
+        const std::uint64_t generation = currentReleaseGeneration();
+        if (reply.kind == Kind::StallBeforeHeaders && !holdUntilReleased(fd, generation))
+            return false;
 
         bool headRequest = request.method == "HEAD";
         bool withBody = statusHasBody(reply.status);
@@ -521,7 +530,8 @@ struct HttpStandInServer::Impl {
         head += "\r\n";
         if (!sendAll(fd, head)) return false;
 
-        if (reply.kind == Kind::StallAfterHeaders && !holdUntilReleased(fd)) return false;
+        if (reply.kind == Kind::StallAfterHeaders && !holdUntilReleased(fd, generation))
+            return false;
         if (headRequest || !withBody) return keepAlive;
 
         std::string_view body = reply.body;
@@ -529,7 +539,7 @@ struct HttpStandInServer::Impl {
             std::string_view firstHalf = body.substr(0, body.size() / 2);
             if (!sendAll(fd, firstHalf) || reply.kind == Kind::CloseMidBody) return false;
             body.remove_prefix(firstHalf.size());
-            if (!holdUntilReleased(fd)) return false;
+            if (!holdUntilReleased(fd, generation)) return false;
         }
         std::size_t pieceSize = reply.pieceSize > 0 ? reply.pieceSize : body.size();
         bool first = true;

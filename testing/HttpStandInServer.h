@@ -120,7 +120,8 @@ class HttpStandInServer {
     std::size_t closedWhileStalledCount() const;
     bool waitForClosedWhileStalled(
         std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-    // Lets every reply held back so far go on.
+    // Lets every reply held back so far go on, and every reply already begun that is about to be
+    // held (a client that has seen its first half is never left waiting).
     void releaseStalled();
 
     // Stops listening, closes every connection (held replies are dropped) and joins the
