@@ -542,7 +542,11 @@ void onPictureChosen(GtkDialog* dialog, gint response, gpointer data) {
             g_free(name);
         }
     }
+    // The app's window is brought back to the front with the input focus: without a window
+    // manager to hand it back, the pointer and keys would stay lost with the closed chooser.
+    GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
     gtk_widget_destroy(GTK_WIDGET(dialog));
+    if (parent) gtk_window_present(parent);
     screenMayHaveChanged();
     if (!picker) return;
     if (path.empty()) {

@@ -643,6 +643,22 @@ TEST_F(DesktopWindowTest, ClosingThePictureChooserCancelsThePicker) {
     ASSERT_TRUE(waitFor([&] { return delegate->cancelled == 1; }));
     EXPECT_TRUE(delegate->picked.empty());
     EXPECT_FALSE(window_->isChoosingPicture());
+
+    // The app's window takes the pointer again at once, in the middle where the chooser stood.
+    controller_->dismissViewControllerAnimated(false);
+    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    button->setFrame(Rect(40, 200, 240, 44));
+    button->setTitle("Login", UIControlStateNormal);
+    int pressed = 0;
+    auto owner = std::make_shared<int>(0);
+    button->addTarget(
+        owner, [&](UIControl&) { ++pressed; }, UIControlEventTouchUpInside);
+    controller_->view()->addSubview(button);
+    window_->refresh();
+    auto [bx, by] = pixelCentre(*button);
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), 30, 30));
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), bx, by));
+    EXPECT_TRUE(waitFor([&] { return pressed == 1; }));
 }
 
 }  // namespace

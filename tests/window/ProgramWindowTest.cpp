@@ -21,14 +21,34 @@
 
 // Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 extern char** environ;
 
 namespace {
 
-// The viewable top-level window named "Pelmar" whose middle pixel is drawn (not black), or 0.
-Window drawnProgramWindow(Display* display) {
+// The process that says it owns a window (_NET_WM_PID, which GTK sets), or 0.
+unsigned long windowOwner(Display* display, Window window) {
+    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pidAtom == 0) return 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long owner = 0;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data && format == 32 && items == 1)
+        owner = *reinterpret_cast<unsigned long*>(data);
+    if (data) XFree(data);
+    return owner;
+}
+
+// The program's viewable top-level window named "Pelmar" whose middle pixel is drawn (not
+// black), or 0. Windows of other processes (this test process's own desktop window when the
+// window tests run in one process) do not count.
+Window drawnProgramWindow(Display* display, pid_t program) {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
@@ -38,8 +58,10 @@ Window drawnProgramWindow(Display* display) {
         if (!XFetchName(display, children[i], &name) || !name) continue;
         bool ours = std::strcmp(name, "Pelmar") == 0;
         XFree(name);
+        if (!ours || windowOwner(display, children[i]) != static_cast<unsigned long>(program))
+            continue;
         XWindowAttributes a{};
-        if (!ours || !XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
             continue;
         XImage* image = XGetImage(display, children[i], a.width / 2, a.height / 2, 1, 1,
                                   AllPlanes, ZPixmap);
@@ -84,7 +106,7 @@ TEST(ProgramWindow, TheProgramLoadsTheWindowLibraryAndShowsItsFirstScreen) {
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     Window window = 0;
-    while (!(window = drawnProgramWindow(display)) && std::chrono::steady_clock::now() < until) {
+    while (!(window = drawnProgramWindow(display, pid)) && std::chrono::steady_clock::now() < until) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
