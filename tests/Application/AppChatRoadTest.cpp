@@ -99,6 +99,13 @@ TEST_F(AppStartupTest, TheSampleMemberReadsThePublicGroupsHistory) {
     ASSERT_TRUE(chat);
     EXPECT_FALSE(chat->bottomChatView());
     EXPECT_FALSE(chat->addGroupButton());
+    // The group's history comes from the portal; the loading strip over the bottom edge goes
+    // once the portal has answered the screen's opening requests.
+    ASSERT_TRUE(waitFor([&] {
+        driver_.settle(0.05);
+        return driver_.findByText("本周发货安排已更新，请查看。") &&
+               !chat->asyncLoadingBackgroundView();
+    }));
     const auto list = chat->msgListView()->convertRectToView(chat->msgListView()->bounds(), nullptr);
     const auto view = chat->view()->convertRectToView(chat->view()->bounds(), nullptr);
     EXPECT_EQ(list.maxY(), view.maxY());
