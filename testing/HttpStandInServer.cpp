@@ -462,16 +462,16 @@ struct HttpStandInServer::Impl {
         return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
     }
 
-    // Holds the reply back until the test releases it; false when the server stops or the
-    // client closes the connection instead (the latter is counted).
     std::uint64_t currentReleaseGeneration() {
         std::lock_guard lock(mutex);
         return releaseGeneration;
     }
 
-    // Holds until a release newer than `generation`. The generation is taken before anything of
-    // the reply goes out, so a release by a test that has seen the first part (the headers, half
-    // the body) is never missed by a thread that reaches this wait after it.
+    // Holds the reply back until the test releases it (a release newer than `generation`);
+    // false when the server stops or the client closes the connection instead (the latter is
+    // counted). The generation is taken before anything of the reply goes out, so a release by
+    // a test that has seen the first part (the headers, half the body) is never missed by a
+    // thread that reaches this wait after it.
     bool holdUntilReleased(int fd, std::uint64_t generation) {
         std::unique_lock lock(mutex);
         ++held;
