@@ -187,6 +187,18 @@ class DesktopWindowTest : public ::testing::Test {
         return controller_->view();
     }
 
+    // A rounded button on `view` that counts its presses in `presses`.
+    std::shared_ptr<UIButton> addCountingButton(UIView& view, Rect frame, const std::string& title,
+                                                int& presses) {
+        auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+        button->setFrame(frame);
+        if (!title.empty()) button->setTitle(title, UIControlStateNormal);
+        button->addTarget(
+            targetOwner_, [&presses](UIControl&) { ++presses; }, UIControlEventTouchUpInside);
+        view.addSubview(button);
+        return button;
+    }
+
     // A view's centre in the window's pixels.
     std::pair<int, int> pixelCentre(const UIView& view) {
         auto w = view.window();
@@ -204,6 +216,7 @@ class DesktopWindowTest : public ::testing::Test {
     DesktopWindow* window_ = nullptr;
     std::shared_ptr<UIWindow> screenWindow_;
     std::shared_ptr<UIViewController> controller_;
+    std::shared_ptr<int> targetOwner_ = std::make_shared<int>(0);
     testing::UiDriver ui_;
 };
 
@@ -246,24 +259,13 @@ TEST_F(DesktopWindowTest, ShowsTheScreenWithTheSamePixelsAsTheHeadlessRender) {
 
 TEST_F(DesktopWindowTest, AClickOnAButtonRunsItsActionAndAClickElsewhereDoesNot) {
     auto view = showScreen();
-    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
-    button->setFrame(Rect(40, 200, 240, 44));
-    button->setTitle("Login", UIControlStateNormal);
     int pressed = 0;
-    auto owner = std::make_shared<int>(0);
-    button->addTarget(
-        owner, [&](UIControl&) { ++pressed; }, UIControlEventTouchUpInside);
-    view->addSubview(button);
+    auto button = addCountingButton(*view, Rect(40, 200, 240, 44), "Login", pressed);
     window_->refresh();
 
     // A second button, whose press shows that every click before it has been handled.
-    auto marker = UIButton::buttonWithType(UIButtonType::RoundedRect);
-    marker->setFrame(Rect(40, 320, 240, 44));
-    marker->setTitle("Marker", UIControlStateNormal);
     int markerPressed = 0;
-    marker->addTarget(
-        owner, [&](UIControl&) { ++markerPressed; }, UIControlEventTouchUpInside);
-    view->addSubview(marker);
+    auto marker = addCountingButton(*view, Rect(40, 320, 240, 44), "Marker", markerPressed);
     window_->refresh();
 
     auto [bx, by] = pixelCentre(*button);
@@ -402,13 +404,8 @@ TEST_F(DesktopWindowTest, AControlDragIsATwoFingerPinch) {
 
 TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlertIsTouched) {
     auto view = showScreen();
-    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
-    button->setFrame(Rect(0, 0, 320, 480));
     int behind = 0;
-    auto owner = std::make_shared<int>(0);
-    button->addTarget(
-        owner, [&](UIControl&) { ++behind; }, UIControlEventTouchUpInside);
-    view->addSubview(button);
+    addCountingButton(*view, Rect(0, 0, 320, 480), "", behind);
     auto recorder = std::make_shared<AlertRecorder>();
     auto alert = UIAlertView::create(std::string("提示"), std::string("Log out?"), recorder,
                                      std::string("Cancel"), {"OK"});
@@ -646,14 +643,8 @@ TEST_F(DesktopWindowTest, ClosingThePictureChooserCancelsThePicker) {
 
     // The app's window takes the pointer again at once, in the middle where the chooser stood.
     controller_->dismissViewControllerAnimated(false);
-    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
-    button->setFrame(Rect(40, 200, 240, 44));
-    button->setTitle("Login", UIControlStateNormal);
     int pressed = 0;
-    auto owner = std::make_shared<int>(0);
-    button->addTarget(
-        owner, [&](UIControl&) { ++pressed; }, UIControlEventTouchUpInside);
-    controller_->view()->addSubview(button);
+    auto button = addCountingButton(*controller_->view(), Rect(40, 200, 240, 44), "Login", pressed);
     window_->refresh();
     auto [bx, by] = pixelCentre(*button);
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), 30, 30));
