@@ -56,12 +56,6 @@ std::vector<std::string> sourceLines() {
 // The names built at run time, one family per place that builds them.
 std::set<std::string> namesBuiltAtRunTime() {
     std::set<std::string> names;
-    // The chat bar's text/voice toggle: "<base>_normal.png" and "<base>_highlighted.png".
-    for (const char* base : {"communication_bottom_keyboard", "communication_bottom_voice"}) {
-        for (const char* state : {"_normal.png", "_highlighted.png"}) {
-            names.insert(std::string(base) + state);
-        }
-    }
     // The recording panel's level steps "communication_mic_%d.png", the step modulo 4.
     for (int i = 0; i < 4; ++i) names.insert("communication_mic_" + std::to_string(i) + ".png");
     // A playing voice message's animation: "voice_right<1..3>.png" / "voice_left<1..3>.png".
@@ -119,6 +113,8 @@ TEST(AppBundlePictures, EveryPictureTheCodeLoadsIsInTheBundle) {
     ASSERT_TRUE(names.count("voice2_right.png"));  // imageNamed("voice2_right")
     ASSERT_TRUE(names.count("voice2_left.png"));   // own ? "voice2_right" : "voice2_left"
     ASSERT_TRUE(names.count("information_pagecontrol_selected.png"));  // a constant
+    ASSERT_TRUE(names.count("communication_bottom_keyboard_highlighted.png"));  // in a choice
+    ASSERT_TRUE(names.count("toolbar_pic_bg_add_group.png"));
 
     const fs::path bundle(testing_support::resourcesDir());
     std::ostringstream missing;

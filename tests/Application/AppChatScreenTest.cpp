@@ -564,7 +564,7 @@ TEST_F(AppChatScreenTest, HistoryPagesMergeByDateWithTheTimeHeadersOfTheirOrder)
     const std::vector<bool> headers = {true, true, false, true, false, true};
     for (std::size_t r = 0; r < headers.size(); ++r) {
         SCOPED_TRACE(r);
-        EXPECT_EQ(screen->showMessageTime(r), headers[r]);
+        EXPECT_EQ(screen->rowShowsTime(r), headers[r]);
         auto cell = cellAt(*screen, static_cast<int>(r));
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->dateLabel()->superview() != nullptr, headers[r]);
@@ -742,8 +742,10 @@ TEST_F(AppChatScreenTest, AMembersPictureAndThePrivateChatsDetailButtonOpenTheMe
     EXPECT_EQ(item->customView(), chat->detailButton());
     EXPECT_EQ(item->style(), platform::ui::UIBarButtonItemStyle::Done);
     EXPECT_EQ(chat->detailButton()->frame().size, platform::ui::Size(24, 20));
+    EXPECT_STREQ(CommunicatChatViewController::kDetailButtonImage, "communication_bar_detail.png");
     EXPECT_EQ(chat->detailButton()->backgroundImageForState(platform::ui::UIControlStateNormal),
-              platform::ui::imageNamed(CommunicatChatViewController::kDetailButtonImage));
+              platform::ui::imageNamed("communication_bar_detail.png"));
+    EXPECT_EQ(chat->rightButton(), item);
     testing::ScreenShots::captureIfRequested("ChatScreen_PrivateWithDetailButton");
     ASSERT_TRUE(ui.tap(chat->detailButton()));
     page = memberPageOnTop();
@@ -852,8 +854,10 @@ TEST_F(AppChatScreenTest, TheBarsAreDrawnWithTheirPicturesAndTheJoinBarsComposit
     auto bar = screen->bottomChatView();
     ASSERT_TRUE(bar);
     ASSERT_TRUE(bar->backgroundColor());
+    EXPECT_STREQ(CommunicatChatViewController::kInputBarBackground,
+                 "communication_bottom_background.png");
     EXPECT_EQ(bar->backgroundColor()->patternImage(),
-              imageNamed(CommunicatChatViewController::kInputBarBackground));
+              imageNamed("communication_bottom_background.png"));
     EXPECT_EQ(screen->pictureButton()->imageForState(UIControlStateHighlighted),
               imageNamed("communication_bottom_camara_highlighted.png"));
     auto field = screen->chatContentTextField();

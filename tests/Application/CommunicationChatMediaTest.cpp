@@ -199,7 +199,7 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
 
     // The toggle turns the input field into the hold-to-talk button.
     ASSERT_TRUE(screen->voiceButton()->isHidden());
-    ui.tap(screen->modeToggleButton());
+    ui.tap(screen->changeModeButton());
     testing::ScreenShots::captureIfRequested("ChatScreen_HoldToTalk");
     EXPECT_FALSE(screen->voiceButton()->isHidden());
     EXPECT_TRUE(screen->chatContentTextField()->isHidden());
@@ -332,7 +332,7 @@ TEST_F(CommunicationChatMediaTest, WithoutASoundServerAHeldVoiceIsSentAsSilence)
     auto peer = listener();
     ASSERT_TRUE(peer);
 
-    ui.tap(screen->modeToggleButton());
+    ui.tap(screen->changeModeButton());
     pressDown(screen->voiceButton());
     ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
     for (int i = 0; i < 10; ++i) {
@@ -366,7 +366,7 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
 
     // A long press on the toggle offers the six voices; the choice is the next mode.
-    ui.longPress(screen->modeToggleButton(), 0.6);
+    ui.longPress(screen->changeModeButton(), 0.6);
     auto sheet = ui.topSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->numberOfButtons(), 7);
@@ -376,7 +376,7 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     ASSERT_TRUE(ui.pressSheetButton("擎天柱"));
     EXPECT_EQ(screen->currentMode, 2);
     EXPECT_FALSE(screen->isTakePic);
-    ASSERT_TRUE(ui.longPress(screen->modeToggleButton(), 0.6));
+    ASSERT_TRUE(ui.longPress(screen->changeModeButton(), 0.6));
     ASSERT_TRUE(ui.pressSheetButton("取消"));
     EXPECT_EQ(screen->currentMode, 2);
 
@@ -625,7 +625,7 @@ TEST_F(CommunicationChatMediaTest, ADeletedGroupTakesNeitherVoiceNorPictures) {
     ASSERT_TRUE(ui.topAlert());
     EXPECT_EQ(ui.topAlert()->message(), "群组已删除");
     ASSERT_TRUE(ui.pressAlertButton(0));
-    ui.tap(screen->modeToggleButton());
+    ui.tap(screen->changeModeButton());
     pressDown(screen->voiceButton());
     letGo();
     EXPECT_FALSE(screen->isRecording);

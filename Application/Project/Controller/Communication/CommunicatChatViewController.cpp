@@ -9,6 +9,7 @@
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
+#include "Application/Project/Controller/Communication/VocenProgressHud.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -117,7 +118,14 @@ class PrivateLetterReport : public tpvlib::TpvConnectorDelegate {
 // ---- Creation ----
 
 CommunicatChatViewController::CommunicatChatViewController(Context moc)
-    : BaseListViewController(NoEmptyMessage{}, std::move(moc), true, false, 0) {}
+    : BaseListViewController(NoEmptyMessage{}, std::move(moc), true, false, 0) {
+    initwhineOption();
+}
+
+void CommunicatChatViewController::initwhineOption() {
+    isTextMode = true;
+    downloadingCell.clear();
+}
 
 CommunicatChatViewController::~CommunicatChatViewController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -167,6 +175,8 @@ void CommunicatChatViewController::viewDidLoad() {
     index = 0;
     VocenDataBase::clearDatabase();
     view()->setBackgroundColor(UIColor::clear());
+    marginX = 0;
+    bottomBarHeight = kBottomBarHeight;
     sendingMessageCount = 0;
 
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -180,19 +190,7 @@ void CommunicatChatViewController::viewDidLoad() {
                                                 if (auto self = weak.lock()) self->viewTapped();
                                             });
 
-    // The message list: the base's table, above the bottom bar, without separators.
-    placeList(view()->bounds().size.height - kBottomBarHeight);
-    tableView->setSeparatorStyle(platform::ui::UITableViewCellSeparatorStyle::None);
-    tableView->setBackgroundColor(UIColor::whiteColor());
-    // A row's height takes measuring its text: only rows that come into view are measured,
-    // the others count as one line of text until then.
-    tableView->setEstimatedRowHeight(kOneLineRowHeight);
-    CommonMethod::viewAddGuestureRecognizer(tableView, weak,
-                                            [weak](platform::ui::UIGestureRecognizer&) {
-                                                if (auto self = weak.lock())
-                                                    self->messageListViewTapped();
-                                            });
-
+    initMessageListView(*view());
     initRightNavButton();
     initMicView();
     loadJoinMivra();
@@ -201,6 +199,21 @@ void CommunicatChatViewController::viewDidLoad() {
     center.addObserver(
         this, iChatInstance::kNetworkStatusNotification, nullptr,
         [this](const platform::Notification& n) { notifierNetworkStatus(n.userInfo); });
+}
+
+void CommunicatChatViewController::initMessageListView(UIView& parent) {
+    placeList(parent.bounds().size.height - bottomBarHeight);
+    tableView->setSeparatorStyle(platform::ui::UITableViewCellSeparatorStyle::None);
+    tableView->setBackgroundColor(UIColor::whiteColor());
+    // A row's height takes measuring its text: only rows that come into view are measured,
+    // the others count as one line of text until then.
+    tableView->setEstimatedRowHeight(kOneLineRowHeight);
+    std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+    CommonMethod::viewAddGuestureRecognizer(tableView, weak,
+                                            [weak](platform::ui::UIGestureRecognizer&) {
+                                                if (auto self = weak.lock())
+                                                    self->messageListViewTapped();
+                                            });
 }
 
 void CommunicatChatViewController::initRightNavButton() {
@@ -216,9 +229,9 @@ void CommunicatChatViewController::initRightNavButton() {
         },
         platform::ui::UIControlEventTouchUpInside);
     detailButton_ = button;
-    auto item = platform::ui::UIBarButtonItem::withCustomView(button);
-    item->setStyle(platform::ui::UIBarButtonItemStyle::Done);
-    if (!isWXMessage) navigationItem()->setRightBarButtonItem(item);
+    rightButton_ = platform::ui::UIBarButtonItem::withCustomView(button);
+    rightButton_->setStyle(platform::ui::UIBarButtonItemStyle::Done);
+    if (!isWXMessage) navigationItem()->setRightBarButtonItem(rightButton_);
 }
 
 void CommunicatChatViewController::pushScreen(
@@ -256,7 +269,8 @@ void CommunicatChatViewController::rightNavButtonClicked() {
 }
 
 void CommunicatChatViewController::placeList(double height) {
-    tableView->setFrame(Rect(0, 0, view()->bounds().size.width, std::floor(height)));
+    tableView->setFrame(
+        Rect(marginX, 0, view()->bounds().size.width - 2.0 * marginX, std::floor(height)));
 }
 
 void CommunicatChatViewController::viewWillAppear(bool animated) {
@@ -303,8 +317,14 @@ void CommunicatChatViewController::back() {
         backToListView();
         return;
     }
+    backToMainView();
+}
+
+void CommunicatChatViewController::backToMainView() {
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+void CommunicatChatViewController::backToHomepage() { BaseListViewController::backToHomepage(); }
 
 void CommunicatChatViewController::backToListView() {
     if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(true);
@@ -365,7 +385,7 @@ void CommunicatChatViewController::initVocenView() {
         // clear view would show the window through any gap left under it).
         listGrown_ = true;
         Rect frame = tableView->frame();
-        frame.size.height += kBottomBarHeight;
+        frame.size.height += bottomBarHeight;
         tableView->setFrame(frame);
     }
 }
@@ -526,23 +546,24 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     return allMessages_;
 }
 
-void CommunicatChatViewController::computeTimeHeaders() {
-    timeHeaders_.assign(allMessages_.size(), false);
-    double last = 0;
-    for (std::size_t i = 0; i < allMessages_.size(); ++i) {
-        if (i == 0) {
-            timeHeaders_[i] = true;
-            continue;
-        }
-        const double date = allMessages_[i]->date();
-        if (date - last > kTimeHeaderGap) {
-            timeHeaders_[i] = true;
-            last = date;
-        }
-    }
+bool CommunicatChatViewController::showMessageTime(const vocen::VocenMessage& message,
+                                                   double dist) {
+    const double date = static_cast<double>(message.date());
+    if (date - lastMessageTime <= dist) return false;
+    lastMessageTime = date;
+    return true;
 }
 
-bool CommunicatChatViewController::showMessageTime(std::size_t row) const {
+void CommunicatChatViewController::computeTimeHeaders() {
+    // Each reload decides the rows top down from time 0, so a row keeps its header however
+    // often or in whatever order the table draws it.
+    timeHeaders_.assign(allMessages_.size(), false);
+    lastMessageTime = 0;
+    for (std::size_t i = 0; i < allMessages_.size(); ++i)
+        timeHeaders_[i] = i == 0 || showMessageTime(*allMessages_[i], kTimeHeaderGap);
+}
+
+bool CommunicatChatViewController::rowShowsTime(std::size_t row) const {
     return row < timeHeaders_.size() && timeHeaders_[row];
 }
 
@@ -613,6 +634,122 @@ void CommunicatChatViewController::onReceiveMessage(const ChatMessagePtr& m) {
 void CommunicatChatViewController::onDeleteGroupMesssage(const ChatMessagePtr& m) {
     onReceiveMessage(m);
     if (m && m->receiverID() == groupID && !groupID.empty()) groupIsDeleted = 1;
+}
+
+// ---- Kit events when the screen listens to the kit itself ----
+
+std::string CommunicatChatViewController::selfId() const { return userIdText(); }
+
+void CommunicatChatViewController::onLoginSuccess(bool) {
+    if (isInChat) return;
+    isInChat = true;
+    VocenProgressHud::hideLoading();
+    // Nobody signed in to the app: no id goes to the store.
+    if (const std::string self = selfId(); !self.empty()) VocenDataBase::setLoginUserID(self);
+    dochat();
+}
+
+void CommunicatChatViewController::onLoginCanceled() { VocenProgressHud::hideLoading(); }
+
+void CommunicatChatViewController::onLoginFailed(std::int32_t) {
+    VocenProgressHud::hideLoading();
+    if (!isInChat) banner(tpvlib::TpvTextPool::textForKey("ICchatLoginFail"));
+}
+
+void CommunicatChatViewController::onLogout(std::int32_t reason) {
+    if (isInChat) {
+        if (const std::string self = selfId(); !self.empty())
+            vocen::VocenAPI::loginWithUserID(self);
+        return;
+    }
+    if (reason == 0) return;
+    vocen::VocenAPI::removeAllListeners();
+    banner(tpvlib::TpvTextPool::textForKey("ICchatLogoutFail"));
+}
+
+void CommunicatChatViewController::onGetFriendList(
+    const std::optional<std::vector<std::string>>& userIDs) {
+    // A failed request changes nothing.
+    if (!userIDs) return;
+    VocenDataBase::initFriendList(*userIDs);
+    refreshList();
+}
+
+void CommunicatChatViewController::onGetNoticeList(
+    const std::optional<std::vector<ChatMessagePtr>>& notices) {
+    if (!notices) return;
+    for (const auto& notice : *notices)
+        if (notice) VocenDataBase::addFriendMsg(notice, VocenDataBase::kAnnouncementFriend);
+}
+
+// ---- Kept for callers ----
+
+void CommunicatChatViewController::showAddGroup() {
+    if (auto nav = navigationController()) nav->setToolbarHidden(true);
+    if (addGroupBanner_) addGroupBanner_->removeFromSuperview();
+    const double W = view()->bounds().size.width;
+    auto strip = platform::ui::UIImageView::create(platform::ui::imageNamed(kAddGroupStrip));
+    strip->setFrame(Rect(0, view()->bounds().size.height - 106, W, 44));
+    strip->setUserInteractionEnabled(true);
+    auto button = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
+    button->setFrame(Rect(std::floor((W - 100) / 2), 5, 100, 34));
+    button->setBackgroundImage(platform::ui::imageNamed(kAddGroupButtonImage),
+                               platform::ui::UIControlStateNormal);
+    button->setTitle(tpvlib::TpvTextPool::textForKey("ICaddGroup"),
+                     platform::ui::UIControlStateNormal);
+    std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+    button->addTarget(
+        weak,
+        [weak](platform::ui::UIControl&) {
+            if (auto self = weak.lock()) self->addGroup();
+        },
+        platform::ui::UIControlEventTouchUpInside);
+    strip->addSubview(button);
+    view()->addSubview(strip);
+    addGroupBanner_ = strip;
+    addGroupBannerButton_ = button;
+}
+
+void CommunicatChatViewController::manageFriendBtnClicked() {
+    if (VocenDataBase::isFriend(friendID))
+        deleteFriend(friendID);
+    else
+        addFriend(friendID);
+}
+
+void CommunicatChatViewController::addFriend(const std::string& userId) {
+    if (userId.empty()) return;
+    VocenProgressHud::showLoading();
+    // A request the kit does not send has no answer to wait for.
+    if (!vocen::VocenAPI::reqAddFriendWithID(userId)) VocenProgressHud::hideLoading();
+}
+
+void CommunicatChatViewController::deleteFriend(const std::string& userId) {
+    if (userId.empty()) return;
+    VocenProgressHud::showLoading();
+    if (!vocen::VocenAPI::reqDeleteFriendWithID(userId)) VocenProgressHud::hideLoading();
+}
+
+std::optional<std::string> CommunicatChatViewController::getGroupUserImgUrl(
+    const std::string& userId) const {
+    const auto id = Value(userId).intValue();
+    for (const auto& member : membersList)
+        if (member.userID == id) return member.portraitName;
+    return std::nullopt;
+}
+
+void CommunicatChatViewController::alertViewClickedButtonAtIndex(platform::ui::UIAlertView& alert,
+                                                                 int) {
+    if (alert.tag() != kRemoveFriendAlertTag) return;
+    VocenDataBase::removeFromFriendList(friendID);
+    backToMainView();
+}
+
+void CommunicatChatViewController::CustomeAlertViewDismiss(
+    const std::shared_ptr<CustomeAlertView>&) {
+    if (!chatGroupDataModal) return;
+    if (chatGroupDataModal->canChat() == 0 || chatGroupDataModal->groupType() == 1)
+        initBottomAddGroupView(*view());
 }
 
 // ---- Sending ----
@@ -693,7 +830,7 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     if (bottomChatView_ && bottomChatView_->superview().get() == &parent) return bottomChatView_;
     if (bottomAddGroupView_) bottomAddGroupView_->removeFromSuperview();
     const double W = parent.bounds().size.width;
-    const double H = kBottomBarHeight;
+    const double H = bottomBarHeight;
     auto bar = UIView::create(Rect(0, parent.bounds().size.height - H, W, H));
     // The bar stays at the bottom edge when the screen's view is sized to its place.
     bar->setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleTopMargin |
@@ -774,7 +911,7 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
             if (auto self = weak.lock()) self->whineOptionClicked();
         });
     toggle->addGestureRecognizer(press);
-    modeToggleButton_ = toggle;
+    changeModeButton_ = toggle;
     bar->addSubview(toggle);
     parent.addSubview(bar);
     return bar;
@@ -799,15 +936,15 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomAddGroupView(UIV
     if (bottomAddGroupView_ && bottomAddGroupView_->superview().get() == &parent)
         return bottomAddGroupView_;
     const double W = platform::ui::UIScreen::mainScreen().bounds().size.width;
-    auto bar = UIView::create(
-        Rect(0, parent.bounds().size.height - kBottomBarHeight, W, kBottomBarHeight));
+    const double H = bottomBarHeight;
+    auto bar = UIView::create(Rect(0, parent.bounds().size.height - H, W, H));
     bar->setAutoresizingMask(platform::ui::UIViewAutoresizingFlexibleTopMargin |
                              platform::ui::UIViewAutoresizingFlexibleWidth);
     bar->setBackgroundColor(barBackground());
     auto button = UIButton::buttonWithType(platform::ui::UIButtonType::Custom);
-    button->setFrame(Rect(0, 0, W, kBottomBarHeight));
+    button->setFrame(Rect(0, 0, W, H));
     button->setBackgroundImage(
-        adjustImage(W, kBottomBarHeight, platform::ui::imageNamed(kJoinBarImage),
+        adjustImage(W, H, platform::ui::imageNamed(kJoinBarImage),
                     platform::ui::imageNamed(kJoinBarIcon)),
         platform::ui::UIControlStateNormal);
     button->setTitle(std::string("加入群组"), platform::ui::UIControlStateNormal);
@@ -951,7 +1088,7 @@ void CommunicatChatViewController::autoMovekeyBoard(double K, double duration) {
     std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
     const bool moveList = K != 0 && msgListViewCanScrollWithMatchHeight(K);
     const double listHeight =
-        view()->bounds().size.height - kBottomBarHeight + (listGrown_ ? kBottomBarHeight : 0);
+        view()->bounds().size.height - bottomBarHeight + (listGrown_ ? bottomBarHeight : 0);
     UIView::animateWithDuration(
         duration,
         [weak, K, moveList, listHeight] {
@@ -959,8 +1096,9 @@ void CommunicatChatViewController::autoMovekeyBoard(double K, double duration) {
             if (!self) return;
             const double W = self->view()->bounds().size.width;
             const double H = self->view()->bounds().size.height;
+            const double barHeight = self->bottomBarHeight;
             for (const auto& bar : {self->bottomChatView_, self->bottomAddGroupView_})
-                if (bar) bar->setFrame(Rect(0, H - K - kBottomBarHeight, W, kBottomBarHeight));
+                if (bar) bar->setFrame(Rect(0, H - K - barHeight, W, barHeight));
             if (K == 0)
                 self->tableView->setFrame(
                     Rect(0, 0, self->tableView->frame().size.width, listHeight));
@@ -1058,7 +1196,7 @@ CommunicatChatViewController::tableViewCellForRowAtIndexPath(
             cell->setPlayedIcon();
     }
     cell->updateUserBaseInfo(sender, m);
-    cell->drawChat(m, indexPath.row, showMessageTime(row));
+    cell->drawChat(m, indexPath.row, rowShowsTime(row));
     return cell;
 }
 

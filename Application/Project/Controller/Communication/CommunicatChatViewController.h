@@ -12,8 +12,9 @@
 // dated within or at the ends of the shown range is inserted at its place.
 //
 // Time headers are decided once per reload, top down: row 0 always shows one; a later row shows
-// one when its date is more than 10 s after the last header's (the first comparison is made
-// against time 0).
+// one when its date is more than 10 s after the last header's (lastMessageTime; the first
+// comparison of each pass is made against time 0, so a redrawn or scrolled-back row keeps the
+// header it had).
 //
 // Voice: the hold-to-talk button records through the kit (the recording runs on 0.8 s after
 // the release), with the voice-changer mode chosen last; a tap on a voice bubble downloads a
@@ -31,6 +32,10 @@
 // drag of the list, puts the keyboard away; a tap on the list with no keyboard up closes the
 // rows' copy tips.
 //
+// It can also listen to the kit itself (VocenAPI::addGeneralListener): a login starts the
+// conversation, a failed login or a forced logout shows the notice, a friend list fills the
+// in-memory friends and a notice list becomes the messages of the announcement friend "公告".
+//
 // Main thread only; create with create().
 
 #include <cstdint>
@@ -43,13 +48,16 @@
 #include <vector>
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
+#include "Application/Block/FrameworkElements/Widgets/CustomeAlertViewDelegate.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewControllerDelegate.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
 #include "Application/Project/Controller/Communication/iChatListeners.h"
 #include "DataStore/Model/UserBaseInfo.h"
+#include "Vocen/Dispatch/VocenGeneralDelegate.h"
 #include "Vocen/Dispatch/VocenPlaybackDelegate.h"
 #include "Vocen/Dispatch/VocenProgressDelegate.h"
 #include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UITextField.h"
 
@@ -62,6 +70,7 @@ class Timer;
 }
 
 namespace platform::ui {
+class UIBarButtonItem;
 class UIButton;
 class UIImageView;
 class UIView;
@@ -86,6 +95,9 @@ class CommunicatChatViewController : public BaseListViewController,
                                      public platform::ui::UIImagePickerControllerDelegate,
                                      public vocen::VocenPlaybackDelegate,
                                      public vocen::VocenProgressDelegate,
+                                     public vocen::VocenGeneralDelegate,
+                                     public platform::ui::UIAlertViewDelegate,
+                                     public CustomeAlertViewDelegate,
                                      public CommunicationPersonalInfoViewControllerDelegate {
   public:
     static constexpr int kBottomBarHeight = 44;
@@ -97,10 +109,18 @@ class CommunicatChatViewController : public BaseListViewController,
     static constexpr double kMicSize = 72;
     static constexpr int kPictureSourceSheetTag = 1;
     static constexpr int kVoiceChangerSheetTag = 2;
+    // Sheets about a member the screen never shows: a private chat, and friendship.
+    static constexpr int kPrivateDialogSheetTag = 3;
+    static constexpr int kFriendSheetTag = 4;
     static constexpr const char* kDetailButtonImage = "communication_bar_detail.png";
     static constexpr const char* kInputBarBackground = "communication_bottom_background.png";
     static constexpr const char* kJoinBarImage = "communication_bottom_add_to_group.png";
     static constexpr const char* kJoinBarIcon = "communication_bottom_add_to_group_icon.png";
+    // The older join banner (showAddGroup): its strip and its button.
+    static constexpr const char* kAddGroupStrip = "toolbar_pic_bg_add_group.png";
+    static constexpr const char* kAddGroupButtonImage = "add_group_bg.png";
+    // An alert with this tag, when pressed, drops the friend and leaves the chat.
+    static constexpr int kRemoveFriendAlertTag = 238;
     // The voice-changer sheet's buttons, in mode order (the kit holds each mode's pitch).
     static const std::vector<std::string>& voiceChangerTitles();
 
@@ -114,12 +134,20 @@ class CommunicatChatViewController : public BaseListViewController,
 
     explicit CommunicatChatViewController(Context moc);
     ~CommunicatChatViewController() override;
+    // Text mode on, no downloads (run by the constructor).
+    void initwhineOption();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void back() override;
+    // Only the base screen's own way home.
+    void backToHomepage() override;
+    // Back one screen (animated).
+    void backToMainView();
+    // Nothing: the screen shows the kit's messages, not fetched entities.
+    void configureMOCFetchConditions() override {}
 
     // ---- Conversation ----
     virtual void dochat();
@@ -128,6 +156,8 @@ class CommunicatChatViewController : public BaseListViewController,
     virtual void refreshMsgList(bool scroll);
     // The messages the rows show, in row order.
     virtual const std::vector<ChatMessagePtr>& displayedMessages() const { return allMessages_; }
+    // The history count of the next start of the conversation (the opener's unread count).
+    void setNewMessageCount(std::int32_t count) { newMessageCount = count; }
     bool isGroupChat() const;
     bool isPrivateChat() const;
     void successfulAddToGroup();
@@ -140,6 +170,18 @@ class CommunicatChatViewController : public BaseListViewController,
     void onGetHistoryMessageList(const std::vector<ChatMessagePtr>& messages,
                                  std::int32_t targetType, const std::string& targetID) override;
     std::optional<std::pair<std::string, std::int32_t>> chatForHistory() const override;
+
+    // ---- Kit events when the screen listens to the kit itself ----
+    void onLoginSuccess(bool isRelogin) override;
+    void onLoginCanceled() override;
+    void onLoginFailed(std::int32_t errorCode) override;
+    void onLogout(std::int32_t reason) override;
+    void onGetFriendList(const std::optional<std::vector<std::string>>& userIDs) override;
+    void onGetNoticeList(const std::optional<std::vector<ChatMessagePtr>>& notices) override;
+    void onAddFriend(const std::string&, bool) override {}
+    void onDeleteFriend(const std::string&, bool) override {}
+    // The member's own id as the screen hands it to the kit and the store (the app's user id).
+    std::string selfId() const;
 
     // ---- Sending ----
     // The input field's return key.
@@ -239,8 +281,34 @@ class CommunicatChatViewController : public BaseListViewController,
     void exitGroup() {}
     void showSingleChatView() {}
     void privateSubmitPrivateLetter() {}
+    void showPrivateDialogTo(const std::string& userId) { (void)userId; }
+    void getGroupMemberList(const std::string& groupId) { (void)groupId; }
+    void getMemberListValueArray() {}
     // Swaps the items of a toolbar the screen does not build: nothing.
     void switchMode() {}
+    // Closes the keyboard of a text field the screen does not build: nothing.
+    void backgroundCtrlClicked() {}
+    // Keeps the tag of the copy button pressed.
+    void copyBtnClicked(std::int32_t senderTag) { copyIndex = senderTag; }
+    // The older join banner at the bottom (the toolbar hidden); its button does nothing.
+    void showAddGroup();
+    void addGroup() {}
+    const std::shared_ptr<platform::ui::UIImageView>& addGroupBanner() const {
+        return addGroupBanner_;
+    }
+    const std::shared_ptr<platform::ui::UIButton>& addGroupBannerButton() const {
+        return addGroupBannerButton_;
+    }
+    // The friend of the chat is dropped when he is one, made one otherwise (the kit's overlay
+    // shows while the request runs).
+    void manageFriendBtnClicked();
+    void addFriend(const std::string& userId);
+    void deleteFriend(const std::string& userId);
+    // The picture address of a member of membersList; nothing for one not listed.
+    std::optional<std::string> getGroupUserImgUrl(const std::string& userId) const;
+    void alertViewClickedButtonAtIndex(platform::ui::UIAlertView& alert, int buttonIndex) override;
+    // A notice went: a group that may not be chatted in (or of type 1) gets the join bar.
+    void CustomeAlertViewDismiss(const std::shared_ptr<CustomeAlertView>& alert) override;
     // The conversation again (what a friend-list answer leads to).
     void refreshList() { dochat(); }
     // Back to the navigation root (a screen opened right after its group was made).
@@ -252,7 +320,11 @@ class CommunicatChatViewController : public BaseListViewController,
         platform::ui::UITableView& tableView, const platform::ui::NSIndexPath& indexPath) override;
     std::optional<double> tableViewHeightForRowAtIndexPath(
         platform::ui::UITableView& tableView, const platform::ui::NSIndexPath& indexPath) override;
-    bool showMessageTime(std::size_t row) const;
+    // Whether message M gets a time header: its date more than `dist` seconds after
+    // lastMessageTime, which then becomes its date.
+    bool showMessageTime(const vocen::VocenMessage& message, double dist);
+    // The header decision of a shown row (row 0 always has one).
+    bool rowShowsTime(std::size_t row) const;
 
     // ---- State ----
     std::int32_t chatType = 0;
@@ -271,6 +343,17 @@ class CommunicatChatViewController : public BaseListViewController,
     bool isWXMessage = false;
     double contentOffsetY = 0;
     std::int32_t index = 0;
+    // Kept for the opener; the screen does not read it.
+    std::int32_t rowIndex = 0;
+    bool isTextMode = true;
+    // The date of the last message drawn with a time header.
+    double lastMessageTime = 0;
+    // Left and right margin of the message list.
+    std::int32_t marginX = 0;
+    std::int32_t bottomBarHeight = kBottomBarHeight;
+    // Members of the group for their pictures; nothing fills it.
+    std::vector<datastore::UserBaseInfo> membersList;
+    std::int32_t copyIndex = -1;
     std::weak_ptr<CommunicatChatViewControllerDelegate> delegate;
     bool isRecording = false;
     std::int32_t currentMode = 0;
@@ -295,12 +378,17 @@ class CommunicatChatViewController : public BaseListViewController,
         return addGroupButton_;
     }
     const std::shared_ptr<platform::ui::UIButton>& voiceButton() const { return voiceButton_; }
-    const std::shared_ptr<platform::ui::UIButton>& modeToggleButton() const {
-        return modeToggleButton_;
+    // The text/voice toggle of the input bar.
+    const std::shared_ptr<platform::ui::UIButton>& changeModeButton() const {
+        return changeModeButton_;
     }
     const std::shared_ptr<platform::ui::UIButton>& pictureButton() const { return pictureButton_; }
     const std::string& micStepImageName() const { return micStepImageName_; }
     std::shared_ptr<platform::ui::UITableView> msgListView() const { return tableView; }
+    // The navigation bar's detail item (not put up when isWXMessage).
+    const std::shared_ptr<platform::ui::UIBarButtonItem>& rightButton() const {
+        return rightButton_;
+    }
     const std::vector<ChatMessagePtr>& allMessages() const { return allMessages_; }
     const std::string& conversationTitle() const { return conversationTitle_; }
 
@@ -311,6 +399,8 @@ class CommunicatChatViewController : public BaseListViewController,
     // once, the list itself once for all the messages taken in one turn of the run loop.
     void refreshMsgListSoon(bool scroll);
     void computeTimeHeaders();
+    // The message list: the base's table at marginX, above the bottom bar, without separators.
+    void initMessageListView(platform::ui::UIView& parent);
     void placeList(double height);
     // The row of message T as shown (made when not on screen); null past the list.
     std::shared_ptr<IChatListViewCell> rowCell(std::int32_t row);
@@ -359,9 +449,12 @@ class CommunicatChatViewController : public BaseListViewController,
     std::shared_ptr<platform::ui::UITextField> chatContentTextField_;
     std::shared_ptr<platform::ui::UIButton> addGroupButton_;
     std::shared_ptr<platform::ui::UIButton> voiceButton_;
-    std::shared_ptr<platform::ui::UIButton> modeToggleButton_;
+    std::shared_ptr<platform::ui::UIButton> changeModeButton_;
     std::shared_ptr<platform::ui::UIButton> pictureButton_;
     std::shared_ptr<platform::ui::UIButton> detailButton_;
+    std::shared_ptr<platform::ui::UIBarButtonItem> rightButton_;
+    std::shared_ptr<platform::ui::UIImageView> addGroupBanner_;
+    std::shared_ptr<platform::ui::UIButton> addGroupBannerButton_;
     std::shared_ptr<platform::Timer> stopRecordTimer_;
     std::string micStepImageName_;
     bool listGrown_ = false;

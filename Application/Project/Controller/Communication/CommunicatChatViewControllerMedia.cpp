@@ -91,19 +91,23 @@ std::shared_ptr<IChatListViewCell> CommunicatChatViewController::rowCell(std::in
 // ---- Text or voice ----
 
 void CommunicatChatViewController::changeMode() {
-    if (!voiceButton_ || !modeToggleButton_) return;
+    if (!voiceButton_ || !changeModeButton_) return;
     const bool toVoice = voiceButton_->isHidden();
     voiceButton_->setHidden(!toVoice);
+    isTextMode = !toVoice;
     if (chatContentTextField_) {
         chatContentTextField_->setHidden(toVoice);
         if (toVoice) chatContentTextField_->resignFirstResponder();
     }
-    const std::string base =
-        toVoice ? "communication_bottom_keyboard" : "communication_bottom_voice";
-    modeToggleButton_->setImage(platform::ui::imageNamed(base + "_normal.png"),
-                                platform::ui::UIControlStateNormal);
-    modeToggleButton_->setImage(platform::ui::imageNamed(base + "_highlighted.png"),
-                                platform::ui::UIControlStateHighlighted);
+    // In voice mode the toggle offers the keyboard, in text mode the microphone.
+    changeModeButton_->setImage(
+        platform::ui::imageNamed(toVoice ? "communication_bottom_keyboard_normal.png"
+                                         : "communication_bottom_voice_normal.png"),
+        platform::ui::UIControlStateNormal);
+    changeModeButton_->setImage(
+        platform::ui::imageNamed(toVoice ? "communication_bottom_keyboard_highlighted.png"
+                                         : "communication_bottom_voice_highlighted.png"),
+        platform::ui::UIControlStateHighlighted);
 }
 
 // ---- Push to talk ----
@@ -410,8 +414,15 @@ void CommunicatChatViewController::actionSheetClickedButtonAtIndex(
         case kVoiceChangerSheetTag:
             if (i >= 0 && i < static_cast<int>(voiceChangerTitles().size())) currentMode = i;
             break;
+        case kPrivateDialogSheetTag:
+            // The sheets about a member (never shown here) name the chat's friend.
+            if (i == 0) showPrivateDialogTo(friendID);
+            break;
+        case kFriendSheetTag:
+            if (i == 0) addFriend(friendID);
+            if (i == 1) showPrivateDialogTo(friendID);
+            break;
         default:
-            // The sheets offering a member's private chat or friendship are not shown here.
             break;
     }
     // No picker follows: the picture flow ends with the sheet, so the screen is free to leave
