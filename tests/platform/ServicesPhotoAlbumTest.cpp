@@ -120,6 +120,8 @@ TEST_F(PhotoAlbumTest, TheDesktopPicturesFolderFollowsTheUserDirsFile) {
 }
 
 TEST_F(PhotoAlbumTest, TheSettingNamesTheAlbumInPlaceOfTheDesktopFolder) {
+    // The setting's name as the README gives it to the user.
+    EXPECT_STREQ(PhotoAlbum::kFolderSetting, "photoAlbumFolder");
     ScopedEnv homeEnv("HOME", folder_ / "home");
     ScopedEnv configEnv("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(PhotoAlbum::folder(), fs::path(folder_ / "home/Pictures"));

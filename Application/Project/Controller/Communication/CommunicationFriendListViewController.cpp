@@ -60,6 +60,7 @@ CommunicationFriendListViewController::CommunicationFriendListViewController(Con
     entityName = FirendUserListDataModal::kEntityName;
     for (char c = 'A'; c <= 'Z'; ++c) allKeys_.emplace_back(1, c);
     allKeys_.emplace_back("#");
+    collation = allKeys_;
 }
 
 CommunicationFriendListViewController::~CommunicationFriendListViewController() = default;

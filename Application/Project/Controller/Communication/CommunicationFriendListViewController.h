@@ -81,6 +81,9 @@ class CommunicationFriendListViewController
     const std::shared_ptr<AlphabetIndexView>& indexView() const { return indexView_; }
     // The fetched entries, in display order.
     std::vector<UserListEntry> entries() const;
+    // The section titles of the indexed collation (A to Z and #; a name's letter comes from
+    // PYMethod's pinyin). A plain property the screen does not consult.
+    std::vector<std::string> collation;
 
     // ---- Table ----
     int numberOfSectionsInTableView(platform::ui::UITableView&) override;

@@ -74,6 +74,9 @@ class CommunicationListViewCell : public platform::ui::UITableViewCell,
     void updateImage();
     void requestFinished(platform::FileDownload& download) override;
     void requestFailed(platform::FileDownload& download, const std::string& reason) override;
+    // The download's start and redirection need nothing of the row.
+    void requestStarted(platform::FileDownload& download) { (void)download; }
+    void requestRedirected(platform::FileDownload& download) { (void)download; }
     void prepareForReuse() override;
 
     // ---- Parts ----

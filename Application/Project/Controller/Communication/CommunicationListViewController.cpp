@@ -137,16 +137,28 @@ void CommunicationListViewController::viewDidLoad() {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, kDeleteGroupNotification, nullptr,
                        [this](const platform::Notification& n) {
-                           datastore::PelmarDBManager::instance().setGroupDeleted(
-                               n.userInfo["groupId"]);
-                           reloadGroupList();
+                           deleteSuccessfulGroupFromNewCreate(n.userInfo);
                        });
     center.addObserver(this, kQuitGroupNotification, nullptr,
-                       [this](const platform::Notification&) { refreshGroupList(); });
-    center.addObserver(this, kRefreshGroupNotification, nullptr,
-                       [this](const platform::Notification&) {
-                           if (timerRefreshGroupList_) timerRefreshGroupList_->fire();
+                       [this](const platform::Notification& n) {
+                           quiteSuccessfulGroupFromNewCreate(n.userInfo);
                        });
+    center.addObserver(this, kRefreshGroupNotification, nullptr,
+                       [this](const platform::Notification&) { notifierRefreshGroupList(); });
+}
+
+void CommunicationListViewController::deleteSuccessfulGroupFromNewCreate(
+    const platform::Value& userInfo) {
+    datastore::PelmarDBManager::instance().setGroupDeleted(userInfo["groupId"]);
+    reloadGroupList();
+}
+
+void CommunicationListViewController::quiteSuccessfulGroupFromNewCreate(const platform::Value&) {
+    refreshGroupList();
+}
+
+void CommunicationListViewController::notifierRefreshGroupList() {
+    if (timerRefreshGroupList_) timerRefreshGroupList_->fire();
 }
 
 void CommunicationListViewController::viewWillAppear(bool animated) {
@@ -458,7 +470,7 @@ void CommunicationListViewController::startToChat(CommunicationListViewCell& cel
     if (!group) return;
     auto chat = CommunicatChatViewController::createForGroup(group, ChatTypeGroup, MOC);
     chat->delegate = sharedAs<CommunicationListViewController>();
-    chat->newMessageCount = newMessageCount;
+    chat->setNewMessageCount(newMessageCount);
     cell.updateMessageCount(0);
     datastore::PelmarDBManager::instance().setGroupMessageReaded(std::to_string(group->groupId()));
     // Inside the home container the app's navigation controller takes it; a list pushed on

@@ -78,6 +78,11 @@ class CommunicationListViewController : public BaseListViewController,
     void userListChanged(bool changed) override;
     void timerRefreshGroupList();
     void reloadGroupList();
+    // The group screens' notices: a group deleted (userInfo "groupId"), a group left, and a
+    // refresh asked for (the refresh timer fires at once).
+    void deleteSuccessfulGroupFromNewCreate(const platform::Value& userInfo);
+    void quiteSuccessfulGroupFromNewCreate(const platform::Value& userInfo);
+    void notifierRefreshGroupList();
     void delayRefreshTableView();
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,

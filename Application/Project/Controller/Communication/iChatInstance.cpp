@@ -147,6 +147,11 @@ void iChatInstance::registerListener(const std::shared_ptr<iChatListener>& liste
         listeners_.push_back(listener);
 }
 
+void iChatInstance::setListenerArray(const std::vector<std::shared_ptr<iChatListener>>& listeners) {
+    listeners_.clear();
+    for (const auto& listener : listeners) registerListener(listener);
+}
+
 void iChatInstance::unRegisterListener(const iChatListener* listener) {
     auto it = std::find_if(listeners_.begin(), listeners_.end(),
                            [&](const auto& l) { return l.get() == listener; });
@@ -303,7 +308,9 @@ bool iChatInstance::takeAwaitedLiveDelivery(const vocen::VocenMessage& message) 
 
 void iChatInstance::onReceiveMessage(const std::shared_ptr<vocen::VocenMessage>& message) {
     if (!message) return;
-    TPV_LOG("onReceiveMessage:%s", describe(*message).c_str());
+    TPV_LOG("onReceiveMessage:sender:%s, type:%d text length:%zu",
+            message->senderID().value_or("").c_str(), message->type(),
+            message->text() ? message->text()->size() : std::size_t{0});
     noteActivity(*message);
     if (takeAwaitedLiveDelivery(*message)) {
         // The history brought it first and it is stored and shown already.

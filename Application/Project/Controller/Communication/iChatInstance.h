@@ -91,6 +91,8 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     void registerListener(const std::shared_ptr<iChatListener>& listener);
     void unRegisterListener(const iChatListener* listener);
     const std::vector<std::shared_ptr<iChatListener>>& listenerArray() const { return listeners_; }
+    // Replaces the list; a screen given twice is kept once, at its first place.
+    void setListenerArray(const std::vector<std::shared_ptr<iChatListener>>& listeners);
 
     void sendDeleteGroupMessage(const std::string& groupID);
 
