@@ -422,4 +422,18 @@ TEST_F(ChatScreenListenerTest, TheToggleShowsTheKeyboardPictureInVoiceModeAndThe
     EXPECT_EQ(screen->copyIndex, 7);
 }
 
+TEST_F(ChatScreenListenerTest, ASetListenerListKeepsEachScreenOnceInItsFirstPlace) {
+    auto bridge = application::iChatInstance::instance();
+    auto first = CommunicatChatViewController::createForGroup(group(501, "甲", 1, 1),
+                                                              application::ChatTypeGroup, moc);
+    auto second = CommunicatChatViewController::createForGroup(group(502, "乙", 1, 1),
+                                                               application::ChatTypeGroup, moc);
+    bridge->registerListener(second);
+    bridge->setListenerArray({first, second, first, nullptr});
+    const std::vector<std::shared_ptr<application::iChatListener>> expected = {first, second};
+    EXPECT_EQ(bridge->listenerArray(), expected);
+    bridge->setListenerArray({});
+    EXPECT_TRUE(bridge->listenerArray().empty());
+}
+
 }  // namespace
