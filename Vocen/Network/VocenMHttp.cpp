@@ -382,7 +382,7 @@ bool VocenMHttp::marking(const MarkingParam* p) {
 bool VocenMHttp::uploadPhoto(const UploadPhotoParam* p) {
     if (!p) return false;
     auto details = std::make_shared<VocenDownloadDetails>();
-    details->message = p->message;
+    details->vocen_message = p->message;
     VocenMFoundation::defaultMFd()->mwFdHttpUploadData(
         address("UploadPhoto", kUploadPhoto), kUploadPhoto, p->data,
         platform::Value::dictionary({{kReceiverTypeKey, p->receiverType}}), {}, details);
@@ -655,7 +655,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
         case kUploadPhoto: {
             HttpPhotoUploadResult record;
             record.receiverType = static_cast<std::uint32_t>(kept[kReceiverTypeKey].intValue());
-            record.message = request.details ? request.details->message : nullptr;
+            record.message = request.details ? request.details->vocen_message : nullptr;
             if (parsed) {
                 record.URL = textOf(json["URL"]);
                 if (record.message) {

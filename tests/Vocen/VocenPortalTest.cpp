@@ -199,8 +199,8 @@ TEST_F(VocenPortalTest, APictureIsSentAfterItsUploadAndDownloadsWithProgress) {
     download.url = image->resURL();
     download.path = (home.root() / "Documents" / "picture.jpg").string();
     download.details = std::make_shared<vocen::VocenDownloadDetails>();
-    download.details->message = message;
-    download.details->progressDelegate = progress;
+    download.details->vocen_message = message;
+    download.details->vocen_download_delegate = progress;
     download.progress = dispatcher;
     EXPECT_TRUE(http->downloadImage(&download));
     ASSERT_TRUE(pumpUntil([&] { return app->gotRes != nullptr; }));
