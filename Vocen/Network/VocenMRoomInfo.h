@@ -1,8 +1,8 @@
 #pragma once
 // VocenMRoomInfo: the kit's record of one chat room: its id, how many people are in it, its
 // name, the file of the room voice being sent (none until one is sent) and the count of room
-// voice frames sent. The portal client makes one per room entry of
-// the chat list (people count 0), and the local store keeps them.
+// voice frames sent. The portal client makes one per room entry of the chat list (people
+// count 0), and the local store keeps them.
 
 #include <cstdint>
 #include <memory>
