@@ -412,8 +412,8 @@ bool VocenAPI::downloadRes(const MessagePtr& message, const std::string& savePat
         VocenMHttp::DownloadParam param;
         param.path = savePath;
         param.details = std::make_shared<VocenDownloadDetails>();
-        param.details->message = message;
-        param.details->progressDelegate = progressDelegate;
+        param.details->vocen_message = message;
+        param.details->vocen_download_delegate = progressDelegate;
         param.progress = D::defaultDispatcher();
         if (message->type() == VocenMessage::kTypeBigImage) {
             auto picture = message->imageObject();

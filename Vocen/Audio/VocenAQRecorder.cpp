@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "Vocen/Audio/VocenCAX4CCString.h"
@@ -35,12 +36,17 @@ void printError(const VocenCAXException& e) {
 }
 
 // Bytes of the frames the queue's buffers hold for the given span of audio.
-std::uint32_t bufferSizeFor(platform::audio::AudioInputQueue&,
+std::uint32_t bufferSizeFor(platform::audio::AudioInputQueue& queue,
                             const VocenCAStreamBasicDescription& format, double seconds) {
     auto frames = static_cast<std::uint32_t>(std::ceil(seconds * format.sampleRate));
     if (format.bytesPerFrame > 0) return frames * format.bytesPerFrame;
-    // Variable-size packets never occur with linear PCM; size by packets as the queue would.
+    // No fixed frame size: size by packets, the largest the queue hands over when the format
+    // names none.
     std::uint32_t packetSize = format.bytesPerPacket;
+    if (packetSize == 0 && queue.getMaximumOutputPacketSize(packetSize) != kStatusOK) {
+        vocenLog("couldn't get queue's maximum output packet size");
+        packetSize = 0;
+    }
     std::uint32_t packets = format.framesPerPacket > 0 ? frames / format.framesPerPacket : frames;
     return std::max<std::uint32_t>(packets, 1) * packetSize;
 }
@@ -79,7 +85,11 @@ bool VocenAQRecorder::Setup(int mode, bool dtx) {
         }
         mode_ = mode;
         dtx_ = dtx;
-        encodeBuffer_.assign(kEncodeBufferSize, 0);
+        try {
+            encodeBuffer_.assign(kEncodeBufferSize, 0);
+        } catch (const std::bad_alloc&) {
+            throw VocenCAXException("Alloc encode buffer error", -1);
+        }
         queue_ = std::move(queue);
         setUp_ = true;
     } catch (const VocenCAXException& e) {
@@ -98,9 +108,16 @@ int VocenAQRecorder::SetPitchChange(int pitch, float tempo) {
         if (!soundTouch_) {
             auto shifter = platform::audio::PitchShifter::create();
             if (!shifter) throw VocenCAXException("new SoundTouch error", 0);
-            soundTouch_ = std::move(shifter);
-            pitchRing_ = std::make_unique<VocenCRingBuffer>(kPitchRingSize);
+            std::unique_ptr<VocenCRingBuffer> ring;
+            try {
+                ring = std::make_unique<VocenCRingBuffer>(kPitchRingSize);
+            } catch (const std::bad_alloc&) {
+                throw VocenCAXException("new VocenCRingBuffer error", 0);
+            }
             pitchScratch_.assign(kPitchScratchSamples, 0);
+            // The changer counts as made only with its buffer: recordings use both.
+            pitchRing_ = std::move(ring);
+            soundTouch_ = std::move(shifter);
         }
     } catch (const VocenCAXException& e) {
         printError(e);

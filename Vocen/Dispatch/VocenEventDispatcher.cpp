@@ -85,11 +85,30 @@ VocenEventDispatcher::~VocenEventDispatcher() {
     removeAllDelegates();
 }
 
+VocenEventDispatcher::List* VocenEventDispatcher::listOf(int type) {
+    switch (type) {
+        case kGeneral:
+            return &generalListeners;
+        case kSingleChat:
+            return &singleChatListeners;
+        case kRoom:
+            return &roomListeners;
+        case kGroup:
+            return &groupListeners;
+        default:
+            return nullptr;
+    }
+}
+
+const VocenEventDispatcher::List* VocenEventDispatcher::listOf(int type) const {
+    return const_cast<VocenEventDispatcher*>(this)->listOf(type);
+}
+
 void VocenEventDispatcher::initialize() {
     List dropped[4];
     {
         std::lock_guard lock(mutex_);
-        for (int i = 0; i < 4; ++i) dropped[i].swap(lists_[i]);
+        for (int i = 0; i < 4; ++i) dropped[i].swap(*listOf(i));
         initialized_ = true;
     }
     unsubscribe();
@@ -129,8 +148,8 @@ void VocenEventDispatcher::subscribe() {
     on(note::kAddFriend, &D::dispatchAddFriend);
     on(note::kDeleteFriend, &D::dispatchDelFriend);
     on(note::kGetRoomList, &D::dispatchGetRoomList);
-    on(note::kGetFile, &D::dispatchGetRes);
-    on(note::kDownloadImage, &D::dispatchGetRes);
+    on(note::kGetFile, &D::dispatchGetVoiceFile);
+    on(note::kDownloadImage, &D::dispatchGetImage);
     on(note::kGetNoticeList, &D::dispatchGetNoticeList);
     onBare(VocenMSystemMsg::kPushMessage, &D::dispatchNewNotice);
     on(note::kGetHistory, &D::dispatchGetHistoryMessages);
@@ -158,7 +177,7 @@ void VocenEventDispatcher::addDelegate(const std::shared_ptr<VocenListener>& lis
     if (!listener || !isListType(type)) return;
     std::lock_guard lock(mutex_);
     if (!initialized_) return;
-    lists_[type].push_back(listener);
+    listOf(type)->push_back(listener);
 }
 
 void VocenEventDispatcher::removeDelegate(const VocenListener* listener, int type) {
@@ -166,7 +185,7 @@ void VocenEventDispatcher::removeDelegate(const VocenListener* listener, int typ
     List removed;
     {
         std::lock_guard lock(mutex_);
-        auto& list = lists_[type];
+        auto& list = *listOf(type);
         auto it = std::stable_partition(list.begin(), list.end(),
                                         [&](const auto& entry) { return entry.get() != listener; });
         removed.assign(std::make_move_iterator(it), std::make_move_iterator(list.end()));
@@ -179,13 +198,13 @@ void VocenEventDispatcher::removeAllDelegates(int type) {
     if (!isListType(type)) return;
     List removed;
     std::lock_guard lock(mutex_);
-    removed.swap(lists_[type]);
+    removed.swap(*listOf(type));
 }
 
 void VocenEventDispatcher::removeAllDelegates() {
     List removed[4];
     std::lock_guard lock(mutex_);
-    for (int i = 0; i < 4; ++i) removed[i].swap(lists_[i]);
+    for (int i = 0; i < 4; ++i) removed[i].swap(*listOf(i));
 }
 
 std::optional<std::vector<std::shared_ptr<VocenListener>>> VocenEventDispatcher::getListenerArray(
@@ -196,7 +215,7 @@ std::optional<std::vector<std::shared_ptr<VocenListener>>> VocenEventDispatcher:
 
 VocenEventDispatcher::List VocenEventDispatcher::snapshot(int type) const {
     std::lock_guard lock(mutex_);
-    return lists_[type];
+    return *listOf(type);
 }
 
 template <class Interface, class Call>
@@ -205,7 +224,13 @@ void VocenEventDispatcher::excuteCallbacks(int type, Call&& call) const {
     // The copy keeps every listener alive through its call, and changes made from inside a
     // callback wait for the next event.
     for (const auto& listener : snapshot(type))
-        if (auto* target = dynamic_cast<Interface*>(listener.get())) call(*target);
+        performSelectorWithTarget<Interface>(listener, call);
+}
+
+template <class Interface, class Call>
+void VocenEventDispatcher::performSelectorWithTarget(const std::shared_ptr<VocenListener>& target,
+                                                     Call&& call) {
+    if (auto* listener = dynamic_cast<Interface*>(target.get())) call(*listener);
 }
 
 template <class Call>
@@ -330,10 +355,18 @@ void VocenEventDispatcher::dispatchGetRoomList(const platform::Notification& n) 
                                           [&](VocenGeneralDelegate& l) { l.onGetRoomList(list); });
 }
 
+void VocenEventDispatcher::dispatchGetVoiceFile(const platform::Notification& n) {
+    dispatchGetRes(n);
+}
+
+void VocenEventDispatcher::dispatchGetImage(const platform::Notification& n) { dispatchGetRes(n); }
+
+// A voice file or a picture: the same record, the same report.
 void VocenEventDispatcher::dispatchGetRes(const platform::Notification& n) {
     const auto* record = VocenMFoundation::paramRecord<HttpDownloadResult>(n.userInfo);
     if (!record) return;
-    std::shared_ptr<VocenMessage> message = record->details ? record->details->message : nullptr;
+    std::shared_ptr<VocenMessage> message =
+        record->details ? record->details->vocen_message : nullptr;
     if (message) setResPath(*message, record->path);
     const bool result = record->path.has_value();
     excuteCallbacks<VocenGeneralDelegate>(
@@ -523,13 +556,13 @@ void VocenEventDispatcher::requestDidReceiveBytes(const VocenHttpRequest& reques
     if (expected <= 0) return;
     const double fraction = static_cast<double>(received) / static_cast<double>(expected);
     const auto& details = request.details;
-    auto message = details ? details->message : nullptr;
+    auto message = details ? details->vocen_message : nullptr;
     if (fraction >= 1.0 && message &&
         (message->type() == VocenMessage::kTypeBigImage ||
          message->type() == VocenMessage::kTypeVoice))
         setResPath(*message, request.username);
-    if (details && details->progressDelegate)
-        details->progressDelegate->onProgressUpdate(message, static_cast<float>(fraction));
+    if (details && details->vocen_download_delegate)
+        details->vocen_download_delegate->onProgressUpdate(message, static_cast<float>(fraction));
 }
 
 }  // namespace vocen

@@ -92,8 +92,15 @@ class VocenEventDispatcher : public VocenVoiceDelegate,
     void subscribe();
     void unsubscribe();
     List snapshot(int type) const;
+    List* listOf(int type);
+    const List* listOf(int type) const;
     template <class Interface, class Call>
     void excuteCallbacks(int type, Call&& call) const;
+    // Calls one operation on one listener, when the listener implements the interface that
+    // declares it; otherwise it is skipped.
+    template <class Interface, class Call>
+    static void performSelectorWithTarget(const std::shared_ptr<VocenListener>& target,
+                                          Call&& call);
     // Fans a chat event out to the list of a target type with that list's interface.
     template <class Call>
     void toChatList(int type, Call&& call) const;
@@ -109,6 +116,8 @@ class VocenEventDispatcher : public VocenVoiceDelegate,
     void dispatchAddFriend(const platform::Notification& n);
     void dispatchDelFriend(const platform::Notification& n);
     void dispatchGetRoomList(const platform::Notification& n);
+    void dispatchGetVoiceFile(const platform::Notification& n);
+    void dispatchGetImage(const platform::Notification& n);
     void dispatchGetRes(const platform::Notification& n);
     void dispatchGetNoticeList(const platform::Notification& n);
     void dispatchNewNotice();
@@ -128,7 +137,10 @@ class VocenEventDispatcher : public VocenVoiceDelegate,
 
     mutable std::mutex mutex_;
     bool initialized_ = false;
-    List lists_[4];
+    List generalListeners;     // type 0
+    List singleChatListeners;  // type 1
+    List roomListeners;        // type 2
+    List groupListeners;       // type 3
 };
 
 }  // namespace vocen

@@ -35,12 +35,12 @@ std::shared_ptr<VocenMTempData>& instance() {
 }
 
 // A peer's table is named by its id written as a signed decimal, the form files made by
-// earlier versions of the kit carry (an id above 2^31 - 1 reads as a negative number).
+// earlier versions of the kit carry (an id above 2^31 - 1 reads as a negative number). Table
+// names stand quoted in the statements; only such a number or a fixed name of this file is
+// ever written there, never text from outside, so no name can close the quotes.
 std::string peerTable(std::uint32_t peer) {
     return std::to_string(static_cast<std::int32_t>(peer));
 }
-
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 bool isMessageColumn(const std::string& column) {
     for (const char* known :
@@ -127,14 +127,14 @@ bool VocenMTempData::checkHistoryExist(const std::string& table) {
 
 void VocenMTempData::saveMsg(const platform::Value& row, std::uint32_t friendId) {
     if (friendId == 0 || !historyDB_) return;
-    const std::string table = quoted(peerTable(friendId));
-    if (!checkHistoryExist(peerTable(friendId))) {
-        historyDB_->executeUpdate("CREATE TABLE " + table + " (" + kUserIdKey + " integer, " +
+    const std::string table = peerTable(friendId);
+    if (!checkHistoryExist(table)) {
+        historyDB_->executeUpdate("CREATE TABLE '" + table + "' (" + kUserIdKey + " integer, " +
                                   kTypeKey + " integer, " + kTimeKey + " double, " + kReadKey +
                                   " boolean, " + kMessageKey + " text)");
     }
     historyDB_->executeUpdate(
-        "INSERT INTO " + table + " (" + kUserIdKey + ", " + kTypeKey + ", " + kTimeKey + ", " +
+        "INSERT INTO '" + table + "' (" + kUserIdKey + ", " + kTypeKey + ", " + kTimeKey + ", " +
             kReadKey + ", " + kMessageKey + ") VALUES(?, ?, ?, ?, ?)",
         {row[kUserIdKey], row[kTypeKey], row[kTimeKey], row[kReadKey], row[kMessageKey]});
 }
@@ -148,23 +148,23 @@ void VocenMTempData::getPreHistoryMsg() { readHistoryNum_ += kHistoryPage; }
 
 std::optional<platform::Array> VocenMTempData::getHistoryMsg() {
     if (curFndId_ == 0 || !historyDB_) return std::nullopt;
-    const std::string table = quoted(peerTable(curFndId_));
-    auto rows = historyDB_->executeQuery("SELECT * FROM " + table + " ORDER BY rowid desc LIMIT " +
-                                         std::to_string(readHistoryNum_));
+    const std::string table = peerTable(curFndId_);
+    auto rows =
+        historyDB_->executeQuery("SELECT * FROM '" + table + "' ORDER BY rowid desc LIMIT " +
+                                 std::to_string(readHistoryNum_));
     if (!rows) return std::nullopt;
     // Read newest first, handed out oldest first.
     std::reverse(rows->begin(), rows->end());
     historyDB_->executeUpdate(
-        "UPDATE " + table + " SET " + kReadKey + " = ? WHERE " + kReadKey + " = ?", {1, 0});
+        "UPDATE '" + table + "' SET " + kReadKey + " = ? WHERE " + kReadKey + " = ?", {1, 0});
     return rows;
 }
 
 int VocenMTempData::getUnreadMsgCount(std::uint32_t friendId) {
     if (friendId == 0 || !historyDB_) return 0;
-    auto count =
-        historyDB_->intForQuery("SELECT count(*) as 'count' FROM " + quoted(peerTable(friendId)) +
-                                    " where " + kReadKey + " = ?",
-                                "count", {0});
+    auto count = historyDB_->intForQuery(
+        "SELECT count(*) as 'count' FROM '" + peerTable(friendId) + "' where " + kReadKey + " = ?",
+        "count", {0});
     if (!count) return 0;
     historyDB_->clearCachedStatements();
     return static_cast<int>(*count);
@@ -178,8 +178,8 @@ void VocenMTempData::deleteSpecifiedMsg(std::uint32_t friendId, const std::strin
         vocenLog("Refused column name: " + column);
         return;
     }
-    historyDB_->executeUpdate(
-        "DELETE FROM " + quoted(peerTable(friendId)) + " WHERE " + column + " = ?", {value});
+    historyDB_->executeUpdate("DELETE FROM '" + peerTable(friendId) + "' WHERE " + column + " = ?",
+                              {value});
 }
 
 void VocenMTempData::deleteAllMsg() {
@@ -191,26 +191,28 @@ void VocenMTempData::deleteAllMsg() {
 
 void VocenMTempData::addLastChatUser(std::uint32_t friendId) {
     if (friendId == 0 || !historyDB_) return;
-    const std::string table = quoted(kRecentChatTable);
-    if (!checkHistoryExist(kRecentChatTable))
-        historyDB_->executeUpdate("CREATE TABLE " + table + " (" + kUserIdKey + " integer)");
-    historyDB_->executeUpdate("DELETE FROM " + table + " WHERE " + kUserIdKey + " = ?", {friendId});
-    historyDB_->executeUpdate("INSERT INTO " + table + " (" + kUserIdKey + ") VALUES(?)",
+    const std::string table = kRecentChatTable;
+    if (!checkHistoryExist(table))
+        historyDB_->executeUpdate("CREATE TABLE '" + table + "' (" + kUserIdKey + " integer)");
+    historyDB_->executeUpdate("DELETE FROM '" + table + "' WHERE " + kUserIdKey + " = ?",
+                              {friendId});
+    historyDB_->executeUpdate("INSERT INTO '" + table + "' (" + kUserIdKey + ") VALUES(?)",
                               {friendId});
 }
 
 void VocenMTempData::delLastChatUser(std::uint32_t friendId, bool delMsg) {
     if (friendId == 0 || !historyDB_) return;
     historyDB_->executeUpdate(
-        "DELETE FROM " + quoted(kRecentChatTable) + " WHERE " + kUserIdKey + " = ?", {friendId});
+        "DELETE FROM '" + std::string(kRecentChatTable) + "' WHERE " + kUserIdKey + " = ?",
+        {friendId});
     if (delMsg) deleteMsg(friendId);
 }
 
 std::vector<std::uint32_t> VocenMTempData::recentNewestFirst() {
     std::vector<std::uint32_t> peers;
     if (!historyDB_) return peers;
-    auto rows = historyDB_->executeQuery("SELECT * FROM " + quoted(kRecentChatTable) +
-                                         " ORDER BY rowid desc ");
+    auto rows = historyDB_->executeQuery("SELECT * FROM '" + std::string(kRecentChatTable) +
+                                         "' ORDER BY rowid desc ");
     if (!rows) return peers;
     for (const platform::Value& row : *rows)
         peers.push_back(static_cast<std::uint32_t>(row[kUserIdKey].intValue()));

@@ -25,11 +25,13 @@ class VocenMessage;
 class VocenProgressDelegate;
 struct VocenHttpRequest;
 
-// What a media download started by the application carries besides its user information:
-// the message whose file is fetched and the application's progress listener (may be null).
+// What a media download started by the application (or a picture upload) carries besides its
+// user information: the message whose file is fetched (or sent) and the application's progress
+// listener (null when none was given). The entries keep the names of the details dictionary
+// they stand for.
 struct VocenDownloadDetails {
-    std::shared_ptr<VocenMessage> message;
-    std::shared_ptr<VocenProgressDelegate> progressDelegate;
+    std::shared_ptr<VocenMessage> vocen_message;
+    std::shared_ptr<VocenProgressDelegate> vocen_download_delegate;
 };
 
 // Hears the bytes of a download as they arrive (on the kit's thread): received so far, and the

@@ -183,14 +183,18 @@ void VocenMFoundation::mwFdNetWorkReConnet() {
 void VocenMFoundation::mwFdReset() {
     auto keep = shared_from_this();
     mwFdNetworkClose();
-    network_->close();
+    auto cancelled = network_->close();
     forgetAwaitedAnswers();
     if (timer_) {
         timer_->invalidate();
         timer_.reset();
     }
-    std::lock_guard lock(gInstanceMutex);
-    if (gInstance.get() == this) gInstance.reset();
+    {
+        std::lock_guard lock(gInstanceMutex);
+        if (gInstance.get() == this) gInstance.reset();
+    }
+    // Told once the hub is gone, so a listener that asks again starts on a fresh one.
+    reportCancelled(cancelled);
 }
 
 bool VocenMFoundation::mwFdNetworkGetStatus() { return platform::Reachability::isReachable(); }
@@ -237,6 +241,10 @@ std::optional<TimeoutAtom> VocenMFoundation::mwFdTimeoutGet(std::uint32_t answer
 }
 
 std::vector<TimeoutAtom> VocenMFoundation::timeoutPak() const { return timeoutPak_; }
+
+void VocenMFoundation::setTimeoutPak(std::vector<TimeoutAtom> atoms) {
+    timeoutPak_ = std::move(atoms);
+}
 
 std::size_t VocenMFoundation::queuedCount(int command) const {
     auto it = messageQueue_.find(command);
@@ -426,7 +434,23 @@ bool VocenMFoundation::mwFdHttpDownloadToFolder(const std::string& url,
     return true;
 }
 
-void VocenMFoundation::mwFdHttpCancelRequests() { network_->httpCancelRequest(); }
+void VocenMFoundation::mwFdHttpCancelRequests() {
+    auto keep = shared_from_this();
+    reportCancelled(network_->httpCancelRequest());
+}
+
+void VocenMFoundation::reportCancelled(
+    const std::vector<std::shared_ptr<VocenHttpRequest>>& cancelled) {
+    for (const auto& request : cancelled) {
+        // The application waits on a request that carries its message (a media download, a
+        // picture upload) until it hears the outcome: it hears a failure, or its chat screen
+        // would show that message as downloading or sending for ever. The portal's own
+        // requests end unheard.
+        if (!request->details || !request->details->vocen_message) continue;
+        request->error = "cancelled";
+        mwFdHttpMsgDispatch(request, 0);
+    }
+}
 
 void VocenMFoundation::mwFdHttpWaitUntilAllOperationsAreFinished() {
     network_->httpWaitUntilAllOperationsAreFinished();

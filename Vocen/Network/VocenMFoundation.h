@@ -136,13 +136,17 @@ class VocenMFoundation : public VocenMiChatNetworkDelegate,
     bool mwFdHttpDownloadToFolder(const std::string& url, const std::optional<std::string>& form,
                                   int msgType, const std::string& folder,
                                   const std::string& fileName, const platform::Value& userInfo);
-    // Cancels every queued request; none of them is reported.
+    // Cancels every queued request. None of them is reported, except a request that carries
+    // the application's message (a media download or a picture upload started for it): that
+    // one ends as a failure, as if the exchange had failed, so its listener is not left
+    // waiting. The same holds for the requests a reset cancels.
     void mwFdHttpCancelRequests();
     void mwFdHttpWaitUntilAllOperationsAreFinished();
     void mwFdHttpMsgDispatch(const std::shared_ptr<VocenHttpRequest>& request, int flag);
 
     std::shared_ptr<VocenMiChatNetwork> network() const { return network_; }
     std::vector<TimeoutAtom> timeoutPak() const;
+    void setTimeoutPak(std::vector<TimeoutAtom> atoms);
     std::size_t queuedCount(int command) const;
     bool isTimeout() const { return isTimeout_; }
 
@@ -152,6 +156,7 @@ class VocenMFoundation : public VocenMiChatNetworkDelegate,
     VocenMFoundation();
     void start();
     void forgetAwaitedAnswers();
+    void reportCancelled(const std::vector<std::shared_ptr<VocenHttpRequest>>& cancelled);
     int sendOnKitThread(const platform::Bytes& packet, int command);
     std::shared_ptr<VocenHttpRequest> makeRequest(const std::string& url, int msgType,
                                                   const platform::Value& userInfo) const;

@@ -69,6 +69,12 @@ class Form {
     std::string text_;
 };
 
+// The body of an add- or delete-friend request; the id is encoded as every form value is.
+std::string friendForm(const VocenMHttp::FriendParam& p) {
+    return "Type=" + std::to_string(p.Type) +
+           "&FriendID=" + platform::strings::percentEscapeComponent(p.FriendID);
+}
+
 // ---- Reading answers ----
 
 std::int32_t intOf(const platform::Value& v) { return static_cast<std::int32_t>(v.intValue()); }
@@ -146,8 +152,6 @@ void postRecord(const VocenMHttp* poster, const char* name, const void* record) 
     platform::NotificationCenter::defaultCenter().post(
         name, poster, VocenMFoundation::mwFdConvertParamter(record));
 }
-
-std::string failed(const char* name) { return std::string(name) + "_er"; }
 
 std::string loginUserID() { return VocenMWelcom::defaultWc()->loginUserID(); }
 
@@ -382,7 +386,7 @@ bool VocenMHttp::marking(const MarkingParam* p) {
 bool VocenMHttp::uploadPhoto(const UploadPhotoParam* p) {
     if (!p) return false;
     auto details = std::make_shared<VocenDownloadDetails>();
-    details->message = p->message;
+    details->vocen_message = p->message;
     VocenMFoundation::defaultMFd()->mwFdHttpUploadData(
         address("UploadPhoto", kUploadPhoto), kUploadPhoto, p->data,
         platform::Value::dictionary({{kReceiverTypeKey, p->receiverType}}), {}, details);
@@ -439,14 +443,14 @@ bool VocenMHttp::getChatList(const PageParam* p) {
 
 bool VocenMHttp::addFriend(const FriendParam* p) {
     if (!p) return false;
-    post("AddFriend", kAddFriend, Form().add("Type", p->Type).add("FriendID", p->FriendID).text(),
+    post("AddFriend", kAddFriend, friendForm(*p),
          platform::Value::dictionary({{kFriendIDKey, p->FriendID}}));
     return true;
 }
 
 bool VocenMHttp::delFriend(const FriendParam* p) {
     if (!p) return false;
-    post("DelFriend", kDelFriend, Form().add("Type", p->Type).add("FriendID", p->FriendID).text(),
+    post("DelFriend", kDelFriend, friendForm(*p),
          platform::Value::dictionary({{kFriendIDKey, p->FriendID}}));
     return true;
 }
@@ -458,7 +462,7 @@ bool VocenMHttp::searchFriend(const SearchFriendParam* p) {
     if (!p || p->IndexPage < next || p->IndexPage > kMaxSearchIndex) {
         if (state) state->curCount = 0;
         HttpSearchResult record{next, 0, std::nullopt};
-        postRecord(this, failed(note::kSearchFriend).c_str(), &record);
+        postRecord(this, note::kSearchFriendFailed, &record);
         return false;
     }
     post("SearchFriend", kSearchFriend,
@@ -567,8 +571,9 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
     }
     const platform::Value& kept = request.userInfo;
     auto store = VocenMTempData::defaultTD();
-    auto postBy = [&](bool ok, const char* name, const void* record) {
-        postRecord(this, ok ? name : failed(name).c_str(), record);
+    // The answer's name, or its failure form.
+    auto postBy = [&](bool ok, const char* name, const char* failedName, const void* record) {
+        postRecord(this, ok ? name : failedName, record);
     };
 
     switch (type) {
@@ -578,7 +583,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                 record.LastRelease = textOf(json["LastRelease"]);
                 record.Upgrade = json["Upgrade"];
             }
-            postBy(parsed, note::kCheckUpdate, &record);
+            postBy(parsed, note::kCheckUpdate, note::kCheckUpdateFailed, &record);
             break;
         }
         case kGetUser: {
@@ -595,7 +600,8 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                 record.apps = appsOf(json["appList"]);
                 fetchHeadIfMissing(record.headValue, record.headType);
             }
-            if (kept[kForYelm].intValue() != 1) postBy(parsed, note::kGetUser, &record);
+            if (kept[kForYelm].intValue() != 1)
+                postBy(parsed, note::kGetUser, note::kGetUserFailed, &record);
             break;
         }
         case kModifyUser: {
@@ -619,7 +625,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                 std::error_code ec;
                 fs::remove(tmp, ec);
             }
-            postBy(transport, note::kModifyUser, nullptr);
+            postBy(transport, note::kModifyUser, note::kModifyUserFailed, nullptr);
             break;
         }
         case kGetRes:
@@ -632,7 +638,10 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
             }
             HttpDownloadResult record{request.username, kept, request.details};
             std::erase(resIDs_, id);
-            postBy(transport, res ? note::kGetRes : note::kGetPhotoURL, &record);
+            if (res)
+                postBy(transport, note::kGetRes, note::kGetResFailed, &record);
+            else
+                postBy(transport, note::kGetPhotoURL, note::kGetPhotoURLFailed, &record);
             break;
         }
         case kGetRoomList: {
@@ -655,7 +664,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
         case kUploadPhoto: {
             HttpPhotoUploadResult record;
             record.receiverType = static_cast<std::uint32_t>(kept[kReceiverTypeKey].intValue());
-            record.message = request.details ? request.details->message : nullptr;
+            record.message = request.details ? request.details->vocen_message : nullptr;
             if (parsed) {
                 record.URL = textOf(json["URL"]);
                 if (record.message) {
@@ -677,7 +686,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                     }
                 }
             }
-            postBy(parsed, note::kUploadPhoto, &record);
+            postBy(parsed, note::kUploadPhoto, note::kUploadPhotoFailed, &record);
             break;
         }
         case kGetRoomLog: {
@@ -688,7 +697,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                 record.msgType = intOf(json["msgType"]);
                 record.msgContent = json["msgContent"];
             }
-            postBy(parsed, note::kGetRoomLog, &record);
+            postBy(parsed, note::kGetRoomLog, note::kGetRoomLogFailed, &record);
             break;
         }
         case kGetUserList: {
@@ -730,7 +739,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                     }
                 }
             }
-            postBy(parsed, note::kGetChatList, &record);
+            postBy(parsed, note::kGetChatList, note::kGetChatListFailed, &record);
             break;
         }
         case kAddFriend:
@@ -770,7 +779,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                 }
                 record.count = n;
             }
-            postBy(parsed, note::kSearchFriend, &record);
+            postBy(parsed, note::kSearchFriend, note::kSearchFriendFailed, &record);
             break;
         }
         case kGetFriend: {
@@ -794,7 +803,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                 fetchHeadIfMissing(record.headValue, record.headType);
             }
             std::erase(friendIDs_, record.friendId);
-            postBy(parsed, note::kGetFriend, &record);
+            postBy(parsed, note::kGetFriend, note::kGetFriendFailed, &record);
             break;
         }
         case kCheckRoom: {
@@ -815,7 +824,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                     }
                 }
             }
-            postBy(parsed, note::kCheckRoom, &record);
+            postBy(parsed, note::kCheckRoom, note::kCheckRoomFailed, &record);
             break;
         }
         case kGetFile:
@@ -828,7 +837,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
             break;
         }
         case kReport:
-            postBy(transport, note::kReport, nullptr);
+            postBy(transport, note::kReport, note::kReportFailed, nullptr);
             break;
         case kGetAppInfo: {
             HttpAppInfoResult record;
@@ -846,7 +855,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                     }
                 }
             }
-            postBy(parsed, note::kGetAppInfo, &record);
+            postBy(parsed, note::kGetAppInfo, note::kGetAppInfoFailed, &record);
             break;
         }
         case kGetNoticeList: {

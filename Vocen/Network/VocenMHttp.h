@@ -20,8 +20,10 @@
 //
 // The base address: the built-in one (a setting, setBuiltInServer()) until the login answer
 // names another; CheckUpdate, ForgotPwd and RegMachine always go to the built-in one, without
-// the identity headers. clear() cancels every request (none is reported) and drops the
-// instance; the next defalutHttp() starts from the built-in address.
+// the identity headers. clear() cancels every request and drops the instance; the next
+// defalutHttp() starts from the built-in address. A cancelled request is not answered, except
+// one the application waits on (a media download, a picture upload): that one ends as a
+// failure (VocenMFoundation::mwFdHttpCancelRequests).
 //
 // Thread: the kit's thread (the main run loop).
 

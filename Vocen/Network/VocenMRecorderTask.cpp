@@ -28,7 +28,7 @@ VocenMRecorderTask::~VocenMRecorderTask() {
     if (voiceFile_) voiceFile_->closeFile();
 }
 
-void VocenMRecorderTask::setWriting(bool writing) {
+void VocenMRecorderTask::setIsWritingToFile(bool writing) {
     {
         std::lock_guard lock(closedMutex_);
         isWritingToFile_ = writing;
@@ -69,7 +69,7 @@ void VocenMRecorderTask::recordDataCallback(const std::vector<std::uint8_t>& dat
     }
     if (data.empty()) {
         platform::NotificationCenter::defaultCenter().removeObserver(this);
-        setWriting(false);
+        setIsWritingToFile(false);
         if (voiceFile_) voiceFile_->closeFile();
         return;
     }
@@ -98,7 +98,7 @@ void VocenMRecorderTask::recordDataCallback(const std::vector<std::uint8_t>& dat
     if (!voiceFile_) return;
     voiceFile_->writeData(voiceDataBuffer_);
     voiceDataBuffer_.clear();
-    setWriting(true);
+    setIsWritingToFile(true);
 
     const double now = platform::Clock::now();
     auto message = std::make_shared<VocenMessage>();
@@ -148,7 +148,7 @@ void VocenMRecorderTask::recorderStopped() {
         msgObject_->voiceObject()->setDuration(recordedFrames_ * kFrameMilliseconds);
     if (auto delegate = delegate_.lock()) delegate->voiceDidFinsh(msgObject_);
     if (voiceFile_) voiceFile_->closeFile();
-    setWriting(false);
+    setIsWritingToFile(false);
 }
 
 void VocenMRecorderTask::closeVoiceFile() {
@@ -157,7 +157,7 @@ void VocenMRecorderTask::closeVoiceFile() {
     if (isWritingToFile_ && msgObject_ && msgObject_->voiceObject())
         msgObject_->voiceObject()->setDuration(recordedFrames_ * kFrameMilliseconds);
     if (voiceFile_) voiceFile_->closeFile();
-    setWriting(false);
+    setIsWritingToFile(false);
 }
 
 }  // namespace vocen

@@ -62,6 +62,9 @@ class VocenMRecorderTask : public std::enable_shared_from_this<VocenMRecorderTas
 
     std::shared_ptr<platform::FileHandle> voiceFile() const { return voiceFile_; }
     bool isWritingToFile() const { return isWritingToFile_.load(); }
+    // Whether frames still go into the file; cleared, the voice uploader finishes with what
+    // the file holds. Wakes waitUntilClosed().
+    void setIsWritingToFile(bool writing);
     bool isStopRecording() const { return isStopRecording_.load(); }
     const std::optional<std::string>& receiverID() const { return receiverID_; }
     const std::optional<std::string>& filePath() const { return filePath_; }
@@ -74,7 +77,6 @@ class VocenMRecorderTask : public std::enable_shared_from_this<VocenMRecorderTas
     int recordedFrames() const { return recordedFrames_; }
 
   private:
-    void setWriting(bool writing);
     void setStopped();
     void createVoiceFile();
 

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 
 #include "Vocen/Network/VocenHttpRequest.h"
+#include "Vocen/Network/VocenHttpRequestQueue.h"
 #include "Vocen/Network/VocenMCSpitBuf.h"
 #include "Vocen/Network/VocenMiChatNetworkDelegate.h"
 #include "Vocen/VocenLog.h"
@@ -18,11 +20,22 @@
 
 namespace vocen {
 
-VocenMiChatNetwork::VocenMiChatNetwork() : buffer_(std::make_unique<VocenMCSpitBuf>()) {}
+VocenMiChatNetwork::VocenMiChatNetwork()
+    : buffer_(std::make_unique<VocenMCSpitBuf>()),
+      requestQueue_(std::make_shared<VocenHttpRequestQueue>()) {}
 
 VocenMiChatNetwork::~VocenMiChatNetwork() {
     if (socket_) socket_->setEvents({});
-    for (auto& [request, connection] : requests_) connection->cancel();
+    if (requestQueue_) requestQueue_->cancelAllOperations();
+}
+
+std::shared_ptr<VocenMiChatNetwork> VocenMiChatNetwork::defaultNetwork(
+    std::weak_ptr<VocenMiChatNetworkDelegate> owner) {
+    static std::mutex mutex;
+    static std::shared_ptr<VocenMiChatNetwork> shared;
+    std::lock_guard lock(mutex);
+    if (!shared) shared = initWithDelegate(std::move(owner));
+    return shared;
 }
 
 std::shared_ptr<VocenMiChatNetwork> VocenMiChatNetwork::initWithDelegate(
@@ -46,13 +59,15 @@ std::shared_ptr<VocenMiChatNetwork> VocenMiChatNetwork::initWithDelegate(
         if (auto me = weak.lock()) me->onError(code, message);
     };
     events.onClose = [weak] {
-        if (auto me = weak.lock()) me->onClose();
+        if (auto me = weak.lock()) me->onSocketDidDisconnect();
     };
     self->socket_ = platform::TcpSocket::create(std::move(events));
     return self;
 }
 
 int VocenMiChatNetwork::curStatus() const { return status_; }
+
+void VocenMiChatNetwork::setCurStatus(int status) { status_ = status; }
 
 void VocenMiChatNetwork::performBlock(const std::function<void()>& block) {
     if (&platform::RunLoop::current() == socketLoop_) {
@@ -122,7 +137,7 @@ void VocenMiChatNetwork::onError(int code, const std::string& message) {
     });
 }
 
-void VocenMiChatNetwork::onClose() {
+void VocenMiChatNetwork::onSocketDidDisconnect() {
     auto keep = shared_from_this();
     // Idle before the report, so the owner may connect again from inside it.
     buffer_->reset();
@@ -261,7 +276,7 @@ void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, 
             request, [weak, request](platform::URLConnection::Result result, std::string writeError) {
                 auto me = weak.lock();
                 if (!me) return;
-                me->requests_.erase(request.get());
+                if (me->requestQueue_) me->requestQueue_->removeOperation(request.get());
                 if (result.response) request->statusCode = result.response->statusCode();
                 request->responseData = std::move(result.data);
                 bool finished = !result.error && result.response;
@@ -275,23 +290,32 @@ void VocenMiChatNetwork::httpEnqueue(std::shared_ptr<VocenHttpRequest> request, 
             });
         auto connection = platform::URLConnection::create(std::move(urlRequest), exchange);
         connection->start();
-        if (connection->isRunning()) requests_[request.get()] = std::move(connection);
+        if (connection->isRunning()) {
+            if (!requestQueue_) requestQueue_ = std::make_shared<VocenHttpRequestQueue>();
+            requestQueue_->addOperation(request, std::move(connection));
+        }
     });
 }
 
-void VocenMiChatNetwork::httpCancelRequest() {
+std::vector<std::shared_ptr<VocenHttpRequest>> VocenMiChatNetwork::httpCancelRequest() {
+    std::vector<std::shared_ptr<VocenHttpRequest>> cancelled;
     performBlock([&] {
-        auto requests = std::move(requests_);
-        requests_.clear();
-        for (auto& [request, connection] : requests) connection->cancel();
+        if (requestQueue_) cancelled = requestQueue_->cancelAllOperations();
     });
+    return cancelled;
+}
+
+void VocenMiChatNetwork::setRequestQueue(std::shared_ptr<VocenHttpRequestQueue> queue) {
+    performBlock([&] { requestQueue_ = std::move(queue); });
 }
 
 void VocenMiChatNetwork::httpWaitUntilAllOperationsAreFinished() {
     if (&platform::RunLoop::current() != socketLoop_) return;
-    socketLoop_->runUntil([&] { return requests_.empty(); }, 3600);
+    socketLoop_->runUntil([&] { return httpRequestCount() == 0; }, 3600);
 }
 
-std::size_t VocenMiChatNetwork::httpRequestCount() const { return requests_.size(); }
+std::size_t VocenMiChatNetwork::httpRequestCount() const {
+    return requestQueue_ ? requestQueue_->operationCount() : 0;
+}
 
 }  // namespace vocen

@@ -14,9 +14,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
@@ -29,6 +29,7 @@ class URLConnection;
 namespace vocen {
 
 class VocenMCSpitBuf;
+class VocenHttpRequestQueue;
 struct VocenHttpRequest;
 class VocenMiChatNetworkDelegate;
 
@@ -40,6 +41,10 @@ class VocenMiChatNetwork : public std::enable_shared_from_this<VocenMiChatNetwor
 
     // The owner is not kept alive by the wrapper: it owns the wrapper.
     static std::shared_ptr<VocenMiChatNetwork> initWithDelegate(
+        std::weak_ptr<VocenMiChatNetworkDelegate> owner);
+    // One shared wrapper, made on first use with the owner given then (later owners are not
+    // taken). The hub makes its own wrapper and does not use this one.
+    static std::shared_ptr<VocenMiChatNetwork> defaultNetwork(
         std::weak_ptr<VocenMiChatNetworkDelegate> owner);
     ~VocenMiChatNetwork();
     VocenMiChatNetwork(const VocenMiChatNetwork&) = delete;
@@ -55,18 +60,25 @@ class VocenMiChatNetwork : public std::enable_shared_from_this<VocenMiChatNetwor
     int socketDisconnect();
 
     int curStatus() const;
+    void setCurStatus(int status);
+    std::shared_ptr<platform::TcpSocket> aSocket() const { return socket_; }
 
     // The HTTP request queue. Requests run on the socket thread's loop; each ends in event 6
     // (finished, whatever the status) or 7 (failed) unless cancelled first. A request with a
     // user name (a download) answered with status 200 has its body written to that path
     // before it is reported.
     void httpEnqueue(std::shared_ptr<VocenHttpRequest> request, double timeout);
-    // Cancels every request; none of them is reported.
-    void httpCancelRequest();
-    void close() { httpCancelRequest(); }
+    // Cancels every request; none of them is reported here. The requests that were under way
+    // come back, so that the owner can tell whoever still waits on one.
+    std::vector<std::shared_ptr<VocenHttpRequest>> httpCancelRequest();
+    std::vector<std::shared_ptr<VocenHttpRequest>> close() { return httpCancelRequest(); }
     // Runs the socket thread's loop until no request is left (socket thread only).
     void httpWaitUntilAllOperationsAreFinished();
     std::size_t httpRequestCount() const;
+    // The queue the requests run in; made with the wrapper. A queue replaced by another
+    // cancels what it still holds, unreported.
+    std::shared_ptr<VocenHttpRequestQueue> requestQueue() const { return requestQueue_; }
+    void setRequestQueue(std::shared_ptr<VocenHttpRequestQueue> queue);
 
   private:
     VocenMiChatNetwork();
@@ -74,7 +86,8 @@ class VocenMiChatNetwork : public std::enable_shared_from_this<VocenMiChatNetwor
     void report(int code, long tag, const std::function<void(struct VocenNetworkArgv&)>& fill);
     void onData(const std::uint8_t* bytes, std::size_t size);
     void onError(int code, const std::string& message);
-    void onClose();
+    // The connection has closed: event 5, and the wrapper is idle again.
+    void onSocketDidDisconnect();
 
     platform::RunLoop* socketLoop_ = nullptr;
     std::weak_ptr<VocenMiChatNetworkDelegate> owner_;
@@ -84,7 +97,7 @@ class VocenMiChatNetwork : public std::enable_shared_from_this<VocenMiChatNetwor
     // Changes with every connection, so a report made during packet delivery can tell that
     // the connection it came from is gone.
     std::uint64_t connection_ = 0;
-    std::map<VocenHttpRequest*, std::shared_ptr<platform::URLConnection>> requests_;
+    std::shared_ptr<VocenHttpRequestQueue> requestQueue_;
 };
 
 }  // namespace vocen

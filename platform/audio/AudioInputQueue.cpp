@@ -61,6 +61,11 @@ Status AudioInputQueue::getFormat(AudioStreamBasicDescription& format) const {
     return kStatusOK;
 }
 
+Status AudioInputQueue::getMaximumOutputPacketSize(std::uint32_t& size) const {
+    size = impl_->format.bytesPerPacket;
+    return kStatusOK;
+}
+
 Status AudioInputQueue::allocateBuffer(std::uint32_t size, AudioQueueBuffer** buffer) {
     if (size == 0 || !buffer) return kStatusParam;
     auto made = std::make_unique<AudioQueueBuffer>();

@@ -33,6 +33,8 @@ class AudioInputQueue {
     AudioInputQueue& operator=(const AudioInputQueue&) = delete;
 
     Status getFormat(AudioStreamBasicDescription& format) const;
+    // The largest packet the queue can hand over, in bytes (with linear PCM, one frame).
+    Status getMaximumOutputPacketSize(std::uint32_t& size) const;
     // The buffer stays the queue's; its capacity is size bytes.
     Status allocateBuffer(std::uint32_t size, AudioQueueBuffer** buffer);
     // Any thread. A buffer of another queue, or one already enqueued, is refused (kStatusParam).

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -566,6 +567,29 @@ void onPictureChosen(GtkDialog* dialog, gint response, gpointer data) {
     picker->pick(image, url);
 }
 
+// Whether this session has a message bus: an address given, or the per-user bus socket in the
+// runtime folder, where the bus library looks when none is given.
+bool hasSessionBus() {
+    const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return true;
+    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    struct stat bus {};
+    const std::string socket = std::string(runtime) + "/bus";
+    return ::stat(socket.c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
+}
+
+// GTK keeps desktop settings (the file chooser's among them) through GIO's settings backend,
+// by default dconf, which can save a change only through the session bus. Without one, every
+// change the file chooser makes ends in a warning on the terminal. There the settings live in
+// memory for the run instead. A backend the user chose, or a machine with a bus, is left as
+// it is. It must be chosen before anything reads a setting.
+void keepDesktopSettingsInMemoryWithoutABus() {
+    const char* chosen = g_getenv("GSETTINGS_BACKEND");
+    if ((chosen && *chosen) || hasSessionBus()) return;
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+}
+
 void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerController>& picker) {
     if (gChooser) {
         // One chooser at a time: a second picker is cancelled at once.
@@ -622,6 +646,7 @@ DesktopWindow* DesktopWindow::current() { return gWindow; }
 
 DesktopWindow* DesktopWindow::open(std::string* error) {
     if (gWindow) return gWindow;
+    keepDesktopSettingsInMemoryWithoutABus();
     if (!gtk_init_check(nullptr, nullptr)) {
         if (error) *error = "no display can be opened";
         return nullptr;

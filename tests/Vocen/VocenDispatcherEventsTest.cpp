@@ -257,7 +257,7 @@ TEST_F(VocenDispatcherEventsTest, PortalAnswersReachTheGeneralListeners) {
     vocen::HttpDownloadResult done;
     done.path = "/tmp/x.jpg";
     done.details = std::make_shared<vocen::VocenDownloadDetails>();
-    done.details->message = picture;
+    done.details->vocen_message = picture;
     post(vocen::note::kDownloadImage, done);
     done.path.reset();
     post(vocen::note::kGetFile, done);
@@ -340,8 +340,8 @@ TEST_F(VocenDispatcherEventsTest, DownloadProgressSetsThePathAtTheEndThenTellsTh
     vocen::VocenHttpRequest request;
     request.username = "/tmp/picture.jpg";
     request.details = std::make_shared<vocen::VocenDownloadDetails>();
-    request.details->message = picture;
-    request.details->progressDelegate = progress;
+    request.details->vocen_message = picture;
+    request.details->vocen_download_delegate = progress;
     dispatcher->requestDidReceiveBytes(request, 250, 1000);
     dispatcher->requestDidReceiveBytes(request, 1000, 1000);
     dispatcher->requestDidReceiveBytes(request, 10, -1);  // no length announced: nothing to say

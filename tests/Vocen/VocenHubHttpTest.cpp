@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "Vocen/Network/VocenHttpRequestQueue.h"
 #include "VocenSessionFixture.h"
 #include "platform/foundation/ByteCaps.h"
 #include "platform/foundation/FileUtil.h"
@@ -159,6 +160,31 @@ TEST_F(VocenHubHttpTest, CancelledRequestsAreNeverReported) {
     hub->mwFdHttpWaitUntilAllOperationsAreFinished();
     EXPECT_EQ(handler->done.size(), 1u);
     EXPECT_EQ(handler->done[0].type, 6672);
+}
+
+TEST_F(VocenHubHttpTest, AReplacedRequestQueueCancelsWhatItHeldAndTheNewOneRunsTheNext) {
+    portal.route("POST", "/AppPortlet/Slow", Reply::stalled());
+    portal.route("POST", "/AppPortlet/Fast", Reply::json("{}"));
+    auto hub = VocenMFoundation::defaultMFd();
+    auto network = hub->network();
+    auto first = network->requestQueue();
+    ASSERT_TRUE(first);
+    hub->mwFdHttpPost(portal.url("/AppPortlet/Slow"), "a=1", 6671, {});
+    ASSERT_TRUE(pumpUntil([&] { return portal.stalledCount() == 1; }));
+    EXPECT_EQ(first->operationCount(), 1u);
+
+    auto second = std::make_shared<vocen::VocenHttpRequestQueue>();
+    network->setRequestQueue(second);
+    first.reset();
+    // The old queue's exchange is gone: the server sees its connection closed.
+    ASSERT_TRUE(pumpUntil([&] { return portal.closedWhileStalledCount() == 1; }));
+    EXPECT_EQ(network->requestQueue(), second);
+    hub->mwFdHttpPost(portal.url("/AppPortlet/Fast"), "b=2", 6672, {});
+    EXPECT_EQ(second->operationCount(), 1u);
+    hub->mwFdHttpWaitUntilAllOperationsAreFinished();
+    ASSERT_EQ(handler->done.size(), 1u) << "the cancelled request is never reported";
+    EXPECT_EQ(handler->done[0].type, 6672);
+    EXPECT_EQ(second->operationCount(), 0u);
 }
 
 // UID and UKEY are the member's portal identity: they go to the portal's origin and nowhere

@@ -4,6 +4,7 @@
 // server-given ids that must never become paths.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class Listener : public vocen::VocenGeneralDelegate, public vocen::VocenSingleCh
     std::optional<std::vector<std::string>> friends;
     std::shared_ptr<VocenMessage> gotRes;
     bool resResult = false;
+    // Every onGetRes / onSendMessage, in order: the message and the result.
+    std::vector<std::pair<std::shared_ptr<VocenMessage>, bool>> outcomes;
     void onGetFriendList(const std::optional<std::vector<std::string>>& ids) override {
         heard.push_back("friends");
         friends = ids;
@@ -53,9 +56,11 @@ class Listener : public vocen::VocenGeneralDelegate, public vocen::VocenSingleCh
         heard.push_back("res");
         gotRes = m;
         resResult = result;
+        outcomes.emplace_back(m, result);
     }
-    void onSendMessage(const std::shared_ptr<VocenMessage>&, bool result) override {
+    void onSendMessage(const std::shared_ptr<VocenMessage>& m, bool result) override {
         heard.push_back(result ? "sent" : "not sent");
+        outcomes.emplace_back(m, result);
     }
 };
 
@@ -199,8 +204,8 @@ TEST_F(VocenPortalTest, APictureIsSentAfterItsUploadAndDownloadsWithProgress) {
     download.url = image->resURL();
     download.path = (home.root() / "Documents" / "picture.jpg").string();
     download.details = std::make_shared<vocen::VocenDownloadDetails>();
-    download.details->message = message;
-    download.details->progressDelegate = progress;
+    download.details->vocen_message = message;
+    download.details->vocen_download_delegate = progress;
     download.progress = dispatcher;
     EXPECT_TRUE(http->downloadImage(&download));
     ASSERT_TRUE(pumpUntil([&] { return app->gotRes != nullptr; }));
@@ -236,6 +241,98 @@ TEST_F(VocenPortalTest, AFailedUploadSendsNothingAndReportsTheMessageNotSent) {
     ASSERT_TRUE(waitFor(note::kUploadPhotoFailed));
     EXPECT_EQ(app->heard, (std::vector<std::string>{"not sent"}));
     EXPECT_EQ(userServer.count(15200), 0u);
+}
+
+// Logging out, a kit reset or a late answer cancels the portal's requests. The application
+// still hears how each request it waits on ended (a voice or picture download, a picture
+// upload), or a chat screen would show that message as downloading or sending for ever; the
+// portal's own requests end unheard, as a cancel wants.
+TEST_F(VocenPortalTest, CancelledRequestsTheApplicationWaitsOnEndAsFailures) {
+    using Reply = testing::HttpStandInServer::Reply;
+    for (const char* method : {"GetFile", "GetPhoto", "UploadPhoto", "GetUser"})
+        portal.http().route("POST", std::string("/AppPortlet/") + method, Reply::stalled());
+    const std::string documents = (home.root() / "Documents").string();
+
+    struct Case {
+        const char* how;
+        std::function<void(VocenMHttp&)> cancel;
+    };
+    const Case cases[] = {
+        {"cancelRequests", [](VocenMHttp& h) { h.cancelRequests(); }},
+        {"clear (logout)", [](VocenMHttp&) { VocenMHttp::clear(); }},
+        {"hub reset", [](VocenMHttp&) { vocen::VocenMFoundation::defaultMFd()->mwFdReset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        app->outcomes.clear();
+        http = VocenMHttp::defalutHttp();
+        http->setServer(portal.baseURL());
+        const std::size_t stalledBefore = portal.http().closedWhileStalledCount();
+
+        auto voice = std::make_shared<VocenMessage>();
+        voice->setType(VocenMessage::kTypeVoice);
+        auto voiceObject = std::make_shared<vocen::VocenVoiceObject>();
+        voice->setMediaObject(voiceObject);
+        auto progress = std::make_shared<Progress>();
+        VocenMHttp::DownloadParam voiceDownload;
+        voiceDownload.FileID = "77";
+        voiceDownload.path = documents + "/voice.amr";
+        voiceDownload.details = std::make_shared<vocen::VocenDownloadDetails>();
+        voiceDownload.details->vocen_message = voice;
+        voiceDownload.details->vocen_download_delegate = progress;
+        voiceDownload.progress = dispatcher;
+        ASSERT_TRUE(http->getFile(&voiceDownload));
+
+        auto picture = std::make_shared<VocenMessage>();
+        picture->setType(VocenMessage::kTypeBigImage);
+        picture->setMediaObject(std::make_shared<vocen::VocenImageObject>());
+        VocenMHttp::DownloadParam pictureDownload;
+        pictureDownload.url = portal.baseURL() + "GetPhoto?id=1";
+        pictureDownload.path = documents + "/picture.jpg";
+        pictureDownload.details = std::make_shared<vocen::VocenDownloadDetails>();
+        pictureDownload.details->vocen_message = picture;
+        ASSERT_TRUE(http->downloadImage(&pictureDownload));
+
+        auto upload = std::make_shared<VocenMessage>();
+        upload->setType(VocenMessage::kTypeBigImage);
+        upload->setMediaObject(std::make_shared<vocen::VocenImageObject>());
+        VocenMHttp::UploadPhotoParam uploadParam{platform::Bytes(3000, 1), 1, upload};
+        ASSERT_TRUE(http->uploadPhoto(&uploadParam));
+        ASSERT_TRUE(http->getUser());
+
+        // All four are on the wire, their answers held back by the portal.
+        ASSERT_TRUE(pumpUntil([&] { return portal.http().stalledCount() == 4; }));
+        const std::size_t ownDetailBefore = postedCount(std::string(note::kGetUser) + "_er");
+        c.cancel(*http);
+
+        // Which message each outcome was about, and how it ended.
+        auto told = [&] {
+            std::vector<std::string> lines;
+            for (const auto& [message, result] : app->outcomes) {
+                const char* which = message == voice     ? "voice"
+                                    : message == picture ? "picture"
+                                    : message == upload  ? "upload"
+                                                         : "another message";
+                lines.push_back(std::string(which) + (result ? " ok" : " failed"));
+            }
+            return lines;
+        };
+        EXPECT_EQ(told(),
+                  (std::vector<std::string>{"voice failed", "picture failed", "upload failed"}));
+        EXPECT_FALSE(voiceObject->resPath()) << "no file for a download that never ended";
+        EXPECT_FALSE(std::filesystem::exists(voiceDownload.path));
+        EXPECT_EQ(postedCount(std::string(note::kGetUser) + "_er"), ownDetailBefore)
+            << "the portal's own request ends unheard";
+        EXPECT_EQ(postedCount(note::kGetUser), 0u);
+        EXPECT_EQ(userServer.count(15200), 0u) << "a cancelled upload sends no message";
+        // The exchanges are really gone: the portal sees each connection closed.
+        ASSERT_TRUE(pumpUntil(
+            [&] { return portal.http().closedWhileStalledCount() == stalledBefore + 4; }));
+        // Nothing more arrives for them later.
+        advance(vocen::VocenMFoundation::kHttpTimeout + 1);
+        EXPECT_EQ(told().size(), 3u);
+        EXPECT_TRUE(progress->fractions.empty());
+    }
 }
 
 TEST_F(VocenPortalTest, OwnDetailChatListAndSearchAnswersFillTheirModels) {

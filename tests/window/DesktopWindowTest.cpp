@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -60,7 +61,13 @@ class DisplayEnvironment : public ::testing::Environment {
         ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
         ::setenv("NO_AT_BRIDGE", "1", 1);
-        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        // A machine without a session bus, as a fresh server or a container is: no bus address
+        // and a runtime folder without the bus socket. The window then keeps the desktop
+        // settings in memory, so the tests never write the user's own settings either.
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::unsetenv("GSETTINGS_BACKEND");
+        runtime = std::make_unique<testing_support::TemporaryFolder>();
+        ::setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
         std::string error;
         started = display.start("1280x1400x24", 20, &error);
         if (!started) reason = error;
@@ -69,11 +76,53 @@ class DisplayEnvironment : public ::testing::Environment {
     void TearDown() override {
         delete DesktopWindow::current();
         display.stop();
+        runtime.reset();
     }
 
+    std::unique_ptr<testing_support::TemporaryFolder> runtime;
     testing::VirtualDisplay display;
     bool started = false;
     std::string reason;
+};
+
+// What the process writes to its standard error (the toolkits' warnings go there) while the
+// capture lives.
+class StderrCapture {
+  public:
+    StderrCapture() : file_(std::tmpfile()) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        if (file_) ::dup2(::fileno(file_), STDERR_FILENO);
+    }
+    ~StderrCapture() {
+        restore();
+        if (file_) std::fclose(file_);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // Ends the capture and gives what was written.
+    std::string text() {
+        restore();
+        std::string all;
+        if (!file_) return all;
+        std::rewind(file_);
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;)
+            all.append(chunk, n);
+        return all;
+    }
+
+  private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::FILE* file_;
+    int saved_ = -1;
 };
 
 DisplayEnvironment* gDisplay =
@@ -610,6 +659,7 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     picker->setSourceType(UIImagePickerControllerSourceType::PhotoLibrary);
     picker->setAllowsEditing(true);
     picker->setDelegate(delegate);
+    StderrCapture terminal;
     controller_->presentViewController(picker, false);
     RunLoop::main().advance(1);
 
@@ -619,6 +669,13 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     EXPECT_EQ(std::filesystem::path(window_->pictureChooserFolder()), folder.path());
     ASSERT_TRUE(window_->answerPictureChooser(path));
     ASSERT_TRUE(waitFor([&] { return !delegate->picked.empty() || delegate->cancelled > 0; }));
+    ASSERT_FALSE(window_->isChoosingPicture());
+    // Without a session bus the chooser's settings stay in memory: the terminal hears nothing
+    // of the desktop settings it could not save.
+    const std::string written = terminal.text();
+    for (const char* warning : {"dconf", "GLib-GIO", "GSettings", "dbus-launch"})
+        EXPECT_EQ(written.find(warning), std::string::npos) << warning << " in:\n" << written;
+    EXPECT_STREQ(std::getenv("GSETTINGS_BACKEND"), "memory");
     ASSERT_EQ(delegate->picked.size(), 1u);
     const auto& info = delegate->picked[0];
     ASSERT_TRUE(info.originalImage);
