@@ -674,4 +674,93 @@ TEST_F(CommunicationChatMediaTest, DownloadedFilesStayInDocumentsWhateverTheMess
     }
 }
 
+
+// What the member sent stays in the group: a voice and a picture, sent from the chat, come back
+// as the portal's history gives them when the chat is opened anew, with their files on the
+// portal.
+TEST_F(CommunicationChatMediaTest, AVoiceAndAPictureSentComeBackWhenTheChatIsOpenedAgain) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto peer = listener();
+    ASSERT_TRUE(peer);
+
+    // A voice held for two seconds.
+    ui.tap(screen->modeToggleButton());
+    pressDown(screen->voiceButton());
+    ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
+    hearUpTo(2.0);
+    letGo();
+    platform::RunLoop::main().advance(0.8);
+    hearUpTo(2.9);
+    std::optional<standin::StandInGroupMessage> voiceSent;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!voiceSent) voiceSent = nextFromMember(*peer);
+        return voiceSent.has_value();
+    }));
+    auto voiceContent = standin::readContent(6, voiceSent->content);
+    ASSERT_TRUE(voiceContent);
+
+    // A picture from the album.
+    ui.tap(screen->pictureButton());
+    ASSERT_TRUE(ui.pressSheetButton(1));
+    auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+        screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    const auto picked = photo(320, 240);
+    picker->pick(picked);
+    ui.settle(0.5);
+    std::optional<standin::StandInGroupMessage> pictureSent;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!pictureSent) pictureSent = nextFromMember(*peer);
+        return pictureSent.has_value();
+    }));
+    auto pictureContent = standin::readContent(3, pictureSent->content);
+    ASSERT_TRUE(pictureContent);
+
+    // The chat left and opened again: a new screen, filled from the portal.
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    auto reopened = openGroup();
+    ASSERT_TRUE(waitFor([&] { return reopened->allMessages().size() == 5; }));
+    auto voice = reopened->allMessages()[3];
+    auto picture = reopened->allMessages()[4];
+    ASSERT_EQ(voice->type(), VocenMessage::kTypeVoice);
+    ASSERT_EQ(picture->type(), VocenMessage::kTypeBigImage);
+    EXPECT_EQ(voice->senderID(), std::optional<std::string>("10001"));
+    EXPECT_EQ(picture->senderID(), std::optional<std::string>("10001"));
+    ASSERT_TRUE(voice->voiceObject());
+    EXPECT_EQ(voice->voiceObject()->resID(), std::optional<std::string>(voiceContent->resID));
+    EXPECT_EQ(voice->voiceObject()->duration(), voiceContent->frames * 20);
+    ASSERT_TRUE(picture->imageObject());
+    EXPECT_EQ(picture->imageObject()->resURL(), std::optional<std::string>(pictureContent->url));
+    ASSERT_TRUE(picture->imageObject()->thumbData());
+    EXPECT_GT(picture->imageObject()->thumbData()->size(), 100u);
+
+    // The voice comes down from the portal as its row is shown: the bytes uploaded.
+    ASSERT_TRUE(waitFor([&] { return voice->voiceObject()->resPath().has_value(); }));
+    EXPECT_EQ(testing_support::TemporaryFolder::readFile(*voice->voiceObject()->resPath()),
+              *sandbox->portal().uploadedFile(voiceContent->resID));
+    ui.layout();
+    auto voiceRow = rowAt(*reopened, 3);
+    ASSERT_TRUE(voiceRow && voiceRow->isSelf());
+    EXPECT_EQ(voiceRow->secbubbleLabel()->text(), IChatListViewCell::voiceLengthText(*voice));
+    testing::ScreenShots::captureIfRequested("ChatScreen_VoiceAndPictureReopened");
+
+    // The picture's row shows its thumbnail, and a tap opens the big picture from the portal.
+    auto pictureRow = rowAt(*reopened, 4);
+    ASSERT_TRUE(pictureRow && pictureRow->isSelf());
+    ASSERT_TRUE(IChatListViewCell::pictureOf(*picture));
+    ui.tap(pictureRow->bubbleButton());
+    ASSERT_TRUE(waitFor([&] {
+        return std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+                   nav->topViewController()) != nullptr;
+    }));
+    auto viewer = std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+        nav->topViewController());
+    ui.layout();
+    ASSERT_TRUE(viewer->imageView() && viewer->imageView()->image());
+    EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), picked->pixelWidth());
+}
+
 }  // namespace
