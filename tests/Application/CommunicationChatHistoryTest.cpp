@@ -115,4 +115,41 @@ TEST_F(ChatHistoryTest, AOneToOneQuestionAndItsAnswerComeBackInOrderWhenTheChatI
     EXPECT_EQ(shownOnce(*again, said), said);
 }
 
+TEST_F(ChatHistoryTest, MessagesOfOneSecondComeBackTwentyAtATimeInTheOrderTheServerTookThem) {
+    // A member says 25 things in the purchasing group within one second, while the app is not
+    // connected: only the history has them.
+    const std::string key = "7a68616e677765697361797332357421";  // 32 characters
+    sandbox->userServer().acceptUserKey(key, "10003");
+    standin::StandInPeerClient zhang(vocen::vocenConfig());
+    ASSERT_TRUE(zhang.logIn(sandbox->userServer().port(), key));
+    std::vector<std::string> words;
+    for (int i = 1; i <= 25; ++i) {
+        words.push_back("第" + std::to_string(i) + "句");
+        ASSERT_TRUE(zhang.sendGroupMessage("502", 0, standin::textContent(words.back())));
+    }
+    ASSERT_TRUE(waitFor([&] { return sandbox->userServer().history().size() == 25; }));
+    const auto kept = sandbox->userServer().history();
+
+    ASSERT_TRUE(logInToChat());
+    auto chat = openGroup(502, "东方贸易采购");
+    const std::vector<std::string> newest(words.begin() + 5, words.end());
+    ASSERT_EQ(shownOnce(*chat, newest), newest);
+    EXPECT_EQ(historyAsked("502").back(), "ReceiverID=502&ReceiverType=3&count=20&LastMsgID=0");
+
+    // A pull asks for the twenty before the oldest shown: the sample messages and the first
+    // five said, each before the rest.
+    ui.pullDown(chat->msgListView(), 80);
+    ASSERT_TRUE(waitFor([&] { return historyAsked("502").size() == 2; }));
+    EXPECT_EQ(historyAsked("502").back(), "ReceiverID=502&ReceiverType=3&count=20&LastMsgID=" +
+                                              std::to_string(kept[5].msgID));
+    std::vector<std::string> all = {"本月的采购单已经提交。", "?", "?"};  // then a voice, a picture
+    all.insert(all.end(), words.begin(), words.end());
+    EXPECT_EQ(shownOnce(*chat, all), all);
+    ASSERT_EQ(chat->allMessages().size(), 28u);
+    EXPECT_EQ(chat->allMessages()[1]->type(), vocen::VocenMessage::kTypeVoice);
+    EXPECT_EQ(chat->allMessages()[2]->type(), vocen::VocenMessage::kTypeBigImage);
+    ui.settle(0.5);
+    testing::ScreenShots::captureIfRequested("ChatScreen_PagesOfOneSecond");
+}
+
 }  // namespace
