@@ -763,4 +763,80 @@ TEST_F(CommunicationChatMediaTest, AVoiceAndAPictureSentComeBackWhenTheChatIsOpe
     EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), picked->pixelWidth());
 }
 
+// Every text shown stays on screen when a voice is recorded, while it records and once it is
+// sent: the older ones a pull brought, the newest the chat opened with, and those said and
+// answered since.
+TEST_F(CommunicationChatMediaTest, TextsShownStayWhileAVoiceIsRecordedAndAfterItIsSent) {
+    // Another member said 25 things in the purchasing group before the member connected.
+    auto peer = listener();
+    ASSERT_TRUE(peer);
+    sandbox->userServer().setDeliveryTime(1797240000);
+    std::vector<std::string> said = {"本月的采购单已经提交。"};  // then a voice and a picture
+    for (int i = 1; i <= 25; ++i) {
+        said.push_back("第" + std::to_string(i) + "句");
+        ASSERT_TRUE(peer->sendGroupMessage("502", 0, standin::textContent(said.back())));
+    }
+    ASSERT_TRUE(waitFor([&] { return sandbox->userServer().history().size() == 25; }));
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(502, "东方贸易采购");
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const auto& m : screen->allMessages())
+            if (m->type() == VocenMessage::kTypeText) out.push_back(m->text().value_or("?"));
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 20; }));
+    // A pull brings the older ones.
+    ui.pullDown(screen->msgListView(), 80);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 28; }));
+    ASSERT_EQ(texts(), said);
+
+    // A text said, heard by the other member and answered; the servers' clock is the device's.
+    sandbox->userServer().setDeliveryTime(static_cast<std::uint32_t>(platform::Clock::now()));
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "我晚点到。"));
+    ASSERT_TRUE(ui.pressReturn());
+    std::optional<standin::StandInGroupMessage> heard;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!heard) heard = nextFromMember(*peer);
+        return heard.has_value();
+    }));
+    ASSERT_TRUE(peer->sendGroupMessage("502", 0, standin::textContent("好的，等你。")));
+    said.push_back("我晚点到。");
+    said.push_back("好的，等你。");
+    ASSERT_TRUE(waitFor([&] { return texts() == said; }));
+    ui.dismissKeyboard();
+    ui.settle(0.5);
+
+    ui.tap(screen->modeToggleButton());
+    pressDown(screen->voiceButton());
+    ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
+    hearUpTo(2.0);
+    ASSERT_TRUE(advanceUntil([&] {
+        return !screen->allMessages().empty() &&
+               screen->allMessages().back()->type() == VocenMessage::kTypeVoice;
+    }, 5));
+    ui.layout();
+    // While it records: every text (and the sample voice and picture), then the voice being
+    // recorded.
+    EXPECT_EQ(texts(), said);
+    EXPECT_EQ(screen->allMessages().size(), said.size() + 3);
+    EXPECT_TRUE(ui.isTextVisible("我晚点到。"));
+    EXPECT_TRUE(ui.isTextVisible("好的，等你。"));
+    testing::ScreenShots::captureIfRequested("ChatScreen_RecordingKeepsTheTexts");
+
+    letGo();
+    platform::RunLoop::main().advance(0.8);
+    hearUpTo(2.9);
+    std::optional<standin::StandInGroupMessage> sent;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!sent) sent = nextFromMember(*peer);
+        return sent.has_value();
+    }));
+    ui.settle(0.5);
+    EXPECT_EQ(texts(), said);
+    ASSERT_EQ(screen->allMessages().size(), said.size() + 3);
+    EXPECT_EQ(screen->allMessages().back()->type(), VocenMessage::kTypeVoice);
+    EXPECT_TRUE(ui.isTextVisible("好的，等你。"));
+}
+
 }  // namespace
