@@ -754,6 +754,9 @@ void Sandbox::prepareChats() {
     using standin::StandInPortal;
     // Live messages carry the time they are delivered, so they follow the sample history.
     impl_->userServer.setDeliveryTime(0);
+    // One service: every message the user server accepts joins its chat's history on the
+    // portal, after the samples, so a chat opened again or after the next login shows it.
+    impl_->userServer.setKeepHistory(true);
     for (const Group& g : sampleGroups())
         impl_->userServer.setGroupMembers(std::to_string(g.groupID), g.members);
     auto text = [](std::int32_t id, const char* sender, std::int32_t date, const char* words) {

@@ -53,6 +53,9 @@ class Sandbox {
 
     // Chat groups of the messaging user server, with their history on the portal; the second
     // sample member answers every text sent to him or into his groups with "收到：" and the text.
+    // The portal's history of a group or of two members holds the sample messages, then every
+    // message the user server accepted in that chat, in the order accepted (pictures and voices
+    // as sent, their files staying on the portal).
     struct Group {
         std::int32_t groupID;
         std::string name;

@@ -260,7 +260,8 @@ int storedRows(const std::string& words) {
 TEST_F(AppChatScreenTest, MessagesReceivedWhileTheChatIsClosedAreStoredUnreadAndShownOnOpening) {
     ASSERT_TRUE(logInToChat());
     // The server keeps every message in the history; one of them reaches the member live while
-    // no chat is open, another was lost on its way (the connection closed as it was written).
+    // no chat is open (the sandbox's server keeps it as it delivers it), another was lost on its
+    // way (the connection closed as it was written).
     using standin::StandInPortal;
     auto entry = [](std::int32_t id, const char* sender, std::int32_t date, const char* words) {
         StandInPortal::Message m;
@@ -271,7 +272,6 @@ TEST_F(AppChatScreenTest, MessagesReceivedWhileTheChatIsClosedAreStoredUnreadAnd
         return m;
     };
     sandbox->portal().setHistory("502", {entry(4, "10005", 1797100000, "本月的采购单已经提交。"),
-                                         entry(7, "10003", 1797100100, "价格确认了吗？"),
                                          entry(8, "10005", 1797100200, "只在历史里")});
     sandbox->userServer().setDeliveryTime(1797100100);
     const std::string key = "fedcba9876543210fedcba9876543210";

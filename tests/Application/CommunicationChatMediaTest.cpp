@@ -674,4 +674,169 @@ TEST_F(CommunicationChatMediaTest, DownloadedFilesStayInDocumentsWhateverTheMess
     }
 }
 
+
+// What the member sent stays in the group: a voice and a picture, sent from the chat, come back
+// as the portal's history gives them when the chat is opened anew, with their files on the
+// portal.
+TEST_F(CommunicationChatMediaTest, AVoiceAndAPictureSentComeBackWhenTheChatIsOpenedAgain) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto peer = listener();
+    ASSERT_TRUE(peer);
+
+    // A voice held for two seconds.
+    ui.tap(screen->modeToggleButton());
+    pressDown(screen->voiceButton());
+    ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
+    hearUpTo(2.0);
+    letGo();
+    platform::RunLoop::main().advance(0.8);
+    hearUpTo(2.9);
+    std::optional<standin::StandInGroupMessage> voiceSent;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!voiceSent) voiceSent = nextFromMember(*peer);
+        return voiceSent.has_value();
+    }));
+    auto voiceContent = standin::readContent(6, voiceSent->content);
+    ASSERT_TRUE(voiceContent);
+
+    // A picture from the album.
+    ui.tap(screen->pictureButton());
+    ASSERT_TRUE(ui.pressSheetButton(1));
+    auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+        screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    const auto picked = photo(320, 240);
+    picker->pick(picked);
+    ui.settle(0.5);
+    std::optional<standin::StandInGroupMessage> pictureSent;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!pictureSent) pictureSent = nextFromMember(*peer);
+        return pictureSent.has_value();
+    }));
+    auto pictureContent = standin::readContent(3, pictureSent->content);
+    ASSERT_TRUE(pictureContent);
+
+    // The chat left and opened again: a new screen, filled from the portal.
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    auto reopened = openGroup();
+    ASSERT_TRUE(waitFor([&] { return reopened->allMessages().size() == 5; }));
+    auto voice = reopened->allMessages()[3];
+    auto picture = reopened->allMessages()[4];
+    ASSERT_EQ(voice->type(), VocenMessage::kTypeVoice);
+    ASSERT_EQ(picture->type(), VocenMessage::kTypeBigImage);
+    EXPECT_EQ(voice->senderID(), std::optional<std::string>("10001"));
+    EXPECT_EQ(picture->senderID(), std::optional<std::string>("10001"));
+    ASSERT_TRUE(voice->voiceObject());
+    EXPECT_EQ(voice->voiceObject()->resID(), std::optional<std::string>(voiceContent->resID));
+    EXPECT_EQ(voice->voiceObject()->duration(), voiceContent->frames * 20);
+    ASSERT_TRUE(picture->imageObject());
+    EXPECT_EQ(picture->imageObject()->resURL(), std::optional<std::string>(pictureContent->url));
+    ASSERT_TRUE(picture->imageObject()->thumbData());
+    EXPECT_GT(picture->imageObject()->thumbData()->size(), 100u);
+
+    // The voice comes down from the portal as its row is shown: the bytes uploaded.
+    ASSERT_TRUE(waitFor([&] { return voice->voiceObject()->resPath().has_value(); }));
+    EXPECT_EQ(testing_support::TemporaryFolder::readFile(*voice->voiceObject()->resPath()),
+              *sandbox->portal().uploadedFile(voiceContent->resID));
+    ui.layout();
+    auto voiceRow = rowAt(*reopened, 3);
+    ASSERT_TRUE(voiceRow && voiceRow->isSelf());
+    EXPECT_EQ(voiceRow->secbubbleLabel()->text(), IChatListViewCell::voiceLengthText(*voice));
+    testing::ScreenShots::captureIfRequested("ChatScreen_VoiceAndPictureReopened");
+
+    // The picture's row shows its thumbnail, and a tap opens the big picture from the portal.
+    auto pictureRow = rowAt(*reopened, 4);
+    ASSERT_TRUE(pictureRow && pictureRow->isSelf());
+    ASSERT_TRUE(IChatListViewCell::pictureOf(*picture));
+    ui.tap(pictureRow->bubbleButton());
+    ASSERT_TRUE(waitFor([&] {
+        return std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+                   nav->topViewController()) != nullptr;
+    }));
+    auto viewer = std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+        nav->topViewController());
+    ui.layout();
+    ASSERT_TRUE(viewer->imageView() && viewer->imageView()->image());
+    EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), picked->pixelWidth());
+}
+
+// Every text shown stays on screen when a voice is recorded, while it records and once it is
+// sent: the older ones a pull brought, the newest the chat opened with, and those said and
+// answered since.
+TEST_F(CommunicationChatMediaTest, TextsShownStayWhileAVoiceIsRecordedAndAfterItIsSent) {
+    // Another member said 25 things in the purchasing group before the member connected.
+    auto peer = listener();
+    ASSERT_TRUE(peer);
+    sandbox->userServer().setDeliveryTime(1797240000);
+    std::vector<std::string> said = {"本月的采购单已经提交。"};  // then a voice and a picture
+    for (int i = 1; i <= 25; ++i) {
+        said.push_back("第" + std::to_string(i) + "句");
+        ASSERT_TRUE(peer->sendGroupMessage("502", 0, standin::textContent(said.back())));
+    }
+    ASSERT_TRUE(waitFor([&] { return sandbox->userServer().history().size() == 25; }));
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(502, "东方贸易采购");
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const auto& m : screen->allMessages())
+            if (m->type() == VocenMessage::kTypeText) out.push_back(m->text().value_or("?"));
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 20; }));
+    // A pull brings the older ones.
+    ui.pullDown(screen->msgListView(), 80);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 28; }));
+    ASSERT_EQ(texts(), said);
+
+    // A text said, heard by the other member and answered; the servers' clock is the device's.
+    sandbox->userServer().setDeliveryTime(static_cast<std::uint32_t>(platform::Clock::now()));
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "我晚点到。"));
+    ASSERT_TRUE(ui.pressReturn());
+    std::optional<standin::StandInGroupMessage> heard;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!heard) heard = nextFromMember(*peer);
+        return heard.has_value();
+    }));
+    ASSERT_TRUE(peer->sendGroupMessage("502", 0, standin::textContent("好的，等你。")));
+    said.push_back("我晚点到。");
+    said.push_back("好的，等你。");
+    ASSERT_TRUE(waitFor([&] { return texts() == said; }));
+    ui.dismissKeyboard();
+    ui.settle(0.5);
+
+    ui.tap(screen->modeToggleButton());
+    pressDown(screen->voiceButton());
+    ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
+    hearUpTo(2.0);
+    ASSERT_TRUE(advanceUntil([&] {
+        return !screen->allMessages().empty() &&
+               screen->allMessages().back()->type() == VocenMessage::kTypeVoice;
+    }, 5));
+    ui.layout();
+    // While it records: every text (and the sample voice and picture), then the voice being
+    // recorded.
+    EXPECT_EQ(texts(), said);
+    EXPECT_EQ(screen->allMessages().size(), said.size() + 3);
+    EXPECT_TRUE(ui.isTextVisible("我晚点到。"));
+    EXPECT_TRUE(ui.isTextVisible("好的，等你。"));
+    testing::ScreenShots::captureIfRequested("ChatScreen_RecordingKeepsTheTexts");
+
+    letGo();
+    platform::RunLoop::main().advance(0.8);
+    hearUpTo(2.9);
+    std::optional<standin::StandInGroupMessage> sent;
+    ASSERT_TRUE(advanceUntil([&] {
+        if (!sent) sent = nextFromMember(*peer);
+        return sent.has_value();
+    }));
+    ui.settle(0.5);
+    EXPECT_EQ(texts(), said);
+    ASSERT_EQ(screen->allMessages().size(), said.size() + 3);
+    EXPECT_EQ(screen->allMessages().back()->type(), VocenMessage::kTypeVoice);
+    EXPECT_TRUE(ui.isTextVisible("好的，等你。"));
+}
+
 }  // namespace

@@ -591,4 +591,59 @@ TEST_F(MemberPickerTest, TheCachedDirectoryGroupsByLetterWithoutTheMember) {
     EXPECT_EQ(picker->selectedUserArray.size(), 2u);
 }
 
+// The new group's notice is part of its conversation: the chat opened again from the chat tab
+// shows it, from the portal's history.
+TEST_F(MemberPickerTest, TheNewGroupsNoticeIsShownWhenItsChatIsOpenedAgain) {
+    ASSERT_TRUE(logInToChat());
+    auto list = application::CommunicationListViewController::create(moc, home);
+    push(list);
+    ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad(); }));
+    list->addGroupButton()->sendActionsForControlEvents(platform::ui::UIControlEventTouchUpInside);
+    ui.settle(1);
+    picker = std::dynamic_pointer_cast<CommunicatAddGroupViewController>(nav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    search("东方");
+    ASSERT_TRUE(waitFor([&] { return picker->arraySearchResult.size() == 2; }));
+    ASSERT_NE(ui.tap(row(0)->nameLabel), nullptr);
+    ASSERT_NE(ui.tap(picker->selectedButton), nullptr);
+    std::shared_ptr<CommunicatChatViewController> chat;
+    auto noticeShown = [&] {
+        chat = std::dynamic_pointer_cast<CommunicatChatViewController>(nav->topViewController());
+        if (!chat) return false;
+        for (const auto& m : chat->allMessages())
+            if (m->text() == std::optional<std::string>("王小明创建了此群")) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(noticeShown));
+    ASSERT_EQ(chat->groupID, "601");
+    // Wait for the server to take the notice before leaving.
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& kept : sandbox->userServer().history())
+            if (kept.targetID == "601") return true;
+        return false;
+    }));
+
+    // Back to the chat tab, and the new group opened from its row.
+    nav->popToViewController(list, false);
+    ui.settle(0.5);
+    std::shared_ptr<platform::ui::UITableViewCell> newGroupRow;
+    ASSERT_TRUE(waitFor([&] {
+        const auto groups = list->groups();
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            if (groups[i]->groupId() == 601)
+                newGroupRow = list->tableView->cellForRowAtIndexPath(
+                    NSIndexPath::indexPathForRow(static_cast<int>(i), 0));
+        return newGroupRow != nullptr;
+    }));
+    ASSERT_NE(ui.tap(newGroupRow), nullptr);
+    ui.layout();
+    auto reopened = std::dynamic_pointer_cast<CommunicatChatViewController>(nav->topViewController());
+    ASSERT_TRUE(reopened);
+    ASSERT_NE(reopened, chat);
+    ASSERT_TRUE(waitFor(noticeShown));
+    ASSERT_EQ(reopened->allMessages().size(), 1u);
+    EXPECT_EQ(reopened->allMessages()[0]->senderID(), std::optional<std::string>("10001"));
+    EXPECT_TRUE(ui.isTextVisible("王小明创建了此群"));
+}
+
 }  // namespace

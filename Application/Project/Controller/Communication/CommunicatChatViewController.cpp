@@ -522,25 +522,25 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
         return std::make_pair(m->date(), m->msgid() != 0 ? m->msgid()
                                                          : std::numeric_limits<std::int32_t>::max());
     };
-    std::stable_sort(fresh.begin(), fresh.end(),
-                     [&](const ChatMessagePtr& a, const ChatMessagePtr& b) {
-                         return order(a) < order(b);
-                     });
-    // After every message dated at or before it: a message of an equal date goes after those
-    // already shown, so the order of sending is kept among equals. The common cases, a page
-    // of older history or newer messages, go to one end in one move.
-    if (allMessages_.empty() || fresh.front()->date() >= allMessages_.back()->date()) {
+    const auto before = [&](const ChatMessagePtr& a, const ChatMessagePtr& b) {
+        return order(a) < order(b);
+    };
+    std::stable_sort(fresh.begin(), fresh.end(), before);
+    // After every message sent before it, in the same order: two of one second from the
+    // history by the server's numbers (a page of older history can end inside a second), and
+    // otherwise a message of an equal date after those already shown, so the order of sending
+    // is kept among equals. The common cases, a page of older history or newer messages, go to
+    // one end in one move.
+    if (allMessages_.empty() || !before(fresh.front(), allMessages_.back())) {
         allMessages_.insert(allMessages_.end(), fresh.begin(), fresh.end());
-    } else if (fresh.back()->date() < allMessages_.front()->date()) {
+    } else if (before(fresh.back(), allMessages_.front())) {
         allMessages_.insert(allMessages_.begin(), fresh.begin(), fresh.end());
     } else {
         std::vector<ChatMessagePtr> merged;
         merged.reserve(allMessages_.size() + fresh.size());
-        // Equal dates: the shown ones first.
+        // Equal places: the shown ones first.
         std::merge(allMessages_.begin(), allMessages_.end(), fresh.begin(), fresh.end(),
-                   std::back_inserter(merged), [](const ChatMessagePtr& a, const ChatMessagePtr& b) {
-                       return a->date() < b->date();
-                   });
+                   std::back_inserter(merged), before);
         allMessages_.swap(merged);
     }
     return allMessages_;

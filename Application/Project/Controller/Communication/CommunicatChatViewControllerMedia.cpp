@@ -359,7 +359,9 @@ void CommunicatChatViewController::onStartVoice(const ChatMessagePtr& M) {
         VocenDataBase::addFriendMsg(M, friendID);
     else
         return;
-    forgetShownMessages();
+    // The recording joins the messages shown, after them, like a text sent from here. The
+    // store holds only the last history answer and what came since (a pull leaves the older
+    // page there), so the list is not rebuilt from it: that would drop what is on screen.
     refreshMsgList(true);
 }
 
