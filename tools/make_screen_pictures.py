@@ -463,6 +463,26 @@ def groups_and_members():
         write_png(name, w, h, paint([(lambda x, y, t=t, b=b: rounded_rect(x, y, 0.5, t, w - 0.5, b, 5), LINE, 1.0),
                                      (lambda x, y, t=t, b=b: rounded_rect(x, y, 1.5, t + 1, w - 1.5, b - 1, 4), WHITE, 1.0)]))
     glyph_picture("communication_member_right_arrow.png", 12, 19, chevron(12, 19, "right", 2.2), GREY)
+    # The member page's grouped rows: the same card, as wide as its table; the page stretches
+    # them to each row's height with the rounded ends kept.
+    w, h = 300, 44
+    for name, top, bottom in (("communication_cell_bg_top.png", True, False),
+                              ("communication_cell_bg_middle.png", False, False),
+                              ("communication_cell_bg_bottom.png", False, True)):
+        t = 0 if top else -10
+        b = h if bottom else h + 10
+        write_png(name, w, h, paint([(lambda x, y, t=t, b=b: rounded_rect(x, y, 0, t, w, b, 6), LINE, 1.0),
+                                     (lambda x, y, t=t, b=b: rounded_rect(x, y, 1, t + 1, w - 1, b - 1, 5), WHITE, 1.0)]))
+    button_background("personalInfo_button_orange.png", 150, 50, ORANGE)
+    button_background("personalInfo_button_red.png", 150, 50, RED)
+    # The member picker's check box: an empty box with an outline, and the box filled with a
+    # white tick.
+    write_png("checkbox1_unchecked.png", 22, 22,
+              paint([(lambda x, y: rounded_rect(x, y, 1, 1, 21, 21, 4), (160, 164, 170), 1.0),
+                     (lambda x, y: rounded_rect(x, y, 2.4, 2.4, 19.6, 19.6, 2.8), WHITE, 1.0)]))
+    write_png("checkbox1_checked.png", 22, 22,
+              paint([(lambda x, y: rounded_rect(x, y, 1, 1, 21, 21, 4), GREEN, 1.0),
+                     (tick(22, 22, 2.4), WHITE, 1.0)]))
     button_background("communication_cell_delete.png", 55, 35, RED, 5)
     glyph_picture("pelmar_empty_background.png", 120, 120,
                   lambda x, y: min(frame(x, y, 20, 30, 92, 88, 8, 3), magnifier(56)(x - 58, y - 58)),

@@ -55,8 +55,12 @@ bool UIWindow::isKeyWindow() const {
 
 void UIWindow::resignKeyWindow() { UIApplication::sharedApplication().windowResignedKey(this); }
 
-static Rect rootFrame(const UIWindow& window) {
-    if (UIApplication::sharedApplication().isStatusBarHidden()) return window.bounds();
+// A root view starts below a shown status bar, unless its controller lays itself out under it
+// (wantsFullScreenLayout): then it fills the window.
+static Rect rootFrame(const UIWindow& window, const UIViewController& controller) {
+    if (UIApplication::sharedApplication().isStatusBarHidden() ||
+        controller.wantsFullScreenLayout())
+        return window.bounds();
     Rect b = window.bounds();
     double bar = UIApplication::kStatusBarHeight;
     return Rect(b.origin.x, b.origin.y + bar, b.size.width, b.size.height - bar);
@@ -74,7 +78,7 @@ void UIWindow::setRootViewController(const std::shared_ptr<UIViewController>& co
     root_ = controller;
     if (!controller) return;
     auto view = controller->view();
-    view->setFrame(rootFrame(*this));
+    view->setFrame(rootFrame(*this, *controller));
     view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     insertSubview(view, 0);
     if (visible) {

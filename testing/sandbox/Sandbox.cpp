@@ -89,15 +89,16 @@ Value property(const std::string& name, const std::string& value, int index) {
 }
 
 // One member in the directory's profile form: the first group holds the card (portrait, names,
-// company, department, position, city, address), the second the contact details.
+// company, department, position, city, address), the second the contact details. Each property
+// carries the title the member page shows beside its value.
 Value profileOf(const Sandbox::Member& m) {
     Value card =
-        Value::array({property("portrait", "", 0), property("chName", m.chName, 1),
-                      property("enName", m.enName, 2), property("company", m.company, 3),
-                      property("department", m.department, 4), property("position", m.position, 5),
-                      property("city", m.city, 6), property("address", m.address, 7)});
-    Value contact = Value::array({property("phone", m.phone, 0), property("weixin", m.weixin, 1),
-                                  property("email", m.email, 2)});
+        Value::array({property("头像", "", 0), property("中文名", m.chName, 1),
+                      property("英文名", m.enName, 2), property("公司", m.company, 3),
+                      property("部门", m.department, 4), property("职位", m.position, 5),
+                      property("城市", m.city, 6), property("地址", m.address, 7)});
+    Value contact = Value::array({property("电话", m.phone, 0), property("微信", m.weixin, 1),
+                                  property("邮箱", m.email, 2)});
     return Value::dictionary(
         {{"userID", m.userID},
          {"isFriend", 0},

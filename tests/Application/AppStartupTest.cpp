@@ -29,6 +29,8 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/ScreenShots.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 
@@ -430,6 +432,58 @@ TEST_F(AppStartupTest, TheLoginFormMovesUpForTheKeyboardAndBack) {
     login->selfResignFirstResponder();
     driver_.settle(1);
     EXPECT_EQ(v->frame().origin.y, 0);
+}
+
+// After a logout the login screen is the window's root; its form stands where it stood at the
+// first start, the status bar over the top of its background, and stays there when a field is
+// tapped: on the screen as a member sees it, row for row.
+TEST_F(AppStartupTest, AfterALogoutTheLoginFormStandsWhereItStoodAtTheFirstStart) {
+    launch();
+    auto first = endSplash();
+    auto window = delegate_->window();
+    // Where the form's parts lie on the window.
+    auto formOf = [&](const std::shared_ptr<LoginViewController>& login) {
+        std::vector<platform::ui::Rect> frames{
+            login->view()->convertRectToView(login->view()->bounds(), window.get())};
+        for (const auto& part : login->view()->subviews())
+            frames.push_back(part->convertRectToView(part->bounds(), window.get()));
+        return frames;
+    };
+    driver_.layout();
+    const auto firstForm = formOf(first);
+    ASSERT_EQ(firstForm.front(), window->bounds());
+    const auto firstScreen = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_NE(firstScreen, nullptr);
+    testing::ScreenShots::captureIfRequested("Login_FirstStart");
+
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    delegate_->logout();
+    auto fresh = delegate_->userLoginVC();
+    ASSERT_NE(fresh, first);
+    ASSERT_EQ(window->rootViewController(), fresh);
+    driver_.layout();
+    EXPECT_EQ(formOf(fresh), firstForm);
+    const auto again = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_NE(again, nullptr);
+    testing::ScreenShots::captureIfRequested("Login_AfterLogout");
+    ASSERT_EQ(again->pixelWidth(), firstScreen->pixelWidth());
+    ASSERT_EQ(again->pixelHeight(), firstScreen->pixelHeight());
+    // Below the status bar, whose clock may have moved on.
+    int differing = 0;
+    for (int y = static_cast<int>(platform::ui::UIApplication::kStatusBarHeight);
+         y < again->pixelHeight(); ++y)
+        for (int x = 0; x < again->pixelWidth(); ++x)
+            if (!(again->pixel(x, y) == firstScreen->pixel(x, y))) ++differing;
+    EXPECT_EQ(differing, 0);
+
+    // The first tap into a field moves nothing.
+    driver_.typeText(fresh->userName(), "d");
+    driver_.settle(1);
+    EXPECT_EQ(formOf(fresh), firstForm);
+    fresh->selfResignFirstResponder();
+    driver_.settle(1);
+    EXPECT_EQ(formOf(fresh), firstForm);
 }
 
 TEST_F(AppStartupTest, TheMeTabsLogoutEndsInAFreshLoginScreenAndForgetsThePassword) {

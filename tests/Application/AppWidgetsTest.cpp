@@ -189,7 +189,10 @@ TEST_F(AppWidgetsTest, ImageButtonIsBuiltInOneCall) {
     EXPECT_EQ(background->pixelWidth(), imageNamed("checkbox1_unchecked.png")->pixelWidth());
     auto pressed = button->backgroundImageForState(UIControlStateHighlighted);
     ASSERT_NE(pressed, nullptr);
-    EXPECT_EQ(pressed->pixel(0, 0), imageNamed("checkbox1_checked.png")->pixel(0, 0));
+    // Inside the box, where the ticked and the empty pictures differ.
+    ASSERT_NE(imageNamed("checkbox1_checked.png")->pixel(4, 4),
+              imageNamed("checkbox1_unchecked.png")->pixel(4, 4));
+    EXPECT_EQ(pressed->pixel(4, 4), imageNamed("checkbox1_checked.png")->pixel(4, 4));
 
     driver.tap(button);
     EXPECT_EQ(taps, 1);
@@ -327,11 +330,18 @@ TEST_F(AppWidgetsTest, PictureFileNamesFlattenTheURLAndId) {
     ASSERT_TRUE(escaped);
     EXPECT_EQ(fs::path(*escaped).parent_path(), folder);
 
-    // A view given a null URL keeps its picture and asks for nothing.
-    auto view = application::PmImageView::create(Rect(0, 0, 10, 10), "checkbox1_checked.png");
-    view->updateImage(Value::null(), "7");
-    EXPECT_EQ(view->downloadFile(), "");
-    EXPECT_EQ(view->image(), imageNamed("checkbox1_checked.png"));
+    // A view given a null URL or an empty one keeps its picture and asks for nothing.
+    for (const Value& url : {Value::null(), Value("")}) {
+        ::testing::LogCapture log;
+        auto view = application::PmImageView::create(Rect(0, 0, 10, 10), "checkbox1_checked.png");
+        view->updateImage(url, "7");
+        view->updateImage(url);
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(view->downloadFile(), "");
+        EXPECT_EQ(view->image(), imageNamed("checkbox1_checked.png"));
+        EXPECT_EQ(log.count("localFileName"), 0u);
+        EXPECT_EQ(log.count("failed"), 0u);
+    }
 }
 
 TEST_F(AppWidgetsTest, ImageViewShowsAPictureAlreadyThereAtOnce) {

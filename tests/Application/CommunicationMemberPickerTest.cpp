@@ -3,6 +3,7 @@
 // another member), adding members to a group through a chat screen on the stack (the request,
 // the notice, the banners of each answer), the rules of ticking, and the paging of a long search
 // against a stand-in directory, including a new search after an exhausted one.
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/services/Device.h"
+#include "testing/ScreenShots.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
 #include "tpvlib/UIElements/TpvPullRefreshTableFooterView.h"
@@ -354,6 +358,70 @@ TEST_F(MemberPickerTest, TickingFollowsTheSelectionAndAlreadySelectedUsersCannot
         picker->selectedUserTableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0)));
     ASSERT_NE(addTile, nullptr);
     EXPECT_FALSE(addTile->userProfile);
+}
+
+// On the screen a ticked row shows a filled box with a white tick, an unticked one an empty box
+// with a grey outline on the white row.
+TEST_F(MemberPickerTest, TheRowsShowATickedBoxAndAnEmptyBox) {
+    picker = CommunicatAddGroupViewController::create(moc, home, nullptr, 1);
+    push(picker);
+    search("东方");
+    ASSERT_TRUE(waitFor([&] { return picker->arraySearchResult.size() == 2; }));
+    ui.settle(0.5);
+    ASSERT_NE(row(0), nullptr);
+    ASSERT_NE(row(1), nullptr);
+    ui.tap(row(0)->nameLabel);
+    ASSERT_TRUE(row(0)->checkBox->checked());
+    ASSERT_FALSE(row(1)->checkBox->checked());
+    ui.layout();
+    testing::ScreenShots::captureIfRequested("MemberPicker_TickedAndUnticked");
+    auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_NE(screen, nullptr);
+    using platform::graphics::Rgba8;
+    auto at = [&](int r, double x, double y) {
+        const auto box = row(r)->checkBox;
+        const auto p = box->convertPointToView(platform::ui::Point(x, y), window().get());
+        return screen->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    auto near = [](Rgba8 p, Rgba8 q) {
+        return std::abs(p.r - q.r) <= 6 && std::abs(p.g - q.g) <= 6 && std::abs(p.b - q.b) <= 6;
+    };
+    const Rgba8 white{255, 255, 255, 255};
+    const Rgba8 green{52, 168, 83, 255};
+    const Rgba8 outline{160, 164, 170, 255};
+    // Ticked: the box's corners filled, the tick's stroke white across it.
+    EXPECT_TRUE(near(at(0, 4.5, 4.5), green));
+    EXPECT_TRUE(near(at(0, 17.5, 17.5), green));
+    EXPECT_TRUE(near(at(0, 9.5, 17.5), white));
+    EXPECT_TRUE(near(at(0, 13.5, 11.5), white));
+    // Unticked: the outline on all four sides, white inside, the row's white outside.
+    for (const auto& [x, y] : {std::pair{1.5, 11.5}, {20.5, 11.5}, {11.5, 1.5}, {11.5, 20.5}})
+        EXPECT_TRUE(near(at(1, x, y), outline)) << x << "," << y;
+    EXPECT_TRUE(near(at(1, 11.5, 11.5), white));
+    EXPECT_TRUE(near(at(1, 4.5, 17.5), white));
+    EXPECT_TRUE(near(at(1, -2.5, 11.5), white));
+}
+
+// The search bars of the picker and of the group list take the accent tint only on systems
+// that tint a search bar (OS 7 and later).
+TEST_F(MemberPickerTest, TheSearchBarsTakeTheAccentTintFromOS7On) {
+    const std::pair<const char*, bool> systems[] = {{"6.1", false}, {"7.0", true}, {"7.1.2", true}};
+    for (const auto& [version, tinted] : systems) {
+        SCOPED_TRACE(version);
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        const std::optional<platform::ui::UIColor> expected =
+            tinted ? std::optional(platform::ui::UIColor::fromHex("0xe64125")) : std::nullopt;
+        picker = CommunicatAddGroupViewController::create(moc, home, nullptr, 1);
+        push(picker);
+        EXPECT_EQ(picker->searchBar->tintColor(), expected);
+        auto list = application::CommunicationListViewController::create(moc, home);
+        push(list);
+        ASSERT_NE(list->searchBar(), nullptr);
+        EXPECT_EQ(list->searchBar()->tintColor(), expected);
+        ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad(); }));
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
 }
 
 TEST_F(MemberPickerTest, AddingMembersThroughAChatOnTheStackAnnouncesThemAndCloses) {

@@ -88,6 +88,24 @@ TEST_F(UIKitControllerTest, ViewLoadsLazilyOnceAndRootAppearsWithItsWindow) {
     EXPECT_EQ(takeLog(), (Log{"B.memory"}));
 }
 
+TEST_F(UIKitControllerTest, ARootThatWantsTheFullScreenFillsTheWindowUnderTheStatusBar) {
+    auto& app = UIApplication::sharedApplication();
+    for (bool barHidden : {false, true}) {
+        SCOPED_TRACE(barHidden);
+        app.setStatusBarHidden(barHidden);
+        auto plain = std::make_shared<Screen>("A");
+        auto full = std::make_shared<Screen>("B");
+        full->setWantsFullScreenLayout(true);
+        // The frame a root had before it became one does not count.
+        full->view()->setFrame(Rect(0, 20, 320, 460));
+        window->setRootViewController(plain);
+        EXPECT_EQ(plain->view()->frame(), barHidden ? Rect(0, 0, 320, 480) : Rect(0, 20, 320, 460));
+        window->setRootViewController(full);
+        EXPECT_EQ(full->view()->frame(), Rect(0, 0, 320, 480));
+    }
+    app.setStatusBarHidden(false);
+}
+
 // Between tests the view layer is put back as if its windows went away: the screen on show is
 // told it disappears (a screen that registered with a process-wide service while shown lets
 // go of it), and a window already hidden tells nobody anything.

@@ -24,7 +24,7 @@ class PmImageView : public platform::ui::UIImageView, public platform::FileDownl
     const std::string& downloadFile() const { return downloadFile_; }
     void setDownloadFile(std::string path) { downloadFile_ = std::move(path); }
 
-    // A URL that is not a text (a null reply value) changes nothing.
+    // A URL that is not a text (a null reply value) or is the empty text changes nothing.
     void updateImage(const platform::Value& url);
     void updateImage(const platform::Value& url, const std::string& id);
     // Shows the picture of downloadFile (none when it cannot be read).

@@ -91,6 +91,9 @@ std::shared_ptr<LoginViewController> LoginViewController::create(
 }
 
 LoginViewController::LoginViewController(Context moc) : TpvRootViewController(moc) {
+    // The form is laid out for the whole window, the status bar over its top, wherever it is
+    // shown: lying on the window at start or as the window's root after a logout.
+    setWantsFullScreenLayout(true);
     currentUserPageNo_ = 1;
     CommonMethod::getInstance().setMOC(moc);
     AppManager& manager = AppManager::instance();

@@ -205,7 +205,8 @@ void CommunicatAddGroupViewController::addSearchView() {
     searchBar->setBackgroundImage(imageNamed("information_list_searchview_bg.png"));
     searchBar->setSearchFieldBackgroundImage(imageNamed("information_list_searchbar_bg.png"));
     searchBar->setImageForSearchBarIcon(imageNamed("information_list_search_logo"));
-    searchBar->setTintColor(platform::ui::UIColor::fromHex("0xe64125"));
+    if (CommonMethod::is7System())
+        searchBar->setTintColor(platform::ui::UIColor::fromHex("0xe64125"));
     searchBar->sizeToFit();
     view()->addSubview(searchBar);
 }

@@ -118,7 +118,8 @@ void CommunicationListViewController::viewDidLoad() {
     searchBar_->setSearchFieldBackgroundImage(
         platform::ui::imageNamed("information_list_searchbar_bg.png"));
     searchBar_->setImageForSearchBarIcon(platform::ui::imageNamed("information_list_search_logo"));
-    searchBar_->setTintColor(platform::ui::UIColor::fromHex("0xe64125"));
+    if (CommonMethod::is7System())
+        searchBar_->setTintColor(platform::ui::UIColor::fromHex("0xe64125"));
     searchBar_->sizeToFit();
     tableView->setTableHeaderView(searchBar_);
     loadListData(1, true);

@@ -52,6 +52,9 @@ std::shared_ptr<UILabel> label(const Rect& frame, double size, const char* hex) 
     return l;
 }
 
+// The platform's light grey.
+UIColor lightGray() { return UIColor::white(2.0 / 3.0); }
+
 }  // namespace
 
 std::string GroupMemberInfo::description() const {
@@ -85,7 +88,7 @@ void PersonalInfoCell::initCellOfHeader() {
     headerImage_->layer().setBorderWidth(4);
     // A light shadow under the framed picture.
     headerImage_->layer().setMasksToBounds(false);
-    headerImage_->layer().setShadowColor(UIColor::fromHex("0xD3D3D3"));
+    headerImage_->layer().setShadowColor(lightGray());
     headerImage_->layer().setShadowOffset(platform::ui::Size(0, 1));
     headerImage_->layer().setShadowOpacity(0.5);
     headerImage_->layer().setShadowRadius(1);
@@ -113,7 +116,11 @@ void PersonalInfoCell::setBackgroundImageWithIndexFlag(int flag) {
                                     : nullptr;
     if (!name) return;
     indexFlag_ = flag;
-    setBackgroundView(platform::ui::UIImageView::create(platform::ui::imageNamed(name)));
+    // The picture is stretched to the row's height: its rounded ends and side lines keep their
+    // size, only its middle grows.
+    auto picture = platform::ui::imageNamed(name);
+    if (picture) picture = picture->withCapInsets(platform::ui::EdgeInsets{10, 10, 10, 10});
+    setBackgroundView(platform::ui::UIImageView::create(picture));
 }
 
 void PersonalInfoCell::updateHeaderImageWithImageURL(const std::string& url,
@@ -163,7 +170,7 @@ void PersonalInfoCell::layoutSubviews() {
     }
     if (!bottomLine_) {
         bottomLine_ = std::make_shared<platform::ui::UIView>();
-        bottomLine_->setBackgroundColor(UIColor::white(0.83));
+        bottomLine_->setBackgroundColor(lightGray());
         addSubview(bottomLine_);
     }
     bottomLine_->setFrame(Rect(1, bounds().size.height - 0.5, cellWidth() + 17, 0.5));
