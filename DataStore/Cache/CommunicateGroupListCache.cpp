@@ -54,7 +54,7 @@ void CommunicateGroupListCache::upinsertCommunicateGroupList(
 
 std::int32_t CommunicateGroupListCache::getGroupIsDeleted(const std::string& groupId) {
     auto statement = TpvDBConnection::statementWithQuery(
-        "select isDelete from communicateGroupList where groupId = ?");
+        "select isDelete from communicateGroupList where groupId=?");
     if (!statement) return 0;
     statement->bindString(groupId, 1);
     if (statement->step() != TpvStatement::kRow) return 0;

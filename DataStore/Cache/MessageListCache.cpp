@@ -124,7 +124,7 @@ std::vector<VipObject> MessageListCache::getAllVips() {
 
 std::vector<VipObject> MessageListCache::getVips(std::int32_t page, std::int32_t pageSize) {
     return rows<VipObject>(
-        "select * from customer order by vipID desc limit ? * ?, ?",
+        "select * from customer ORDER BY vipID DESC LIMIT ?*?,?",
         [&](TpvStatement& s) {
             s.bindInt32(page, 1);
             s.bindInt32(pageSize, 2);
@@ -134,7 +134,7 @@ std::vector<VipObject> MessageListCache::getVips(std::int32_t page, std::int32_t
 }
 
 std::optional<VipObject> MessageListCache::vipInfoByVipId(const std::string& vipId) {
-    auto statement = TpvDBConnection::statementWithQuery("select * from customer where vipID = ?");
+    auto statement = TpvDBConnection::statementWithQuery("select * from customer where vipId = ?");
     if (!statement) return std::nullopt;
     statement->bindString(vipId, 1);
     if (statement->step() != TpvStatement::kRow) return std::nullopt;
@@ -158,7 +158,8 @@ std::vector<std::shared_ptr<QMessageObject>> MessageListCache::getAllMessagesByV
     const std::string& vipId) {
     std::optional<std::string> me = currentUserId();
     return rows<std::shared_ptr<QMessageObject>>(
-        "select * from message where " CONVERSATION_WHERE " order by timestamp asc",
+        "select * from message where (senderId = ? and receiverId = ?) or (senderId = ? and "
+        "receiverId = ?) order by timestamp asc",
         [&](TpvStatement& s) { bindConversation(s, vipId, me); },
         &MessageListCache::getQMessageObject);
 }

@@ -107,7 +107,7 @@ void PelmarChatCache::insertChatVoiceIntoDB(const vocen::VocenMessage& message) 
 
 ChatModel PelmarChatCache::getGroupLastMessage(const std::string& groupId) {
     ChatModel model = lastMessage(
-        "select * from chats where groupID = ? and isRoomMsg = 1 order by data desc, rowid desc "
+        "select  * from chats where groupID = ?  and isRoomMsg = 1 order by data desc, rowid desc "
         "limit 1",
         [&](TpvStatement& s) { s.bindString(groupId, 1); });
     if (!model.empty()) model.groupID = groupId;
@@ -117,8 +117,8 @@ ChatModel PelmarChatCache::getGroupLastMessage(const std::string& groupId) {
 ChatModel PelmarChatCache::getPrivateLastMessage(const std::string& userIdA,
                                                  const std::string& userIdB) {
     return lastMessage(
-        "select * from chats where isRoomMsg = 0 and ((senderID = ? and receiverID = ?) or "
-        "(senderID = ? and receiverID = ?)) order by data desc, rowid desc limit 1",
+        "select  * from chats where isRoomMsg = 0 and ( (senderID = ? and receiverID = ? )  or "
+        "(senderID = ? and receiverID = ? ))order by data desc, rowid desc limit 1",
         [&](TpvStatement& s) {
             s.bindString(userIdA, 1);
             s.bindString(userIdB, 2);
@@ -133,7 +133,7 @@ std::int32_t PelmarChatCache::getGroupNewMessageCount(const std::string& groupId
     // recent traffic.
     return firstInt32(
         "select count(*) from (select count(*) as cnt from (select * from chats order by data "
-        "DESC LIMIT 20) where isRoomMsg = 1 and isRead = 0 and receiverID = ? and senderID != ? "
+        "DESC LIMIT 20 ) where isRoomMsg = 1 and isRead = 0 and receiverID = ? and senderID != ? "
         "group by data)",
         [&](TpvStatement& s) {
             s.bindString(groupId, 1);
@@ -210,18 +210,18 @@ std::int32_t PelmarChatCache::getVoiceMessageListened(const vocen::VocenMessage&
 
 void PelmarChatCache::setVoiceMessageListened(const vocen::VocenMessage& message) {
     cachequeries::run(
-        "update chats set isRead = 1 where type = ? and isRoomMsg = ? and data = ? and "
+        "update chats set  isRead = 1 where type = ? and isRoomMsg = ? and data = ? and "
         "isPrivate = ? and senderID = ? and receiverID = ?",
         [&](TpvStatement& s) { bindContent(s, message); });
 }
 
 void PelmarChatCache::setGroupMessageReaded(const std::string& groupId) {
-    cachequeries::run("update chats set isRead = 1 where isRoomMsg = 1 and receiverID = ?",
+    cachequeries::run("update chats set  isRead = 1 where isRoomMsg = 1 and receiverID = ?",
                       [&](TpvStatement& s) { s.bindString(groupId, 1); });
 }
 
 void PelmarChatCache::setPrivateMessageReaded(const std::string& senderId) {
-    cachequeries::run("update chats set isRead = 1 where isRoomMsg = 0 and senderID = ?",
+    cachequeries::run("update chats set  isRead = 1 where isRoomMsg = 0 and senderID = ?",
                       [&](TpvStatement& s) { s.bindString(senderId, 1); });
 }
 

@@ -94,14 +94,14 @@ void UserCache::upinsertUserProfile(const UserProfile& profile) {
 
 std::vector<UserDBProperty> UserCache::getUserPropertiesByUserId(std::int32_t userId) {
     return rows<UserDBProperty>(
-        "select * from userProfile where userId = ? order by displayIndex",
+        "select * from userProfile where userId=? order by displayIndex",
         [&](TpvStatement& s) { s.bindInt32(userId, 1); }, &UserCache::parseUserProperty);
 }
 
 std::vector<UserDBProperty> UserCache::getUserPropertiesByUserId(std::int32_t userId,
                                                                  std::int32_t groupId) {
     return rows<UserDBProperty>(
-        "select * from userProfile where userId = ? and groupId = ? order by displayIndex",
+        "select * from userProfile where userId=? and groupId = ? order by displayIndex",
         [&](TpvStatement& s) {
             s.bindInt32(userId, 1);
             s.bindInt32(groupId, 2);
@@ -121,7 +121,7 @@ std::int32_t UserCache::isFriend(std::int32_t userId) {
 
 void UserCache::updateIsFriend(const std::vector<std::shared_ptr<EntityObject>>& users) {
     auto statement =
-        TpvDBConnection::statementWithQuery("update user set isFriend = 1 where userId = ?");
+        TpvDBConnection::statementWithQuery("update user set  isFriend = 1 where userId = ?");
     if (!statement) return;
     for (const auto& user : users) {
         if (!user) continue;
@@ -132,14 +132,14 @@ void UserCache::updateIsFriend(const std::vector<std::shared_ptr<EntityObject>>&
 }
 
 void UserCache::updateIsFriendWithId(const platform::Value& userId, bool isFriend) {
-    cachequeries::run("update user set isFriend = ? where userId = ?", [&](TpvStatement& s) {
+    cachequeries::run("update user set  isFriend = ? where userId = ?", [&](TpvStatement& s) {
         s.bindInt32(isFriend ? 1 : 0, 1);
         s.bindInt64(userId.intValue(), 2);
     });
 }
 
 std::optional<UserBaseInfo> UserCache::getUserInfoFromDB(std::int32_t userId) {
-    auto statement = TpvDBConnection::statementWithQuery("select * from user where userId = ?");
+    auto statement = TpvDBConnection::statementWithQuery("select * from user where  userId = ?");
     if (!statement) return std::nullopt;
     statement->bindInt32(userId, 1);
     if (statement->step() != TpvStatement::kRow) return std::nullopt;
@@ -147,7 +147,7 @@ std::optional<UserBaseInfo> UserCache::getUserInfoFromDB(std::int32_t userId) {
 }
 
 std::vector<UserBaseInfo> UserCache::getAllUserInfoFromDB() {
-    return rows<UserBaseInfo>("select * from user where isDelete == 0", {},
+    return rows<UserBaseInfo>("select * from user where isdelete == 0", {},
                               &UserCache::parseUserBaseInfo);
 }
 

@@ -160,7 +160,12 @@ bool XMLParser::handleFavoriteItem(const XmlDocument& doc) {
 
 bool XMLParser::handleFetchEventList(const XmlDocument& doc, const Context& moc) {
     if (replyCode(doc) != kSuccess) return false;
+    parserEvent(doc.evaluate("//event").value_or(std::vector<XmlNode>{}), moc);
     return TpvCoreDataUtils::saveMOCChange(moc);
+}
+
+void XMLParser::parserEvent(const std::vector<XmlNode>&, const Context&) {
+    // The JSON service carries the events the screens show; this older list is not taken in.
 }
 
 std::int32_t XMLParser::getEventDateCategoryByDatetime(double datetime) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/xml/XmlDocument.h"
@@ -73,6 +74,8 @@ class XMLParser {
     // The event list of the old XML service: status 200 required; its events are not taken in
     // (the JSON service carries them); true when the context saves.
     static bool handleFetchEventList(const platform::XmlDocument& doc, const Context& moc);
+    // The event elements of that list: nothing is taken from them.
+    static void parserEvent(const std::vector<platform::XmlNode>& events, const Context& moc);
 
     // ---- Session and member replies of the older services (no screen sends these now) ----
     // These keep what they read in the app's session holder (DataProvider) and use the app's
@@ -90,9 +93,10 @@ class XMLParser {
     // person id, user id and user name (both lower-cased) from its sessionId, personId, userId
     // and name children.
     static bool handleUserMsg(const platform::XmlDocument& doc, const Context& moc);
-    // The member object of the named entity for the element's personId: found by its userId
-    // (which holds the person id; the member entities have no person id of their own) or
-    // inserted, and given that userId. Null without a context or for an unknown entity.
+    // The member object of the named entity for the element's personId: found by the person id
+    // it was made for (kept as its "personId"; its userId does not serve, as the member's own
+    // userId replaces it when the element is read) or inserted, and given the person id as its
+    // userId. Null without a context or for an unknown entity.
     static std::shared_ptr<EntityObject> prepareForAlumniParserWithElement(
         const platform::XmlNode& element, const Context& moc, const std::string& alumniTypeName);
     // Fills the member from the element's children (see the definition for the names).

@@ -45,7 +45,21 @@ std::string formattedNumberString(std::string_view text) {
 }
 
 std::string encodedURLString(std::string_view text) {
-    return platform::strings::percentEscapeComponent(text);
+    // What a URL may never hold is escaped anyway; these delimiters of a URL's parts as well.
+    constexpr std::string_view kDelimiters = "!*'();:@&=+$,/?%#[]";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (kDelimiters.find(c) != std::string_view::npos) {
+            out += '%';
+            out += kHex[static_cast<unsigned char>(c) >> 4];
+            out += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            out += platform::strings::percentEscape(std::string_view(&c, 1));
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> UTF8String(const platform::Bytes& data) {

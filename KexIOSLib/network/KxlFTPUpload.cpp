@@ -1,6 +1,7 @@
 #include "KexIOSLib/network/KxlFTPUpload.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -62,6 +63,9 @@ bool KxlFTPUpload::uploadSynchronizedly() {
     sending_ = true;
     cancelled_ = false;
     std::atomic<bool> failed{false};
+    // Set once the whole file has been handed to the transfer: from then on only the server's
+    // confirmation of the stored file is awaited.
+    std::atomic<bool> fileSent{false};
     platform::RunLoop& loop = platform::RunLoop::current();
     std::thread worker([&] {
         auto result = platform::FtpTransfer::write(
@@ -70,6 +74,7 @@ bool KxlFTPUpload::uploadSynchronizedly() {
                 input.read(reinterpret_cast<char*>(buffer),
                            static_cast<std::streamsize>(std::min(size, kBufferSize)));
                 if (input.bad()) return -1;
+                if (input.gcount() == 0) fileSent = true;
                 return static_cast<long>(input.gcount());
             });
         if (!result.ok) {
@@ -79,7 +84,10 @@ bool KxlFTPUpload::uploadSynchronizedly() {
         sending_ = false;
         loop.post([] {});  // wakes the waiting loop
     });
-    while (sending_) loop.runUntil([this] { return !sending_; }, 0.5);
+    while (sending_) {
+        loop.runUntil([this] { return !sending_; }, 0.5);
+        if (sending_ && fileSent) std::fputs("waiting for uploading stream to close\n", stderr);
+    }
     worker.join();
     return !failed;
 }

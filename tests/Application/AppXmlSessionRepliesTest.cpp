@@ -178,3 +178,58 @@ TEST_F(AppXmlSessionRepliesTest, AMemberIsFoundAgainByItsPersonIdAndFilledFromIt
         moc, Alumni::kEntityName, platform::FetchRequest::equals("userId", std::string("p-2")));
     EXPECT_EQ(found, other);
 }
+
+TEST_F(AppXmlSessionRepliesTest, ARepeatedReplyForOnePersonUpdatesTheOneMember) {
+    // Each reply read as the member lists read it: the member for the person, then its fields.
+    auto read = [&](const std::string& xml, std::int32_t index) {
+        const auto doc = document(xml);
+        auto object =
+            XMLParser::prepareForAlumniParserWithElement(element(doc), moc, Alumni::kEntityName);
+        auto alumni = std::dynamic_pointer_cast<Alumni>(object);
+        EXPECT_NE(alumni, nullptr) << xml;
+        if (!alumni) return alumni;
+        XMLParser::parserAlumniInfo(element(doc), *doc.lastText("/user/personId"), *alumni, moc, 1,
+                                    index);
+        EXPECT_TRUE(tpvlib::TpvCoreDataUtils::saveMOCChange(moc));
+        return alumni;
+    };
+    const auto members = [&] {
+        return tpvlib::TpvCoreDataUtils::objectCountsFromMOC(
+            moc, Alumni::kEntityName,
+            platform::FetchRequest::Predicate{"all",
+                                              [](const platform::ManagedObject&) { return true; }});
+    };
+
+    struct Reply {
+        const char* xml;
+        const char* userId;  // what the member holds afterwards
+        const char* name;
+    };
+    // The same person three times: with the member's own userId, with a new name, and without
+    // a userId at all (the person id stands in for it then).
+    const Reply replies[] = {
+        {"<user><personId>p-7</personId><userId>u-7</userId><name>张三</name></user>", "u-7",
+         "张三"},
+        {"<user><personId>p-7</personId><userId>u-7</userId><name>李四</name></user>", "u-7",
+         "李四"},
+        {"<user><personId>p-7</personId><name>王五</name></user>", "p-7", "王五"},
+    };
+    std::shared_ptr<Alumni> first;
+    for (const Reply& reply : replies) {
+        auto alumni = read(reply.xml, 0);
+        ASSERT_NE(alumni, nullptr);
+        if (!first) first = alumni;
+        EXPECT_EQ(alumni, first) << reply.xml;
+        EXPECT_EQ(members(), 1u) << reply.xml;
+        EXPECT_EQ(alumni->userId(), std::optional<std::string>(reply.userId));
+        EXPECT_EQ(alumni->userName(), std::optional<std::string>(reply.name));
+    }
+
+    // Another person is another member, even when its userId is the first one's person id.
+    auto other = read("<user><personId>p-8</personId><userId>p-7</userId></user>", 1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(members(), 2u);
+    EXPECT_EQ(read(replies[0].xml, 0), first);
+    EXPECT_EQ(members(), 2u);
+}

@@ -40,6 +40,8 @@ class TpvConnectorConsumerView : public platform::ui::UIView, public TpvConnecto
                                         const platform::ui::UIColor& shadowColor,
                                         const platform::ui::UIFont& font);
 
+    // Free for subclasses; the view itself never reads it.
+    bool connectionCancelled = false;
     std::weak_ptr<TpvConnectionTriggerHolderDelegate> connectTriggerDelegate;
     std::vector<std::shared_ptr<TpvLabel>> labelsContainer;
 };

@@ -290,6 +290,10 @@ class TpvRootViewController : public platform::ui::UIViewController,
     // ---- Fields subclasses read and write ----
     std::int32_t currentType = 0;
     bool needGoHome = false;
+    // Free for subclasses to tell their alerts and action sheets apart; the base never reads
+    // them.
+    std::int32_t alertType = 0;
+    std::int32_t sheetType = 0;
     std::shared_ptr<platform::ui::UITableView> tableView;
     Context MOC;
     Controller fetchedRC;

@@ -330,8 +330,10 @@ void TpvRootViewController::showActivityView(const std::optional<std::string>& m
     activityBackgroundView->setAlpha(0);
     v->addSubview(activityBackgroundView);
     v->bringSubviewToFront(activityBackgroundView);
-    auto box_ = activityBackgroundView;
-    UIView::animateWithDuration(0.5, [box_] { box_->setAlpha(1); });
+    UIView::beginAnimations("ShowBusyBeeAnimation");
+    UIView::setAnimationDuration(0.5);
+    activityBackgroundView->setAlpha(1);
+    UIView::commitAnimations();
 }
 
 void TpvRootViewController::transitionDidStop() {

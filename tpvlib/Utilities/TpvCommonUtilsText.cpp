@@ -160,7 +160,24 @@ std::string TpvCommonUtils::assembleXmlRequestUrl(std::string_view action, std::
 }
 
 std::string TpvCommonUtils::stringByURLEncodingStringParameter(std::string_view text) {
-    return strings::percentEscapeComponent(text);
+    // Besides what a URL may never hold, the characters that delimit its parts, so the value
+    // cannot end the query field it stands in; a blank becomes %20.
+    constexpr std::string_view kDelimiters = "!*'();:@&=+$,/?%#[]";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == ' ') {
+            out += "%20";
+        } else if (kDelimiters.find(c) != std::string_view::npos) {
+            out += '%';
+            out += kHex[static_cast<unsigned char>(c) >> 4];
+            out += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            out += strings::percentEscape(std::string_view(&c, 1));
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> TpvCommonUtils::replaceWithNewSessionId(std::string_view newSessionId,

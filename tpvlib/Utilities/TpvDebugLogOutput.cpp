@@ -15,10 +15,10 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
-#include "platform/foundation/FileUtil.h"
 #include "tpvlib/Network/TpvLogRedactor.h"
 #include "tpvlib/Network/TpvSyncConnectorFacade.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
@@ -88,8 +88,19 @@ std::string safeField(std::string text) {
 
 }  // namespace
 
+struct TpvDebugLogOutput::Moment {
+    double now = 0;
+    std::string hourKey;
+    std::int64_t userId = 0;
+    std::string model;
+    double osVersion = 0;
+    std::string version;
+};
+
 struct TpvDebugLogOutput::Impl {
     std::mutex mutex;
+    // The moment of the entry being written; set under the lock for its steps.
+    Moment moment;
     std::string crashContent;
     std::string errorContent;
     std::string noSuffixErrorFileName;
@@ -179,82 +190,111 @@ void TpvDebugLogOutput::write(LogType type, const char* file, int lineNumber,
     // and keys never reach them (crash texts included).
     const std::string text = TpvLogRedactor::redactSecrets(unmasked);
     // Everything that describes the moment and the device is read once, before the lock.
-    double now = platform::Clock::now();
-    platform::Date date = platform::fromUnix(now);
-    std::string hourKey = platform::DateFormatter("yyyy-MM-dd HH").format(date);
-    std::int64_t userId = TpvSystemInfoManager::instance().userId();
-    std::string model = TpvCommonUtils::deviceModel();
-    double osVersion = TpvCommonUtils::currentOSVersion();
-    std::string version = appVersion();
-
-    char header[512];
-    std::snprintf(header, sizeof header,
-                  "-------- User ID: %lld | Device: %s | iOS Version: %.1f | APP Version: %s "
-                  "--------",
-                  static_cast<long long>(userId), model.c_str(), osVersion, version.c_str());
-    std::string entry = std::string(header) + "\nFile:" + (file ? file : "") +
-                        " Line:" + std::to_string(lineNumber) + " " + text;
-    // The console log's own prefix: time with milliseconds, process name, process and thread.
-    std::string record = platform::DateFormatter("yyyy-MM-dd HH:mm:ss.SSS").format(date) + " " +
-                         processName() + "[" + std::to_string(::getpid()) + ":" +
-                         std::to_string(::syscall(SYS_gettid)) + "] " + entry + "\n";
+    Moment moment;
+    moment.now = platform::Clock::now();
+    moment.hourKey =
+        platform::DateFormatter("yyyy-MM-dd HH").format(platform::fromUnix(moment.now));
+    moment.userId = TpvSystemInfoManager::instance().userId();
+    moment.model = TpvCommonUtils::deviceModel();
+    moment.osVersion = TpvCommonUtils::currentOSVersion();
+    moment.version = appVersion();
 
     const std::string prefix = type == kCrash ? "CRASH" : "ERROR";
     CrashUploader uploader;
-    std::string folder;
     std::string crashName;
     bool newCrashFile = false;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->moment = moment;
         impl_->logType = type;
         (type == kCrash ? impl_->crashContent : impl_->errorContent) = text;
-        folder = checkLogFolder();
-
-        // The hour's file, found by the hour key behind the single "#" of its first field.
-        std::string found;
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string name = it->path().filename().string();
-            if (!platform::strings::hasPrefix(name, prefix)) continue;
-            // Only log files: a crash file's zip shares its name.
-            if (!platform::strings::hasSuffix(name, ".log")) continue;
-            std::vector<std::string> pieces =
-                parseLogTimestamp(platform::strings::split(name, "_").front());
-            if (pieces.size() == 2 && platform::strings::equalsIgnoringCase(pieces[1], hourKey)) {
-                found = name;
-                break;
-            }
+        if (!findExistingLogFileAndSave(moment, prefix, file, lineNumber)) {
+            createLogFileAndSave(moment, moment.hourKey, file, lineNumber);
+            if (type == kError) impl_->noSuffixErrorFileName.clear();
+            newCrashFile = type == kCrash;
         }
-
-        std::string name;
-        if (!found.empty()) {
-            name = found;
-            if (type == kCrash) impl_->noSuffixCrashFileName = found.substr(0, found.size() - 4);
-        } else {
-            std::string base = prefix + checkIfNeedDebugPrefix(hourKey) + "_" +
-                               std::to_string(userId) + "_" + printf1("%f", now) + "_" +
-                               safeField(model) + "_iOS" + printf1("%.1f", osVersion) + "_APP" +
-                               safeField(version);
-            (type == kCrash ? impl_->noSuffixCrashFileName : impl_->noSuffixErrorFileName) = base;
-            name = base + ".log";
-        }
-        appendToFile(fs::path(folder) / name, record);
-        if (found.empty() && type == kError) impl_->noSuffixErrorFileName.clear();
-        if (impl_->echo) writeAll(STDERR_FILENO, record);
         if (type == kCrash) {
             uploader = impl_->crashUploader;
             crashName = impl_->noSuffixCrashFileName;
-            newCrashFile = found.empty();
-            TpvCommonUtils::saveToZipFile((fs::path(folder) / name).string(), folder, crashName);
         }
     }
     if (type != kCrash) return;
     // Outside the lock: the upload blocks, and the connector may well write entries of its own.
-    if (uploader) uploader(folder, crashName);
+    if (uploader) uploader(checkLogFolder(), crashName);
     if (newCrashFile) {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         if (impl_->noSuffixCrashFileName == crashName) impl_->noSuffixCrashFileName.clear();
     }
+}
+
+bool TpvDebugLogOutput::findExistingLogFileAndSave(const Moment& moment,
+                                                   const std::string& logPrefix,
+                                                   const char* fileName, int lineNumber) {
+    const std::string folder = checkLogFolder();
+    // The hour's file, found by the hour key behind the single "#" of its first field.
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!platform::strings::hasPrefix(name, logPrefix)) continue;
+        // Only log files: a crash file's zip shares its name.
+        if (!platform::strings::hasSuffix(name, ".log")) continue;
+        std::vector<std::string> pieces =
+            parseLogTimestamp(platform::strings::split(name, "_").front());
+        if (pieces.size() != 2 || !platform::strings::equalsIgnoringCase(pieces[1], moment.hourKey))
+            continue;
+        if (impl_->logType == kCrash)
+            impl_->noSuffixCrashFileName = name.substr(0, name.size() - 4);
+        saveContentIntoFile(name, fileName, lineNumber);
+        return true;
+    }
+    return false;
+}
+
+void TpvDebugLogOutput::createLogFileAndSave(const Moment& moment,
+                                             const std::string& currentHourTime,
+                                             const char* fileName, int lineNumber) {
+    const bool crash = impl_->logType == kCrash;
+    const std::string base = std::string(crash ? "CRASH" : "ERROR") +
+                             checkIfNeedDebugPrefix(currentHourTime) + "_" +
+                             std::to_string(moment.userId) + "_" + printf1("%f", moment.now) + "_" +
+                             safeField(moment.model) + "_iOS" + printf1("%.1f", moment.osVersion) +
+                             "_APP" + safeField(moment.version);
+    (crash ? impl_->noSuffixCrashFileName : impl_->noSuffixErrorFileName) = base;
+    saveContentIntoFile(base + ".log", fileName, lineNumber);
+}
+
+void TpvDebugLogOutput::saveContentIntoFile(const std::string& logFileName, const char* fileName,
+                                            int lineNumber) {
+    const bool crash = impl_->logType == kCrash;
+    const std::string folder = checkLogFolder();
+    saveLogContentToFile(logFileName, folder, fileName, lineNumber,
+                         crash ? impl_->crashContent : impl_->errorContent);
+    // A crash entry is zipped beside its file at once, for the uploader.
+    if (crash) {
+        TpvCommonUtils::saveToZipFile((fs::path(folder) / logFileName).string(), folder,
+                                      impl_->noSuffixCrashFileName);
+    }
+}
+
+void TpvDebugLogOutput::saveLogContentToFile(const std::string& logFileName,
+                                             const std::string& logFolderPath, const char* fileName,
+                                             int lineNumber, const std::string& content) {
+    const Moment& moment = impl_->moment;
+    char header[512];
+    std::snprintf(header, sizeof header,
+                  "-------- User ID: %lld | Device: %s | iOS Version: %.1f | APP Version: %s "
+                  "--------",
+                  static_cast<long long>(moment.userId), moment.model.c_str(), moment.osVersion,
+                  moment.version.c_str());
+    const std::string entry = std::string(header) + "\nFile:" + (fileName ? fileName : "") +
+                              " Line:" + std::to_string(lineNumber) + " " + content;
+    // The console log's own prefix: time with milliseconds, process name, process and thread.
+    const std::string record =
+        platform::DateFormatter("yyyy-MM-dd HH:mm:ss.SSS").format(platform::fromUnix(moment.now)) +
+        " " + processName() + "[" + std::to_string(::getpid()) + ":" +
+        std::to_string(::syscall(SYS_gettid)) + "] " + entry + "\n";
+    appendToFile(fs::path(logFolderPath) / logFileName, record);
+    if (impl_->echo) writeAll(STDERR_FILENO, record);
 }
 
 }  // namespace tpvlib

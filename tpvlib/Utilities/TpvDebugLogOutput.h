@@ -70,10 +70,27 @@ class TpvDebugLogOutput {
     TpvDebugLogOutput& operator=(const TpvDebugLogOutput&) = delete;
 
   private:
+    // What one entry says about the moment and the device, read once before it is written.
+    struct Moment;
+
     TpvDebugLogOutput();
     ~TpvDebugLogOutput();
     void write(LogType type, const char* file, int lineNumber, const std::string& text);
     static void uploadCrashZip(const std::string& folder, const std::string& name);
+
+    // The steps of writing one entry, run under the lock. The hour's file of the entry's type
+    // is looked for first (true when the entry went there); otherwise a file is made for it.
+    bool findExistingLogFileAndSave(const Moment& moment, const std::string& logPrefix,
+                                    const char* fileName, int lineNumber);
+    void createLogFileAndSave(const Moment& moment, const std::string& currentHourTime,
+                              const char* fileName, int lineNumber);
+    // Appends the entry being written (the error or the crash text, by type) to the named log
+    // file; a crash file is zipped beside it.
+    void saveContentIntoFile(const std::string& logFileName, const char* fileName, int lineNumber);
+    // Formats one entry (header line, then the caller's file, line and text), appends it to
+    // the file in one write and echoes it to the console.
+    void saveLogContentToFile(const std::string& logFileName, const std::string& logFolderPath,
+                              const char* fileName, int lineNumber, const std::string& content);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

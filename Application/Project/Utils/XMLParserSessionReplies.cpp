@@ -30,6 +30,7 @@ constexpr std::int32_t kSuccess = 200;
 constexpr std::int32_t kUserMessageType = 1;
 constexpr const char* kUserIdDefaultsKey = "USER_ID_LOCAL_KEY";
 constexpr const char* kUserNameDefaultsKey = "USER_NAME_LOCAL_KEY";
+constexpr const char* kPersonIdKey = "personId";
 
 std::int32_t int32Of(const std::optional<std::string>& text) {
     return text ? platform::strings::leadingInt32(*text) : 0;
@@ -95,10 +96,16 @@ std::shared_ptr<EntityObject> XMLParser::prepareForAlumniParserWithElement(
     if (!moc) return nullptr;
     const auto personId = child(element, "personId");
     if (!personId) return nullptr;
-    auto object = std::dynamic_pointer_cast<EntityObject>(tpvlib::TpvCoreDataUtils::fetchObjectFromMOC(
-        moc, alumniTypeName, platform::FetchRequest::equals("userId", *personId)));
-    if (!object) object = std::dynamic_pointer_cast<EntityObject>(moc->insert(alumniTypeName));
-    if (!object) return nullptr;
+    // The person id is the key of a member across replies; userId is only where it starts, as
+    // parserAlumniInfo() gives the member the element's own userId.
+    auto object =
+        std::dynamic_pointer_cast<EntityObject>(tpvlib::TpvCoreDataUtils::fetchObjectFromMOC(
+            moc, alumniTypeName, platform::FetchRequest::equals(kPersonIdKey, *personId)));
+    if (!object) {
+        object = std::dynamic_pointer_cast<EntityObject>(moc->insert(alumniTypeName));
+        if (!object) return nullptr;
+        object->setTextAttribute(kPersonIdKey, *personId);
+    }
     object->setTextAttribute("userId", *personId);
     return object;
 }
