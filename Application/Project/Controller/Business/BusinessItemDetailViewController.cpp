@@ -1,7 +1,8 @@
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
 
+#include <algorithm>
+
 #include "Application/Project/Controller/Business/BusinessItemDetailCells.h"
-#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -246,12 +247,11 @@ void BusinessItemDetailViewController::connectFailed(const std::optional<platfor
 // ---- Pictures ----
 
 void BusinessItemDetailViewController::clickedImageWithImage(UIImageView*) {
-    if (!imageWallScrollView) return;
-    const std::string url =
-        imageURLAtIndex(static_cast<std::size_t>(imageWallScrollView->currentPageIndex));
-    if (url.empty()) return;
-    // The browser shows the picture of the page on show, full screen, over this screen.
-    ECImageBrowseViewController::presentOver(*this, url);
+    if (!imageWallScrollView || numberImagesForImageViewer() == 0) return;
+    // Every picture, full screen over this screen, from the one on show.
+    ImageViewer::presentOver(*this, sharedAs<BusinessItemDetailViewController>(),
+                             static_cast<std::size_t>(
+                                 std::max<std::int32_t>(0, imageWallScrollView->currentPageIndex)));
 }
 
 std::size_t BusinessItemDetailViewController::numberImagesForImageViewer() const {

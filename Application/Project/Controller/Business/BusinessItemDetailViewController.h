@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Application/Project/Controller/Media/ImageWallDelegate.h"
+#include "Application/UI/ImageViewer.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UITableView.h"
@@ -31,7 +32,8 @@ class ImageWallScrollView;
 class BusinessItemDetailViewController : public tpvlib::TpvRootViewController,
                                          public platform::ui::UITableViewDataSource,
                                          public platform::ui::UITableViewDelegate,
-                                         public ImageWallDelegate {
+                                         public ImageWallDelegate,
+                                         public ImageViewerDataSource {
   public:
     static constexpr std::int32_t kImageType = 5;
     static constexpr std::int32_t kCategoryLevel = 2;
@@ -57,10 +59,9 @@ class BusinessItemDetailViewController : public tpvlib::TpvRootViewController,
     // The picture strip and the full-screen viewer's data source.
     bool implementsClickedImageWithImage() const override { return true; }
     void clickedImageWithImage(platform::ui::UIImageView* image) override;
-    std::size_t numberImagesForImageViewer() const;
-    std::string imageURLAtIndex(std::size_t index) const;
-    // imageDefaultAtIndex: — no stand-in picture while one loads.
-    platform::ui::UIImagePtr imageDefaultAtIndex(std::size_t) const { return nullptr; }
+    // The viewer's pictures are the fetched ones; no stand-in picture while one loads.
+    std::size_t numberImagesForImageViewer() const override;
+    std::string imageURLAtIndex(std::size_t index) const override;
 
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,
