@@ -18,8 +18,7 @@ using namespace platform::ui;
 using tpvlib::TpvImageManager;
 using tpvlib::TpvTextPool;
 
-ImageViewer::ImageViewer(std::weak_ptr<ImageViewerDataSource> dataSource,
-                         std::size_t initialIndex)
+ImageViewer::ImageViewer(std::weak_ptr<ImageViewerDataSource> dataSource, std::size_t initialIndex)
     : TpvRootViewController(nullptr),
       currentPageIndex(initialIndex),
       dataSource_(std::move(dataSource)) {}
