@@ -142,6 +142,11 @@ TEST_F(AppBusinessProjectDetailTest, RepliesAreShownStoredAndStartTheNextOpening
     EXPECT_TRUE(ui.isOnScreen(*viewer->pages[1]));
     EXPECT_FALSE(ui.isOnScreen(*viewer->pages[0]));
     viewer->back();
+    // The bottom panel the screen can build: white, with its hairline, 80 points high.
+    auto panel = screen->bottomView();
+    EXPECT_EQ(panel->frame(), Rect(10, 0, screen->view()->frame().size.width - 20, 80));
+    ASSERT_TRUE(panel->backgroundColor() && panel->backgroundColor()->isPattern());
+    EXPECT_EQ(panel->backgroundColor()->patternImage()->size().height, 80);
     ui.settle(5);
     EXPECT_FALSE(nav->presentedViewController());
 

@@ -244,6 +244,12 @@ void BusinessItemDetailViewController::connectFailed(const std::optional<platfor
     TpvRootViewController::connectFailed(error, url, contentType);
 }
 
+std::shared_ptr<UIView> BusinessItemDetailViewController::bottomView() {
+    auto panel = std::make_shared<UIView>(Rect(10, 0, view()->frame().size.width - 20, 80));
+    panel->setBackgroundColor(UIColor::pattern(imageNamed("business_detail_cell_bg.png")));
+    return panel;
+}
+
 // ---- Pictures ----
 
 void BusinessItemDetailViewController::clickedImageWithImage(UIImageView*) {

@@ -55,6 +55,9 @@ class BusinessItemDetailViewController : public tpvlib::TpvRootViewController,
     void expandButtonClicked();
     void headerIsTapEvent() { expandButtonClicked(); }
     void updateInfo(const platform::Value& node);
+    // A panel at (10, 0, view width - 20, 80) on the "business_detail_cell_bg.png" pattern;
+    // the screen does not place it.
+    std::shared_ptr<platform::ui::UIView> bottomView();
 
     // The picture strip and the full-screen viewer's data source.
     bool implementsClickedImageWithImage() const override { return true; }
