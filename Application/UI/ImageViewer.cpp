@@ -52,15 +52,12 @@ void ImageViewer::viewDidLoad() {
 
     auto source = dataSource_.lock();
     const std::size_t count = source ? source->numberImagesForImageViewer() : 0;
-    const Rect bounds = view()->bounds();
-    const double W = bounds.size.width, H = bounds.size.height;
-    scrollView = std::make_shared<UIScrollView>(bounds);
+    scrollView = std::make_shared<UIScrollView>(view()->bounds());
     scrollView->setPagingEnabled(true);
     scrollView->setBackgroundColor(UIColor::black());
     scrollView->setShowsHorizontalScrollIndicator(false);
     scrollView->setShowsVerticalScrollIndicator(false);
     scrollView->setClipsToBounds(true);
-    scrollView->setContentSize(Size{W * static_cast<double>(count), H});
     scrollView->setDelegate(sharedAs<ImageViewer>());
     view()->addSubview(scrollView);
 
@@ -68,7 +65,6 @@ void ImageViewer::viewDidLoad() {
     imageURLs.clear();
     for (std::size_t i = 0; i < count; ++i) {
         auto page = std::make_shared<UIImageView>(source->imageDefaultAtIndex(i));
-        page->setFrame(Rect(W * static_cast<double>(i), 0, W, H));
         page->setContentMode(ContentMode::ScaleAspectFit);
         page->setBackgroundColor(UIColor::black());
         scrollView->addSubview(page);
@@ -76,10 +72,28 @@ void ImageViewer::viewDidLoad() {
         imageURLs.push_back(source->imageURLAtIndex(i));
     }
     asked_.assign(count, false);
-    if (count == 0) return;
-    currentPageIndex = std::min(currentPageIndex, count - 1);
+    if (count > 0) currentPageIndex = std::min(currentPageIndex, count - 1);
+    layoutPages();
+    if (count > 0) loadAround(currentPageIndex);
+}
+
+void ImageViewer::viewDidLayoutSubviews() {
+    TpvRootViewController::viewDidLayoutSubviews();
+    layoutPages();
+}
+
+void ImageViewer::layoutPages() {
+    if (!scrollView) return;
+    const Rect bounds = view()->bounds();
+    // Only a new size moves the pages (a drag in progress keeps its offset).
+    if (laidOut_ && *laidOut_ == bounds.size) return;
+    laidOut_ = bounds.size;
+    const double W = bounds.size.width, H = bounds.size.height;
+    scrollView->setFrame(bounds);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        pages[i]->setFrame(Rect(W * static_cast<double>(i), 0, W, H));
+    scrollView->setContentSize(Size{W * static_cast<double>(pages.size()), H});
     scrollView->setContentOffset(Point{W * static_cast<double>(currentPageIndex), 0});
-    loadAround(currentPageIndex);
 }
 
 void ImageViewer::back() {

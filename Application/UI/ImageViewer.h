@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ class ImageViewer : public tpvlib::TpvRootViewController,
                                                     std::size_t initialIndex);
 
     void viewDidLoad() override;
+    // The pages follow the view's size, the page in front staying in front.
+    void viewDidLayoutSubviews() override;
     void back() override;
 
     void scrollViewDidEndDecelerating(platform::ui::UIScrollView& scrollView) override;
@@ -68,12 +71,14 @@ class ImageViewer : public tpvlib::TpvRootViewController,
     std::vector<std::string> imageURLs;
 
   private:
+    void layoutPages();
     void loadAround(std::size_t index);
     void loadPage(std::size_t index);
     void showImage(const platform::graphics::ImagePtr& image, const std::string& url);
 
     std::weak_ptr<ImageViewerDataSource> dataSource_;
     std::vector<bool> asked_;
+    std::optional<platform::ui::Size> laidOut_;
 };
 
 }  // namespace application
