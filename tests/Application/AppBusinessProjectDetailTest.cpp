@@ -12,10 +12,10 @@
 #include "Application/Project/Controller/Business/BusinessItemDetailCells.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailMoreExpandViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
-#include "Application/UI/ImageViewer.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "Application/UI/ImageViewer.h"
 #include "DataStore/Cache/OffLineDBCacheManager.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "platform/uikit/UIButton.h"
@@ -131,16 +131,17 @@ TEST_F(AppBusinessProjectDetailTest, RepliesAreShownStoredAndStartTheNextOpening
     ui.settle(0.5);
     ui.tap(wall);
     ui.settle(0.5);
-    auto wrapper = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+    auto wrapper =
+        std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
     ASSERT_TRUE(wrapper);
     auto viewer = std::dynamic_pointer_cast<ImageViewer>(wrapper->topViewController());
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->currentPageIndex, 1u);
-    EXPECT_EQ(viewer->imageURLs, (std::vector<std::string>{screen->imageURLAtIndex(0),
-                                                           screen->imageURLAtIndex(1)}));
+    EXPECT_EQ(viewer->imageURLs,
+              (std::vector<std::string>{screen->imageURLAtIndex(0), screen->imageURLAtIndex(1)}));
     ASSERT_EQ(viewer->pages.size(), 2u);
-    EXPECT_TRUE(ui.isOnScreen(*viewer->pages[1]));
-    EXPECT_FALSE(ui.isOnScreen(*viewer->pages[0]));
+    EXPECT_EQ(ui.visibleRect(*viewer->pages[1]).size.width, viewer->view()->bounds().size.width);
+    EXPECT_EQ(ui.visibleRect(*viewer->pages[0]).size.width, 0);
     viewer->back();
     // The bottom panel the screen can build: white, with its hairline, 80 points high.
     auto panel = screen->bottomView();

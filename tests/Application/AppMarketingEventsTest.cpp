@@ -19,22 +19,21 @@
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingVoteCommitViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CirleMarketingVoteViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
+#include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/FileUtils.h"
 #include "Application/Project/Utils/NSDateUtils.h"
+#include "Application/UI/ImageViewer.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Entity/EventImageList.h"
 #include "DataStore/Entity/EventList.h"
 #include "DataStore/Parser/ContentType.h"
 #include "platform/foundation/Dates.h"
 #include "platform/graphics/Image.h"
-#include "Application/UI/ImageViewer.h"
-#include "Application/Project/Controller/Media/ImageWallScrollView.h"
-#include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
@@ -171,7 +170,8 @@ TEST_F(AppMarketingEventsTest, ThePictureViewerPagesThroughEveryPictureFromTheOn
         const auto png = *platform::graphics::ImageIO::encodePNG(*platform::graphics::Image::filled(
             platform::graphics::Color::fromRGB8(200, 40 * i, 20), widths[i], 40));
         const std::string path = "/pics/fair" + std::to_string(i) + ".png";
-        server.route("GET", path, Reply::text(std::string(png.begin(), png.end()), 200, "image/png"));
+        server.route("GET", path,
+                     Reply::text(std::string(png.begin(), png.end()), 200, "image/png"));
         widthOf[server.url(path)] = widths[i];
         list += std::string(i ? "," : "") + R"({"imageUrl":")" + server.url(path) + R"("})";
     }
@@ -190,7 +190,8 @@ TEST_F(AppMarketingEventsTest, ThePictureViewerPagesThroughEveryPictureFromTheOn
     ASSERT_EQ(wall->currentPageIndex, 1);
     ui.tap(wall);
     ui.settle(0.5);
-    auto browserNav = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+    auto browserNav =
+        std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
     ASSERT_TRUE(browserNav);
     auto viewer = std::dynamic_pointer_cast<ImageViewer>(browserNav->topViewController());
     ASSERT_TRUE(viewer);
@@ -200,20 +201,24 @@ TEST_F(AppMarketingEventsTest, ThePictureViewerPagesThroughEveryPictureFromTheOn
         auto image = viewer->pages[page]->image();
         return image ? image->size().width : 0.0;
     };
+    // How much of a page the member sees across.
+    const double W = viewer->scrollView->bounds().size.width;
+    auto seenAcross = [&](std::size_t page) {
+        return ui.visibleRect(*viewer->pages[page]).size.width;
+    };
     ASSERT_TRUE(loop().runUntil([&] { return shownWidth(1) > 0; }));
     EXPECT_EQ(shownWidth(1), widthOf[screen->imageURLAtIndex(1)]);
-    EXPECT_TRUE(ui.isOnScreen(*viewer->pages[1]));
-    EXPECT_FALSE(ui.isOnScreen(*viewer->pages[0]));
+    EXPECT_EQ(seenAcross(1), W);
+    EXPECT_EQ(seenAcross(0), 0);
 
     // A swipe in the viewer brings the third picture.
-    const double W = viewer->scrollView->bounds().size.width;
     ui.scrollTo(viewer->scrollView, Point(W * 2 - W / 3, 0), Point(1, 0));
     ui.settle(0.5);
     EXPECT_EQ(viewer->currentPageIndex, 2u);
     ASSERT_TRUE(loop().runUntil([&] { return shownWidth(2) > 0; }));
     EXPECT_EQ(shownWidth(2), widthOf[screen->imageURLAtIndex(2)]);
-    EXPECT_TRUE(ui.isOnScreen(*viewer->pages[2]));
-    EXPECT_FALSE(ui.isOnScreen(*viewer->pages[1]));
+    EXPECT_EQ(seenAcross(2), W);
+    EXPECT_EQ(seenAcross(1), 0);
     testing::ScreenShots::captureIfRequested("EventDetail_PictureViewerThirdPicture");
 
     viewer->back();

@@ -206,6 +206,8 @@ TEST_F(TrainingZipPackageFormsTest, AFailedListingTakesThePackageAndClosesTheLoa
         fs::remove_all(downloads() / "s1");
         fs::remove(downloads() / "s1.zip");
         events.clear();
+        web = UIWebView::create();
+        package->prepareWebView(*web);
         package->open(form, address("s1.zip"));
         ASSERT_TRUE(settled());
         ASSERT_TRUE(fs::exists(downloads() / "s1.zip"));
