@@ -74,12 +74,12 @@ std::optional<platform::FetchRequest::Predicate> BizListViewController::getPredi
         const auto* post = dynamic_cast<const datastore::Post*>(&object);
         return post && post->groupId() == groupId;
     };
-    std::string description = "(groupId == " + group + ")";
-    if (filterType == 0) return platform::FetchRequest::Predicate{description, inGroup};
+    if (filterType == 0)
+        return platform::FetchRequest::Predicate{"(groupId == " + group + ")", inGroup};
     if (filterType == 3) {
         const std::string user = AppManager::instance().userId().value_or("");
         return platform::FetchRequest::Predicate{
-            description + " && (userId == " + user + ")",
+            "(groupId == " + group + ") && (userId == " + user + ")",
             [inGroup, user](const platform::ManagedObject& object) {
                 const auto* post = dynamic_cast<const datastore::Post*>(&object);
                 return inGroup(object) && post && post->textAttribute("userId") == user;
@@ -87,7 +87,7 @@ std::optional<platform::FetchRequest::Predicate> BizListViewController::getPredi
     }
     const std::int32_t type = filterType;
     return platform::FetchRequest::Predicate{
-        description + " && (postType == " + std::to_string(type) + ")",
+        "(groupId == " + group + ") && (postType == " + std::to_string(type) + ")",
         [inGroup, type](const platform::ManagedObject& object) {
             const auto* post = dynamic_cast<const datastore::Post*>(&object);
             return inGroup(object) && post && post->postType() == type;
