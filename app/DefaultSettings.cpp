@@ -139,10 +139,10 @@ Value defaultSettings() {
     // Triple DES helper: 24 ASCII characters of key, 8 of initialisation vector.
     s.set("tripleDESKey", "PelmarTripleDESKey24Char");
     s.set("tripleDESIV", "PelmarIV");
-    // The password cipher of the stored transfer queue (AES-256-CBC, "accountCipherKey") has
-    // no default: a key built into the program is no secret. Without the setting no password
-    // is stored. Archives written with one key are read only with the same key, so it must
-    // keep its value once queues are stored.
+    // The password cipher of the stored transfer queue (AES-256-CBC): 29 ASCII characters. An
+    // empty value stores no password. Archives written with one key are read only with the
+    // same key, so it must keep its value once queues are stored.
+    s.set("accountCipherKey", "Mq2vNw8rLs5tYb3xCz7hGd4kJp9wR");
 
     return s;
 }

@@ -1,6 +1,7 @@
 #include "platform/foundation/Strings.h"
 
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -415,6 +416,21 @@ int compareCaseInsensitive(std::string_view a, std::string_view b) {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return compareCaseInsensitive(a, b) == 0;
+}
+
+std::string foldCaseAndDiacritics(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || !nfd) return fromICU(toICU(text).foldCase());
+    icu::UnicodeString decomposed = nfd->normalize(toICU(text), status);
+    if (U_FAILURE(status)) return fromICU(toICU(text).foldCase());
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+        i += U16_LENGTH(c);
+    }
+    return fromICU(bare.foldCase());
 }
 
 // ---- Numbers from text ----

@@ -76,6 +76,9 @@ std::string toUpper(std::string_view text);
 // Case-insensitive ordering by Unicode case folding: negative, zero or positive.
 int compareCaseInsensitive(std::string_view a, std::string_view b);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// The text with its case folded and its diacritics taken off ("Café" and "CAFE" both give
+// "cafe"), for comparisons that ignore both, as the platform's [cd] predicate options do.
+std::string foldCaseAndDiacritics(std::string_view text);
 
 // ---- Numbers from text, with the platform's leading-number rules ----
 // Leading white space, an optional sign and the digits that follow are read; whatever comes

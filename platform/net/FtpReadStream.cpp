@@ -431,9 +431,14 @@ void FtpReadStream::setPassword(std::optional<std::string> password) {
     impl_->password = std::move(password);
 }
 void FtpReadStream::setIdleTimeout(double seconds) { impl_->idleTimeout = seconds; }
-void FtpReadStream::setClient(Client client) {
+bool FtpReadStream::setClient(Client client) {
+    if (impl_->status == Status::Closed) {
+        impl_->client = nullptr;
+        return false;
+    }
     impl_->client = std::move(client);
     if (impl_->client) impl_->postDispatch();
+    return true;
 }
 
 void FtpReadStream::scheduleInRunLoop(RunLoop& loop) {

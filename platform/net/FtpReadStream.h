@@ -73,8 +73,9 @@ class FtpReadStream : public std::enable_shared_from_this<FtpReadStream> {
     // transfer fails with ETIMEDOUT; 0 (the default) waits for ever.
     void setIdleTimeout(double seconds);
 
-    // An empty client receives nothing.
-    void setClient(Client client);
+    // An empty client receives nothing. False (and nothing kept) once the stream is closed: a
+    // closed stream delivers no event.
+    bool setClient(Client client);
     void scheduleInRunLoop(RunLoop& loop);
     void unscheduleFromRunLoop();
 

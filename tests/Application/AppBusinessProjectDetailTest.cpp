@@ -12,10 +12,10 @@
 #include "Application/Project/Controller/Business/BusinessItemDetailCells.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailMoreExpandViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
-#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "Application/UI/ImageViewer.h"
 #include "DataStore/Cache/OffLineDBCacheManager.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "platform/uikit/UIButton.h"
@@ -125,19 +125,29 @@ TEST_F(AppBusinessProjectDetailTest, RepliesAreShownStoredAndStartTheNextOpening
     EXPECT_EQ(screen->imageWallScrollView->imageListArray.size(), 2u);
     EXPECT_EQ(screen->numberImagesForImageViewer(), 2u);
     EXPECT_EQ(screen->imageURLAtIndex(0), "http://img.test/p/%E4%B8%80.jpg");
-    // The second picture tapped: the image browser opens on it, over the screen.
+    // The second picture tapped: the viewer opens over the screen on it, with both pictures.
     auto wall = screen->imageWallScrollView;
-    wall->scrollView->setContentOffset(Point(wall->frame().size.width, 0));
+    ui.scrollTo(wall->scrollView, Point(wall->frame().size.width, 0), Point(-1, 0));
+    ui.settle(0.5);
     ui.tap(wall);
     ui.settle(0.5);
-    auto wrapper = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+    auto wrapper =
+        std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
     ASSERT_TRUE(wrapper);
-    auto browser =
-        std::dynamic_pointer_cast<ECImageBrowseViewController>(wrapper->topViewController());
-    ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->imageUrl, screen->imageURLAtIndex(1));
-    EXPECT_NE(browser->imageUrl, screen->imageURLAtIndex(0));
-    browser->back();
+    auto viewer = std::dynamic_pointer_cast<ImageViewer>(wrapper->topViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->currentPageIndex, 1u);
+    EXPECT_EQ(viewer->imageURLs,
+              (std::vector<std::string>{screen->imageURLAtIndex(0), screen->imageURLAtIndex(1)}));
+    ASSERT_EQ(viewer->pages.size(), 2u);
+    EXPECT_EQ(ui.visibleRect(*viewer->pages[1]).size.width, viewer->view()->bounds().size.width);
+    EXPECT_EQ(ui.visibleRect(*viewer->pages[0]).size.width, 0);
+    viewer->back();
+    // The bottom panel the screen can build: white, with its hairline, 80 points high.
+    auto panel = screen->bottomView();
+    EXPECT_EQ(panel->frame(), Rect(10, 0, screen->view()->frame().size.width - 20, 80));
+    ASSERT_TRUE(panel->backgroundColor() && panel->backgroundColor()->isPattern());
+    EXPECT_EQ(panel->backgroundColor()->patternImage()->size().height, 80);
     ui.settle(5);
     EXPECT_FALSE(nav->presentedViewController());
 

@@ -4,6 +4,7 @@
 // after the banner, also when another banner is up), the comments (posted, listed, a failed
 // post not sent again), and the member grid.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,22 +19,21 @@
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingVoteCommitViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CirleMarketingVoteViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
+#include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/FileUtils.h"
 #include "Application/Project/Utils/NSDateUtils.h"
+#include "Application/UI/ImageViewer.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Entity/EventImageList.h"
 #include "DataStore/Entity/EventList.h"
 #include "DataStore/Parser/ContentType.h"
 #include "platform/foundation/Dates.h"
 #include "platform/graphics/Image.h"
-#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
-#include "Application/Project/Controller/Media/ImageWallScrollView.h"
-#include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIAlertView.h"
-#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
@@ -161,32 +161,67 @@ TEST_F(AppMarketingEventsTest, DetailByIdShowsTheReplyAndTheSignUpButtonByStatus
     }
 }
 
-TEST_F(AppMarketingEventsTest, ATappedPictureOpensTheImageBrowserOnIt) {
-    const auto picture = *platform::graphics::ImageIO::encodePNG(
-        *platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(200, 40, 20), 60, 40));
-    server.route("GET", "/pics/fair.png",
-                 Reply::text(std::string(picture.begin(), picture.end()), 200, "image/png"));
+TEST_F(AppMarketingEventsTest, ThePictureViewerPagesThroughEveryPictureFromTheOneTapped) {
+    // Three pictures of different widths, served by the stand-in.
+    const int widths[] = {60, 80, 100};
+    std::map<std::string, int> widthOf;
+    std::string list;
+    for (int i = 0; i < 3; ++i) {
+        const auto png = *platform::graphics::ImageIO::encodePNG(*platform::graphics::Image::filled(
+            platform::graphics::Color::fromRGB8(200, 40 * i, 20), widths[i], 40));
+        const std::string path = "/pics/fair" + std::to_string(i) + ".png";
+        server.route("GET", path,
+                     Reply::text(std::string(png.begin(), png.end()), 200, "image/png"));
+        widthOf[server.url(path)] = widths[i];
+        list += std::string(i ? "," : "") + R"({"imageUrl":")" + server.url(path) + R"("})";
+    }
     std::string reply = detailReply(0, "2014-05-01 17:00");
-    const std::string old = "http://img/a.jpg";
-    reply.replace(reply.find(old), old.size(), server.url("/pics/fair.png"));
+    const std::string old = R"([{"imageUrl":"http://img/a.jpg"}])";
+    reply.replace(reply.find(old), old.size(), "[" + list + "]");
     auto screen = openDetail(reply);
     ASSERT_TRUE(screen->imageWallScrollView);
-    ASSERT_EQ(screen->imageArray.size(), 1u);
+    ASSERT_EQ(screen->imageArray.size(), 3u);
+    ASSERT_EQ(screen->numberImagesForImageViewer(), 3u);
 
-    ui.tap(screen->imageWallScrollView);
+    // The member swipes the strip to its second picture and taps it.
+    auto wall = screen->imageWallScrollView;
+    ui.scrollTo(wall->scrollView, Point(wall->frame().size.width, 0), Point(-1, 0));
     ui.settle(0.5);
-    auto wrapper = nav->presentedViewController();
-    ASSERT_TRUE(wrapper);
-    auto browserNav = std::dynamic_pointer_cast<UINavigationController>(wrapper);
+    ASSERT_EQ(wall->currentPageIndex, 1);
+    ui.tap(wall);
+    ui.settle(0.5);
+    auto browserNav =
+        std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
     ASSERT_TRUE(browserNav);
-    auto browser =
-        std::dynamic_pointer_cast<ECImageBrowseViewController>(browserNav->topViewController());
-    ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->imageUrl, server.url("/pics/fair.png"));
-    ASSERT_TRUE(loop().runUntil([&] { return browser->image != nullptr; }));
-    EXPECT_EQ(browser->image->size().width, 60);
-    testing::ScreenShots::captureIfRequested("EventDetail_PictureBrowser");
-    browser->back();
+    auto viewer = std::dynamic_pointer_cast<ImageViewer>(browserNav->topViewController());
+    ASSERT_TRUE(viewer);
+    ASSERT_EQ(viewer->pages.size(), 3u);
+    EXPECT_EQ(viewer->currentPageIndex, 1u);
+    auto shownWidth = [&](std::size_t page) {
+        auto image = viewer->pages[page]->image();
+        return image ? image->size().width : 0.0;
+    };
+    // How much of a page the member sees across.
+    const double W = viewer->scrollView->bounds().size.width;
+    auto seenAcross = [&](std::size_t page) {
+        return ui.visibleRect(*viewer->pages[page]).size.width;
+    };
+    ASSERT_TRUE(loop().runUntil([&] { return shownWidth(1) > 0; }));
+    EXPECT_EQ(shownWidth(1), widthOf[screen->imageURLAtIndex(1)]);
+    EXPECT_EQ(seenAcross(1), W);
+    EXPECT_EQ(seenAcross(0), 0);
+
+    // A swipe in the viewer brings the third picture.
+    ui.scrollTo(viewer->scrollView, Point(W * 2 - W / 3, 0), Point(1, 0));
+    ui.settle(0.5);
+    EXPECT_EQ(viewer->currentPageIndex, 2u);
+    ASSERT_TRUE(loop().runUntil([&] { return shownWidth(2) > 0; }));
+    EXPECT_EQ(shownWidth(2), widthOf[screen->imageURLAtIndex(2)]);
+    EXPECT_EQ(seenAcross(2), W);
+    EXPECT_EQ(seenAcross(1), 0);
+    testing::ScreenShots::captureIfRequested("EventDetail_PictureViewerThirdPicture");
+
+    viewer->back();
     ui.settle(0.5);
     EXPECT_FALSE(nav->presentedViewController());
 }

@@ -173,6 +173,49 @@ TEST_F(AppSupplyDemandListTest, TheFilterEmptiesTheListAndAsksForItsPostType) {
     EXPECT_EQ(list->filterType, 0);
 }
 
+TEST_F(AppSupplyDemandListTest, EachFilterNamesItsPredicateOverTheGroupsPosts) {
+    AppManager::instance().setSupplyDemandGroupId("12");
+    AppManager::instance().setUserId("1042");
+    auto make = [&](std::int64_t group, int type) {
+        auto p = moc->insert<datastore::Post>(datastore::Post::kEntityName);
+        p->setGroupId(group);
+        p->setPostType(type);
+        return p;
+    };
+    const auto demand = make(12, 1), supply = make(12, 2), elsewhere = make(13, 1);
+    auto mine = make(12, 2);
+    mine->setTextAttribute("userId", "1042");
+    list = BizListViewController::create(moc, home);
+    EXPECT_EQ(list->parentVC.lock(), home);
+    struct Case {
+        int filter;
+        const char* description;  // "": no predicate
+        std::vector<std::shared_ptr<datastore::Post>> matching;
+    } cases[] = {
+        {0, "(groupId == 12)", {demand, supply, mine}},
+        {1, "(groupId == 12) && (postType == 1)", {demand}},
+        {2, "(groupId == 12) && (postType == 2)", {supply, mine}},
+        {3, "(groupId == 12) && (userId == 1042)", {mine}},
+        {4, "", {}},
+        {-1, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        list->filterType = c.filter;
+        const auto predicate = list->getPredicatePredicate();
+        if (!*c.description) {
+            EXPECT_FALSE(predicate);
+            continue;
+        }
+        ASSERT_TRUE(predicate);
+        EXPECT_EQ(predicate->description, c.description);
+        std::vector<std::shared_ptr<datastore::Post>> matched;
+        for (const auto& p : {demand, supply, elsewhere, mine})
+            if (predicate->test(*p)) matched.push_back(p);
+        EXPECT_EQ(matched, c.matching);
+    }
+}
+
 TEST_F(AppSupplyDemandListTest, ASearchStartsFromNothingAndClearingItListsEverythingAgain) {
     openList();
     ASSERT_EQ(list->postCount(), 3u);

@@ -202,6 +202,19 @@ TEST_F(AppTradeInformationListTest, AHostileKeywordIsSentAsAValueAndMatchedAsPla
     EXPECT_EQ(titles(screen).size(), 3u);
 }
 
+TEST_F(AppTradeInformationListTest, ASearchMatchesTitlesWhateverTheirCaseAndAccents) {
+    server.route("GET", "/InformationService/List", Reply::json(listReply("1", {})));
+    auto screen = openList();
+    server.route("GET", "/InformationService/List",
+                 Reply::json(listReply("1", {entry(11, "Café prices", "1386200000000"),
+                                             entry(12, "CAFE SUPPLY", "1386100000000"),
+                                             entry(13, "Coffee beans", "1386000000000")})));
+    screen->searchBar->setText("café");
+    screen->searchBarSearchButtonClicked(*screen->searchBar);
+    waitFor(screen, 2);
+    EXPECT_EQ(titles(screen), (std::vector<std::string>{"Café prices", "CAFE SUPPLY"}));
+}
+
 TEST_F(AppTradeInformationListTest, ARowOpensItsContentPage) {
     server.route("GET", "/InformationService/List",
                  Reply::json(listReply("1", {entry(57, "Harvest report", "1386000000000")})));

@@ -195,6 +195,71 @@ TEST_F(TrainingHomeTest, TilesAndBannerTargetsOpenTheirScreens) {
     EXPECT_EQ(nav->topViewController(), screen);
 }
 
+TEST_F(TrainingHomeTest, ABannerPictureNamesItsCategoryByPositionWhateverTheIds) {
+    // Category ids that do not run 1, 2, 3: the banner's sub-module counts places in the list
+    // (2 the first), the tiles go by their own ids.
+    Value categories = Value::array();
+    categories.append(category(5, "销售", 1, {40}));
+    categories.append(category(12, "服务", 1, {40}));
+    categories.append(category(30, "管理", 1, {77}));
+    server.route("GET", "/TrainingService/CategoryCourse",
+                 Reply::json(Value::dictionary({{"code", Value("200")},
+                                                {"content", Value::dictionary(
+                                                                {{"trainingList", categories}})}})
+                                 .toJSON()));
+    Value images = Value::array();
+    const char* targets[] = {"7/3/40", "7/4/77", "7/5/40"};
+    for (int i = 0; i < 3; ++i)
+        images.append(Value::dictionary({{"param1", Value(i + 1)},
+                                         {"param3", Value("好书" + std::to_string(i + 1))},
+                                         {"param5", Value(targets[i])}}));
+    server.route("GET", "/InformationService/SlideImage",
+                 Reply::json(Value::dictionary({{"code", Value("200")},
+                                                {"content", Value::dictionary({{"list1", images}})}})
+                                 .toJSON()));
+    open();
+    auto wall = screen->imageWallScrollView;
+    ASSERT_TRUE(wall);
+    ASSERT_EQ(wall->imageListArray.size(), 3u);
+    auto tapPicture = [&](int page) {
+        ui.scrollTo(wall->scrollView, Point{wall->frame().size.width * page, 0}, Point{-1, 0});
+        ui.settle(0.5);
+        ui.tap(wall);
+        ui.settle(0.5);
+    };
+    struct Case {
+        int page;
+        int course;    // opened; 0: nothing opens
+        int category;  // its category's id
+    } cases[] = {
+        {0, 40, 12},  // "7/3/40": the second category (id 12), not the one with id 2
+        {1, 77, 30},  // "7/4/77": the third (id 30)
+        {2, 0, 0},    // "7/5/40": a fourth place the list does not have
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        tapPicture(c.page);
+        EXPECT_EQ(wall->currentPageIndex, c.page);
+        auto detail =
+            std::dynamic_pointer_cast<CourseDetailViewController>(nav->topViewController());
+        if (c.course == 0) {
+            EXPECT_EQ(nav->topViewController(), screen);
+            continue;
+        }
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->cList->courseID(), c.course);
+        EXPECT_EQ(detail->trainingList->trainingCategoryID(), c.category);
+        nav->popViewControllerAnimated(false);
+        loop().runUntilIdle();
+    }
+    // A tile opens the category whose id it carries.
+    ASSERT_EQ(screen->tiles.size(), 3u);
+    ui.tap(screen->tiles[2]);
+    auto list = std::dynamic_pointer_cast<CourseListViewController>(nav->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->trainList->trainingCategoryID(), 30);
+}
+
 TEST_F(TrainingHomeTest, TheCourseListsPullReloadsTheCategoriesOnly) {
     open();
     screen->reloadCourseList(0, true);

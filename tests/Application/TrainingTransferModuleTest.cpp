@@ -164,8 +164,20 @@ TEST_F(TrainingTransferModuleTest, PasswordIsSealedUnderTheConfiguredKeyOnly) {
     EXPECT_EQ(back->userName, account.userName);
     EXPECT_EQ(back->password, std::nullopt);
 
-    // No key configured: nothing is sealed with a key built into the program.
+    // The key of the program's settings, when no file names another: the bytes its peers
+    // read (AES-256-CBC, zero vector, PKCS#7, the 29 characters padded with zeros).
     settings.set(TzFTPAccount::kCipherKeySetting, platform::Value());
+    TzFTPAccount plain;
+    plain.userName = "u";
+    plain.password = "secret";
+    const platform::Bytes sealed{0xb1, 0x41, 0x92, 0xec, 0x85, 0x3f, 0xaa, 0x24,
+                                 0x8c, 0x6a, 0xa5, 0x95, 0xb7, 0x3d, 0xc6, 0x68};
+    ASSERT_TRUE(plain.encodeWithCoder()["password"].bytes());
+    EXPECT_EQ(*plain.encodeWithCoder()["password"].bytes(), sealed);
+    EXPECT_EQ(TzFTPAccount::initWithCoder(plain.encodeWithCoder())->password, "secret");
+
+    // An empty key: nothing is sealed.
+    settings.set(TzFTPAccount::kCipherKeySetting, "");
     EXPECT_TRUE(platform::Settings::instance().string(TzFTPAccount::kCipherKeySetting).empty());
     EXPECT_FALSE(account.encodeWithCoder().contains("password"));
     EXPECT_EQ(TzFTPAccount::initWithCoder(archive)->password, std::nullopt);

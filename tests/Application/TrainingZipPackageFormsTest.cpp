@@ -198,4 +198,28 @@ TEST_F(TrainingZipPackageFormsTest, FailedDownloadOfTheInformationPageTakesItsFo
     EXPECT_FALSE(fs::exists(downloads() / "s1.zip"));
 }
 
+TEST_F(TrainingZipPackageFormsTest, AFailedListingTakesThePackageAndClosesTheLoadingBar) {
+    // The page that started the last download is the helper's delegate; a listing that breaks
+    // down on the helper tells it, and the page lets its package go.
+    for (Form form : {Form::Summary, Form::SummaryOrDocument, Form::BookDetail}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        fs::remove_all(downloads() / "s1");
+        fs::remove(downloads() / "s1.zip");
+        events.clear();
+        web = UIWebView::create();
+        package->prepareWebView(*web);
+        package->open(form, address("s1.zip"));
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(fs::exists(downloads() / "s1.zip"));
+        ASSERT_EQ(events, (std::vector<std::string>{"bar", "close"}));
+
+        FTPHelper::list(server.anonymousURL("/nothing/"));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return events.size() == 3; }, 20));
+        EXPECT_EQ(events.back(), "close");
+        EXPECT_FALSE(fs::exists(downloads() / "s1.zip"));
+        // The unpacked page stays.
+        EXPECT_TRUE(fs::exists(downloads() / "s1/s1.html"));
+    }
+}
+
 }  // namespace

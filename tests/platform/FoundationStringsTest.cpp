@@ -191,6 +191,14 @@ TEST(FoundationStrings, CaseMappingAndComparison) {
     EXPECT_FALSE(s::equalsIgnoringCase("abc", "abd"));
 }
 
+TEST(FoundationStrings, FoldingCaseAndDiacritics) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Café", "cafe"},        {"CAFÉ", "cafe"},   {"Ångström", "angstrom"},
+        {"naïve Straße", "naive strasse"}, {"资讯 Über", "资讯 uber"}, {"", ""},
+    };
+    for (const auto& [text, folded] : cases) EXPECT_EQ(s::foldCaseAndDiacritics(text), folded) << text;
+}
+
 TEST(FoundationStrings, LeadingNumbers) {
     struct Case {
         const char* text;

@@ -83,6 +83,16 @@ TEST_F(NetFtpReadStreamTest, OnlyFtpAddressesMakeAStream) {
     }
 }
 
+TEST_F(NetFtpReadStreamTest, AClosedStreamTakesNoClient) {
+    auto stream = FtpReadStream::create(server.anonymousURL("//books/a.zip"));
+    ASSERT_TRUE(stream);
+    int events = 0;
+    EXPECT_TRUE(stream->setClient([&](FtpReadStream&, FtpReadStream::Event) { ++events; }));
+    stream->close();
+    EXPECT_FALSE(stream->setClient([&](FtpReadStream&, FtpReadStream::Event) { ++events; }));
+    EXPECT_EQ(events, 0);
+}
+
 TEST_F(NetFtpReadStreamTest, WholeFileWithItsSizeBeforeTheBytes) {
     Reader reader;
     auto stream = openStream(reader);

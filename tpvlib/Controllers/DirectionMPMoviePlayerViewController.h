@@ -31,4 +31,12 @@ class DirectionMPMoviePlayerViewController : public platform::ui::UIViewControll
     std::string contentURL_;
 };
 
+// The platform's movie-player presentation: the player screen full screen over the presenter,
+// modally, animated.
+inline void presentMoviePlayerViewControllerAnimated(
+    platform::ui::UIViewController& presenter,
+    const std::shared_ptr<DirectionMPMoviePlayerViewController>& player) {
+    presenter.presentViewController(player, true);
+}
+
 }  // namespace tpvlib

@@ -316,6 +316,7 @@ class TpvRootViewController : public platform::ui::UIViewController,
     std::int32_t sessionExpiredRequestType = -1;
     std::string sessionExpiredUrl;
     std::weak_ptr<TpvRootViewController> parentVC;
+    void setParentVC(std::weak_ptr<TpvRootViewController> parent) { parentVC = std::move(parent); }
     std::shared_ptr<TpvBarItemButton> rightButton;
     std::shared_ptr<TpvBarItemButton> leftButton;
 

@@ -21,10 +21,10 @@
 #include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
@@ -84,10 +84,17 @@ std::string joinURL(const std::string& base, const std::string& path) {
 std::vector<std::shared_ptr<datastore::Tag>> allTags(
     const tpvlib::TpvRootViewController::Context& moc, bool selectedOnly) {
     std::vector<std::shared_ptr<datastore::Tag>> tags;
-    for (const auto& object : tpvlib::TpvCoreDataUtils::fetchObjectsFromMOC(
-             moc, datastore::Tag::kEntityName, std::nullopt))
-        if (auto tag = std::dynamic_pointer_cast<datastore::Tag>(object))
-            if (!selectedOnly || tag->selected() == 1) tags.push_back(tag);
+    std::optional<platform::FetchRequest::Predicate> selected;
+    if (selectedOnly) {
+        selected = platform::FetchRequest::Predicate{
+            "(selected == 1)", [](const platform::ManagedObject& o) {
+                auto* tag = dynamic_cast<const datastore::Tag*>(&o);
+                return tag && tag->selected() == 1;
+            }};
+    }
+    for (const auto& object :
+         tpvlib::TpvCoreDataUtils::fetchObjectsFromMOC(moc, datastore::Tag::kEntityName, selected))
+        if (auto tag = std::dynamic_pointer_cast<datastore::Tag>(object)) tags.push_back(tag);
     return tags;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/coredata/FetchedResultsController.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Strings.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
@@ -60,8 +61,37 @@ BizListViewController::~BizListViewController() {
 std::shared_ptr<BizListViewController> BizListViewController::create(
     Context moc, const std::shared_ptr<tpvlib::TpvRootViewController>& parent) {
     auto list = std::make_shared<BizListViewController>(std::move(moc));
-    list->parentVC = parent;
+    list->setParentVC(parent);
     return list;
+}
+
+std::optional<platform::FetchRequest::Predicate> BizListViewController::getPredicatePredicate()
+    const {
+    if (filterType < 0 || filterType > 3) return std::nullopt;
+    const std::string group = AppManager::instance().supplyDemandGroupId().value_or("");
+    const std::int64_t groupId = platform::strings::leadingInteger(group);
+    auto inGroup = [groupId](const platform::ManagedObject& object) {
+        const auto* post = dynamic_cast<const datastore::Post*>(&object);
+        return post && post->groupId() == groupId;
+    };
+    if (filterType == 0)
+        return platform::FetchRequest::Predicate{"(groupId == " + group + ")", inGroup};
+    if (filterType == 3) {
+        const std::string user = AppManager::instance().userId().value_or("");
+        return platform::FetchRequest::Predicate{
+            "(groupId == " + group + ") && (userId == " + user + ")",
+            [inGroup, user](const platform::ManagedObject& object) {
+                const auto* post = dynamic_cast<const datastore::Post*>(&object);
+                return inGroup(object) && post && post->textAttribute("userId") == user;
+            }};
+    }
+    const std::int32_t type = filterType;
+    return platform::FetchRequest::Predicate{
+        "(groupId == " + group + ") && (postType == " + std::to_string(type) + ")",
+        [inGroup, type](const platform::ManagedObject& object) {
+            const auto* post = dynamic_cast<const datastore::Post*>(&object);
+            return inGroup(object) && post && post->postType() == type;
+        }};
 }
 
 void BizListViewController::viewDidLoad() {
@@ -417,10 +447,13 @@ void BizListViewController::tableViewDidSelectRowAtIndexPath(UITableView& table,
         fetchedRC->fetchedObjects().at(static_cast<std::size_t>(indexPath.row)));
     if (!post) return;
     std::weak_ptr<BizListViewController> weak = sharedAs<BizListViewController>();
-    CommonMethod::pushViewController(SupplyDemandItemViewController::create(MOC, post, weak, [weak] {
-                                         if (auto self = weak.lock()) self->setRefreshFlag();
-                                     }),
-                                     true);
+    CommonMethod::pushViewController(
+        SupplyDemandItemViewController::create(MOC, post, weak,
+                                               [weak] {
+                                                   if (auto self = weak.lock())
+                                                       self->setRefreshFlag();
+                                               }),
+        true);
 }
 
 }  // namespace application

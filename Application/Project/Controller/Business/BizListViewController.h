@@ -18,6 +18,7 @@
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
 #include "Application/Project/Controller/Media/ECItemUploaderDelegate.h"
+#include "platform/coredata/FetchRequest.h"
 #include "platform/uikit/UISearchBar.h"
 
 namespace application {
@@ -42,6 +43,11 @@ class BizListViewController : public BaseListViewController,
     void viewDidLayoutSubviews() override;
     void loadListData(std::int32_t triggerType, bool forNew) override;
     void configureMOCFetchConditions() override;
+    // The predicate of the current filter over Post objects of the supply/demand group: 0
+    // "(groupId == g)", 1 and 2 "(groupId == g) && (postType == t)", 3 "(groupId == g) &&
+    // (userId == u)" with the member's id; nothing for any other filter. The list's own fetch
+    // does not use it.
+    std::optional<platform::FetchRequest::Predicate> getPredicatePredicate() const;
 
     void doFilter();
     void selectFilter(const platform::Value& row);

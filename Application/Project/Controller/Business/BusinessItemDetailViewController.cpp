@@ -1,7 +1,8 @@
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
 
+#include <algorithm>
+
 #include "Application/Project/Controller/Business/BusinessItemDetailCells.h"
-#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -243,15 +244,20 @@ void BusinessItemDetailViewController::connectFailed(const std::optional<platfor
     TpvRootViewController::connectFailed(error, url, contentType);
 }
 
+std::shared_ptr<UIView> BusinessItemDetailViewController::bottomView() {
+    auto panel = std::make_shared<UIView>(Rect(10, 0, view()->frame().size.width - 20, 80));
+    panel->setBackgroundColor(UIColor::pattern(imageNamed("business_detail_cell_bg.png")));
+    return panel;
+}
+
 // ---- Pictures ----
 
 void BusinessItemDetailViewController::clickedImageWithImage(UIImageView*) {
-    if (!imageWallScrollView) return;
-    const std::string url =
-        imageURLAtIndex(static_cast<std::size_t>(imageWallScrollView->currentPageIndex));
-    if (url.empty()) return;
-    // The browser shows the picture of the page on show, full screen, over this screen.
-    ECImageBrowseViewController::presentOver(*this, url);
+    if (!imageWallScrollView || numberImagesForImageViewer() == 0) return;
+    // Every picture, full screen over this screen, from the one on show.
+    ImageViewer::presentOver(*this, sharedAs<BusinessItemDetailViewController>(),
+                             static_cast<std::size_t>(
+                                 std::max<std::int32_t>(0, imageWallScrollView->currentPageIndex)));
 }
 
 std::size_t BusinessItemDetailViewController::numberImagesForImageViewer() const {

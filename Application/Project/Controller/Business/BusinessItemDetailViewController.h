@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Application/Project/Controller/Media/ImageWallDelegate.h"
+#include "Application/UI/ImageViewer.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UITableView.h"
@@ -31,7 +32,8 @@ class ImageWallScrollView;
 class BusinessItemDetailViewController : public tpvlib::TpvRootViewController,
                                          public platform::ui::UITableViewDataSource,
                                          public platform::ui::UITableViewDelegate,
-                                         public ImageWallDelegate {
+                                         public ImageWallDelegate,
+                                         public ImageViewerDataSource {
   public:
     static constexpr std::int32_t kImageType = 5;
     static constexpr std::int32_t kCategoryLevel = 2;
@@ -53,14 +55,16 @@ class BusinessItemDetailViewController : public tpvlib::TpvRootViewController,
     void expandButtonClicked();
     void headerIsTapEvent() { expandButtonClicked(); }
     void updateInfo(const platform::Value& node);
+    // A panel at (10, 0, view width - 20, 80) on the "business_detail_cell_bg.png" pattern;
+    // the screen does not place it.
+    std::shared_ptr<platform::ui::UIView> bottomView();
 
     // The picture strip and the full-screen viewer's data source.
     bool implementsClickedImageWithImage() const override { return true; }
     void clickedImageWithImage(platform::ui::UIImageView* image) override;
-    std::size_t numberImagesForImageViewer() const;
-    std::string imageURLAtIndex(std::size_t index) const;
-    // imageDefaultAtIndex: — no stand-in picture while one loads.
-    platform::ui::UIImagePtr imageDefaultAtIndex(std::size_t) const { return nullptr; }
+    // The viewer's pictures are the fetched ones; no stand-in picture while one loads.
+    std::size_t numberImagesForImageViewer() const override;
+    std::string imageURLAtIndex(std::size_t index) const override;
 
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,

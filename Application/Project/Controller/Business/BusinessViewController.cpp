@@ -216,4 +216,8 @@ void BusinessViewController::tableViewDidSelectRowAtIndexPath(UITableView& table
         std::make_shared<BusinessItemDetailViewController>(MOC, cell->projectID), true);
 }
 
+void BusinessViewController::initBusinessItemDetailViewController() {
+    businessItemDetailViewController = std::make_shared<BusinessItemDetailViewController>(MOC, 0);
+}
+
 }  // namespace application

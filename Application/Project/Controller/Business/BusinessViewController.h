@@ -76,6 +76,10 @@ class BusinessViewController : public BaseListViewController,
     std::vector<platform::Value> categoryArray;
     std::vector<platform::Value> searchedCategoryArray;
     std::int32_t categoryCount = 0;
+    // A detail screen kept at hand by initBusinessItemDetailViewController (no project chosen);
+    // rows open screens of their own, so nothing shows it.
+    std::shared_ptr<BusinessItemDetailViewController> businessItemDetailViewController;
+    void initBusinessItemDetailViewController();
 
   private:
     void showAll();

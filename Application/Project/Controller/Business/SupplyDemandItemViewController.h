@@ -33,6 +33,7 @@
 #include "platform/uikit/UIActionSheet.h"
 
 namespace datastore {
+class Alumni;
 class Comment;
 class Post;
 }  // namespace datastore
@@ -83,6 +84,8 @@ class SupplyDemandItemViewController : public BaseListViewController,
     void openImageUrl(const std::string& url) override;
     void textViewLinkTapped(RichTextView& view, const RichTextLink& link) override;
     void selectTagWithName(const std::shared_ptr<datastore::Tag>&) override {}
+    // A member's chat list from this page: nothing opens.
+    void openChatListForAlumni(const std::shared_ptr<datastore::Alumni>&) {}
     void saveDisplayedImage(const platform::graphics::ImagePtr& image) override {
         postImage = image;
     }

@@ -47,8 +47,10 @@ std::shared_ptr<TagLitView> TagLitView::create(std::shared_ptr<platform::Managed
     return box;
 }
 
+void TagLitView::calcRowCount() { rowCount = TagSelectionView::rowCountFor(tags.size()); }
+
 void TagLitView::arrangeViews() {
-    rowCount = TagSelectionView::rowCountFor(tags.size());
+    calcRowCount();
     const double t = std::min(rowCount * kRowHeight, kMaxTableHeight);
     setFrame(Rect(0, 0, kWidth, t + kBarHeight));
     setBackgroundColor(UIColor::whiteColor());
@@ -142,10 +144,30 @@ std::shared_ptr<TagSelectionView> TagSelectionView::create(
     layer->tagSelector = std::move(tagSelector);
     layer->confirmAction = std::move(confirmAction);
     layer->tags = std::move(tags);
-    layer->rowCount = rowCountFor(layer->tags.size());
-    layer->box = TagLitView::create(layer->MOC, layer->tags, layer);
-    layer->addSubview(layer->box);
+    layer->calcRowCount();
+    layer->arrangeTagList();
     return layer;
+}
+
+void TagSelectionView::calcRowCount() { rowCount = rowCountFor(tags.size()); }
+
+void TagSelectionView::arrangeTagList() {
+    box = TagLitView::create(MOC, tags, sharedAs<TagSelectionView>());
+    addSubview(box);
+}
+
+void TagSelectionView::enableButton(BizTagButton& button,
+                                    const std::shared_ptr<datastore::Tag>& tag) {
+    button.setBizTag(tag);
+    button.setHidden(false);
+    button.setEnabled(true);
+    button.setImage(imageNamed(tag->selected() != 0 ? kSelectedImage : kUnselectedImage),
+                    UIControlStateNormal);
+}
+
+void TagSelectionView::disableButton(BizTagButton& button) {
+    button.setHidden(true);
+    button.setEnabled(false);
 }
 
 void TagSelectionView::confirmSelection() {
@@ -213,17 +235,10 @@ std::shared_ptr<UITableViewCell> TagSelectionView::tableViewCellForRowAtIndexPat
             cell->contentView()->viewWithTag(i == 0 ? kLeftButtonTag : kRightButtonTag));
         if (!button) continue;
         const auto index = static_cast<std::size_t>(indexPath.row) * 2 + i;
-        if (index < tags.size()) {
-            const auto& tag = tags[index];
-            button->setBizTag(tag);
-            button->setHidden(false);
-            button->setEnabled(true);
-            button->setImage(imageNamed(tag->selected() != 0 ? kSelectedImage : kUnselectedImage),
-                             UIControlStateNormal);
-        } else {
-            button->setHidden(true);
-            button->setEnabled(false);
-        }
+        if (index < tags.size())
+            enableButton(*button, tags[index]);
+        else
+            disableButton(*button);
     }
     return cell;
 }

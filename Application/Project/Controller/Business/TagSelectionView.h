@@ -54,6 +54,8 @@ class TagLitView : public platform::ui::UIView {
     void cancelSelection();
     void confirmSelection();
     void doClose();
+    // rowCount = half the tags, plus one for an odd count.
+    void calcRowCount();
     void arrangeViews();
 
     std::shared_ptr<platform::ManagedObjectContext> MOC;
@@ -87,6 +89,10 @@ class TagSelectionView : public RootView,
     void selectTag(BizTagButton& button);
     void confirmSelection();
     void close();
+    // rowCount = half the tags, plus one for an odd count.
+    void calcRowCount();
+    // Puts the box with the tag table and its cancel and confirm buttons on the layer.
+    void arrangeTagList();
 
     int tableViewNumberOfRowsInSection(platform::ui::UITableView&, int) override {
         return rowCount;
@@ -103,6 +109,10 @@ class TagSelectionView : public RootView,
 
   private:
     void addButtonsInCell(platform::ui::UITableViewCell& cell);
+    // The button holds the tag, shown and enabled, ticked when the tag is selected.
+    void enableButton(BizTagButton& button, const std::shared_ptr<datastore::Tag>& tag);
+    // A place with no tag: the button is hidden and disabled.
+    void disableButton(BizTagButton& button);
 };
 
 }  // namespace application

@@ -1,5 +1,7 @@
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewController.h"
 
+#include <algorithm>
+
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Block/FrameworkElements/Widgets/CustomeAlertView.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewCell.h"
@@ -8,7 +10,6 @@
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingMoreDetailViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CirleMarketingVoteViewController.h"
 #include "Application/Project/Controller/CircleMarketing/EventRequests.h"
-#include "Application/Project/Controller/Media/ECImageBrowseViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/GlobalInfo.h"
@@ -499,12 +500,11 @@ void CircleMarketingDetailViewController::CustomeAlertViewDismiss(
 // ---- Pictures ----
 
 void CircleMarketingDetailViewController::clickedImageWithImage(UIImageView*) {
-    if (!imageWallScrollView) return;
-    const std::string url =
-        imageURLAtIndex(static_cast<std::size_t>(imageWallScrollView->currentPageIndex));
-    if (url.empty()) return;
-    // The browser shows the picture of the page on show, full screen, over this screen.
-    ECImageBrowseViewController::presentOver(*this, url);
+    if (!imageWallScrollView || numberImagesForImageViewer() == 0) return;
+    // Every picture, full screen over this screen, from the one on show.
+    ImageViewer::presentOver(*this, sharedAs<CircleMarketingDetailViewController>(),
+                             static_cast<std::size_t>(
+                                 std::max<std::int32_t>(0, imageWallScrollView->currentPageIndex)));
 }
 
 std::string CircleMarketingDetailViewController::imageURLAtIndex(std::size_t index) const {

@@ -22,6 +22,7 @@
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailTitleCell.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewControllerDelegate.h"
 #include "Application/Project/Controller/Media/ImageWallDelegate.h"
+#include "Application/UI/ImageViewer.h"
 #include "platform/uikit/UIImage.h"
 
 namespace datastore {
@@ -45,6 +46,7 @@ class CircleMarketingDetailViewController
       public CircleMarkegingApplyWindowDelegate,
       public CustomeAlertViewDelegate,
       public ImageWallDelegate,
+      public ImageViewerDataSource,
       public CircleMarketingEventCommentViewControllerDelegate {
   public:
     CircleMarketingDetailViewController(Context moc, std::int32_t eventId, std::int32_t type);
@@ -117,10 +119,10 @@ class CircleMarketingDetailViewController
     // The picture strip.
     bool implementsClickedImageWithImage() const override { return true; }
     void clickedImageWithImage(platform::ui::UIImageView* image) override;
-    std::size_t numberImagesForImageViewer() const { return imageArray.size(); }
-    std::string imageURLAtIndex(std::size_t index) const;
-    // imageDefaultAtIndex:imageViewer: — no stand-in picture while one loads.
-    platform::ui::UIImagePtr imageDefaultAtIndex(std::size_t) const { return nullptr; }
+    // The full-screen viewer's data source: every picture of imageArray, no stand-in picture
+    // while one loads.
+    std::size_t numberImagesForImageViewer() const override { return imageArray.size(); }
+    std::string imageURLAtIndex(std::size_t index) const override;
 
     void updateCommentCount(std::int32_t) override {}
 

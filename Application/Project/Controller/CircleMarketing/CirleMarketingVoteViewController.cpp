@@ -80,6 +80,11 @@ int CirleMarketingVoteViewController::tableViewNumberOfRowsInSection(UITableView
 
 std::shared_ptr<UITableViewCell> CirleMarketingVoteViewController::tableViewCellForRowAtIndexPath(
     UITableView& table, const NSIndexPath& indexPath) {
+    return drawCircleMarketingVoteViewCell(table, indexPath);
+}
+
+std::shared_ptr<UITableViewCell> CirleMarketingVoteViewController::drawCircleMarketingVoteViewCell(
+    UITableView& table, const NSIndexPath& indexPath) {
     auto cell = std::dynamic_pointer_cast<CircleMarketingVoteViewCell>(
         table.dequeueReusableCellWithIdentifier("vote_cell"));
     if (!cell) {

@@ -34,6 +34,9 @@ class CirleMarketingVoteViewController : public BaseListViewController,
     int tableViewNumberOfRowsInSection(platform::ui::UITableView&, int section) override;
     std::shared_ptr<platform::ui::UITableViewCell> tableViewCellForRowAtIndexPath(
         platform::ui::UITableView&, const platform::ui::NSIndexPath& indexPath) override;
+    // A "vote_cell" row showing the fetched vote at the index.
+    std::shared_ptr<platform::ui::UITableViewCell> drawCircleMarketingVoteViewCell(
+        platform::ui::UITableView& table, const platform::ui::NSIndexPath& indexPath);
     std::optional<double> tableViewHeightForRowAtIndexPath(
         platform::ui::UITableView&, const platform::ui::NSIndexPath& indexPath) override;
 

@@ -83,7 +83,8 @@ std::shared_ptr<ItemPropertyCell> ItemPropertyCell::createWithSharingFilter(
     UITableViewCellStyle style, const std::string& reuseIdentifier,
     std::weak_ptr<ECEditorDelegate> editorDelegate, std::int32_t itemType, const Context& moc,
     std::int32_t sharingFilterType) {
-    auto cell = create(style, reuseIdentifier, std::move(editorDelegate), itemType, moc, kShareTags);
+    auto cell =
+        create(style, reuseIdentifier, std::move(editorDelegate), itemType, moc, kShareTags);
     cell->sharingFilterType = sharingFilterType;
     return cell;
 }
@@ -142,7 +143,8 @@ void ItemPropertyCell::drawChoice(UIButton& button, const std::string& name, boo
                                   bool highlight, const char* selectedImage) {
     button.setHidden(false);
     button.setTitle(name, UIControlStateNormal);
-    button.setTitleColor(highlight ? UIColor::fromRGB8(255, 0, 0) : UIColor::black(), UIControlStateNormal);
+    button.setTitleColor(highlight ? UIColor::fromRGB8(255, 0, 0) : UIColor::black(),
+                         UIControlStateNormal);
     button.setImage(imageNamed(selected ? selectedImage : kUnselectedImage), UIControlStateNormal);
 }
 
@@ -182,8 +184,8 @@ void ItemPropertyCell::drawPlace(const Record& place) {
         leftButton->setHidden(true);
         return;
     }
-    drawChoice(*leftButton, kept->textAttribute("tagName").value_or(""), recordSelected(*kept), false,
-               kRadioImage);
+    drawChoice(*leftButton, kept->textAttribute("tagName").value_or(""), recordSelected(*kept),
+               false, kRadioImage);
 }
 
 void ItemPropertyCell::drawFavoriteFilterCell(std::int32_t option) {
@@ -254,14 +256,14 @@ void ItemPropertyCell::selectTag(const Record& tag) {
         // One selected tag per tag type: the other one goes.
         const std::int32_t type = tagType;
         const std::int64_t id = tag->int64Attribute("tagId");
-        auto others = tagsWhere(context(), predicate("type == " + std::to_string(type) +
-                                                         " AND selected == 1 AND tagId != " +
-                                                         std::to_string(id),
-                                                     [type, id](const EntityObject& t) {
-                                                         return t.int32Attribute("type") == type &&
-                                                                recordSelected(t) &&
-                                                                t.int64Attribute("tagId") != id;
-                                                     }));
+        auto others = tagsWhere(
+            context(),
+            predicate("( (type == " + std::to_string(type) +
+                          ") AND (selected == 1) AND (tagId != " + std::to_string(id) + "))",
+                      [type, id](const EntityObject& t) {
+                          return t.int32Attribute("type") == type && recordSelected(t) &&
+                                 t.int64Attribute("tagId") != id;
+                      }));
         if (!others.empty()) others.front()->setInt32Attribute("selected", 0);
     }
     save(tag->context());
@@ -278,19 +280,19 @@ void ItemPropertyCell::selectShareTag(const Record& tag) {
     const auto moc = context();
     const bool nowSelected = flipSelected(*tag);
     if (nowSelected && tag->int64Attribute("tagId") == 0) {
-        for (auto& other : tagsWhere(moc, predicate("tagId != 0", [](const EntityObject& t) {
+        for (auto& other : tagsWhere(moc, predicate("(tagId != 0)", [](const EntityObject& t) {
                                          return t.int64Attribute("tagId") != 0;
                                      })))
             other->setInt32Attribute("selected", 0);
     } else if (nowSelected) {
-        for (auto& all : tagsWhere(moc, predicate("tagId == 0", [](const EntityObject& t) {
+        for (auto& all : tagsWhere(moc, predicate("(tagId == 0)", [](const EntityObject& t) {
                                        return t.int64Attribute("tagId") == 0;
                                    })))
             all->setInt32Attribute("selected", 0);
     }
     // At least one filter tag stays selected: the one that stands for all of them.
-    if (tagsWhere(moc, predicate("selected == 1", recordSelected)).empty()) {
-        for (auto& all : tagsWhere(moc, predicate("tagId == 0", [](const EntityObject& t) {
+    if (tagsWhere(moc, predicate("(selected == 1)", recordSelected)).empty()) {
+        for (auto& all : tagsWhere(moc, predicate("(tagId == 0)", [](const EntityObject& t) {
                                        return t.int64Attribute("tagId") == 0;
                                    })))
             all->setInt32Attribute("selected", 1);
@@ -307,7 +309,7 @@ void ItemPropertyCell::selectDistance(const std::shared_ptr<datastore::Distance>
     if (moc) {
         for (auto& object : TpvCoreDataUtils::fetchObjectsFromMOC(
                  moc, datastore::Distance::kEntityName,
-                 predicate("valueString != " + value.value_or(""),
+                 predicate("(valueString != " + value.value_or("") + ")",
                            [value](const EntityObject& d) {
                                return d.textAttribute("valueString") != value;
                            })))

@@ -32,6 +32,7 @@ struct Notification;
 
 namespace application {
 
+class EventViewController;
 class TabBarView;
 
 // What a content screen may answer when it is shown or hidden (a running player, a slide show).
@@ -106,6 +107,8 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     const std::string& currentClass() const { return currentClass_; }
     const std::shared_ptr<TabBarView>& tabBar() const { return tabBar_; }
     double tabbarOriginalY() const { return tabbarOriginalY_; }
+    // The marketing event list the container could show; no tab or handler sets it.
+    std::shared_ptr<EventViewController> circleMarketingViewController;
 
   private:
     void initTabBar();

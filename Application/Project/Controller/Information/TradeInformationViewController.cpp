@@ -91,14 +91,15 @@ void TradeInformationViewController::configureMOCFetchConditions() {
     entityName = datastore::InformationList::kEntityName;
     if (isSearched) {
         // The keyword is a value the test compares with, never part of an expression.
-        const std::string needle = strings::toLower(keywords);
+        const std::string needle = strings::foldCaseAndDiacritics(keywords);
         predicate = platform::FetchRequest::Predicate{
-            "title CONTAINS[c] keyword and isDelete == 0",
+            "title CONTAINS[cd] keyword and isDelete == 0",
             [needle](const platform::ManagedObject& o) {
                 const Value title = o.value("title");
                 const Value deleted = o.value("isDelete");
                 return deleted.intValue() == 0 && title.isString() &&
-                       strings::contains(strings::toLower(title.stringValue()), needle);
+                       strings::contains(strings::foldCaseAndDiacritics(title.stringValue()),
+                                         needle);
             }};
     } else {
         predicate = platform::FetchRequest::Predicate{

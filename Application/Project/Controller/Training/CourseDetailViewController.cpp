@@ -360,7 +360,7 @@ void CourseDetailViewController::startStudy(ChapterCell& cell,
 void CourseDetailViewController::playMovieAtURL(const std::string& fileURL) {
     auto player = std::make_shared<tpvlib::DirectionMPMoviePlayerViewController>(fileURL);
     player->view()->setFrame(view()->frame());
-    presentViewController(player, true);
+    tpvlib::presentMoviePlayerViewControllerAnimated(*this, player);
 }
 
 }  // namespace training

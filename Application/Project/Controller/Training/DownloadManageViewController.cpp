@@ -514,7 +514,7 @@ void DownloadManageViewController::studyCourse(DownloadedCell&,
 void DownloadManageViewController::playMovieAtURL(const std::string& fileURL) {
     auto player = std::make_shared<tpvlib::DirectionMPMoviePlayerViewController>(fileURL);
     player->view()->setFrame(view()->frame());
-    presentViewController(player, true);
+    tpvlib::presentMoviePlayerViewControllerAnimated(*this, player);
 }
 
 void DownloadManageViewController::tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem& item,

@@ -273,16 +273,16 @@ std::shared_ptr<UITableViewCell> TrainingViewController::tableViewCellForRowAtIn
     tiles.clear();
     std::weak_ptr<TrainingViewController> weak = sharedAs<TrainingViewController>();
     const auto list = categories();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const auto& category = list[i];
-        const Rect frame(10 + 155 * static_cast<double>(i % 2),
-                         10 + 127 * static_cast<double>(i / 2), 145, 117);
-        auto tile =
-            SquareBlockView::create(frame, category->trainingCategoryID(), backgroundColors[i % 4],
-                                    category->trainingCategoryName().value_or(""),
-                                    numberLabelColors[i % 4], [weak](SquareBlockView& tapped) {
-                                        if (auto self = weak.lock()) self->clickedBlockView(tapped);
-                                    });
+    for (currentCount = 0; static_cast<std::size_t>(currentCount) < list.size(); ++currentCount) {
+        const auto& category = list[static_cast<std::size_t>(currentCount)];
+        const Rect frame(10 + 155 * static_cast<double>(currentCount % 2),
+                         10 + 127 * static_cast<double>(currentCount / 2), 145, 117);
+        auto tile = SquareBlockView::create(
+            frame, category->trainingCategoryID(), backgroundColors[currentCount % 4],
+            category->trainingCategoryName().value_or(""), numberLabelColors[currentCount % 4],
+            [weak](SquareBlockView& tapped) {
+                if (auto self = weak.lock()) self->clickedBlockView(tapped);
+            });
         tile->updateNumber(category->courseNumber());
         cell->contentView()->addSubview(tile);
         tiles.push_back(tile);
@@ -313,9 +313,11 @@ void TrainingViewController::openBannerTarget(std::int32_t subModule, std::int32
         return;
     }
     if (subModule < 2) return;
-    // Sub-module 2 names the first category (id 1), 3 the second, and so on.
-    auto category = categoryWithId(subModule - 1);
-    if (!category) return;
+    // Sub-module 2 names the first category of the list, 3 the second, and so on.
+    const auto list = categories();
+    const auto position = static_cast<std::size_t>(subModule - 2);
+    if (position >= list.size()) return;
+    const auto& category = list[position];
     for (const auto& course : category->courseLists()) {
         if (course->courseID() != targetID) continue;
         application::CommonMethod::pushViewController(

@@ -85,7 +85,8 @@ class TrainingViewController : public application::BaseListViewController,
     bool implementsClickedImage() const override { return true; }
     void clickedImage() override;
     // Sub-module 1: the books screen for book targetID; 2 or more: course targetID of the
-    // category with id (sub-module - 1); anything else, or nothing there: nothing opens.
+    // category at position (sub-module - 2) of the list; anything else, a position past the
+    // list's end, or no such course: nothing opens.
     void openBannerTarget(std::int32_t subModule, std::int32_t targetID);
     // stopPlay, openVideos: — nothing to do on this screen.
     void stopPlay() {}
@@ -112,6 +113,8 @@ class TrainingViewController : public application::BaseListViewController,
     std::shared_ptr<platform::FetchedResultsController> frc;
     std::vector<std::shared_ptr<datastore::BookImageList>> bannerRecords;
     std::vector<std::shared_ptr<SquareBlockView>> tiles;
+    // The running number (0-based) of the tile being built; 0 at the start of every build.
+    std::int32_t currentCount = 0;
 
   private:
     std::vector<std::shared_ptr<datastore::TrainingList>> categories() const;

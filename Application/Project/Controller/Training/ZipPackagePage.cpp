@@ -291,6 +291,12 @@ void ZipPackagePage::dataDownloadFailed(const std::string& reason) {
     if (form_ == Form::InformationContent) clearFolder(true);
 }
 
+void ZipPackagePage::listingFailed() {
+    TPV_LOG("Listing failed while package %s was the helper's page", fileName.c_str());
+    removePlainFile(zipPath);
+    if (host_.closeLoadingBar) host_.closeLoadingBar();
+}
+
 bool ZipPackagePage::webViewShouldStartLoadWithRequest(platform::ui::UIWebView&,
                                                        const platform::URLRequest& request,
                                                        platform::ui::UIWebViewNavigationType) {

@@ -109,6 +109,9 @@ class ZipPackagePage : public FTPHelperDelegate,
     // FTPHelperDelegate
     void downloadFinished() override;
     void dataDownloadFailed(const std::string& reason) override;
+    // A listing on the helper while this page was its delegate broke down: the package file
+    // goes (its unpacked folder stays) and the loading bar closes.
+    void listingFailed() override;
 
     // UIWebViewDelegate: files of the package only (web addresses too while a remote page is
     // shown); the end of a remote page's load closes the loading bar.

@@ -4,20 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <ctime>
 #include <set>
 #include <thread>
 
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLError.h"
-#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
-#include "platform/foundation/DateFormatter.h"
 #include "platform/net/FtpReadStream.h"
 #include "platform/net/FtpTransfer.h"
 
@@ -42,394 +42,404 @@ void removePlainFile(const std::string& path) {
 
 }  // namespace
 
-// One download: its stream, its temporary file, its delegate.
-struct FTPHelper::Transfer : std::enable_shared_from_this<Transfer> {
-    std::shared_ptr<FTPHelperDelegate> delegate;
+// ---------------------------------------------------------------- stream records
+
+namespace {
+
+// The record of one transfer, handed to its stream callback. A download reads the FTP read
+// stream into the local (temporary) file; a listing reads the FTP read stream alone; an upload
+// reads its source (a local file or bytes) into one FTP exchange on a thread of its own.
+struct MyStreamInfo : std::enable_shared_from_this<MyStreamInfo> {
+    enum class Kind { Download, Listing, Upload };
+    Kind kind = Kind::Download;
+    // Destination: the local file of a download (-1 for a listing and an upload, whose
+    // destination is the exchange).
+    int writeStream = -1;
+    // Source: the FTP read stream of a download or listing.
     std::shared_ptr<FtpReadStream> readStream;
-    int writeFd = -1;
-    std::string localPath;
+    // Source of an upload: the local file, or the bytes and how far they went.
+    int sourceFd = -1;
+    platform::Bytes data;
+    std::size_t dataAt = 0;
+    std::thread exchange;
+    std::string readError;  // the source could not be read
+
     std::int64_t fileSize = 0;
     std::uint64_t bytesWritten = 0;
+    // Listing: the bytes of a line not yet whole.
+    std::string leftOver;
+    std::vector<platform::Value> entries;
+
+    std::shared_ptr<FTPHelperDelegate> delegate;
+    std::string localPath;
     std::int64_t maximumBytes = platform::caps::kPackageBytes;
-    std::uint8_t buffer[kBufferSize];
+    std::uint8_t buffer[FTPHelper::kBufferSize];
 
-    static std::set<std::shared_ptr<Transfer>>& running() {
-        static std::set<std::shared_ptr<Transfer>> transfers;
-        return transfers;
+    ~MyStreamInfo() {
+        if (sourceFd >= 0) ::close(sourceFd);
     }
 
-    void teardown() {
-        if (readStream) {
-            readStream->close();
-            readStream.reset();
-        }
-        if (writeFd >= 0) {
-            ::close(writeFd);
-            writeFd = -1;
-        }
-        running().erase(shared_from_this());
-    }
-
-    void fail(const std::string& reason) {
-        auto keep = shared_from_this();
-        platform::log(reason);
-        teardown();
-        removePlainFile(temporaryPath(localPath));
-        auto target = std::move(delegate);
-        if (target) target->dataDownloadFailed(reason);
-    }
-
-    void failOverCap() {
-        fail(platform::URLError::descriptionForCode(platform::URLError::kDataLengthExceedsMaximum) +
-             "\n");
-    }
-
-    void finish() {
-        auto keep = shared_from_this();
-        teardown();
-        if (::rename(temporaryPath(localPath).c_str(), localPath.c_str()) != 0) {
-            removePlainFile(temporaryPath(localPath));
-            auto target = std::move(delegate);
-            std::string reason = format("rename of the download failed (%lld)\n", errno);
-            platform::log(reason);
-            if (target) target->dataDownloadFailed(reason);
-            return;
-        }
-        platform::log("\nDownload complete\n");
-        auto target = std::move(delegate);
-        if (target) target->downloadFinished();
-    }
-
-    void handle(FtpReadStream& stream, FtpReadStream::Event event) {
-        switch (event) {
-            case FtpReadStream::Event::OpenCompleted:
-                if (auto size = stream.resourceSize()) {
-                    if (*size > static_cast<std::uint64_t>(maximumBytes)) return failOverCap();
-                    fileSize = static_cast<std::int64_t>(*size);
-                    platform::log(format("File size is %lld\n", fileSize));
-                } else {
-                    platform::log("File size is unknown. Uh oh.\n");
-                }
-                break;
-            case FtpReadStream::Event::HasBytesAvailable: {
-                std::ptrdiff_t n = stream.read(buffer, sizeof buffer);
-                // Counted as received: a server may send more than it announced, or announce
-                // nothing and never stop.
-                if (n > 0 && bytesWritten + static_cast<std::uint64_t>(n) >
-                                 static_cast<std::uint64_t>(maximumBytes)) {
-                    return failOverCap();
-                }
-                std::size_t written = 0;
-                while (n > 0 && written < static_cast<std::size_t>(n)) {
-                    ssize_t w = ::write(writeFd, buffer + written, std::size_t(n) - written);
-                    if (w < 0 && errno == EINTR) continue;
-                    if (w <= 0) {
-                        fail(format("CFWriteStreamWrite returned %lld\n", w));
-                        return;
-                    }
-                    written += static_cast<std::size_t>(w);
-                }
-                bytesWritten += written;
-                if (fileSize > 0 && delegate) {
-                    auto keep = shared_from_this();
-                    delegate->progressAtPercent(static_cast<float>(bytesWritten) /
-                                                static_cast<float>(fileSize));
-                }
-                break;
-            }
-            case FtpReadStream::Event::ErrorOccurred: {
-                auto error = stream.error().value_or(FtpReadStream::Error{});
-                fail(format("CFReadStreamGetError returned (%lld, %lld)\n", error.domain,
-                            error.code));
-                break;
-            }
-            case FtpReadStream::Event::EndEncountered:
-                if (fileSize > 0 && bytesWritten < static_cast<std::uint64_t>(fileSize)) {
-                    fail(format("Download ended after %lld of %lld bytes\n",
-                                static_cast<long long>(bytesWritten), fileSize));
-                } else {
-                    finish();
-                }
-                break;
-        }
+    static std::set<std::shared_ptr<MyStreamInfo>>& running() {
+        static std::set<std::shared_ptr<MyStreamInfo>> records;
+        return records;
     }
 };
 
-FTPHelper& FTPHelper::sharedInstance() {
-    static FTPHelper* helper = new FTPHelper();
-    return *helper;
+using Record = std::shared_ptr<MyStreamInfo>;
+
+// A new record for a transfer of that kind, reporting to the delegate.
+Record MyStreamInfoCreate(MyStreamInfo::Kind kind, std::shared_ptr<FtpReadStream> readStream,
+                          int writeStream, std::shared_ptr<FTPHelperDelegate> delegate) {
+    auto info = std::make_shared<MyStreamInfo>();
+    info->kind = kind;
+    info->readStream = std::move(readStream);
+    info->writeStream = writeStream;
+    info->delegate = std::move(delegate);
+    return info;
 }
 
-void FTPHelper::download(const std::string& path) { sharedInstance().fetch(path); }
-
-bool FTPHelper::isPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+// Tears the transfer down: the read stream closed (it delivers nothing more), the local file
+// closed, the record let go of.
+void MyStreamInfoDestroy(const Record& info) {
+    if (info->readStream) {
+        info->readStream->close();
+        info->readStream.reset();
+    }
+    if (info->writeStream >= 0) {
+        ::close(info->writeStream);
+        info->writeStream = -1;
+    }
+    MyStreamInfo::running().erase(info);
 }
 
-std::string FTPHelper::temporaryPath(const std::string& localPath) {
-    return localPath + ".download";
+// The stream's user name when one is given (not empty), then its password; an empty name logs
+// in anonymously.
+void MyCFStreamSetUsernamePassword(FtpReadStream& stream, const std::optional<std::string>& user,
+                                   const std::optional<std::string>& password) {
+    if (!user || user->empty()) return;
+    stream.setUserName(*user);
+    if (password) stream.setPassword(password);
 }
 
-void FTPHelper::fetch(const std::string& path) {
-    auto transfer = std::make_shared<Transfer>();
-    transfer->delegate = delegate;
-    // A download that cannot start still ends in a failure, after this call returns.
-    auto refuse = [transfer](const std::string& reason) {
+// A start that cannot go ahead: the line, and after the call returns the failure the transfer's
+// kind reports.
+void refuse(const Record& info, const std::string& reason) {
+    platform::log(reason);
+    platform::RunLoop::current().post([info, reason] {
+        auto target = info->delegate;
+        if (!target) return;
+        if (info->kind == MyStreamInfo::Kind::Download) target->dataDownloadFailed(reason);
+        if (info->kind == MyStreamInfo::Kind::Listing) target->listingFailed();
+        if (info->kind == MyStreamInfo::Kind::Upload) target->dataUploadFailed(reason);
+    });
+}
+
+// ---- download ----
+
+void downloadFailed(const Record& info, const std::string& reason) {
+    platform::log(reason);
+    MyStreamInfoDestroy(info);
+    removePlainFile(FTPHelper::temporaryPath(info->localPath));
+    auto target = std::move(info->delegate);
+    if (target) target->dataDownloadFailed(reason);
+}
+
+void downloadOverCap(const Record& info) {
+    downloadFailed(info, platform::URLError::descriptionForCode(
+                             platform::URLError::kDataLengthExceedsMaximum) +
+                             "\n");
+}
+
+// The whole file is there: it takes its name, and the delegate hears of it.
+void downloadFinished(const Record& info) {
+    MyStreamInfoDestroy(info);
+    if (::rename(FTPHelper::temporaryPath(info->localPath).c_str(), info->localPath.c_str()) != 0) {
+        removePlainFile(FTPHelper::temporaryPath(info->localPath));
+        auto target = std::move(info->delegate);
+        std::string reason = format("rename of the download failed (%lld)\n", errno);
         platform::log(reason);
-        platform::RunLoop::current().post([transfer, reason] {
-            if (transfer->delegate) transfer->delegate->dataDownloadFailed(reason);
-        });
-    };
-    if (!uname || !pword) return refuse("Please set user name and password first");
-    if (!urlString) return refuse("Please set URL string first");
+        if (target) target->dataDownloadFailed(reason);
+        return;
+    }
+    platform::log("\nDownload complete\n");
+    auto target = std::move(info->delegate);
+    if (target) target->downloadFinished();
+}
 
-    std::string remote = *urlString + "/" + platform::strings::percentEscape(path);
+void MyDownloadCallBack(FtpReadStream& stream, FtpReadStream::Event event, const Record& info) {
+    switch (event) {
+        case FtpReadStream::Event::OpenCompleted:
+            if (auto size = stream.resourceSize()) {
+                if (*size > static_cast<std::uint64_t>(info->maximumBytes))
+                    return downloadOverCap(info);
+                info->fileSize = static_cast<std::int64_t>(*size);
+                platform::log(format("File size is %lld\n", info->fileSize));
+            } else {
+                platform::log("File size is unknown. Uh oh.\n");
+            }
+            break;
+        case FtpReadStream::Event::HasBytesAvailable: {
+            std::ptrdiff_t n = stream.read(info->buffer, sizeof info->buffer);
+            // Counted as received: a server may send more than it announced, or announce
+            // nothing and never stop.
+            if (n > 0 && info->bytesWritten + static_cast<std::uint64_t>(n) >
+                             static_cast<std::uint64_t>(info->maximumBytes)) {
+                return downloadOverCap(info);
+            }
+            std::size_t written = 0;
+            while (n > 0 && written < static_cast<std::size_t>(n)) {
+                ssize_t w =
+                    ::write(info->writeStream, info->buffer + written, std::size_t(n) - written);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0)
+                    return downloadFailed(info, format("CFWriteStreamWrite returned %lld\n", w));
+                written += static_cast<std::size_t>(w);
+            }
+            info->bytesWritten += written;
+            if (info->fileSize > 0 && info->delegate) {
+                auto target = info->delegate;
+                target->progressAtPercent(static_cast<float>(info->bytesWritten) /
+                                          static_cast<float>(info->fileSize));
+            }
+            break;
+        }
+        case FtpReadStream::Event::ErrorOccurred: {
+            auto error = stream.error().value_or(FtpReadStream::Error{});
+            downloadFailed(info, format("CFReadStreamGetError returned (%lld, %lld)\n",
+                                        error.domain, error.code));
+            break;
+        }
+        case FtpReadStream::Event::EndEncountered:
+            if (info->fileSize > 0 &&
+                info->bytesWritten < static_cast<std::uint64_t>(info->fileSize)) {
+                downloadFailed(info,
+                               format("Download ended after %lld of %lld bytes\n",
+                                      static_cast<long long>(info->bytesWritten), info->fileSize));
+            } else {
+                downloadFinished(info);
+            }
+            break;
+        default:
+            platform::log(
+                format("Received unexpected CFStream event (%llu)", static_cast<long long>(event)));
+            break;
+    }
+}
+
+// The body of a download: "<urlString>/<path, escaped>" into the download folder under the
+// last component of that address, decoded.
+void MySimpleDownload(FTPHelper& helper, const std::string& path) {
+    auto info = MyStreamInfoCreate(MyStreamInfo::Kind::Download, nullptr, -1, helper.delegate);
+    if (!helper.uname || !helper.pword) {
+        return refuse(info, "Please set user name and password first");
+    }
+    if (!helper.urlString) return refuse(info, "Please set URL string first");
+
+    std::string remote = *helper.urlString + "/" + platform::strings::percentEscape(path);
     platform::log(remote);
     std::string folder = (platform::AppHome::documents() / "download").string();
-    filePath = folder + platform::strings::percentDecode(path).value_or(path);
+    helper.filePath = folder + platform::strings::percentDecode(path).value_or(path);
 
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return refuse("Download destination must be a directory.\n");
+        return refuse(info, "Download destination must be a directory.\n");
     }
     std::string last = remote;
     if (std::size_t q = last.find_first_of("?#"); q != std::string::npos) last.resize(q);
     last = last.substr(last.rfind('/') + 1);
     std::optional<std::string> name = platform::strings::percentDecode(last);
-    if (!name || !isPlainFileName(*name)) {
-        return refuse("Download destination is not a plain file name.\n");
+    if (!name || !FTPHelper::isPlainFileName(*name)) {
+        return refuse(info, "Download destination is not a plain file name.\n");
     }
-    transfer->localPath = folder + "/" + *name;
-    transfer->maximumBytes = maximumBytes;
+    info->localPath = folder + "/" + *name;
+    info->maximumBytes = helper.maximumBytes;
 
     auto stream = FtpReadStream::create(remote);
-    if (!stream) return refuse("CFReadStreamCreateWithFTPURL failed\n");
-    std::string temporary = temporaryPath(transfer->localPath);
+    if (!stream) return refuse(info, "CFReadStreamCreateWithFTPURL failed\n");
+    std::string temporary = FTPHelper::temporaryPath(info->localPath);
     removePlainFile(temporary);
-    transfer->writeFd =
+    info->writeStream =
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (transfer->writeFd < 0) return refuse("CFWriteStreamOpen failed\n");
+    if (info->writeStream < 0) return refuse(info, "CFWriteStreamOpen failed\n");
+    info->readStream = stream;
 
-    transfer->readStream = stream;
-    std::weak_ptr<Transfer> weak = transfer;
-    stream->setClient([weak](FtpReadStream& s, FtpReadStream::Event event) {
-        if (auto t = weak.lock()) t->handle(s, event);
-    });
-    stream->scheduleInRunLoop(platform::RunLoop::current());
-    if (!uname->empty()) {
-        stream->setUserName(*uname);
-        stream->setPassword(pword);
-    }
-    stream->setFetchResourceInfo(true);
-    stream->setIdleTimeout(kIdleTimeout);
-    Transfer::running().insert(transfer);
-    if (!stream->open()) {
-        ::close(transfer->writeFd);
-        transfer->writeFd = -1;
+    std::weak_ptr<MyStreamInfo> weak = info;
+    if (!stream->setClient([weak](FtpReadStream& s, FtpReadStream::Event event) {
+            if (auto record = weak.lock()) MyDownloadCallBack(s, event, record);
+        })) {
+        MyStreamInfoDestroy(info);
         removePlainFile(temporary);
-        Transfer::running().erase(transfer);
-        return refuse("CFReadStreamOpen failed\n");
+        return refuse(info, "CFReadStreamSetClient failed\n");
     }
-}
-
-// ---------------------------------------------------------------- listing
-
-// One listing: its stream, the bytes of a line not yet whole, its entries and its delegate.
-struct FTPHelper::Listing : std::enable_shared_from_this<Listing> {
-    std::shared_ptr<FTPHelperDelegate> delegate;
-    std::shared_ptr<FtpReadStream> readStream;
-    std::string pending;
-    std::vector<platform::Value> entries;
-    std::uint8_t buffer[kBufferSize];
-
-    static std::set<std::shared_ptr<Listing>>& running() {
-        static std::set<std::shared_ptr<Listing>> listings;
-        return listings;
-    }
-
-    void teardown() {
-        if (readStream) {
-            readStream->close();
-            readStream.reset();
-        }
-        running().erase(shared_from_this());
-    }
-
-    void fail(const std::string& reason) {
-        auto keep = shared_from_this();
-        platform::log(reason);
-        teardown();
-        auto target = std::move(delegate);
-        if (target) target->listingFailed();
-    }
-
-    void handle(FtpReadStream& stream, FtpReadStream::Event event) {
-        switch (event) {
-            case FtpReadStream::Event::OpenCompleted:
-                break;
-            case FtpReadStream::Event::HasBytesAvailable: {
-                std::ptrdiff_t n = stream.read(buffer, sizeof buffer - pending.size());
-                if (n <= 0) return;
-                pending.append(reinterpret_cast<const char*>(buffer), std::size_t(n));
-                std::size_t at = 0;
-                while (at < pending.size()) {
-                    platform::Value entry;
-                    long used = platform::FtpTransfer::parseListingEntry(
-                        std::string_view(pending).substr(at), &entry);
-                    if (used < 0) {
-                        fail("CFFTPCreateParsedResourceListing parse failure\n");
-                        return;
-                    }
-                    if (used == 0) break;
-                    if (entry.isDictionary()) {
-                        entries.push_back(entry);
-                        sharedInstance().fileListings.push_back(entry);
-                    }
-                    at += static_cast<std::size_t>(used);
-                }
-                pending.erase(0, at);
-                // A line longer than the buffer is no listing line.
-                if (pending.size() >= sizeof buffer) {
-                    fail("CFFTPCreateParsedResourceListing parse failure\n");
-                }
-                break;
-            }
-            case FtpReadStream::Event::ErrorOccurred: {
-                auto error = stream.error().value_or(FtpReadStream::Error{});
-                fail(format("CFReadStreamGetError returned (%lld, %lld)\n", error.domain,
-                            error.code));
-                break;
-            }
-            case FtpReadStream::Event::EndEncountered: {
-                auto keep = shared_from_this();
-                // A last line without its line end still counts.
-                if (!pending.empty()) {
-                    pending += '\n';
-                    platform::Value entry;
-                    if (platform::FtpTransfer::parseListingEntry(pending, &entry) < 0) {
-                        fail("CFFTPCreateParsedResourceListing parse failure\n");
-                        return;
-                    }
-                    if (entry.isDictionary()) {
-                        entries.push_back(entry);
-                        sharedInstance().fileListings.push_back(entry);
-                    }
-                }
-                teardown();
-                auto target = std::move(delegate);
-                if (target) target->receivedListing(entries);
-                break;
-            }
-        }
-    }
-};
-
-void FTPHelper::list(const std::string& address) {
-    sharedInstance().urlString = address;
-    sharedInstance().list();
-}
-
-void FTPHelper::list() {
-    if (!uname || !pword) return platform::log("Please set user name and password first");
-    if (!urlString) return platform::log("Please set URL string first");
-    fileListings.clear();
-    auto listing = std::make_shared<Listing>();
-    listing->delegate = delegate;
-    auto refuse = [listing](const std::string& reason) {
-        platform::log(reason);
-        platform::RunLoop::current().post([listing] {
-            if (listing->delegate) listing->delegate->listingFailed();
-        });
-    };
-    auto stream = FtpReadStream::create(*urlString);
-    if (!stream) return refuse("CFReadStreamCreateWithFTPURL failed\n");
-    listing->readStream = stream;
-    std::weak_ptr<Listing> weak = listing;
-    stream->setClient([weak](FtpReadStream& s, FtpReadStream::Event event) {
-        if (auto l = weak.lock()) l->handle(s, event);
-    });
     stream->scheduleInRunLoop(platform::RunLoop::current());
-    if (!uname->empty()) {
-        stream->setUserName(*uname);
-        stream->setPassword(pword);
-    }
-    stream->setIdleTimeout(kIdleTimeout);
-    Listing::running().insert(listing);
+    MyCFStreamSetUsernamePassword(*stream, helper.uname, helper.pword);
+    stream->setFetchResourceInfo(true);
+    stream->setIdleTimeout(FTPHelper::kIdleTimeout);
+    MyStreamInfo::running().insert(info);
     if (!stream->open()) {
-        Listing::running().erase(listing);
-        return refuse("CFReadStreamOpen failed\n");
+        MyStreamInfoDestroy(info);
+        removePlainFile(temporary);
+        return refuse(info, "CFReadStreamOpen failed\n");
     }
 }
 
-// ---------------------------------------------------------------- uploads
+// ---- listing ----
 
-// One upload: its source (a local file or bytes), the exchange on a thread of its own, and the
-// delegate that hears the outcome on the starting thread's loop.
-struct FTPHelper::Upload : std::enable_shared_from_this<Upload> {
-    std::shared_ptr<FTPHelperDelegate> delegate;
-    int sourceFd = -1;
-    platform::Bytes data;
-    std::size_t dataAt = 0;
-    std::uint64_t bytesWritten = 0;
-    std::string readError;  // set when the source could not be read
-    std::thread worker;
+void listingFailed(const Record& info, const std::string& reason) {
+    platform::log(reason);
+    MyStreamInfoDestroy(info);
+    auto target = std::move(info->delegate);
+    if (target) target->listingFailed();
+}
 
-    ~Upload() {
-        if (sourceFd >= 0) ::close(sourceFd);
-    }
+// Takes the entry of one listing line (none for lines such as "total 12").
+void keepEntry(const Record& info, const platform::Value& entry) {
+    if (!entry.isDictionary()) return;
+    info->entries.push_back(entry);
+    FTPHelper::sharedInstance().fileListings.push_back(entry);
+}
 
-    static std::set<std::shared_ptr<Upload>>& running() {
-        static std::set<std::shared_ptr<Upload>> uploads;
-        return uploads;
-    }
-
-    // Up to `size` bytes of the source (at most one buffer's worth); 0 at its end, -1 when it
-    // cannot be read.
-    long next(std::uint8_t* into, std::size_t size) {
-        size = std::min(size, kBufferSize);
-        long n = 0;
-        if (sourceFd >= 0) {
-            ssize_t r;
-            do {
-                r = ::read(sourceFd, into, size);
-            } while (r < 0 && errno == EINTR);
-            if (r < 0) {
-                readError = format("CFReadStreamRead returned %lld\n", r);
-                return -1;
+void MyDirectoryListingCallBack(FtpReadStream& stream, FtpReadStream::Event event,
+                                const Record& info) {
+    switch (event) {
+        case FtpReadStream::Event::OpenCompleted:
+            break;
+        case FtpReadStream::Event::HasBytesAvailable: {
+            std::ptrdiff_t n =
+                stream.read(info->buffer, sizeof info->buffer - info->leftOver.size());
+            if (n <= 0) return;
+            std::string& pending = info->leftOver;
+            pending.append(reinterpret_cast<const char*>(info->buffer), std::size_t(n));
+            std::size_t at = 0;
+            while (at < pending.size()) {
+                platform::Value entry;
+                long used = platform::FtpTransfer::parseListingEntry(
+                    std::string_view(pending).substr(at), &entry);
+                if (used < 0) {
+                    return listingFailed(info, "CFFTPCreateParsedResourceListing parse failure\n");
+                }
+                if (used == 0) break;
+                keepEntry(info, entry);
+                at += static_cast<std::size_t>(used);
             }
-            n = static_cast<long>(r);
-        } else {
-            std::size_t left = data.size() - dataAt;
-            std::size_t take = std::min(left, size);
-            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(dataAt), take, into);
-            dataAt += take;
-            n = static_cast<long>(take);
+            pending.erase(0, at);
+            // A line longer than the buffer is no listing line.
+            if (pending.size() >= sizeof info->buffer) {
+                listingFailed(info, "CFFTPCreateParsedResourceListing parse failure\n");
+            }
+            break;
         }
-        bytesWritten += static_cast<std::uint64_t>(n);
-        return n;
+        case FtpReadStream::Event::ErrorOccurred: {
+            auto error = stream.error().value_or(FtpReadStream::Error{});
+            listingFailed(info, format("CFReadStreamGetError returned (%lld, %lld)\n", error.domain,
+                                       error.code));
+            break;
+        }
+        case FtpReadStream::Event::EndEncountered: {
+            // A last line without its line end still counts.
+            if (!info->leftOver.empty()) {
+                info->leftOver += '\n';
+                platform::Value entry;
+                if (platform::FtpTransfer::parseListingEntry(info->leftOver, &entry) < 0) {
+                    return listingFailed(info, "CFFTPCreateParsedResourceListing parse failure\n");
+                }
+                keepEntry(info, entry);
+            }
+            MyStreamInfoDestroy(info);
+            auto target = std::move(info->delegate);
+            if (target) target->receivedListing(info->entries);
+            break;
+        }
+        default:
+            platform::log(
+                format("Received unexpected CFStream event (%llu)", static_cast<long long>(event)));
+            break;
     }
+}
 
-    void finished(const platform::FtpTransfer::Result& result) {
-        auto keep = shared_from_this();
-        if (worker.joinable()) worker.join();
-        running().erase(keep);
-        auto target = std::move(delegate);
-        if (result.ok) {
+// The body of a listing of urlString.
+void MySimpleDirectoryListing(FTPHelper& helper) {
+    if (!helper.uname || !helper.pword) {
+        return platform::log("Please set user name and password first");
+    }
+    if (!helper.urlString) return platform::log("Please set URL string first");
+    helper.fileListings.clear();
+    auto info = MyStreamInfoCreate(MyStreamInfo::Kind::Listing, nullptr, -1, helper.delegate);
+    auto stream = FtpReadStream::create(*helper.urlString);
+    if (!stream) return refuse(info, "CFReadStreamCreateWithFTPURL failed\n");
+    info->readStream = stream;
+    std::weak_ptr<MyStreamInfo> weak = info;
+    if (!stream->setClient([weak](FtpReadStream& s, FtpReadStream::Event event) {
+            if (auto record = weak.lock()) MyDirectoryListingCallBack(s, event, record);
+        })) {
+        MyStreamInfoDestroy(info);
+        return refuse(info, "CFReadStreamSetClient failed\n");
+    }
+    stream->scheduleInRunLoop(platform::RunLoop::current());
+    MyCFStreamSetUsernamePassword(*stream, helper.uname, helper.pword);
+    stream->setIdleTimeout(FTPHelper::kIdleTimeout);
+    MyStreamInfo::running().insert(info);
+    if (!stream->open()) {
+        MyStreamInfoDestroy(info);
+        return refuse(info, "CFReadStreamOpen failed\n");
+    }
+}
+
+// ---- uploads ----
+
+// Up to `size` bytes of the upload's source (at most one buffer's worth), on the exchange's
+// thread: their number, 0 at its end, -1 when it cannot be read.
+long nextUploadBytes(MyStreamInfo& info, std::uint8_t* into, std::size_t size) {
+    size = std::min(size, FTPHelper::kBufferSize);
+    long n = 0;
+    if (info.sourceFd >= 0) {
+        ssize_t r;
+        do {
+            r = ::read(info.sourceFd, into, size);
+        } while (r < 0 && errno == EINTR);
+        if (r < 0) {
+            info.readError = format("CFReadStreamRead returned %lld\n", r);
+            return -1;
+        }
+        n = static_cast<long>(r);
+    } else {
+        std::size_t left = info.data.size() - info.dataAt;
+        std::size_t take = std::min(left, size);
+        std::copy_n(info.data.begin() + static_cast<std::ptrdiff_t>(info.dataAt), take, into);
+        info.dataAt += take;
+        n = static_cast<long>(take);
+    }
+    info.bytesWritten += static_cast<std::uint64_t>(n);
+    return n;
+}
+
+// The end of an upload's exchange, on the starting thread's loop: the server has the whole
+// file (EndEncountered) or the exchange broke down (ErrorOccurred, with its error).
+void MyUploadCallBack(FtpReadStream::Event event, const Record& info,
+                      const platform::FtpTransfer::Result& result) {
+    if (info->exchange.joinable()) info->exchange.join();
+    MyStreamInfoDestroy(info);
+    auto target = std::move(info->delegate);
+    switch (event) {
+        case FtpReadStream::Event::EndEncountered:
             platform::log("\nUpload complete\n");
-            if (target) target->dataUploadFinished(static_cast<float>(bytesWritten));
-            return;
+            if (target) target->dataUploadFinished(static_cast<float>(info->bytesWritten));
+            break;
+        case FtpReadStream::Event::ErrorOccurred: {
+            std::string reason = !info->readError.empty()
+                                     ? info->readError
+                                     : format("CFReadStreamGetError returned (%lld, %lld)\n",
+                                              result.errorDomain, result.errorCode);
+            platform::log(reason);
+            if (target) target->dataUploadFailed(reason);
+            break;
         }
-        std::string reason = !readError.empty()
-                                 ? readError
-                                 : format("CFReadStreamGetError returned (%lld, %lld)\n",
-                                          result.errorDomain, result.errorCode);
-        platform::log(reason);
-        if (target) target->dataUploadFailed(reason);
+        default:
+            platform::log(
+                format("Received unexpected CFStream event (%llu)", static_cast<long long>(event)));
+            break;
     }
-};
-
-namespace {
+}
 
 // "ftp://user:password@host/..." of an ftp:// address, the names percent-escaped; the address
 // itself for an empty user name (an anonymous login).
@@ -442,7 +452,85 @@ std::optional<std::string> withCredentials(const std::string& address, const std
            platform::strings::percentEscapeComponent(password) + "@" + address.substr(6);
 }
 
+// Sends the record's source as urlString + "/" + the file name.
+void startUpload(FTPHelper& helper, const Record& info, const std::string& fileName) {
+    if (!FTPHelper::isPlainFileName(fileName)) {
+        return refuse(info, "Upload destination is not a plain file name.\n");
+    }
+    std::string folder = *helper.urlString;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    std::optional<std::string> destination = withCredentials(
+        folder + platform::strings::percentEscapeComponent(fileName), *helper.uname, *helper.pword);
+    if (!destination) return refuse(info, "CFWriteStreamCreateWithFTPURL failed\n");
+
+    platform::RunLoop& loop = platform::RunLoop::current();
+    MyStreamInfo::running().insert(info);
+    info->exchange = std::thread([info, &loop, url = *destination] {
+        auto result = platform::FtpTransfer::write(
+            url,
+            [&](std::uint8_t* into, std::size_t size) {
+                return nextUploadBytes(*info, into, size);
+            },
+            FTPHelper::kIdleTimeout);
+        loop.post([info, result] {
+            MyUploadCallBack(result.ok ? FtpReadStream::Event::EndEncountered
+                                       : FtpReadStream::Event::ErrorOccurred,
+                             info, result);
+        });
+    });
+}
+
+// The body of an upload of a local file (a file:// URL).
+void MySimpleUpload(FTPHelper& helper, const std::string& fileURL) {
+    if (!helper.uname || !helper.pword) {
+        return platform::log("Please set user name and password first");
+    }
+    if (!helper.urlString) return platform::log("Please set URL string first");
+    auto info = MyStreamInfoCreate(MyStreamInfo::Kind::Upload, nullptr, -1, helper.delegate);
+    std::optional<std::string> path = TzFTPTransferItem::pathOfFileURL(fileURL);
+    std::string name;
+    if (path) {
+        name = path->substr(path->rfind('/') + 1);
+        info->sourceFd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (info->sourceFd < 0) return refuse(info, "CFReadStreamOpen failed\n");
+    startUpload(helper, info, name);
+}
+
+// The body of an upload of bytes under a file name.
+void MySimpleUploadByData(FTPHelper& helper, const platform::Bytes& data,
+                          const std::string& fileName) {
+    if (!helper.uname || !helper.pword) {
+        return platform::log("Please set user name and password first");
+    }
+    if (!helper.urlString) return platform::log("Please set URL string first");
+    auto info = MyStreamInfoCreate(MyStreamInfo::Kind::Upload, nullptr, -1, helper.delegate);
+    info->data = data;
+    startUpload(helper, info, fileName);
+}
+
 }  // namespace
+
+FTPHelper& FTPHelper::sharedInstance() {
+    static FTPHelper* helper = new FTPHelper();
+    return *helper;
+}
+
+bool FTPHelper::isPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::string FTPHelper::temporaryPath(const std::string& localPath) {
+    return localPath + ".download";
+}
+
+void FTPHelper::download(const std::string& path) { sharedInstance().fetch(path); }
+
+void FTPHelper::list(const std::string& address) {
+    sharedInstance().urlString = address;
+    sharedInstance().list();
+}
 
 void FTPHelper::upload(const std::string& fileURL) { sharedInstance().put(fileURL); }
 
@@ -450,62 +538,14 @@ void FTPHelper::uploadByData(const platform::Bytes& data, const std::string& fil
     sharedInstance().updateByData(data, fileName);
 }
 
-void FTPHelper::put(const std::string& fileURL) {
-    if (!uname || !pword) return platform::log("Please set user name and password first");
-    if (!urlString) return platform::log("Please set URL string first");
-    auto upload = std::make_shared<Upload>();
-    upload->delegate = delegate;
-    std::optional<std::string> path = TzFTPTransferItem::pathOfFileURL(fileURL);
-    std::string name;
-    if (path) {
-        name = path->substr(path->rfind('/') + 1);
-        upload->sourceFd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (upload->sourceFd < 0) {
-        upload->readError = "CFReadStreamOpen failed\n";
-        platform::log(upload->readError);
-        platform::RunLoop::current().post([upload] {
-            if (upload->delegate) upload->delegate->dataUploadFailed(upload->readError);
-        });
-        return;
-    }
-    startUpload(upload, name);
-}
+void FTPHelper::fetch(const std::string& path) { MySimpleDownload(*this, path); }
+
+void FTPHelper::list() { MySimpleDirectoryListing(*this); }
+
+void FTPHelper::put(const std::string& fileURL) { MySimpleUpload(*this, fileURL); }
 
 void FTPHelper::updateByData(const platform::Bytes& data, const std::string& fileName) {
-    if (!uname || !pword) return platform::log("Please set user name and password first");
-    if (!urlString) return platform::log("Please set URL string first");
-    auto upload = std::make_shared<Upload>();
-    upload->delegate = delegate;
-    upload->data = data;
-    startUpload(upload, fileName);
-}
-
-void FTPHelper::startUpload(const std::shared_ptr<Upload>& upload, const std::string& fileName) {
-    platform::RunLoop& loop = platform::RunLoop::current();
-    auto refuse = [&](const std::string& reason) {
-        platform::log(reason);
-        loop.post([upload, reason] {
-            if (upload->delegate) upload->delegate->dataUploadFailed(reason);
-        });
-    };
-    if (!isPlainFileName(fileName)) {
-        return refuse("Upload destination is not a plain file name.\n");
-    }
-    std::string folder = *urlString;
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    std::optional<std::string> destination =
-        withCredentials(folder + platform::strings::percentEscapeComponent(fileName), *uname,
-                        *pword);
-    if (!destination) return refuse("CFWriteStreamCreateWithFTPURL failed\n");
-
-    Upload::running().insert(upload);
-    upload->worker = std::thread([upload, &loop, url = *destination] {
-        auto result = platform::FtpTransfer::write(
-            url, [&](std::uint8_t* into, std::size_t size) { return upload->next(into, size); },
-            kIdleTimeout);
-        loop.post([upload, result] { upload->finished(result); });
-    });
+    MySimpleUploadByData(*this, data, fileName);
 }
 
 // ---------------------------------------------------------------- listing text
@@ -517,15 +557,32 @@ namespace {
 std::string modeString(long type, long mode) {
     char text[12] = "?--------- ";
     switch (type) {
-        case 1: text[0] = 'p'; break;
-        case 2: text[0] = 'c'; break;
-        case 4: text[0] = 'd'; break;
-        case 6: text[0] = 'b'; break;
-        case 8: text[0] = '-'; break;
-        case 10: text[0] = 'l'; break;
-        case 12: text[0] = 's'; break;
-        case 14: text[0] = 'w'; break;
-        default: break;
+        case 1:
+            text[0] = 'p';
+            break;
+        case 2:
+            text[0] = 'c';
+            break;
+        case 4:
+            text[0] = 'd';
+            break;
+        case 6:
+            text[0] = 'b';
+            break;
+        case 8:
+            text[0] = '-';
+            break;
+        case 10:
+            text[0] = 'l';
+            break;
+        case 12:
+            text[0] = 's';
+            break;
+        case 14:
+            text[0] = 'w';
+            break;
+        default:
+            break;
     }
     static const char kLetters[] = "rwxrwxrwx";
     for (int i = 0; i < 9; ++i)

@@ -31,6 +31,13 @@
 // "CFReadStreamGetError returned (domain, code)\n", a source that cannot be read, a refused
 // start).
 //
+// Each transfer carries one stream record (MyStreamInfoCreate, MyStreamInfoDestroy) handed to
+// its stream callback (MyDownloadCallBack, MyDirectoryListingCallBack, MyUploadCallBack); the
+// bodies MySimpleDownload, MySimpleDirectoryListing, MySimpleUpload and MySimpleUploadByData
+// start them. An upload's bytes go out in one exchange on a thread of its own (there is no
+// write stream to register a client with); its end or failure reaches MyUploadCallBack on the
+// starting thread's run loop.
+//
 // Diagnostic lines go to the platform log. Main thread (or one thread with a run loop).
 
 #include <cstdint>
@@ -112,10 +119,6 @@ class FTPHelper {
 
   private:
     FTPHelper() = default;
-    struct Transfer;
-    struct Listing;
-    struct Upload;
-    void startUpload(const std::shared_ptr<Upload>& upload, const std::string& fileName);
 };
 
 }  // namespace training

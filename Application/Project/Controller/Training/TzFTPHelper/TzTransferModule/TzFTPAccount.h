@@ -4,8 +4,8 @@
 //
 // Archived as "userName" (text) and "password" (bytes): the password enciphered with AES-256
 // in CBC mode, an all-zero vector and PKCS#7 padding, under the account cipher key, the setting
-// "accountCipherKey" (its UTF-8 bytes, at most 32, followed by zeros). No key is built in:
-// without the setting no password is stored, and a stored one is not read back. A password
+// "accountCipherKey" (its UTF-8 bytes, at most 32, followed by zeros). With the setting empty
+// no password is stored, and a stored one is not read back. A password
 // that cannot be enciphered is not stored; one that cannot be deciphered (another key, bytes
 // that are not UTF-8) is read as absent. Neither is reported.
 

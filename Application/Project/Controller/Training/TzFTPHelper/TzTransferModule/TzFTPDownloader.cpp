@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -118,17 +118,18 @@ bool isRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-
 }  // namespace
 
 // One start of the downloader: its worker, its stream and its local file. Everything but
 // construction runs on the worker's thread.
 struct TzFTPDownloader::Run : TzFTPTransferReports {
     std::string destination;  // empty when destURL is no file URL
-    std::unique_ptr<Worker> worker;
+    // The serial work queue ("DownloadQueue") of this start: a thread with its own run loop.
+    std::unique_ptr<Worker> currentQueue;
     std::shared_ptr<FtpReadStream> readStream;
     RunLoop* downloadRunLoop = nullptr;
-    int writeFd = -1;
+    // The local (temporary) file, opened for appending.
+    int writeStream = -1;
     std::vector<std::uint8_t> readBuffer;  // kReadSize bytes once the file is open
     bool sizeKnown = false;
     std::int64_t maximumBytes = platform::caps::kPackageBytes;
@@ -162,9 +163,9 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
             readStream.reset();
         }
         downloadRunLoop = nullptr;
-        if (writeFd >= 0) {
-            ::close(writeFd);
-            writeFd = -1;
+        if (writeStream >= 0) {
+            ::close(writeStream);
+            writeStream = -1;
         }
         std::vector<std::uint8_t>().swap(readBuffer);
     }
@@ -172,7 +173,7 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
     // The transfer is over: the worker ends once this task has run.
     void end() {
         ended = true;
-        if (worker) worker->stop();
+        if (currentQueue) currentQueue->stop();
     }
 
     // transferDidFinished
@@ -243,9 +244,9 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
             failWith(TzFTPErrorLocalWrite);
             return;
         }
-        writeFd = ::open(temporary().c_str(),
-                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (writeFd < 0) {
+        writeStream = ::open(temporary().c_str(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (writeStream < 0) {
             failWith(TzFTPErrorLocalWrite);
             return;
         }
@@ -272,8 +273,9 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
         }
         std::size_t written = 0;
         while (written < static_cast<std::size_t>(n)) {
-            ssize_t w =
-                writeFd < 0 ? -1 : ::write(writeFd, buffer + written, std::size_t(n) - written);
+            ssize_t w = writeStream < 0
+                            ? -1
+                            : ::write(writeStream, buffer + written, std::size_t(n) - written);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 failWith(TzFTPErrorLocalWrite);
@@ -331,7 +333,7 @@ struct TzFTPDownloader::Run : TzFTPTransferReports {
 
     // Runs the task on the worker, or here when the worker has ended.
     void onWorker(std::function<void()> task) {
-        if (worker && !worker->isCurrent() && worker->post(task)) return;
+        if (currentQueue && !currentQueue->isCurrent() && currentQueue->post(task)) return;
         task();
     }
 };
@@ -349,7 +351,7 @@ TzFTPDownloader::~TzFTPDownloader() {
             run->closeStreams();
             run->ended = true;
         });
-        if (run->worker) run->worker->join();
+        if (run->currentQueue) run->currentQueue->join();
     }
 }
 
@@ -367,7 +369,7 @@ bool TzFTPDownloader::start() {
             old->closeStreams();
             old->ended = true;
         });
-        if (old->worker) old->worker->join();
+        if (old->currentQueue) old->currentQueue->join();
         impl_->run.reset();
     }
 
@@ -389,7 +391,7 @@ bool TzFTPDownloader::start() {
         stream->setPassword(account->password);
     }
     run->readStream = stream;
-    run->worker = std::make_unique<Worker>();
+    run->currentQueue = std::make_unique<Worker>();
     impl_->run = run;
 
     // Running before the worker gets the stream: a transfer that breaks down at once (a login
@@ -397,10 +399,10 @@ bool TzFTPDownloader::start() {
     item->setTransferState(run->activeState());
     run->report(std::nullopt);
 
-    run->worker->post([run] {
+    run->currentQueue->post([run] {
         if (run->readStream) run->readStream->open();
     });
-    run->worker->post([run] { run->attach(run); });
+    run->currentQueue->post([run] { run->attach(run); });
     return true;
 }
 

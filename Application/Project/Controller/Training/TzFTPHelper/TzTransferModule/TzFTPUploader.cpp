@@ -71,11 +71,6 @@ FtpAddress parseAddress(const std::string& url) {
     return address;
 }
 
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 // One start of the uploader: its connections, local file and place in the session. Runs on the
@@ -105,8 +100,26 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
     bool wroteRemote = false;  // STOR or APPE sent in this session
     bool ended = false;
     std::atomic<bool> shouldPause{false};
+    // Cleared at every start; nothing sets it.
+    std::atomic<bool> shouldStop{false};
 
     ~Session() { closeTransferStreams(); }
+
+    // A new session's flags and folder walk.
+    void resetState() {
+        shouldStop.store(false);
+        shouldPause.store(false);
+        shouldCreateDir = false;
+        isFileSizeCmdSend = false;
+        currentPathIndex = -1;
+        pathArray.clear();
+    }
+
+    // fileSize <- the local file's size.
+    void checkFileSize() { item->setFileSize(TzFTPDownloader::fileSizeAtPath(sourcePath)); }
+
+    // A connection closed after its error was handled (or by this side): nothing more to do.
+    void socketDidDisconnect() {}
 
     // Time-out ------------------------------------------------------------------------------
 
@@ -160,6 +173,9 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
                 TPV_LOG("FTP upload: control connection broke (%d %s)", code, message.c_str());
                 session->fail(transferError(TzFTPErrorOpenStream));
             }
+        };
+        events.onClose = [weak] {
+            if (auto session = weak.lock()) session->socketDidDisconnect();
         };
         tcpSocket = TcpSocket::create(std::move(events));
         std::string why;
@@ -309,8 +325,9 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
 
     // Size of the remote file ---------------------------------------------------------------
 
-    void fileSizeDeterminedWithResultStr(const std::string& reply, int code) {
-        isFileSizeCmdSend = false;
+    // finishedSize from the answer to SIZE: the size a 213 reply gives (its second word; 0 when
+    // it has none), 0 for any other answer.
+    void checkFinishedSizeWithResultStr(const std::string& reply, int code) {
         if (code == 213) {
             auto words = platform::strings::split(reply, " ");
             std::uint64_t remote = 0;
@@ -325,7 +342,12 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
             // it, so the upload starts from the first byte.
             item->setFinishedSize(0);
         }
-        item->setFileSize(TzFTPDownloader::fileSizeAtPath(sourcePath));
+    }
+
+    void fileSizeDeterminedWithResultStr(const std::string& reply, int code) {
+        isFileSizeCmdSend = false;
+        checkFinishedSizeWithResultStr(reply, code);
+        checkFileSize();
         // An empty local file with no remote one is still created on the server.
         bool nothingThere = code != 213 && item->fileSize() == 0;
         if (item->finishedSize() < item->fileSize() || nothingThere) {
@@ -359,12 +381,15 @@ struct TzFTPUploader::Session : TzFTPTransferReports, std::enable_shared_from_th
                 session->fail(transferError(TzFTPErrorOpenStream));
             }
         };
+        events.onClose = [weak] {
+            if (auto session = weak.lock()) session->socketDidDisconnect();
+        };
         writeSocket = TcpSocket::create(std::move(events));
         if (!writeSocket->connect(address.host, port, kReplyTimeout)) {
             fail(transferError(TzFTPErrorOpenStream));
             return;
         }
-        item->setFileSize(TzFTPDownloader::fileSizeAtPath(sourcePath));
+        checkFileSize();
         readFd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
         if (readFd < 0 || ::lseek(readFd, static_cast<off_t>(item->finishedSize()), SEEK_SET) < 0) {
             fail(transferError(TzFTPErrorLocalRead));
@@ -494,6 +519,11 @@ std::shared_ptr<TzFTPUploader> TzFTPUploader::create() {
     return std::shared_ptr<TzFTPUploader>(new TzFTPUploader());
 }
 
+bool TzFTPUploader::isFileExitAtPath(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool TzFTPUploader::start() {
     auto item = transferItem();
     if (!item) return false;
@@ -506,9 +536,10 @@ bool TzFTPUploader::start() {
     session->owner = weak_from_this();
     session->item = item;
     session_ = session;
+    session->resetState();
 
     session->sourcePath = TzFTPTransferItem::pathOfFileURL(item->srcURL()).value_or("");
-    if (session->sourcePath.empty() || !fileExists(session->sourcePath)) {
+    if (session->sourcePath.empty() || !isFileExitAtPath(session->sourcePath)) {
         session->ended = true;
         item->setTransferState(TzFTPTransferStateFailed);
         item->setFinishedSize(0);

@@ -63,6 +63,8 @@ class TzFTPUploader final : public TzFTPTransfer {
     static std::string pathForIndex(const std::vector<std::string>& components, int index);
     // "/" followed by the non-empty parts of the destination's folder.
     static std::vector<std::string> folderComponents(const std::string& destinationPath);
+    // Whether a local (regular) file is at the path.
+    static bool isFileExitAtPath(const std::string& path);
     // True when the text can go into an FTP command line (no CR, LF or NUL).
     static bool isSafeArgument(const std::string& text);
 
