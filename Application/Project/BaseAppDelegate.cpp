@@ -162,8 +162,10 @@ void BaseAppDelegate::prepareDataStores() {
     platform::NotificationCenter::defaultCenter().addObserver(
         this, platform::ManagedObjectContext::kDidSaveNotification, nullptr,
         [this](const platform::Notification& n) { handleSaveNotification(n); });
-    tpvlib::TpvDBConnection::prepareBizDB();
+    prepareDB();
 }
+
+void BaseAppDelegate::prepareDB() { tpvlib::TpvDBConnection::prepareBizDB(); }
 
 void BaseAppDelegate::handleSaveNotification(const platform::Notification& notification) {
     const auto context = DataProvider::instance()->MOC();
@@ -209,20 +211,7 @@ void BaseAppDelegate::handleCrashReport() {
 
 bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& application,
                                                                const Value& /*options*/) {
-    // Everything the screens rely on before the first one is shown.
-    prepareCrashReporter();
-    makeWorkingDir();
-    AppManager& manager = AppManager::instance();
-    manager.prepareData();
-    ProjectAPI::getInstance().setCommon(manager.common());
-    prepareMessagingKit();
-    manager.getAllUserProfiles();
-    manager.setDeviceToken(std::string());
-    // The framework posts the application's envelope without knowing the session state.
-    tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(&CommonUtils::geneJSON);
-    applyCurrentLanguage();
-    prepareDataStores();
-    TpvCommonUtils::parserDeviceSystemInfo();
+    prepareApp();
     MeAreaScreens::registerBuiltScreens();
 
     arrangeSolidColorNavigationBar();
@@ -247,6 +236,27 @@ bool BaseAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& ap
     splashTimer_ = platform::Timer::scheduled(kSplashDuration, false,
                                               [this](platform::Timer&) { endSplash(); });
     return true;
+}
+
+void BaseAppDelegate::prepareApp() {
+    // Everything the screens rely on before the first one is shown.
+    prepareCrashReporter();
+    loadNessesaryResource();
+    AppManager::instance().setDeviceToken(std::string());
+    // The framework posts the application's envelope without knowing the session state.
+    tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(&CommonUtils::geneJSON);
+    applyCurrentLanguage();
+    prepareDataStores();
+    TpvCommonUtils::parserDeviceSystemInfo();
+}
+
+void BaseAppDelegate::loadNessesaryResource() {
+    makeWorkingDir();
+    AppManager& manager = AppManager::instance();
+    manager.prepareData();
+    ProjectAPI::getInstance().setCommon(manager.common());
+    prepareMessagingKit();
+    manager.getAllUserProfiles();
 }
 
 void BaseAppDelegate::prepareMessagingKit() {

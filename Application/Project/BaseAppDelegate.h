@@ -88,6 +88,11 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
     std::shared_ptr<platform::ui::UIWindow> window() const override { return window_; }
 
     // ---- The app's operations ----
+    // The launch's preparations before the window: the crash reporter, the working folders and
+    // session state (loadNessesaryResource), the empty device token, the language, the data
+    // stores and the device facts.
+    void prepareApp();
+    void loadNessesaryResource();
     // Reads the stored language code (0 when none) and applies it, or the device's language on
     // the first start; the first text must not be looked up before this.
     void applyCurrentLanguage();
@@ -159,6 +164,8 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
     // Starts a new log uploader on a thread of its own.
     virtual void triggerLogUpload();
     virtual void releaseCachedMemory() {}
+    // Opens (or creates) the offline SQLite database; the last step of prepareDataStores.
+    void prepareDB();
     // Closes the database (termination has saved the object context before).
     virtual void closeDataStores();
     // A URL handed to the app by the sharing SDK's app; false when it is not the SDK's.

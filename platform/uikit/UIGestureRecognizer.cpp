@@ -165,6 +165,10 @@ void UIGestureRecognizer::setState(UIGestureRecognizerState next) {
             return;
         }
         pending_.reset();
+        if (auto v = view(); v && !v->gestureRecognizerShouldBegin(*this)) {
+            setState(S::Failed);
+            return;
+        }
         if (auto d = delegate(); d && !d->gestureRecognizerShouldBegin(*this)) {
             setState(S::Failed);
             return;

@@ -85,6 +85,8 @@ class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecogni
     Point locationInView(const UIView* view) const;
     Point locationOfTouch(std::size_t index, const UIView* view) const;
     std::size_t numberOfTouches() const { return touches_.size(); }
+    // The touches of the sequence being recognised (none between sequences).
+    const UITouchList& currentTouches() const { return touches_; }
 
     // Touch handling of the concrete gesture (the window's dispatch calls these).
     virtual void touchesBegan(const UITouchList& touches, const UIEvent& event);

@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UIPinchGestureRecognizer.h"
+#include "platform/uikit/UITouch.h"
 
 namespace platform::ui {
 
@@ -14,6 +18,7 @@ UIScrollView::UIScrollView(const Rect& frame) : UIView(frame) { setClipsToBounds
 UIScrollView::~UIScrollView() {
     if (decelerationTimer_) decelerationTimer_->invalidate();
     if (animationTimer_) animationTimer_->invalidate();
+    if (zoomBounceTimer_) zoomBounceTimer_->invalidate();
 }
 
 void UIScrollView::setBounds(const Rect& bounds) {
@@ -151,10 +156,13 @@ void UIScrollView::endDragging(Point velocity) {
 }
 
 void UIScrollView::setZoomScale(double scale, bool) {
+    applyZoom(std::clamp(scale, minimumZoom_, maximumZoom_));
+}
+
+bool UIScrollView::applyZoom(double scale) {
     auto d = delegate();
     auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
-    if (!view) return;
-    scale = std::clamp(scale, minimumZoom_, maximumZoom_);
+    if (!view) return false;
     zoomScale_ = scale;
     view->setTransform(AffineTransform::scale(scale, scale));
     Size s = view->bounds().size;
@@ -164,6 +172,7 @@ void UIScrollView::setZoomScale(double scale, bool) {
     Rect f = view->frame();
     view->setCenter(Point{f.size.width / 2, f.size.height / 2});
     d->scrollViewDidZoom(*this);
+    return true;
 }
 
 void UIScrollView::pinchZoom(double scale) {
@@ -189,6 +198,152 @@ void UIScrollView::zoomToRect(const Rect& rect, bool) {
     setContentOffset(clampedOffset(Point{rect.origin.x * zoomScale_, rect.origin.y * zoomScale_}));
     zooming_ = false;
     d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
+}
+
+// ---- Touches ----
+
+std::shared_ptr<UIView> UIScrollView::hitTest(Point point, const UIEvent* event) {
+    auto hit = UIView::hitTest(point, event);
+    // A touch that reaches the content through this view is one the view may scroll or zoom.
+    if (hit) installTouchRecognizers();
+    return hit;
+}
+
+std::shared_ptr<UIPanGestureRecognizer> UIScrollView::panGestureRecognizer() {
+    installTouchRecognizers();
+    return pan_;
+}
+
+std::shared_ptr<UIPinchGestureRecognizer> UIScrollView::pinchGestureRecognizer() {
+    installTouchRecognizers();
+    return pinch_;
+}
+
+void UIScrollView::installTouchRecognizers() {
+    if (pan_) return;
+    auto self = std::static_pointer_cast<UIScrollView>(weak_from_this().lock());
+    if (!self) return;
+    std::weak_ptr<UIScrollView> weak = self;
+    pan_ = std::make_shared<UIPanGestureRecognizer>(weak, [weak](UIGestureRecognizer& g) {
+        if (auto view = weak.lock()) view->panned(static_cast<UIPanGestureRecognizer&>(g));
+    });
+    pinch_ = std::make_shared<UIPinchGestureRecognizer>(weak, [weak](UIGestureRecognizer& g) {
+        if (auto view = weak.lock()) view->pinched(static_cast<UIPinchGestureRecognizer&>(g));
+    });
+    addGestureRecognizer(pan_);
+    addGestureRecognizer(pinch_);
+}
+
+bool UIScrollView::touchesShouldCancelInContentView(UIView& view) {
+    return dynamic_cast<UIControl*>(&view) == nullptr;
+}
+
+bool UIScrollView::canZoom() {
+    auto d = delegate();
+    return maximumZoom_ > minimumZoom_ && d && d->viewForZoomingInScrollView(*this);
+}
+
+bool UIScrollView::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    if (&recognizer == pinch_.get()) return canZoom();
+    if (&recognizer != pan_.get()) return UIView::gestureRecognizerShouldBegin(recognizer);
+    if (!scrollEnabled_) return false;
+    const Point t = pan_->translationInView(nullptr);
+    const bool across = std::fabs(t.x) > std::fabs(t.y);
+    if (across ? !canScrollHorizontally() : !canScrollVertically()) return false;
+    const auto& touches = pan_->currentTouches();
+    auto touched = touches.empty() ? nullptr : touches.front()->view();
+    // A view of the content has had touchesBegan: the drag may only take the touch back.
+    if (touched && touched.get() != this && touched->isDescendantOfView(this)) {
+        if (!canCancelContentTouches_) return false;
+        if (!touchesShouldCancelInContentView(*touched)) return false;
+    }
+    return true;
+}
+
+void UIScrollView::panned(UIPanGestureRecognizer& pan) {
+    auto keep = weak_from_this().lock();
+    switch (pan.state()) {
+        case UIGestureRecognizerState::Began:
+            panApplied_ = {};
+            beginDragging();
+            [[fallthrough]];
+        case UIGestureRecognizerState::Changed: {
+            const Point t = pan.translationInView(nullptr);
+            const Point delta{t.x - panApplied_.x, t.y - panApplied_.y};
+            panApplied_ = t;
+            dragBy(delta);
+            break;
+        }
+        case UIGestureRecognizerState::Ended: {
+            // The finger's points per second; the delegate hears the content's, per millisecond.
+            const Point v = pan.velocityInView(nullptr);
+            endDragging(Point{-v.x / 1000, -v.y / 1000});
+            break;
+        }
+        case UIGestureRecognizerState::Cancelled:
+            endDragging();
+            break;
+        default:
+            break;
+    }
+}
+
+void UIScrollView::pinched(UIPinchGestureRecognizer& pinch) {
+    auto keep = weak_from_this().lock();
+    auto d = delegate();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    if (!view) return;
+    switch (pinch.state()) {
+        case UIGestureRecognizerState::Began:
+            if (zoomBounceTimer_) zoomBounceTimer_->invalidate();
+            zoomBounceTimer_.reset();
+            stopDeceleration();
+            pinchStartScale_ = zoomScale_;
+            zooming_ = true;
+            d->scrollViewWillBeginZooming(*this, view.get());
+            [[fallthrough]];
+        case UIGestureRecognizerState::Changed: {
+            double scale = pinchStartScale_ * pinch.scale();
+            if (!bouncesZoom_) scale = std::clamp(scale, minimumZoom_, maximumZoom_);
+            if (scale <= 0) break;
+            // The content under the fingers stays under them.
+            const Point at = pinch.locationInView(this);
+            const Point offset = contentOffset();
+            const double before = zoomScale_;
+            if (!applyZoom(scale) || before <= 0) break;
+            const double grown = zoomScale_ / before;
+            setContentOffset(clampedOffset(
+                Point{at.x * grown - (at.x - offset.x), at.y * grown - (at.y - offset.y)}));
+            break;
+        }
+        case UIGestureRecognizerState::Ended:
+        case UIGestureRecognizerState::Cancelled: {
+            zooming_ = false;
+            const double limit = std::clamp(zoomScale_, minimumZoom_, maximumZoom_);
+            if (limit == zoomScale_) {
+                endZooming();
+                break;
+            }
+            std::weak_ptr<UIResponder> weak = weak_from_this();
+            zoomBounceTimer_ = Timer::scheduled(kZoomBounceDuration, false, [this, weak, limit](Timer&) {
+                auto self = weak.lock();
+                if (!self) return;
+                zoomBounceTimer_.reset();
+                applyZoom(limit);
+                setContentOffset(clampedOffset(contentOffset()));
+                endZooming();
+            });
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void UIScrollView::endZooming() {
+    auto d = delegate();
+    auto view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+    if (d) d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
 }
 
 void UIScrollView::scrollRectToVisible(const Rect& rect, bool animated) {

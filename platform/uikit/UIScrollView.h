@@ -10,6 +10,21 @@
 // The resting offset is computed when the deceleration ends, so insets changed in
 // didEndDragging (a pull-to-refresh header that stays open) are honoured. Dragging is 1:1:
 // the offset moves exactly as far as the finger, also past the edges while bounces is on.
+//
+// Touches: like the platform's, every scroll view carries a pan recogniser (one finger or more
+// drags the content) and a pinch recogniser (two fingers zoom), put on the view the first time
+// a touch is hit-tested through it. The pan starts once the finger has moved 10 points along a
+// direction the view can scroll in (a perpendicular drag is left to the views around it).
+// When the touch began on a view inside the content, that view is already tracking it: with
+// canCancelContentTouches off the view keeps the touch and nothing scrolls; with it on, the
+// scroll view takes the touch back (the view hears touchesCancelled) when
+// touchesShouldCancelInContentView agrees, which it does for any view but a control. Content
+// touches are not delayed: delaysContentTouches is kept, not acted on.
+// The pinch zooms while zooming is possible (a zooming view from the delegate and a maximum
+// above the minimum). With bouncesZoom on it may go past the limits while the fingers are
+// down and springs back to the nearer one over kZoomBounceDuration after they lift; the
+// delegate hears scrollViewDidEndZooming once the scale is back within them. With it off the
+// scale stops at the limits.
 
 #include <memory>
 
@@ -21,6 +36,8 @@ class Timer;
 
 namespace platform::ui {
 
+class UIPanGestureRecognizer;
+class UIPinchGestureRecognizer;
 class UIScrollView;
 
 class UIScrollViewDelegate {
@@ -46,6 +63,7 @@ class UIScrollView : public UIView {
   public:
     static constexpr double kDecelerationDuration = 0.3;
     static constexpr double kScrollAnimationDuration = 0.3;
+    static constexpr double kZoomBounceDuration = 0.3;
 
     UIScrollView();
     explicit UIScrollView(const Rect& frame);
@@ -92,6 +110,8 @@ class UIScrollView : public UIView {
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
     bool isZooming() const { return zooming_; }
+    // Springing back to the zoom limits after a pinch that went past them.
+    bool isZoomBouncing() const { return zoomBounceTimer_ != nullptr; }
 
     double zoomScale() const { return zoomScale_; }
     void setZoomScale(double scale, bool animated = false);
@@ -119,7 +139,8 @@ class UIScrollView : public UIView {
     void beginDragging();
     void dragBy(Point fingerDelta);
     void endDragging(Point velocity = {});
-    // A two-finger pinch on a zoomable scroll view, ending at the given scale.
+    // The end of a two-finger pinch on a zoomable scroll view at the given scale, told at once
+    // (a scale past the limits is taken back to them first, as a bounce would).
     void pinchZoom(double scale);
     // Zooms so that the rectangle (in the zoomed view's own coordinates) fills the bounds as
     // far as the zoom limits allow, and scrolls to it; the delegate hears the zoom end as after
@@ -128,11 +149,26 @@ class UIScrollView : public UIView {
 
     void setBounds(const Rect& bounds) override;
 
+    // The built-in recognisers (made with their first use; null while the view has no owner).
+    std::shared_ptr<UIPanGestureRecognizer> panGestureRecognizer();
+    std::shared_ptr<UIPinchGestureRecognizer> pinchGestureRecognizer();
+    // Whether a drag may take back a touch that a view of the content is tracking.
+    virtual bool touchesShouldCancelInContentView(UIView& view);
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
+    std::shared_ptr<UIView> hitTest(Point point, const UIEvent* event) override;
+
   protected:
     // The offset moved (before the delegate hears of it).
     virtual void contentOffsetDidChange() {}
 
   private:
+    void installTouchRecognizers();
+    void panned(UIPanGestureRecognizer& pan);
+    void pinched(UIPinchGestureRecognizer& pinch);
+    // The zooming view under that scale (limits not applied); false when nothing zooms.
+    bool applyZoom(double scale);
+    bool canZoom();
+    void endZooming();
     bool canScrollVertically() const;
     bool canScrollHorizontally() const;
     Point restingOffset(Point from) const;
@@ -167,6 +203,11 @@ class UIScrollView : public UIView {
     std::shared_ptr<Timer> animationTimer_;
     bool targetFromDelegate_ = false;
     Point target_;
+    std::shared_ptr<UIPanGestureRecognizer> pan_;
+    std::shared_ptr<UIPinchGestureRecognizer> pinch_;
+    Point panApplied_;        // the part of the pan's translation the offset has followed
+    double pinchStartScale_ = 1;
+    std::shared_ptr<Timer> zoomBounceTimer_;
 };
 
 }  // namespace platform::ui

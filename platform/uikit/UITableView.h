@@ -224,6 +224,8 @@ class UITableView : public UIScrollView {
     void touchesBegan(const UITouchList& touches, const UIEvent& event) override;
     void touchesMoved(const UITouchList& touches, const UIEvent& event) override;
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
+    // A drag scrolls the rows even when it starts on a button in a cell.
+    bool touchesShouldCancelInContentView(UIView&) override { return true; }
 
   protected:
     void contentOffsetDidChange() override;

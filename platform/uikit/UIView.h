@@ -193,6 +193,9 @@ class UIView : public UIResponder {
     const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const {
         return gestureRecognizers_;
     }
+    // Asked before one of this view's own recognisers begins or recognises; false makes it
+    // fail. Scroll views use it to let their drag start only where it may.
+    virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer&) { return true; }
 
     // The controller whose root view this is, if any.
     std::shared_ptr<UIViewController> viewController() const { return controller_.lock(); }

@@ -4,6 +4,7 @@
 // update link that is never opened here.
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 
@@ -99,6 +100,34 @@ TEST_F(AppCommonMethodTest, FileNamesFromServerTextAreFlatAndStayInTheirFolder) 
     std::string pathA = *CommonMethod::getLocalDownloadFileName(Value(longA), "42");
     fs::create_directories(fs::path(pathA).parent_path());
     EXPECT_TRUE(ImageIO::writeFile(pathA, platform::Bytes{1, 2, 3})) << "a name the disk takes";
+}
+
+TEST_F(AppCommonMethodTest, AFileIsFoundOnlyWhileThereIsADocumentsFolder) {
+    const fs::path file = fs::path(documents()) / "kept.txt";
+    std::ofstream(file) << "x";
+    struct Case {
+        const char* name;
+        std::string path;
+        bool found;
+        const char* logged;
+    } cases[] = {
+        {"a file", file.string(), true, "File is found"},
+        {"a folder", documents(), true, "File is found"},
+        {"nothing there", documents() + "/missing", false, "File is not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LogCapture log;
+        EXPECT_EQ(CommonMethod::isExist(c.path), c.found);
+        EXPECT_EQ(log.count(c.logged), 1u);
+    }
+    // Without the Documents folder nothing is looked for.
+    fs::remove_all(documents());
+    testing::LogCapture log;
+    EXPECT_FALSE(CommonMethod::isExist("/"));
+    EXPECT_EQ(log.count("Documents directory not found!"), 1u);
+    EXPECT_EQ(log.count("File is"), 0u);
+    fs::create_directories(documents());
 }
 
 TEST_F(AppCommonMethodTest, ChapterPaths) {
@@ -390,12 +419,20 @@ TEST_F(AppCommonMethodTest, ProfilesFromAUserList) {
     auto manager = application::UserDataManager::defaultManager();
     manager->setUserProfiles(nullptr);
     EXPECT_EQ(CommonMethod::userProfileWithUserID(9), nullptr);
+    EXPECT_FALSE(CommonMethod::userBaseInfoWithUserID(5));
     EXPECT_TRUE(CommonMethod::userProfilesFromUserListWithUserInfo({9}).empty());
     auto stored = std::make_shared<application::UserDataManager::ProfileList>();
     for (const auto& p : profiles) stored->push_back(std::make_shared<application::UserProfile>(p));
     manager->setUserProfiles(stored);
     EXPECT_EQ(CommonMethod::userProfileWithUserID(9), stored->at(1));
     EXPECT_EQ(CommonMethod::userProfileWithUserID(4), nullptr);
+    // The contact record of a stored profile, as made from the profile itself.
+    auto record = CommonMethod::userBaseInfoWithUserID(5);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->userID, 5);
+    EXPECT_EQ(record->isFriend, 1);
+    EXPECT_EQ(record->firstChar, std::optional<std::string>("Z"));
+    EXPECT_FALSE(CommonMethod::userBaseInfoWithUserID(4));
     auto matches = CommonMethod::userProfilesFromUserListWithUserInfo({9, 5, 9, 4});
     ASSERT_EQ(matches.size(), 3u);
     EXPECT_EQ(matches[0], stored->at(0));

@@ -4,6 +4,7 @@
 #include "AppStartupFixture.h"
 #include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
 #include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Me/MoreViewController.h"
 #include "Application/Project/Controller/Training/TrainingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIImageNamed.h"
@@ -103,6 +104,26 @@ TEST_F(AppHomeContainerTest, TabsSwitchTheContentScreens) {
     tapTab(0);
     tapTab(2);
     EXPECT_EQ(made[HomepageContainerViewController::kMe], 2);
+}
+
+TEST_F(AppHomeContainerTest, TheContainerKeepsEachContentScreenItMade) {
+    EXPECT_EQ(home->communicationViewController(), home->currentVC());
+    EXPECT_EQ(home->moreViewController(), nullptr);
+    EXPECT_EQ(home->trainingViewController(), nullptr);
+    home->selectPersonal();
+    auto more = home->moreViewController();
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(home->currentVC(), more);
+    tapTab(0);
+    home->selectPersonal();
+    EXPECT_EQ(home->moreViewController(), more);  // made once
+    home->selectEvent();
+    ASSERT_NE(home->trainingViewController(), nullptr);
+    EXPECT_EQ(home->trainingViewController(), home->currentVC());
+    // The office screens registered here are stand-ins, not the office classes.
+    tapTab(1);
+    EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kOALogin);
+    EXPECT_EQ(home->oaViewController(), nullptr);
 }
 
 TEST_F(AppHomeContainerTest, TheOfficeTabOpensTheOfficeHomeWhenAPasswordIsStored) {

@@ -11,6 +11,7 @@
 
 #include "AppScreenTestEnvironment.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
+#include "Application/Block/FrameworkElements/Widgets/CustomeAlertView.h"
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Me/ContactUsViewController.h"
 #include "Application/Project/Controller/Me/EditViewController.h"
@@ -359,6 +360,31 @@ TEST_F(AppMeAreaTest, MoreScreenRowsDotFooterAndWhereEachLeads) {
     EXPECT_EQ(host->calls, std::vector<std::string>{"selectHomepage"});
 }
 
+// A notice shown on the more screen's behalf stays up until its OK, then the screen lets go of
+// it and it is gone; a notice the screen does not hold is left to its holder.
+TEST_F(AppMeAreaTest, MoreScreenLetsGoOfItsNoticeOnOk) {
+    auto more = std::make_shared<MoreViewController>(moc, host, 411);
+    push(more);
+    more->notice = CommonMethod::showAlert(more, "温馨提示", "缓存已清空");
+    std::weak_ptr<CustomeAlertView> shown = more->notice;
+    ASSERT_TRUE(ui.isTextVisible("缓存已清空"));
+    auto ok = more->notice->okButton();
+    ASSERT_EQ(ui.tap(ok), ok);
+    EXPECT_EQ(more->notice, nullptr);
+    EXPECT_TRUE(shown.expired());
+    EXPECT_FALSE(ui.isTextVisible("缓存已清空"));
+
+    more->notice = CommonMethod::showAlert(more, "温馨提示", "第三条");
+    auto kept = more->notice;
+    auto elsewhere = CommonMethod::showAlert(more, "温馨提示", "另一条");
+    ASSERT_EQ(ui.tap(elsewhere->okButton()), elsewhere->okButton());
+    EXPECT_EQ(more->notice, kept);
+    elsewhere.reset();
+    ASSERT_EQ(ui.tap(kept->okButton()), kept->okButton());
+    EXPECT_EQ(more->notice, nullptr);
+    ui.settle(1);
+}
+
 // With the launch's makers, the more screen's row "下载管理" opens the download management
 // screen itself, on the screen's own context, with its two tabs.
 TEST_F(AppMeAreaTest, DownloadRowOpensTheBuiltDownloadManager) {
@@ -420,7 +446,7 @@ TEST_F(AppMeAreaTest, EditScreenKeepsTheValueForTheWholeRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         auto edit = std::make_shared<EditViewController>();
-        edit->isPhone = c.isPhone;
+        edit->setIsPhone(c.isPhone);
         push(edit);
         EXPECT_EQ(edit->title(), c.title);
         EXPECT_EQ(edit->tf->placeholder(), "请输入");

@@ -53,8 +53,8 @@ class AppWebPageScreenTest : public AppScreenTest {
     std::shared_ptr<RecordingPage> open(const std::string& url, bool imageSave = false,
                                         bool backImage = false) {
         page = std::make_shared<RecordingPage>();
-        page->strUrl = url;
-        page->strTitle = "Pay fees";
+        page->setStrUrl(url);
+        page->setStrTitle("Pay fees");
         page->needShowImageSave = imageSave;
         page->needBackImag = backImage;
         nav->presentViewController(

@@ -167,6 +167,50 @@ TEST_F(ImageBrowserTest, APictureInMemoryFillsTheBlackScreenAndZoomsWithinItsBou
     EXPECT_NEAR(f.origin.y, std::max(0.0, (460 - 480 * s) / 2 - 24.5), 1e-9);
 }
 
+// Fingers on the picture: a spread past 4.0 goes past it while the fingers are down and springs
+// back once they lift, and only then is the picture re-centred; a drag moves the zoomed picture
+// with the finger; a pinch far in springs back to the fit scale.
+TEST_F(ImageBrowserTest, FingersZoomPastTheLimitsSpringBackAndDragThePicture) {
+    auto browser = Browser::createWithImage(picture(640, 480));
+    present(browser);
+    auto scroller = browser->imgScrollView;
+    ASSERT_TRUE(scroller);
+    const double fit = browser->initialZoom;
+    EXPECT_DOUBLE_EQ(fit, 0.5);
+
+    // The pinch starts from the scale the view is at.
+    const double start = scroller->zoomScale();
+    ASSERT_TRUE(ui.pinch(scroller, 10.0, 10));
+    EXPECT_DOUBLE_EQ(scroller->zoomScale(), start * 10);
+    EXPECT_TRUE(scroller->isZoomBouncing());
+    ui.settle(UIScrollView::kZoomBounceDuration - 0.01);
+    EXPECT_DOUBLE_EQ(scroller->zoomScale(), start * 10);
+    ui.settle(0.02);
+    EXPECT_FALSE(scroller->isZoomBouncing());
+    // Back at 4.0, big both ways: at the origin, then the step back.
+    EXPECT_DOUBLE_EQ(scroller->zoomScale(), 4.0 - 0.01);
+    EXPECT_EQ(browser->imageView->frame(), Rect(0, 0, 640 * 3.99, 480 * 3.99));
+    EXPECT_EQ(scroller->contentSize(), (Size{640 * 3.99, 480 * 3.99}));
+
+    // The picture itself takes no touches: a drag on it moves the scroll view's content.
+    scroller->setContentOffset(Point{200, 200});
+    ui.pan(scroller, Point{-100, -60}, 10);
+    EXPECT_EQ(scroller->contentOffset(), (Point{300, 260}));
+    ui.settle(UIScrollView::kDecelerationDuration);
+    EXPECT_EQ(scroller->contentOffset(), (Point{300, 260}));
+
+    ASSERT_TRUE(ui.pinch(scroller, 0.05, 10));
+    EXPECT_LT(scroller->zoomScale(), fit);
+    ui.settle(UIScrollView::kZoomBounceDuration);
+    // Back at the fit scale, then 0.01 above it; not big, so re-centred on the 320 x 460 screen.
+    EXPECT_DOUBLE_EQ(scroller->zoomScale(), fit + 0.01);
+    const Rect f = browser->imageView->frame();
+    EXPECT_NEAR(f.size.width, 640 * (fit + 0.01), 1e-9);
+    EXPECT_NEAR(f.origin.x, 0, 1e-9);
+    EXPECT_NEAR(f.origin.y, (460 - 480 * (fit + 0.01)) / 2 - 24.5, 1e-9);
+    testing::ScreenShots::captureIfRequested("ImageBrowser_AfterPinch");
+}
+
 TEST_F(ImageBrowserTest, AZoomAtTheFitScaleStaysThereWhenTheBitmapThenExceedsTheView) {
     // A picture as large as the view it is placed on (the application frame): fit scale 1,
     // and at 1.01 it exceeds the view both ways.

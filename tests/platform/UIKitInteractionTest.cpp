@@ -614,3 +614,148 @@ TEST_F(UIKitInteractionTest, ResetFreesAnimationsThatHoldTheLastReferenceToAnima
 }
 
 }  // namespace
+
+namespace {
+
+// A view of a scroll view's content that tracks its own touches.
+struct TrackingView : UIView {
+    using UIView::UIView;
+    std::vector<std::string> phases;
+    void note(const char* phase) {
+        if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+    }
+    void touchesBegan(const UITouchList&, const UIEvent&) override { note("began"); }
+    void touchesMoved(const UITouchList&, const UIEvent&) override { note("moved"); }
+    void touchesEnded(const UITouchList&, const UIEvent&) override { note("ended"); }
+    void touchesCancelled(const UITouchList&, const UIEvent&) override { note("cancelled"); }
+};
+
+TEST_F(UIKitInteractionTest, AFingerDragScrollsUnlessTheContentMayKeepItsTouch) {
+    using Phases = std::vector<std::string>;
+    enum class Start { Scroller, Content, Button };
+    struct Case {
+        const char* name;
+        Start start;
+        bool canCancel;
+        Point drag;  // the finger's move
+        double scrolledY;
+        Phases contentHeard;
+    } cases[] = {
+        {"on the scroll view itself, not cancellable", Start::Scroller, false, {0, -80}, 80, {}},
+        {"on the content, taken back", Start::Content, true, {0, -80}, 80, {"began", "cancelled"}},
+        {"on the content, which keeps it", Start::Content, false, {0, -80}, 0,
+         {"began", "moved", "ended"}},
+        {"on a button in the content", Start::Button, true, {0, -80}, 0, {}},
+        {"across the only direction it scrolls", Start::Content, true, {-80, 0}, 0,
+         {"began", "moved", "ended"}},
+        // Moves of 7.5 points: the first, within the slop, still reaches the content.
+        {"down at the top: pulled past the edge", Start::Content, true, {0, 60}, -60,
+         {"began", "moved", "cancelled"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scroller = std::make_shared<UIScrollView>(Rect(0, 0, 320, 200));
+        scroller->setContentSize(Size{320, 1000});
+        scroller->setCanCancelContentTouches(c.canCancel);
+        auto content = std::make_shared<TrackingView>(Rect(0, 0, 320, 1000));
+        content->setUserInteractionEnabled(c.start != Start::Scroller);
+        scroller->addSubview(content);
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setFrame(Rect(110, 50, 100, 100));
+        int touchedUp = 0;
+        button->addTarget(std::weak_ptr<const void>(), [&](UIControl&) { ++touchedUp; },
+                          UIControlEventTouchUpInside | UIControlEventTouchUpOutside);
+        if (c.start == Start::Button) content->addSubview(button);
+        window->addSubview(scroller);
+
+        std::shared_ptr<UIView> target = c.start == Start::Button ? std::shared_ptr<UIView>(button)
+                                                                  : std::shared_ptr<UIView>(content);
+        if (c.start == Start::Scroller) target = scroller;
+        driver.pan(target, c.drag, 8);
+        EXPECT_EQ(scroller->contentOffset().y, c.scrolledY);
+        EXPECT_EQ(content->phases, c.contentHeard);
+        if (c.start == Start::Button) EXPECT_EQ(touchedUp, 1);
+        EXPECT_FALSE(scroller->isDragging());
+        // Let go, the content comes to rest within its edges.
+        driver.settle(UIScrollView::kDecelerationDuration);
+        EXPECT_EQ(scroller->contentOffset().y, std::max(0.0, c.scrolledY));
+        scroller->removeFromSuperview();
+    }
+}
+
+TEST_F(UIKitInteractionTest, APinchPastTheZoomLimitsSpringsBackOnlyWhenZoomBounces) {
+    struct Zoom : UIScrollViewDelegate {
+        std::shared_ptr<UIView> content;
+        std::vector<double> ends;
+        std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView&) override {
+            return content;
+        }
+        void scrollViewDidEndZooming(UIScrollView&, UIView*, double scale) override {
+            ends.push_back(scale);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool bounces;
+        double spread;      // finger distance at the end over at the start
+        double whileHeld;   // the scale as the fingers lift
+        double settled;     // the scale the delegate hears of
+    } cases[] = {
+        {"spread far, bouncing", true, 4.0, 4.0, 3.0},
+        {"spread far, held at the maximum", false, 4.0, 3.0, 3.0},
+        {"pinched in, bouncing", true, 0.25, 0.25, 1.0},
+        {"pinched in, held at the minimum", false, 0.25, 1.0, 1.0},
+        {"within the limits", true, 2.0, 2.0, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scroller = std::make_shared<UIScrollView>(Rect(0, 0, 320, 200));
+        auto delegate = std::make_shared<Zoom>();
+        delegate->content = UIView::create(Rect(0, 0, 320, 200));
+        delegate->content->setUserInteractionEnabled(false);
+        scroller->addSubview(delegate->content);
+        scroller->setDelegate(delegate);
+        scroller->setMaximumZoomScale(3);
+        scroller->setBouncesZoom(c.bounces);
+        window->addSubview(scroller);
+
+        driver.pinch(scroller, c.spread, 8);
+        EXPECT_NEAR(scroller->zoomScale(), c.whileHeld, 1e-9);
+        EXPECT_FALSE(scroller->isZooming());
+        const bool springs = c.whileHeld != c.settled;
+        EXPECT_EQ(scroller->isZoomBouncing(), springs);
+        EXPECT_EQ(delegate->ends.size(), springs ? 0u : 1u);
+        driver.settle(UIScrollView::kZoomBounceDuration - 0.01);
+        EXPECT_NEAR(scroller->zoomScale(), c.whileHeld, 1e-9);
+        driver.settle(0.02);
+        EXPECT_NEAR(scroller->zoomScale(), c.settled, 1e-9);
+        ASSERT_EQ(delegate->ends.size(), 1u);
+        EXPECT_NEAR(delegate->ends.front(), c.settled, 1e-9);
+        EXPECT_FALSE(scroller->isZoomBouncing());
+        // The zoomed view fills the content, which stays within its edges.
+        EXPECT_NEAR(scroller->contentSize().width, 320 * c.settled, 1e-6);
+        const Point offset = scroller->contentOffset();
+        EXPECT_EQ(offset, scroller->clampedOffset(offset));
+        scroller->removeFromSuperview();
+    }
+
+    // Without a maximum above the minimum nothing zooms, and the content's own pinch works.
+    auto plain = std::make_shared<UIScrollView>(Rect(0, 0, 320, 200));
+    auto delegate = std::make_shared<Zoom>();
+    delegate->content = UIView::create(Rect(0, 0, 320, 200));
+    plain->addSubview(delegate->content);
+    plain->setDelegate(delegate);
+    auto own = std::make_shared<UIPinchGestureRecognizer>();
+    double ownScale = 0;
+    own->addAction([&](UIGestureRecognizer& g) {
+        ownScale = static_cast<UIPinchGestureRecognizer&>(g).scale();
+    });
+    delegate->content->addGestureRecognizer(own);
+    window->addSubview(plain);
+    driver.pinch(delegate->content, 2.0, 4);
+    EXPECT_EQ(plain->zoomScale(), 1);
+    EXPECT_DOUBLE_EQ(ownScale, 2.0);
+    EXPECT_TRUE(delegate->ends.empty());
+}
+
+}  // namespace

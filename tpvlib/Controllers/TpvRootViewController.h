@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/coredata/FetchRequest.h"
 #include "platform/foundation/Value.h"
@@ -119,6 +120,8 @@ class TpvRootViewController : public platform::ui::UIViewController,
     // True when no error text is known and there is no error; otherwise false, taking the
     // error's description as the text when none was known.
     bool connectionMessageIsEmpty(const std::optional<platform::URLError>& error);
+    // The error text the failure handling shows.
+    void setConnectionErrorMsg(std::string text) { connectionErrorMsg = std::move(text); }
 
     // ---- Loading bar, tiny notice, title animation ----
     void showAsyncLoadingView(const std::string& text, bool blockCurrentView);

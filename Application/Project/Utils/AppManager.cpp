@@ -71,6 +71,7 @@ void AppManager::reset() {
 }
 
 void AppManager::prepareData() {
+    initDatabase();
     initCommon();
     initUser();
     initUserDM();

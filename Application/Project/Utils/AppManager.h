@@ -159,6 +159,8 @@ class AppManager {
 
   private:
     AppManager() = default;
+    // The database is opened by the application delegate; here there is nothing to do.
+    void initDatabase() {}
     void initCommon();
     void initUser();
     void initUserDM();

@@ -208,6 +208,9 @@ class CommonMethod {
         const std::vector<UserProfile>& memberList, std::int32_t userID);
     // The first stored profile (the user-data manager's list) with that user id.
     static std::shared_ptr<UserProfile> userProfileWithUserID(std::int32_t userID);
+    // The contact record of that stored profile (as userBaseInfoWithDictUserProfile); none
+    // when no profile of that id is stored.
+    static std::optional<datastore::UserBaseInfo> userBaseInfoWithUserID(std::int32_t userID);
     // The stored profiles whose user id is among the ids, in stored order, once per match.
     static std::vector<std::shared_ptr<UserProfile>> userProfilesFromUserListWithUserInfo(
         const std::vector<std::int32_t>& userIDs);

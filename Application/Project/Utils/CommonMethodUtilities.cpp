@@ -194,6 +194,10 @@ std::string CommonMethod::getLocalTrainingDownloadFolder() {
 
 bool CommonMethod::isExist(const std::string& path) {
     std::error_code ec;
+    if (!fs::is_directory(platform::AppHome::documents(), ec)) {
+        platform::log("Documents directory not found!");
+        return false;
+    }
     bool found = !path.empty() && fs::exists(path, ec);
     platform::log(found ? "File is found" : "File is not found");
     return found;
@@ -548,6 +552,12 @@ std::shared_ptr<UserProfile> CommonMethod::userProfileWithUserID(std::int32_t us
     for (const auto& profile : *stored)
         if (profile && profile->userID() == userID) return profile;
     return nullptr;
+}
+
+std::optional<datastore::UserBaseInfo> CommonMethod::userBaseInfoWithUserID(std::int32_t userID) {
+    auto profile = userProfileWithUserID(userID);
+    if (!profile) return std::nullopt;
+    return userBaseInfoWithDictUserProfile(*profile);
 }
 
 std::vector<std::shared_ptr<UserProfile>> CommonMethod::userProfilesFromUserListWithUserInfo(

@@ -184,7 +184,10 @@ class BaseListViewController : public tpvlib::TpvRootViewController,
     std::optional<platform::ui::NSIndexPath> lastSelectedIndexPath;
     bool userFirstUseThisList = false;
     std::int32_t currentStartIndex = 0;
+    // Kept for subclasses; the base reads neither.
+    bool showNewLoadedItemCount = false;
     bool shouldTriggerLoadLatestItems = false;
+    bool shouldTriggerLoadOlderItems = false;
     bool noNeedDisplayEmptyMsg = false;
     bool loadForNewItem = false;
     std::int32_t currentLoadTriggerType = 0;

@@ -14,7 +14,7 @@ PlainTabButton::PlainTabButton(const Rect& frame, bool needLeftBorder, const std
       needLeftBorder_(needLeftBorder),
       buttonIndex_(buttonIndex),
       parent_(std::move(parent)),
-      selectionAction_(std::move(selectionAction)) {
+      selectinAction_(std::move(selectionAction)) {
     hasParent_ = !parent_.expired();
     UIFont font = UIFont::systemFont(14);
     titleLabel_ = tpvlib::TpvLabel::create(Rect(), UIColor::whiteColor(), UIColor::clear(), font);
@@ -61,8 +61,8 @@ void PlainTabButton::changeBackgroundColor() {
 }
 
 void PlainTabButton::touchesEnded(const UITouchList&, const UIEvent&) {
-    if (!hasParent_ || !selectionAction_ || !parent_.lock()) return;
-    selectionAction_(platform::Value(buttonIndex_));
+    if (!hasParent_ || !selectinAction_ || !parent_.lock()) return;
+    selectinAction_(platform::Value(buttonIndex_));
 }
 
 }  // namespace application

@@ -52,7 +52,7 @@ class PlainTabButton : public platform::ui::UIView {
     int buttonIndex_ = 0;
     std::weak_ptr<const void> parent_;
     bool hasParent_ = false;
-    SelectionAction selectionAction_;
+    SelectionAction selectinAction_;
 };
 
 }  // namespace application

@@ -77,13 +77,13 @@ void PopupView::presentFromFrame(const Rect& frame, const OptionDic& optionDic,
 
 void PopupView::calculateVertexCoordinate() {
     const double half = kBodyWidth / 2;
-    topLeft_ = {midX_ - half, midY_ - height_ / 2};
-    topRight_ = {midX_ + half, midY_ - height_ / 2};
-    bottomLeft_ = {midX_ - half, midY_ + height_ / 2};
-    bottomRight_ = {midX_ + half, midY_ + height_ / 2};
+    topLeftPoint_ = {midX_ - half, midY_ - height_ / 2};
+    topRightPoint_ = {midX_ + half, midY_ - height_ / 2};
+    bottomLeftPoint_ = {midX_ - half, midY_ + height_ / 2};
+    bottomRightPoint_ = {midX_ + half, midY_ + height_ / 2};
     const double baseY = displayAbove_ ? arrowVertexY_ - kArrowHeight : arrowVertexY_ + kArrowHeight;
-    arrowBottomLeft_ = {arrowVertexX_ - kArrowHalfBase, baseY};
-    arrowBottomRight_ = {arrowVertexX_ + kArrowHalfBase, baseY};
+    arrowBottomLeftPoint_ = {arrowVertexX_ - kArrowHalfBase, baseY};
+    arrowBottomRightPoint_ = {arrowVertexX_ + kArrowHalfBase, baseY};
 }
 
 void PopupView::arrangeOptionDic(const OptionDic& optionDic) {
@@ -96,7 +96,7 @@ void PopupView::arrangeOptionDic(const OptionDic& optionDic) {
 
 void PopupView::initTableView() {
     tableView_ = UITableView::create(
-        Rect(topLeft_.x + 1, topLeft_.y + 1, kBodyWidth - 2, height_ - 2), UITableViewStyle::Plain);
+        Rect(topLeftPoint_.x + 1, topLeftPoint_.y + 1, kBodyWidth - 2, height_ - 2), UITableViewStyle::Plain);
     auto self = std::static_pointer_cast<PopupView>(shared_from_this());
     tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
@@ -124,14 +124,14 @@ void PopupView::hidePopupView() {
 
 void PopupView::drawOutlineWithContext(platform::graphics::GraphicsContext& context) {
     context.beginPath();
-    context.moveTo(topLeft_.x, topLeft_.y);
-    context.addLineTo(arrowBottomLeft_.x, arrowBottomLeft_.y);
+    context.moveTo(topLeftPoint_.x, topLeftPoint_.y);
+    context.addLineTo(arrowBottomLeftPoint_.x, arrowBottomLeftPoint_.y);
     context.addLineTo(arrowVertexX_, arrowVertexY_);
-    context.addLineTo(arrowBottomRight_.x, arrowBottomRight_.y);
-    context.addLineTo(topRight_.x, topRight_.y);
-    context.addLineTo(bottomRight_.x, bottomRight_.y);
-    context.addLineTo(bottomLeft_.x, bottomLeft_.y);
-    context.addLineTo(topLeft_.x, topLeft_.y);
+    context.addLineTo(arrowBottomRightPoint_.x, arrowBottomRightPoint_.y);
+    context.addLineTo(topRightPoint_.x, topRightPoint_.y);
+    context.addLineTo(bottomRightPoint_.x, bottomRightPoint_.y);
+    context.addLineTo(bottomLeftPoint_.x, bottomLeftPoint_.y);
+    context.addLineTo(topLeftPoint_.x, topLeftPoint_.y);
     context.closePath();
 }
 

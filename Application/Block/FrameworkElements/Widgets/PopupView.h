@@ -63,10 +63,10 @@ class PopupView : public platform::ui::UIView,
     bool displayLeft() const { return displayLeft_; }
     platform::ui::Point arrowVertex() const { return {arrowVertexX_, arrowVertexY_}; }
     platform::ui::Point bodyCenter() const { return {midX_, midY_}; }
-    platform::ui::Point topLeftPoint() const { return topLeft_; }
-    platform::ui::Point bottomRightPoint() const { return bottomRight_; }
-    platform::ui::Point arrowBottomLeftPoint() const { return arrowBottomLeft_; }
-    platform::ui::Point arrowBottomRightPoint() const { return arrowBottomRight_; }
+    platform::ui::Point topLeftPoint() const { return topLeftPoint_; }
+    platform::ui::Point bottomRightPoint() const { return bottomRightPoint_; }
+    platform::ui::Point arrowBottomLeftPoint() const { return arrowBottomLeftPoint_; }
+    platform::ui::Point arrowBottomRightPoint() const { return arrowBottomRightPoint_; }
     const std::shared_ptr<platform::ui::UITableView>& tableView() const { return tableView_; }
 
     void drawRect(const platform::ui::Rect& rect) override;
@@ -92,8 +92,8 @@ class PopupView : public platform::ui::UIView,
     double height_ = 0;
     double arrowVertexX_ = 0, arrowVertexY_ = 0;
     double midX_ = 0, midY_ = 0;
-    platform::ui::Point topLeft_, topRight_, bottomLeft_, bottomRight_;
-    platform::ui::Point arrowBottomLeft_, arrowBottomRight_;
+    platform::ui::Point topLeftPoint_, topRightPoint_, bottomLeftPoint_, bottomRightPoint_;
+    platform::ui::Point arrowBottomLeftPoint_, arrowBottomRightPoint_;
     std::shared_ptr<platform::ui::UITableView> tableView_;
     int selectedIndex_ = 0;
     OptionDic optionDic_;

@@ -114,10 +114,22 @@ void LoginViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->selfResignFirstResponder();
     });
     v->addGestureRecognizer(tapped);
+    loginButton_->addGestureRecognizer(
+        std::make_shared<UITapGestureRecognizer>(weak, [weak](UIGestureRecognizer&) {
+            if (auto self = weak.lock()) self->loginButtonTapped();
+        }));
+    registerButton_->addGestureRecognizer(
+        std::make_shared<UITapGestureRecognizer>(weak, [weak](UIGestureRecognizer&) {
+            if (auto self = weak.lock()) self->registerButtonTapped();
+        }));
     initLisentingKeyboard();
     needSavePswd_ = true;
     UIApplication::sharedApplication().setStatusBarHidden(false);
 }
+
+void LoginViewController::loginButtonTapped() { loginButtonClicked(); }
+
+void LoginViewController::registerButtonTapped() { registerButtonClicked(); }
 
 void LoginViewController::viewDidAppear(bool animated) {
     loginButton_->setEnabled(true);
@@ -569,7 +581,7 @@ void LoginViewController::connectFailed(const std::optional<platform::URLError>&
     loginButton_->setEnabled(true);
     if (contentType == datastore::ACTIVATE_EMAIL_TY) registerButton_->setEnabled(true);
     if (auto d = delegate()) d->closeSplash();
-    if (connectionMessageIsEmpty(error)) connectionErrorMsg = text("actionFaildMsg");
+    if (connectionMessageIsEmpty(error)) setConnectionErrorMsg(text("actionFaildMsg"));
     TpvRootViewController::connectFailed(error, url, contentType);
 }
 

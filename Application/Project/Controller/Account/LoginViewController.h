@@ -29,8 +29,9 @@
 #include "tpvlib/Controllers/TpvRootViewController.h"
 
 namespace platform::ui {
+class ProgressOverlay;
 class UIButton;
-}
+}  // namespace platform::ui
 
 namespace application {
 
@@ -61,6 +62,9 @@ class LoginViewController : public tpvlib::TpvRootViewController,
     void bringToFront();
     void loginButtonClicked();
     void registerButtonClicked();
+    // The tap recognisers on the two buttons run the same operations as their touch-up.
+    void loginButtonTapped();
+    void registerButtonTapped();
     void startLogin(const std::string& name, const std::string& password);
     void startRegist(const std::string& email);
     void markPswd();
@@ -118,6 +122,8 @@ class LoginViewController : public tpvlib::TpvRootViewController,
     std::string appServerBaseURL() const;
     platform::Value requestCommon() const;
 
+    // Declared for a progress overlay; the screen shows its loading bar instead.
+    std::shared_ptr<platform::ui::ProgressOverlay> progressHud_;
     std::int32_t currentUserPageNo_ = 1;
     bool isFirstLoadUserInfo_ = false;
     bool isAutoLogin_ = false;

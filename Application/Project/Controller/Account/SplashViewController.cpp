@@ -105,8 +105,8 @@ void SplashViewController::connectDone(const platform::Bytes& data, const std::s
 void SplashViewController::connectFailed(const std::optional<platform::URLError>& error,
                                          const std::string& url, std::int32_t contentType) {
     if (connectionMessageIsEmpty(error))
-        connectionErrorMsg =
-            tpvlib::TpvTextPool::localizedStringForKey("actionFaildMsg").value_or("");
+        setConnectionErrorMsg(
+            tpvlib::TpvTextPool::localizedStringForKey("actionFaildMsg").value_or(""));
     TpvRootViewController::connectFailed(error, url, contentType);
 }
 

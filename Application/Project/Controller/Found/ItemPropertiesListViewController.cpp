@@ -36,7 +36,7 @@ std::shared_ptr<EntityObject> objectAt(const TpvCoreDataUtils::Controller& contr
 }
 
 platform::FetchRequest::Predicate selectedTags() {
-    return {"selected == 1", [](const platform::ManagedObject& o) {
+    return {"(selected == 1)", [](const platform::ManagedObject& o) {
                 auto* tag = dynamic_cast<const EntityObject*>(&o);
                 return tag && tag->int32Attribute("selected") != 0;
             }};

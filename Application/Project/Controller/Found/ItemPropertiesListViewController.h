@@ -83,6 +83,11 @@ class ItemPropertiesListViewController : public BaseListViewController, public E
     Controller filterTagFetchedRC;
     Controller filterPlaceFetchedRC;
     Controller filterCountryFetchedRC;
+    // Section headers and a picker for place and distance lists; the chooser makes none of them.
+    std::shared_ptr<platform::ui::UIView> placeHeaderView;
+    std::shared_ptr<platform::ui::UIView> tagHeaderView;
+    std::shared_ptr<platform::ui::UIView> favoriteHeaderView;
+    std::shared_ptr<platform::ui::UIView> pickerView;
     std::int64_t lastSelectedCountryId = 0;
     bool moveDownUI = false;
     std::int32_t tagType = 0;

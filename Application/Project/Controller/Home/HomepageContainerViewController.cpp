@@ -186,6 +186,44 @@ std::shared_ptr<tpvlib::TpvRootViewController> HomepageContainerViewController::
     return kept;
 }
 
+std::shared_ptr<tpvlib::TpvRootViewController> HomepageContainerViewController::kept(
+    const std::string& className) const {
+    auto it = screens_.find(className);
+    return it == screens_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<tpvlib::TpvRootViewController>
+HomepageContainerViewController::communicationViewController() const {
+    return kept(kCommunicationList);
+}
+
+std::shared_ptr<MeViewController> HomepageContainerViewController::meViewController() const {
+    return std::dynamic_pointer_cast<MeViewController>(kept(kMe));
+}
+
+std::shared_ptr<OALoginViewController> HomepageContainerViewController::oaViewController() const {
+    return std::dynamic_pointer_cast<OALoginViewController>(kept(kOALogin));
+}
+
+std::shared_ptr<OADetailViewController> HomepageContainerViewController::oaDetailViewController()
+    const {
+    return std::dynamic_pointer_cast<OADetailViewController>(kept(kOADetail));
+}
+
+std::shared_ptr<tpvlib::TpvRootViewController>
+HomepageContainerViewController::informationViewController() const {
+    return kept(kInformation);
+}
+
+std::shared_ptr<tpvlib::TpvRootViewController>
+HomepageContainerViewController::trainingViewController() const {
+    return kept(kTraining);
+}
+
+std::shared_ptr<MoreViewController> HomepageContainerViewController::moreViewController() const {
+    return std::dynamic_pointer_cast<MoreViewController>(kept(kMore));
+}
+
 void HomepageContainerViewController::show(const std::string& className, bool anew,
                                            const std::string& title, bool clearsBarButtons,
                                            bool highlightsChat) {

@@ -33,6 +33,10 @@ struct Notification;
 namespace application {
 
 class EventViewController;
+class MeViewController;
+class MoreViewController;
+class OADetailViewController;
+class OALoginViewController;
 class TabBarView;
 
 // What a content screen may answer when it is shown or hidden (a running player, a slide show).
@@ -109,6 +113,16 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     double tabbarOriginalY() const { return tabbarOriginalY_; }
     // The marketing event list the container could show; no tab or handler sets it.
     std::shared_ptr<EventViewController> circleMarketingViewController;
+    // The content screens this container has made and keeps (null until made, and the me
+    // screen again after clearAllViewController). The chat list, the information and training
+    // homes are the feature subsystems' screens.
+    std::shared_ptr<tpvlib::TpvRootViewController> communicationViewController() const;
+    std::shared_ptr<MeViewController> meViewController() const;
+    std::shared_ptr<OALoginViewController> oaViewController() const;
+    std::shared_ptr<OADetailViewController> oaDetailViewController() const;
+    std::shared_ptr<tpvlib::TpvRootViewController> informationViewController() const;
+    std::shared_ptr<tpvlib::TpvRootViewController> trainingViewController() const;
+    std::shared_ptr<MoreViewController> moreViewController() const;
 
   private:
     void initTabBar();
@@ -118,6 +132,7 @@ class HomepageContainerViewController : public tpvlib::TpvRootViewController,
     // when anew); null when no maker is registered.
     std::shared_ptr<tpvlib::TpvRootViewController> screenFor(const std::string& className,
                                                              bool anew);
+    std::shared_ptr<tpvlib::TpvRootViewController> kept(const std::string& className) const;
     // The container as the office screens' host, held weakly by them.
     std::weak_ptr<OfficeHost> officeHost();
     void show(const std::string& className, bool anew, const std::string& title,

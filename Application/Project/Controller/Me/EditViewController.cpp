@@ -13,7 +13,7 @@ using namespace platform::ui;
 EditViewController::EditViewController() : TpvRootViewController(nullptr) {}
 
 void EditViewController::viewDidLoad() {
-    titleString = isPhone ? "电话编辑" : "邮箱编辑";
+    setTitleString(isPhone ? "电话编辑" : "邮箱编辑");
     TpvRootViewController::viewDidLoad();
     setTitle(titleString);
     view()->setBackgroundColor(UIColor::fromHex("0xe5ddd1"));

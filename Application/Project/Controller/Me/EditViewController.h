@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/uikit/UITextField.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
@@ -27,6 +28,9 @@ class EditViewController : public tpvlib::TpvRootViewController,
     void leftNavButtonClicked();
     void touchesEnded(const platform::ui::UITouchList& touches,
                       const platform::ui::UIEvent& event) override;
+
+    void setIsPhone(bool phone) { isPhone = phone; }
+    void setTitleString(std::string title) { titleString = std::move(title); }
 
     bool isPhone = false;
     std::string titleString;

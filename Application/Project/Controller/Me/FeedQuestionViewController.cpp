@@ -247,7 +247,7 @@ void FeedQuestionViewController::tableViewDidSelectRowAtIndexPath(UITableView&,
                                                                   const NSIndexPath& path) {
     if (path.section != 1) return;
     auto editor = std::make_shared<EditViewController>();
-    editor->isPhone = path.row == 0;
+    editor->setIsPhone(path.row == 0);
     CommonMethod::pushViewController(editor, true);
 }
 

@@ -168,6 +168,10 @@ void MoreViewController::circleMarkegingApplyWindowCancelDismiss(
     if (promptWindow == window) promptWindow.reset();
 }
 
+void MoreViewController::CustomeAlertViewDismiss(const std::shared_ptr<CustomeAlertView>& alert) {
+    if (notice == alert) notice.reset();
+}
+
 void MoreViewController::connectStarted(const std::string& url, std::int32_t type) {
     showAsyncLoadingView(TpvTextPool::textForKey("loadingTitle"), true);
     TpvRootViewController::connectStarted(url, type);

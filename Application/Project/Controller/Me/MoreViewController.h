@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindowDelegate.h"
+#include "Application/Block/FrameworkElements/Widgets/CustomeAlertViewDelegate.h"
 #include "platform/uikit/UITableView.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
 
@@ -24,7 +25,8 @@ namespace application {
 class MoreViewController : public tpvlib::TpvRootViewController,
                            public platform::ui::UITableViewDataSource,
                            public platform::ui::UITableViewDelegate,
-                           public CircleMarkegingApplyWindowDelegate {
+                           public CircleMarkegingApplyWindowDelegate,
+                           public CustomeAlertViewDelegate {
   public:
     MoreViewController(Context moc, std::weak_ptr<tpvlib::TpvRootViewController> parent,
                        std::int32_t viewHeight);
@@ -63,6 +65,8 @@ class MoreViewController : public tpvlib::TpvRootViewController,
         const std::vector<std::shared_ptr<datastore::EventApplyList>>& applyList) override;
     void circleMarkegingApplyWindowCancelDismiss(
         const std::shared_ptr<CircleMarkegingApplyWindow>& window) override;
+    // A one-button notice shown on the screen's behalf: its OK lets go of it.
+    void CustomeAlertViewDismiss(const std::shared_ptr<CustomeAlertView>& alert) override;
 
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,
@@ -80,6 +84,8 @@ class MoreViewController : public tpvlib::TpvRootViewController,
     std::shared_ptr<platform::ui::UIButton> logoutButton;
     // The prompt on screen, until it is answered.
     std::shared_ptr<CircleMarkegingApplyWindow> promptWindow;
+    // A notice shown with this screen as its delegate, held until its OK.
+    std::shared_ptr<CustomeAlertView> notice;
 };
 
 }  // namespace application

@@ -39,7 +39,7 @@ constexpr int kMsgWarning = 2;
 constexpr int kMsgError = 3;
 
 platform::FetchRequest::Predicate selectedOnly() {
-    return {"selected == 1", [](const platform::ManagedObject& o) {
+    return {"(selected == 1)", [](const platform::ManagedObject& o) {
                 return o.value("selected").intValue() != 0;
             }};
 }
@@ -264,6 +264,10 @@ std::optional<std::string> ComposerViewController::errorMsg() const {
     return std::nullopt;
 }
 
+std::string ComposerViewController::successMsg() const {
+    return TpvTextPool::textForKey("sendFeedDoneMsg");
+}
+
 // ---- Replies ----
 
 void ComposerViewController::connectStarted(const std::string& url, std::int32_t type) {
@@ -290,7 +294,7 @@ void ComposerViewController::connectDone(const platform::Bytes& data, const std:
         if (success) {
             if (delegate) delegate->afterUploadFinishAction(type);
             UIUtils::showNotificationOnTopWithMsg(
-                TpvTextPool::textForKey(type == kPost ? "sendFeedDoneMsg" : "sendCommentDoneMsg"),
+                type == kPost ? successMsg() : TpvTextPool::textForKey("sendCommentDoneMsg"),
                 kMsgSuccess, true);
         } else {
             UIUtils::showNotificationOnTopWithMsgAlternativeMsg(

@@ -132,6 +132,8 @@ class ComposerViewController : public tpvlib::TpvRootViewController,
     void doSend(const std::optional<Objects>& tags) { (void)tags; }
     // "sendFeedFailedMsg" for a post to the member's feed group; no text otherwise.
     std::optional<std::string> errorMsg() const;
+    // The banner after a post went out: the text of "sendFeedDoneMsg".
+    std::string successMsg() const;
 
     // ---- Closing ----
     void close();
@@ -207,6 +209,9 @@ class ComposerViewController : public tpvlib::TpvRootViewController,
     bool hidePhotoFetcher = false;
     std::int32_t imagePickerSourceType = 1;
     std::shared_ptr<ECPhotoPickerOverlayViewController> pickerOverlayVC;
+    // Kept for a place list the composer does not load.
+    bool loadingPlaces = false;
+    bool placesLoaded = false;
     std::shared_ptr<platform::ui::UIActionSheet> actionSheet;
 
   private:

@@ -206,14 +206,33 @@ int ECImageBrowseViewController::currentSameOrientation() const {
     return 0;
 }
 
+bool ECImageBrowseViewController::imageIsBigWithSameOrientation(int, double width, double height,
+                                                                Size view) {
+    return width > view.width || height > view.height;
+}
+
+bool ECImageBrowseViewController::imageIsBigWithDifferentOrientation(double width, double height,
+                                                                     Size view,
+                                                                     bool deviceLandscape) {
+    return deviceLandscape ? height > view.height : width > view.width;
+}
+
+bool ECImageBrowseViewController::imageIsBigWithSameOrientationForZoom(int, double width,
+                                                                       double height, Size view) {
+    return width > view.width && height > view.height;
+}
+
+bool ECImageBrowseViewController::imageIsBigWithDifferentOrientationForZoom(double width,
+                                                                            double height,
+                                                                            Size view) {
+    return width > view.width && height > view.height;
+}
+
 Rect ECImageBrowseViewController::placePicture(int relation, bool deviceLandscape, double W,
                                                double H, double w, double h) {
-    bool big = false;
-    if (relation == 1 || relation == 2) {
-        big = w > W || h > H;
-    } else {
-        big = deviceLandscape ? h > H : w > W;
-    }
+    const bool big = relation == 1 || relation == 2
+                         ? imageIsBigWithSameOrientation(relation, w, h, Size{W, H})
+                         : imageIsBigWithDifferentOrientation(w, h, Size{W, H}, deviceLandscape);
     Rect r((W - w) / 2, (H - h) / 2, w, h);
     if (big && w > 0 && h > 0) {
         if (relation == 0) {
@@ -270,9 +289,11 @@ void ECImageBrowseViewController::scrollViewDidEndZooming(UIScrollView& scrollVi
     const double w = image->pixelWidth() * zoom;
     const double h = image->pixelHeight() * zoom;
     const Size v = view()->bounds().size;
-    // Both directions must exceed the view for the zoomed picture to count as big.
-    const bool big = w > v.width && h > v.height;
     const int relation = currentSameOrientation();
+    // Both directions must exceed the view for the zoomed picture to count as big.
+    const bool big = relation == 1 || relation == 2
+                         ? imageIsBigWithSameOrientationForZoom(relation, w, h, v)
+                         : imageIsBigWithDifferentOrientationForZoom(w, h, v);
     const bool landscape =
         relation == 1 || (relation == 0 && CommonUtils::currentOrientationIsLandscape());
     double x = 0, y = 0;

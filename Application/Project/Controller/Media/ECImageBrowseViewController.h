@@ -76,6 +76,18 @@ class ECImageBrowseViewController : public tpvlib::TpvRootViewController,
     // included).
     static platform::ui::Rect placePicture(int relation, bool deviceLandscape, double W, double H,
                                            double w, double h);
+    // Whether a picture of width x height points is big on a view of the given size: with the
+    // device and the picture alike (relation 1 or 2) when it exceeds the view either way,
+    // otherwise when it exceeds the view along the device's width (portrait) or height.
+    static bool imageIsBigWithSameOrientation(int relation, double width, double height,
+                                              platform::ui::Size view);
+    static bool imageIsBigWithDifferentOrientation(double width, double height,
+                                                   platform::ui::Size view, bool deviceLandscape);
+    // After a zoom, whatever the orientations: only a picture exceeding the view both ways.
+    static bool imageIsBigWithSameOrientationForZoom(int relation, double width, double height,
+                                                     platform::ui::Size view);
+    static bool imageIsBigWithDifferentOrientationForZoom(double width, double height,
+                                                          platform::ui::Size view);
 
     // ---- Caption, bar, save ----
     void initCaptionLabeIfNecessary();

@@ -464,15 +464,24 @@ double ECPhotoPickerOverlayViewController::photoDisplayHeight() const {
     return D;
 }
 
+bool ECPhotoPickerOverlayViewController::imageIsBigWithSameOrientation(const BoardGeometry& g,
+                                                                       int, double width,
+                                                                       double height) {
+    return g.W < width || g.D < height;
+}
+
+bool ECPhotoPickerOverlayViewController::imageIsBigWithDifferentOrientation(const BoardGeometry& g,
+                                                                            double width,
+                                                                            double height) {
+    return g.deviceLandscape ? g.D < height : g.W < width;
+}
+
 Rect ECPhotoPickerOverlayViewController::photoFrameOnBoard(const BoardGeometry& g, double w,
                                                            double h) {
     const double W = g.W, D = g.D;
-    bool big = false;
-    if (g.relation == 1 || g.relation == 2) {
-        big = W < w || D < h;
-    } else {
-        big = g.deviceLandscape ? D < h : W < w;
-    }
+    const bool big = g.relation == 1 || g.relation == 2
+                         ? imageIsBigWithSameOrientation(g, g.relation, w, h)
+                         : imageIsBigWithDifferentOrientation(g, w, h);
     if (!big || h <= 0 || w <= 0) return Rect((W - w) / 2, (D - h) / 2, w, h);
     if (w == h) return Rect((W - g.K) / 2, (D - g.K) / 2, g.K, g.K);
     const double ratio = w / h;

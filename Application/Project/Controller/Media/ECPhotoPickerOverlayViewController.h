@@ -122,6 +122,12 @@ class ECPhotoPickerOverlayViewController : public tpvlib::TpvRootViewController,
         bool deviceLandscape = false;
     };
     static platform::ui::Rect photoFrameOnBoard(const BoardGeometry& g, double w, double h);
+    // Whether the photo is too big for the board as it is: with the device and the photo
+    // alike (relation 1 or 2) in either direction; otherwise along the device's long side.
+    static bool imageIsBigWithSameOrientation(const BoardGeometry& g, int relation, double width,
+                                              double height);
+    static bool imageIsBigWithDifferentOrientation(const BoardGeometry& g, double width,
+                                                   double height);
 
     // ---- Picker, sheet ----
     void imagePickerControllerDidFinishPickingMediaWithInfo(

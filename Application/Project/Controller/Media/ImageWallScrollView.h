@@ -67,6 +67,8 @@ class ImageWallScrollView : public platform::ui::UIView, public platform::ui::UI
     void clickImage();
     // The page control the wall's own set-up does not use: 10 points high, touches ignored.
     void addPageControl();
+    // A hook for work off the main thread; it does nothing.
+    void subThreadMethod(const std::shared_ptr<void>&) {}
 
     void scrollViewDidEndDecelerating(platform::ui::UIScrollView& scrollView) override;
 

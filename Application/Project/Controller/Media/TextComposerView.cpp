@@ -107,7 +107,7 @@ double textWidth(const std::string& text, const UIFont& font, double within,
 }
 
 platform::FetchRequest::Predicate selectedOnly() {
-    return {"selected == 1", [](const platform::ManagedObject& o) {
+    return {"(selected == 1)", [](const platform::ManagedObject& o) {
                 return o.value("selected").intValue() != 0;
             }};
 }

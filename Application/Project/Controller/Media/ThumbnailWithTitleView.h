@@ -20,6 +20,9 @@ class ThumbnailWithTitleView : public TitledImageView {
     static std::shared_ptr<ThumbnailWithTitleView> initNeedLeftTitle(
         const platform::ui::Rect& frame, bool showTitle);
 
+    // The title band, as the image wall's AddTitleLabels makes it.
+    void AddTitleLabes() { AddTitleLabels(); }
+
     void setThumbnail(const platform::graphics::ImagePtr& image, bool animated) {
         showCropped(image, animated);
     }

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIWebView.h"
@@ -60,6 +61,10 @@ class UIWebViewController : public tpvlib::TpvRootViewController,
     void saveImageURL(const std::string& url);
     virtual void showStartSaveAlert() {}
     virtual void showFinishedSaveAlert() {}
+
+    // Set by the opener before the screen shows.
+    void setStrUrl(std::string url) { strUrl = std::move(url); }
+    void setStrTitle(std::string title) { strTitle = std::move(title); }
 
     std::string strUrl;
     std::string strTitle;
