@@ -843,6 +843,68 @@ TEST_F(AppChatScreenTest, ATextBubbleOffersCopyAndTheTipPutsItsTextOnThePasteboa
     pasteboard.clear();
 }
 
+// The tip is seen, not only put in the tree: its black balloon stands over the list, with the
+// arrow towards the bubble and the white "复制" in it, and the list shows through again once the
+// tip is gone.
+TEST_F(AppChatScreenTest, TheCopyTipIsDrawnOverTheListWithItsArrowAndText) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    ui.settle(0.5);
+    auto second = shownRow(*screen, 1);
+    ASSERT_TRUE(second);
+    const auto before = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(before);
+
+    ui.tap(second->popViewBut());
+    ui.settle(0.5);
+    ASSERT_EQ(tips().size(), 1u);
+    auto tip = tips()[0];
+    testing::ScreenShots::captureIfRequested("ChatScreen_CopyTipDrawn");
+    const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    using application::PopTipView;
+    const platform::ui::Rect r = tip->convertRectToView(tip->bounds(), nullptr);
+    const double bodyTop = r.origin.y + (tip->pointsDown() ? 0 : PopTipView::kPointerSize);
+    const double bodyBottom = bodyTop + r.size.height - PopTipView::kPointerSize;
+    auto isBlack = [](const platform::graphics::Rgba8& p) {
+        return p.r < 30 && p.g < 30 && p.b < 30 && p.a == 255;
+    };
+    // Beside the text, inside the balloon: black now, not before.
+    const int sideX = static_cast<int>(r.origin.x + PopTipView::kHorizontalPadding / 2);
+    const int midY = static_cast<int>((bodyTop + bodyBottom) / 2);
+    EXPECT_TRUE(isBlack(shot->pixel(sideX, midY)));
+    EXPECT_FALSE(isBlack(before->pixel(sideX, midY)));
+    // The arrow's tip, just short of its point, towards the bubble.
+    const int arrowX = static_cast<int>(r.origin.x + tip->pointerX());
+    const int arrowY =
+        static_cast<int>(tip->pointsDown() ? bodyBottom + PopTipView::kPointerSize / 2
+                                           : bodyTop - PopTipView::kPointerSize / 2);
+    EXPECT_TRUE(isBlack(shot->pixel(arrowX, arrowY)));
+    // Beside the arrow, outside the balloon: the list.
+    EXPECT_FALSE(isBlack(shot->pixel(static_cast<int>(r.origin.x + 1), arrowY)));
+    // The message: white strokes over the black inside the label's rectangle.
+    const auto label = tip->messageLabel();
+    const platform::ui::Rect t = label->convertRectToView(label->bounds(), nullptr);
+    int white = 0, dark = 0;
+    for (int y = static_cast<int>(t.origin.y); y < static_cast<int>(t.maxY()); ++y)
+        for (int x = static_cast<int>(t.origin.x); x < static_cast<int>(t.maxX()); ++x) {
+            const auto p = shot->pixel(x, y);
+            if (p.r > 220 && p.g > 220 && p.b > 220) ++white;
+            if (isBlack(p)) ++dark;
+        }
+    EXPECT_GT(white, 20) << "the text is drawn";
+    EXPECT_GT(dark, white) << "on the balloon";
+
+    // Tapped again, the bubble closes its tip: the list is seen there again.
+    ui.tap(second->popViewBut());
+    ui.settle(0.5);
+    EXPECT_TRUE(tips().empty());
+    const auto after = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(isBlack(after->pixel(sideX, midY)));
+}
+
 TEST_F(AppChatScreenTest, TheBarsAreDrawnWithTheirPicturesAndTheJoinBarsCompositeBackground) {
     using platform::ui::imageNamed;
     using platform::ui::UIControlStateHighlighted;
