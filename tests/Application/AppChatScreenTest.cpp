@@ -964,6 +964,75 @@ TEST_F(AppChatScreenTest, TheBarsAreDrawnWithTheirPicturesAndTheJoinBarsComposit
     }
 }
 
+// The avatar comes from its address once: the row shows the default picture while it loads,
+// then the picture cut to the avatar's size, and keeps it in the image folder, from which the
+// next row for that member reads it without asking the server.
+TEST_F(AppChatScreenTest, AnAvatarIsFetchedOnceKeptInTheImageFolderAndReadFromThereAfter) {
+    auto picture = platform::graphics::Image::filled(platform::graphics::Color(0, 0.6, 0.2, 1), 90,
+                                                     60);
+    const auto png = platform::graphics::ImageIO::encodePNG(*picture);
+    ASSERT_TRUE(png);
+    server.route("GET", "/heads/wang.png",
+                 testing::HttpStandInServer::Reply::text(std::string(png->begin(), png->end()),
+                                                         200, "image/png"));
+    datastore::UserBaseInfo sender;
+    sender.userID = 10002;
+    sender.chName = "王强";
+    sender.portraitName = server.url("/heads/wang.png");
+    auto m = text(1797000000, "10002", "501", "你好");
+    auto headRequests = [&] {
+        std::size_t n = 0;
+        for (const auto& r : server.requests()) n += r.path == "/heads/wang.png";
+        return n;
+    };
+    auto makeRow = [&] {
+        auto cell = IChatListViewCell::create(m, "CellIdentifier_0", {}, "10002", 0, sender);
+        cell->setFrame(platform::ui::Rect(0, 0, 320, 85));
+        cell->contentView()->setFrame(platform::ui::Rect(0, 0, 320, 85));
+        return cell;
+    };
+    auto isDefault = [](const platform::graphics::ImagePtr& image) {
+        return image == platform::ui::imageNamed("chat_person_cell_default.png");
+    };
+
+    // The image folder, as the app makes it at start.
+    std::filesystem::create_directories(application::CommonMethod::getLocalImageFolder());
+    auto first = makeRow();
+    EXPECT_EQ(first->selfImgUrl(), sender.portraitName);
+    EXPECT_EQ(first->targetImgUrl(), *sender.portraitName);
+    first->drawChat(m, 0, false);
+    EXPECT_TRUE(isDefault(first->targetImgView()->image()));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return !isDefault(first->targetImgView()->image()); }, 10));
+    auto shown = first->targetImgView()->image();
+    ASSERT_TRUE(shown);
+    // The middle of the picture, square like the avatar.
+    EXPECT_EQ(shown->size(), platform::ui::Size(60, 60));
+    const auto middle = shown->pixel(shown->pixelWidth() / 2, shown->pixelHeight() / 2);
+    EXPECT_GT(middle.g, 120);
+    EXPECT_LT(middle.r, 40);
+    EXPECT_EQ(headRequests(), 1u);
+    ASSERT_FALSE(first->localImageURL().empty());
+    EXPECT_EQ(std::filesystem::path(first->localImageURL()).parent_path().string(),
+              application::CommonMethod::getLocalImageFolder());
+    ASSERT_TRUE(std::filesystem::exists(first->localImageURL()));
+
+    auto second = makeRow();
+    second->drawChat(m, 0, false);
+    ASSERT_TRUE(second->targetImgView()->image());
+    EXPECT_FALSE(isDefault(second->targetImgView()->image()));
+    EXPECT_EQ(second->targetImgView()->image()->size(), platform::ui::Size(60, 60));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(headRequests(), 1u) << "read from the image folder";
+
+    // Without a user record: no address, the default picture.
+    auto anonymous = IChatListViewCell::create(m, "CellIdentifier_1", {}, "10002", 1, std::nullopt);
+    EXPECT_FALSE(anonymous->selfImgUrl());
+    EXPECT_EQ(anonymous->targetImgUrl(), "");
+    anonymous->drawChat(m, 1, false);
+    EXPECT_TRUE(isDefault(anonymous->targetImgView()->image()));
+}
+
 TEST_F(AppChatScreenTest, TheSecondAvatarWayReadsTheDownloadedPictureOnceThroughTheCache) {
     datastore::UserBaseInfo sender;
     sender.userID = 10002;
