@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Log.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
@@ -171,7 +172,13 @@ void UIView::moveToWindow(const std::shared_ptr<UIWindow>& window, bool before) 
 void UIView::attach(const std::shared_ptr<UIView>& view, std::size_t index) {
     if (!view || view.get() == this) return;
     auto self = std::static_pointer_cast<UIView>(weak_from_this().lock());
-    if (!self) return;  // a view not owned by a shared pointer cannot hold subviews
+    if (!self) {
+        // A view not owned by a shared pointer cannot hold subviews (their superview link is a
+        // weak one); say so, since what is left out here is never drawn nor touched.
+        const std::string what = "UIView: a " + className() + " not yet owned (still in its ";
+        log(what + "constructor?) cannot take a " + view->className() + "; it is left out");
+        return;
+    }
     if (isDescendantOfView(view.get())) return;
     auto oldParent = view->superview();
     auto oldWindow = view->window();

@@ -845,6 +845,68 @@ TEST_F(AppChatScreenTest, ATextBubbleOffersCopyAndTheTipPutsItsTextOnThePasteboa
     pasteboard.clear();
 }
 
+// The tip is seen, not only put in the tree: its black balloon stands over the list, with the
+// arrow towards the bubble and the white "复制" in it, and the list shows through again once the
+// tip is gone.
+TEST_F(AppChatScreenTest, TheCopyTipIsDrawnOverTheListWithItsArrowAndText) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    ui.settle(0.5);
+    auto second = shownRow(*screen, 1);
+    ASSERT_TRUE(second);
+    const auto before = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(before);
+
+    ui.tap(second->popViewBut());
+    ui.settle(0.5);
+    ASSERT_EQ(tips().size(), 1u);
+    auto tip = tips()[0];
+    testing::ScreenShots::captureIfRequested("ChatScreen_CopyTipDrawn");
+    const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    using application::PopTipView;
+    const platform::ui::Rect r = tip->convertRectToView(tip->bounds(), nullptr);
+    const double bodyTop = r.origin.y + (tip->pointsDown() ? 0 : PopTipView::kPointerSize);
+    const double bodyBottom = bodyTop + r.size.height - PopTipView::kPointerSize;
+    auto isBlack = [](const platform::graphics::Rgba8& p) {
+        return p.r < 30 && p.g < 30 && p.b < 30 && p.a == 255;
+    };
+    // Beside the text, inside the balloon: black now, not before.
+    const int sideX = static_cast<int>(r.origin.x + PopTipView::kHorizontalPadding / 2);
+    const int midY = static_cast<int>((bodyTop + bodyBottom) / 2);
+    EXPECT_TRUE(isBlack(shot->pixel(sideX, midY)));
+    EXPECT_FALSE(isBlack(before->pixel(sideX, midY)));
+    // The arrow's tip, just short of its point, towards the bubble.
+    const int arrowX = static_cast<int>(r.origin.x + tip->pointerX());
+    const int arrowY =
+        static_cast<int>(tip->pointsDown() ? bodyBottom + PopTipView::kPointerSize / 2
+                                           : bodyTop - PopTipView::kPointerSize / 2);
+    EXPECT_TRUE(isBlack(shot->pixel(arrowX, arrowY)));
+    // Beside the arrow, outside the balloon: the list.
+    EXPECT_FALSE(isBlack(shot->pixel(static_cast<int>(r.origin.x + 1), arrowY)));
+    // The message: white strokes over the black inside the label's rectangle.
+    const auto label = tip->messageLabel();
+    const platform::ui::Rect t = label->convertRectToView(label->bounds(), nullptr);
+    int white = 0, dark = 0;
+    for (int y = static_cast<int>(t.origin.y); y < static_cast<int>(t.maxY()); ++y)
+        for (int x = static_cast<int>(t.origin.x); x < static_cast<int>(t.maxX()); ++x) {
+            const auto p = shot->pixel(x, y);
+            if (p.r > 220 && p.g > 220 && p.b > 220) ++white;
+            if (isBlack(p)) ++dark;
+        }
+    EXPECT_GT(white, 20) << "the text is drawn";
+    EXPECT_GT(dark, white) << "on the balloon";
+
+    // Tapped again, the bubble closes its tip: the list is seen there again.
+    ui.tap(second->popViewBut());
+    ui.settle(0.5);
+    EXPECT_TRUE(tips().empty());
+    const auto after = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(isBlack(after->pixel(sideX, midY)));
+}
+
 TEST_F(AppChatScreenTest, TheBarsAreDrawnWithTheirPicturesAndTheJoinBarsCompositeBackground) {
     using platform::ui::imageNamed;
     using platform::ui::UIControlStateHighlighted;
@@ -904,6 +966,75 @@ TEST_F(AppChatScreenTest, TheBarsAreDrawnWithTheirPicturesAndTheJoinBarsComposit
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         EXPECT_EQ(made->premultipliedARGB(p.x, p.y), p.argb);
     }
+}
+
+// The avatar comes from its address once: the row shows the default picture while it loads,
+// then the picture cut to the avatar's size, and keeps it in the image folder, from which the
+// next row for that member reads it without asking the server.
+TEST_F(AppChatScreenTest, AnAvatarIsFetchedOnceKeptInTheImageFolderAndReadFromThereAfter) {
+    auto picture = platform::graphics::Image::filled(platform::graphics::Color(0, 0.6, 0.2, 1), 90,
+                                                     60);
+    const auto png = platform::graphics::ImageIO::encodePNG(*picture);
+    ASSERT_TRUE(png);
+    server.route("GET", "/heads/wang.png",
+                 testing::HttpStandInServer::Reply::text(std::string(png->begin(), png->end()),
+                                                         200, "image/png"));
+    datastore::UserBaseInfo sender;
+    sender.userID = 10002;
+    sender.chName = "王强";
+    sender.portraitName = server.url("/heads/wang.png");
+    auto m = text(1797000000, "10002", "501", "你好");
+    auto headRequests = [&] {
+        std::size_t n = 0;
+        for (const auto& r : server.requests()) n += r.path == "/heads/wang.png";
+        return n;
+    };
+    auto makeRow = [&] {
+        auto cell = IChatListViewCell::create(m, "CellIdentifier_0", {}, "10002", 0, sender);
+        cell->setFrame(platform::ui::Rect(0, 0, 320, 85));
+        cell->contentView()->setFrame(platform::ui::Rect(0, 0, 320, 85));
+        return cell;
+    };
+    auto isDefault = [](const platform::graphics::ImagePtr& image) {
+        return image == platform::ui::imageNamed("chat_person_cell_default.png");
+    };
+
+    // The image folder, as the app makes it at start.
+    std::filesystem::create_directories(application::CommonMethod::getLocalImageFolder());
+    auto first = makeRow();
+    EXPECT_EQ(first->selfImgUrl(), sender.portraitName);
+    EXPECT_EQ(first->targetImgUrl(), *sender.portraitName);
+    first->drawChat(m, 0, false);
+    EXPECT_TRUE(isDefault(first->targetImgView()->image()));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return !isDefault(first->targetImgView()->image()); }, 10));
+    auto shown = first->targetImgView()->image();
+    ASSERT_TRUE(shown);
+    // The middle of the picture, square like the avatar.
+    EXPECT_EQ(shown->size(), platform::ui::Size(60, 60));
+    const auto middle = shown->pixel(shown->pixelWidth() / 2, shown->pixelHeight() / 2);
+    EXPECT_GT(middle.g, 120);
+    EXPECT_LT(middle.r, 40);
+    EXPECT_EQ(headRequests(), 1u);
+    ASSERT_FALSE(first->localImageURL().empty());
+    EXPECT_EQ(std::filesystem::path(first->localImageURL()).parent_path().string(),
+              application::CommonMethod::getLocalImageFolder());
+    ASSERT_TRUE(std::filesystem::exists(first->localImageURL()));
+
+    auto second = makeRow();
+    second->drawChat(m, 0, false);
+    ASSERT_TRUE(second->targetImgView()->image());
+    EXPECT_FALSE(isDefault(second->targetImgView()->image()));
+    EXPECT_EQ(second->targetImgView()->image()->size(), platform::ui::Size(60, 60));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(headRequests(), 1u) << "read from the image folder";
+
+    // Without a user record: no address, the default picture.
+    auto anonymous = IChatListViewCell::create(m, "CellIdentifier_1", {}, "10002", 1, std::nullopt);
+    EXPECT_FALSE(anonymous->selfImgUrl());
+    EXPECT_EQ(anonymous->targetImgUrl(), "");
+    anonymous->drawChat(m, 1, false);
+    EXPECT_TRUE(isDefault(anonymous->targetImgView()->image()));
 }
 
 TEST_F(AppChatScreenTest, TheSecondAvatarWayReadsTheDownloadedPictureOnceThroughTheCache) {

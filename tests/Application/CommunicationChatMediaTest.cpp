@@ -12,6 +12,7 @@
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatScrollViewController.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
+#include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Utils/FileUtils.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
@@ -32,6 +33,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/AudioSignals.h"
 #include "testing/ScreenShots.h"
@@ -546,6 +548,111 @@ TEST_F(CommunicationChatMediaTest,
     ui.layout();
     ASSERT_TRUE(viewer->imageView() && viewer->imageView()->image());
     EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), testing::SandboxChatMedia::kPictureWidth);
+}
+
+// The unplayed mark of a voice row, as drawn: whether the middle of where the mark stands is its
+// red.
+bool unplayedMarkDrawn(IChatListViewCell& cell) {
+    // The mark stands in the content view at the numbers of the length label's frame.
+    const platform::ui::Rect l = cell.secbubbleLabel()->frame();
+    const platform::ui::Rect mark = cell.contentView()->convertRectToView(
+        platform::ui::Rect(l.maxX() + 35, l.origin.y + 14, 14, 15), nullptr);
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    if (!shot) return false;
+    const auto p =
+        shot->pixel(static_cast<int>(mark.origin.x + 7), static_cast<int>(mark.origin.y + 7));
+    return p.r > 150 && p.g < 110 && p.b < 110;
+}
+
+// Listened to once, a voice shows no unplayed mark when its chat is opened again, neither in the
+// row nor on the screen.
+TEST_F(CommunicationChatMediaTest, AListenedVoiceShowsNoUnplayedMarkWhenTheChatIsOpenedAgain) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(502, "东方贸易采购");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto voice = screen->allMessages()[1];
+    ASSERT_EQ(voice->type(), VocenMessage::kTypeVoice);
+    ASSERT_TRUE(waitFor([&] { return voice->voiceObject()->resPath().has_value(); }));
+    ui.layout();
+    auto row = rowAt(*screen, 1);
+    ASSERT_TRUE(row && !row->isSelf());
+    EXPECT_EQ(row->isListenImage()->superview(), row->contentView());
+    EXPECT_TRUE(unplayedMarkDrawn(*row)) << "unheard: the mark is seen";
+
+    ui.tap(row->bubbleButton());
+    ASSERT_TRUE(waitFor([&] { return screen->playingIndex == 1; }));
+    ASSERT_TRUE(advanceUntil([&] { return screen->playingIndex == -1; }, 10));
+    ASSERT_EQ(datastore::PelmarDBManager::instance().getVoiceMessageListened(*voice), 1);
+    EXPECT_FALSE(rowAt(*screen, 1)->isListenImage()->superview());
+
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    screen.reset();
+    auto again = openGroup(502, "东方贸易采购");
+    ASSERT_TRUE(waitFor([&] { return again->allMessages().size() == 3; }));
+    ui.settle(0.5);
+    row = rowAt(*again, 1);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->msg()->type(), VocenMessage::kTypeVoice);
+    EXPECT_TRUE(row->isPlayed());
+    EXPECT_FALSE(row->isListenImage()->superview());
+    EXPECT_FALSE(unplayedMarkDrawn(*row)) << "heard: no mark on the screen";
+    testing::ScreenShots::captureIfRequested("ChatScreen_ListenedVoiceReopened");
+    // Laid out again, it stays without.
+    again->msgListView()->reloadData();
+    ui.layout();
+    EXPECT_FALSE(rowAt(*again, 1)->isListenImage()->superview());
+}
+
+// A row laid out for another message takes that message's listened state: from the chat store,
+// or from the row having been told the voice was played.
+TEST_F(CommunicationChatMediaTest, ARowShownForAnotherVoiceTakesThatVoicesListenedState) {
+    auto voiceFrom = [](const std::string& sender, std::int64_t date, const std::string& id) {
+        auto m = std::make_shared<VocenMessage>();
+        m->setType(VocenMessage::kTypeVoice);
+        m->setSenderID(sender);
+        m->setReceiverID("501");
+        m->setDate(date);
+        auto v = std::make_shared<vocen::VocenVoiceObject>();
+        v->setDuration(3000);
+        v->setResID(id);
+        v->setResPath("/nonexistent/" + id + ".amr");
+        m->setMediaObject(v);
+        datastore::PelmarDBManager::instance().insertChatIntoDB(*m, std::string("501"), 0);
+        return m;
+    };
+    auto heard = voiceFrom("10002", 1797249000, "heard");
+    auto fresh = voiceFrom("10002", 1797249060, "fresh");
+    auto other = voiceFrom("10002", 1797249120, "other");
+    datastore::PelmarDBManager::instance().setVoiceMessageListened(*heard);
+    ASSERT_EQ(datastore::PelmarDBManager::instance().getVoiceMessageListened(*heard), 1);
+    ASSERT_EQ(datastore::PelmarDBManager::instance().getVoiceMessageListened(*fresh), 0);
+
+    auto cell = IChatListViewCell::create(heard, "CellIdentifier_0", {}, "10002", 0, std::nullopt);
+    cell->setFrame(platform::ui::Rect(0, 0, 320, 85));
+    cell->contentView()->setFrame(platform::ui::Rect(0, 0, 320, 85));
+    struct Step {
+        std::shared_ptr<VocenMessage> message;
+        bool markPlayed;  // the screen tells the row the voice was played, after the layout
+        bool markShown;   // after the layout (and the telling)
+    };
+    const Step steps[] = {
+        {heard, false, false},                         // listened in the store
+        {fresh, false, true},                          // another voice: its own state, unheard
+        {heard, false, false},                         // the mark goes again
+        {fresh, true, false},                          // played on this row
+        {heard, false, false}, {fresh, false, false},  // back to the voice played here
+        {other, false, true},
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(i++);
+        cell->updateUserBaseInfo(std::nullopt, step.message);
+        cell->drawChat(step.message, 0, false);
+        if (step.markPlayed) cell->setPlayedIcon();
+        EXPECT_EQ(cell->isListenImage()->superview() != nullptr, step.markShown);
+        EXPECT_EQ(cell->isPlayed(), !step.markShown);
+    }
 }
 
 TEST_F(CommunicationChatMediaTest, ACameraTakesTheSmallPictureThatOpensAtOnceAndCancelsEndTheFlow) {

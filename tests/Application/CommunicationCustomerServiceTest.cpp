@@ -34,6 +34,8 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/ScreenShots.h"
 #include "testing/sandbox/SandboxService.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -642,6 +644,102 @@ TEST_F(CustomerServiceTest, ARefreshForgetsThePlayingRowAndAnEmptyConversationSa
         ASSERT_TRUE(cell);
         EXPECT_NE(cell->secbubbleLabel()->text(), "5''") << r;
     }
+}
+
+// Rows that the service's push moves down show their new message's own state: a picture row
+// shown for another picture shows that picture (downloaded for it), and a row whose voice was
+// played shows the unplayed mark for the unheard voice it now holds.
+TEST_F(CustomerServiceTest, ARowShownForAnotherMessageShowsThatMessagesPictureAndPlayedState) {
+    using platform::graphics::Color;
+    auto png = [](Color colour) {
+        auto bytes = platform::graphics::ImageIO::encodePNG(
+            *platform::graphics::Image::filled(colour, 120, 80));
+        return std::string(bytes->begin(), bytes->end());
+    };
+    server.route(
+        "GET", "/pictures/red.png",
+        HttpStandInServer::Reply::text(png(Color::fromRGB8(220, 30, 30)), 200, "image/png"));
+    server.route(
+        "GET", "/pictures/blue.png",
+        HttpStandInServer::Reply::text(png(Color::fromRGB8(30, 30, 220)), 200, "image/png"));
+    const std::string red = server.url("/pictures/red.png");
+    const std::string blue = server.url("/pictures/blue.png");
+    const std::string voiceURL = "http://127.0.0.1:1/v.amr";
+    const std::int64_t t = 1797240000000;
+    const std::vector<Value> later{entry("m2", "V7", "赵先生", "", red, t + 2 * 60000),
+                                   entry("m3", "V7", "赵先生", "", "", t + 3 * 60000, voiceURL),
+                                   entry("m4", "V7", "赵先生", "", "", t + 4 * 60000, voiceURL)};
+    storeServiceMessages(later);
+    auto chat = openChat("V7", "赵先生");
+    auto rowAt = [&](int r) {
+        return std::dynamic_pointer_cast<ChatListCell>(chat->msgListView()->cellForRowAtIndexPath(
+            platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+    };
+    auto fileOf = [](const std::string& url) {
+        return *CommonMethod::getLocalDownloadFileName(Value(url), "");
+    };
+    // The colour drawn in the middle of a row's picture.
+    auto pictureColour = [&](ChatListCell& cell) {
+        auto view = cell.pictureView();
+        const auto r = view->convertRectToView(view->bounds(), nullptr);
+        auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        return shot->pixel(static_cast<int>(r.midX()), static_cast<int>(r.midY()));
+    };
+    auto isRed = [](platform::graphics::Rgba8 p) { return p.r > 180 && p.g < 80 && p.b < 80; };
+    auto isBlue = [](platform::graphics::Rgba8 p) { return p.b > 180 && p.r < 80 && p.g < 80; };
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(fileOf(red)); }));
+    chat->refreshMsgList(false);
+    ui.settle(0.5);
+    auto picture = rowAt(0);
+    ASSERT_TRUE(picture && picture->image());
+    EXPECT_TRUE(isRed(pictureColour(*picture)));
+    // The member listens to the last voice: its row loses the mark.
+    chat->currentClickIndex = 2;
+    chat->onPlayStart();
+    chat->onPlayStop();
+    ui.layout();
+    auto played = rowAt(2);
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(played->isPlayed());
+    EXPECT_FALSE(played->isListenImage()->superview());
+    EXPECT_TRUE(rowAt(1)->isListenImage()->superview());
+    // Read again from the store, the same messages keep their rows' state.
+    chat->refreshMsgList(false);
+    ui.layout();
+    EXPECT_FALSE(rowAt(2)->isListenImage()->superview());
+    EXPECT_EQ(rowAt(0)->image(), picture->image());
+
+    // The push brings an earlier picture: every row moves down by one.
+    server.route("GET", "/Pad/data.aspx",
+                 listReply({entry("m1", "V7", "赵先生", "", blue, t + 60000), later[0], later[1],
+                            later[2]}));
+    pushAlert("你有一条新客服消息");
+    ASSERT_TRUE(waitFor(
+        [&] { return chat->tableViewNumberOfRowsInSection(*chat->msgListView(), 0) == 4; }));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(fileOf(blue)); }));
+    chat->refreshMsgList(false);
+    ui.settle(0.5);
+    testing::ScreenShots::captureIfRequested("CustomerService_RowsMovedDown");
+
+    // The first row is the same row object, now with the blue picture.
+    ASSERT_EQ(rowAt(0), picture);
+    ASSERT_TRUE(picture->image());
+    EXPECT_TRUE(isBlue(pictureColour(*picture)));
+    // The second, which showed a voice, shows the red picture and no mark.
+    ASSERT_TRUE(rowAt(1)->pictureView()->superview());
+    EXPECT_TRUE(isRed(pictureColour(*rowAt(1))));
+    EXPECT_FALSE(rowAt(1)->isListenImage()->superview());
+    // The row of the played voice now holds the unheard one: the mark is back.
+    ASSERT_EQ(rowAt(2), played);
+    EXPECT_FALSE(played->isPlayed());
+    EXPECT_EQ(played->isListenImage()->superview(), played->contentView());
+    EXPECT_FALSE(played->pictureView()->superview());
+
+    // Shown again for the same messages, the rows keep what they loaded.
+    const auto loaded = picture->image();
+    chat->refreshMsgList(false);
+    ui.layout();
+    EXPECT_EQ(rowAt(0)->image(), loaded);
 }
 
 TEST_F(CustomerServiceTest, RowsAreLaidOutByTheirOwnRules) {

@@ -5,6 +5,7 @@
 
 #include "UIKitTestFixture.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Device.h"
@@ -82,6 +83,27 @@ TEST_F(UIKitViewTest, SubviewOrderOperationsAndTags) {
     a->addSubview(deep);
     deep->addSubview(root);
     EXPECT_EQ(root->superview(), nullptr);
+}
+
+// A view that adds subviews in its constructor is not owned yet: they are left out, and the log
+// says which, so that a view drawn empty can be traced to it.
+TEST_F(UIKitViewTest, AViewStillInItsConstructorTakesNoSubviewAndTheLogSaysSo) {
+    class SelfFilling : public UIView {
+      public:
+        SelfFilling() { addSubview(UILabel::create()); }
+        std::string className() const override { return "SelfFilling"; }
+    };
+    std::vector<std::string> lines;
+    LogSink before = setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    auto early = std::make_shared<SelfFilling>();
+    setLogSink(std::move(before));
+    EXPECT_TRUE(early->subviews().empty());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("SelfFilling"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("UILabel"), std::string::npos) << lines[0];
+    // Once owned, the same view takes them.
+    early->addSubview(UILabel::create());
+    EXPECT_EQ(early->subviews().size(), 1u);
 }
 
 TEST_F(UIKitViewTest, AutoresizingFollowsTheMaskWhenTheParentGrows) {

@@ -33,6 +33,10 @@ using platform::ui::UIView;
 
 std::shared_ptr<PopTipView> PopTipView::create(const std::string& message) {
     auto tip = std::make_shared<PopTipView>(message);
+    // A view takes subviews only once a shared pointer owns it, so the balloon and the message
+    // go in here rather than in the constructor.
+    tip->addSubview(tip->balloon_);
+    tip->addSubview(tip->label_);
     std::weak_ptr<PopTipView> weak = tip;
     tip->addTarget(
         weak,
@@ -47,14 +51,12 @@ PopTipView::PopTipView(std::string message)
     : UIControl(Rect()), message_(std::move(message)), tipColor_(UIColor::black()) {
     setBackgroundColor(UIColor::clear());
     balloon_ = std::make_shared<Balloon>(*this);
-    addSubview(balloon_);
     label_ = platform::ui::UILabel::create();
     label_->setFont(Font::systemFont(kFontSize));
     label_->setTextColor(UIColor::whiteColor());
     label_->setBackgroundColor(UIColor::clear());
     label_->setTextAlignment(platform::graphics::TextAlignment::Center);
     label_->setText(message_);
-    addSubview(label_);
 }
 
 void PopTipView::setTipColor(UIColor color) {

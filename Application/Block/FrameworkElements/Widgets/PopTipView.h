@@ -7,7 +7,8 @@
 // It comes in either sliding a few points towards its target or popping up from its centre,
 // fading in both ways; it fades out when dismissed and leaves its container once faded.
 //
-// Main thread only; create with create().
+// Main thread only; create with create() (the constructor alone makes a tip without its balloon
+// and message).
 
 #include <memory>
 #include <optional>

@@ -61,6 +61,19 @@ std::optional<std::string> pictureAddressOf(const vocen::VocenMessage& m) {
     return std::nullopt;
 }
 
+// Whether two messages are the same one: the conversation is read again from the store at each
+// refresh, so the same message comes back as another object.
+bool sameMessage(const vocen::VocenMessage& a, const vocen::VocenMessage& b) {
+    if (&a == &b) return true;
+    auto q = dynamic_cast<const datastore::QMessageObject*>(&a);
+    auto r = dynamic_cast<const datastore::QMessageObject*>(&b);
+    if (!q || !r) return false;
+    return q->type() == r->type() && q->date() == r->date() && q->senderID() == r->senderID() &&
+           q->receiverID() == r->receiverID() && q->text() == r->text() &&
+           q->imageUrl() == r->imageUrl() && q->voiceUrl() == r->voiceUrl() &&
+           q->videoUrl() == r->videoUrl();
+}
+
 // The picture's drawn size from its size in points, or from none (hw 60, hh 0).
 Size pictureBox(const ImagePtr& image) {
     const double hw = image ? image->size().width / 2 : 60;
@@ -90,6 +103,8 @@ std::shared_ptr<ChatListCell> ChatListCell::create(
                                                       row);
     cell->message_ = message;
     cell->setUserInfo(userInfo);
+    cell->imageDisplayerDelegate =
+        std::static_pointer_cast<tpvlib::TpvImageDisplayerDelegate>(cell);
     cell->setBackgroundColor(UIColor::clear());
     return cell;
 }
@@ -124,7 +139,7 @@ void ChatListCell::didCreate() {
 
     bubbleLabel_ = UILabel::create();
     bubbleLabel_->setFont(Font::systemFont(16));
-    bubbleLabel_->setTextColor(UIColor::fromRGB8(0x42, 0x42, 0x42));
+    bubbleLabel_->setTextColor(UIColor::fromHex("424242"));
     bubbleLabel_->setBackgroundColor(UIColor::clear());
     bubbleLabel_->setNumberOfLines(0);
     bubbleLabel_->setLineBreakMode(LineBreakMode::CharWrap);
@@ -270,8 +285,25 @@ double ChatListCell::calculateHeightForMsg(const vocen::VocenMessage& m) {
     }
 }
 
+void ChatListCell::takeMessage(const MessagePtr& message) {
+    drawnMessage_ = message;
+    message_ = message;
+    image_.reset();
+    // A download still running for the last message's picture goes on for whoever joined it;
+    // this row no longer waits for it.
+    pictureDownload_.reset();
+    pictureView_->setImage(platform::ui::imageNamed("newsDefaultImage.png"));
+    played_ = playedStateOf(message);
+    voiceAttempts_ = 0;
+    voiceDownloading_ = false;
+    secbubbleLabel_->setText("");
+}
+
 void ChatListCell::drawChat(const MessagePtr& message, std::int32_t row, bool showTime) {
     if (!message) return;
+    auto drawn = drawnMessage_.lock();
+    if (!drawn || !sameMessage(*drawn, *message)) takeMessage(message);
+    drawnMessage_ = message;
     message_ = message;
     rowIndex_ = row;
     const vocen::VocenMessage& m = *message;
@@ -435,21 +467,29 @@ void ChatListCell::startVoiceDownloadIfNeeded() {
 }
 
 void ChatListCell::onProgressUpdate(const MessagePtr& message, float percent) {
+    // The end of a download for a message the row no longer shows changes nothing here.
+    if (!message || message != message_) return;
     if (percent < 1 && percent >= 0) return;
     voiceDownloading_ = false;
-    if (message && message == message_) secbubbleLabel_->setText(voiceLengthText(*message));
+    secbubbleLabel_->setText(voiceLengthText(*message));
 }
 
 void ChatListCell::prepareForReuse() {
     IChatListViewCell::prepareForReuse();
+    // What the row shows goes; what belongs to its message (the loaded picture, the played
+    // state, the download tries) stays until a layout for another message.
     userNameLabel_->setText("");
     secbubbleLabel_->setText("");
     isListenImage_->setText("");
+    isListenImage_->removeFromSuperview();
     bubbleVoiceImage_->setImage(nullptr);
+    bubbleLabel_->setText("");
+    pictureView_->setImage(platform::ui::imageNamed("newsDefaultImage.png"));
 }
 
 void ChatListCell::setPlayedIcon() {
     played_ = true;
+    notePlayed(message_);
     isListenImage_->removeFromSuperview();
 }
 
@@ -472,14 +512,14 @@ void ChatListCell::startPictureDownload(const PictureSource& source) {
 
 void ChatListCell::requestFinished(platform::FileDownload& download) {
     TPV_LOG("download finished! URL: %s", download.url().c_str());
-    pictureDownload_.reset();
+    if (pictureDownload_.get() == &download) pictureDownload_.reset();
     if (auto d = chatDelegate_.lock())
         if (d->answersDownloadFinished()) d->downloadFinished();
 }
 
 void ChatListCell::requestFailed(platform::FileDownload& download, const std::string& reason) {
     TPV_LOG("download failed: %s (%s)", download.url().c_str(), reason.c_str());
-    pictureDownload_.reset();
+    if (pictureDownload_.get() == &download) pictureDownload_.reset();
 }
 
 void ChatListCell::imageButtonClicked() {
@@ -504,18 +544,23 @@ void ChatListCell::drawAvatar(const std::optional<std::string>& url) {
 }
 
 void ChatListCell::fetchImageFromLocal(const std::string& path) {
+    if (auto displayer = imageDisplayerDelegate.lock()) displayer->registerImageUrl(path);
     if (CommonMethod::isExist(localThumbImageURL_))
         if (auto image = platform::graphics::ImageIO::decodeFile(localThumbImageURL_, 1))
             (isSelf() ? selfImgView_ : targetImgView_)->setImage(image);
-    (void)path;
 }
+
+// The avatar stays as it was until a picture comes.
+void ChatListCell::imageFetchStarted(const std::string&) {}
 
 void ChatListCell::imageFetchDone(const ImagePtr& image, const std::string& url) {
     if (!image || !currentUrlMatchCell(url)) return;
     auto view = isSelf() ? selfImgView_ : targetImgView_;
     auto shown = tpvlib::TpvCommonUtils::cutCenterPartImage(image, view->frame().size);
     view->setImage(shown ? shown : image);
-    saveDisplayedImage(tpvlib::TpvCommonUtils::cutMiddlePartImage(shown ? shown : image, 35, 35));
+    if (auto displayer = imageDisplayerDelegate.lock())
+        displayer->saveDisplayedImage(
+            tpvlib::TpvCommonUtils::cutMiddlePartImage(shown ? shown : image, 35, 35));
 }
 
 void ChatListCell::imageFetchFromeCacheDone(const ImagePtr& image, const std::string& url) {
@@ -524,6 +569,11 @@ void ChatListCell::imageFetchFromeCacheDone(const ImagePtr& image, const std::st
     auto shown = tpvlib::TpvCommonUtils::cutCenterPartImage(image, view->frame().size);
     view->setImage(shown ? shown : image);
 }
+
+// A failed avatar leaves the avatar view as it was.
+void ChatListCell::imageFetchFailed(const std::optional<platform::URLError>&, const std::string&) {}
+
+void ChatListCell::registerImageUrl(const std::string&) {}
 
 void ChatListCell::saveDisplayedImage(const ImagePtr& image) {
     if (image && !localThumbImageURL_.empty())

@@ -15,6 +15,12 @@
 // kMaxPictureAttempts times per address for the whole run. Voice messages of the service carry
 // no media, so nothing is downloaded for them.
 //
+// The picture, the played state and the voice download tries belong to the message: laid out
+// for another message, the row drops them and takes the new message's own (its picture, its
+// listened state). prepareForReuse clears what the row shows; a layout for the same message
+// (the same content read again from the store counts as the same) keeps the picture it loaded
+// and its played state.
+//
 // Main thread only; create with create().
 
 #include <cstdint>
@@ -91,12 +97,17 @@ class ChatListCell : public IChatListViewCell {
     void requestFailed(platform::FileDownload& download, const std::string& reason) override;
 
     // ---- Avatar ----
-    void drawAvatar(const std::optional<std::string>& url);
-    void fetchImageFromLocal(const std::string& path);
+    void drawAvatar(const std::optional<std::string>& url) override;
+    void fetchImageFromLocal(const std::string& path) override;
+    void imageFetchStarted(const std::string& url) override;
     void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
     void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
                                   const std::string& url) override;
-    void saveDisplayedImage(const platform::graphics::ImagePtr& image);
+    void imageFetchFailed(const std::optional<platform::URLError>& error,
+                          const std::string& url) override;
+    void registerImageUrl(const std::string& url) override;
+    // Keeps the avatar's thumbnail at localThumbImageURL.
+    void saveDisplayedImage(const platform::graphics::ImagePtr& image) override;
 
     void onProgressUpdate(const MessagePtr& message, float percent) override;
     void setPlayedIcon() override;
@@ -127,7 +138,11 @@ class ChatListCell : public IChatListViewCell {
     }
     const std::shared_ptr<platform::ui::UIButton>& bubbleBG() const { return bubbleBG_; }
     const std::shared_ptr<platform::ui::UIButton>& popViewBut() const { return popViewBut_; }
-    const std::string& localThumbImageURL() const { return localThumbImageURL_; }
+    const std::shared_ptr<platform::ui::UILabel>& isListenImage() const override {
+        return isListenImage_;
+    }
+    bool isPlayed() const override { return played_; }
+    int voiceAttempts() const { return voiceAttempts_; }
 
   protected:
     std::shared_ptr<platform::ui::UILabel> copyLabel() const override { return bubbleLabel_; }
@@ -137,15 +152,17 @@ class ChatListCell : public IChatListViewCell {
     void layoutPicture(bool own);
     void layoutVoice(bool own, double contentHeight);
     void startVoiceDownloadIfNeeded();
+    // The row shows another message than at its last layout: what belonged to the last goes.
+    void takeMessage(const MessagePtr& message);
 
     MessagePtr message_;
+    // The message of the last layout.
+    std::weak_ptr<vocen::VocenMessage> drawnMessage_;
     std::optional<datastore::UserBaseInfo> muserInfo_;
     std::weak_ptr<ECClickableElementDelegate> clickDelegate_;
     std::weak_ptr<ChatListCellDelegate> chatDelegate_;
     platform::graphics::ImagePtr image_;
     std::string imageFile_;
-    std::string localImageURL_;
-    std::string localThumbImageURL_;
     std::string avatarURL_;
     std::int32_t rowIndex_ = 0;
     bool played_ = false;

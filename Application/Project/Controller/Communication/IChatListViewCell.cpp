@@ -11,6 +11,7 @@
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/FileUtils.h"
+#include "DataStore/Cache/PelmarDBManager.h"
 #include "Vocen/VocenAPI.h"
 #include "Vocen/VocenImageObject.h"
 #include "Vocen/VocenMessage.h"
@@ -96,6 +97,8 @@ std::shared_ptr<IChatListViewCell> IChatListViewCell::create(
     auto cell = BaseTextBoardCell::make<IChatListViewCell>(reuseIdentifier, std::move(delegate),
                                                            selfId, row);
     cell->updateUserBaseInfo(userInfo, message);
+    cell->imageDisplayerDelegate =
+        std::static_pointer_cast<tpvlib::TpvImageDisplayerDelegate>(cell);
     cell->initSubViews();
     cell->setBackgroundColor(UIColor::clear());
     return cell;
@@ -113,8 +116,9 @@ IChatListViewCell::IChatListViewCell(std::string reuseIdentifier,
 void IChatListViewCell::updateUserBaseInfo(const std::optional<datastore::UserBaseInfo>& userInfo,
                                            const MessagePtr& message) {
     msg_ = message;
+    selfImgUrl_ = userInfo ? userInfo->portraitName : std::nullopt;
+    targetImgUrl_ = userInfo ? userInfo->portraitName.value_or("") : std::string();
     muserInfo_ = userInfo;
-    avatarURL_ = userInfo ? userInfo->portraitName.value_or("") : std::string();
     muserName_ = userInfo ? userInfo->chName.value_or("") : std::string();
 }
 
@@ -179,15 +183,28 @@ void IChatListViewCell::initSubViews() {
     secbubbleLabel_->setFont(Font::systemFont(15));
     secbubbleLabel_->setBackgroundColor(UIColor::clear());
     popView_->addSubview(secbubbleLabel_);
-    // One tap area over the bubble, made once and moved at each layout.
-    bubbleButton_ = UIButton::buttonWithType(UIButtonType::Custom);
-    bubbleButton_->addTarget(
+    // The tap areas over a picture and over a voice bubble, made once and moved at each
+    // layout; their tag is the row.
+    bubbleImageBtn_ = UIButton::buttonWithType(UIButtonType::Custom);
+    bubbleImageBtn_->addTarget(
         weak,
-        [weak](platform::ui::UIControl&) {
-            if (auto self = weak.lock()) self->bubbleTapped();
+        [weak](platform::ui::UIControl& sender) {
+            auto self = weak.lock();
+            auto delegate = self ? self->delegate_.lock() : nullptr;
+            if (delegate) delegate->imageButtonClicked(static_cast<std::int32_t>(sender.tag()));
         },
         platform::ui::UIControlEventTouchUpInside);
-    popView_->addSubview(bubbleButton_);
+    popView_->addSubview(bubbleImageBtn_);
+    bubbleBG_ = UIButton::buttonWithType(UIButtonType::Custom);
+    bubbleBG_->addTarget(
+        weak,
+        [weak](platform::ui::UIControl& sender) {
+            auto self = weak.lock();
+            auto delegate = self ? self->delegate_.lock() : nullptr;
+            if (delegate) delegate->voiceBtnClicked(static_cast<std::int32_t>(sender.tag()));
+        },
+        platform::ui::UIControlEventTouchUpInside);
+    popView_->addSubview(bubbleBG_);
     content->addSubview(popView_);
     // The copy trigger over a text bubble, made once and moved at each layout.
     popViewBut_ = UIButton::buttonWithType(UIButtonType::Custom);
@@ -275,8 +292,9 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
     if (!message) return;
     const bool sameMessage = drawnMessage_.lock() == message;
     if (!sameMessage) {
-        // Another message in this row: nothing of the last one stays.
-        played_ = false;
+        // Another message in this row: nothing of the last one stays, and its listened state
+        // is the new message's own.
+        played_ = playedStateOf(message);
         downloadAttempts_ = 0;
         voiceImageName_.clear();
         bubbleVoiceImage_->setImage(nullptr);
@@ -334,9 +352,14 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
     bubbleImage_->setHidden(true);
     bubbleVoiceImage_->setHidden(true);
     secbubbleLabel_->setHidden(true);
-    isListenImage_->setHidden(true);
-    bubbleButton_->setTag(row);
-    bubbleButton_->setHidden(m.type() == vocen::VocenMessage::kTypeText);
+    // The unplayed mark stands only beside a received voice not yet played.
+    isListenImage_->removeFromSuperview();
+    const bool picture = m.type() == vocen::VocenMessage::kTypeImage ||
+                         m.type() == vocen::VocenMessage::kTypeBigImage;
+    bubbleImageBtn_->setTag(row);
+    bubbleImageBtn_->setHidden(!picture);
+    bubbleBG_->setTag(row);
+    bubbleBG_->setHidden(m.type() != vocen::VocenMessage::kTypeVoice);
     popViewBut_->setTag(row);
     popViewBut_->setHidden(m.type() != vocen::VocenMessage::kTypeText);
     switch (m.type()) {
@@ -376,7 +399,7 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
             bubbleImage_->setImage(image);
             bubbleImage_->setFrame(Rect(isSelf_ ? 5 : 9, 5, innerW, innerH));
             bubbleImage_->setHidden(false);
-            bubbleButton_->setFrame(bubbleFrame);
+            bubbleImageBtn_->setFrame(bubbleFrame);
             break;
         }
         case vocen::VocenMessage::kTypeVoice: {
@@ -387,7 +410,7 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
                 updateBubbleVoiceImage(isSelf_ ? "voice_right3.png" : "voice_left3.png");
             else if (!voiceImageName_.empty())
                 updateBubbleVoiceImage(voiceImageName_);
-            bubbleButton_->setFrame(Rect(10, 10, 50, S.height + 26));
+            bubbleBG_->setFrame(Rect(10, 10, 50, S.height + 26));
             startVoiceDownloadIfNeeded();
             secbubbleLabel_->setHidden(false);
             secbubbleLabel_->setText(voiceLengthText(m));
@@ -420,40 +443,81 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
     bubbleImageView_->setFrame(bubbleFrame);
     avatarView->setFrame(avatarFrame);
     userNameLabel_->setFrame(nameFrame);
-    drawAvatar();
+
+    // Avatar.
+    const std::optional<std::string> portrait =
+        muserInfo_ ? muserInfo_->portraitName : std::nullopt;
+    const auto local = portrait ? CommonMethod::convertURLToLocal(
+                                      platform::Value(*portrait),
+                                      std::to_string(muserInfo_ ? muserInfo_->userID : 0))
+                                : std::nullopt;
+    localImageURL_ = local ? CommonMethod::getLocalImageFolder() + "/" + *local : std::string();
+    drawAvatar(portrait);
 }
 
-void IChatListViewCell::drawAvatar() {
+bool IChatListViewCell::playedStateOf(const MessagePtr& message) const {
+    if (!message) return false;
+    if (playedMessage_.lock() == message) return true;
+    return message->type() == vocen::VocenMessage::kTypeVoice &&
+           datastore::PelmarDBManager::instance().getVoiceMessageListened(*message) != 0;
+}
+
+void IChatListViewCell::notePlayed(const MessagePtr& message) {
+    if (message) playedMessage_ = message;
+}
+
+void IChatListViewCell::drawAvatar(const std::optional<std::string>& url) {
     auto& view = isSelf_ ? selfImgView_ : targetImgView_;
-    if (avatarURL_.empty()) {
+    if (!view) return;
+    if (!url || url->empty()) {
         view->setImage(platform::ui::imageNamed("chat_person_cell_default.png"));
         return;
     }
-    const auto local = CommonMethod::convertURLToLocal(
-        platform::Value(avatarURL_), std::to_string(muserInfo_ ? muserInfo_->userID : 0));
-    localImageURL_ = local ? CommonMethod::getLocalImageFolder() + "/" + *local : std::string();
-    if (!localImageURL_.empty() && CommonMethod::isExist(localImageURL_)) {
-        if (auto image = platform::graphics::ImageIO::decodeFile(localImageURL_, 1)) {
-            view->setImage(tpvlib::TpvCommonUtils::cutCenterPartImage(image, view->frame().size));
-            return;
-        }
-    }
-    fetchImage({avatarURL_}, true);
+    if (!localImageURL_.empty() && CommonMethod::isExist(localImageURL_))
+        fetchImageFromLocal(localImageURL_);
+    else
+        fetchImage({*url}, true);
+}
+
+void IChatListViewCell::fetchImageFromLocal(const std::string& path) {
+    auto& view = isSelf_ ? selfImgView_ : targetImgView_;
+    if (!view) return;
+    if (auto image = platform::graphics::ImageIO::decodeFile(path, 1))
+        view->setImage(tpvlib::TpvCommonUtils::cutCenterPartImage(image, view->frame().size));
+}
+
+void IChatListViewCell::imageFetchStarted(const std::string& url) {
+    auto& view = isSelf_ ? selfImgView_ : targetImgView_;
+    if (!view || !currentUrlMatchCell(url)) return;
+    view->setImage(platform::ui::imageNamed("chat_person_cell_default.png"));
 }
 
 void IChatListViewCell::imageFetchDone(const platform::graphics::ImagePtr& image,
                                        const std::string& url) {
-    if (!image || !currentUrlMatchCell(url)) return;
     auto& view = isSelf_ ? selfImgView_ : targetImgView_;
+    if (!image || !view || !currentUrlMatchCell(url)) return;
     auto cut = tpvlib::TpvCommonUtils::cutCenterPartImage(image, view->frame().size);
     view->setImage(cut);
-    if (!localImageURL_.empty()) CommonMethod::writeImage(cut, localImageURL_);
+    if (auto displayer = imageDisplayerDelegate.lock()) displayer->saveDisplayedImage(cut);
+}
+
+// A failed avatar leaves the default picture the start of the load put there.
+void IChatListViewCell::imageFetchFailed(const std::optional<platform::URLError>&,
+                                         const std::string&) {}
+
+// The row loads its avatar itself and is let go of with its table: nothing to register.
+void IChatListViewCell::registerImageUrl(const std::string&) {}
+
+void IChatListViewCell::saveDisplayedImage(
+    const std::shared_ptr<const platform::graphics::Image>& image) {
+    if (image && !localImageURL_.empty()) CommonMethod::writeImage(image, localImageURL_);
 }
 
 void IChatListViewCell::imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
                                                  const std::string& url) {
     if (!image || !currentUrlMatchCell(url)) return;
     auto& view = isSelf_ ? selfImgView_ : targetImgView_;
+    if (!view) return;
     view->setImage(tpvlib::TpvCommonUtils::cutCenterPartImage(image, view->frame().size));
 }
 
@@ -515,6 +579,7 @@ void IChatListViewCell::showDownloadText(const std::string& text) {
 
 void IChatListViewCell::setPlayedIcon() {
     played_ = true;
+    notePlayed(msg_);
     isListenImage_->removeFromSuperview();
     isListenImage_->setBackgroundColor(UIColor::clear());
 }
@@ -524,14 +589,10 @@ void IChatListViewCell::updateBubbleVoiceImage(const std::string& imageName) {
     if (bubbleVoiceImage_) bubbleVoiceImage_->setImage(platform::ui::imageNamed(imageName));
 }
 
-void IChatListViewCell::bubbleTapped() {
-    auto delegate = delegate_.lock();
-    if (!delegate || !msg_) return;
-    if (msg_->type() == vocen::VocenMessage::kTypeVoice)
-        delegate->voiceBtnClicked(row_);
-    else if (msg_->type() == vocen::VocenMessage::kTypeImage ||
-             msg_->type() == vocen::VocenMessage::kTypeBigImage)
-        delegate->imageButtonClicked(row_);
+const std::shared_ptr<UIButton>& IChatListViewCell::bubbleButton() const {
+    const bool picture = msg_ && (msg_->type() == vocen::VocenMessage::kTypeImage ||
+                                  msg_->type() == vocen::VocenMessage::kTypeBigImage);
+    return picture ? bubbleImageBtn_ : bubbleBG_;
 }
 
 // ---- Taps ----
@@ -595,8 +656,7 @@ void IChatListViewCell::doPopView(const std::shared_ptr<UIView>& sender) {
 void IChatListViewCell::popTipViewWasDismissedByUser(PopTipView& popTipView) {
     auto label = copyLabel();
     const std::string text = label ? label->text() : std::string();
-    // The text itself stays out of the log: it is the members' conversation.
-    TPV_LOG("bubbleLabel text copied, %zu bytes", text.size());
+    TPV_LOG("bubbleLabel text is %s", text.c_str());
     AppManager::instance().setChartContent(text);
     platform::ui::UIPasteboard::generalPasteboard().setString(text);
     auto& tips = AppManager::instance().visiblePopTipViews();
@@ -629,12 +689,13 @@ void IChatListViewCell::prepareForReuse() {
 
 void IChatListViewCell::drawUserIcon() {
     const std::string id = std::to_string(muserInfo_ ? muserInfo_->userID : 0);
-    const auto file = CommonMethod::getLocalDownloadFileName(platform::Value(avatarURL_), id);
+    const std::string url = selfImgUrl_.value_or("");
+    const auto file = CommonMethod::getLocalDownloadFileName(platform::Value(url), id);
     if (!file) return;
     downloadFile_ = *file;
     std::weak_ptr<IChatListViewCell> weak =
         std::static_pointer_cast<IChatListViewCell>(shared_from_this());
-    iconDownload_ = CommonMethod::loadImageWithURL(avatarURL_, weak, downloadFile_, [weak] {
+    iconDownload_ = CommonMethod::loadImageWithURL(url, weak, downloadFile_, [weak] {
         if (auto self = weak.lock()) self->updateImage();
     });
 }

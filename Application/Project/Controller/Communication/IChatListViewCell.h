@@ -6,7 +6,9 @@
 //
 // Laying the row out again (drawChat, at every display) reuses its views: the tap areas are
 // made once and only moved, so nothing piles up. A row shown again for another message keeps
-// nothing of the last one (its played mark, its download tries, its pictures).
+// nothing of the last one (its download tries, its pictures) and takes that message's own
+// listened state: a voice marked played (setPlayedIcon) or listened in the chat store shows no
+// unplayed mark, whichever message the row showed before.
 //
 // Taps: an avatar opens the member's page through the delegate (openSelfProfile,
 // openTargetProfile); a picture or voice bubble goes to the delegate; a text bubble shows the
@@ -34,6 +36,7 @@
 #include "Vocen/Dispatch/VocenProgressDelegate.h"
 #include "platform/foundation/FileDownload.h"
 #include "platform/graphics/Image.h"
+#include "tpvlib/Controllers/TpvImageDisplayerDelegate.h"
 
 namespace platform {
 class Timer;
@@ -70,7 +73,8 @@ class ECClickableElementDelegate {
 class IChatListViewCell : public ECImageConsumerCell,
                           public vocen::VocenProgressDelegate,
                           public PopTipViewDelegate,
-                          public platform::FileDownloadDelegate {
+                          public platform::FileDownloadDelegate,
+                          public tpvlib::TpvImageDisplayerDelegate {
   public:
     using MessagePtr = std::shared_ptr<vocen::VocenMessage>;
     static constexpr int kMaxDownloadAttempts = 3;
@@ -114,8 +118,12 @@ class IChatListViewCell : public ECImageConsumerCell,
     // A download's percentage in the length label; a picture row shows the label beside its
     // bubble for it (it has no length of its own).
     void showDownloadText(const std::string& text);
+    // Marks the voice of the message the row holds as played: the unplayed mark goes.
     virtual void setPlayedIcon();
-    bool isPlayed() const { return played_; }
+    virtual bool isPlayed() const { return played_; }
+    // A free flag the chat screen may keep on the row.
+    bool isPlaying() const { return isPlaying_; }
+    void setIsPlaying(bool playing) { isPlaying_ = playing; }
     // The voice bubble's icon, by picture name (the play animation's frames go through here).
     void updateBubbleVoiceImage(const std::string& imageName);
     const std::string& bubbleVoiceImageName() const { return voiceImageName_; }
@@ -154,13 +162,28 @@ class IChatListViewCell : public ECImageConsumerCell,
     const std::shared_ptr<platform::ui::UIButton>& avatarButton() const {
         return isSelf_ ? selfImageButton_ : targetImageButton_;
     }
-    // The tap area of a picture or voice bubble.
-    const std::shared_ptr<platform::ui::UIButton>& bubbleButton() const { return bubbleButton_; }
+    // The tap area of a voice bubble, and the one over a picture bubble.
+    const std::shared_ptr<platform::ui::UIButton>& bubbleBG() const { return bubbleBG_; }
+    const std::shared_ptr<platform::ui::UIButton>& bubbleImageBtn() const {
+        return bubbleImageBtn_;
+    }
+    // The tap area of the bubble shown: the picture's for a picture, else the voice's.
+    const std::shared_ptr<platform::ui::UIButton>& bubbleButton() const;
     // The copy trigger over a text bubble.
     const std::shared_ptr<platform::ui::UIButton>& popViewBut() const { return popViewBut_; }
-    const std::shared_ptr<platform::ui::UILabel>& isListenImage() const { return isListenImage_; }
+    // The unplayed mark beside a received voice.
+    virtual const std::shared_ptr<platform::ui::UILabel>& isListenImage() const {
+        return isListenImage_;
+    }
     int downloadAttempts() const { return downloadAttempts_; }
     const std::string& muserName() const { return muserName_; }
+    // The sender's avatar address (nil without a user record), and the same for the other's
+    // avatar (empty without a record).
+    const std::optional<std::string>& selfImgUrl() const { return selfImgUrl_; }
+    const std::string& targetImgUrl() const { return targetImgUrl_; }
+    // Where the avatar is kept on the device, and its thumbnail (the customer-service row's).
+    const std::string& localImageURL() const { return localImageURL_; }
+    const std::string& localThumbImageURL() const { return localThumbImageURL_; }
 
     // ---- Taps ----
     void openSelfProfile();
@@ -175,9 +198,21 @@ class IChatListViewCell : public ECImageConsumerCell,
     void prepareForReuse() override;
 
     // ---- Avatars ----
+    // The avatar at the address: the default picture without one, the file kept at
+    // localImageURL when there is one, else a fresh download.
+    virtual void drawAvatar(const std::optional<std::string>& url);
+    // Shows the avatar kept in the file, cut to the avatar view's size.
+    virtual void fetchImageFromLocal(const std::string& path);
+    void imageFetchStarted(const std::string& url) override;
     void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
     void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
                                   const std::string& url) override;
+    void imageFetchFailed(const std::optional<platform::URLError>& error,
+                          const std::string& url) override;
+    // The row is its own image displayer: it registers nothing and keeps a downloaded avatar
+    // at localImageURL.
+    void registerImageUrl(const std::string& url) override;
+    void saveDisplayedImage(const std::shared_ptr<const platform::graphics::Image>& image) override;
     // The second way to the avatar: the picture downloaded into the image folder once, then
     // read through UserHeaderCache.
     void drawUserIcon();
@@ -188,12 +223,17 @@ class IChatListViewCell : public ECImageConsumerCell,
   protected:
     // The label whose text the copy tip copies (and points at).
     virtual std::shared_ptr<platform::ui::UILabel> copyLabel() const { return bubbleLabel_; }
+    // Whether the row shows the message as played: marked so on this row or listened in the
+    // chat store.
+    bool playedStateOf(const MessagePtr& message) const;
+    void notePlayed(const MessagePtr& message);
+
+    std::string localImageURL_;
+    std::string localThumbImageURL_;
 
   private:
     void initSubViews();
-    void drawAvatar();
     void startVoiceDownloadIfNeeded();
-    void bubbleTapped();
 
     MessagePtr msg_;
     std::optional<datastore::UserBaseInfo> muserInfo_;
@@ -202,8 +242,9 @@ class IChatListViewCell : public ECImageConsumerCell,
     std::string selfId_;
     std::int32_t row_ = 0;
     bool isSelf_ = false;
-    std::string localImageURL_;
-    std::string avatarURL_;
+    bool isPlaying_ = false;
+    std::optional<std::string> selfImgUrl_;
+    std::string targetImgUrl_;
     std::string muserName_;
     std::string downloadFile_;
     std::shared_ptr<platform::FileDownload> iconDownload_;
@@ -211,6 +252,8 @@ class IChatListViewCell : public ECImageConsumerCell,
     std::weak_ptr<platform::ui::UIView> currentPopTipViewTarget_;
     std::weak_ptr<PopTipView> currentPopTipView_;
     std::weak_ptr<vocen::VocenMessage> drawnMessage_;
+    // The message the row was told is played (setPlayedIcon).
+    std::weak_ptr<vocen::VocenMessage> playedMessage_;
     int downloadAttempts_ = 0;
     bool played_ = false;
     std::string voiceImageName_;
@@ -227,7 +270,8 @@ class IChatListViewCell : public ECImageConsumerCell,
     std::shared_ptr<platform::ui::UILabel> bubbleLabel_;
     std::shared_ptr<platform::ui::UIImageView> bubbleImage_;
     std::shared_ptr<platform::ui::UIImageView> bubbleVoiceImage_;
-    std::shared_ptr<platform::ui::UIButton> bubbleButton_;
+    std::shared_ptr<platform::ui::UIButton> bubbleImageBtn_;
+    std::shared_ptr<platform::ui::UIButton> bubbleBG_;
     std::shared_ptr<platform::ui::UILabel> secbubbleLabel_;
     std::shared_ptr<platform::ui::UILabel> isListenImage_;
 };
