@@ -656,7 +656,9 @@ void IChatListViewCell::doPopView(const std::shared_ptr<UIView>& sender) {
 void IChatListViewCell::popTipViewWasDismissedByUser(PopTipView& popTipView) {
     auto label = copyLabel();
     const std::string text = label ? label->text() : std::string();
-    TPV_LOG("bubbleLabel text is %s", text.c_str());
+    // The debug log travels with the error logs: a member's chat text stays out of it, as
+    // the messaging bridge's receive line keeps only its length.
+    TPV_LOG("bubbleLabel text is %zu bytes long", text.size());
     AppManager::instance().setChartContent(text);
     platform::ui::UIPasteboard::generalPasteboard().setString(text);
     auto& tips = AppManager::instance().visiblePopTipViews();
