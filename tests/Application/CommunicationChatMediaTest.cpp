@@ -793,7 +793,7 @@ TEST_F(CommunicationChatMediaTest, AVoiceAndAPictureSentComeBackWhenTheChatIsOpe
     ASSERT_TRUE(peer);
 
     // A voice held for two seconds.
-    ui.tap(screen->modeToggleButton());
+    ui.tap(screen->changeModeButton());
     pressDown(screen->voiceButton());
     ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
     hearUpTo(2.0);
@@ -914,7 +914,7 @@ TEST_F(CommunicationChatMediaTest, TextsShownStayWhileAVoiceIsRecordedAndAfterIt
     ui.dismissKeyboard();
     ui.settle(0.5);
 
-    ui.tap(screen->modeToggleButton());
+    ui.tap(screen->changeModeButton());
     pressDown(screen->voiceButton());
     ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
     hearUpTo(2.0);
