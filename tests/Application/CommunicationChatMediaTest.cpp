@@ -26,6 +26,7 @@
 #include "platform/audio/FileAudioDevice.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
@@ -517,6 +518,43 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
     EXPECT_TRUE(std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
         nav->topViewController()));
     EXPECT_EQ(photoRequests(), requestsBefore + 1);
+}
+
+// A big picture whose download fails is no longer "downloading": the next tap asks the portal
+// again instead of being turned away until the chat is reopened.
+TEST_F(CommunicationChatMediaTest, ABigPictureWhoseDownloadFailedIsAskedForAgainAtTheNextTap) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto peer = listener();
+    ASSERT_TRUE(peer);
+
+    // The portal holds no photo 999: it answers 404.
+    const std::string url = sandbox->portal().baseURL() + "GetPhoto?id=999";
+    const auto thumb = platform::graphics::ImageIO::encodeJPEG(*photo(40, 30), 0.8);
+    ASSERT_TRUE(thumb);
+    ASSERT_TRUE(
+        peer->sendGroupMessage("501", 3, standin::bigImageContent(url, *thumb)));
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 4; }));
+    ASSERT_EQ(screen->allMessages()[3]->type(), VocenMessage::kTypeBigImage);
+    auto photoRequests = [&] {
+        int n = 0;
+        for (const auto& r : sandbox->portal().http().requests())
+            if (r.path.find("GetPhoto") != std::string::npos) ++n;
+        return n;
+    };
+    const int before = photoRequests();
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        auto cell = rowAt(*screen, 3);
+        ASSERT_TRUE(cell);
+        ui.tap(cell->bubbleButton());
+        EXPECT_EQ(screen->downloadingCell.count(url), 1u) << attempt;
+        ASSERT_TRUE(waitFor([&] { return screen->downloadingCell.empty(); })) << attempt;
+        EXPECT_EQ(photoRequests(), before + attempt);
+        EXPECT_FALSE(std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+            nav->topViewController()));
+    }
 }
 
 TEST_F(CommunicationChatMediaTest,

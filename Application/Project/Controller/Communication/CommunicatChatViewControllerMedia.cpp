@@ -566,9 +566,11 @@ void CommunicatChatViewController::onGetRes(const ChatMessagePtr& M, bool ok) {
         if (tableView) tableView->reloadData();
         return;
     }
-    if (!ok) return;
+    // A failed picture lets go of its mark as well: kept, it would turn every later tap on the
+    // picture away as "still downloading" until the chat is opened again.
     downloadingCell.erase(found);
     if (tableView) tableView->reloadData();
+    if (!ok) return;
     openImage(platform::graphics::ImageIO::decodeFile(bigPictureLocalPath(*M), 1));
 }
 
