@@ -7,6 +7,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
+#include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Utilities/Image/TpvImageCache.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
@@ -44,6 +45,8 @@ void ImageViewer::viewDidLoad() {
     addLeftBarButtonWithTitle(TpvTextPool::textForKey("backTitle"), weak, [weak] {
         if (auto self = weak.lock()) self->back();
     });
+    // A titled bar button is black; on this black bar it is drawn white to be seen.
+    if (leftButton) leftButton->setTitleColor(UIColor::whiteColor(), platform::ui::UIControlStateNormal);
     if (auto nav = navigationController()) {
         nav->navigationBar()->setTranslucent(true);
         nav->navigationBar()->setTintColor(UIColor::black());

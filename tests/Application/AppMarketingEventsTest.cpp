@@ -38,6 +38,8 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "testing/ScreenShots.h"
 
 using namespace platform::ui;
@@ -220,6 +222,19 @@ TEST_F(AppMarketingEventsTest, ThePictureViewerPagesThroughEveryPictureFromTheOn
     EXPECT_EQ(seenAcross(2), W);
     EXPECT_EQ(seenAcross(1), 0);
     testing::ScreenShots::captureIfRequested("EventDetail_PictureViewerThirdPicture");
+
+    // The member sees the way back: the bar's Back title stands out light on the black bar.
+    ASSERT_TRUE(viewer->leftButton);
+    const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    const Rect back = viewer->leftButton->convertRectToView(viewer->leftButton->bounds(), nullptr);
+    int light = 0;
+    for (int y = int(back.minY()); y < int(back.maxY()); ++y)
+        for (int x = std::max(0, int(back.minX())); x < int(back.maxX()); ++x) {
+            const auto p = shot->pixel(x, y);
+            if (p.r > 200 && p.g > 200 && p.b > 200) ++light;
+        }
+    EXPECT_GT(light, 8);
 
     viewer->back();
     ui.settle(0.5);
