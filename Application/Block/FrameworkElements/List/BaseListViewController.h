@@ -35,6 +35,9 @@
 #include "platform/uikit/UITableView.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
 
+namespace platform {
+class Timer;
+}
 namespace platform::graphics {
 class Font;
 }
@@ -193,6 +196,8 @@ class BaseListViewController : public tpvlib::TpvRootViewController,
     std::int32_t currentLoadTriggerType = 0;
     bool autoLoaded = false;
     bool reloading = false;
+    // A timer slot kept for subclasses; the base never starts one.
+    std::shared_ptr<platform::Timer> timer;
     std::int32_t tableStyle = 0;
     std::shared_ptr<EmptyMessageView> emptyMessageView;
 
