@@ -69,11 +69,6 @@ namespace {
 
 class AppChatScreenTest : public AppSandboxChatTest {
   protected:
-    bool logInToChat() {
-        iChatInstance::instance()->dologin("10001");
-        return waitFor([] { return iChatInstance::instance()->isInChat(); });
-    }
-
     std::shared_ptr<datastore::ChatGroupDataModal> group(int id, const std::string& name,
                                                          int canChat = 1, int canViewLog = 1,
                                                          int groupType = 1, int userStatus = 1) {

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "AppScreenTestEnvironment.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Utils/AppManager.h"
+#include "DataStore/Entity/ChatGroupDataModal.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "Vocen/Dispatch/VocenEventDispatcher.h"
 #include "Vocen/Local/VocenMTempData.h"
@@ -90,6 +92,29 @@ class AppSandboxChatTest : public AppScreenTest {
                 return condition();
             },
             10);
+    }
+
+    // Member 10001 signed in to the messaging service through the bridge, as after a login.
+    bool logInToChat() {
+        application::iChatInstance::instance()->dologin("10001");
+        return waitFor([] { return application::iChatInstance::instance()->isInChat(); });
+    }
+
+    // The chat screen of a group the member may chat and read the log in, pushed.
+    std::shared_ptr<application::CommunicatChatViewController> openGroup(
+        int id = 501, const std::string& name = "佩尔玛会员群") {
+        auto g =
+            moc->insert<datastore::ChatGroupDataModal>(datastore::ChatGroupDataModal::kEntityName);
+        g->setGroupId(id);
+        g->setGroupName(name);
+        g->setCanChat(1);
+        g->setCanViewLog(1);
+        g->setGroupType(1);
+        g->setUserStatus(1);
+        auto screen = application::CommunicatChatViewController::createForGroup(
+            g, application::ChatTypeGroup, moc);
+        push(screen);
+        return screen;
     }
 
     std::unique_ptr<testing::Sandbox> sandbox;

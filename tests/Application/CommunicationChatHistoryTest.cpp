@@ -21,28 +21,8 @@ using application::CommunicatChatViewController;
 namespace {
 
 class ChatHistoryTest : public AppSandboxChatTest {
-  protected:
-    bool logInToChat() {
-        iChat()->dologin("10001");
-        return waitFor([] { return iChat()->isInChat(); });
-    }
-    static std::shared_ptr<application::iChatInstance> iChat() {
+  protected:    static std::shared_ptr<application::iChatInstance> iChat() {
         return application::iChatInstance::instance();
-    }
-
-    std::shared_ptr<CommunicatChatViewController> openGroup(int id, const std::string& name) {
-        auto g =
-            moc->insert<datastore::ChatGroupDataModal>(datastore::ChatGroupDataModal::kEntityName);
-        g->setGroupId(id);
-        g->setGroupName(name);
-        g->setCanChat(1);
-        g->setCanViewLog(1);
-        g->setGroupType(1);
-        g->setUserStatus(1);
-        auto screen =
-            CommunicatChatViewController::createForGroup(g, application::ChatTypeGroup, moc);
-        push(screen);
-        return screen;
     }
 
     std::shared_ptr<CommunicatChatViewController> openLina() {

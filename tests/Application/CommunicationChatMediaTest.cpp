@@ -95,22 +95,6 @@ class CommunicationChatMediaTest : public AppSandboxChatTest {
         return true;
     }
 
-    std::shared_ptr<CommunicatChatViewController> openGroup(
-        int id = 501, const std::string& name = "佩尔玛会员群") {
-        auto g =
-            moc->insert<datastore::ChatGroupDataModal>(datastore::ChatGroupDataModal::kEntityName);
-        g->setGroupId(id);
-        g->setGroupName(name);
-        g->setCanChat(1);
-        g->setCanViewLog(1);
-        g->setGroupType(1);
-        g->setUserStatus(1);
-        auto screen =
-            CommunicatChatViewController::createForGroup(g, application::ChatTypeGroup, moc);
-        push(screen);
-        return screen;
-    }
-
     // A third member who listens in group 501 and can speak there.
     std::unique_ptr<standin::StandInPeerClient> listener() {
         sandbox->userServer().acceptUserKey(kListenerKey, "10003");

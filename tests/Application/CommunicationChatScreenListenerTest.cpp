@@ -98,11 +98,6 @@ class ChatScreenListenerTest : public AppSandboxChatTest {
         return list ? list->size() : 0;
     }
 
-    bool logInToChat() {
-        application::iChatInstance::instance()->dologin("10001");
-        return waitFor([] { return application::iChatInstance::instance()->isInChat(); });
-    }
-
     static platform::Bytes bytes(const std::string& s) { return platform::Bytes(s.begin(), s.end()); }
 };
 

@@ -155,11 +155,6 @@ class FriendsLettersTest : public AppSandboxChatTest {
         for (const auto& e : letters->entries()) ids.push_back(e->userId());
         return ids;
     }
-
-    bool logInToChat() {
-        application::iChatInstance::instance()->dologin("10001");
-        return waitFor([] { return application::iChatInstance::instance()->isInChat(); });
-    }
     std::unique_ptr<standin::StandInPeerClient> peerFor(const std::string& id) {
         const std::string key = "0123456789abcdef0123456789ab" + id.substr(id.size() - 4);
         sandbox->userServer().acceptUserKey(key, id);

@@ -96,11 +96,6 @@ class GroupPageTest : public AppSandboxChatTest {
         return g;
     }
 
-    bool logInToChat() {
-        iChatInstance::instance()->dologin("10001");
-        return waitFor([] { return iChatInstance::instance()->isInChat(); });
-    }
-
     // The chat screen of the group, then its information page opened from the screen's button.
     std::shared_ptr<CommunicatChatViewController> openChatThenPage(
         const std::shared_ptr<ChatGroupDataModal>& g) {

@@ -118,11 +118,6 @@ class MemberPickerTest : public AppSandboxChatTest {
         AppSandboxChatTest::TearDown();
     }
 
-    bool logInToChat() {
-        application::iChatInstance::instance()->dologin("10001");
-        return waitFor([] { return application::iChatInstance::instance()->isInChat(); });
-    }
-
     // A member listening on the user server for group texts.
     std::unique_ptr<standin::StandInPeerClient> listenAs(const std::string& user) {
         const std::string key = "0123456789abcdef0123456789ab" + user.substr(1);
