@@ -118,8 +118,9 @@ Value defaultSettings() {
     s.set("screenWidth", 320);
     s.set("screenHeight", 568);
     s.set("preferredLanguage", "zh-Hans");
-    // Whether the phone has a camera. There is no lens here: in the window a file chooser
-    // stands in for what it would see, so the camera's photo flow can be tried too.
+    // Whether the phone uses the machine's camera, where it has one (a video capture device).
+    // Its lens is not read: in the window a file chooser stands in for what it would see, so
+    // the camera's photo flow can be tried too.
     s.set("deviceCamera", false);
 
     // Messaging: the login server the app hands to the kit, and the kit's application key

@@ -21,6 +21,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
+#include "platform/services/CameraDevice.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIImagePickerController.h"
@@ -65,7 +66,10 @@ bool configure(int argc, char** argv) {
         {"screenHeight", settings.value("screenHeight")},
         {"preferredLanguages", platform::Value::array({settings.value("preferredLanguage")})},
     }));
-    platform::ui::UIImagePickerController::setCameraAvailable(settings.boolean("deviceCamera"));
+    // The phone has a camera only where the machine has one: the setting can turn it on, never
+    // make one up.
+    platform::ui::UIImagePickerController::setCameraAvailable(
+        settings.boolean("deviceCamera") && platform::CameraDevice::machineHasCamera());
     return true;
 }
 

@@ -10,6 +10,41 @@ UIPasteboard& UIPasteboard::generalPasteboard() {
     return board;
 }
 
+void UIPasteboard::setTextStore(TextStore store) { store_ = std::move(store); }
+
+std::optional<std::string> UIPasteboard::string() const {
+    const auto& all = strings();
+    return all.empty() ? std::nullopt : std::optional<std::string>(all.front());
+}
+
+void UIPasteboard::setString(std::string s) { setStrings({std::move(s)}); }
+
+const std::vector<std::string>& UIPasteboard::strings() const {
+    if (store_.read) {
+        // Another program may have copied since: the store's text is the one that counts.
+        auto text = store_.read();
+        if (!text) {
+            strings_.clear();
+        } else if (strings_.empty() || strings_.front() != *text) {
+            strings_ = {*text};
+        }
+    }
+    return strings_;
+}
+
+void UIPasteboard::setStrings(std::vector<std::string> s) {
+    strings_ = std::move(s);
+    if (store_.write)
+        store_.write(strings_.empty() ? std::nullopt : std::optional<std::string>(strings_.front()));
+}
+
+void UIPasteboard::clear() {
+    strings_.clear();
+    image_.reset();
+    url_.reset();
+    if (store_.write) store_.write(std::nullopt);
+}
+
 UIMenuController& UIMenuController::sharedMenuController() {
     static UIMenuController menu;
     return menu;

@@ -7,6 +7,7 @@
 #include "platform/uikit/TextUnits.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITouch.h"
 
 namespace platform::ui {
@@ -104,6 +105,12 @@ bool UITextField::replaceRange(NSRange range, const std::string& text) {
 
 bool UITextField::insertText(const std::string& text) {
     return replaceRange(NSRange{utf16Length(text_), 0}, text);
+}
+
+bool UITextField::paste() {
+    auto text = UIPasteboard::generalPasteboard().string();
+    if (!text || text->empty()) return false;
+    return insertText(*text);
 }
 
 bool UITextField::deleteBackward() {

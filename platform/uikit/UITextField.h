@@ -116,6 +116,9 @@ class UITextField : public UIControl {
     bool insertText(const std::string& text);
     bool deleteBackward();
     bool replaceRange(NSRange range, const std::string& text);
+    // Paste (the edit action): the general pasteboard's text goes in as if typed; false when
+    // there is none or nothing changed.
+    bool paste();
     // The return key.
     void pressReturnKey();
     // The clear button.

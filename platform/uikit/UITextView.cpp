@@ -6,6 +6,7 @@
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/uikit/TextUnits.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITouch.h"
 
 namespace platform::ui {
@@ -80,6 +81,12 @@ bool UITextView::replaceRange(NSRange range, const std::string& text) {
 }
 
 bool UITextView::insertText(const std::string& text) { return replaceRange(selection_, text); }
+
+bool UITextView::paste() {
+    auto text = UIPasteboard::generalPasteboard().string();
+    if (!text || text->empty()) return false;
+    return insertText(*text);
+}
 
 bool UITextView::deleteBackward() {
     if (selection_.length > 0) return replaceRange(selection_, "");

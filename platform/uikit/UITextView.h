@@ -85,6 +85,9 @@ class UITextView : public UIScrollView {
     bool insertText(const std::string& text);
     bool deleteBackward();
     bool replaceRange(NSRange range, const std::string& text);
+    // Paste (the edit action): the general pasteboard's text goes in as if typed; false when
+    // there is none or nothing changed.
+    bool paste();
 
     // The height the text needs at the view's width.
     Size sizeThatFits(const Size& size) const override;

@@ -24,6 +24,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
@@ -133,8 +134,15 @@ struct DesktopWindow::Impl {
     GtkWidget* webLayer = nullptr;
     GtkIMContext* im = nullptr;
     std::unique_ptr<GLibPump> pump;
+    // The phone's screen in points, and the scale it is drawn at: the screen's own (2x) where
+    // that fits the work area of the desktop's screen, otherwise the largest that fits. The
+    // screen is rendered at that scale (text and lines drawn for it, not a picture stretched).
+    ui::Size points;
+    double preferredScale = 1;
     double scale = 1;
     int width = 0, height = 0;
+    // What the window manager's frame adds around the drawing area, once it is known.
+    int frameExtraWidth = 0, frameExtraHeight = 0;
 
     graphics::ImagePtr frame;
     std::uint64_t frames = 0, paints = 0;
@@ -396,9 +404,22 @@ struct DesktopWindow::Impl {
         gtk_im_context_set_cursor_location(im, &area);
     }
 
+    // Ctrl+V: the input's own paste, of the pasteboard's text (the desktop's clipboard).
+    static bool paste(const std::shared_ptr<ui::UIResponder>& r) {
+        if (auto field = std::dynamic_pointer_cast<ui::UITextField>(r)) return field->paste();
+        if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) return view->paste();
+        return false;
+    }
+
     bool key(GdkEventKey* e) {
         auto r = ui::UIResponder::currentFirstResponder();
         if (!takesText(r)) return false;
+        const guint modifiers = e->state & gtk_accelerator_get_default_mod_mask();
+        if (modifiers == GDK_CONTROL_MASK &&
+            (e->keyval == GDK_KEY_v || e->keyval == GDK_KEY_V)) {
+            if (e->type == GDK_KEY_PRESS) paste(r);
+            return true;
+        }
         if (e->type == GDK_KEY_PRESS) placeInputMethod();
         if (gtk_im_context_filter_keypress(im, e)) return true;
         if (e->type != GDK_KEY_PRESS) return false;
@@ -423,11 +444,85 @@ struct DesktopWindow::Impl {
         }
     }
 
+    // The work area (the screen less its panels and docks) of the monitor the window is on, or
+    // of the primary one before the window is shown.
+    GdkRectangle workArea() const {
+        GdkDisplay* display = gtk_widget_get_display(window);
+        GdkMonitor* monitor = nullptr;
+        if (GdkWindow* w = gtk_widget_get_window(window))
+            monitor = gdk_display_get_monitor_at_window(display, w);
+        if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+        GdkRectangle area{0, 0, 0, 0};
+        if (monitor) gdk_monitor_get_workarea(monitor, &area);
+        return area;
+    }
+
+    static int pixelsFor(double pointsLength, double s) {
+        // As the renderer sizes its bitmap.
+        return static_cast<int>(std::ceil(pointsLength * s - 1e-9));
+    }
+
+    // The largest scale up to the preferred one at which the screen fits into room pixels.
+    double fittingScale(int roomWidth, int roomHeight) const {
+        if (roomWidth <= 0 || roomHeight <= 0 || points.width <= 0 || points.height <= 0)
+            return preferredScale;
+        double s = std::min({preferredScale, roomWidth / points.width, roomHeight / points.height});
+        s = std::floor(s * 1000) / 1000;
+        while (s > kSmallestScale &&
+               (pixelsFor(points.width, s) > roomWidth || pixelsFor(points.height, s) > roomHeight))
+            s -= 0.001;
+        return std::max(s, kSmallestScale);
+    }
+    static constexpr double kSmallestScale = 0.25;
+
+    void applyScale(double s) {
+        scale = s;
+        width = pixelsFor(points.width, s);
+        height = pixelsFor(points.height, s);
+        gtk_widget_set_size_request(area, width, height);
+        if (gtk_widget_get_realized(window)) gtk_window_resize(GTK_WINDOW(window), width, height);
+        frame.reset();
+        dirty = true;
+    }
+
+    // Fits the window, frame included, into the work area; true when the scale changed.
+    bool fitToWorkArea() {
+        GdkRectangle room = workArea();
+        double s = fittingScale(room.width - frameExtraWidth, room.height - frameExtraHeight);
+        if (s == scale && width > 0) return false;
+        applyScale(s);
+        return true;
+    }
+
+    // The window manager has framed, moved or resized the window: once its frame is known the
+    // window fits again with it, and a frame that reaches past the work area moves into it.
+    void framed() {
+        GdkWindow* w = gtk_widget_get_window(window);
+        if (!w) return;
+        GdkRectangle outer;
+        gdk_window_get_frame_extents(w, &outer);
+        int extraWidth = std::max(0, outer.width - gdk_window_get_width(w));
+        int extraHeight = std::max(0, outer.height - gdk_window_get_height(w));
+        if (extraWidth != frameExtraWidth || extraHeight != frameExtraHeight) {
+            frameExtraWidth = extraWidth;
+            frameExtraHeight = extraHeight;
+        }
+        bool rescaled = fitToWorkArea();
+        GdkRectangle room = workArea();
+        int outerWidth = width + frameExtraWidth, outerHeight = height + frameExtraHeight;
+        int x = std::clamp(outer.x, room.x, std::max(room.x, room.x + room.width - outerWidth));
+        int y = std::clamp(outer.y, room.y, std::max(room.y, room.y + room.height - outerHeight));
+        if (room.width > 0 && (x != outer.x || y != outer.y)) gtk_window_move(GTK_WINDOW(window), x, y);
+        if (rescaled) refresh();
+    }
+
     bool refresh() {
         dirty = false;
         lastRefresh = monotonicSeconds();
         placeWebViews(!ui::UIAlertView::visibleAlerts().empty() ||
-                      !ui::UIActionSheet::visibleSheets().empty());
+                          !ui::UIActionSheet::visibleSheets().empty(),
+                      scale);
         std::string error;
         auto image = ui::UIViewRenderer::renderScreen(scale, &error);
         if (!image) {
@@ -522,6 +617,10 @@ void onRealize(GtkWidget* widget, gpointer data) {
     gtk_im_context_set_client_window(static_cast<DesktopWindow::Impl*>(data)->im,
                                      gtk_widget_get_window(widget));
 }
+gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    static_cast<DesktopWindow::Impl*>(data)->framed();
+    return FALSE;
+}
 gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
     // The window stays until the application has gone through its termination.
     UIApplication::sharedApplication().terminate();
@@ -565,6 +664,33 @@ void onPictureChosen(GtkDialog* dialog, gint response, gpointer data) {
     std::string url = uri ? uri : "";
     g_free(uri);
     picker->pick(image, url);
+}
+
+// The general pasteboard's text is the desktop's clipboard while the window is open.
+ui::UIPasteboard::TextStore desktopClipboard() {
+    ui::UIPasteboard::TextStore store;
+    store.read = []() -> std::optional<std::string> {
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        // Answered at once when the text is ours; another program's is asked for over the
+        // display (GTK waits for it in a loop of its own, bounded by its time-out).
+        gchar* text = gtk_clipboard_wait_for_text(clipboard);
+        if (!text) return std::nullopt;
+        std::string copy = text;
+        g_free(text);
+        return copy;
+    };
+    store.write = [](const std::optional<std::string>& text) {
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        if (!text) {
+            // Only what this program put there is taken away (GTK lets go of its own only).
+            gtk_clipboard_clear(clipboard);
+            return;
+        }
+        gtk_clipboard_set_text(clipboard, text->data(), static_cast<gint>(text->size()));
+        // A clipboard manager, where the desktop runs one, keeps it after the program ends.
+        gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+    };
+    return store;
 }
 
 // Whether this session has a message bus: an address given, or the per-user bus socket in the
@@ -630,9 +756,15 @@ DesktopWindow::~DesktopWindow() {
     ui::UIWebView::setEngineFactory(nullptr);
     ui::UIWebView::setCookieClearer(nullptr);
     ui::UIImagePickerController::setChooser(nullptr);
+    // What the desktop's clipboard holds stays there; the pasteboard keeps its text in memory.
+    auto& pasteboard = ui::UIPasteboard::generalPasteboard();
+    auto kept = pasteboard.strings();
+    pasteboard.setTextStore({});
+    pasteboard.setStrings(kept);
     RunLoop::main().setEmbedded(nullptr);
     if (impl_->window) {
         g_signal_handlers_disconnect_by_data(impl_->area, impl_.get());
+        g_signal_handlers_disconnect_by_data(impl_->window, impl_.get());
         gtk_widget_destroy(impl_->window);
     }
     if (impl_->im) {
@@ -653,18 +785,16 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     }
     auto* self = new DesktopWindow();
     Impl& d = *self->impl_;
-    Rect screen = ui::UIScreen::mainScreen().bounds();
-    d.scale = ui::UIScreen::mainScreen().scale();
-    if (d.scale <= 0) d.scale = 1;
-    d.width = static_cast<int>(std::lround(screen.size.width * d.scale));
-    d.height = static_cast<int>(std::lround(screen.size.height * d.scale));
+    d.points = ui::UIScreen::mainScreen().bounds().size;
+    d.preferredScale = ui::UIScreen::mainScreen().scale();
+    if (d.preferredScale <= 0) d.preferredScale = 1;
 
     d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(d.window), "Pelmar");
     gtk_window_set_resizable(GTK_WINDOW(d.window), FALSE);
     d.overlay = gtk_overlay_new();
     d.area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(d.area, d.width, d.height);
+    d.fitToWorkArea();
     gtk_widget_set_can_focus(d.area, TRUE);
     gtk_widget_add_events(d.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
@@ -692,12 +822,15 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     g_signal_connect(d.area, "focus-out-event", G_CALLBACK(onFocusOut), &d);
     g_signal_connect(d.area, "realize", G_CALLBACK(onRealize), &d);
     g_signal_connect(d.window, "delete-event", G_CALLBACK(onDelete), &d);
+    g_signal_connect(d.window, "configure-event", G_CALLBACK(onConfigure), &d);
 
-    GtkWidget* layer = d.webLayer;
-    double scale = d.scale;
-    ui::UIWebView::setEngineFactory(
-        [layer, scale](ui::UIWebView& view) { return makeWebKitEngine(view, layer, scale); });
+    Impl* impl = &d;
+    ui::UIWebView::setEngineFactory([impl](ui::UIWebView& view) {
+        return makeWebKitEngine(view, impl->webLayer, impl->scale);
+    });
     ui::UIWebView::setCookieClearer(clearWebKitCookies);
+
+    ui::UIPasteboard::generalPasteboard().setTextStore(desktopClipboard());
 
     GtkWidget* top = d.window;
     ui::UIImagePickerController::setChooser(

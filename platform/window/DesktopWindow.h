@@ -5,7 +5,13 @@
 //   - One loop: GLib's default main context becomes part of the main run loop (its descriptors
 //     and time-outs are polled with ours), so GTK, WebKit and our timers, sockets and posted
 //     tasks all run on the main thread from one poll; nested runs on either side work.
-//   - Drawing: the screen (UIViewRenderer::renderScreen at the device profile's scale, status
+//   - Size: the window fits the work area of the desktop's screen, frame included. The phone's
+//     screen is drawn at the device profile's scale (2x) where that fits, otherwise at the
+//     largest scale that fits, so the whole phone screen is always visible; the screen is
+//     rendered at that scale (text and lines sharp), and pointer positions are divided by it, so
+//     a click lands on the same point of the screen at any scale. Once the window manager has
+//     framed the window, the fit takes its frame into account.
+//   - Drawing: the screen (UIViewRenderer::renderScreen at the window's scale, status
 //     bar, alerts and sheets included) is shown pixel for pixel. When the run loop is about to
 //     sleep after doing something, the screen is rendered again and the window redrawn only if
 //     the picture changed; an idle app draws nothing.
@@ -56,7 +62,7 @@ class DesktopWindow {
     DesktopWindow& operator=(const DesktopWindow&) = delete;
     ~DesktopWindow();
 
-    // The drawing area's size in pixels (screen points times the screen's scale).
+    // The drawing area's size in pixels (screen points times the window's scale), and that scale.
     int pixelWidth() const;
     int pixelHeight() const;
     double scale() const;

@@ -316,6 +316,15 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         return mine->result;
     }
 
+    // The window drew the screen at a new scale: pages follow at the next placing.
+    void rescale(double scale) {
+        if (scale == scale_) return;
+        scale_ = scale;
+        webkit_web_view_set_zoom_level(web_, scale_);
+        x_ = y_ = INT_MIN;
+        w_ = h_ = -1;
+    }
+
     void place(bool covered) {
         GtkWidget* widget = GTK_WIDGET(web_);
         bool shown = !covered && isOnScreen();
@@ -474,8 +483,11 @@ std::unique_ptr<ui::UIWebViewEngine> makeWebKitEngine(UIWebView& view, GtkWidget
     return std::make_unique<WebKitEngine>(view, layer, scale);
 }
 
-void placeWebViews(bool covered) {
-    for (WebKitEngine* engine : engines()) engine->place(covered);
+void placeWebViews(bool covered, double scale) {
+    for (WebKitEngine* engine : engines()) {
+        engine->rescale(scale);
+        engine->place(covered);
+    }
 }
 
 }  // namespace platform::window

@@ -22,8 +22,9 @@ std::unique_ptr<ui::UIWebViewEngine> makeWebKitEngine(ui::UIWebView& view, GtkWi
 void clearWebKitCookies();
 
 // Moves every engine's widget over its view's frame on the screen and shows it while the view
-// is on screen; `covered` (an alert or sheet is up) hides them all.
-void placeWebViews(bool covered);
+// is on screen, in pixels of `scale` per point (the window's scale now, which a page's zoom
+// follows); `covered` (an alert or sheet is up) hides them all.
+void placeWebViews(bool covered, double scale);
 
 // Something the screens see changed outside the run loop's own callbacks (an engine's report,
 // an input event): the window checks its picture when the loop next goes idle.

@@ -228,6 +228,33 @@ TEST_F(UIKitControlsTest, PickersTellTheirDelegateOnlyOfUserPicks) {
     EXPECT_EQ(changed, 1);
 }
 
+// Paste in a text input puts the pasteboard's text where typing goes, through the same checks
+// as typing; with nothing on the pasteboard it changes nothing.
+TEST_F(UIKitControlsTest, TextInputsPasteThePasteboardsText) {
+    auto& pasteboard = UIPasteboard::generalPasteboard();
+    auto field = std::make_shared<UITextField>(Rect(0, 0, 200, 30));
+    auto view = std::make_shared<UITextView>(Rect(0, 40, 200, 80));
+    window->addSubview(field);
+    window->addSubview(view);
+    field->setText("发送：");
+    view->setText("line\n");
+    ASSERT_TRUE(view->becomeFirstResponder());
+    EXPECT_FALSE(view->paste());
+    pasteboard.setString("收到：你好");
+    // Paste goes to the input being edited, as typing does.
+    EXPECT_FALSE(field->paste());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(field->paste());
+    ASSERT_TRUE(view->becomeFirstResponder());
+    EXPECT_TRUE(view->paste());
+    EXPECT_EQ(field->text(), "发送：收到：你好");
+    EXPECT_EQ(view->text(), "line\n收到：你好");
+    // Headless the pasteboard lives in memory: what was copied stays until cleared.
+    EXPECT_EQ(pasteboard.string(), "收到：你好");
+    pasteboard.clear();
+    EXPECT_FALSE(view->paste());
+}
+
 TEST_F(UIKitControlsTest, PasteboardAndEditMenu) {
     UIPasteboard::generalPasteboard().setString("复制的文字");
     EXPECT_EQ(UIPasteboard::generalPasteboard().string(), "复制的文字");

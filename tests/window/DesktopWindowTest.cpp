@@ -2,12 +2,18 @@
 // render, and real pointer, wheel and keyboard input (synthesised in the X server) reaching the
 // screens; web views on WebKitGTK against the stand-in HTTP server and local package pages.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +31,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
@@ -47,7 +54,12 @@ using namespace platform;
 using namespace platform::ui;
 using platform::window::DesktopWindow;
 
+extern char** environ;
+
 namespace {
+
+// Set in a child run of this program: the size of its virtual screen.
+constexpr const char* kScreenVariable = "PELMAR_WINDOW_TEST_SCREEN";
 
 // One X server for the process; the window is closed before the server goes.
 class DisplayEnvironment : public ::testing::Environment {
@@ -69,7 +81,10 @@ class DisplayEnvironment : public ::testing::Environment {
         runtime = std::make_unique<testing_support::TemporaryFolder>();
         ::setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
         std::string error;
-        started = display.start("1280x1400x24", 20, &error);
+        // The screen's size: the tests' own, or the one a test that runs this program again
+        // for a smaller desktop screen asks for.
+        const char* screen = std::getenv(kScreenVariable);
+        started = display.start(screen && *screen ? screen : "1280x1400x24", 20, &error);
         if (!started) reason = error;
     }
     // The test framework never destroys its environments: the server is stopped here.
@@ -707,6 +722,172 @@ TEST_F(DesktopWindowTest, ClosingThePictureChooserCancelsThePicker) {
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), 30, 30));
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), bx, by));
     EXPECT_TRUE(waitFor([&] { return pressed == 1; }));
+}
+
+TEST_F(DesktopWindowTest, CopiedTextIsOnTheDesktopClipboardAndCtrlVPastesTheDesktopsText) {
+    auto view = showScreen();
+    auto field = std::make_shared<UITextField>(Rect(20, 100, 280, 36));
+    field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    view->addSubview(field);
+    window_->refresh();
+    xinput::ClipboardPeer other;
+
+    // What the app copies, another program pastes.
+    UIPasteboard::generalPasteboard().setString("收到：会员 copy");
+    other.askForText();
+    ASSERT_TRUE(waitFor([&] { return other.answered(); }));
+    EXPECT_EQ(other.answer(), "收到：会员 copy");
+
+    // What another program copies, Ctrl+V in the app's input pastes, as the input's own paste
+    // does; the pasteboard reads it too.
+    other.copy("外部的文字 pasted");
+    ASSERT_TRUE(waitFor([&] {
+        return UIPasteboard::generalPasteboard().string() == std::optional<std::string>("外部的文字 pasted");
+    }));
+    auto [fx, fy] = pixelCentre(*field);
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), fx, fy));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+    ASSERT_TRUE(xinput::typeText("ab"));
+    ASSERT_TRUE(xinput::key("v", true));
+    ASSERT_TRUE(waitFor([&] { return field->text() == "ab外部的文字 pasted"; })) << field->text();
+    EXPECT_TRUE(field->paste());
+    EXPECT_EQ(field->text(), "ab外部的文字 pasted外部的文字 pasted");
+    // What the field shows reaches the window.
+    auto expected = UIViewRenderer::renderScreen(window_->scale());
+    EXPECT_TRUE(waitFor([&] { return shows(expected); }));
+}
+
+// The window on desktop screens smaller than the phone's 2x screen. Each screen needs an X
+// server of its size, and the window is one per process: the test runs this program again for
+// each, with the screen's size in the environment, and the run there checks the window.
+TEST(DesktopWindowOnASmallScreen, ShowsTheWholePhoneScreenScaledWithTapsOnTheirPoints) {
+    const char* screen = std::getenv(kScreenVariable);
+    if (screen && *screen) {
+        ASSERT_TRUE(gDisplay->started) << gDisplay->reason;
+        Clock::setManual(1'000'000.0);
+        UIApplication::resetForTesting();
+        // The program's own device profile: 320 x 568 points at 2x, 640 x 1136 pixels.
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 568}}));
+        struct Restore {
+            ~Restore() {
+                UIApplication::resetForTesting();
+                Device::setProfile(Value());
+                Clock::setReal();
+            }
+        } restore;
+        std::string error;
+        DesktopWindow* window = DesktopWindow::open(&error);
+        ASSERT_NE(window, nullptr) << error;
+        ASSERT_TRUE(waitFor([&] { return window->isShowing(); }));
+
+        int screenWidth = 0, screenHeight = 0;
+        ASSERT_TRUE(xinput::screenSize(screenWidth, screenHeight));
+        const double expectedScale = std::min(2.0, std::min(screenWidth / 320.0, screenHeight / 568.0));
+        EXPECT_NEAR(window->scale(), expectedScale, 0.002);
+        EXPECT_LE(window->pixelWidth(), screenWidth);
+        EXPECT_LE(window->pixelHeight(), screenHeight);
+        EXPECT_EQ(window->pixelHeight(), int(std::ceil(568 * window->scale() - 1e-9)));
+        unsigned long id = window->nativeWindowId();
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE(xinput::windowOrigin(id, x, y));
+        ASSERT_TRUE(xinput::windowSize(id, width, height));
+        EXPECT_EQ(width, window->pixelWidth());
+        EXPECT_EQ(height, window->pixelHeight());
+        EXPECT_TRUE(x >= 0 && y >= 0 && x + width <= screenWidth && y + height <= screenHeight)
+            << x << "," << y << " " << width << "x" << height;
+
+        // A screen with a tab bar at the very bottom, as the home screen has.
+        auto screenWindow = UIWindow::create(UIScreen::mainScreen().bounds());
+        auto controller = UIViewController::create();
+        controller->view()->setBackgroundColor(UIColor::whiteColor());
+        screenWindow->setRootViewController(controller);
+        screenWindow->makeKeyAndVisible();
+        auto view = controller->view();
+        auto title = UILabel::create(Rect(20, 40, 280, 30));
+        title->setText("佩尔玛会员群 Members");
+        view->addSubview(title);
+        auto owner = std::make_shared<int>(0);
+        std::vector<std::string> pressed;
+        auto addButton = [&](Rect frame, const std::string& name) {
+            auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+            button->setFrame(view->convertRectFromView(frame, nullptr));
+            button->setTitle(name, UIControlStateNormal);
+            button->addTarget(owner, [&pressed, name](UIControl&) { pressed.push_back(name); },
+                              UIControlEventTouchUpInside);
+            view->addSubview(button);
+            return button;
+        };
+        // Screen points: three tabs across the bottom 49 points, and a marker up top.
+        auto chat = addButton(Rect(0, 519, 100, 49), "chat");
+        auto office = addButton(Rect(110, 519, 100, 49), "office");
+        auto me = addButton(Rect(220, 519, 100, 49), "me");
+        auto marker = addButton(Rect(20, 100, 280, 44), "marker");
+        window->refresh();
+        const double s = window->scale();
+        auto click = [&](double px, double py) {
+            return xinput::clickAt(id, int(px * s), int(py * s));
+        };
+        // The bottom row of points, the middle tab, a point between two tabs, the first tab.
+        ASSERT_TRUE(click(300, 567.4));
+        ASSERT_TRUE(click(160, 540));
+        ASSERT_TRUE(click(105, 540));
+        ASSERT_TRUE(click(30, 530));
+        ASSERT_TRUE(click(160, 122));
+        ASSERT_TRUE(waitFor([&] { return !pressed.empty() && pressed.back() == "marker"; }));
+        EXPECT_EQ(pressed, (std::vector<std::string>{"me", "office", "chat", "marker"}));
+
+        // Drawn at the window's scale: text and lines rendered for it, pixel for pixel what
+        // the renderer draws at that scale.
+        auto expected = UIViewRenderer::renderScreen(s);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(expected->pixelWidth(), window->pixelWidth());
+        EXPECT_EQ(expected->pixelHeight(), window->pixelHeight());
+        auto shows = [&] {
+            auto shown = window->capture();
+            return shown && differingPixels(*shown, *expected) == 0;
+        };
+        EXPECT_TRUE(waitFor(shows)) << "differing pixels: "
+                                    << differingPixels(*window->capture(), *expected);
+        if (const char* folder = std::getenv("PELMAR_SCREENSHOT_DIR")) {
+            if (auto shot = window->capture())
+                graphics::ImageIO::writePNG(*shot, std::string(folder) + "/window-" + screen + ".png");
+        }
+        delete window;
+        return;
+    }
+
+    // The parent run: one child per screen.
+    for (const char* size : {"1366x768x24", "1920x1080x24"}) {
+        SCOPED_TRACE(size);
+        testing_support::TemporaryFolder folder;
+        const std::string output = folder / "output.txt";
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back(std::string(kScreenVariable) + "=" + size);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = "/proc/self/exe";
+        std::string filter =
+            "--gtest_filter=DesktopWindowOnASmallScreen."
+            "ShowsTheWholePhoneScreenScaledWithTapsOnTheirPoints";
+        std::vector<char*> argv = {program.data(), filter.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+        EXPECT_NE(text.str().find("[  PASSED  ] 1 test."), std::string::npos) << text.str();
+    }
 }
 
 }  // namespace

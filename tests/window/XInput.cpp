@@ -1,10 +1,15 @@
 #include "tests/window/XInput.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace xinput {
 
@@ -121,6 +126,16 @@ bool windowSize(unsigned long window, int& width, int& height) {
     return true;
 }
 
+bool windowOrigin(unsigned long window, int& x, int& y) { return toRoot(window, 0, 0, x, y); }
+
+bool screenSize(int& width, int& height) {
+    Display* d = display();
+    if (!d) return false;
+    width = DisplayWidth(d, DefaultScreen(d));
+    height = DisplayHeight(d, DefaultScreen(d));
+    return true;
+}
+
 bool keyDown(const std::string& keysymName) {
     KeySym sym = XStringToKeysym(keysymName.c_str());
     return sym != NoSymbol && keyEvent(sym, true);
@@ -142,6 +157,140 @@ bool typeText(const std::string& text) {
         if (!key(name)) return false;
     }
     return true;
+}
+
+}  // namespace xinput
+
+namespace xinput {
+
+struct ClipboardPeer::Impl {
+    Display* d = nullptr;
+    Window w = 0;
+    Atom clipboard = 0, utf8 = 0, targets = 0, property = 0;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    mutable std::mutex mutex;
+    std::string offered;
+    bool owning = false;
+    bool asking = false;
+    bool answered = false;
+    std::string answer;
+    bool wantOwn = false, wantAsk = false;
+
+    void run() {
+        while (!stop) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (wantOwn) {
+                    wantOwn = false;
+                    XSetSelectionOwner(d, clipboard, w, CurrentTime);
+                    owning = XGetSelectionOwner(d, clipboard) == w;
+                }
+                if (wantAsk) {
+                    wantAsk = false;
+                    asking = true;
+                    XConvertSelection(d, clipboard, utf8, property, w, CurrentTime);
+                }
+            }
+            XFlush(d);
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                handle(e);
+            }
+            // Wakes for the server's events, and a few times a second for the test's asks.
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            ::poll(&p, 1, 5);
+        }
+    }
+
+    void handle(XEvent& e) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (e.type == SelectionClear) {
+            owning = false;
+        } else if (e.type == SelectionRequest) {
+            XSelectionRequestEvent& r = e.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = r.requestor;
+            reply.selection = r.selection;
+            reply.target = r.target;
+            reply.time = r.time;
+            reply.property = r.property ? r.property : r.target;
+            if (r.target == targets) {
+                Atom list[] = {targets, utf8};
+                XChangeProperty(d, r.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(list), 2);
+            } else if (r.target == utf8 && owning) {
+                XChangeProperty(d, r.requestor, reply.property, utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered.data()),
+                                static_cast<int>(offered.size()));
+            } else {
+                reply.property = 0;
+            }
+            XSendEvent(d, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+        } else if (e.type == SelectionNotify && asking) {
+            asking = false;
+            answered = true;
+            answer.clear();
+            if (e.xselection.property) {
+                Atom type;
+                int format;
+                unsigned long items, after;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(d, w, property, 0, 1 << 20, True, AnyPropertyType, &type,
+                                       &format, &items, &after, &data) == Success &&
+                    data) {
+                    answer.assign(reinterpret_cast<char*>(data), items);
+                }
+                if (data) XFree(data);
+            }
+        }
+    }
+};
+
+ClipboardPeer::ClipboardPeer() : impl_(new Impl) {
+    impl_->d = XOpenDisplay(nullptr);
+    if (!impl_->d) return;
+    impl_->w = XCreateSimpleWindow(impl_->d, DefaultRootWindow(impl_->d), 0, 0, 1, 1, 0, 0, 0);
+    impl_->clipboard = XInternAtom(impl_->d, "CLIPBOARD", False);
+    impl_->utf8 = XInternAtom(impl_->d, "UTF8_STRING", False);
+    impl_->targets = XInternAtom(impl_->d, "TARGETS", False);
+    impl_->property = XInternAtom(impl_->d, "PELMAR_TEST_CLIPBOARD", False);
+    impl_->thread = std::thread([this] { impl_->run(); });
+}
+
+ClipboardPeer::~ClipboardPeer() {
+    if (impl_->d) {
+        impl_->stop = true;
+        impl_->thread.join();
+        XDestroyWindow(impl_->d, impl_->w);
+        XCloseDisplay(impl_->d);
+    }
+    delete impl_;
+}
+
+void ClipboardPeer::copy(const std::string& text) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->offered = text;
+    impl_->wantOwn = true;
+}
+
+void ClipboardPeer::askForText() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->answered = false;
+    impl_->answer.clear();
+    impl_->wantAsk = true;
+}
+
+bool ClipboardPeer::answered() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->answered;
+}
+
+std::string ClipboardPeer::answer() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->answer;
 }
 
 }  // namespace xinput

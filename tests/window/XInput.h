@@ -22,10 +22,40 @@ bool key(const std::string& keysymName, bool control = false, bool shift = false
 unsigned long newestTopLevel(unsigned long except);
 // Its top-left corner's position inside it, for moving the pointer over it.
 bool windowSize(unsigned long window, int& width, int& height);
+// Where its top-left corner is on the screen, and the screen's size.
+bool windowOrigin(unsigned long window, int& x, int& y);
+bool screenSize(int& width, int& height);
 
 bool keyDown(const std::string& keysymName);
 bool keyUp(const std::string& keysymName);
 // Lower-case letters, digits and spaces, one key each.
 bool typeText(const std::string& text);
+
+}  // namespace xinput
+
+namespace xinput {
+
+// Another program on the display, using its CLIPBOARD selection from a thread of its own (so it
+// answers while the test's thread waits inside the window's own clipboard calls).
+class ClipboardPeer {
+  public:
+    ClipboardPeer();
+    ~ClipboardPeer();
+    ClipboardPeer(const ClipboardPeer&) = delete;
+    ClipboardPeer& operator=(const ClipboardPeer&) = delete;
+
+    // Copies `text`: owns the clipboard and hands the text (UTF-8) to whoever asks, until
+    // another program copies something or the peer goes.
+    void copy(const std::string& text);
+    // Asks for the clipboard's text; `answer` gives it once it came (empty until then, or when
+    // the owner had no text: `answered` says which).
+    void askForText();
+    bool answered() const;
+    std::string answer() const;
+
+  private:
+    struct Impl;
+    Impl* impl_;
+};
 
 }  // namespace xinput
