@@ -5,9 +5,11 @@
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewRenderer.h"
 
 namespace platform::ui {
 
@@ -171,8 +173,18 @@ void UIImagePickerController::rebuildSourceView() {
         }
         return;
     }
-    setNavigationBarHidden(false);
+    setNavigationBarHidden(behind_ != nullptr);
     sourceView_->setBackgroundColor(UIColor::white(0.94));
+    if (behind_) {
+        auto app = std::make_shared<UIImageView>(behind_);
+        app->setFrame(b);
+        app->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        sourceView_->addSubview(app);
+        auto dim = UIView::create(b);
+        dim->setBackgroundColor(UIColor(0, 0, 0, 0.4));
+        dim->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        sourceView_->addSubview(dim);
+    }
     auto choose = pageButton("Choose a picture", kAlbumChooseButtonTag,
                              Rect((b.size.width - 200) / 2, b.size.height / 2 - 52, 200, 44),
                              UIColor::whiteColor(), UIColor::fromRGB8(54, 120, 181));
@@ -209,6 +221,15 @@ bool UIImagePickerController::runChooser() {
 
 void UIImagePickerController::viewWillAppear(bool animated) {
     UINavigationController::viewWillAppear(animated);
+    // The screen under the picker, while it is still there to be drawn: a chooser standing in
+    // for the album opens over the app, which stays in view behind it.
+    behind_.reset();
+    if (device().chooser && sourceType_ != UIImagePickerControllerSourceType::Camera) {
+        if (auto presenter = presentingViewController();
+            presenter && presenter->isViewLoaded() && presenter->view()->window())
+            behind_ = UIViewRenderer::renderToImage(*presenter->view());
+    }
+    rebuildSourceView();
     onScreen_ = true;
     if (sourceType_ == UIImagePickerControllerSourceType::Camera && isViewLoaded())
         view()->setFrame(UIScreen::mainScreen().bounds());

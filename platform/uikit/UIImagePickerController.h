@@ -26,7 +26,10 @@
 //
 // What shows: on the camera, a black preview with the overlay view (or, with the picker's own
 // controls, a shutter and a cancel button); on an album, a light page with a "Choose a picture"
-// and a "Cancel" button. Screens pushed onto the picker cover both.
+// and a "Cancel" button. Where a chooser stands in for the album (the desktop's file chooser,
+// a window of its own over the app's), the album page is the screen the picker was opened over,
+// dimmed, under the same two buttons and without a bar of its own, so the app stays in view
+// behind the chooser. Screens pushed onto the picker cover both.
 //
 // Results: the original picture always; with allowsEditing, the edited picture too (there is
 // no editor here, so it is the original); the reference URL names the picked file.
@@ -173,6 +176,8 @@ class UIImagePickerController : public UINavigationController {
     UIImagePickerControllerCameraFlashMode flashMode_ =
         UIImagePickerControllerCameraFlashMode::Auto;
     std::optional<UIImagePickerControllerCameraFlashMode> lastFlash_;
+    // The screen the picker was opened over, for the album page under a chooser.
+    UIImagePtr behind_;
     bool onScreen_ = false;
     bool hidStatusBar_ = false;
     bool statusBarWasHidden_ = false;

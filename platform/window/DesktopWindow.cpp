@@ -716,6 +716,36 @@ void keepDesktopSettingsInMemoryWithoutABus() {
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
 }
 
+// A dialog over the app's window: no larger than the work area allows (a file chooser's own
+// default size can be larger than a small screen), a little shorter than the app's window and
+// centred on it, so the app stays in view around it. The file chooser sizes itself when it is
+// mapped, so the size and place are settled then.
+void placeOverTheApp(GtkWindow* dialog, GtkWindow* app) {
+    auto settle = +[](GtkWidget* widget, gpointer data) {
+        GtkWindow* dialog = GTK_WINDOW(widget);
+        GtkWindow* app = GTK_WINDOW(data);
+        GdkRectangle room{0, 0, 1280, 800};
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(app));
+        GdkMonitor* monitor = nullptr;
+        if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(app)))
+            monitor = gdk_display_get_monitor_at_window(display, w);
+        if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+        if (monitor) gdk_monitor_get_workarea(monitor, &room);
+        int appX = 0, appY = 0, appWidth = 0, appHeight = 0;
+        gtk_window_get_position(app, &appX, &appY);
+        gtk_window_get_size(app, &appWidth, &appHeight);
+        const int width = std::max(320, std::min(720, room.width - 80));
+        const int height = std::max(240, std::min({560, room.height - 80, appHeight * 3 / 4}));
+        gtk_window_resize(dialog, width, height);
+        const int x = std::clamp(appX + (appWidth - width) / 2, room.x,
+                                 std::max(room.x, room.x + room.width - width));
+        const int y = std::clamp(appY + (appHeight - height) / 2, room.y,
+                                 std::max(room.y, room.y + room.height - height));
+        gtk_window_move(dialog, x, y);
+    };
+    g_signal_connect_after(dialog, "map", G_CALLBACK(settle), app);
+}
+
 void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerController>& picker) {
     if (gChooser) {
         // One chooser at a time: a second picker is cancelled at once.
@@ -738,6 +768,7 @@ void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerCon
     if (!album.empty() && std::filesystem::is_directory(album, ec))
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), album.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    placeOverTheApp(GTK_WINDOW(dialog), GTK_WINDOW(parent));
     g_signal_connect(dialog, "response", G_CALLBACK(onPictureChosen),
                      new std::weak_ptr<ui::UIImagePickerController>(picker));
     gChooser = dialog;

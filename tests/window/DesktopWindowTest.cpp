@@ -668,19 +668,40 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
         ~Restore() { PhotoAlbum::setFolderOverride(album); }
     } restore{previousAlbum};
 
-    showScreen();
+    auto view = showScreen();
+    // The app's screen: a red bar across it.
+    auto bar = UIView::create(Rect(0, 200, 320, 60));
+    bar->setBackgroundColor(UIColor(1, 0, 0, 1));
+    view->addSubview(bar);
+    window_->refresh();
+    const auto [bx, by] = pixelCentre(*bar);
     auto delegate = std::make_shared<PickerDelegate>();
     auto picker = UIImagePickerController::create();
     picker->setSourceType(UIImagePickerControllerSourceType::PhotoLibrary);
     picker->setAllowsEditing(true);
     picker->setDelegate(delegate);
     StderrCapture terminal;
-    controller_->presentViewController(picker, false);
+    controller_->presentViewController(picker, true);
     RunLoop::main().advance(1);
 
-    // The chooser comes up over the app's window, and the file is chosen in it.
+    // The chooser comes up over the app's window, within the screen, and the file is chosen in
+    // it. The app stays drawn behind it (dimmed), not a blank page.
     ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
-    EXPECT_NE(xinput::newestTopLevel(window_->nativeWindowId()), 0u);
+    const unsigned long chooser = xinput::newestTopLevel(window_->nativeWindowId());
+    EXPECT_NE(chooser, 0u);
+    int screenWidth = 0, screenHeight = 0, x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(xinput::screenSize(screenWidth, screenHeight));
+    ASSERT_TRUE(waitFor([&] {
+        return xinput::windowOrigin(chooser, x, y) && xinput::windowSize(chooser, width, height) &&
+               x >= 0 && y >= 0 && x + width <= screenWidth && y + height <= screenHeight;
+    })) << x << "," << y << " " << width << "x" << height;
+    // What the window draws under the chooser (the display keeps no pixels of a covered
+    // window to read back).
+    auto shown = UIViewRenderer::renderScreen(window_->scale());
+    ASSERT_TRUE(shown);
+    auto behind = shown->pixel(bx, by);
+    EXPECT_TRUE(behind.r > 120 && behind.g < 40 && behind.b < 40)
+        << int(behind.r) << "," << int(behind.g) << "," << int(behind.b);
     EXPECT_EQ(std::filesystem::path(window_->pictureChooserFolder()), folder.path());
     ASSERT_TRUE(window_->answerPictureChooser(path));
     ASSERT_TRUE(waitFor([&] { return !delegate->picked.empty() || delegate->cancelled > 0; }));
