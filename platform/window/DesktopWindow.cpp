@@ -24,10 +24,12 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
@@ -246,10 +248,21 @@ struct DesktopWindow::Impl {
     }
 
     // The scroll view a finger drag starting on `hit` moves: the nearest enabled one with room
-    // to scroll, unless a view on the way has gesture recognisers of its own (they get the drag).
+    // to scroll, unless a view on the way has gesture recognisers of its own that follow a
+    // moving finger (they get the drag). Taps and holds stay still: a drag past the slop
+    // cancels them, as the phone's scroll views do.
+    static bool followsDrags(const ui::UIView& v) {
+        for (auto& r : v.gestureRecognizers()) {
+            if (!std::dynamic_pointer_cast<ui::UITapGestureRecognizer>(r) &&
+                !std::dynamic_pointer_cast<ui::UILongPressGestureRecognizer>(r))
+                return true;
+        }
+        return false;
+    }
+
     static std::shared_ptr<ui::UIScrollView> draggableScrollView(std::shared_ptr<ui::UIView> hit) {
         for (auto v = std::move(hit); v; v = v->superview()) {
-            if (!v->gestureRecognizers().empty()) return nullptr;
+            if (followsDrags(*v)) return nullptr;
             auto sv = std::dynamic_pointer_cast<ui::UIScrollView>(v);
             if (!sv || !sv->isScrollEnabled()) continue;
             Point min = sv->minimumContentOffset(), max = sv->maximumContentOffset();

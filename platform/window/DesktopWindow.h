@@ -33,8 +33,13 @@
 //     over its frame (see UIWebView's engine). Pages of local files (downloaded packages) run
 //     no script of their own and cannot read files outside their own folder.
 //   - Picture picking: a picker on the photo library or album opens a file chooser for JPEG and
-//     PNG files; the chosen file is the picked picture, closing the chooser cancels. There is no
-//     camera.
+//     PNG files, sized to fit the work area and centred over the window, with the app's screen
+//     drawn (dimmed) behind it; the chosen file is the picked picture, closing the chooser
+//     cancels. The camera, where the program declares one, has no lens here: its shutter opens
+//     the same chooser.
+//   - Clipboard: while the window is open the general pasteboard's text is the desktop's
+//     clipboard (copied text reaches other programs, theirs reaches the app); Ctrl+V in a text
+//     input pastes it (the input's own paste).
 //   - Closing the window terminates the application.
 //
 // This is a shared library of its own that the program loads only when it opens a window

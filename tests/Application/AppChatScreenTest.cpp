@@ -780,6 +780,31 @@ TEST_F(AppChatScreenTest, ATapOnTheListOrADragPutsTheKeyboardAway) {
     EXPECT_EQ(screen->allMessages().size(), 3u) << "a short drag loads no history";
 }
 
+// A finger held on a text bubble brings the tip up at the hold's duration, while it is still
+// down; lifting it keeps the tip.
+TEST_F(AppChatScreenTest, AFingerHeldOnATextBubbleShowsTheCopyTipBeforeItLifts) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto first = shownRow(*screen, 0);
+    ASSERT_TRUE(first);
+    auto trigger = first->popViewBut();
+    auto window = trigger->window();
+    ASSERT_TRUE(window);
+    const auto frame = trigger->convertRectToView(trigger->bounds(), window.get());
+    const platform::ui::Point at{frame.midX(), frame.midY()};
+    window->touchesBeganAt({at}, 1);
+    ui.settle(0.3);
+    EXPECT_TRUE(tips().empty()) << "a short touch is no hold";
+    ui.settle(0.3);
+    ASSERT_EQ(tips().size(), 1u);
+    EXPECT_TRUE(ui.isTextVisible("复制"));
+    window->touchesEndedAt({at});
+    ui.settle(0.5);
+    EXPECT_EQ(tips().size(), 1u);
+    EXPECT_TRUE(ui.isTextVisible("复制"));
+}
+
 TEST_F(AppChatScreenTest, ATextBubbleOffersCopyAndTheTipPutsItsTextOnThePasteboard) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup(501, "佩尔玛会员群");

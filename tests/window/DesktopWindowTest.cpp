@@ -31,6 +31,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
@@ -435,6 +436,52 @@ TEST_F(DesktopWindowTest, AClickSelectsARowAndADragMovesTheListInstead) {
     ASSERT_TRUE(waitFor([&] { return !table->isDragging(); }));
     EXPECT_GE(table->contentOffset().y, 150 - 1);
     EXPECT_TRUE(rows->selected.empty());
+}
+
+// A held button in a list (a chat bubble's copy trigger): its long press begins at the hold's
+// duration on the run loop's clock while the button is still down, and the release does not
+// press the button; a drag that starts on it still moves the list.
+TEST_F(DesktopWindowTest, AHoldOnAButtonInAListBeginsItsLongPressWhileDownAndADragStillScrolls) {
+    auto view = showScreen();
+    auto table = UITableView::create(Rect(0, 44, 320, 416));
+    auto rows = std::make_shared<Rows>();
+    table->setDataSource(rows);
+    view->addSubview(table);
+    table->reloadData();
+    int pressed = 0;
+    auto button = addCountingButton(*table, Rect(40, 60, 240, 44), "复制", pressed);
+    std::vector<UIGestureRecognizerState> states;
+    auto owner = std::make_shared<int>(0);
+    button->addGestureRecognizer(std::make_shared<UILongPressGestureRecognizer>(
+        owner, [&](UIGestureRecognizer& g) { states.push_back(g.state()); }));
+    window_->refresh();
+    unsigned long id = window_->nativeWindowId();
+    auto [bx, by] = pixelCentre(*button);
+
+    ASSERT_TRUE(xinput::moveTo(id, bx, by));
+    ASSERT_TRUE(xinput::press(1));
+    ASSERT_TRUE(waitFor([&] { return button->isHighlighted(); }));
+    RunLoop::main().advance(0.3);
+    EXPECT_TRUE(states.empty());
+    RunLoop::main().advance(0.3);
+    ASSERT_EQ(states, std::vector<UIGestureRecognizerState>{UIGestureRecognizerState::Began});
+    ASSERT_TRUE(xinput::release(1));
+    ASSERT_TRUE(waitFor([&] { return states.size() == 2; }));
+    EXPECT_EQ(states.back(), UIGestureRecognizerState::Ended);
+    EXPECT_EQ(pressed, 0);
+
+    // A drag from the button moves the list, and neither presses nor holds.
+    states.clear();
+    const double s = window_->scale();
+    ASSERT_TRUE(xinput::press(1));
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(xinput::moveTo(id, bx, by - int(20 * step * s)));
+    ASSERT_TRUE(waitFor([&] { return table->isDragging() && table->contentOffset().y >= 79; }))
+        << table->contentOffset().y;
+    ASSERT_TRUE(xinput::release(1));
+    ASSERT_TRUE(waitFor([&] { return !table->isDragging(); }));
+    EXPECT_EQ(pressed, 0);
+    EXPECT_TRUE(states.empty() || states.back() != UIGestureRecognizerState::Began);
 }
 
 TEST_F(DesktopWindowTest, AControlDragIsATwoFingerPinch) {

@@ -25,6 +25,7 @@
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
@@ -219,6 +220,16 @@ void IChatListViewCell::initSubViews() {
             if (self && sender) self->doPopView(sender);
         },
         platform::ui::UIControlEventTouchUpInside);
+    // A finger held on the bubble brings the tip up as soon as the hold is long enough, as the
+    // phone's own copy gesture does; the tap that ends the hold then no longer toggles it.
+    auto hold = std::make_shared<platform::ui::UILongPressGestureRecognizer>(
+        weak, [weak, trigger](platform::ui::UIGestureRecognizer& g) {
+            if (g.state() != platform::ui::UIGestureRecognizerState::Began) return;
+            auto self = weak.lock();
+            auto sender = trigger.lock();
+            if (self && sender) self->doPopView(sender);
+        });
+    popViewBut_->addGestureRecognizer(hold);
     popViewBut_->setHidden(true);
     content->addSubview(popViewBut_);
     isListenImage_ = UILabel::create();
