@@ -178,11 +178,13 @@ void UIImagePickerController::rebuildSourceView() {
     if (behind_) {
         auto app = std::make_shared<UIImageView>(behind_);
         app->setFrame(b);
-        app->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        app->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                 UIViewAutoresizingFlexibleHeight);
         sourceView_->addSubview(app);
         auto dim = UIView::create(b);
         dim->setBackgroundColor(UIColor(0, 0, 0, 0.4));
-        dim->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        dim->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                 UIViewAutoresizingFlexibleHeight);
         sourceView_->addSubview(dim);
     }
     auto choose = pageButton("Choose a picture", kAlbumChooseButtonTag,

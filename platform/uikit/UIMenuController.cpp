@@ -35,7 +35,8 @@ const std::vector<std::string>& UIPasteboard::strings() const {
 void UIPasteboard::setStrings(std::vector<std::string> s) {
     strings_ = std::move(s);
     if (store_.write)
-        store_.write(strings_.empty() ? std::nullopt : std::optional<std::string>(strings_.front()));
+        store_.write(strings_.empty() ? std::nullopt
+                                      : std::optional<std::string>(strings_.front()));
 }
 
 void UIPasteboard::clear() {

@@ -28,8 +28,8 @@
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
-#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
@@ -428,8 +428,7 @@ struct DesktopWindow::Impl {
         auto r = ui::UIResponder::currentFirstResponder();
         if (!takesText(r)) return false;
         const guint modifiers = e->state & gtk_accelerator_get_default_mod_mask();
-        if (modifiers == GDK_CONTROL_MASK &&
-            (e->keyval == GDK_KEY_v || e->keyval == GDK_KEY_V)) {
+        if (modifiers == GDK_CONTROL_MASK && (e->keyval == GDK_KEY_v || e->keyval == GDK_KEY_V)) {
             if (e->type == GDK_KEY_PRESS) paste(r);
             return true;
         }
@@ -509,7 +508,8 @@ struct DesktopWindow::Impl {
     }
 
     // The window manager has framed, moved or resized the window: once its frame is known the
-    // window fits again with it, and a frame that reaches past the work area moves into it.
+    // window fits again with it (also on another monitor), and a frame that then reaches past
+    // the work area moves into it.
     void framed() {
         GdkWindow* w = gtk_widget_get_window(window);
         if (!w) return;
@@ -517,16 +517,18 @@ struct DesktopWindow::Impl {
         gdk_window_get_frame_extents(w, &outer);
         int extraWidth = std::max(0, outer.width - gdk_window_get_width(w));
         int extraHeight = std::max(0, outer.height - gdk_window_get_height(w));
-        if (extraWidth != frameExtraWidth || extraHeight != frameExtraHeight) {
-            frameExtraWidth = extraWidth;
-            frameExtraHeight = extraHeight;
-        }
+        const bool newFrame = extraWidth != frameExtraWidth || extraHeight != frameExtraHeight;
+        frameExtraWidth = extraWidth;
+        frameExtraHeight = extraHeight;
         bool rescaled = fitToWorkArea();
+        // Only a window the fit has changed is moved: one the user moved stays where it is.
+        if (!newFrame && !rescaled) return;
         GdkRectangle room = workArea();
         int outerWidth = width + frameExtraWidth, outerHeight = height + frameExtraHeight;
         int x = std::clamp(outer.x, room.x, std::max(room.x, room.x + room.width - outerWidth));
         int y = std::clamp(outer.y, room.y, std::max(room.y, room.y + room.height - outerHeight));
-        if (room.width > 0 && (x != outer.x || y != outer.y)) gtk_window_move(GTK_WINDOW(window), x, y);
+        if (room.width > 0 && (x != outer.x || y != outer.y))
+            gtk_window_move(GTK_WINDOW(window), x, y);
         if (rescaled) refresh();
     }
 

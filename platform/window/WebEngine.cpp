@@ -473,9 +473,8 @@ class WebKitEngine final : public ui::UIWebViewEngine {
 }  // namespace
 
 void clearWebKitCookies() {
-    webkit_website_data_manager_clear(
-        webkit_web_context_get_website_data_manager(sharedContext()), WEBKIT_WEBSITE_DATA_COOKIES,
-        0, nullptr, nullptr, nullptr);
+    webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(sharedContext()),
+                                      WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
 }
 
 std::unique_ptr<ui::UIWebViewEngine> makeWebKitEngine(UIWebView& view, GtkWidget* layer,

@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,9 +31,9 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPasteboard.h"
-#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
@@ -543,11 +543,12 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
     testing::HttpStandInServer server;
     ASSERT_TRUE(server.isRunning());
     using Reply = testing::HttpStandInServer::Reply;
-    server.route("GET", "/page.html",
-                 Reply::text("<html><head><title>Members</title></head><body style='background:#00ff00'>"
-                             "<a id='no' href='/refused.html'>no</a>"
-                             "<a id='yes' href='/next.html'>yes</a></body></html>",
-                             200, "text/html; charset=utf-8"));
+    server.route(
+        "GET", "/page.html",
+        Reply::text("<html><head><title>Members</title></head><body style='background:#00ff00'>"
+                    "<a id='no' href='/refused.html'>no</a>"
+                    "<a id='yes' href='/next.html'>yes</a></body></html>",
+                    200, "text/html; charset=utf-8"));
     server.route("GET", "/next.html",
                  Reply::text("<html><head><title>Next</title></head><body>next</body></html>", 200,
                              "text/html; charset=utf-8"));
@@ -741,7 +742,8 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     ASSERT_TRUE(waitFor([&] {
         return xinput::windowOrigin(chooser, x, y) && xinput::windowSize(chooser, width, height) &&
                x >= 0 && y >= 0 && x + width <= screenWidth && y + height <= screenHeight;
-    })) << x << "," << y << " " << width << "x" << height;
+    })) << x
+        << "," << y << " " << width << "x" << height;
     // What the window draws under the chooser (the display keeps no pixels of a covered
     // window to read back).
     auto shown = UIViewRenderer::renderScreen(window_->scale());
@@ -810,7 +812,8 @@ TEST_F(DesktopWindowTest, CopiedTextIsOnTheDesktopClipboardAndCtrlVPastesTheDesk
     // does; the pasteboard reads it too.
     other.copy("外部的文字 pasted");
     ASSERT_TRUE(waitFor([&] {
-        return UIPasteboard::generalPasteboard().string() == std::optional<std::string>("外部的文字 pasted");
+        return UIPasteboard::generalPasteboard().string() ==
+               std::optional<std::string>("外部的文字 pasted");
     }));
     auto [fx, fy] = pixelCentre(*field);
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), fx, fy));
@@ -850,7 +853,8 @@ TEST(DesktopWindowOnASmallScreen, ShowsTheWholePhoneScreenScaledWithTapsOnTheirP
 
         int screenWidth = 0, screenHeight = 0;
         ASSERT_TRUE(xinput::screenSize(screenWidth, screenHeight));
-        const double expectedScale = std::min(2.0, std::min(screenWidth / 320.0, screenHeight / 568.0));
+        const double expectedScale =
+            std::min(2.0, std::min(screenWidth / 320.0, screenHeight / 568.0));
         EXPECT_NEAR(window->scale(), expectedScale, 0.002);
         EXPECT_LE(window->pixelWidth(), screenWidth);
         EXPECT_LE(window->pixelHeight(), screenHeight);
@@ -880,8 +884,9 @@ TEST(DesktopWindowOnASmallScreen, ShowsTheWholePhoneScreenScaledWithTapsOnTheirP
             auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
             button->setFrame(view->convertRectFromView(frame, nullptr));
             button->setTitle(name, UIControlStateNormal);
-            button->addTarget(owner, [&pressed, name](UIControl&) { pressed.push_back(name); },
-                              UIControlEventTouchUpInside);
+            button->addTarget(
+                owner, [&pressed, name](UIControl&) { pressed.push_back(name); },
+                UIControlEventTouchUpInside);
             view->addSubview(button);
             return button;
         };
@@ -914,11 +919,12 @@ TEST(DesktopWindowOnASmallScreen, ShowsTheWholePhoneScreenScaledWithTapsOnTheirP
             auto shown = window->capture();
             return shown && differingPixels(*shown, *expected) == 0;
         };
-        EXPECT_TRUE(waitFor(shows)) << "differing pixels: "
-                                    << differingPixels(*window->capture(), *expected);
+        EXPECT_TRUE(waitFor(shows))
+            << "differing pixels: " << differingPixels(*window->capture(), *expected);
         if (const char* folder = std::getenv("PELMAR_SCREENSHOT_DIR")) {
             if (auto shot = window->capture())
-                graphics::ImageIO::writePNG(*shot, std::string(folder) + "/window-" + screen + ".png");
+                graphics::ImageIO::writePNG(*shot,
+                                            std::string(folder) + "/window-" + screen + ".png");
         }
         delete window;
         return;
