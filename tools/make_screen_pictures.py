@@ -384,10 +384,12 @@ def chat_bar():
         for name, glyph in (("camara", camera(38)), ("voice", microphone(38, 2.2)), ("keyboard", keyboard(38))):
             write_png("communication_bottom_%s_%s.png" % (name, state), 38, 38,
                       paint([(lambda x, y: ring(x, y, 19, 19, 16.5, 1.6), colour, 1.0), (glyph, colour, 1.0)]))
+    # Hold to talk: drawn at the size the bar shows it (the input field's 224 x 31 on a
+    # 320-point screen), since the button stretches its background picture whole.
     for state, fill in (("normal", WHITE), ("highlighted", PALE)):
-        write_png("communication_bottom_speak_%s.png" % state, 40, 34,
-                  paint([(lambda x, y: rounded_rect(x, y, 0.5, 0.5, 39.5, 33.5, 6), (190, 194, 200), 1.0),
-                         (lambda x, y: rounded_rect(x, y, 1.5, 1.5, 38.5, 32.5, 5), fill, 1.0)]))
+        write_png("communication_bottom_speak_%s.png" % state, 224, 31,
+                  paint([(lambda x, y: rounded_rect(x, y, 0.5, 0.5, 223.5, 30.5, 6), (190, 194, 200), 1.0),
+                         (lambda x, y: rounded_rect(x, y, 1.5, 1.5, 222.5, 29.5, 5), fill, 1.0)]))
     write_png("communication_bottom_add_to_group.png", 320, 44, tile(BLUE, top_line=DEEP))
     glyph_picture("communication_bottom_add_to_group_icon.png", 24, 24,
                   lambda x, y: min(person(9, 12, 16)(x, y), seg(x, y, 19, 8, 19, 16, 2), seg(x, y, 15, 12, 23, 12, 2)),

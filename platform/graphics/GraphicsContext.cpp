@@ -243,6 +243,25 @@ struct GraphicsContext::Impl {
         }
         double dxs[4] = {r.minX(), r.minX() + dl, r.maxX() - dr, r.maxX()};
         double dys[4] = {r.minY(), r.minY() + dt, r.maxY() - db, r.maxY()};
+        // The nine pieces meet on whole device pixels: pieces whose edges cut through a pixel
+        // would each cover it partly, and the two partial covers let the background show
+        // through as a seam. (A turned or slanted drawing keeps its edges as they are.)
+        cairo_matrix_t ctm;
+        cairo_get_matrix(t, &ctm);
+        if (ctm.xy == 0 && ctm.yx == 0) {
+            // User space to the pixels of the surface drawn on: the matrix, then the
+            // surface's own device scale and offset.
+            cairo_surface_t* target = cairo_get_group_target(t);
+            double sx = 1, sy = 1, ox = 0, oy = 0;
+            cairo_surface_get_device_scale(target, &sx, &sy);
+            cairo_surface_get_device_offset(target, &ox, &oy);
+            double ax = ctm.xx * sx, bx = ctm.x0 * sx + ox;
+            double ay = ctm.yy * sy, by = ctm.y0 * sy + oy;
+            if (ax != 0 && ay != 0) {
+                for (double& x : dxs) x = (std::round(ax * x + bx) - bx) / ax;
+                for (double& y : dys) y = (std::round(ay * y + by) - by) / ay;
+            }
+        }
         cairo_surface_t* surface = surfaceFor(image);
         for (int j = 0; j < 3; ++j) {
             for (int i = 0; i < 3; ++i) {

@@ -19,6 +19,17 @@ namespace platform::ui {
 class CAAnimation;
 class UIView;
 
+// The phone's gradient layer as a layer property: a linear gradient painted over the layer's
+// background colour, inside its (rounded) bounds. The colours sit at `locations` (0 to 1, in
+// order; evenly spread when empty), along the line from `startPoint` to `endPoint`, given in the
+// unit square of the bounds; before the first stop and after the last the end colours go on.
+struct CAGradient {
+    std::vector<UIColor> colors;
+    std::vector<double> locations;
+    Point startPoint{0.5, 0};
+    Point endPoint{0.5, 1};
+};
+
 class CALayer {
   public:
     CALayer();
@@ -68,9 +79,17 @@ class CALayer {
     void setShadowOffset(Size s) { shadowOffset_ = s; }
     double shadowRadius() const { return shadowRadius_; }
     void setShadowRadius(double r) { shadowRadius_ = r; }
-    // The outline of the shadow, when a screen gives one (a rounded rectangle's bounds).
+    // The outline of the shadow, when a screen gives one: a rectangle whose corners are
+    // rounded by `cornerRadius`, or by the layer's corner radius when none is given.
     const std::optional<Rect>& shadowPath() const { return shadowPath_; }
-    void setShadowPath(std::optional<Rect> p) { shadowPath_ = std::move(p); }
+    void setShadowPath(std::optional<Rect> p, std::optional<double> cornerRadius = std::nullopt) {
+        shadowPath_ = std::move(p);
+        shadowPathCornerRadius_ = cornerRadius;
+    }
+    double shadowPathCornerRadius() const { return shadowPathCornerRadius_.value_or(cornerRadius_); }
+    // The gradient painted over the background (see CAGradient); none by default.
+    const std::optional<CAGradient>& gradient() const { return gradient_; }
+    void setGradient(std::optional<CAGradient> g) { gradient_ = std::move(g); }
     bool shouldRasterize() const { return shouldRasterize_; }
     void setShouldRasterize(bool r) { shouldRasterize_ = r; }
     const UIImagePtr& contents() const { return contents_; }
@@ -122,6 +141,8 @@ class CALayer {
     Size shadowOffset_{0, -3};
     double shadowRadius_ = 3;
     std::optional<Rect> shadowPath_;
+    std::optional<double> shadowPathCornerRadius_;
+    std::optional<CAGradient> gradient_;
     bool shouldRasterize_ = false;
     UIImagePtr contents_;
     std::string name_;

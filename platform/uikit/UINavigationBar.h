@@ -62,6 +62,12 @@ class UINavigationBar : public UIView {
     static void setAppearanceBackgroundImage(UIImagePtr image);
     static std::optional<UIColor> appearanceTintColor();
     static void setAppearanceTintColor(std::optional<UIColor> color);
+    // A drawing that takes the place of the platform's own for every navigation bar, as an
+    // app-wide category does on the phone; a background picture, when the bar has one, still
+    // lies over it (the phone shows that picture in a view of its own). None restores the
+    // platform's drawing.
+    using Drawing = std::function<void(UINavigationBar& bar, const Rect& rect)>;
+    static void setDrawing(Drawing drawing);
 
     // The views the bar shows now.
     std::shared_ptr<UIView> titleViewShown() const { return titleView_; }

@@ -745,10 +745,24 @@ void UITableViewCell::drawRect(const Rect&) {
 
 // --- Bars ---
 
-void UINavigationBar::drawRect(const Rect&) {
+namespace {
+UINavigationBar::Drawing& navigationBarDrawing() {
+    static UINavigationBar::Drawing drawing;
+    return drawing;
+}
+}  // namespace
+
+void UINavigationBar::setDrawing(Drawing drawing) { navigationBarDrawing() = std::move(drawing); }
+
+void UINavigationBar::drawRect(const Rect& rect) {
     auto* gc = GraphicsContext::current();
     if (!gc) return;
     Rect b = bounds();
+    if (const Drawing& drawing = navigationBarDrawing()) {
+        gc->saveState();
+        drawing(*this, rect);
+        gc->restoreState();
+    }
     if (auto image = backgroundImageForBarMetrics(UIBarMetrics::Default)) {
         gc->drawImage(*image, b);
         if (shadowImage_) {
@@ -757,6 +771,7 @@ void UINavigationBar::drawRect(const Rect&) {
         }
         return;
     }
+    if (navigationBarDrawing()) return;
     std::optional<Color> tint = barTint_;
     if (!tint) tint = tintColor();
     if (!tint) tint = appearanceTintColor();

@@ -84,17 +84,17 @@ Rect UIView::frame() const {
 void UIView::setFrame(const Rect& frame) {
     Rect f = frame.standardized();
     if (f.isNull()) return;
+    noteChange();
     center_ = f.center();
     Rect b = bounds_;
     b.size = f.size;
-    noteChange();
     setBounds(b);
 }
 
 void UIView::setBounds(const Rect& bounds) {
     Size old = bounds_.size;
-    bounds_ = bounds.standardized();
     noteChange();
+    bounds_ = bounds.standardized();
     if (!(old == bounds_.size)) {
         resizeSubviews(old);
         setNeedsLayout();
@@ -103,25 +103,25 @@ void UIView::setBounds(const Rect& bounds) {
 }
 
 void UIView::setCenter(const Point& center) {
-    center_ = center;
     noteChange();
+    center_ = center;
 }
 
 void UIView::setTransform(const AffineTransform& transform) {
-    transform_ = transform;
     noteChange();
+    transform_ = transform;
 }
 
 void UIView::setHidden(bool hidden) { hidden_ = hidden; }
 
 void UIView::setAlpha(double alpha) {
-    alpha_ = std::clamp(alpha, 0.0, 1.0);
     noteChange();
+    alpha_ = std::clamp(alpha, 0.0, 1.0);
 }
 
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
-    backgroundColor_ = std::move(color);
     noteChange();
+    backgroundColor_ = std::move(color);
 }
 
 CALayer& UIView::layer() const {
@@ -129,6 +129,7 @@ CALayer& UIView::layer() const {
     return *layer_;
 }
 
+// Called before the change, so that an animation learns the value the view had.
 void UIView::noteChange() { detail::noteAnimatedChange(this); }
 
 void UIView::resizeSubviews(const Size& oldSize) {

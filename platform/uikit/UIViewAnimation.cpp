@@ -19,7 +19,10 @@ struct ViewAnimation {
     double delay = 0;
     unsigned options = 0;
     double repeatCount = 0;
-    std::vector<UIView*> views;  // identities only, never dereferenced
+    std::vector<UIView*> views;  // identities only, never dereferenced after they join
+    // The joined views' values from before the animation, while it waits out its delay.
+    std::vector<std::pair<UIView*, detail::PresentedState>> before;
+    bool waiting = false;
     bool anyCancelled = false;
     bool ended = false;
     UIView::CompletionBlock completion;
@@ -28,6 +31,7 @@ struct ViewAnimation {
     std::shared_ptr<void> delegate;
     std::shared_ptr<Timer> startTimer;
     std::shared_ptr<Timer> endTimer;
+    std::shared_ptr<Timer> delayTimer;
 };
 
 // The open and running animations. Never destroyed: views held elsewhere in static storage
@@ -43,9 +47,25 @@ std::vector<std::shared_ptr<ViewAnimation>>& runningAnimations() {
 }
 bool g_enabled = true;
 
+// The animations waiting out their delay, oldest first.
+std::vector<std::shared_ptr<ViewAnimation>>& waitingAnimations() {
+    static auto* list = new std::vector<std::shared_ptr<ViewAnimation>>();
+    return *list;
+}
+
+void stopWaiting(const std::shared_ptr<ViewAnimation>& a) {
+    a->waiting = false;
+    if (a->delayTimer) a->delayTimer->invalidate();
+    a->delayTimer.reset();
+    a->before.clear();
+    auto& list = waitingAnimations();
+    list.erase(std::remove(list.begin(), list.end(), a), list.end());
+}
+
 void finish(const std::shared_ptr<ViewAnimation>& a, bool finished) {
     if (a->ended) return;
     a->ended = true;
+    stopWaiting(a);
     if (a->startTimer) a->startTimer->invalidate();
     if (a->endTimer) a->endTimer->invalidate();
     a->startTimer.reset();
@@ -66,6 +86,16 @@ bool repeatsForever(const ViewAnimation& a) {
 void schedule(const std::shared_ptr<ViewAnimation>& a) {
     runningAnimations().push_back(a);
     double delay = g_enabled ? std::max(0.0, a->delay) : 0;
+    if (delay > 0 && !a->before.empty()) {
+        a->waiting = true;
+        waitingAnimations().push_back(a);
+        a->delayTimer = Timer::scheduled(delay, false, [a](Timer&) {
+            a->delayTimer.reset();
+            stopWaiting(a);
+        });
+    } else {
+        a->before.clear();
+    }
     if (a->willStart) {
         a->startTimer = Timer::scheduled(delay, false, [a](Timer&) {
             a->startTimer.reset();
@@ -84,6 +114,8 @@ void schedule(const std::shared_ptr<ViewAnimation>& a) {
 void join(ViewAnimation& a, UIView* view) {
     if (view && std::find(a.views.begin(), a.views.end(), view) == a.views.end()) {
         a.views.push_back(view);
+        a.before.emplace_back(view, detail::PresentedState{view->center(), view->bounds(),
+                                                           view->transform(), view->alpha()});
     }
 }
 
@@ -104,12 +136,24 @@ void noteAnimatedChange(UIView* view) {
     if (auto a = openAnimation()) join(*a, view);
 }
 
+const PresentedState* presentedState(const UIView* view) {
+    for (auto& a : waitingAnimations()) {
+        for (auto& [v, state] : a->before) {
+            if (v == view) return &state;
+        }
+    }
+    return nullptr;
+}
+
 void cancelViewAnimations(UIView* view) {
     auto running = runningAnimations();
     for (auto& a : running) {
         auto it = std::find(a->views.begin(), a->views.end(), view);
         if (it == a->views.end()) continue;
         a->views.erase(it);
+        a->before.erase(std::remove_if(a->before.begin(), a->before.end(),
+                                       [view](const auto& entry) { return entry.first == view; }),
+                        a->before.end());
         a->anyCancelled = true;
         if (a->views.empty()) finish(a, false);
     }
@@ -118,9 +162,15 @@ void cancelViewAnimations(UIView* view) {
 void forgetAnimatedView(UIView* view) {
     for (auto& a : runningAnimations()) {
         a->views.erase(std::remove(a->views.begin(), a->views.end(), view), a->views.end());
+        a->before.erase(std::remove_if(a->before.begin(), a->before.end(),
+                                       [view](const auto& entry) { return entry.first == view; }),
+                        a->before.end());
     }
     for (auto& a : openAnimations()) {
         a->views.erase(std::remove(a->views.begin(), a->views.end(), view), a->views.end());
+        a->before.erase(std::remove_if(a->before.begin(), a->before.end(),
+                                       [view](const auto& entry) { return entry.first == view; }),
+                        a->before.end());
     }
 }
 
@@ -131,9 +181,11 @@ void resetAnimations() {
     auto open = std::move(openAnimations());
     runningAnimations().clear();
     openAnimations().clear();
+    waitingAnimations().clear();
     for (auto& a : running) {
         if (a->startTimer) a->startTimer->invalidate();
         if (a->endTimer) a->endTimer->invalidate();
+        if (a->delayTimer) a->delayTimer->invalidate();
     }
     g_enabled = true;
 }

@@ -20,6 +20,7 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/ViewAnimator.h"
 
 namespace platform::ui {
 
@@ -34,6 +35,25 @@ double effectiveScale(double scale) {
     if (scale > 0 && std::isfinite(scale)) return scale;
     double s = UIScreen::mainScreen().scale();
     return s > 0 ? s : 1.0;
+}
+
+// What the screen shows of the view's geometry and opacity: its own values, or those from
+// before an animation that still waits out its delay.
+Rect shownBounds(const UIView& view) {
+    const auto* p = detail::presentedState(&view);
+    return p ? p->bounds : view.bounds();
+}
+Point shownCenter(const UIView& view) {
+    const auto* p = detail::presentedState(&view);
+    return p ? p->center : view.center();
+}
+AffineTransform shownTransform(const UIView& view) {
+    const auto* p = detail::presentedState(&view);
+    return p ? p->transform : view.transform();
+}
+double shownAlpha(const UIView& view) {
+    const auto* p = detail::presentedState(&view);
+    return p ? p->alpha : view.alpha();
 }
 
 // Runs `draw` so that what it paints is laid down with `alpha` as one piece.
@@ -51,6 +71,12 @@ void withGroupAlpha(GraphicsContext& gc, double alpha, F&& draw) {
     cairo_set_source_rgb(cr, 0, 0, 0);
 }
 
+void clipRounded(GraphicsContext& gc, const Rect& b, double radius) {
+    gc.beginPath();
+    gc.addRoundedRect(b, radius);
+    gc.clip();
+}
+
 void fillBackground(GraphicsContext& gc, const Rect& b, const std::optional<Color>& color,
                     double radius) {
     if (!color || (!color->isPattern() && color->alpha() <= 0)) return;
@@ -59,6 +85,21 @@ void fillBackground(GraphicsContext& gc, const Rect& b, const std::optional<Colo
     gc.beginPath();
     gc.addRoundedRect(b, radius);
     gc.fillPath();
+    gc.restoreState();
+}
+
+// The layer's gradient over its background, inside the (rounded) bounds.
+void fillGradient(GraphicsContext& gc, const Rect& b, const CALayer& layer) {
+    const auto& gradient = layer.gradient();
+    if (!gradient || gradient->colors.empty() || b.isEmpty()) return;
+    std::vector<Color> colors(gradient->colors.begin(), gradient->colors.end());
+    auto at = [&](Point unit) {
+        return Point{b.minX() + unit.x * b.size.width, b.minY() + unit.y * b.size.height};
+    };
+    gc.saveState();
+    clipRounded(gc, b, layer.cornerRadius());
+    gc.drawLinearGradient(colors, gradient->locations, at(gradient->startPoint),
+                          at(gradient->endPoint), true);
     gc.restoreState();
 }
 
@@ -84,12 +125,6 @@ void strokeBorder(GraphicsContext& gc, const Rect& b, const CALayer& layer) {
     gc.restoreState();
 }
 
-void clipRounded(GraphicsContext& gc, const Rect& b, double radius) {
-    gc.beginPath();
-    gc.addRoundedRect(b, radius);
-    gc.clip();
-}
-
 // Plain layers hung on a view's layer (gradients made by hand, lines, pictures).
 void drawLayer(GraphicsContext& gc, const CALayer& layer) {
     if (layer.isHidden() || layer.opacity() <= 0) return;
@@ -102,6 +137,7 @@ void drawLayer(GraphicsContext& gc, const CALayer& layer) {
     gc.translate(-anchor.x * b.size.width - b.origin.x, -anchor.y * b.size.height - b.origin.y);
     withGroupAlpha(gc, layer.opacity(), [&] {
         fillBackground(gc, b, layer.backgroundColor(), layer.cornerRadius());
+        fillGradient(gc, b, layer);
         gc.saveState();
         if (layer.masksToBounds()) clipRounded(gc, b, layer.cornerRadius());
         if (layer.contents()) gc.drawImage(*layer.contents(), b);
@@ -119,14 +155,16 @@ struct Pass {
     double scale;
 
     void tree(UIView& view) {
-        if (view.isHidden() || view.alpha() <= 0) return;
-        Rect b = view.bounds();
-        Point c = view.center();
+        double alpha = shownAlpha(view);
+        if (view.isHidden() || alpha <= 0) return;
+        Rect b = shownBounds(view);
+        Point c = shownCenter(view);
+        AffineTransform t = shownTransform(view);
         gc.saveState();
         gc.translate(c.x, c.y);
-        if (!view.transform().isIdentity()) gc.concat(view.transform());
+        if (!t.isIdentity()) gc.concat(t);
         gc.translate(-b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
-        withGroupAlpha(gc, view.alpha(), [&] {
+        withGroupAlpha(gc, alpha, [&] {
             shadow(view);
             body(view);
         });
@@ -135,10 +173,11 @@ struct Pass {
 
     // The view's own content and its subviews, in its bounds coordinates.
     void body(UIView& view) {
-        Rect b = view.bounds();
+        Rect b = shownBounds(view);
         CALayer& layer = view.layer();
         double radius = layer.cornerRadius();
         fillBackground(gc, b, view.backgroundColor(), radius);
+        fillGradient(gc, b, layer);
         gc.saveState();
         if (view.clipsToBounds()) clipRounded(gc, b, radius);
         if (layer.contents()) gc.drawImage(*layer.contents(), b);
@@ -171,14 +210,14 @@ struct Pass {
         if (opacity <= 0) return;
         double sigma = std::max(0.0, layer.shadowRadius());
         double margin = std::ceil(3 * sigma + 1);
-        Rect area = view.bounds().insetBy(-margin, -margin);
+        Rect area = shownBounds(view).insetBy(-margin, -margin);
         ImageContext silhouette(area.size, false, scale);
         if (!silhouette.isValid()) return;
         GraphicsContext& sc = silhouette.context();
         sc.translate(-area.origin.x, -area.origin.y);
         if (layer.shadowPath()) {
             sc.beginPath();
-            sc.addRoundedRect(*layer.shadowPath(), layer.cornerRadius());
+            sc.addRoundedRect(*layer.shadowPath(), layer.shadowPathCornerRadius());
             sc.fillPath();
         } else {
             Pass{sc, scale}.body(view);
@@ -211,9 +250,10 @@ struct Pass {
 };
 
 void drawInBounds(UIView& view, GraphicsContext& gc, double scale) {
-    if (view.isHidden() || view.alpha() <= 0) return;
+    double alpha = shownAlpha(view);
+    if (view.isHidden() || alpha <= 0) return;
     Pass pass{gc, scale};
-    withGroupAlpha(gc, view.alpha(), [&] {
+    withGroupAlpha(gc, alpha, [&] {
         pass.shadow(view);
         pass.body(view);
     });

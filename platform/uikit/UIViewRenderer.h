@@ -6,10 +6,11 @@
 // placed by its centre, transform and bounds origin; a view with alpha below 1 is drawn into a
 // group that is then laid down with that alpha (so overlapping subviews do not show through
 // each other); the layer's shadow, the background colour (a rounded rectangle when the layer
-// has a corner radius), the layer's contents image, then, clipped to the (rounded) bounds when
-// the view clips, the view's own drawing (drawRect, which the standard views override to show
-// their text, images and look), the layer's plain sublayers and the subviews in order; the
-// border comes last, inside the bounds.
+// has a corner radius), the layer's gradient, the layer's contents image, then, clipped to the
+// (rounded) bounds when the view clips, the view's own drawing (drawRect, which the standard
+// views override to show their text, images and look), the layer's plain sublayers and the
+// subviews in order; the border comes last, inside the bounds. A view that an animation still
+// waiting out its delay moves is drawn with its values from before that animation.
 //
 // The root view is drawn in its own bounds: its position and transform are not applied, its
 // alpha is. Rendering lays the root out first (layoutIfNeeded), as the screen does before it

@@ -30,6 +30,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/FixedTextMeasurer.h"
 #include "testing/HttpStandInServer.h"
@@ -312,6 +313,26 @@ TEST_F(AppBaseCellsTest, VerticalInfoRowLayoutShadowAndDashedLine) {
     EXPECT_EQ(dash.b, 168);
     EXPECT_NE(drawn->pixel(1, 42).r, 158);
     EXPECT_EQ(drawn->pixel(3, 42).r, 158);
+}
+
+TEST_F(AppBaseCellsTest, VerticalInfoRowShadowHasCornersRoundedByTen) {
+    // A row with its drop shadow on a white list: under the row's bottom edge the shadow is
+    // as dark near the corners as in the middle only when its corners are square.
+    auto list = UIView::create(Rect(0, 0, 320, 120));
+    list->setBackgroundColor(UIColor::whiteColor());
+    auto cell = BaseTextBoardCell::make<VerticalLayoutItemInfoCell>();
+    cell->setFrame(Rect(0, 0, 320, 80));
+    list->addSubview(cell);
+    cell->drawShadowInfoCell("Title", "", "", 80, false);
+    EXPECT_EQ(cell->layer().shadowPath(), std::optional<Rect>(Rect(12, 5, 320 - 26, 72)));
+    auto drawn = platform::ui::UIViewRenderer::renderToImage(*list, 1.0);
+    ASSERT_TRUE(drawn);
+    auto darkness = [&](int x) { return 255 - drawn->pixel(x, 80).r; };
+    EXPECT_GT(darkness(160), 40);
+    EXPECT_LT(darkness(15), darkness(160) / 3);
+    EXPECT_LT(darkness(320 - 15), darkness(160) / 3);
+    // Along the straight part of the edge the shadow is even.
+    EXPECT_NEAR(darkness(40), darkness(160), 2);
 }
 
 TEST_F(AppBaseCellsTest, RowLoadsItsPictureThroughTheImageCacheAndPoppingCancels) {

@@ -36,6 +36,8 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 
@@ -207,6 +209,29 @@ TEST_F(AppMeAreaTest, MeScreenShowsTheMemberAndItsRowsLeadWhereTheySay) {
     ASSERT_TRUE(ui.selectRow(me->tableView, {1, 0}));
     ASSERT_TRUE(answerPrompt(me, "取消"));
     EXPECT_FALSE(std::filesystem::is_empty(docs / "image"));
+}
+
+TEST_F(AppMeAreaTest, HeaderRowsDisclosureIndicatorStandsOnBlue) {
+    auto me = std::make_shared<MeViewController>(moc, host);
+    push(me);
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    auto rowOnScreen = [&](NSIndexPath path) {
+        return me->tableView->convertRectToView(me->tableView->rectForRowAtIndexPath(path),
+                                                nullptr);
+    };
+    const platform::graphics::Rgba8 blue{54, 120, 181, 255};
+    // The strip right of the header's content, above and below its grey chevron.
+    const Rect header = rowOnScreen({0, 0});
+    for (double y : {header.minY() + 10, header.maxY() - 10, header.midY() - 20}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(testing::near(testing::pixelAtPoint(*shot, {header.maxX() - 5, y}), blue, 0));
+        EXPECT_TRUE(testing::near(testing::pixelAtPoint(*shot, {header.maxX() - 28, y}), blue, 0));
+    }
+    // The other rows' indicators stand on the row's own background.
+    const Rect row = rowOnScreen({1, 0});
+    EXPECT_FALSE(testing::near(testing::pixelAtPoint(*shot, {row.maxX() - 5, row.minY() + 5}),
+                               blue, 40));
 }
 
 TEST_F(AppMeAreaTest, VersionReplies) {

@@ -16,13 +16,16 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UIToolbar.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/FixedTextMeasurer.h"
+#include "testing/PicturePixels.h"
 #include "tpvlib/UIElements/TpvGradientView.h"
 #include "tpvlib/UIElements/TpvPullRefreshTableFooterView.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
@@ -135,10 +138,18 @@ TEST_F(AppUIUtilsTest, NoticeKeepsTheDisplayTimeOfTheLastBannerForSuccess) {
     ASSERT_FALSE(UIUtils::showingNotification());
     UIUtils::showNotificationWithMsg(std::string("done"), 0);
     EXPECT_EQ(UIUtils::noticeBox()->frame(), Rect(85, 165, 150, 150));
-    EXPECT_EQ(UIUtils::noticeIcon()->accessibilityIdentifier(), "success.png");
     EXPECT_EQ(UIUtils::noticeIcon()->center(), (Point{75, 25}));
     EXPECT_EQ(UIUtils::displayTime(), 3.0);
-    loop().advance(1.0 + 3.0 + 0.5 - 0.01);
+    // Faded in, the box shows the success picture above the text.
+    loop().advance(1.0);
+    auto shot = UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    // The icon's 40 x 40 square, 50 points above the centre of the box in the middle of the
+    // 320 x 480 window.
+    const Rect square(140, 170, 40, 40);
+    EXPECT_GT(testing::shownShareOfPicture(*shot, *imageNamed("success.png"), square), 0.95);
+    EXPECT_LT(testing::shownShareOfPicture(*shot, *imageNamed("error.png"), square), 0.5);
+    loop().advance(3.0 + 0.5 - 0.01);
     EXPECT_TRUE(UIUtils::showingNotification());
     loop().advance(0.01);
     EXPECT_FALSE(UIUtils::showingNotification());
@@ -183,6 +194,29 @@ TEST_F(AppUIUtilsTest, LoadingBarSlidesUpBlocksAndSlidesAway) {
     blocked->setUserInteractionEnabled(false);
     UIUtils::closeAsyncLoadingView();
     EXPECT_FALSE(blocked->isUserInteractionEnabled());
+}
+
+TEST_F(AppUIUtilsTest, FlippedMaskShowsOneOfTheOperaPictures) {
+    UIUtils::showAsyncLoadingView(std::string("Loading"), nullptr);
+    auto mask = UIUtils::maskView();
+    ASSERT_TRUE(mask);
+    UIUtils::reverseFacebook();
+    loop().advance(1.0 + 0.5 + 1.0);  // the delay, the flip, the fade
+    // The mask stays transparent on the bar; drawn opaque it shows its picture, one of four.
+    EXPECT_EQ(mask->alpha(), 0);
+    mask->setAlpha(1);
+    auto drawn = UIViewRenderer::renderToImage(*mask, 1.0);
+    ASSERT_TRUE(drawn);
+    double best = 0;
+    for (int n = 0; n < 4; ++n) {
+        auto picture = imageNamed("beijingOpera" + std::to_string(n) + ".png");
+        ASSERT_TRUE(picture);
+        best = std::max(best, testing::shownShareOfPicture(*drawn, *picture, Rect(0, 0, 38, 38)));
+    }
+    EXPECT_GT(best, 0.6);
+    mask->setAlpha(0);
+    UIUtils::closeAsyncLoadingView();
+    loop().advance(2.0);
 }
 
 TEST_F(AppUIUtilsTest, ActivityBoxAndItsFlag) {

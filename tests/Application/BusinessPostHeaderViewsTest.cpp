@@ -11,10 +11,15 @@
 #include "Application/Block/FrameworkElements/Widgets/UIImageButton.h"
 #include "Application/Project/Controller/Business/BizPostHeaderView.h"
 #include "Application/Project/Controller/Media/ECEditorDelegate.h"
+#include "Application/Project/Controller/Media/ECGradientButton.h"
+#include "Application/Project/Controller/Media/ECTextField.h"
+#include "Application/Project/Controller/Media/ECTextView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 using namespace platform::ui;
@@ -106,6 +111,44 @@ TEST_F(BusinessPostHeaderViewsTest, TheStayingVariantKeepsItsPlaceAndRoomForTheB
     ui.settle(0.5);
     EXPECT_EQ(header->frame().origin.y, restingY);
     EXPECT_FALSE(header->keyboardShowing);
+}
+
+TEST_F(BusinessPostHeaderViewsTest, TheEditingWidgetsAreDrawnAsTheirOwn) {
+    // At the top of the screen, so that all of it is in view.
+    auto header = BizPostHeaderTagView::create(Rect(0, 0, 320, 250), UIColor::whiteColor(),
+                                               UIColor::fromRGB8(230, 230, 230), spy);
+    home->view()->addSubview(header);
+    ui.layout();
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    // The tags field's placeholder sits 10 points in from the field's left edge.
+    const Rect field = header->tagsField->convertRectToView(header->tagsField->bounds(), nullptr);
+    int firstInk = -1;
+    for (int x = int(field.minX()) + 2; x < int(field.minX()) + 40 && firstInk < 0; ++x)
+        for (int y = int(field.minY()) + 3; y < int(field.maxY()) - 3; ++y)
+            if (shot->pixel(x, y).r < 200) {
+                firstInk = x;
+                break;
+            }
+    ASSERT_GE(firstInk, 0) << "no placeholder drawn";
+    EXPECT_GE(firstInk, field.minX() + 10);
+    EXPECT_LE(firstInk, field.minX() + 12);
+
+    // The keyboard button is white and goes grey while pressed, white again after it.
+    auto button = header->hideKeyboardButton;
+    auto window = button->window();
+    ASSERT_TRUE(window);
+    const Point spot = button->convertPointToView(Point{3, 21}, window.get());
+    auto colour = [&] {
+        auto picture = platform::ui::UIViewRenderer::renderScreen(1.0);
+        return picture ? testing::pixelAtPoint(*picture, spot) : platform::graphics::Rgba8{};
+    };
+    EXPECT_TRUE(testing::near(colour(), {255, 255, 255, 255}, 1));
+    window->touchesBeganAt({spot});
+    EXPECT_TRUE(testing::near(colour(), {204, 204, 204, 255}, 2));
+    window->touchesEndedAt({spot});
+    loop().advance(0.2);
+    EXPECT_TRUE(testing::near(colour(), {255, 255, 255, 255}, 1));
 }
 
 TEST_F(BusinessPostHeaderViewsTest, FillingKeepsAnEarlierKindUnlessOneIsGiven) {

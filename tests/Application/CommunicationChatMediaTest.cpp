@@ -191,6 +191,30 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
     EXPECT_FALSE(screen->voiceButton()->isHidden());
     EXPECT_TRUE(screen->chatContentTextField()->isHidden());
     EXPECT_TRUE(ui.isTextVisible(tpvlib::TpvTextPool::textForKey("communicatHoldTo")));
+    // Its ends are drawn as its picture draws them: a thin grey outline round a white inside,
+    // the corners rounded (the bar shows there), also at the window's scale of 2.
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        auto shot = platform::ui::UIViewRenderer::renderScreen(scale);
+        ASSERT_TRUE(shot);
+        auto button = screen->voiceButton();
+        const platform::ui::Rect r = button->convertRectToView(button->bounds(), nullptr);
+        auto px = [&](double x, double y) {
+            return shot->pixel(int(x * scale), int(y * scale));
+        };
+        const auto bar = px(r.minX() - 2, r.midY());
+        int outline = 0;
+        for (double x = r.minX(); x < r.minX() + 12; x += 1 / scale) {
+            const auto p = px(x, r.midY() + 6);  // below the title
+            if (p.r < 235) ++outline;
+        }
+        EXPECT_LE(outline, 2 * scale) << "the left end is smeared";
+        const auto corner = px(r.minX() + 1, r.minY() + 0.5);
+        EXPECT_NEAR(corner.r, bar.r, 12);
+        EXPECT_NEAR(corner.g, bar.g, 12);
+        const auto inside = px(r.minX() + 8, r.midY() + 6);
+        EXPECT_GT(inside.r, 245);
+    }
 
     // Hold: the microphone overlay animates 1, 2, 3, 0 every 0.2 s while the kit records.
     pressDown(screen->voiceButton());

@@ -13,10 +13,12 @@
 
 #include "AppScreenTestEnvironment.h"
 #include "Application/Project/Controller/Media/ComposerViewController.h"
+#include "Application/Project/Controller/Media/ECGradientButton.h"
 #include "Application/Project/Controller/Media/ECItemUploaderDelegate.h"
 #include "Application/Project/Controller/Media/ECPhotoEffectSamplesView.h"
 #include "Application/Project/Controller/Media/ECPhotoPickerOverlayDelegate.h"
 #include "Application/Project/Controller/Media/ECPhotoPickerOverlayViewController.h"
+#include "Application/Project/Controller/Media/ECTextView.h"
 #include "Application/Project/Controller/Media/PhotoFetcherView.h"
 #include "Application/Project/Controller/Media/TextComposerView.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -163,6 +165,8 @@ TEST_F(PhotoCaptureTest, ThePaletteShowsThreeNamedSamplesOfFullSizeEffects) {
 
     // A flat palette still lays its samples out in a 70-point strip.
     EXPECT_EQ(palette->samplesContainer()->frame(), Rect(0, 0, 320, 70));
+    // A touch that starts on a sample stays the sample's.
+    EXPECT_FALSE(palette->samplesContainer()->canCancelContentTouches());
     const char* titles[] = {"Normal", "Black and white", "Classic"};
     ASSERT_EQ(palette->buttons().size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -509,6 +513,31 @@ TEST_F(PhotoCaptureTest, RotatingTurnsByQuartersAndAnEffectStartsTheCountAgain) 
     const auto g = overlay->selectedImage->pixel(100, 100);
     EXPECT_EQ(g.r, g.g);  // turned from the grayscale photo
     EXPECT_EQ(g.g, g.b);
+}
+
+TEST_F(PhotoCaptureTest, AQuarterTurnScalesANarrowPhotoUpToTheScreensWidth) {
+    // 240 x 320: narrower than the 320-point screen. Turned a quarter, it is handed on as a
+    // 320-wide photo turned: 427 x 320; half turns keep it as it is. The board shows it turned
+    // and fitted to the screen's width.
+    rearScene = photo(240, 320);
+    giveCamera();
+    auto overlay = open(Overlay::kSourceCamera, 1);
+    shoot();
+    ASSERT_TRUE(overlay->targetImage);
+    ASSERT_EQ(overlay->targetImage->pixelWidth(), 240);
+    struct Step {
+        int width, height;
+        double shownWidth;
+    } steps[] = {{427, 320, 320}, {240, 320, 240}, {427, 320, 320}, {240, 320, 240}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(ui.tap(button("rotate.png")));
+        ASSERT_TRUE(overlay->selectedImage);
+        EXPECT_NEAR(overlay->selectedImage->pixelWidth(), steps[i].width, 1);
+        EXPECT_NEAR(overlay->selectedImage->pixelHeight(), steps[i].height, 1);
+        ASSERT_TRUE(overlay->displayedImageView && overlay->displayedImageView->image());
+        EXPECT_NEAR(overlay->displayedImageView->image()->size().width, steps[i].shownWidth, 1);
+    }
 }
 
 // ---- What accepting does ----

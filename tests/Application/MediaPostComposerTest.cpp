@@ -12,8 +12,10 @@
 #include "Application/Project/Controller/Found/ItemPropertiesListViewController.h"
 #include "Application/Project/Controller/Media/ComposerViewController.h"
 #include "Application/Project/Controller/Media/ECEditorDelegate.h"
+#include "Application/Project/Controller/Media/ECGradientButton.h"
 #include "Application/Project/Controller/Media/ECItemUploaderDelegate.h"
 #include "Application/Project/Controller/Media/ECPhotoPickerOverlayViewController.h"
+#include "Application/Project/Controller/Media/ECTextView.h"
 #include "Application/Project/Controller/Media/PhotoFetcherView.h"
 #include "Application/Project/Controller/Media/TextComposerView.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -28,16 +30,18 @@
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
-#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIImageNamed.h"
-#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
+#include "testing/ScreenShots.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
-#include "testing/ScreenShots.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 using namespace platform::ui;
@@ -182,6 +186,41 @@ TEST_F(MediaPostComposerTest, TheKeyboardButtonHidesAndBringsBackTheKeyboard) {
     EXPECT_TRUE(panel()->keyboardShowing);
     EXPECT_TRUE(panel()->textView->isFirstResponder());
     EXPECT_TRUE(UIKeyboard::isVisible());
+}
+
+TEST_F(MediaPostComposerTest, ThePanelsButtonsDarkenWhilePressed) {
+    openPost();
+    auto panel = this->panel();
+    ASSERT_TRUE(panel && panel->tagButton && panel->placeButton);
+    // Where each button shows only its own paint: left of its title, clear of its corners.
+    auto colourOf = [&](const std::shared_ptr<UIView>& button) {
+        const Point p = button->convertPointToView(Point{4, 15}, nullptr);
+        auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        return shot ? testing::pixelAtPoint(*shot, p) : platform::graphics::Rgba8{};
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<UIView> button;
+        platform::graphics::Rgba8 normal, pressed;
+    } cases[] = {
+        {"tags, red", panel->tagButton, {222, 58, 58, 255}, {177, 46, 46, 255}},
+        {"place, black", panel->placeButton, {3, 3, 3, 255}, {2, 2, 2, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(testing::near(colourOf(c.button), c.normal, 2));
+        auto window = c.button->window();
+        ASSERT_TRUE(window);
+        const Point p = c.button->convertPointToView(Point{4, 15}, window.get());
+        window->touchesBeganAt({p});
+        EXPECT_TRUE(testing::near(colourOf(c.button), c.pressed, 2));
+        // Let go outside: nothing is chosen, and the button is drawn as before.
+        window->touchesMovedTo({Point{p.x, p.y + 200}});
+        window->touchesEndedAt({Point{p.x, p.y + 200}});
+        loop().advance(0.2);
+        EXPECT_TRUE(testing::near(colourOf(c.button), c.normal, 2));
+    }
+    EXPECT_EQ(ui.topAlert(), nullptr);
 }
 
 TEST_F(MediaPostComposerTest, ACommentOpensWithTheKeyboardAndWithoutTheStrip) {

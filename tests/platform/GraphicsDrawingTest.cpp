@@ -235,6 +235,50 @@ TEST(GraphicsDrawing, ImagesWithContentModesAndStretchableCaps) {
     }
 }
 
+TEST(GraphicsDrawing, StretchedPicturesKeepTheirCapsAndShowNoSeamAtAnyScale) {
+    // 9 x 9 (one point a pixel), caps of 4 on every side: red caps, a blue middle column; no
+    // green anywhere, so white showing through between two pieces shows as green.
+    std::vector<std::uint8_t> rgba(9 * 9 * 4);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            std::uint8_t* p = &rgba[(y * 9 + x) * 4];
+            p[0] = x == 4 ? 0 : 255;
+            p[1] = 0;
+            p[2] = x == 4 ? 255 : 0;
+            p[3] = 255;
+        }
+    }
+    ImagePtr picture = Image::fromRGBA(9, 9, rgba.data())->withCapInsets({4, 4, 4, 4});
+    const Rect where(10.3, 6.6, 60.45, 30.3);
+    for (double scale : {1.0, 2.0, 1.5, 1.37, 2.6}) {
+        SCOPED_TRACE(scale);
+        ImageContext canvas(Size{80, 45}, true, scale);
+        canvas.context().setFillColor(Color::whiteColor());
+        canvas.context().fillRect(Rect(0, 0, 80, 45));
+        canvas.context().drawImage(*picture, where);
+        ImagePtr img = canvas.makeImage();
+        ASSERT_TRUE(img);
+        // Every pixel inside the outer edge is covered whole.
+        int seams = 0;
+        for (int y = int(std::ceil(where.minY() * scale)) + 1;
+             y < int(std::floor(where.maxY() * scale)) - 1; ++y)
+            for (int x = int(std::ceil(where.minX() * scale)) + 1;
+                 x < int(std::floor(where.maxX() * scale)) - 1; ++x)
+                if (img->pixel(x, y).g > 2) ++seams;
+        EXPECT_EQ(seams, 0);
+        // Along a row: the caps keep their 4 points a side, the middle takes the rest.
+        int red = 0, blue = 0;
+        const int row = int((where.midY()) * scale);
+        for (int x = 0; x < img->pixelWidth(); ++x) {
+            Rgba8 p = img->pixel(x, row);
+            if (p.r > 250 && p.g < 3 && p.b < 3) ++red;
+            if (p.b > 250 && p.g < 3 && p.r < 3) ++blue;
+        }
+        EXPECT_NEAR(red, 8 * scale, 2.5);
+        EXPECT_NEAR(blue, (where.size.width - 8) * scale, 3);
+    }
+}
+
 TEST(GraphicsDrawing, TextIsDrawnWhereItIsMeasured) {
     Font font("HelveticaNeue", 15);
     std::string text = "Hello there, 你好，世界 and more words to wrap";

@@ -507,6 +507,101 @@ TEST_F(UIKitRenderTest, LayerShadowsFallUnderTheViewByTheirOffset) {
     EXPECT_TRUE(close(at(image, 40, 15), kWhite));  // nothing above
 }
 
+TEST_F(UIKitRenderTest, LayerGradientsPaintTheirColoursAtTheirStops) {
+    auto root = box(Rect(0, 0, 100, 100), UIColor(1, 1, 1));
+    auto card = UIView::create(Rect(0, 0, 100, 40));
+    CAGradient gradient;
+    gradient.colors = {UIColor(1, 0, 0), UIColor(0, 0, 1)};
+    gradient.locations = {0.5, 1.0};
+    card->layer().setGradient(gradient);
+    root->addSubview(card);
+    // Sideways, over a standalone layer whose corners are rounded.
+    auto side = CALayer::create();
+    side->setFrame(Rect(0, 50, 100, 50));
+    side->setCornerRadius(10);
+    gradient.locations = {};
+    gradient.startPoint = {0, 0.5};
+    gradient.endPoint = {1, 0.5};
+    side->setGradient(gradient);
+    root->layer().addSublayer(side);
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        auto image = UIViewRenderer::renderToImage(*root, scale);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(close(at(image, 50, 1), kRed));
+        EXPECT_TRUE(close(at(image, 50, 19.5), kRed));     // the top colour down to the stop
+        EXPECT_TRUE(close(at(image, 50, 30), {124, 0, 131, 255}, 5));  // about halfway, blending
+        EXPECT_TRUE(close(at(image, 50, 39.9), kBlue, 8));
+        EXPECT_TRUE(close(at(image, 50, 45), kWhite));     // below the view
+        EXPECT_TRUE(close(at(image, 1, 75), kRed, 4));
+        EXPECT_TRUE(close(at(image, 98.9, 75), kBlue, 4));
+        EXPECT_TRUE(close(at(image, 0.5, 50.5), kWhite));  // a rounded corner
+    }
+}
+
+TEST_F(UIKitRenderTest, AnAppWideBarDrawingTakesThePlatformsPlaceUnderTheBackgroundPicture) {
+    auto bar = std::make_shared<UINavigationBar>(Rect(0, 0, 320, 44));
+    UINavigationBar::setDrawing([](UINavigationBar&, const Rect& rect) {
+        auto* gc = graphics::GraphicsContext::current();
+        gc->setFillColor(UIColor(0, 1, 0));
+        gc->fillRect(rect);
+    });
+    auto painted = UIViewRenderer::renderToImage(*bar, 1);
+    bar->setBackgroundImage(graphics::Image::filled(UIColor(1, 0, 0), 4, 4));
+    auto pictured = UIViewRenderer::renderToImage(*bar, 1);
+    UINavigationBar::setDrawing({});
+    bar->setBackgroundImage(nullptr);
+    auto standard = UIViewRenderer::renderToImage(*bar, 1);
+    ASSERT_TRUE(painted && pictured && standard);
+    EXPECT_TRUE(close(at(painted, 10, 30), kGreen));
+    EXPECT_TRUE(close(at(pictured, 10, 30), kRed));
+    EXPECT_GT(at(standard, 10, 30).b, at(standard, 10, 30).r);
+}
+
+TEST_F(UIKitRenderTest, AShadowPathCanHaveCornersOfItsOwn) {
+    auto root = box(Rect(0, 0, 100, 100), UIColor(1, 1, 1));
+    auto card = UIView::create(Rect(20, 20, 60, 60));
+    card->layer().setShadowOpacity(1);
+    card->layer().setShadowOffset(Size{0, 0});
+    card->layer().setShadowRadius(0);
+    root->addSubview(card);
+    card->layer().setShadowPath(Rect(0, 0, 60, 60));
+    auto square = UIViewRenderer::renderToImage(*root, 1);
+    card->layer().setShadowPath(Rect(0, 0, 60, 60), 20);
+    auto rounded = UIViewRenderer::renderToImage(*root, 1);
+    ASSERT_TRUE(square && rounded);
+    EXPECT_TRUE(close(at(square, 21, 21), kBlack));
+    EXPECT_TRUE(close(at(rounded, 21, 21), kWhite));
+    EXPECT_TRUE(close(at(rounded, 50, 21), kBlack));
+}
+
+TEST_F(UIKitRenderTest, ADelayedAnimationShowsItsStartValuesUntilItBegins) {
+    auto root = box(Rect(0, 0, 100, 100), UIColor(1, 1, 1));
+    auto card = box(Rect(10, 10, 20, 20), UIColor(1, 0, 0));
+    root->addSubview(card);
+    bool ended = false;
+    UIView::animateWithDuration(0.5, 2.0, 0, [&] {
+        card->setFrame(Rect(60, 60, 20, 20));
+        card->setAlpha(0.5);
+    }, [&](bool) { ended = true; });
+    // The model holds the end values at once; the screen keeps the old ones for the delay.
+    EXPECT_EQ(card->frame(), Rect(60, 60, 20, 20));
+    auto waiting = UIViewRenderer::renderToImage(*root, 1);
+    RunLoop::main().advance(2.0);
+    auto begun = UIViewRenderer::renderToImage(*root, 1);
+    RunLoop::main().advance(0.5);
+    EXPECT_TRUE(ended);
+    ASSERT_TRUE(waiting && begun);
+    EXPECT_TRUE(close(at(waiting, 20, 20), kRed));
+    EXPECT_TRUE(close(at(waiting, 70, 70), kWhite));
+    EXPECT_TRUE(close(at(begun, 20, 20), kWhite));
+    EXPECT_TRUE(close(at(begun, 70, 70), {255, 128, 128, 255}, 2));
+    // A view that leaves the animation (its layer's animations removed) shows its own values.
+    UIView::animateWithDuration(0.5, 2.0, 0, [&] { card->setAlpha(1); }, nullptr);
+    card->layer().removeAllAnimations();
+    EXPECT_TRUE(close(at(UIViewRenderer::renderToImage(*root, 1), 70, 70), kRed));
+}
+
 // --- A whole screen ---
 
 class ContactsScreen : public UIViewController,

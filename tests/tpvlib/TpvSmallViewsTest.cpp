@@ -1,11 +1,13 @@
 // The framework's small views: label shadow rules, the gradient's halves, the number badge's
-// width, the load-older footer's states and the navigation bar's blue.
+// width, the load-older footer's states and the navigation bar's blue, as drawn.
 
 #include "TpvUITestEnvironment.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "testing/FixedTextMeasurer.h"
 #include "tpvlib/UIElements/TpvGradientView.h"
 #include "tpvlib/UIElements/TpvLabel.h"
@@ -29,6 +31,11 @@ class TpvSmallViewsTest : public TpvUITest {
         platform::graphics::TextMeasurer::setCurrent(nullptr);
         TpvUITest::TearDown();
     }
+    static platform::graphics::ImagePtr shot(const std::shared_ptr<UIView>& view) {
+        auto image = UIViewRenderer::renderToImage(*view, 1.0);
+        EXPECT_TRUE(image);
+        return image;
+    }
 };
 
 TEST_F(TpvSmallViewsTest, LabelKnowsWhetherItWasMadeWithoutShadow) {
@@ -49,17 +56,30 @@ TEST_F(TpvSmallViewsTest, LabelKnowsWhetherItWasMadeWithoutShadow) {
 }
 
 TEST_F(TpvSmallViewsTest, GradientHoldsTheTopColourOverTheUpperHalf) {
+    // Drawn over a white screen, as the banner lies over a screen.
+    auto screen = UIView::create(Rect(0, 0, 320, 40));
+    screen->setBackgroundColor(UIColor::whiteColor());
     auto view = TpvGradientView::create(Rect(0, 0, 320, 40), UIColor::fromRGB8(194, 15, 15),
                                         UIColor::fromRGB8(145, 14, 14));
-    EXPECT_EQ(view->locations(), (std::vector<double>{0.5, 1.0}));
-    EXPECT_EQ(view->colorAtY(0), UIColor::fromRGB8(194, 15, 15));
-    EXPECT_EQ(view->colorAtY(20), UIColor::fromRGB8(194, 15, 15));
-    EXPECT_EQ(view->colorAtY(40), UIColor::fromRGB8(145, 14, 14));
-    UIColor middle = view->colorAtY(30);
-    EXPECT_NEAR(middle.red(), (194 + 145) / 2.0 / 255, 1e-9);
+    screen->addSubview(view);
     EXPECT_EQ(view->backgroundColor(), UIColor::clear());
+    EXPECT_EQ(view->locations(), (std::vector<double>{0.5, 1.0}));
+    auto rowColour = [&](double y) { return testing::pixelAtPoint(*shot(screen), {160, y}); };
+    const platform::graphics::Rgba8 top{194, 15, 15, 255}, bottom{145, 14, 14, 255};
+    for (double y : {0.5, 10.5, 19.5}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(testing::near(rowColour(y), top, 1));
+    }
+    // Halfway down the lower half: halfway between the colours; the last row: the bottom one.
+    EXPECT_TRUE(testing::near(rowColour(30), {168, 15, 15, 255}, 2));
+    EXPECT_TRUE(testing::near(rowColour(39.5), bottom, 3));
+    // The picture follows the view's size (a banner grows from nothing) and its new colours.
+    view->setFrame(Rect(0, 0, 320, 20));
     view->drawWithTopColor(UIColor::whiteColor(), UIColor::black());
     EXPECT_EQ(view->colors(), (std::vector<UIColor>{UIColor::whiteColor(), UIColor::black()}));
+    EXPECT_TRUE(testing::near(rowColour(5), {255, 255, 255, 255}, 1));
+    EXPECT_TRUE(testing::near(rowColour(19.5), {0, 0, 0, 255}, 16));
+    EXPECT_TRUE(testing::near(rowColour(30), {255, 255, 255, 255}, 0));
 }
 
 TEST_F(TpvSmallViewsTest, BadgeWidensToItsText) {
@@ -108,10 +128,16 @@ TEST_F(TpvSmallViewsTest, FooterStatesChooseTextAndSpinner) {
 }
 
 TEST_F(TpvSmallViewsTest, NavigationBarsArePaintedInTheAppsBlue) {
-    UINavigationBar bar;
-    TpvNavigationBarCategory::drawRect(bar, bar.bounds());
-    EXPECT_EQ(bar.backgroundColor(), UIColor::fromRGB8(54, 120, 181));
-    EXPECT_EQ(bar.tintColor(), UIColor::fromRGB8(54, 120, 181));
+    // Any bar of the program, whatever its own tint: the category paints it.
+    auto bar = std::make_shared<UINavigationBar>(Rect(0, 0, 320, 44));
+    bar->setTintColor(UIColor::black());
+    auto picture = shot(bar);
+    const platform::graphics::Rgba8 blue{54, 120, 181, 255};
+    for (Point p : {Point{1, 1}, Point{160, 22}, Point{318, 42}}) {
+        SCOPED_TRACE(p.x);
+        EXPECT_TRUE(testing::near(testing::pixelAtPoint(*picture, p), blue, 0));
+    }
+    EXPECT_EQ(bar->tintColor(), UIColor::fromRGB8(54, 120, 181));
 }
 
 }  // namespace

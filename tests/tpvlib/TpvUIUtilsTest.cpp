@@ -11,7 +11,10 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "testing/FixedTextMeasurer.h"
+#include "testing/PicturePixels.h"
 #include "tpvlib/UIElements/TpvGradientView.h"
 
 using namespace platform::ui;
@@ -44,6 +47,14 @@ class TpvUIUtilsTest : public TpvUITest {
     }
     static bool inWindow(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& w) {
         return view && view->superview() == w;
+    }
+    // How much of the picture the screen shows in the notice icon's square: 40 x 40, its centre
+    // 50 points above the centre of the box in the middle of the 320 x 480 window.
+    static double iconShare(const std::string& picture) {
+        auto shot = UIViewRenderer::renderScreen(1.0);
+        auto image = imageNamed(picture);
+        if (!shot || !image) return 0;
+        return testing::shownShareOfPicture(*shot, *image, Rect(140, 170, 40, 40));
     }
 };
 
@@ -116,6 +127,41 @@ TEST_F(TpvUIUtilsTest, PlainBannerTimingDropsSecondRequests) {
     EXPECT_EQ(TpvUIUtils::bannerView()->colors(),
               (std::vector<UIColor>{UIColor::whiteColor(), UIColor::whiteColor()}));
     EXPECT_EQ(TpvUIUtils::messageLabel()->textColor(), UIColor::fromRGB8(245, 93, 34));
+}
+
+TEST_F(TpvUIUtilsTest, BannerCoversTheScreenBehindItWithItsColours) {
+    using platform::graphics::Rgba8;
+    struct Case {
+        const char* name;
+        bool blockForm;
+        int type;
+        UIColor screen;
+        Rgba8 top, bottom;
+    } cases[] = {
+        {"plain error, white on a black screen", false, 3, UIColor::black(), {255, 255, 255, 255},
+         {255, 255, 255, 255}},
+        {"block error, red on a white screen", true, 3, UIColor::whiteColor(), {194, 15, 15, 255},
+         {145, 14, 14, 255}},
+        {"block success, orange into white", true, 0, UIColor::black(), {245, 93, 34, 255},
+         {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window()->setBackgroundColor(c.screen);
+        if (c.blockForm)
+            TpvUIUtils::showNotificationOnTopWithMsg("x", c.type, true, [] {});
+        else
+            TpvUIUtils::showNotificationOnTopWithMsg("x", c.type, true);
+        loop().advance(0.3);
+        auto shot = UIViewRenderer::renderScreen(1.0);
+        ASSERT_TRUE(shot);
+        // Left of the text: the banner (64 to 106) over its upper half, then its last row.
+        EXPECT_TRUE(testing::near(testing::pixelAtPoint(*shot, {5, 66}), c.top, 1));
+        EXPECT_TRUE(testing::near(testing::pixelAtPoint(*shot, {300, 84}), c.top, 1));
+        EXPECT_TRUE(testing::near(testing::pixelAtPoint(*shot, {5, 105.5}), c.bottom, 8));
+        loop().advance(3);
+        ASSERT_FALSE(TpvUIUtils::showingNotification());
+    }
 }
 
 TEST_F(TpvUIUtilsTest, BannersWaitWhileTheSessionIsMarkedExpired) {
@@ -198,14 +244,17 @@ TEST_F(TpvUIUtilsTest, CentredNoticeLayoutIconAndTiming) {
     EXPECT_EQ(box->frame(), Rect(85, 165, 150, 150));
     EXPECT_EQ(TpvUIUtils::messageLabel()->frame(), Rect(0, 75 - 19 / 2.0, 150, 19));
     auto icon = TpvUIUtils::noticeIcon();
-    EXPECT_EQ(icon->accessibilityIdentifier(), "error.png");
     EXPECT_EQ(icon->center(), (Point{75, 25}));
     EXPECT_EQ(icon->superview(), box);
     EXPECT_TRUE(TpvUIUtils::showingNotification());
+    // Once faded in, the box shows the error picture in its 40 x 40 square above the text.
+    loop().advance(1.0);
+    EXPECT_GT(iconShare("error.png"), 0.95);
+    EXPECT_LT(iconShare("success.png"), 0.5);
     // The notice shares the flag with the banner.
     TpvUIUtils::showNotificationOnTopWithMsg("banner", 3, true);
     EXPECT_EQ(TpvUIUtils::bannerView(), nullptr);
-    loop().advance(3.49);
+    loop().advance(2.49);
     EXPECT_TRUE(TpvUIUtils::showingNotification());
     loop().advance(0.01);
     EXPECT_FALSE(TpvUIUtils::showingNotification());
@@ -216,8 +265,9 @@ TEST_F(TpvUIUtilsTest, CentredNoticeLayoutIconAndTiming) {
     std::string tall(100, 'a');  // bold 15 in 150 wide: 20 per line, 5 lines, 94 high
     TpvUIUtils::showNotificationWithMsg(tall, 1);
     EXPECT_EQ(TpvUIUtils::messageLabel()->frame(), Rect(0, 150 - 94 - 5, 150, 94));
-    EXPECT_EQ(TpvUIUtils::noticeIcon()->accessibilityIdentifier(), "info.png");
-    loop().advance(4.49);
+    loop().advance(1.0);
+    EXPECT_GT(iconShare("info.png"), 0.95);
+    loop().advance(3.49);
     EXPECT_TRUE(TpvUIUtils::showingNotification());
     loop().advance(0.01);
     EXPECT_FALSE(TpvUIUtils::showingNotification());

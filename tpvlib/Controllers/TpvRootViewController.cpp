@@ -24,6 +24,7 @@
 #include "tpvlib/Location/TpvLocationManager.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Network/TpvSyncConnectorFacade.h"
+#include "tpvlib/UIElements/TpvNavigationBarCategory.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/Image/TpvImageCache.h"
 #include "tpvlib/Utilities/Image/TpvImageManager.h"
@@ -32,6 +33,12 @@
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
+
+namespace {
+// The screens' navigation bars are painted by the framework's category; referring to it keeps
+// it in every program that shows these screens.
+[[maybe_unused]] const bool kNavigationBarsPainted = tpvlib::TpvNavigationBarCategory::installed();
+}  // namespace
 
 namespace tpvlib {
 

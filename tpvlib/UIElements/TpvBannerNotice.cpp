@@ -5,6 +5,7 @@
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIWindow.h"
@@ -217,8 +218,11 @@ void TpvBannerNotice::addNoticeIcon(int msgType) {
         noticeIcon_->setAutoresizingMask(
             UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
             UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
-        // The pictures are bundle resources; the view carries the name it shows.
-        if (msgType >= 0 && msgType <= 3) noticeIcon_->setAccessibilityIdentifier(kIcons[msgType]);
+        // The type's picture from the bundle; the view also carries the picture's name.
+        if (msgType >= 0 && msgType <= 3) {
+            noticeIcon_->setImage(platform::ui::imageNamed(kIcons[msgType]));
+            noticeIcon_->setAccessibilityIdentifier(kIcons[msgType]);
+        }
         if (noticeBox_) {
             Size box = noticeBox_->bounds().size;
             noticeIcon_->setCenter(Point{box.width / 2, box.height / 2 - 50});

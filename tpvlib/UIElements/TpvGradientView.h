@@ -1,7 +1,8 @@
 #pragma once
 // TpvGradientView: a view painted with a two-colour vertical gradient: the top colour over the
 // upper half, blending into the bottom colour over the lower half (stops at 0.5 and 1.0). The
-// background of the top banner.
+// background of the top banner. The gradient is the view's layer's (CALayer::gradient), so the
+// screen paints it at whatever size the view has, also while its frame animates.
 
 #include <memory>
 #include <vector>
@@ -22,14 +23,8 @@ class TpvGradientView : public platform::ui::UIView {
                           const platform::ui::UIColor& bottomColor);
 
     // The gradient's colours (top first) and their stops.
-    const std::vector<platform::ui::UIColor>& colors() const { return colors_; }
-    const std::vector<double>& locations() const { return locations_; }
-    // The colour painted at height y of the view's bounds.
-    platform::ui::UIColor colorAtY(double y) const;
-
-  private:
-    std::vector<platform::ui::UIColor> colors_;
-    std::vector<double> locations_;
+    const std::vector<platform::ui::UIColor>& colors() const;
+    const std::vector<double>& locations() const;
 };
 
 }  // namespace tpvlib

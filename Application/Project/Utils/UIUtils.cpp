@@ -11,6 +11,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
@@ -214,8 +215,9 @@ void UIUtils::reverseFacebook() {
     });
     UIView::commitAnimations();
     // The picture is one of four, by a random number masked to 0 ... 3.
-    s.maskView->setAccessibilityIdentifier("beijingOpera" + std::to_string(std::rand() & 3) +
-                                           ".png");
+    const int face = std::rand() & 3;
+    s.maskView->setImage(platform::ui::imageNamed("beijingOpera" + std::to_string(face) + ".png"));
+    s.maskView->setAccessibilityIdentifier("beijingOpera" + std::to_string(face) + ".png");
 }
 
 void UIUtils::showSecondLeftToRightOperaFacebooks() {

@@ -126,8 +126,8 @@ void VerticalLayoutItemInfoCell::drawShadowInfoCell(
 
 void VerticalLayoutItemInfoCell::drawOutBottomShadow(double height) {
     Rect b = bounds();
-    // The platform layer keeps a rectangular shadow path; its corners are not rounded.
-    layer().setShadowPath(Rect(b.origin.x + 12, b.origin.y + 5, b.size.width - 26, height - 8));
+    // A card's shadow: its path's corners are rounded by 10.
+    layer().setShadowPath(Rect(b.origin.x + 12, b.origin.y + 5, b.size.width - 26, height - 8), 10);
     layer().setShadowColor(UIColor::black());
     layer().setShadowOffset(Size{1, 1});
     layer().setShadowOpacity(0.9);

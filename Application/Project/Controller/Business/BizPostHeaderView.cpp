@@ -4,6 +4,9 @@
 
 #include "Application/Block/FrameworkElements/Widgets/UIImageButton.h"
 #include "Application/Project/Controller/Media/ECEditorDelegate.h"
+#include "Application/Project/Controller/Media/ECGradientButton.h"
+#include "Application/Project/Controller/Media/ECTextField.h"
+#include "Application/Project/Controller/Media/ECTextView.h"
 #include "platform/foundation/Strings.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIButton.h"
@@ -68,19 +71,20 @@ void BizPostHeaderBaseView::addCategoryButtons() {
     demandButton = make(w - 155, "demandLongTitle", &BizPostHeaderBaseView::selectDemand);
 }
 
-std::shared_ptr<UITextField> BizPostHeaderBaseView::makeTagsField(const Rect& frame) {
-    return std::make_shared<UITextField>(frame);
+std::shared_ptr<ECTextField> BizPostHeaderBaseView::makeTagsField(const Rect& frame) {
+    return std::make_shared<ECTextField>(frame);
 }
 
-std::shared_ptr<UITextView> BizPostHeaderBaseView::makeTextView(const Rect& frame) {
-    return std::make_shared<UITextView>(frame);
+std::shared_ptr<ECTextView> BizPostHeaderBaseView::makeTextView(const Rect& frame) {
+    return std::make_shared<ECTextView>(frame);
 }
 
-std::shared_ptr<UIButton> BizPostHeaderBaseView::makeKeyboardButton(const Rect& frame) {
-    auto button = UIButton::buttonWithType(UIButtonType::Custom);
-    button->setFrame(frame);
-    button->layer().setCornerRadius(4);  // rounded type 1
-    return button;
+std::shared_ptr<ECGradientButton> BizPostHeaderBaseView::makeKeyboardButton(const Rect& frame) {
+    // Colour type 10, rounding 1; no title, image, colours or font of its own.
+    return ECGradientButton::create(frame, {}, nullptr, 10, "", nullptr, std::nullopt,
+                                    std::nullopt, TpvCommonUtils::fontWithSize(15), 1,
+                                    platform::graphics::EdgeInsets{},
+                                    platform::graphics::EdgeInsets{});
 }
 
 void BizPostHeaderBaseView::arrangeTagsField() {

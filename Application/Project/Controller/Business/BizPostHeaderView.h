@@ -6,9 +6,9 @@
 //   BizPostHeaderView     lifts itself by 100 points while the text is edited, is the tags
 //                         field's delegate, and can be filled (changeTextValue);
 //   BizPostHeaderTagView  stays in place and leaves room for the keyboard button below its text.
-// The tags field, the text view and the keyboard button are the editing widgets' platform
-// bases (a text field, a text view with a placeholder, a custom button); each is made in one
-// place (makeTagsField, makeTextView, makeKeyboardButton). No screen hosts either view yet.
+// The tags field, the text view and the keyboard button are the editing widgets (an inset text
+// field, a text view with a placeholder, a gradient button of colour type 10); each is made in
+// one place (makeTagsField, makeTextView, makeKeyboardButton). No screen hosts either view yet.
 // Main thread only; create with create().
 
 #include <cstdint>
@@ -26,6 +26,9 @@ class UIButton;
 namespace application {
 
 class ECEditorDelegate;
+class ECGradientButton;
+class ECTextField;
+class ECTextView;
 class UIImageButton;
 
 class BizPostHeaderBaseView : public tpvlib::TpvGradientView,
@@ -54,10 +57,10 @@ class BizPostHeaderBaseView : public tpvlib::TpvGradientView,
 
     std::weak_ptr<ECEditorDelegate> editorDelegate;
     std::shared_ptr<UIImageButton> supplyButton, demandButton;
-    std::shared_ptr<platform::ui::UITextField> tagsField;
+    std::shared_ptr<ECTextField> tagsField;
     std::shared_ptr<platform::ui::UIView> backgroundView;
-    std::shared_ptr<platform::ui::UITextView> textView;
-    std::shared_ptr<platform::ui::UIButton> hideKeyboardButton;
+    std::shared_ptr<ECTextView> textView;
+    std::shared_ptr<ECGradientButton> hideKeyboardButton;
     std::int32_t type = kUnchosen;
     bool keyboardShowing = false;
     bool flipTriggeredByButton = false;
@@ -69,9 +72,9 @@ class BizPostHeaderBaseView : public tpvlib::TpvGradientView,
     void addCategoryButtons();
     void arrangeTagsField();
     void arrangeTextView();
-    virtual std::shared_ptr<platform::ui::UITextField> makeTagsField(const platform::ui::Rect& frame);
-    virtual std::shared_ptr<platform::ui::UITextView> makeTextView(const platform::ui::Rect& frame);
-    virtual std::shared_ptr<platform::ui::UIButton> makeKeyboardButton(
+    virtual std::shared_ptr<ECTextField> makeTagsField(const platform::ui::Rect& frame);
+    virtual std::shared_ptr<ECTextView> makeTextView(const platform::ui::Rect& frame);
+    virtual std::shared_ptr<ECGradientButton> makeKeyboardButton(
         const platform::ui::Rect& frame);
     // The lifting header's part of the steps (nothing for the staying one).
     virtual void willBeginEditing() {}

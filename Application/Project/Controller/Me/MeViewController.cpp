@@ -35,6 +35,8 @@ namespace {
 
 constexpr const char* kInfoCellId = "OmtPersonalInfoCell";
 constexpr const char* kMoreCellId = "OmtMoreCell";
+// The width the platform leaves right of a cell's content view for a disclosure indicator.
+constexpr double kAccessoryWidth = 30;
 
 }  // namespace
 
@@ -115,6 +117,14 @@ std::shared_ptr<UITableViewCell> MeViewController::tableViewCellForRowAtIndexPat
             kInfoCellId,
             std::weak_ptr<tpvlib::TpvImageDisplayerDelegate>(sharedAs<MeViewController>()));
         cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
+        // The disclosure indicator stands on blue: the strip right of the content view.
+        auto accessoryBackground = UIView::create(Rect(320 - kAccessoryWidth, 0, kAccessoryWidth,
+                                                       cell->bounds().size.height));
+        accessoryBackground->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin |
+                                                 UIViewAutoresizingFlexibleHeight);
+        accessoryBackground->setBackgroundColor(UIColor::fromRGB8(54, 120, 181));
+        accessoryBackground->setUserInteractionEnabled(false);
+        cell->addSubview(accessoryBackground);
         cell->updateImage(member ? member->portraitName : std::nullopt, id.value_or(""));
         cell->nameLabel->setText(member ? member->chName.value_or("") : "");
         cell->titleLabel->setText("");

@@ -56,6 +56,7 @@ void ECPhotoEffectSamplesView::build(const UIImagePtr& photo) {
     samplesContainer_ = std::make_shared<UIScrollView>(Rect(0, 0, W, kStripHeight));
     samplesContainer_->setBackgroundColor(UIColor::clear());
     samplesContainer_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    samplesContainer_->setCanCancelContentTouches(false);
     samplesContainer_->setClipsToBounds(true);
     samplesContainer_->setScrollEnabled(false);
     samplesContainer_->setShowsHorizontalScrollIndicator(false);

@@ -1,6 +1,8 @@
 #include "Application/Project/Controller/Media/ECPhotoPickerOverlayViewController.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "Application/Project/Controller/Media/ComposerViewController.h"
@@ -46,11 +48,17 @@ void useBlackOpaqueStatusBar() {
     UIApplication::sharedApplication().setStatusBarStyle(UIStatusBarStyle::BlackOpaque);
 }
 
-// The photo scaled proportionally to fit within `size` (points), never enlarged.
+// The photo scaled proportionally, up or down, to the largest size within `size` (points).
 UIImagePtr fitTo(const UIImagePtr& image, Size size) {
     if (!image) return nullptr;
     const double s = image->scale();
-    auto fitted = ImageOps::fitted(*image, Size{size.width * s, size.height * s});
+    const Size own = image->size();
+    if (!(own.width > 0 && own.height > 0 && size.width > 0 && size.height > 0)) return image;
+    const double k = std::min(size.width / own.width, size.height / own.height);
+    const int w = std::max(1, static_cast<int>(std::lround(own.width * k * s)));
+    const int h = std::max(1, static_cast<int>(std::lround(own.height * k * s)));
+    if (w == image->pixelWidth() && h == image->pixelHeight()) return image;
+    auto fitted = ImageOps::scaled(*image, w, h, s);
     return fitted ? fitted : image;
 }
 

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "Application/Project/Controller/Media/ECEditorDelegate.h"
+#include "Application/Project/Controller/Media/ECGradientButton.h"
+#include "Application/Project/Controller/Media/ECTextView.h"
 #include "Application/Project/Utils/UIUtils.h"
 #include "DataStore/Entity/ComposerTag.h"
 #include "DataStore/Entity/Place.h"
@@ -36,65 +38,20 @@ constexpr int kMsgError = 3;
 UIColor darkGray() { return UIColor::white(1.0 / 3.0); }
 UIColor gray() { return UIColor::white(0.5); }
 
-UIColor fromHSB(double h, double s, double b) {
-    // Hue 0 and 1 are red; the panel only uses greys and red.
-    const double hue = std::fmod(h * 6.0, 6.0);
-    const double c = b * s;
-    const double x = c * (1 - std::fabs(std::fmod(hue, 2.0) - 1));
-    const double m = b - c;
-    double r = 0, g = 0, bl = 0;
-    if (hue < 1) r = c, g = x;
-    else if (hue < 2) r = x, g = c;
-    else if (hue < 3) g = c, bl = x;
-    else if (hue < 4) g = x, bl = c;
-    else if (hue < 5) r = x, bl = c;
-    else r = c, bl = x;
-    return UIColor(r + m, g + m, bl + m, 1.0);
-}
-
-// The colour a gradient button of the panel paints, by its colour type: 2 the red tag button,
-// 9 the black place button, 10 the white keyboard button.
-UIColor gradientColor(int colorType) {
-    switch (colorType) {
-        case 2:
-            return fromHSB(0.0, 0.74, 0.87);
-        case 9:
-            return fromHSB(0.0, 0.0, 0.01);
-        default:
-            return UIColor::whiteColor();
-    }
-}
-
-// A flat-painted button in the manner of the editing widgets' gradient button: its colour type's
-// colour, rounded corners by rounding type (1: 4 points, 2: 9), a title in the given font and
-// colour, and the insets only when an image is given.
-std::shared_ptr<UIButton> gradientButton(const Rect& frame, std::weak_ptr<const void> target,
-                                         std::function<void()> action, int colorType,
-                                         const std::optional<std::string>& title,
-                                         const UIImagePtr& image,
-                                         const std::optional<UIColor>& titleColor,
-                                         const UIFont& font, int roundedType,
-                                         EdgeInsets imageInsets, EdgeInsets titleInsets) {
-    auto button = UIButton::buttonWithType(UIButtonType::Custom);
-    button->setFrame(frame);
-    button->addTarget(
-        target, [action = std::move(action)](UIControl&) { if (action) action(); },
-        UIControlEventTouchUpInside);
-    button->setBackgroundColor(gradientColor(colorType));
-    button->setTitle(title, UIControlStateNormal);
-    button->titleLabel()->setFont(font);
-    if (titleColor) button->titleLabel()->setTextColor(*titleColor);
-    button->setTitleColor(titleColor, UIControlStateNormal);
-    if (image) {
-        button->setTitleEdgeInsets(titleInsets);
-        button->setImage(image, UIControlStateNormal);
-        button->setImageEdgeInsets(imageInsets);
-    }
-    button->layer().setBorderWidth(0);
-    button->layer().setMasksToBounds(false);
-    if (roundedType == 2) button->layer().setCornerRadius(9.0);
-    if (roundedType == 1) button->layer().setCornerRadius(4.0);
-    return button;
+// A gradient button of the editing widgets: its colour type painted (darker while pressed), its
+// rounding, a title in the given font and colour, and the insets only when an image is given.
+std::shared_ptr<ECGradientButton> gradientButton(
+    const Rect& frame, std::weak_ptr<const void> target, std::function<void()> action,
+    int colorType, const std::optional<std::string>& title, const UIImagePtr& image,
+    const std::optional<UIColor>& titleColor, const std::optional<UIColor>& titleShadowColor,
+    const UIFont& font, int roundedType, EdgeInsets imageInsets, EdgeInsets titleInsets) {
+    return ECGradientButton::create(
+        frame, std::move(target),
+        [action = std::move(action)](UIControl&) {
+            if (action) action();
+        },
+        colorType, title.value_or(""), image, titleColor, titleShadowColor, font, roundedType,
+        imageInsets, titleInsets);
 }
 
 double textWidth(const std::string& text, const UIFont& font, double within,
@@ -198,7 +155,7 @@ void TextComposerView::buildPostHeader() {
         [weak] {
             if (auto self = weak.lock()) self->chooseTagsAction();
         },
-        2, TpvTextPool::textForKey("tagTitle"), nullptr, UIColor::whiteColor(),
+        2, TpvTextPool::textForKey("tagTitle"), nullptr, UIColor::whiteColor(), gray(),
         TpvCommonUtils::boldFontWithSize(16), 1, imageInsets, titleInsets);
     tagButton->setTitleShadowColor(gray(), UIControlStateNormal);
     addSubview(tagButton);
@@ -208,7 +165,7 @@ void TextComposerView::buildPostHeader() {
         [weak] {
             if (auto self = weak.lock()) self->choosePlaces();
         },
-        9, TpvTextPool::textForKey("placeTitle"), nullptr, UIColor::whiteColor(),
+        9, TpvTextPool::textForKey("placeTitle"), nullptr, UIColor::whiteColor(), UIColor::black(),
         TpvCommonUtils::boldFontWithSize(16), 1, imageInsets, titleInsets);
     placeButton->setTitleShadowColor(UIColor::black(), UIControlStateNormal);
     placeButton->setTitleEdgeInsets(EdgeInsets{-29, -37, -27, 0});
@@ -236,8 +193,7 @@ void TextComposerView::buildBox(const Rect& boxFrame, bool showSwitchButton) {
     addSubview(backgroundView);
     const double BW = boxFrame.size.width, BH = boxFrame.size.height;
 
-    textView = std::make_shared<UITextView>();
-    textView->setFrame(Rect(0, 0, BW, BH - 29));
+    textView = std::make_shared<ECTextView>(Rect(0, 0, BW, BH - 29));
     textView->setDelegate(sharedAs<TextComposerView>());
     textView->setEditable(true);
     textView->setBackgroundColor(UIColor::clear());
@@ -251,8 +207,8 @@ void TextComposerView::buildBox(const Rect& boxFrame, bool showSwitchButton) {
         [weak] {
             if (auto self = weak.lock()) self->hideShowKeyboard();
         },
-        10, std::nullopt, nullptr, std::nullopt, TpvCommonUtils::fontWithSize(15), 1, EdgeInsets{},
-        EdgeInsets{});
+        10, std::nullopt, nullptr, std::nullopt, std::nullopt, TpvCommonUtils::fontWithSize(15), 1,
+        EdgeInsets{}, EdgeInsets{});
     auto keyboard = UIImageView::create(imageNamed("keyboard.png"));
     keyboard->setFrame(Rect(5, 5, 22, 14));
     hideKeyboardButton->addSubview(keyboard);

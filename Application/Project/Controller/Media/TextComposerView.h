@@ -36,6 +36,8 @@ class TpvLabel;
 namespace application {
 
 class ECEditorDelegate;
+class ECGradientButton;
+class ECTextView;
 
 class TextComposerView : public tpvlib::TpvGradientView, public platform::ui::UITextViewDelegate {
   public:
@@ -94,13 +96,13 @@ class TextComposerView : public tpvlib::TpvGradientView, public platform::ui::UI
     std::shared_ptr<platform::ui::UIImageView> checkboxImage;
     bool isCheck = false;
     Context MOC;
-    std::shared_ptr<platform::ui::UIButton> tagButton;
+    std::shared_ptr<ECGradientButton> tagButton;
     std::shared_ptr<platform::ui::UIButton> cancelPlaceButton;
-    std::shared_ptr<platform::ui::UIButton> placeButton;
+    std::shared_ptr<ECGradientButton> placeButton;
     std::shared_ptr<platform::ui::UIActivityIndicatorView> placeSpinView;
-    std::shared_ptr<platform::ui::UIButton> hideKeyboardButton;
+    std::shared_ptr<ECGradientButton> hideKeyboardButton;
     std::shared_ptr<tpvlib::TpvLabel> infoLabel;
-    std::shared_ptr<platform::ui::UITextView> textView;
+    std::shared_ptr<ECTextView> textView;
     std::shared_ptr<tpvlib::TpvLabel> placeLabel;
     std::shared_ptr<platform::ui::UIView> backgroundView;
     std::int32_t contentType = 27;

@@ -1,0 +1,24 @@
+#pragma once
+// Checks on drawn pictures: whether a screen picture shows a given picture where a view puts
+// it, and the colour at a point.
+
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+
+namespace testing {
+
+// The share (0 to 1) of the picture's opaque pixels that `shot` shows, each within
+// `tolerance` per colour component, when the picture is drawn stretched into `where`
+// (points of the shot). A picture without opaque pixels gives 0.
+double shownShareOfPicture(const platform::graphics::Image& shot,
+                           const platform::graphics::Image& picture,
+                           const platform::graphics::Rect& where, int tolerance = 12);
+
+// The shot's pixel at a point (points of the shot, scaled to its pixels).
+platform::graphics::Rgba8 pixelAtPoint(const platform::graphics::Image& shot,
+                                       platform::graphics::Point point);
+
+// Whether two colours are within `tolerance` per colour component (alpha not compared).
+bool near(const platform::graphics::Rgba8& a, const platform::graphics::Rgba8& b, int tolerance);
+
+}  // namespace testing
