@@ -235,6 +235,18 @@ void routeMeArea(HttpStandInServer& http) {
                pageOf("物业缴费", "本期物业费：1,280.00 元，缴费截止日期 2027-01-15。"));
 }
 
+// A member's text inside the page's markup.
+std::string htmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
 // The personal card page: the member's card with the links the app catches (edit the
 // portrait, change the password, and hand the edited values to the app).
 HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
@@ -248,13 +260,33 @@ HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
          {"propertyValueList", Value::array({Value::dictionary({{"propertyName", "chName"},
                                                                 {"propertyValue", member->chName}})})}});
     const std::string encoded = platform::strings::percentEscapeComponent(data.toJSON());
+    // Laid out and styled as a member portal's card: the member's picture beside the name,
+    // the details in rows, the page's commands as buttons.
     std::string html =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>个人名片</title></head><body>"
-        "<h1>" + member->chName + "</h1><p>" + member->company + " · " + member->position +
-        "</p><p>" + member->phone + " · " + member->email + "</p>"
-        "<a href=\"http://edithead/?data=\">修改头像</a> "
-        "<a href=\"http://editpwd/?data=\">修改密码</a> "
-        "<a href=\"http://goapp/?data=" + encoded + "\">保存</a></body></html>";
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<title>个人名片</title><style>"
+        "body{margin:0;background:#e5ddd1;font-family:sans-serif;color:#37332f}"
+        ".card{margin:12px;background:#fff;border-radius:6px;padding:16px;"
+        "box-shadow:0 1px 3px rgba(0,0,0,.2)}"
+        ".head{display:flex;align-items:center}"
+        ".avatar{width:72px;height:72px;border-radius:6px;margin-right:14px;object-fit:cover}"
+        "h1{font-size:22px;margin:0 0 6px}.sub{color:#7d7871;font-size:15px;margin:0}"
+        ".row{display:flex;justify-content:space-between;border-top:1px solid #ddd;"
+        "padding:10px 0;font-size:15px}.row span:first-child{color:#7d7871}"
+        ".actions{display:flex;gap:8px;margin:0 12px}"
+        ".actions a{flex:1;text-align:center;text-decoration:none;color:#fff;background:#3678b5;"
+        "border-radius:4px;padding:10px 0;font-size:15px}"
+        "</style></head><body><div class=\"card\"><div class=\"head\">"
+        "<img class=\"avatar\" alt=\"\" src=\"" + std::string(kSamplePicturePath) + "\">"
+        "<div><h1>" + htmlText(member->chName) + "</h1><p class=\"sub\">" +
+        htmlText(member->company) + " · " + htmlText(member->position) + "</p></div></div>"
+        "<div class=\"row\"><span>电话</span><span>" + htmlText(member->phone) + "</span></div>"
+        "<div class=\"row\"><span>邮箱</span><span>" + htmlText(member->email) + "</span></div>"
+        "</div><div class=\"actions\">"
+        "<a href=\"http://edithead/?data=\">修改头像</a>"
+        "<a href=\"http://editpwd/?data=\">修改密码</a>"
+        "<a href=\"http://goapp/?data=" + encoded + "\">保存</a></div></body></html>";
     return HttpStandInServer::Reply::text(html, 200, "text/html; charset=utf-8");
 }
 

@@ -128,6 +128,15 @@ TEST_F(AppStartupTest, TheSampleMemberReachesThePasswordChangeAndTheOfficePortal
     const std::string cardPage = pageAt(cardAddress);
     EXPECT_NE(cardPage.find(member.chName), std::string::npos) << cardPage;
     EXPECT_NE(cardPage.find("http://editpwd/?data="), std::string::npos) << cardPage;
+    // Styled as a member portal's card (its commands as buttons, not bare links), with the
+    // member's picture, which the server serves.
+    EXPECT_NE(cardPage.find("<style>"), std::string::npos) << cardPage;
+    EXPECT_NE(cardPage.find("text-decoration:none"), std::string::npos) << cardPage;
+    const auto avatarAt = cardPage.find("class=\"avatar\" alt=\"\" src=\"");
+    ASSERT_NE(avatarAt, std::string::npos) << cardPage;
+    const auto srcAt = cardPage.find("src=\"", avatarAt) + 5;
+    const std::string avatar = cardPage.substr(srcAt, cardPage.find('"', srcAt) - srcAt);
+    EXPECT_EQ(pageAt(sandbox_->appServer().url(avatar)).rfind("\x89PNG", 0), 0u) << avatar;
 
     // Its change-password link opens the form; the sandbox takes the member's password.
     ASSERT_FALSE(card->wView->followLink(platform::URLRequest("http://editpwd/?data=")));

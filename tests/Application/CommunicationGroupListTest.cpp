@@ -2,7 +2,9 @@
 // group service on the stand-in application server, the messaging servers speaking the real
 // protocol, a real offline SQLite table and chat cache.
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,7 +43,9 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "testing/Hex.h"
+#include "testing/ScreenShots.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
@@ -299,6 +303,162 @@ TEST_F(GroupListTest, RepliesOvertakenByASearchOrItsCancelLeaveTheShownListAlone
     ui.settle(1);
     EXPECT_FALSE(list->showsSearchResult());
     EXPECT_EQ(shownNames(), kAllGroups);
+}
+
+// A refresh sent while a search is out asks only for what changed since the stored time; when
+// it is answered after the search, the member's whole list comes back (the offline copy with
+// the change on top), in the shown list, the context and the offline copy alike.
+TEST_F(GroupListTest, ARefreshAnsweredAfterASearchBringsBackTheWholeList) {
+    ASSERT_TRUE(openLoadedList());
+    auto& server = sandbox->appServer();
+    const std::string path = "/chatgroupService/GetChatGroup";
+    // One group changes on the server after the list was loaded: a second member joins 502.
+    platform::URLRequest join(server.url("/chatgroupService/JoinChatGroup"));
+    join.setHTTPMethod("POST");
+    join.setHTTPBody(std::string(
+        R"({"common":{"userId":"10001"},"special":{"groupId":502,"userIDList":"10002"}})"));
+    ASSERT_EQ(platform::URLConnection::sendSynchronousRequest(join).response->statusCode(), 200);
+
+    // The sandbox's own answers, fetched before the route is taken over to hold them back.
+    platform::Value sent;
+    for (const auto& r : server.requests())
+        if (r.path == path)
+            sent = platform::Value::fromJSON(r.queryValue("ReqContent").value_or("")).value_or(sent);
+    ASSERT_TRUE(sent.isDictionary());
+    auto fetch = [&](const std::string& startTime, const std::optional<std::string>& keyword) {
+        platform::Value envelope = sent;
+        platform::Value special = envelope["special"];
+        special.set("startTime", startTime);
+        if (keyword) special.set("keyword", *keyword);
+        envelope.set("special", special);
+        const auto result = platform::URLConnection::sendSynchronousRequest(platform::URLRequest(
+            server.url(path + "?ReqContent=" +
+                       platform::strings::percentEscapeComponent(envelope.toJSON()))));
+        return std::string(result.data.begin(), result.data.end());
+    };
+    const std::string changes = fetch(since(1797240000), std::nullopt);
+    ASSERT_NE(changes.find("东方贸易采购"), std::string::npos);
+    ASSERT_EQ(changes.find("佩尔玛会员群"), std::string::npos) << changes;  // only what changed
+    const std::string found = fetch(since(1797240000), "物流");
+    ASSERT_NE(found.find("华南物流公开群"), std::string::npos);
+
+    // Searches and refreshes wait for their gate; they come back in the order the test opens
+    // the gates.
+    struct Gates {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool search = false, refresh = false;
+    };
+    auto gates = std::make_shared<Gates>();
+    server.route("GET", path, [=](const testing::HttpStandInServer::Request& r) {
+        const auto body = platform::Value::fromJSON(r.queryValue("ReqContent").value_or(""));
+        const bool search = body && (*body)["special"].contains("keyword");
+        std::unique_lock<std::mutex> hold(gates->mutex);
+        gates->changed.wait_for(hold, std::chrono::seconds(10),
+                                [&] { return search ? gates->search : gates->refresh; });
+        return testing::HttpStandInServer::Reply::json(search ? found : changes);
+    });
+    auto open = [&](bool Gates::*gate) {
+        std::lock_guard<std::mutex> hold(gates->mutex);
+        (*gates).*gate = true;
+        gates->changed.notify_all();
+    };
+
+    const std::size_t before = listRequests().size();
+    auto field = list->searchBar()->textField();
+    ASSERT_TRUE(ui.typeText(field, "物流"));
+    ASSERT_TRUE(ui.pressReturn());  // the search goes out
+    ASSERT_TRUE(waitFor([&] { return listRequests().size() == before + 1; }));
+    platform::NotificationCenter::defaultCenter().post(
+        CommunicationListViewController::kRefreshGroupNotification);  // the refresh goes out
+    ASSERT_TRUE(waitFor([&] { return listRequests().size() == before + 2; }));
+    EXPECT_EQ(listRequests().back()["startTime"].stringValue(), since(1797240000));
+    EXPECT_FALSE(listRequests().back().contains("keyword"));
+
+    open(&Gates::search);  // the search is answered
+    ASSERT_TRUE(waitFor([&] { return list->showsSearchResult(); }));
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"华南物流公开群"}));
+    open(&Gates::refresh);  // then the refresh
+    ASSERT_TRUE(waitFor([&] { return list->connDic.empty() && !list->showsSearchResult(); }));
+    ui.settle(1);
+    EXPECT_EQ(shownNames(), kAllGroups);
+    EXPECT_EQ(list->groupCount(), 4u);
+    auto inContext = moc->execute(platform::FetchRequest(ChatGroupDataModal::kEntityName));
+    ASSERT_TRUE(inContext);
+    EXPECT_EQ(inContext->size(), 4u);
+    EXPECT_EQ(offlineGroupIds(), (std::vector<int>{501, 502, 503, 504}));
+    // The change came with it: 502 has one member more.
+    EXPECT_EQ(rowFor(502)->getGroupDataModal()->userCount(), 4);
+    // The drawn tab shows the four rows.
+    testing::ScreenShots::captureIfRequested("GroupList_AfterSearchAndRefresh");
+    auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(screen);
+    for (const auto& name : kAllGroups) EXPECT_TRUE(ui.isTextVisible(name)) << name;
+    const auto table = list->tableView->convertRectToView(list->tableView->bounds(), nullptr);
+    const double lastRowTop = table.minY() + list->searchBar()->frame().size.height + 3 * 64 -
+                              list->tableView->contentOffset().y;
+    // The fourth row's separator line (0xcccccc) is drawn.
+    bool separator = false;
+    for (int y = static_cast<int>(lastRowTop) + 60; y < static_cast<int>(lastRowTop) + 66; ++y) {
+        const auto p = screen->pixel(static_cast<int>(table.midX()), y);
+        if (std::abs(p.r - 0xcc) < 6 && std::abs(p.g - 0xcc) < 6 && std::abs(p.b - 0xcc) < 6)
+            separator = true;
+    }
+    EXPECT_TRUE(separator);
+}
+
+// The rows stand in the order of the list's sort from the first drawing: the public group, then
+// the groups by their newest stored message, then by the server's order. Drawing the rows moves
+// none; a new message moves its group.
+TEST_F(GroupListTest, RowsStandInTheirOrderFromTheFirstDrawingAndMoveOnlyWhenTheirMessagesChange) {
+    auto& db = datastore::PelmarDBManager::instance();
+    auto store = [&](const char* group, int id, int date) {
+        vocen::VocenMessage m;
+        m.setMsgid(id);
+        m.setType(0);
+        m.setDate(date);
+        m.setSenderID(std::string("10002"));
+        m.setReceiverID(std::string(group));
+        m.setText("消息" + std::to_string(id));
+        m.setIsRoomMsg(true);
+        db.insertChatIntoDB(m, std::string(group), 1);
+    };
+    // 陈静 (504) holds the newest message, 东方贸易采购 (502) an older one; 501 holds none.
+    store("504", 1, 1797200000);
+    store("502", 2, 1797100000);
+    const std::vector<std::string> ordered = {"华南物流公开群", "陈静", "东方贸易采购",
+                                              "佩尔玛会员群"};
+    openList();
+    // Before any reply: the offline copy is empty, nothing shows; once the list is in, the
+    // order holds at the first drawing.
+    ASSERT_TRUE(waitFor([&] { return list->groupCount() == 4; }));
+    std::vector<std::string> firstDrawn;
+    for (const auto& g : list->groups()) firstDrawn.push_back(g->groupName().value_or(""));
+    EXPECT_EQ(firstDrawn, ordered);
+    EXPECT_EQ(shownNames(), ordered);
+    ASSERT_TRUE(waitFor([&] { return !list->isFirstLoad() && list->connDic.empty(); }));
+    ui.settle(1);  // the delayed refresh and everything else the list does on its own
+    EXPECT_EQ(shownNames(), ordered);
+    testing::ScreenShots::captureIfRequested("GroupList_Ordered");
+    // Drawn: the second row shows 陈静 at its place.
+    auto second = rowFor(504);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(ui.isTextVisible("陈静"));
+    auto shown = ui.findByText("陈静");
+    ASSERT_TRUE(shown);
+    const auto at = shown->convertRectToView(shown->bounds(), nullptr);
+    auto firstRow = ui.findByText("华南物流公开群");
+    ASSERT_TRUE(firstRow);
+    const auto above = firstRow->convertRectToView(firstRow->bounds(), nullptr);
+    EXPECT_NEAR(at.minY() - above.minY(), 64, 1);
+
+    // A newer message for 佩尔玛会员群 moves it up to the top of the private groups.
+    store("501", 3, 1797300000);
+    auto message = std::make_shared<vocen::VocenMessage>();
+    message->setReceiverID("501");
+    list->onReceiveMessage(message);
+    EXPECT_EQ(shownNames(),
+              (std::vector<std::string>{"华南物流公开群", "佩尔玛会员群", "陈静", "东方贸易采购"}));
 }
 
 TEST_F(GroupListTest, TheGroupScreensNotificationsDeleteRefreshAndRequest) {

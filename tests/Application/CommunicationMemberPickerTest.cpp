@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "AppSandboxChatFixture.h"
+#include "Application/Block/FrameworkElements/Widgets/AlphabetIndexView.h"
+#include "Application/Block/FrameworkElements/Widgets/CustomeAlertView.h"
 #include "Application/Project/Controller/Communication/AddGroupFriendListCell.h"
 #include "Application/Project/Controller/Communication/AddGroupSelectedFriendListCell.h"
 #include "Application/Project/Controller/Communication/CommunicatAddGroupViewController.h"
@@ -22,6 +24,7 @@
 #include "DataStore/Model/UserProfile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
@@ -607,6 +610,126 @@ TEST_F(MemberPickerPagingTest, TheFooterPagesUntilAPageComesBackEmptyAndANewSear
     ASSERT_TRUE(loop().runUntil([&] { return picker->arraySearchResult.size() == 25; }, 10));
 }
 
+// The list starts scrolled down by the search bar's height; the first page of a search shows
+// from its first user, whole (the avatar of the first row drawn at its place under the bar).
+TEST_F(MemberPickerPagingTest, TheListStartsScrolledByTheBarAndASearchShowsItsFirstUserWhole) {
+    EXPECT_EQ(picker->tableView->contentOffset().y, picker->searchBar->frame().size.height);
+    EXPECT_GT(picker->searchBar->frame().size.height, 0);
+    searchFor("张");
+    ASSERT_TRUE(loop().runUntil([&] { return picker->arraySearchResult.size() == 20; }, 10));
+    ui.settle(0.5);
+    EXPECT_EQ(picker->tableView->contentOffset().y, 0);
+    auto first = std::dynamic_pointer_cast<AddGroupFriendListCell>(
+        picker->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ui.visibleRect(*first).size.height, AddGroupFriendListCell::kHeight);
+    testing::ScreenShots::captureIfRequested("MemberPicker_FirstPage");
+    auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+    auto avatar = platform::ui::UIViewRenderer::renderToImage(*first->portImageView, 1);
+    ASSERT_TRUE(screen && avatar);
+    const auto table = picker->tableView->convertRectToView(picker->tableView->bounds(), nullptr);
+    // Where the first row's avatar stands with the list at its top: 37, 11 in the row.
+    int same = 0;
+    for (int y = 5; y < 40; y += 5) {
+        for (int x = 5; x < 40; x += 5) {
+            const auto shown = screen->pixel(static_cast<int>(table.minX()) + 37 + x,
+                                             static_cast<int>(table.minY()) + 11 + y);
+            const auto drawn = avatar->pixel(x, y);
+            if (std::abs(shown.r - drawn.r) + std::abs(shown.g - drawn.g) +
+                    std::abs(shown.b - drawn.b) < 12)
+                ++same;
+        }
+    }
+    EXPECT_GE(same, 45);  // of 49
+}
+
+// The index bar of a picker given one takes the picker's style, and is asked for its titles
+// again when a user leaves the selection.
+TEST_F(MemberPickerPagingTest, AnIndexBarGivenToThePickerIsStyledAndRefreshedOnADeselection) {
+    struct Letters : application::AlphabetIndexViewDataSource {
+        std::vector<std::string> sectionIndexTitlesForIndexView(
+            application::AlphabetIndexView&) override {
+            ++asked;
+            return {"A", "B", "Z"};
+        }
+        void sectionForSectionIndexTitle(application::AlphabetIndexView&, const std::string&,
+                                         int) override {}
+        int asked = 0;
+    };
+    auto letters = std::make_shared<Letters>();
+    auto bar = application::AlphabetIndexView::create(picker->tableView->frame());
+    bar->fontColor = platform::ui::UIColor(1, 0, 0, 1);
+    bar->upperMargin = 40;
+    bar->rightMargin = 0;
+    bar->setBackgroundColor(platform::ui::UIColor::whiteColor());
+    bar->setDataSource(letters);
+    picker->indexView = bar;
+    picker->view()->addSubview(bar);
+    picker->configureIndexView();
+    bar->refreshIndexItems();
+    EXPECT_EQ(bar->font, platform::ui::UIFont("HelveticaNeue-Bold", 14));
+    EXPECT_EQ(bar->selectedItemFont, platform::ui::UIFont("HelveticaNeue-Bold", 30));
+    EXPECT_EQ(bar->selectedItemFontColor, platform::ui::UIColor::black());
+    EXPECT_EQ(bar->backgroundColor()->alpha(), 0);
+    EXPECT_FALSE(bar->curtainColor.has_value());
+    EXPECT_FALSE(bar->curtainFade || bar->curtainStays || bar->curtainMargins);
+    EXPECT_TRUE(bar->curtainMoves);
+    EXPECT_FALSE(bar->ergonomicHeight);
+    EXPECT_EQ(bar->upperMargin, 12);
+    EXPECT_EQ(bar->lowerMargin, 12);
+    EXPECT_EQ(bar->rightMargin, 8);
+    EXPECT_EQ(bar->itemsAligment, platform::graphics::TextAlignment::Center);
+    EXPECT_EQ(bar->maxItemDeflection, 0);
+    EXPECT_EQ(bar->rangeOfDeflection, 3);
+    EXPECT_FALSE(bar->darkening);
+    EXPECT_TRUE(bar->fading);
+    EXPECT_TRUE(bar->getSelectedItemsAfterPanGestureIsFinished);
+    // The titles are drawn grey (0.3) on the clear bar, in the column 8 points from the edge.
+    ui.layout();
+    auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(bar->itemLabels().size(), 3u);
+    const auto column = bar->itemLabels()[0]->convertRectToView(bar->itemLabels()[0]->bounds(),
+                                                                 nullptr);
+    EXPECT_EQ(column.maxX(), window()->bounds().size.width - 8);
+    int darkest = 255 * 3;
+    bool red = false;
+    for (double y = column.minY(); y < column.maxY(); y += 1) {
+        for (double x = column.minX(); x < column.maxX(); x += 1) {
+            const auto p = screen->pixel(static_cast<int>(x), static_cast<int>(y));
+            darkest = std::min(darkest, p.r + p.g + p.b);
+            if (p.r > 150 && p.g < 80) red = true;
+        }
+    }
+    EXPECT_NEAR(darkest, 3 * 0.3 * 255, 30);
+    EXPECT_FALSE(red);
+
+    // A user ticked and unticked again: the bar asks for its titles once more.
+    searchFor("张");
+    ASSERT_TRUE(loop().runUntil([&] { return picker->arraySearchResult.size() == 20; }, 10));
+    ui.settle(0.5);
+    auto first = std::dynamic_pointer_cast<AddGroupFriendListCell>(
+        picker->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_NE(first, nullptr);
+    picker->addGroupFriendListCell(*first, first->userProfile);
+    const int before = letters->asked;
+    picker->deleteGroupFriendListCell(*first, first->userProfile);
+    EXPECT_EQ(letters->asked, before + 1);
+}
+
+// OK on a notice the picker is the owner of closes the picker.
+TEST_F(MemberPickerPagingTest, TheOKOfANoticeThePickerOwnsClosesThePicker) {
+    ASSERT_EQ(nav->topViewController(), picker);
+    auto notice = CommonMethod::showAlert(picker, "提示", "已完成");
+    ASSERT_TRUE(notice);
+    ui.layout();
+    ASSERT_TRUE(ui.tap(notice->okButton()));
+    notice.reset();
+    ui.settle(1);
+    EXPECT_EQ(nav->topViewController(), home);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
 TEST_F(MemberPickerPagingTest, AFirstPageWithNobodyShowsTheEmptyListMessage) {
     server.route("GET", "/UserService/UserProfile",
                  testing::HttpStandInServer::Reply::json(R"({"code":"200","content":{"userList":[]}})"));
@@ -622,6 +745,27 @@ TEST_F(MemberPickerPagingTest, AFirstPageWithNobodyShowsTheEmptyListMessage) {
 }  // namespace
 
 namespace {
+
+// The picker keeps the directory's profiles as they were when it opened: later searches add to
+// the directory, not to what the picker kept.
+TEST_F(MemberPickerTest, ThePickerKeepsTheDirectorysProfilesAsTheyStoodWhenItOpened) {
+    auto stored = std::make_shared<application::UserDataManager::ProfileList>();
+    stored->push_back(profile(10002, "李娜"));
+    stored->push_back(profile(10003, "张伟"));
+    auto manager = application::UserDataManager::defaultManager();
+    const auto earlier = manager->userProfiles();
+    manager->setUserProfiles(stored);
+    picker = CommunicatAddGroupViewController::create(moc, home, nullptr, 1);
+    push(picker);
+    ASSERT_EQ(picker->memberList.size(), 2u);
+    EXPECT_EQ(picker->memberList[0], (*stored)[0]);
+    EXPECT_EQ(picker->memberList[1], (*stored)[1]);
+    search("东方");
+    ASSERT_TRUE(waitFor([&] { return picker->arraySearchResult.size() == 2; }));
+    EXPECT_EQ(stored->size(), 4u);
+    EXPECT_EQ(picker->memberList.size(), 2u);
+    manager->setUserProfiles(earlier);
+}
 
 TEST_F(MemberPickerTest, TheCachedDirectoryGroupsByLetterWithoutTheMember) {
     datastore::UserBaseInfo odd;

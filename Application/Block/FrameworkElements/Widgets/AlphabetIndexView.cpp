@@ -31,7 +31,7 @@ void AlphabetIndexView::refreshIndexItems() {
         label->setFont(font);
         label->setTextColor(fontColor);
         label->setBackgroundColor(platform::ui::UIColor::clear());
-        label->setTextAlignment(platform::graphics::TextAlignment::Center);
+        label->setTextAlignment(itemsAligment);
         label->setUserInteractionEnabled(false);
         addSubview(label);
         labels_.push_back(label);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/LineBreakMode.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIView.h"
 
@@ -61,6 +62,8 @@ class AlphabetIndexView : public platform::ui::UIView {
     double upperMargin = 12;
     double lowerMargin = 12;
     double rightMargin = 8;
+    // How each title sits in its column.
+    platform::graphics::TextAlignment itemsAligment = platform::graphics::TextAlignment::Center;
     double maxItemDeflection = 0;
     int rangeOfDeflection = 3;
     // Touch highlight settings: kept so that screens can state them; the bar draws no

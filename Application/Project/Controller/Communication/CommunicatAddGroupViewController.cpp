@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Application/Block/FrameworkElements/Widgets/AlphabetIndexView.h"
 #include "Application/Project/Controller/Communication/ChatGroupLookup.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/UserDataManager.h"
@@ -127,6 +128,7 @@ void CommunicatAddGroupViewController::viewDidLoad() {
     addSelectedStrip();
     addTableView();
     addSearchView();
+    if (auto stored = UserDataManager::defaultManager()->userProfiles()) memberList = *stored;
 
     // The member himself is in every group he makes or adds to: he starts selected, unless he
     // is among the members handed in (or the cache does not know him).
@@ -209,6 +211,8 @@ void CommunicatAddGroupViewController::addSearchView() {
         searchBar->setTintColor(platform::ui::UIColor::fromHex("0xe64125"));
     searchBar->sizeToFit();
     view()->addSubview(searchBar);
+    // The list starts scrolled down by the bar's height.
+    tableView->setContentOffset(Point(0, searchBar->frame().size.height));
 }
 
 void CommunicatAddGroupViewController::setConfirmTitle() {
@@ -300,6 +304,10 @@ void CommunicatAddGroupViewController::handleSearchReply(const platform::Bytes& 
     const Value& content = reply["content"];
     if (!content.isNil() && indexOfSearchPage == 1) arraySearchResult.clear();
     const platform::Array* entries = content["userList"].arrayItems();
+    // A new search's first page shows from its first user: the offset the list started with
+    // would hide the top of that row.
+    if (indexOfSearchPage == 1 && entries && !entries->empty())
+        tableView->setContentOffset(Point(0, 0));
     if (!entries || entries->empty()) {
         if (!arraySearchResult.empty())
             setFooterRefreshViewStatus(3);
@@ -391,6 +399,7 @@ void CommunicatAddGroupViewController::deleteGroupFriendListCell(AddGroupFriendL
     }
     setConfirmTitle();
     selectedUserTableView->reloadData();
+    if (indexView) indexView->refreshIndexItems();
 }
 
 void CommunicatAddGroupViewController::avataTapped(AddGroupSelectedFriendListCell& tile,
@@ -602,6 +611,36 @@ void CommunicatAddGroupViewController::loadGroupFrieldList(std::int32_t triggerT
 bool CommunicatAddGroupViewController::textFieldShouldReturn(platform::ui::UITextField& field) {
     field.resignFirstResponder();
     return false;
+}
+
+void CommunicatAddGroupViewController::configureIndexView() {
+    if (!indexView) return;
+    indexView->getSelectedItemsAfterPanGestureIsFinished = true;
+    indexView->font = UIFont("HelveticaNeue-Bold", 14);
+    indexView->selectedItemFont = UIFont("HelveticaNeue-Bold", 30);
+    indexView->setBackgroundColor(UIColor::clear());
+    indexView->curtainColor.reset();
+    indexView->curtainFade = false;
+    indexView->curtainStays = false;
+    indexView->curtainMoves = true;
+    indexView->curtainMargins = false;
+    indexView->ergonomicHeight = false;
+    indexView->upperMargin = 12;
+    indexView->lowerMargin = 12;
+    indexView->rightMargin = 8;
+    indexView->itemsAligment = platform::graphics::TextAlignment::Center;
+    indexView->maxItemDeflection = 0;
+    indexView->rangeOfDeflection = 3;
+    indexView->fontColor = UIColor(0.3, 0.3, 0.3, 1);
+    indexView->selectedItemFontColor = UIColor::black();
+    indexView->darkening = false;
+    indexView->fading = true;
+}
+
+void CommunicatAddGroupViewController::CustomeAlertViewDismiss(
+    const std::shared_ptr<CustomeAlertView>&) {
+    // The notice lets go of itself; the picker keeps no hold on it.
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
 // ---- Replies ----

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
+#include "Application/Block/FrameworkElements/Widgets/CustomeAlertViewDelegate.h"
 #include "Application/Project/Controller/Communication/AddGroupFriendListCell.h"
 #include "Application/Project/Controller/Communication/AddGroupSelectedFriendListCell.h"
 #include "Application/Project/Controller/Communication/CommunicatAddGroupViewControllerDelegate.h"
@@ -36,9 +37,12 @@ class UITextField;
 
 namespace application {
 
+class AlphabetIndexView;
+
 class CommunicatAddGroupViewController : public BaseListViewController,
                                          public AddGroupFriendListCellDelegate,
                                          public AddGroupSelectedFriendListCellDelegate,
+                                         public CustomeAlertViewDelegate,
                                          public platform::ui::UISearchBarDelegate {
   public:
     static constexpr const char* kTitle = "人员列表";
@@ -108,6 +112,10 @@ class CommunicatAddGroupViewController : public BaseListViewController,
     // Asks the group service for a group's members; the reply only reaches the parser.
     void loadGroupFrieldList(std::int32_t triggerType, bool forNew);
     bool textFieldShouldReturn(platform::ui::UITextField& field);
+    // Styles the index bar of a picker that has one (indexView; the picker makes none).
+    void configureIndexView();
+    // The notice's OK: the picker closes.
+    void CustomeAlertViewDismiss(const std::shared_ptr<CustomeAlertView>& alert) override;
 
     // ---- Replies ----
     void connectStarted(const std::string& url, std::int32_t contentType) override;
@@ -140,6 +148,10 @@ class CommunicatAddGroupViewController : public BaseListViewController,
     std::vector<datastore::UserBaseInfo> allUsers;
     std::vector<LetterSection> keys;
     std::vector<std::string> indexKeys;
+    // An alphabet index bar beside the list, when one is given (the picker creates none).
+    std::shared_ptr<AlphabetIndexView> indexView;
+    // The user data manager's profiles as they stood when the view loaded.
+    std::vector<std::shared_ptr<datastore::UserProfile>> memberList;
 
     std::shared_ptr<platform::ui::UISearchBar> searchBar;
     std::shared_ptr<platform::ui::UITableView> selectedUserTableView;

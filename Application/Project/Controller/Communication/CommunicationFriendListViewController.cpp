@@ -100,6 +100,7 @@ void CommunicationFriendListViewController::viewDidLoad() {
     indexView_->upperMargin = 12;
     indexView_->lowerMargin = 12;
     indexView_->rightMargin = 8;
+    indexView_->itemsAligment = platform::graphics::TextAlignment::Center;
     indexView_->maxItemDeflection = 0;
     indexView_->rangeOfDeflection = 3;
     indexView_->darkening = false;

@@ -83,6 +83,10 @@ CommunicationListViewController::~CommunicationListViewController() {
 }
 
 void CommunicationListViewController::configureMOCFetchConditions() {
+    // The order's second key is the time of each group's newest stored message: brought up to
+    // date before every fetch, so that the rows stand in their order from the moment they are
+    // shown, and a row moves only when its group's messages change.
+    updateLastMessageTimes();
     entityName = ChatGroupDataModal::kEntityName;
     descriptors = {{"groupType", false}, {"lastMessageTime", false}, {"displayIndex", true}};
     predicate.reset();
@@ -254,8 +258,7 @@ void CommunicationListViewController::loadListData(std::int32_t triggerType, boo
     // After a search the context holds the found groups only: the whole list is asked for.
     if (!searchResult_ && showsSearchResult_) isFirstLoad_ = true;
     const std::string url = requestURL(keyword);
-    if (keyword) pendingSearchURL_ = url;
-    requestSerials_[url] = ++nextRequestSerial_;
+    sentRequests_[url] = SentRequest{++nextRequestSerial_, keyword.has_value(), !isFirstLoad_};
     setupAsyncConnectorForUrl(url, datastore::LOAD_CHAT_GROUP_TY)->fetchGets(url);
 }
 
@@ -293,6 +296,22 @@ void CommunicationListViewController::deleteContextGroups() {
     }
     // Saved at once, so that the reply's groups are inserted anew rather than found deleted.
     MOC->save();
+}
+
+void CommunicationListViewController::updateLastMessageTimes() {
+    if (!MOC) return;
+    auto groups = MOC->execute(platform::FetchRequest(ChatGroupDataModal::kEntityName));
+    if (!groups) return;
+    auto& db = datastore::PelmarDBManager::instance();
+    for (const auto& object : *groups) {
+        auto group = std::dynamic_pointer_cast<ChatGroupDataModal>(object);
+        if (!group) continue;
+        const double time =
+            db.getGroupLastMessage(std::to_string(group->groupId())).date.value_or(0);
+        // Set also where it equals the unset value's reading: an unset time sorts apart.
+        if (group->lastMessageTime() != time || group->value("lastMessageTime").isNil())
+            group->setLastMessageTime(time);
+    }
 }
 
 bool CommunicationListViewController::loadOfflineList() {
@@ -336,25 +355,27 @@ void CommunicationListViewController::connectDone(const platform::Bytes& data,
                                                   const std::string& url,
                                                   std::int32_t contentType) {
     if (contentType == datastore::LOAD_CHAT_GROUP_TY) {
-        auto serial = requestSerials_.find(url);
-        const std::uint64_t replySerial = serial == requestSerials_.end() ? 0 : serial->second;
-        if (serial != requestSerials_.end()) requestSerials_.erase(serial);
-        if (replySerial < shownRequestSerial_) {
+        SentRequest sent;
+        if (auto found = sentRequests_.find(url); found != sentRequests_.end()) {
+            sent = found->second;
+            sentRequests_.erase(found);
+        }
+        if (sent.serial < shownRequestSerial_) {
             // Overtaken: a newer request's reply is already shown.
-            if (url == pendingSearchURL_) pendingSearchURL_.clear();
             TPV_LOG("group list: a reply older than the shown one is dropped");
             BaseListViewController::connectDone(data, url, contentType);
             return;
         }
-        shownRequestSerial_ = replySerial;
+        shownRequestSerial_ = sent.serial;
         auto& db = datastore::PelmarDBManager::instance();
-        // Told by the address: a reply to an earlier full-list request may come in after a
-        // search went out.
-        const bool wasSearch = !pendingSearchURL_.empty() && url == pendingSearchURL_;
-        if (wasSearch) pendingSearchURL_.clear();
-        // A search's result, or the whole list after one, takes the shown list's place.
+        const bool wasSearch = sent.search;
+        // A search's result, or the whole list after one, takes the shown list's place. The
+        // member's list after a search is the offline copy with the reply's changes on top,
+        // when the reply holds only what changed (it was asked for before the search's result
+        // came in).
         const bool replaces = wasSearch || showsSearchResult_;
         if (replaces) deleteContextGroups();
+        if (replaces && !wasSearch && sent.changesOnly) loadOfflineList();
         const std::int32_t result =
             datastore::JSONParser::parserResponseJsonData(data, contentType, MOC, this, url);
         // An unusable reply leaves the member's list shown, from the offline copy.

@@ -143,17 +143,24 @@ class CommunicationListViewController : public BaseListViewController,
     void postNetworkStatus(std::int32_t status);
     void deleteContextGroups();
     bool loadOfflineList();
+    // Each group's lastMessageTime from its newest stored message.
+    void updateLastMessageTimes();
 
     bool isFirstLoad_ = true;
     bool searchResult_ = false;
     // The groups shown are a search's result rather than the member's list.
     bool showsSearchResult_ = false;
-    // The address of the search in flight (empty when none).
-    std::string pendingSearchURL_;
-    // Replies can come back in another order than their requests went out (each has its own
-    // connection): each request is numbered, and a reply to a request older than the one whose
-    // reply is shown is dropped, so a late full list never hides a newer search and the reverse.
-    std::unordered_map<std::string, std::uint64_t> requestSerials_;
+    // What each request in flight asked for, by its address. Replies can come back in another
+    // order than their requests went out (each has its own connection): each request is
+    // numbered, and a reply to a request older than the one whose reply is shown is dropped, so
+    // a late full list never hides a newer search and the reverse.
+    struct SentRequest {
+        std::uint64_t serial = 0;
+        bool search = false;
+        // Only the groups changed since the stored time were asked for.
+        bool changesOnly = false;
+    };
+    std::unordered_map<std::string, SentRequest> sentRequests_;
     std::uint64_t nextRequestSerial_ = 0;
     std::uint64_t shownRequestSerial_ = 0;
     std::shared_ptr<platform::Timer> timerRefreshGroupList_;

@@ -294,6 +294,11 @@ void HomepageContainerViewController::arrangeCurrentVC(
     }
     currentVC_ = screen;
     currentClass_ = className;
+    // The chat list places its bar buttons (which the switch has just cleared), registers for
+    // messages and redraws its rows when it is about to appear: it is told so when its view
+    // joins the container on screen.
+    const bool onScreen = isVisible();
+    if (screen && onScreen && className == kCommunicationList) screen->viewWillAppear(false);
     if (screen) {
         screen->parentVC = sharedAs<TpvRootViewController>();
         auto content = screen->view();
@@ -309,7 +314,7 @@ void HomepageContainerViewController::arrangeCurrentVC(
     }
     if (tabBar_) view()->bringSubviewToFront(tabBar_);
     // A screen swapped in while the container is on screen comes into view at once.
-    if (screen && isVisible()) screen->viewDidAppear(false);
+    if (screen && onScreen) screen->viewDidAppear(false);
 }
 
 void HomepageContainerViewController::removeCurrentView() {
@@ -321,6 +326,9 @@ void HomepageContainerViewController::clearCurrentVC() {
     if (currentVC_) {
         currentVC_->cancelConnectionAndImageLoading();
         currentVC_->cancelLocation();
+        // The chat list leaving the screen takes its bar buttons away and stops listening.
+        if (isVisible() && currentClass_ == kCommunicationList && currentVC_->isViewLoaded())
+            currentVC_->viewWillDisappear(false);
         if (currentVC_->isViewLoaded()) currentVC_->view()->removeFromSuperview();
     }
     currentVC_.reset();
