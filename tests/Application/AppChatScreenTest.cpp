@@ -45,6 +45,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UITextField.h"
@@ -397,7 +398,10 @@ TEST_F(AppChatScreenTest, TheKeyboardMovesTheInputBarAndBackDown) {
     EXPECT_EQ(bar->frame().origin.y, height - 44);
     ui.tap(std::static_pointer_cast<platform::ui::UIView>(screen->chatContentTextField()));
     ui.settle(1);
-    EXPECT_EQ(bar->frame().origin.y, height - platform::ui::UIKeyboard::kHeight - 44);
+    // On the keyboard's top edge, wherever the screen's view ends.
+    EXPECT_EQ(ui.visibleRect(*bar).maxY(),
+              platform::ui::UIScreen::mainScreen().bounds().size.height -
+                  platform::ui::UIKeyboard::kHeight);
     screen->messageListViewTapped();
     ui.settle(1);
     EXPECT_EQ(bar->frame().origin.y, height - 44);
