@@ -184,6 +184,8 @@ void VocenAudioHelper::startPlayImp(const std::shared_ptr<VocenAudioItem>& item)
         // The stop's notice comes after this item has started; it is about the item before.
         ++staleStopNotices_;
     }
+    // An item that ran out and is cut off here ends now, before the next one starts.
+    tellEnd();
     curItem_ = item;
     if (fileExists(item->filePath) &&
         (playingFile_ = std::fopen(item->filePath.c_str(), "rb")) != nullptr) {
@@ -209,10 +211,17 @@ void VocenAudioHelper::impStopPlay() {
     if (player_ && player_->IsRunning()) player_->Stop();
 }
 
+void VocenAudioHelper::tellEnd() {
+    auto ended = std::move(endedItem_);
+    endedItem_.reset();
+    if (ended && ended->playDelegate) ended->playDelegate->onPlayStop();
+}
+
 void VocenAudioHelper::playbackQueueStopped() {
     if (staleStopNotices_ > 0) {
         --staleStopNotices_;
     } else {
+        tellEnd();
         playingFileName_.reset();
         closePlayingFile();
         curItem_.reset();
@@ -275,7 +284,13 @@ int VocenAudioHelper::playDataCallback(std::vector<std::uint8_t>& data, int leng
         }
         return 0;
     }
-    if (delegate) delegate->onPlayStop();
+    // The file has run out, but the player still holds up to three buffers of it, and a short
+    // file runs out while the player is being primed, before its start has returned: the
+    // listener hears the end when the sound has ended (the player's stop), once.
+    if (playingFile_ && curItem_)
+        endedItem_ = curItem_;
+    else if (delegate)
+        delegate->onPlayStop();
     return 1;
 }
 

@@ -96,6 +96,7 @@ class VocenAudioHelper : public VocenAudioPlayerCallBack,
 
   private:
     void closePlayingFile();
+    void tellEnd();
     std::shared_ptr<VocenPlaybackDelegate> currentDelegate() const;
 
     std::unique_ptr<VocenAQPlayer> player_;
@@ -110,6 +111,9 @@ class VocenAudioHelper : public VocenAudioPlayerCallBack,
     bool initialized_ = false;
     // Stop notices still to come for items that a newer start replaced.
     int staleStopNotices_ = 0;
+    // The item whose file has run out: its listener hears the end once the player has played
+    // what it holds and stopped.
+    std::shared_ptr<VocenAudioItem> endedItem_;
 };
 
 }  // namespace vocen

@@ -436,6 +436,52 @@ TEST_F(CommunicationChatMediaTest, TappingThePlayingBubbleStopsItAndTheVoiceChan
     EXPECT_FALSE(cell->voiceIconTimer());
 }
 
+// The member's own voice recorded on a machine without a sound server: a few hundred bytes of
+// silence frames, read whole as its playback starts. A tap plays it from its file: the row
+// animates while it sounds, and then shows its length again.
+TEST_F(CommunicationChatMediaTest, AnOwnVoiceOfSilencePlaysAnimatedAndKeepsItsLength) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    const std::string file = folder / "own.amr";
+    {
+        auto m = std::make_shared<VocenMessage>();
+        m->setType(VocenMessage::kTypeVoice);
+        m->setSenderID("10001");
+        m->setReceiverID("501");
+        m->setDate(1797249000);
+        auto v = std::make_shared<vocen::VocenVoiceObject>();
+        v->setDuration(4920);
+        v->setResPath(file);
+        m->setMediaObject(v);
+        vocentest::writeAmrFile(file, testing_support::Pcm(4920 * 8, 0));
+        ASSERT_LT(testing_support::TemporaryFolder::readFile(file).size(), 3u * 256u);
+        application::VocenDataBase::addGroupMsg(m, "501");
+        screen->refreshMsgList(true);
+    }
+    ui.layout();
+    const int row = static_cast<int>(screen->allMessages().size()) - 1;
+    auto cell = rowAt(*screen, row);
+    ASSERT_TRUE(cell && cell->isSelf());
+    EXPECT_EQ(cell->secbubbleLabel()->text(), "4''");
+
+    ui.tap(cell->bubbleButton());
+    EXPECT_EQ(screen->playingIndex, row);
+    std::vector<std::string> frames;
+    for (int i = 0; i < 4; ++i) {
+        platform::RunLoop::main().advance(0.2);
+        frames.push_back(cell->bubbleVoiceImageName());
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"voice_right1.png", "voice_right2.png",
+                                                "voice_right3.png", "voice_right1.png"}));
+    testing::ScreenShots::captureIfRequested("ChatScreen_OwnVoicePlaying");
+    ASSERT_TRUE(advanceUntil([&] { return screen->playingIndex == -1; }, 20));
+    cell = rowAt(*screen, row);
+    EXPECT_EQ(cell->secbubbleLabel()->text(), "4''");
+    EXPECT_EQ(cell->bubbleVoiceImageName(), "voice_right3.png");
+    EXPECT_FALSE(cell->voiceIconTimer());
+}
+
 TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDownloadedAndOpened) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup();

@@ -194,6 +194,27 @@ TEST_F(VocenAudioHelperTest, PlayingAFileTellsItsListenerStartPositionsAndEnd) {
     EXPECT_NEAR(testing_support::dominantFrequency(out, 8000, 100, 1000, 1600), 250, 8);
 }
 
+// A recording of silence is a few hundred bytes of comfort-noise and no-data frames, read whole
+// while the player is being primed: its listener hears the start, and the end only when the
+// sound has played, as with any longer file.
+TEST_F(VocenAudioHelperTest, AFileReadWholeAtTheStartEndsForItsListenerWhenItHasPlayed) {
+    const std::string path = vocentest::writeAmrFile(
+        folder_ / "silence.amr", Pcm(static_cast<std::size_t>(4.9 * 8000), 0));
+    ASSERT_LT(TemporaryFolder::readFile(path).size(), 3u * 256u);  // the priming's three pulls
+    auto listener = std::make_shared<RecordingPlaybackListener>();
+    const double started = platform::Clock::now();
+    helper_->startPlay(path, listener, nullptr);
+    EXPECT_EQ(listener->count("start"), 1);
+    EXPECT_EQ(listener->count("stop"), 0) << "the end before the sound";
+    ASSERT_TRUE(advanceUntil([&] { return !playbackStops_.empty(); }));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(listener->count("stop"), 1);
+    ASSERT_EQ(listener->names().back(), "stop");
+    EXPECT_GE(listener->events.back().at, playbackStops_[0]);
+    EXPECT_GE(listener->events.back().at - started, 2.0);
+    EXPECT_FALSE(helper_->isPlayingFile());
+}
+
 TEST_F(VocenAudioHelperTest, AMissingFileIsAnErrorForItsListenerAndNothingPlays) {
     auto listener = std::make_shared<RecordingPlaybackListener>();
     helper_->startPlay(folder_ / "none.amr", listener, nullptr);
