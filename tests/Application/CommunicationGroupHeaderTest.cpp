@@ -61,7 +61,7 @@ class GroupHeaderTest : public AppSandboxChatTest {
 
     std::vector<testing::HttpStandInServer::Request> requestsTo(const std::string& path) const {
         std::vector<testing::HttpStandInServer::Request> out;
-        for (const auto& r : sandbox->appServer().requests())
+        for (const auto& r : sandbox->chatGroupServer().requests())
             if (r.path == path) out.push_back(r);
         return out;
     }
@@ -168,7 +168,7 @@ TEST_F(GroupHeaderTest, ARefusedUploadUpdatesNothingAndARefusedUpdateKeepsTheScr
     // the screen stays, ready for another try.
     testing::Sandbox fresh;  // a second sandbox's upload page answers properly
     platform::Settings::instance().set("imageUploadURL", fresh.settings()["imageUploadURL"]);
-    sandbox->appServer().route("POST", "/chatgroupService/UpdateChatGroup",
+    sandbox->chatGroupServer().route("POST", "/chatgroupService/UpdateChatGroup",
                                testing::HttpStandInServer::Reply::json(R"({"code":"400"})"));
     save->performAction();
     ASSERT_TRUE(waitFor([&] { return requestsTo("/chatgroupService/UpdateChatGroup").size() == 1 &&
