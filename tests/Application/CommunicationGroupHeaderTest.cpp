@@ -61,7 +61,11 @@ class GroupHeaderTest : public AppSandboxChatTest {
 
     std::vector<testing::HttpStandInServer::Request> requestsTo(const std::string& path) const {
         std::vector<testing::HttpStandInServer::Request> out;
-        for (const auto& r : sandbox->chatGroupServer().requests())
+        // The chat-group service's requests at its own address, the upload page's at the
+        // application server's.
+        auto& server = path.rfind("/chatgroupService/", 0) == 0 ? sandbox->chatGroupServer()
+                                                                 : sandbox->appServer();
+        for (const auto& r : server.requests())
             if (r.path == path) out.push_back(r);
         return out;
     }
