@@ -507,6 +507,8 @@ const std::vector<Sandbox::Member>& Sandbox::sampleMembers() {
 struct Sandbox::Impl {
     vocen::VocenConfig config = messagingConfig();
     HttpStandInServer http;
+    // The chat-group service, at an address of its own as the real one (its own port).
+    HttpStandInServer groups;
     standin::StandInUserServer userServer{config};
     standin::StandInPortal portal{userServer};
     standin::StandInLoginServer loginServer{config, userServer, portal.baseURL()};
@@ -723,17 +725,18 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
                [impl](const HttpStandInServer::Request& r) { return impl->activationEmail(r); });
     http.route("GET", "/UserService/UserProfile",
                [impl](const HttpStandInServer::Request& r) { return impl->userProfile(r); });
-    http.route("GET", "/chatgroupService/SetUserLoginLicall", jsonReply(envelope("200")));
-    http.route("GET", "/chatgroupService/GetChatGroup",
-               [impl](const HttpStandInServer::Request& r) { return impl->chatGroups(r); });
-    http.route("POST", "/chatgroupService/CreateChatGroup",
-               [impl](const HttpStandInServer::Request& r) { return impl->createGroup(r); });
+    HttpStandInServer& groups = impl_->groups;
+    groups.route("GET", "/chatgroupService/SetUserLoginLicall", jsonReply(envelope("200")));
+    groups.route("GET", "/chatgroupService/GetChatGroup",
+                 [impl](const HttpStandInServer::Request& r) { return impl->chatGroups(r); });
+    groups.route("POST", "/chatgroupService/CreateChatGroup",
+                 [impl](const HttpStandInServer::Request& r) { return impl->createGroup(r); });
     http.route("GET", "/UserService/GetUserNearby",
                [impl](const HttpStandInServer::Request& r) { return impl->nearbyUsers(r); });
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     // The group information page's member list, membership changes, updates and deletion.
-    impl_->groupService.route(http, impl_->userServer);
+    impl_->groupService.route(groups, impl_->userServer);
     routeOffice(http);
     routeMeArea(http);
     routeMarketing(http);
@@ -752,7 +755,7 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     if (impl_->ftp->isRunning())
         addBusinessSamples(http, impl_->ftpFolder.path(), impl_->ftp->anonymousURL(""));
     // The friend list and the private letters of the chat-group service.
-    addLetterSamples(http);
+    addLetterSamples(groups);
     // The messaging portal: the sample member's friends and two chat rooms.
     const auto& members = sampleMembers();
     impl_->portal.setFriends(
@@ -771,6 +774,7 @@ Sandbox::~Sandbox() {
     // first, so that a request still being answered when the test ends finishes, or is dropped,
     // while everything it reads still stands.
     impl_->http.stop();
+    impl_->groups.stop();
 }
 
 const std::vector<Sandbox::Group>& Sandbox::sampleGroups() {
@@ -852,7 +856,7 @@ standin::StandInUserServer& Sandbox::userServer() { return impl_->userServer; }
 standin::StandInPortal& Sandbox::portal() { return impl_->portal; }
 
 bool Sandbox::isRunning() const {
-    return impl_->http.isRunning() && impl_->loginServer.port() != 0 &&
+    return impl_->http.isRunning() && impl_->groups.isRunning() && impl_->loginServer.port() != 0 &&
            impl_->userServer.port() != 0 && impl_->portal.isRunning();
 }
 
@@ -872,7 +876,7 @@ Value Sandbox::settings() const {
                               {"messagingLoginPort", impl_->loginServer.port()},
                               {"kitBuiltInLoginServer", "127.0.0.1"},
                               {"kitPortalBaseURL", impl_->portal.baseURL()},
-                              {"chatGroupServiceBaseURL", base},
+                              {"chatGroupServiceBaseURL", impl_->groups.baseURL()},
                               {"chatTabShowsUserSearch", true},
                               {"orderServiceURL", base + "/Pad/data.aspx"},
                               {"customerServiceVipID", ServiceSamples::kVipID}});
@@ -885,6 +889,8 @@ std::string Sandbox::ftpURL() const {
 std::string Sandbox::settingsJSON() const { return settings().toJSON(platform::JSONStyle::Pretty); }
 
 HttpStandInServer& Sandbox::appServer() { return impl_->http; }
+
+HttpStandInServer& Sandbox::chatGroupServer() { return impl_->groups; }
 
 std::uint16_t Sandbox::messagingLoginPort() const { return impl_->loginServer.port(); }
 

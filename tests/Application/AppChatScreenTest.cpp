@@ -231,11 +231,11 @@ TEST_F(AppChatScreenTest, APrivateChatShowsItsHistorySendsAndReportsThePrivateLe
 
     nav->popViewControllerAnimated(false);
     ASSERT_TRUE(waitFor([&] {
-        for (auto& r : sandbox->appServer().requests())
+        for (auto& r : sandbox->chatGroupServer().requests())
             if (r.path == "/chatgroupService/SubmitPrivateLetter") return true;
         return false;
     }));
-    for (auto& r : sandbox->appServer().requests()) {
+    for (auto& r : sandbox->chatGroupServer().requests()) {
         if (r.path != "/chatgroupService/SubmitPrivateLetter") continue;
         auto body = platform::Value::fromJSON(r.body);
         ASSERT_TRUE(body);
@@ -411,7 +411,7 @@ TEST_F(AppChatScreenTest, TheKeyboardMovesTheInputBarAndBackDown) {
 }
 
 TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAnswer) {
-    sandbox->appServer().route("POST", "/chatgroupService/JoinChatGroup",
+    sandbox->chatGroupServer().route("POST", "/chatgroupService/JoinChatGroup",
                                testing::HttpStandInServer::Reply::json(
                                    R"({"code":"200","description":"","timestamp":"1"})"));
     auto screen = CommunicatChatViewController::createForGroup(group(503, "闭门群", 0, 0, 1, 0),
@@ -425,7 +425,7 @@ TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAn
     ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
     EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("您已申请加入该群组"));
     std::optional<platform::Value> sent;
-    for (auto& r : sandbox->appServer().requests())
+    for (auto& r : sandbox->chatGroupServer().requests())
         if (r.path == "/chatgroupService/JoinChatGroup") sent = platform::Value::fromJSON(r.body);
     ASSERT_TRUE(sent);
     EXPECT_EQ((*sent)["special"]["groupId"].intValue(), 503);
