@@ -310,7 +310,7 @@ TEST_F(GroupListTest, RepliesOvertakenByASearchOrItsCancelLeaveTheShownListAlone
 // the change on top), in the shown list, the context and the offline copy alike.
 TEST_F(GroupListTest, ARefreshAnsweredAfterASearchBringsBackTheWholeList) {
     ASSERT_TRUE(openLoadedList());
-    auto& server = sandbox->appServer();
+    auto& server = sandbox->chatGroupServer();
     const std::string path = "/chatgroupService/GetChatGroup";
     // One group changes on the server after the list was loaded: a second member joins 502.
     platform::URLRequest join(server.url("/chatgroupService/JoinChatGroup"));
