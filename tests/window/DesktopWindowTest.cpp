@@ -478,7 +478,7 @@ TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlert
 }
 
 TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNavigation) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     using Reply = testing::HttpStandInServer::Reply;
     server.route("GET", "/page.html",
