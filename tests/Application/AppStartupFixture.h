@@ -40,6 +40,7 @@
 #include "testing/HttpStandInServer.h"
 #include "testing/UiDriver.h"
 #include "testing/messaging/StandInPortal.h"
+#include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -77,6 +78,7 @@ class AppStartupTest : public AppTest {
         // The launch tests look at what the app asked of the servers.
         sandbox_->appServer().keepRequests();
         sandbox_->portal().http().keepRequests();
+        sandbox_->userServer().keepReceived();
         const platform::Value settings = sandbox_->settings();
         for (const std::string& key : settings.dictionaryEntries()->keys())
             platform::Settings::instance().set(key, settings[key]);
