@@ -806,16 +806,16 @@ void Sandbox::prepareChats() {
         return m;
     };
     // Chat history, oldest first; dates in December 2026.
-    impl_->portal.setHistory("501", {text(1, "10002", 1797000000, "大家好，欢迎加入会员群。"),
+    impl_->portal.setGroupHistory("501", {text(1, "10002", 1797000000, "大家好，欢迎加入会员群。"),
                                      text(2, "10003", 1797000030, "谢谢！下周的活动安排出来了吗？"),
                                      text(3, "10002", 1797000600, "周三下午两点，地点另行通知。")});
     std::vector<StandInPortal::Message> purchase = {
         text(4, "10005", 1797100000, "本月的采购单已经提交。")};
     // A voice message and a picture follow in the purchasing group.
     for (auto& m : addChatMediaSamples(impl_->portal, 8, 1797100300)) purchase.push_back(m);
-    impl_->portal.setHistory("502", std::move(purchase));
-    impl_->portal.setHistory("503", {text(7, "10004", 1797150000, "本周发货安排已更新，请查看。")});
-    impl_->portal.setHistory("10002", {text(5, "10002", 1797200000, "明天的会议记得带资料。"),
+    impl_->portal.setGroupHistory("502", std::move(purchase));
+    impl_->portal.setGroupHistory("503", {text(7, "10004", 1797150000, "本周发货安排已更新，请查看。")});
+    impl_->portal.setPrivateHistory("10001", "10002", {text(5, "10002", 1797200000, "明天的会议记得带资料。"),
                                        text(6, "10001", 1797200060, "好的，没问题。")});
     startAnsweringMember();
 }

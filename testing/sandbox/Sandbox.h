@@ -58,7 +58,10 @@ class Sandbox {
     // sample member answers every text sent to him or into his groups with "收到：" and the text.
     // The portal's history of a group or of two members holds the sample messages, then every
     // message the user server accepted in that chat, in the order accepted (pictures and voices
-    // as sent, their files staying on the portal).
+    // as sent, their files staying on the portal; the newest StandInChatHistory::kMaxKept of
+    // each chat), and goes to the chat's own members only. The servers count what they are
+    // asked and keep it only when a test asks (HttpStandInServer::keepRequests(),
+    // StandInPacketServer::keepReceived()).
     struct Group {
         std::int32_t groupID;
         std::string name;

@@ -267,8 +267,9 @@ TEST_F(AppChatScreenTest, MessagesReceivedWhileTheChatIsClosedAreStoredUnreadAnd
         m.content = standin::textContent(words);
         return m;
     };
-    sandbox->portal().setHistory("502", {entry(4, "10005", 1797100000, "本月的采购单已经提交。"),
-                                         entry(8, "10005", 1797100200, "只在历史里")});
+    sandbox->portal().setGroupHistory("502",
+                                      {entry(4, "10005", 1797100000, "本月的采购单已经提交。"),
+                                       entry(8, "10005", 1797100200, "只在历史里")});
     sandbox->userServer().setDeliveryTime(1797100100);
     const std::string key = "fedcba9876543210fedcba9876543210";
     sandbox->userServer().acceptUserKey(key, "10003");
@@ -588,7 +589,7 @@ TEST_F(AppChatScreenTest, EachPullShowsTheTwentyMessagesBeforeTheOldestShownOnce
         history.push_back({1000 + i, "10002", 1797000000 + 60 * i, 0,
                            standin::textContent(words.back())});
     }
-    sandbox->portal().setHistory("502", history);
+    sandbox->portal().setGroupHistory("502", history);
     const auto span = [&](int first, int last) {
         return std::vector<std::string>(words.begin() + first - 1, words.begin() + last);
     };

@@ -450,7 +450,7 @@ class Outcome : public tpvlib::TpvConnectorDelegate {
 };
 
 TEST_F(AppCommonUtilsTest, LaunchedAppPostsThePostServiceEnvelopeAndSharesUnderItsAppId) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     server.route("POST", "/PostService/submitPost", testing::HttpStandInServer::Reply::json("{}"));
     platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
     WXApi::reset();

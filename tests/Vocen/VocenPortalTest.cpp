@@ -76,6 +76,7 @@ class VocenPortalTest : public VocenSessionFixture {
   protected:
     void SetUp() override {
         VocenSessionFixture::SetUp();
+        portal.http().keepRequests();
         ASSERT_TRUE(portal.isRunning());
         VocenMHttp::resetDefault();
         VocenMHttp::setBuiltInServer(portal.baseURL());
@@ -429,10 +430,11 @@ TEST_F(VocenPortalTest, OwnDetailChatListAndSearchAnswersFillTheirModels) {
 
 TEST_F(VocenPortalTest, HistoryAndNoticesDecodeTheirContentsAndSkipWhatCannotBeRead) {
     auto text = [](const std::string& t) { return platform::Bytes(t.begin(), t.end()); };
-    portal.setHistory("42", {{1, "42", 100, 0, text("one")},
-                             {2, "alice", 101, 0, text("two")},
-                             {3, "42", 102, 9, text("bad type")},
-                             {4, "42", 103, 0, text("four")}});
+    portal.setPrivateHistory(userID, "42",
+                             {{1, "42", 100, 0, text("one")},
+                              {2, "alice", 101, 0, text("two")},
+                              {3, "42", 102, 9, text("bad type")},
+                              {4, "42", 103, 0, text("four")}});
     EXPECT_TRUE(http->getHistoryMessagesByTargetID("42", 1, nullptr, 10));
     ASSERT_TRUE(waitFor(note::kGetHistory));
     ASSERT_TRUE(history && history->messages);
@@ -448,7 +450,8 @@ TEST_F(VocenPortalTest, HistoryAndNoticesDecodeTheirContentsAndSkipWhatCannotBeR
 
     auto last = std::make_shared<VocenMessage>();
     last->setDate(1700000000);
-    portal.setHistory("g1", {{5, "1002", 100, 0, text("hi all")}});
+    portal.setGroupHistory("g1", {{5, "1002", 100, 0, text("hi all")}});
+    userServer.setGroupMembers("g1", {userID, "1002"});
     EXPECT_TRUE(http->getHistoryMessagesByTargetID("g1", 0, last, 5));
     ASSERT_TRUE(waitFor(note::kGetHistory, 2));
     EXPECT_TRUE(http->getHistoryMessagesByTargetID("g1", 3, nullptr, 5));

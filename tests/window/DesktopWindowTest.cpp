@@ -541,7 +541,7 @@ TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlert
 }
 
 TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNavigation) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     using Reply = testing::HttpStandInServer::Reply;
     server.route(
@@ -601,7 +601,7 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
 }
 
 TEST_F(DesktopWindowTest, ALoadThatIgnoresStoredCopiesAsksTheServerForThePageAgain) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     using Reply = testing::HttpStandInServer::Reply;
     std::atomic<int> served{0};
