@@ -48,6 +48,7 @@ class AppSandboxChatTest : public AppScreenTest {
         ASSERT_TRUE(sandbox->isRunning());
         // The chat tests look at what the servers were asked and sent.
         sandbox->appServer().keepRequests();
+        sandbox->chatGroupServer().keepRequests();
         sandbox->portal().http().keepRequests();
         sandbox->userServer().keepReceived();
         const platform::Value settings = sandbox->settings();

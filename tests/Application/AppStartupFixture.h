@@ -77,6 +77,7 @@ class AppStartupTest : public AppTest {
         ASSERT_TRUE(sandbox_->isRunning());
         // The launch tests look at what the app asked of the servers.
         sandbox_->appServer().keepRequests();
+        sandbox_->chatGroupServer().keepRequests();
         sandbox_->portal().http().keepRequests();
         sandbox_->userServer().keepReceived();
         const platform::Value settings = sandbox_->settings();
