@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "platform/services/MediaPipeline.h"
 
@@ -22,6 +24,27 @@ void load() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) candidates.push_back((self.parent_path() / MediaLibrary::kFileName).string());
+    // Then the program's library search path (its run path among it), read from the loader
+    // rather than left to dlopen: a sanitizer runtime that wraps dlopen would make the search
+    // its own library's.
+    if (void* program = ::dlopen(nullptr, RTLD_NOW)) {
+        Dl_serinfo size{};
+        if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size > 0) {
+            auto* info = static_cast<Dl_serinfo*>(std::malloc(size.dls_size));
+            if (info) {
+                info->dls_size = size.dls_size;
+                info->dls_cnt = size.dls_cnt;
+                if (::dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+                    for (unsigned i = 0; i < info->dls_cnt; ++i)
+                        candidates.push_back((std::filesystem::path(info->dls_serpath[i].dls_name) /
+                                              MediaLibrary::kFileName)
+                                                 .string());
+                }
+                std::free(info);
+            }
+        }
+        ::dlclose(program);
+    }
     candidates.emplace_back(MediaLibrary::kFileName);
     std::string reasons;
     for (const std::string& candidate : candidates) {

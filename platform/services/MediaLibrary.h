@@ -2,8 +2,8 @@
 // MediaLibrary: how the movie player gets its decoding without the program paying for it at
 // launch. The decoding (GStreamer) is a shared library of its own, libpelmar-media.so; it is
 // loaded (dlopen) the first time a player asks for a pipeline, so a run that plays no video
-// maps no part of the media framework. Found beside the program, else by the system's loader
-// (the build's tests and benchmarks find it through their run path). Main thread.
+// maps no part of the media framework. Found beside the program, else in the program's library
+// search path (the build's tests and benchmarks find it through their run path). Main thread.
 
 #include <memory>
 #include <string>
