@@ -138,6 +138,14 @@ void ImageViewer::imageFetchFromeCacheDone(const platform::graphics::ImagePtr& i
     showImage(image, url);
 }
 
+void ImageViewer::imageFetchFailed(const std::optional<platform::URLError>&,
+                                   const std::string& url) {
+    // Not now (a server that keeps failing would be asked without end), but the next time the
+    // page comes into view.
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (imageURLs[i] == url && i < asked_.size()) asked_[i] = false;
+}
+
 void ImageViewer::showImage(const platform::graphics::ImagePtr& image, const std::string& url) {
     if (!image) return;
     // The same address may stand on several pages.

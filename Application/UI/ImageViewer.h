@@ -4,7 +4,8 @@
 // and, optionally, a stand-in picture to show while one loads. The viewer shows them on black,
 // one per page, starting at the page it is given, and the member swipes from page to page
 // through all of them; each picture comes through the shared image cache when its page or a
-// neighbour of it is shown. Back (in its own navigation bar) cancels the pending loads and
+// neighbour of it is shown; one that failed to come is asked for again the next time its page
+// or a neighbour is shown. Back (in its own navigation bar) cancels the pending loads and
 // closes the viewer.
 //
 // The data source is not owned: a viewer whose source went away shows what it has. Main thread
@@ -62,6 +63,10 @@ class ImageViewer : public tpvlib::TpvRootViewController,
     void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
     void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
                                   const std::string& url) override;
+    // A picture that did not come is asked for again when its page is shown again.
+    bool implementsImageFetchFailed() const override { return true; }
+    void imageFetchFailed(const std::optional<platform::URLError>& error,
+                          const std::string& url) override;
 
     // The page in front, 0-based.
     std::size_t currentPageIndex = 0;

@@ -62,7 +62,8 @@ UserProfile UserProfileForms::profileFromReply(const Value& entry) {
     profile.setIsFriend(integer(entry["isFriend"]));
     profile.setIsDelete(integer(entry["isDelete"]));
     profile.setIsActivation(integer(entry["isActivation"]));
-    if (!entry["initial"].isNil()) profile.setFirstChar(entry["initial"].stringValue());
+    // As for every field of the record, the text "<null>" is no value: no index letter.
+    if (!isNull(entry["initial"])) profile.setFirstChar(entry["initial"].stringValue());
     profile.setPropertyGroups(listOf<PropertyGroup>(entry["propertyGroup"], groupFrom));
     return profile;
 }

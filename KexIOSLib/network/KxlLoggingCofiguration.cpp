@@ -1,10 +1,12 @@
 #include "KexIOSLib/network/KxlLoggingCofiguration.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ctime>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "KexIOSLib/network/KxlNetworkLog.h"
 #include "platform/foundation/AppHome.h"
@@ -36,6 +38,22 @@ fs::path newFileName(double now) {
     return KxlLoggingCofiguration::logsDirectory() / name;
 }
 
+// The start time (ms) a name of ours carries: "log-" and digits, ".txt". Anything else in the
+// folder (a note, a copy) is not one of the logger's files.
+std::optional<long long> startOfLogFile(const fs::path& file) {
+    if (file.extension() != ".txt") return std::nullopt;
+    const std::string stem = file.stem().string();
+    constexpr std::string_view kPrefix = "log-";
+    if (stem.size() <= kPrefix.size() || stem.compare(0, kPrefix.size(), kPrefix) != 0)
+        return std::nullopt;
+    long long ms = 0;
+    const char* first = stem.data() + kPrefix.size();
+    const char* last = stem.data() + stem.size();
+    auto [end, ec] = std::from_chars(first, last, ms);
+    if (ec != std::errc() || end != last || ms < 0) return std::nullopt;
+    return ms;
+}
+
 }  // namespace
 
 fs::path KxlLoggingCofiguration::logsDirectory() { return platform::AppHome::caches() / "Logs"; }
@@ -44,7 +62,7 @@ std::vector<fs::path> KxlLoggingCofiguration::sortedLogFiles() {
     std::vector<fs::path> files;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(logsDirectory(), ec)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".txt") {
+        if (entry.is_regular_file() && startOfLogFile(entry.path())) {
             files.push_back(entry.path());
         }
     }
@@ -82,9 +100,9 @@ void KxlLoggingCofiguration::printLogFileInfos() {
     platform::log("Log Directory " + logsDirectory().string());
     for (const auto& file : sortedLogFiles()) {
         // The file's name carries its creation time.
-        const std::string stamp = file.stem().string();
-        const std::time_t created =
-            static_cast<std::time_t>(std::stoll(stamp.substr(stamp.find('-') + 1)) / 1000);
+        const auto started = startOfLogFile(file);
+        if (!started) continue;
+        const std::time_t created = static_cast<std::time_t>(*started / 1000);
         std::tm parts{};
         gmtime_r(&created, &parts);
         char date[32];

@@ -18,7 +18,9 @@ class KxlLoggingCofiguration {
     static void configureLogging(int logLevel);
     static void printLogFileInfos();
 
-    // The log folder and its files, newest first (what printLogFileInfos() lists).
+    // The log folder and the logger's own files in it ("log-" and the start time in ms, ".txt"),
+    // newest first: what printLogFileInfos() lists and what rolling removes. Other files there
+    // are left alone.
     static std::filesystem::path logsDirectory();
     static std::vector<std::filesystem::path> sortedLogFiles();
 

@@ -274,6 +274,15 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         allowScripts(!local);
         WebKitURIRequest* r = webkit_uri_request_new(url.c_str());
         if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(r)) {
+            // WebKit takes no cache policy with a request: a load that must not be answered
+            // from a stored copy says so in HTTP's own words, which WebKit's cache and every
+            // cache on the way honour by asking the server. (Its website data is the run's
+            // alone, so no copy survives from an earlier run either.)
+            if (!local && request.cachePolicy() ==
+                              URLRequest::CachePolicy::ReloadIgnoringLocalCacheData) {
+                soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+                soup_message_headers_replace(headers, "Pragma", "no-cache");
+            }
             for (const auto& [name, value] : request.allHTTPHeaderFields())
                 soup_message_headers_replace(headers, name.c_str(), value.c_str());
         }

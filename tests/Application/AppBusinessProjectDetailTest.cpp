@@ -5,6 +5,7 @@
 // request over the cached sections; and a common parameter holding "=" that still stores the
 // sections under the project.
 
+#include <cstdlib>
 #include <string>
 
 #include "AppScreenTestEnvironment.h"
@@ -18,10 +19,16 @@
 #include "Application/UI/ImageViewer.h"
 #include "DataStore/Cache/OffLineDBCacheManager.h"
 #include "DataStore/Entity/EntityModel.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/ScreenShots.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/Image/TpvImageCache.h"
+#include "tpvlib/Utilities/Image/TpvImageManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 using namespace platform::ui;
@@ -173,6 +180,75 @@ TEST_F(AppBusinessProjectDetailTest, RepliesAreShownStoredAndStartTheNextOpening
               CommonMethod::convertLongTimeToString(1700000000));
     EXPECT_EQ(envelope("/InformationService/Category", 1)["special"]["startTime"].stringValue(),
               CommonMethod::convertLongTimeToString(1700000500));
+}
+
+TEST_F(AppBusinessProjectDetailTest, TheViewerShowsEachPictureAndAsksAgainForOneThatDidNotCome) {
+    // Two real pictures: red and green. The red one is missing on the server at first.
+    auto png = [](int r, int g) {
+        const auto bytes = *platform::graphics::ImageIO::encodePNG(*platform::graphics::Image::filled(
+            platform::graphics::Color::fromRGB8(r, g, 0), 60, 40));
+        return Reply::text(std::string(bytes.begin(), bytes.end()), 200, "image/png");
+    };
+    server.route("GET", "/pics/front.png", Reply::text("gone", 404));
+    server.route("GET", "/pics/side.png", png(0, 200));
+    server.route("GET", "/InformationService/SlideImage",
+                 Reply::json(R"({"code":"200","timestamp":"1700000000000","content":{"list1":[)"
+                             R"({"param1":"31","param2":")" + server.url("/pics/front.png") +
+                             R"(","param3":"Front","param4":"1"},)"
+                             R"({"param1":"32","param2":")" + server.url("/pics/side.png") +
+                             R"(","param3":"Side","param4":"2"}]}})"));
+    auto screen = open(7);
+    auto wall = screen->imageWallScrollView;
+    ASSERT_TRUE(wall);
+    ASSERT_EQ(wall->imageListArray.size(), 2u);
+
+    // The second picture tapped: the viewer shows it (and asks for its neighbour, which fails).
+    ui.scrollTo(wall->scrollView, Point(wall->frame().size.width, 0), Point(-1, 0));
+    ui.settle(0.5);
+    ui.tap(wall);
+    ui.settle(0.5);
+    auto wrapper =
+        std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+    ASSERT_TRUE(wrapper);
+    auto viewer = std::dynamic_pointer_cast<ImageViewer>(wrapper->topViewController());
+    ASSERT_TRUE(viewer);
+    auto centre = [&] {
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        return shot ? shot->pixel(160, 260) : platform::graphics::Rgba8{};
+    };
+    auto isColour = [](platform::graphics::Rgba8 p, int r, int g, int b) {
+        return std::abs(p.r - r) < 12 && std::abs(p.g - g) < 12 && std::abs(p.b - b) < 12;
+    };
+    ASSERT_TRUE(loop().runUntil([&] { return isColour(centre(), 0, 200, 0); }));
+    auto asked = [&](const std::string& path) {
+        std::size_t n = 0;
+        for (const auto& r : server.requests()) n += r.path == path;
+        return n;
+    };
+    // Asked for (by the strip and the viewer's neighbouring page), and not there.
+    auto& images = *tpvlib::TpvImageManager::instance().imageCache();
+    ASSERT_TRUE(loop().runUntil([&] {
+        return asked("/pics/front.png") >= 1 && !images.hasCallerList(server.url("/pics/front.png"));
+    }));
+    loop().runUntilIdle();
+    const auto askedBefore = asked("/pics/front.png");
+
+    // The server has the first picture now; the member swipes to it and sees it.
+    server.route("GET", "/pics/front.png", png(220, 0));
+    const double W = viewer->scrollView->bounds().size.width;
+    ui.scrollTo(viewer->scrollView, Point(W / 3, 0), Point(-1, 0));
+    ui.settle(0.5);
+    EXPECT_EQ(viewer->currentPageIndex, 0u);
+    EXPECT_TRUE(loop().runUntil([&] { return isColour(centre(), 220, 0, 0); }));
+    testing::ScreenShots::captureIfRequested("ProjectDetail_ViewerFirstPicture");
+    EXPECT_EQ(asked("/pics/front.png"), askedBefore + 1);
+    // And back: the second one is still there.
+    ui.scrollTo(viewer->scrollView, Point(W - W / 3, 0), Point(1, 0));
+    ui.settle(0.5);
+    EXPECT_EQ(viewer->currentPageIndex, 1u);
+    EXPECT_TRUE(isColour(centre(), 0, 200, 0));
+    viewer->back();
+    ui.settle(0.5);
 }
 
 TEST_F(AppBusinessProjectDetailTest, RowsOpenDocumentPagesAndSubEntryListsDownTheTree) {

@@ -34,6 +34,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
@@ -239,6 +240,75 @@ TEST_F(AppMarketingEventsTest, ThePictureViewerPagesThroughEveryPictureFromTheOn
     viewer->back();
     ui.settle(0.5);
     EXPECT_FALSE(nav->presentedViewController());
+}
+
+TEST_F(AppMarketingEventsTest, AnEventListedWithPicturesShowsTheStripsPicturesInTheViewer) {
+    // The list entry's two pictures (red, green) and the detail reply's three others (blue).
+    auto servePicture = [&](const std::string& path, int r, int g, int b) {
+        const auto png = *platform::graphics::ImageIO::encodePNG(*platform::graphics::Image::filled(
+            platform::graphics::Color::fromRGB8(r, g, b), 60, 40));
+        server.route("GET", path, Reply::text(std::string(png.begin(), png.end()), 200, "image/png"));
+        return server.url(path);
+    };
+    auto entry = moc->insert<datastore::EventList>(datastore::EventList::kEntityName);
+    entry->setEventId(7);
+    entry->setEventTitle("From the list");
+    for (const auto& [path, g] : {std::pair{"/pics/list0.png", 0}, std::pair{"/pics/list1.png", 200}}) {
+        auto picture =
+            moc->insert<datastore::EventImageList>(datastore::EventImageList::kEntityName);
+        picture->setImageUrl(servePicture(path, g ? 0 : 220, g, 0));
+        entry->addEventImageListObject(picture);
+    }
+    std::string list;
+    for (int i = 0; i < 3; ++i)
+        list += std::string(i ? "," : "") + R"({"imageUrl":")" +
+                servePicture("/pics/detail" + std::to_string(i) + ".png", 0, 0, 220) + R"("})";
+    std::string reply = detailReply(0, "2014-05-03 17:00");
+    const std::string old = R"([{"imageUrl":"http://img/a.jpg"}])";
+    reply.replace(reply.find(old), old.size(), "[" + list + "]");
+    server.route("GET", "/EventService/GetEventDetail", Reply::json(reply));
+
+    // Opened from the list's first tab: the strip shows the entry's pictures at once, and the
+    // detail reply comes after.
+    auto screen = CircleMarketingDetailViewController::create(moc, home, entry, 0);
+    push(screen);
+    ASSERT_TRUE(waitFor("/EventService/GetEventDetail", 1));
+    ui.layout();
+    auto wall = screen->imageWallScrollView;
+    ASSERT_TRUE(wall);
+    ASSERT_EQ(wall->imageListArray.size(), 2u);
+
+    // The second picture of the strip tapped.
+    ui.scrollTo(wall->scrollView, Point(wall->frame().size.width, 0), Point(-1, 0));
+    ui.settle(0.5);
+    ASSERT_EQ(wall->currentPageIndex, 1);
+    ui.tap(wall);
+    ui.settle(0.5);
+    auto browserNav =
+        std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+    ASSERT_TRUE(browserNav);
+    auto viewer = std::dynamic_pointer_cast<ImageViewer>(browserNav->topViewController());
+    ASSERT_TRUE(viewer);
+    auto centre = [&] {
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        return shot ? shot->pixel(160, 260) : platform::graphics::Rgba8{};
+    };
+    auto isColour = [](platform::graphics::Rgba8 p, int r, int g, int b) {
+        return std::abs(p.r - r) < 12 && std::abs(p.g - g) < 12 && std::abs(p.b - b) < 12;
+    };
+    // The member sees the green picture he tapped, full screen.
+    ASSERT_TRUE(loop().runUntil([&] { return isColour(centre(), 0, 200, 0); })) << int(centre().b);
+    testing::ScreenShots::captureIfRequested("EventDetail_ViewerOnTheListsPicture");
+    EXPECT_EQ(viewer->pages.size(), 2u);
+
+    // A swipe back brings the strip's first picture, the red one.
+    const double W = viewer->scrollView->bounds().size.width;
+    ui.scrollTo(viewer->scrollView, Point(W / 3, 0), Point(-1, 0));
+    ui.settle(0.5);
+    EXPECT_EQ(viewer->currentPageIndex, 0u);
+    EXPECT_TRUE(loop().runUntil([&] { return isColour(centre(), 220, 0, 0); }));
+    viewer->back();
+    ui.settle(0.5);
 }
 
 TEST_F(AppMarketingEventsTest, BottomBarAndDescriptionPage) {
@@ -486,6 +556,8 @@ class CountSpy : public CircleMarketingEventCommentViewControllerDelegate {
 };
 
 TEST_F(AppMarketingEventsTest, CommentsListedNewestFirstPostedAndAFailedPostNotSentAgain) {
+    // The whole phone screen: the comment bar stands where the phone's full height has it.
+    window()->setFrame(UIScreen::mainScreen().bounds());
     server.route("GET", "/EventService/GetEventCommentList", Reply::json(comments(1, 3)));
     auto spy = std::make_shared<CountSpy>();
     auto screen = std::make_shared<CircleMarketingEventCommentViewController>(
@@ -513,9 +585,13 @@ TEST_F(AppMarketingEventsTest, CommentsListedNewestFirstPostedAndAFailedPostNotS
     server.route("POST", "/EventService/SubmitEventComment",
                  Reply::json(R"({"code":"200","commentCount":4})"));
     server.route("GET", "/EventService/GetEventCommentList", Reply::json(comments(1, 4)));
-    // The bar sits where the phone's full-height screen has it, below this 480-point window,
-    // so its action is sent directly.
-    screen->submitComment();
+    // The member taps the bar's "发布评论".
+    auto tapBar = [&] {
+        auto reached = std::dynamic_pointer_cast<UIButton>(ui.tapText("发布评论"));
+        ASSERT_NE(reached, nullptr);
+        EXPECT_TRUE(reached->isDescendantOfView(screen->commentView.get()));
+    };
+    tapBar();
     ASSERT_NE(screen->applyWindow, nullptr);
     ASSERT_TRUE(ui.typeText(screen->applyWindow->textView(), "Nice"));
     ui.tap(screen->applyWindow->okButton());
@@ -533,7 +609,7 @@ TEST_F(AppMarketingEventsTest, CommentsListedNewestFirstPostedAndAFailedPostNotS
 
     // A post that never reaches the server: the next pull asks for the list, not the post.
     server.route("POST", "/EventService/SubmitEventComment", Reply::text("busy", 503));
-    screen->submitComment();
+    tapBar();
     ASSERT_TRUE(ui.typeText(screen->applyWindow->textView(), "Again"));
     ui.tap(screen->applyWindow->okButton());
     ASSERT_TRUE(waitFor("/EventService/SubmitEventComment", 2));

@@ -4,6 +4,7 @@
 // fresh view layer, messaging kit and session state. relaunch() ends the app and starts it
 // again in the same app home, as a second run of the program would.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,8 +45,16 @@
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 
-// The app's delegate without the log upload (a thread of its own that would outlive a test).
+// The app's delegate without the log upload (a thread of its own that would outlive a test),
+// telling the test of each login that handed over.
 class QuietAppDelegate : public application::BaseAppDelegate {
+  public:
+    bool loginSuccessful(application::LoginViewController& sender) override {
+        if (onLoginSuccessful) onLoginSuccessful();
+        return BaseAppDelegate::loginSuccessful(sender);
+    }
+    std::function<void()> onLoginSuccessful;
+
   protected:
     void triggerLogUpload() override {}
 };

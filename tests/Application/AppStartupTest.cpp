@@ -31,6 +31,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/ScreenShots.h"
+#include "testing/messaging/StandInUserServer.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 
@@ -154,6 +155,78 @@ TEST_F(AppStartupTest, ManualLoginLoadsTheDirectoryPageByPageAndFadesToTheHomeCo
     EXPECT_EQ(vocen::VocenMLogin::sharedInstance()->userID(), "10001");
     EXPECT_EQ(AppManager::instance().connectionStatus(), 1);
     EXPECT_EQ(home->title(), "聊天");
+}
+
+TEST_F(AppStartupTest, TheBarStaysOverTheScreenWhileTheDirectoryPagesAndASecondTapStartsNothing) {
+    // Two directory pages; the second waits until the test lets it go. The first page holds a
+    // member whose initial reads "<null>".
+    sandbox_->appServer().route(
+        "GET", "/UserService/UserProfile", [](const HttpStandInServer::Request& r) {
+            const Value special =
+                Value::fromJSON(r.queryValue("ReqContent").value_or("")).value_or(Value())["special"];
+            if (special["pageNo"].intValue() == 1)
+                return HttpStandInServer::Reply::json(
+                    R"({"code":"200","totalPage":2,"timestamp":"1797000000000","content":{)"
+                    R"("userList":[{"userID":10001,"initial":"W","propertyGroup":[]},)"
+                    R"({"userID":10077,"initial":"<null>","propertyGroup":[]}]}})");
+            auto held = HttpStandInServer::Reply::stalled(
+                HttpStandInServer::Reply::Kind::StallBeforeHeaders,
+                R"({"code":"200","totalPage":2,"timestamp":"1797000000000","content":{)"
+                R"("userList":[{"userID":10078,"initial":"L","propertyGroup":[]}]}})");
+            held.header("Content-Type", "application/json");
+            return held;
+        });
+    auto counted = std::make_shared<int>(0);
+    launch();
+    delegate_->onLoginSuccessful = [counted] { ++*counted; };
+    auto login = endSplash();
+    driver_.layout();
+    // Where the bar stands: the bottom of the window, left of its text.
+    const double barY = delegate_->window()->bounds().size.height -
+                        tpvlib::TpvRootViewController::kBarHeight / 2;
+    const auto before = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_NE(before, nullptr);
+    const auto under = before->pixel(10, static_cast<int>(barY));
+    ASSERT_GT(under.r + under.g + under.b, 300);  // the light form, where the bar will lie
+
+    // The sandbox's answering member is logged in to the messaging server already.
+    ASSERT_TRUE(waitFor([&] { return !sandbox_->userServer().received(15002).empty(); }));
+    const std::size_t messagingLogins = sandbox_->userServer().received(15002).size();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return sandbox_->appServer().stalledCount() == 1; }));
+    EXPECT_EQ(requestsTo("/UserService/UserProfile").size(), 2u);
+    driver_.settle(1);
+    // The bar, translucent black, lies over the form while the second page is on its way.
+    const auto during = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_NE(during, nullptr);
+    testing::ScreenShots::captureIfRequested("Login_DirectoryPaging");
+    const auto shown = during->pixel(10, static_cast<int>(barY));
+    EXPECT_NEAR(shown.r, under.r * 0.3, 8);
+    EXPECT_NEAR(shown.g, under.g * 0.3, 8);
+    EXPECT_NEAR(shown.b, under.b * 0.3, 8);
+    EXPECT_TRUE(driver_.isTextVisible("正在加载会员数据..."));
+
+    // A second tap on 登录 meanwhile starts nothing.
+    EXPECT_NE(driver_.tap(login->loginButton()), login->loginButton());
+    login->loginButtonClicked();
+    sandbox_->appServer().releaseStalled();
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    ASSERT_TRUE(waitFor([] {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }));
+    driver_.settle(1);
+    EXPECT_FALSE(driver_.isTextVisible("正在加载会员数据..."));
+    EXPECT_EQ(requestsTo("/UserService/signIn").size(), 1u);
+    EXPECT_EQ(requestsTo("/UserService/UserProfile").size(), 2u);
+    EXPECT_EQ(*counted, 1);
+    // The member's messaging login, once.
+    EXPECT_EQ(sandbox_->userServer().received(15002).size(), messagingLogins + 1);
+
+    // The member whose initial was "<null>" has no index letter; the others keep theirs.
+    auto& db = datastore::PelmarDBManager::instance();
+    ASSERT_TRUE(db.getUserInfoFromDB(10077));
+    EXPECT_EQ(db.getUserInfoFromDB(10077)->firstChar, std::nullopt);
+    EXPECT_EQ(db.getUserInfoFromDB(10078)->firstChar, std::optional<std::string>("L"));
 }
 
 TEST_F(AppStartupTest, EachRefusedLoginShowsItsMessageAndKeepsTheScreen) {

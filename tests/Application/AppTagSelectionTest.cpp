@@ -111,10 +111,17 @@ TEST_F(AppTagSelectionTest, CancelUndoesTheTapsAndConfirmKeepsThem) {
 }
 
 TEST_F(AppTagSelectionTest, AnOwnerThatIsGoneIsNotCalled) {
-    open(makeTags(2));
+    auto tags = makeTags(2);
+    open(tags);
     owner.reset();
-    ui.tap(picker->box->confirmButton);
+    ui.tapText("tag2");
+    // The tap reached the button: the confirm ran (the tag is kept, the picker fades away),
+    // without a word to the owner that is gone.
+    EXPECT_EQ(ui.tap(picker->box->confirmButton), picker->box->confirmButton);
     EXPECT_EQ(confirmed, 0);
+    EXPECT_EQ(selectedIds(tags), std::vector<int>{2});
+    ui.settle(0.5);
+    EXPECT_FALSE(picker->superview());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Application/Project/Model/UserProfileForms.h"
 #include "platform/foundation/Value.h"
 
@@ -58,9 +60,29 @@ TEST(AppUserProfileTest, ReplyEntryFillsTheModel) {
     EXPECT_TRUE(name.optionLists().empty());
     EXPECT_EQ(profile.propertyGroups()[0].propertyLists()[1].optionLists().size(), 3u);
 
-    Value noInitial = entry();
-    noInitial.set("initial", nullptr);
-    EXPECT_EQ(UserProfileForms::profileFromReply(noInitial).firstChar(), std::nullopt);
+}
+
+TEST(AppUserProfileTest, TheIndexLetterIsTakenOnlyFromAUsableInitial) {
+    struct Case {
+        const char* what;
+        std::optional<Value> initial;  // nullopt: the key is missing
+        std::optional<std::string> letter;
+    } cases[] = {
+        {"missing", std::nullopt, std::nullopt},
+        {"JSON null", Value(nullptr), std::nullopt},
+        {"the text <null>", Value("<null>"), std::nullopt},
+        {"the word null", Value("null"), "null"},
+        {"a letter", Value("W"), "W"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value record = entry();
+        if (c.initial)
+            record.set("initial", *c.initial);
+        else
+            record.remove("initial");
+        EXPECT_EQ(UserProfileForms::profileFromReply(record).firstChar(), c.letter);
+    }
 }
 
 TEST(AppUserProfileTest, DisplayedValues) {

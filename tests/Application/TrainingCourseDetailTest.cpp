@@ -25,8 +25,12 @@
 #include "DataStore/Entity/TrainingList.h"
 #include "platform/archive/ZipArchive.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIWebView.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/TemporaryFolder.h"
@@ -282,6 +286,87 @@ TEST_F(TrainingCourseDetailTest, ADownloadedChapterStaysDownloadedWhenTheCourseC
     reopen();
     EXPECT_FALSE(db.isDownloaded(3, 5));
     EXPECT_NE(chapterRow(0)->statusImageName(), "training_cell_download_status_finished.png");
+}
+
+TEST_F(TrainingCourseDetailTest, ADownloadDeletedWhileRunningStartsAgainFromItsRow) {
+    auto& db = datastore::PelmarDBManager::instance();
+    open();
+    ASSERT_TRUE(settled());
+    ui.layout();
+    auto zipRow = chapterRow(0);
+    ftp.holdAfter(50000);
+    ASSERT_TRUE(ui.selectRow(screen->tableView, NSIndexPath{1, 0}));
+    ASSERT_TRUE(ftp.waitUntilHeld());
+    auto first = zipRow->transfer();
+    ASSERT_TRUE(loop().runUntil([&] { return db.isDownloading(3, 5); }, 20));
+
+    // The member deletes it on the download management screen: the transfer is stopped.
+    auto manage = std::make_shared<DownloadManageViewController>(moc);
+    push(manage);
+    ui.layout();
+    ui.tap(manage->navigationItem()->rightBarButtonItem()->customView());
+    loop().advance(0.5);
+    auto row = std::dynamic_pointer_cast<DownloadingCell>(
+        manage->tableView->cellForRowAtIndexPath(NSIndexPath{0, 0}));
+    ASSERT_TRUE(row);
+    ui.tap(row->checkButton);
+    ui.tapText("删除");
+    loop().advance(0.5);
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return first->transferItem()->transferState() == TzFTPTransferStateStopped; }, 20));
+    ftp.holdAfter(std::nullopt);
+    ftp.release();
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(settled());
+    ui.layout();
+    EXPECT_FALSE(fs::exists(zipRow->localFileName()));
+
+    // Back on the course, a tap on the chapter downloads it again, from its first byte.
+    const auto retrieved = ftp.commands("RETR").size();
+    zipRow = chapterRow(0);
+    ASSERT_TRUE(ui.selectRow(screen->tableView, NSIndexPath{1, 0}));
+    ASSERT_FALSE(ui.topAlert());
+    ASSERT_TRUE(runUntilFinished(zipRow));
+    loop().runUntilIdle();
+    EXPECT_NE(zipRow->transfer(), first);
+    EXPECT_EQ(ftp.commands("RETR").size(), retrieved + 1);
+    EXPECT_TRUE(fs::is_regular_file(zipRow->localFileName()));
+    EXPECT_TRUE(db.isDownloaded(3, 5));
+    ui.layout();
+    EXPECT_EQ(zipRow->statusImageName(), "training_cell_download_status_finished.png");
+}
+
+TEST_F(TrainingCourseDetailTest, ARowLeftWhileItsChapterDownloadsStopsBlinkingAndGoes) {
+    open();
+    ASSERT_TRUE(settled());
+    ui.layout();
+    ftp.holdAfter(50000);
+    ASSERT_TRUE(ui.selectRow(screen->tableView, NSIndexPath{1, 0}));
+    ASSERT_TRUE(ftp.waitUntilHeld());
+    std::weak_ptr<ChapterCell> row = chapterRow(0);
+    auto transfer = row.lock()->transfer();
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return transfer->transferItem()->transferState() == TzFTPTransferStateDownloading; },
+        20));
+    loop().runUntilIdle();
+    const auto timer = row.lock()->downloadTimer();
+    ASSERT_TRUE(timer && timer->isValid());
+
+    // The member leaves the course while the chapter downloads.
+    nav->popViewControllerAnimated(false);
+    screen.reset();
+    loop().advance(2);
+    loop().runUntilIdle();
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_TRUE(row.expired());
+    // The download goes on, recorded by the manager.
+    ftp.holdAfter(std::nullopt);
+    ftp.release();
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return transfer->transferItem()->transferState() == TzFTPTransferStateFinished; },
+        20));
+    loop().runUntilIdle();
+    EXPECT_TRUE(datastore::PelmarDBManager::instance().isDownloaded(3, 5));
 }
 
 }  // namespace

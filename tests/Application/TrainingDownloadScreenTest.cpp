@@ -12,6 +12,7 @@
 #include "Application/Project/Controller/Training/ChapterCell.h"
 #include "Application/Project/Controller/Training/ChapterDetailViewController.h"
 #include "Application/Project/Controller/Training/DownloadManageViewController.h"
+#include "Application/Project/Controller/Training/FTPDownloaderManager.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferState.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -40,6 +41,17 @@ using tpvlib::TpvDBConnection;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Every state report the download manager passes on.
+class RecordingListener : public TzFTPTransferDelegate {
+  public:
+    void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem& item,
+                       const std::optional<TzFTPError>&) override {
+        states.push_back(item.transferState());
+    }
+    void tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem&) override {}
+    std::vector<std::int32_t> states;
+};
 
 class TrainingDownloadScreenTest : public AppScreenTest {
   protected:
@@ -187,6 +199,28 @@ TEST_F(TrainingDownloadScreenTest, DeletingARunningDownloadStopsItFirst) {
     ftp.release();
     loop().runUntilIdle();
     EXPECT_FALSE(fs::exists(path(5))) << "the stopped transfer writes nothing more";
+}
+
+TEST_F(TrainingDownloadScreenTest, DeletingAResetChapterStopsNothing) {
+    // The study page found chapter 7's package unusable and reset its download (-1).
+    auto transfer = ChapterCell::transferForChapter(chapterById[7], nullptr);
+    ASSERT_TRUE(transfer);
+    transfer->transferItem()->setTransferState(-1);
+    auto listener = std::make_shared<RecordingListener>();
+    FTPDownloaderManager::instance()->registerListener(listener);
+    open();
+    ui.tapText("已下载");
+    ui.tap(screen->navigationItem()->rightBarButtonItem()->customView());
+    loop().advance(0.5);
+    ui.tap(cell(0, 1));
+    ui.tapText("删除");
+    loop().advance(0.5);
+    loop().runUntilIdle();
+    EXPECT_FALSE(fs::exists(path(7)));
+    // Its transfer was not running: nothing stopped it.
+    EXPECT_EQ(transfer->transferItem()->transferState(), -1);
+    EXPECT_TRUE(listener->states.empty());
+    FTPDownloaderManager::instance()->unRegisterListener(listener.get());
 }
 
 TEST_F(TrainingDownloadScreenTest, DeletingAFinishedPackageKeepsItsFolderAndCancelLeavesEditing) {

@@ -15,6 +15,7 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
+#include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferState.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPUploader.h"
 #include "platform/foundation/ByteCaps.h"
 #include "platform/foundation/Clock.h"
@@ -100,6 +101,17 @@ TEST_F(TrainingTransferModuleTest, DirectionFollowsTheSchemesOfBothURLs) {
     EXPECT_EQ(it.transferType(), TzFTPTransferTypeUpload);
     it.setDestURL("file:///tmp/a.zip");
     EXPECT_EQ(it.transferType(), TzFTPTransferTypeDownload);
+}
+
+TEST(TrainingTransferStates, OnlyUploadingAndDownloadingAreTransferring) {
+    // 0 (never started) and -1 (a reset chapter) carry no state, whatever their bits.
+    for (std::int32_t state : {-1, 0, 1, 2, 4, 32, 64, 128, 256})
+        EXPECT_FALSE(isTransferring(state)) << state;
+    EXPECT_TRUE(isTransferring(TzFTPTransferStateUploading));
+    EXPECT_TRUE(isTransferring(TzFTPTransferStateDownloading));
+    EXPECT_FALSE(isStateIn(-1, TzFTPTransferStatePending | TzFTPTransferStatePaused));
+    EXPECT_TRUE(isStateIn(TzFTPTransferStatePaused,
+                          TzFTPTransferStatePending | TzFTPTransferStatePaused));
 }
 
 TEST_F(TrainingTransferModuleTest, ArchiveKeepsTheFallbackNameAndTheStoredDirection) {

@@ -292,4 +292,27 @@ TEST_F(KxlNetworkClasses, TheLogLevelSilencesErrorLinesAndTheFileLoggerRolls) {
     platform::Clock::setReal();
 }
 
+TEST_F(KxlNetworkClasses, OtherFilesInTheLogFolderAreNeitherListedNorRolledAway) {
+    platform::Clock::setManual(1386466867.0);
+    KxlLoggingCofiguration::configureLogging(15);
+    KXL_LOG_ERROR("first");
+    const auto folder = KxlLoggingCofiguration::logsDirectory();
+    // Names a member or another program may leave there, and one of ours past any time.
+    const char* strays[] = {"notes.txt", "log-.txt", "log-12ab.txt", "log--5.txt",
+                            "log-99999999999999999999999.txt", "log-000000000000001.bak"};
+    for (const char* name : strays) std::ofstream(folder / name) << "keep";
+    for (int day = 1; day <= 6; ++day) {
+        platform::Clock::setManual(1386466867.0 + day * KxlLoggingCofiguration::kRollingFrequency);
+        KXL_LOG_ERROR("day " + std::to_string(day));
+    }
+    const auto files = KxlLoggingCofiguration::sortedLogFiles();
+    ASSERT_EQ(files.size(), KxlLoggingCofiguration::kMaximumNumberOfLogFiles);
+    for (const auto& file : files) EXPECT_EQ(file.filename().string().rfind("log-0", 0), 0u) << file;
+    KxlLoggingCofiguration::printLogFileInfos();
+    EXPECT_EQ(log_.count("Log files "), 5u);
+    EXPECT_EQ(log_.count("notes.txt"), 0u);
+    for (const char* name : strays) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    platform::Clock::setReal();
+}
+
 }  // namespace

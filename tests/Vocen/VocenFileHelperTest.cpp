@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/xml/PropertyList.h"
 #include "testing/TempAppHome.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -208,6 +210,34 @@ TEST_F(VocenFileHelperTest, CityNamesComeFromTheBundlesLists) {
     EXPECT_EQ(VocenMLFileHelper::getCityNamebyProvince(-1, 0), std::nullopt);
     EXPECT_EQ(VocenMLFileHelper::getCityNamebyProvince(1, -1), std::nullopt);
 
+    platform::Bundle::setMainBundlePath(previous ? previous->path() : std::string());
+}
+
+TEST_F(VocenFileHelperTest, TheAppsBundleShipsChinasProvincesAndTheirCities) {
+    auto previous = platform::Bundle::mainBundle();
+    platform::Bundle::setMainBundlePath(testing_support::resourcesDir());
+    struct Case {
+        int province, city;
+        std::optional<std::string> name;
+    } cases[] = {
+        {0, 0, "北京 北京"},      {18, 2, "广东 深圳"},    {9, 4, "江苏 苏州"},
+        {33, 0, "澳门 澳门"},     {18, 21, std::nullopt}, {34, 0, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VocenMLFileHelper::getCityNamebyProvince(c.province, c.city), c.name)
+            << c.province << "/" << c.city;
+    // Every province of the list has its cities.
+    const auto bundle = platform::Bundle::mainBundle();
+    ASSERT_TRUE(bundle);
+    const auto provinces =
+        platform::PropertyList::readFile(*bundle->pathForResource("provinceName", "plist"));
+    const auto cities =
+        platform::PropertyList::readFile(*bundle->pathForResource("cityName", "plist"));
+    ASSERT_TRUE(provinces && cities);
+    ASSERT_EQ(provinces->size(), 34u);
+    for (std::size_t i = 0; i < provinces->size(); ++i)
+        EXPECT_TRUE(VocenMLFileHelper::getCityNamebyProvince(static_cast<int>(i), 0))
+            << (*provinces)[i].stringValue();
     platform::Bundle::setMainBundlePath(previous ? previous->path() : std::string());
 }
 

@@ -68,6 +68,9 @@ TEST_F(TpvWebViewControllerTest, OpenerPresentsThePageAndTheBarFollowsTheLoad) {
     ASSERT_TRUE(page->request());
     EXPECT_EQ(page->request()->url(), "http://example.com/ab");
     EXPECT_EQ(page->request()->timeoutInterval(), 20);
+    // The page as the server has it now, not a copy kept from an earlier visit.
+    EXPECT_EQ(page->request()->cachePolicy(),
+              platform::URLRequest::CachePolicy::ReloadIgnoringLocalCacheData);
     EXPECT_EQ(page->tag(), 1);
     EXPECT_EQ(page->frame(), screen->view()->bounds());
     EXPECT_EQ(screen->toolbar, nullptr);

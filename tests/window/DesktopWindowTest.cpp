@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -534,6 +535,48 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/next.html"), 1);
     EXPECT_EQ(delegate->asked[0].second, UIWebViewNavigationType::Other);
     EXPECT_EQ(delegate->started, 2);
+}
+
+TEST_F(DesktopWindowTest, ALoadThatIgnoresStoredCopiesAsksTheServerForThePageAgain) {
+    testing::HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    using Reply = testing::HttpStandInServer::Reply;
+    std::atomic<int> served{0};
+    // A page the server allows to be kept for an hour, and changes at every request.
+    server.route("GET", "/news.html", [&](const testing::HttpStandInServer::Request&) {
+        const std::string n = std::to_string(++served);
+        Reply reply = Reply::text("<html><head><title>News " + n + "</title></head></html>", 200,
+                                  "text/html; charset=utf-8");
+        reply.headers.push_back({"Cache-Control", "max-age=3600"});
+        return reply;
+    });
+    auto view = showScreen();
+    auto web = UIWebView::create(Rect(0, 44, 320, 436));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    web->setDelegate(delegate);
+    view->addSubview(web);
+    ASSERT_NE(web->engine(), nullptr);
+
+    web->loadRequest(URLRequest(server.url("/news.html")));
+    ASSERT_TRUE(waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
+    ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "News 1");
+
+    URLRequest fresh(server.url("/news.html"));
+    fresh.setCachePolicy(URLRequest::CachePolicy::ReloadIgnoringLocalCacheData);
+    web->loadRequest(fresh);
+    ASSERT_TRUE(waitFor([&] { return delegate->finished == 2 || !delegate->failures.empty(); }));
+    ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
+    // The server was asked, and the page shown is the one it has now.
+    std::vector<testing::HttpStandInServer::Request> requests;
+    for (auto& r : server.requests())
+        if (r.path == "/news.html") requests.push_back(r);
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests.front().header("Cache-Control"), std::nullopt);
+    EXPECT_EQ(requests.back().header("Cache-Control"), "no-cache");
+    EXPECT_EQ(requests.back().header("Pragma"), "no-cache");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"),
+              "News " + std::to_string(served.load()));
 }
 
 TEST_F(DesktopWindowTest, AWebViewThatCannotReachItsServerReportsTheFailure) {

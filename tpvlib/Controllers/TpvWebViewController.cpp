@@ -134,6 +134,8 @@ void TpvWebViewController::viewWillAppear(bool animated) {
     } else if (!urlStr.empty()) {
         urlStr.erase(std::remove(urlStr.begin(), urlStr.end(), ' '), urlStr.end());
         request = platform::URLRequest(remoteAddress(urlStr), kRequestTimeout);
+        // The page as the server has it now, never a copy kept from an earlier visit.
+        request->setCachePolicy(platform::URLRequest::CachePolicy::ReloadIgnoringLocalCacheData);
     }
     auto& page = webView();
     view()->addSubview(page);

@@ -132,7 +132,7 @@ void LoginViewController::loginButtonTapped() { loginButtonClicked(); }
 void LoginViewController::registerButtonTapped() { registerButtonClicked(); }
 
 void LoginViewController::viewDidAppear(bool animated) {
-    loginButton_->setEnabled(true);
+    loginButton_->setEnabled(!loginRunning_);
     registerButton_->setEnabled(true);
     TpvRootViewController::viewDidAppear(animated);
 }
@@ -280,6 +280,7 @@ Value LoginViewController::requestCommon() const {
 }
 
 void LoginViewController::loginButtonClicked() {
+    if (loginRunning_) return;  // one login at a time
     if (userName_->text().empty()) {
         showAlert(text("commonWarning"), text("loginUserNameEmpty"), text("sureTitle"));
         return;
@@ -294,8 +295,10 @@ void LoginViewController::loginButtonClicked() {
 }
 
 void LoginViewController::startLogin(const std::string& /*name*/, const std::string& password) {
-    // One login at a time: the button stays disabled until the reply.
-    if (!loginButton_->isEnabled()) return;
+    // One login at a time: from the send until the login is refused, fails or has handed over
+    // after the last directory page, the button is disabled and nothing starts another.
+    if (loginRunning_ || !loginButton_->isEnabled()) return;
+    loginRunning_ = true;
     loginButton_->setEnabled(false);
     Value special =
         Value::dictionary({{"loginName", lower(userName_->text())}, {"password", password}});
@@ -370,10 +373,7 @@ void LoginViewController::connectDone(const platform::Bytes& data, const std::st
             handleLoginReply(data, url);
             break;
         case datastore::LOAD_USER_PROFILE_TY:
-            if (handleDirectoryPage(data, url)) {
-                loginButton_->setEnabled(true);
-                return;  // the next page is on its way, or the base has been told
-            }
+            if (handleDirectoryPage(data, url)) return;  // the next page, or the base was told
             break;
         case datastore::SET_USER_LOGIN_LICALL_TY:
             doLoadUserMsg();
@@ -381,8 +381,11 @@ void LoginViewController::connectDone(const platform::Bytes& data, const std::st
         default:
             break;
     }
-    loginButton_->setEnabled(true);
-    TpvRootViewController::connectDone(data, url, contentType);
+    loginButton_->setEnabled(!loginRunning_);
+    // The directory's loading bar came up as its first page started (maybe inside this very
+    // reply): it stays until the last page is in.
+    TpvRootViewController::connectDoneCloseAsyncLoadingView(data, url, contentType,
+                                                             !loadingDirectory_);
 }
 
 void LoginViewController::handleActivationReply(const platform::Bytes& data,
@@ -417,6 +420,7 @@ void LoginViewController::handleLoginReply(const platform::Bytes& data, const st
     const std::int32_t status =
         datastore::JSONParser::parserResponseJsonData(data, datastore::LOGIN_TY, MOC, this, url);
     if (status != 200) {
+        loginRunning_ = false;
         bringToFront();
         const char* key = status == 301   ? "loginErrorUserName"
                           : status == 302 ? "loginErrorPassword"
@@ -501,6 +505,7 @@ void LoginViewController::doLoadUserMsg() {
 }
 
 void LoginViewController::loadDataUserProfile(std::int32_t page) {
+    loadingDirectory_ = true;
     std::string startTime;
     if (!isFirstLoadUserInfo_)
         startTime = CommonMethod::convertLongTimeToString(
@@ -522,6 +527,7 @@ bool LoginViewController::handleDirectoryPage(const platform::Bytes& data, const
     if (status != 200 || !reply.contains("content")) {
         // The original left its loading bar up for ever here. The bar closes (the base's done
         // handling) and the member chooses: this page again, or on without the rest.
+        loadingDirectory_ = false;
         TPV_LOG("Member directory page %d failed with status %d", currentUserPageNo_, status);
         auto alert = UIAlertView::create(text("commonError"), text("actionFaildMsg"),
                                          sharedAs<LoginViewController>(), kDirectoryFailedGoOn,
@@ -557,9 +563,13 @@ bool LoginViewController::handleDirectoryPage(const platform::Bytes& data, const
 }
 
 void LoginViewController::finishDirectory() {
+    loadingDirectory_ = false;
     isFirstLoadUserInfo_ = false;
     currentUserPageNo_ = 1;
     AppManager::instance().setUserPageNoCount(0);
+    // The login is over here; the delegate takes over (and the screen is not used any more).
+    loginRunning_ = false;
+    loginButton_->setEnabled(true);
     doLoginSuccess();
 }
 
@@ -578,7 +588,12 @@ void LoginViewController::doLoginSuccess() {
 
 void LoginViewController::connectFailed(const std::optional<platform::URLError>& error,
                                         const std::string& url, std::int32_t contentType) {
-    loginButton_->setEnabled(true);
+    // Any of the login's requests failing ends the login (an activation request does not).
+    if (contentType != datastore::ACTIVATE_EMAIL_TY) {
+        loginRunning_ = false;
+        loadingDirectory_ = false;
+    }
+    loginButton_->setEnabled(!loginRunning_);
     if (contentType == datastore::ACTIVATE_EMAIL_TY) registerButton_->setEnabled(true);
     if (auto d = delegate()) d->closeSplash();
     if (connectionMessageIsEmpty(error)) setConnectionErrorMsg(text("actionFaildMsg"));

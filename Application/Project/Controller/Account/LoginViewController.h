@@ -15,7 +15,9 @@
 // the loading bar and asks whether to retry that page or go on without the rest of the
 // directory. An update link is recorded and handed to the platform, never downloaded.
 //
-// One login at a time: the login button stays disabled from the send until any reply.
+// One login at a time: from the send until the login is refused, fails or hands over after the
+// last directory page, the login button is disabled and a tap starts nothing; the loading bar
+// stays over the screen from the first directory page to the last.
 // Main thread only; shared-owned (create()).
 
 #include <cstdint>
@@ -128,6 +130,10 @@ class LoginViewController : public tpvlib::TpvRootViewController,
     bool isFirstLoadUserInfo_ = false;
     bool isAutoLogin_ = false;
     bool needSavePswd_ = false;
+    // From the send of a login until it is refused, fails or hands over.
+    bool loginRunning_ = false;
+    // A directory page is on its way: its loading bar stays up between pages.
+    bool loadingDirectory_ = false;
     std::shared_ptr<platform::ui::UIButton> registerButton_;
     std::shared_ptr<platform::ui::UIButton> loginButton_;
     std::shared_ptr<platform::ui::UITextField> userName_;

@@ -260,15 +260,26 @@ void BusinessItemDetailViewController::clickedImageWithImage(UIImageView*) {
                                  std::max<std::int32_t>(0, imageWallScrollView->currentPageIndex)));
 }
 
+std::vector<std::shared_ptr<datastore::EntityObject>>
+BusinessItemDetailViewController::viewerPictures() const {
+    if (imageWallScrollView && !imageWallScrollView->imageListArray.empty())
+        return imageWallScrollView->imageListArray;
+    std::vector<std::shared_ptr<datastore::EntityObject>> pictures;
+    if (!fetchedRC) return pictures;
+    for (const auto& object : fetchedRC->fetchedObjects())
+        if (auto picture = std::dynamic_pointer_cast<datastore::BusinessImageList>(object))
+            pictures.push_back(picture);
+    return pictures;
+}
+
 std::size_t BusinessItemDetailViewController::numberImagesForImageViewer() const {
-    return fetchedRC ? fetchedRC->fetchedObjects().size() : 0;
+    return viewerPictures().size();
 }
 
 std::string BusinessItemDetailViewController::imageURLAtIndex(std::size_t index) const {
-    if (!fetchedRC) return {};
-    const auto objects = fetchedRC->fetchedObjects();
-    if (index >= objects.size()) return {};
-    auto picture = std::dynamic_pointer_cast<datastore::BusinessImageList>(objects[index]);
+    const auto pictures = viewerPictures();
+    if (index >= pictures.size()) return {};
+    auto picture = std::dynamic_pointer_cast<datastore::BusinessImageList>(pictures[index]);
     return picture ? platform::strings::percentEscape(picture->imageURL().value_or("")) : "";
 }
 

@@ -62,7 +62,9 @@ class BusinessItemDetailViewController : public tpvlib::TpvRootViewController,
     // The picture strip and the full-screen viewer's data source.
     bool implementsClickedImageWithImage() const override { return true; }
     void clickedImageWithImage(platform::ui::UIImageView* image) override;
-    // The viewer's pictures are the fetched ones; no stand-in picture while one loads.
+    // The viewer's pictures are the ones the strip shows (it keeps the first list it was
+    // given, while the fetch may hold more by now), so it opens on the tapped one; no
+    // stand-in picture while one loads.
     std::size_t numberImagesForImageViewer() const override;
     std::string imageURLAtIndex(std::size_t index) const override;
 
@@ -97,6 +99,7 @@ class BusinessItemDetailViewController : public tpvlib::TpvRootViewController,
   private:
     void showSections(const std::vector<platform::Value>& nodes);
     std::vector<std::shared_ptr<datastore::EntityObject>> fetchedPictures();
+    std::vector<std::shared_ptr<datastore::EntityObject>> viewerPictures() const;
 };
 
 }  // namespace application

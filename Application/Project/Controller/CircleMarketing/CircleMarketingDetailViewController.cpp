@@ -507,9 +507,18 @@ void CircleMarketingDetailViewController::clickedImageWithImage(UIImageView*) {
                                  std::max<std::int32_t>(0, imageWallScrollView->currentPageIndex)));
 }
 
+const std::vector<std::shared_ptr<datastore::EntityObject>>&
+CircleMarketingDetailViewController::viewerPictures() const {
+    // The strip keeps the first pictures it was given; the viewer goes through the same ones.
+    if (imageWallScrollView && !imageWallScrollView->imageListArray.empty())
+        return imageWallScrollView->imageListArray;
+    return imageArray;
+}
+
 std::string CircleMarketingDetailViewController::imageURLAtIndex(std::size_t index) const {
-    if (index >= imageArray.size() || !imageArray[index]) return {};
-    return platform::strings::percentEscape(ImageWallScrollView::tileURL(*imageArray[index]));
+    const auto& pictures = viewerPictures();
+    if (index >= pictures.size() || !pictures[index]) return {};
+    return platform::strings::percentEscape(ImageWallScrollView::tileURL(*pictures[index]));
 }
 
 }  // namespace application

@@ -119,9 +119,10 @@ class CircleMarketingDetailViewController
     // The picture strip.
     bool implementsClickedImageWithImage() const override { return true; }
     void clickedImageWithImage(platform::ui::UIImageView* image) override;
-    // The full-screen viewer's data source: every picture of imageArray, no stand-in picture
-    // while one loads.
-    std::size_t numberImagesForImageViewer() const override { return imageArray.size(); }
+    // The full-screen viewer's data source: the pictures the strip shows (the list entry's when
+    // it came with pictures, even after the detail reply refilled imageArray), so the viewer
+    // opens on the tapped one; no stand-in picture while one loads.
+    std::size_t numberImagesForImageViewer() const override { return viewerPictures().size(); }
     std::string imageURLAtIndex(std::size_t index) const override;
 
     void updateCommentCount(std::int32_t) override {}
@@ -137,6 +138,11 @@ class CircleMarketingDetailViewController
     std::vector<std::shared_ptr<datastore::EntityObject>> imageArray;
     std::shared_ptr<CircleMarkegingApplyWindow> applyWindow;
     std::shared_ptr<CustomeAlertView> successAlert;
+
+  private:
+    const std::vector<std::shared_ptr<datastore::EntityObject>>& viewerPictures() const;
+
+  public:
     std::shared_ptr<platform::ui::UIView> bottomView;
 };
 

@@ -53,7 +53,11 @@ void ChapterCell::didCreate() {
     FTPDownloaderManager::instance()->registerListener(sharedAs<ChapterCell>());
 }
 
-void ChapterCell::stopListening() { FTPDownloaderManager::instance()->unRegisterListener(this); }
+void ChapterCell::stopListening() {
+    // Its screen is gone: nothing is left to blink, and the row may go with its table.
+    clearDownloadTimer();
+    FTPDownloaderManager::instance()->unRegisterListener(this);
+}
 
 std::string ChapterCell::localFilePathForChapter(const datastore::ChapterList& chapter) {
     const std::string address =
@@ -213,10 +217,15 @@ void ChapterCell::updateStauts(std::int32_t state) {
         case TzFTPTransferStateDownloading:
             setStatusImage(kImageIdle);
             if (!downloadTimer_) {
-                // The running timer keeps the row alive until it is cleared.
-                auto self = sharedAs<ChapterCell>();
-                downloadTimer_ = platform::Timer::scheduled(
-                    1.0, true, [self](platform::Timer&) { self->downloadingStatus(); });
+                // The timer does not keep the row: a row whose table has gone ends its timer.
+                std::weak_ptr<ChapterCell> weak = sharedAs<ChapterCell>();
+                downloadTimer_ =
+                    platform::Timer::scheduled(1.0, true, [weak](platform::Timer& timer) {
+                        if (auto self = weak.lock())
+                            self->downloadingStatus();
+                        else
+                            timer.invalidate();
+                    });
                 downloadTimer_->fire();
             }
             break;
@@ -293,6 +302,9 @@ void ChapterCell::updatePercentage(double fileSize, double finishedSize) {
 }
 
 void ChapterCell::checkButtonClicked() {
+    // The chapter's transfer as the manager holds it now: once the download was deleted, that
+    // is a new one, started from the first byte.
+    if (chapterList_) transfer_ = getTransferInfo();
     const std::int32_t state =
         transfer_ && transfer_->transferItem() ? transfer_->transferItem()->transferState() : 0;
     switch (state) {

@@ -10,7 +10,9 @@
 // A failed download stops the blinking and shows the chapter as not downloaded; after a reset by
 // the study page (an unusable package) the next failure starts the download once by itself.
 // Main thread only; made with BaseTextBoardCell::make<ChapterCell>(...), which registers the
-// row with the manager; stopListening() lets it go.
+// row with the manager; stopListening() (its screen going) lets it go and stops its blinking.
+// The blink timer does not keep the row alive. A tap acts on the chapter's transfer as the
+// manager holds it at that moment (a new one after the download was deleted).
 
 #include <cstdint>
 #include <memory>
@@ -86,7 +88,8 @@ class ChapterCell : public application::BaseTextBoardCell, public TzFTPTransferD
     void clearDownloadTimer();
     void downloadingStatus();
     void prepareForReuse() override;
-    // Unregisters from the manager (the owning screen calls it when it goes).
+    // Unregisters from the manager and stops the blink timer (the owning screen calls it when
+    // it goes).
     void stopListening();
 
     // Reports from the manager.

@@ -15,6 +15,7 @@
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/services/MPMoviePlayerController.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
@@ -259,6 +260,23 @@ void DownloadedCell::checkButtonTapped() {
 DownloadManageViewController::DownloadManageViewController(Context moc)
     : BaseListViewController(NoEmptyMessage{}, std::move(moc), false, false, 0) {}
 
+DownloadManageViewController::DownloadManageViewController(
+    Context moc, std::weak_ptr<tpvlib::TpvRootViewController> /*parent*/, double /*viewHeight*/)
+    : DownloadManageViewController(std::move(moc)) {
+    downloadingEditStauts = kNormal;
+    downloadedEditStatus = kNormal;
+}
+
+unsigned DownloadManageViewController::supportedInterfaceOrientations() {
+    return UIInterfaceOrientationMaskAll;
+}
+
+bool DownloadManageViewController::shouldAutorotateToInterfaceOrientation(
+    UIInterfaceOrientation o) {
+    return o == UIInterfaceOrientation::LandscapeLeft ||
+           o == UIInterfaceOrientation::LandscapeRight;
+}
+
 DownloadManageViewController::~DownloadManageViewController() {
     if (listener_) FTPDownloaderManager::instance()->unRegisterListener(listener_.get());
     for (const auto& weak : rows_)
@@ -460,8 +478,8 @@ void DownloadManageViewController::deleteChapter(
         bool stopped = false;
         if (auto it = transfers.find(path); it != transfers.end() && it->second->transferItem()) {
             const std::int32_t state = it->second->transferItem()->transferState();
-            if (state & (TzFTPTransferStatePending | TzFTPTransferStateDownloading |
-                         TzFTPTransferStatePaused)) {
+            if (isStateIn(state, TzFTPTransferStatePending | TzFTPTransferStateDownloading |
+                                     TzFTPTransferStatePaused)) {
                 it->second->stop();
                 stopped = true;
             }
@@ -471,6 +489,9 @@ void DownloadManageViewController::deleteChapter(
         if (!present && !stopped) continue;
         if (present) fs::remove(path, ec);
         db.deleteChapterWithChapterId(chapter->chapterID(), chapter->courseID());
+        // The chapter is not downloaded any more: its next start, from any row, is a new
+        // transfer from the first byte, not the stopped or finished one of this run.
+        FTPDownloaderManager::instance()->removeTransferByUniqueKey(path);
     }
 }
 

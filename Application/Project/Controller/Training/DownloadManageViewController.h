@@ -133,7 +133,17 @@ class DownloadManageViewController : public application::BaseListViewController,
     static constexpr int kEditing = 2;
 
     explicit DownloadManageViewController(Context moc);
+    // initWithMOC:parentVC:viewHeight: — only the context is used; both tabs start in normal
+    // mode.
+    DownloadManageViewController(Context moc, std::weak_ptr<tpvlib::TpvRootViewController> parent,
+                                 double viewHeight);
     ~DownloadManageViewController() override;
+
+    // The screen may turn every way and asks the older rotation question for landscape only;
+    // the app's navigation controller decides in the end.
+    bool shouldAutorotate() override { return true; }
+    unsigned supportedInterfaceOrientations() override;
+    bool shouldAutorotateToInterfaceOrientation(platform::ui::UIInterfaceOrientation o) override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -59,6 +59,16 @@ std::shared_ptr<TzFTPTransfer> FTPDownloaderManager::getTransferByDownloadInfo(
     return transfer;
 }
 
+void FTPDownloaderManager::removeTransferByUniqueKey(const std::string& key) {
+    std::shared_ptr<TzFTPTransfer> released;  // let go of it outside the lock
+    std::lock_guard lock(lock_);
+    if (auto it = transfers_.find(key); it != transfers_.end()) {
+        released = it->second;
+        transfers_.erase(it);
+    }
+    infos_.erase(key);
+}
+
 std::shared_ptr<TzFTPTransferItem> FTPDownloaderManager::getTransferItem(const DownloadInfo& info) {
     std::lock_guard lock(lock_);
     auto item = std::make_shared<TzFTPTransferItem>();

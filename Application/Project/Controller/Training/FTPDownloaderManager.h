@@ -11,6 +11,10 @@
 // removed the partial file). Rows only display what is stored, so a row that was reused for
 // another chapter, or that no longer exists, loses nothing.
 //
+// A chapter's entry lasts until the chapter's download is deleted (removeTransferByUniqueKey,
+// after the transfer was stopped): the next request for that file makes a new transfer, so the
+// chapter can be downloaded again in the same run.
+//
 // Listeners are owned (each at most once) until they unregister. A listener may call the
 // manager, register or unregister from inside a report: a report reaches each listener that
 // was registered before it and is still registered when its turn comes, once.
@@ -49,6 +53,9 @@ class FTPDownloaderManager : public TzFTPTransferDelegate,
     // remote path is not an FTP address (and nothing is kept then).
     std::shared_ptr<TzFTPTransfer> getTransferByDownloadInfo(
         const std::shared_ptr<DownloadInfo>& info);
+    // Forgets the transfer and the record of the key (a deleted download). The transfer's
+    // reports still under way reach the listeners, and are no longer recorded.
+    void removeTransferByUniqueKey(const std::string& key);
     // A new item from the record (its address normalised, escaped; the local folder made as
     // one level when missing).
     std::shared_ptr<TzFTPTransferItem> getTransferItem(const DownloadInfo& info);

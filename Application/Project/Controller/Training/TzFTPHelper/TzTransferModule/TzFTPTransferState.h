@@ -27,9 +27,17 @@ enum TzFTPTransferState : std::int32_t {
     TzFTPTransferStateFinished = 256,
 };
 
-// Uploading or Downloading. 0 (never started) and -1 (a reset chapter) are not in it.
+// Whether the state is one of the set of states in `mask`. 0 (never started) and -1 (a reset
+// chapter) are no state: they are in no set, whatever bits they carry.
+inline constexpr bool isStateIn(std::int32_t state, std::int32_t mask) {
+    return state > 0 && (state & mask) != 0;
+}
+
+// Uploading or Downloading.
 inline constexpr std::int32_t kTzFTPTransferringMask = 0x18;
-inline bool isTransferring(std::int32_t state) { return (state & kTzFTPTransferringMask) != 0; }
+inline constexpr bool isTransferring(std::int32_t state) {
+    return isStateIn(state, kTzFTPTransferringMask);
+}
 
 inline constexpr const char* kTzFTPErrorDomain = "TzFTPHelperErrorForiOS";
 inline constexpr const char* kTzFTPErrorMsgKey = "errorMsg";
