@@ -302,11 +302,14 @@ TEST_F(AppChatSoakTest, EveryMessageIsStoredOnceOrReportedFailedWhateverTheConne
         storedTwice.push_back(doubles->getString(0).value_or(""));
     EXPECT_EQ(storedTwice, std::vector<std::string>{});
 
-    // The open chat shows each of its messages once, in date order.
+    // The open chat shows each of its messages once, those the server dated in date order (the
+    // member's own texts sent from here carry the device's time and stand after what was shown
+    // when they were sent).
     std::set<std::string> shown;
     std::int32_t lastDate = 0;
     for (const auto& m : screen->allMessages()) {
         EXPECT_TRUE(shown.insert(m->text().value_or("")).second) << *m->text();
+        if (m->msgid() == 0 && m->senderID() == std::optional<std::string>("10001")) continue;
         EXPECT_GE(m->date(), lastDate);
         lastDate = m->date();
     }

@@ -3,6 +3,7 @@
 // a listening member, sent back by that member, downloaded by a tap, played to the file speaker
 // and marked listened; a picture picked from the album, uploaded and delivered, sent back as a
 // big picture, downloaded with its percentage and opened in the picture viewer.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -596,6 +598,35 @@ TEST_F(CommunicationChatMediaTest,
     EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), testing::SandboxChatMedia::kPictureWidth);
 }
 
+// Leaving the foreground quiets the voice from the start of the process: a voice playing before
+// the member ever recorded one stops when the application goes to the background.
+TEST_F(CommunicationChatMediaTest, AVoicePlayingStopsWhenTheAppGoesToTheBackground) {
+    auto& app = platform::ui::UIApplication::sharedApplication();
+    app.becomeActive();
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(502, "东方贸易采购");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto voice = screen->allMessages()[1];
+    ASSERT_EQ(voice->type(), VocenMessage::kTypeVoice);
+    ASSERT_TRUE(waitFor([&] { return voice->voiceObject()->resPath().has_value(); }));
+    ui.tap(rowAt(*screen, 1)->bubbleButton());
+    ASSERT_TRUE(waitFor([&] { return screen->playingIndex == 1; }));
+    auto helper = vocen::VocenAudioHelper::defalutHelper();
+    ASSERT_TRUE(helper->isPlayingFile());
+    // A little of the voice is heard.
+    ASSERT_TRUE(waitFor([&] { return device->bytesWritten() > 0; }));
+
+    app.resignActive();
+    app.enterBackground();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(helper->isPlayingFile()) << "playback is suspended";
+    const std::size_t heard = device->bytesWritten();
+    platform::RunLoop::main().advance(1.0);
+    platform::RunLoop::main().runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(device->bytesWritten(), heard) << "nothing more reaches the speaker";
+    EXPECT_LT(heard, kBytesPerSecond * 2) << "the two-second voice did not play to its end";
+}
+
 // The unplayed mark of a voice row, as drawn: whether the middle of where the mark stands is its
 // red.
 bool unplayedMarkDrawn(IChatListViewCell& cell) {
@@ -990,6 +1021,74 @@ TEST_F(CommunicationChatMediaTest, TextsShownStayWhileAVoiceIsRecordedAndAfterIt
     ASSERT_EQ(screen->allMessages().size(), said.size() + 3);
     EXPECT_EQ(screen->allMessages().back()->type(), VocenMessage::kTypeVoice);
     EXPECT_TRUE(ui.isTextVisible("好的，等你。"));
+}
+
+// Coloured pixels (the picture's, not the white list or a grey bubble) inside the rectangle.
+int colouredPixels(const platform::graphics::ImagePtr& shot, const platform::ui::Rect& r) {
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(r.origin.y)); y < static_cast<int>(r.maxY()); ++y)
+        for (int x = std::max(0, static_cast<int>(r.origin.x)); x < static_cast<int>(r.maxX());
+             ++x) {
+            const auto p = shot->pixel(x, y);
+            const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+            if (hi - lo > 60) ++n;
+        }
+    return n;
+}
+
+// A picture sent after another was opened in the viewer shows in its bubble at once, as the
+// first one did.
+TEST_F(CommunicationChatMediaTest, APictureSentAfterTheViewerWasUsedShowsAtOnce) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    const auto sendPicture = [&](std::uint8_t red) {
+        ui.tap(screen->pictureButton());
+        ASSERT_TRUE(ui.pressSheetButton(1));
+        auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+            screen->presentedViewController());
+        ASSERT_TRUE(picker);
+        // A small picture of one colour travels whole (type 1).
+        std::vector<std::uint8_t> card(60 * 60 * 4);
+        for (std::size_t i = 0; i < card.size(); i += 4)
+            card[i] = red, card[i + 1] = 40, card[i + 2] = 200, card[i + 3] = 255;
+        picker->pick(platform::graphics::Image::fromRGBA(60, 60, card.data()));
+        ui.settle(0.5);
+    };
+    // The picture in the bubble of row r, as drawn.
+    const auto drawnPicture = [&](int r) {
+        auto cell = std::dynamic_pointer_cast<IChatListViewCell>(
+            screen->msgListView()->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+        if (!cell || cell->bubbleImage()->isHidden()) return 0;
+        const auto rect =
+            cell->bubbleImage()->convertRectToView(cell->bubbleImage()->bounds(), nullptr);
+        return colouredPixels(platform::ui::UIViewRenderer::renderScreen(1.0), rect);
+    };
+
+    sendPicture(40);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 4; }));
+    ui.settle(0.5);
+    EXPECT_GT(drawnPicture(3), 400);
+    // Opened in the viewer, and back.
+    ui.tap(rowAt(*screen, 3)->bubbleButton());
+    ASSERT_TRUE(std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
+        nav->topViewController()));
+    ui.settle(0.5);
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    platform::RunLoop::main().runUntilIdle();
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto before = screen->allMessages().size();
+        sendPicture(static_cast<std::uint8_t>(90 + 60 * i));
+        ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == before + 1; }));
+        ui.settle(0.5);
+        testing::ScreenShots::captureIfRequested("ChatScreen_PictureAfterViewer");
+        EXPECT_GT(drawnPicture(static_cast<int>(before)), 400) << "drawn in its bubble";
+        EXPECT_GT(drawnPicture(3), 400) << "the first one still";
+    }
 }
 
 }  // namespace

@@ -543,7 +543,7 @@ TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlert
 }
 
 TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNavigation) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     using Reply = testing::HttpStandInServer::Reply;
     server.route(
@@ -603,7 +603,7 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
 }
 
 TEST_F(DesktopWindowTest, ALoadThatIgnoresStoredCopiesAsksTheServerForThePageAgain) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     using Reply = testing::HttpStandInServer::Reply;
     std::atomic<int> served{0};

@@ -71,7 +71,14 @@ void TpvUIUtils::animationForScrollViewDidEndDraggingHeader(UIScrollView* /*scro
 
 void TpvUIUtils::dataSourceDidFinishLoadingNewData(UIScrollView& tableView,
                                                    TpvRefreshHeader& header) {
-    animateInsetTop(tableView, 0, kCloseDuration);
+    // The header goes back above the rows: the space kept for it closes, and a list resting on
+    // it (not held by the finger) moves up with it, as a list the answer did not reload would
+    // otherwise keep the empty band where the header stood.
+    UIView::animateWithDuration(kCloseDuration, [&tableView] {
+        tableView.setContentInset({0, 0, 0, 0});
+        if (!tableView.isDragging() && !tableView.isDecelerating())
+            tableView.setContentOffset(tableView.clampedOffset(tableView.contentOffset()));
+    });
     header.setRefreshState(TpvRefreshHeader::kNormal);
     header.refreshLastUpdatedDate();
 }

@@ -130,6 +130,7 @@ void CommunicatChatViewController::initwhineOption() {
 CommunicatChatViewController::~CommunicatChatViewController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (showStepMicTimer) showStepMicTimer->invalidate();
+    if (pullTimer_) pullTimer_->invalidate();
 }
 
 std::shared_ptr<CommunicatChatViewController> CommunicatChatViewController::createForGroup(
@@ -307,7 +308,10 @@ void CommunicatChatViewController::viewWillDisappear(bool animated) {
 
 void CommunicatChatViewController::viewDidDisappear(bool animated) {
     BaseListViewController::viewDidDisappear(animated);
-    forgetShownMessages();
+    // The shown messages stay while another screen covers the chat (the picture chooser, the
+    // viewer, a member's or the group's page): the in-memory store holds only the last history
+    // page and what came since, so a list rebuilt from it would lose what was shown, older
+    // pages pulled in included. What came meanwhile joins them when the chat appears again.
 }
 
 void CommunicatChatViewController::back() {
@@ -348,12 +352,14 @@ void CommunicatChatViewController::getGroupInfo(std::int32_t groupId) {
 
 // ---- Conversation ----
 
-void CommunicatChatViewController::requestHistory(const ChatMessagePtr& last) {
-    if (isPrivateChat()) {
-        vocen::VocenAPI::reqHistoryMessagesByTargetID(friendID, 0, last, newMessageCount);
-    } else if (isGroupChat() && chatGroupDataModal && chatGroupDataModal->canViewLog() != 0) {
-        vocen::VocenAPI::reqHistoryMessagesByTargetID(groupID, 3, last, newMessageCount);
-    }
+bool CommunicatChatViewController::requestHistory(const ChatMessagePtr& last) {
+    if (isPrivateChat())
+        return vocen::VocenAPI::reqHistoryMessagesByTargetID(friendID, 0, last, newMessageCount) !=
+               0;
+    if (isGroupChat() && chatGroupDataModal && chatGroupDataModal->canViewLog() != 0)
+        return vocen::VocenAPI::reqHistoryMessagesByTargetID(groupID, 3, last, newMessageCount) !=
+               0;
+    return false;
 }
 
 void CommunicatChatViewController::dochat() {
@@ -396,17 +402,52 @@ void CommunicatChatViewController::loadListData(std::int32_t triggerType, bool f
     reloading = false;
     ChatMessagePtr last = allMessages_.empty() ? nullptr : allMessages_.front();
     newMessageCount = 20;
+    bool asked = false;
     if (isPrivateChat()) {
         successfulAddToGroup();
-        requestHistory(last);
+        asked = requestHistory(last);
+    } else if (isGroupChat() && chatGroupDataModal) {
+        if (chatGroupDataModal->canChat() != 0)
+            successfulAddToGroup();
+        else
+            initVocenView();
+        asked = requestHistory(last);
+    }
+    // The header shows the pull loading until the answer comes, whatever it is, or until the
+    // time-out; a pull that asked nothing ends at once.
+    if (pullTimer_) pullTimer_->invalidate();
+    pullTimer_.reset();
+    std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
+    if (!asked) {
+        // After the list has opened its header for the pull (it does once this returns).
+        platform::dispatch::mainQueue()->async([weak] {
+            if (auto self = weak.lock()) self->endPull();
+        });
         return;
     }
-    if (!isGroupChat() || !chatGroupDataModal) return;
-    if (chatGroupDataModal->canChat() != 0)
-        successfulAddToGroup();
-    else
-        initVocenView();
-    requestHistory(last);
+    pullTimer_ = platform::Timer::scheduled(kPullTimeout, false, [weak](platform::Timer&) {
+        if (auto self = weak.lock()) {
+            TPV_LOG("The pull for older messages had no answer in time");
+            self->endPull();
+        }
+    });
+}
+
+void CommunicatChatViewController::endPull() {
+    if (pullTimer_) pullTimer_->invalidate();
+    pullTimer_.reset();
+    resetHeaderRefreshViewStatus();
+}
+
+bool CommunicatChatViewController::isOwnHistory(std::int32_t targetType,
+                                                 const std::string& targetID) const {
+    const auto mine = chatForHistory();
+    return mine && mine->first == targetID && (mine->second == 3) == (targetType == 3);
+}
+
+void CommunicatChatViewController::onHistoryRequestAnswered(std::int32_t targetType,
+                                                            const std::string& targetID) {
+    if (pullTimer_ && isOwnHistory(targetType, targetID)) endPull();
 }
 
 std::optional<std::pair<std::string, std::int32_t>> CommunicatChatViewController::chatForHistory()
@@ -490,6 +531,7 @@ void CommunicatChatViewController::forgetShownMessages() {
     mergedSource_.reset();
     mergedCount_ = 0;
     textRowHeights_.clear();
+    placedDates_.clear();
 }
 
 const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
@@ -518,9 +560,20 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
         fresh.push_back(m);
     }
     if (fresh.empty()) return allMessages_;
-    const auto order = [](const ChatMessagePtr& m) {
-        return std::make_pair(m->date(), m->msgid() != 0 ? m->msgid()
-                                                         : std::numeric_limits<std::int32_t>::max());
+    // The member's own messages sent from here carry the device's time, which need not agree
+    // with the server's that dates every other message: each takes its place after what was
+    // shown when it came (the messages received next, dated by the server, come after it, as
+    // the server took them in that order).
+    const std::string self = userIdText();
+    for (const auto& m : fresh) {
+        const bool ownLive = m->msgid() == 0 && !self.empty() && m->senderID() == self;
+        if (ownLive && !allMessages_.empty())
+            placedDates_[m.get()] = orderDate(*allMessages_.back());
+    }
+    const auto order = [this](const ChatMessagePtr& m) {
+        return std::make_pair(orderDate(*m), m->msgid() != 0
+                                                 ? m->msgid()
+                                                 : std::numeric_limits<std::int32_t>::max());
     };
     const auto before = [&](const ChatMessagePtr& a, const ChatMessagePtr& b) {
         return order(a) < order(b);
@@ -544,6 +597,11 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
         allMessages_.swap(merged);
     }
     return allMessages_;
+}
+
+std::int32_t CommunicatChatViewController::orderDate(const vocen::VocenMessage& m) const {
+    auto placed = placedDates_.find(&m);
+    return placed != placedDates_.end() ? placed->second : m.date();
 }
 
 bool CommunicatChatViewController::showMessageTime(const vocen::VocenMessage& message,
@@ -1086,12 +1144,15 @@ bool CommunicatChatViewController::msgListViewCanScrollWithMatchHeight(double ke
 
 void CommunicatChatViewController::autoMovekeyBoard(double K, double duration) {
     std::weak_ptr<CommunicatChatViewController> weak = sharedAs<CommunicatChatViewController>();
-    const bool moveList = K != 0 && msgListViewCanScrollWithMatchHeight(K);
-    const double listHeight =
+    // The list ends where the input bar starts: above the keyboard while it is up, so the
+    // newest message stands just above the bar however many rows there are (and whatever
+    // comes while the keyboard stays), and back down to the bar at the bottom when it goes.
+    const double fullHeight =
         view()->bounds().size.height - bottomBarHeight + (listGrown_ ? bottomBarHeight : 0);
+    const double listHeight = std::max(0.0, fullHeight - K);
     UIView::animateWithDuration(
         duration,
-        [weak, K, moveList, listHeight] {
+        [weak, K, listHeight] {
             auto self = weak.lock();
             if (!self) return;
             const double W = self->view()->bounds().size.width;
@@ -1099,21 +1160,13 @@ void CommunicatChatViewController::autoMovekeyBoard(double K, double duration) {
             const double barHeight = self->bottomBarHeight;
             for (const auto& bar : {self->bottomChatView_, self->bottomAddGroupView_})
                 if (bar) bar->setFrame(Rect(0, H - K - barHeight, W, barHeight));
-            if (K == 0)
-                self->tableView->setFrame(
-                    Rect(0, 0, self->tableView->frame().size.width, listHeight));
-            else if (moveList)
-                self->tableView->setFrame(
-                    Rect(0, -K, self->tableView->frame().size.width, listHeight));
+            self->tableView->setFrame(
+                Rect(self->tableView->frame().origin.x, 0, self->tableView->frame().size.width,
+                     listHeight));
             self->tableView->setBackgroundColor(UIColor::whiteColor());
         },
         [weak](bool) {
-            auto self = weak.lock();
-            if (self && !self->allMessages_.empty())
-                self->tableView->scrollToRowAtIndexPath(
-                    platform::ui::NSIndexPath::indexPathForRow(
-                        static_cast<int>(self->allMessages_.size()) - 1, 0),
-                    platform::ui::UITableViewScrollPosition::Top, false);
+            if (auto self = weak.lock()) self->scrollToLastRow();
         });
 }
 
@@ -1121,7 +1174,14 @@ void CommunicatChatViewController::keyboardShowNotify(const Value& userInfo) {
     keyboardIsShowing = true;
     const Rect end =
         platform::ui::rectFromValue(userInfo[platform::ui::UIKeyboardFrameEndUserInfoKey]);
-    autoMovekeyBoard(end.size.height,
+    // The keyboard covers the screen's view only from its top down to the view's bottom edge,
+    // which need not be the screen's (a bar below the view): that much of the view is lost.
+    double covered = end.size.height;
+    if (view()->window()) {
+        const Rect inView = view()->convertRectFromView(end, nullptr);
+        covered = std::clamp(view()->bounds().maxY() - inView.minY(), 0.0, end.size.height);
+    }
+    autoMovekeyBoard(covered,
                      userInfo[platform::ui::UIKeyboardAnimationDurationUserInfoKey].doubleValue());
 }
 

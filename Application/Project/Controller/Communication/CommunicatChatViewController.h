@@ -170,6 +170,13 @@ class CommunicatChatViewController : public BaseListViewController,
     void onGetHistoryMessageList(const std::vector<ChatMessagePtr>& messages,
                                  std::int32_t targetType, const std::string& targetID) override;
     std::optional<std::pair<std::string, std::int32_t>> chatForHistory() const override;
+    // Any answer to a history request of the chat (a page, an empty page, a failure) ends a
+    // pull for older messages: the list's header closes.
+    void onHistoryRequestAnswered(std::int32_t targetType, const std::string& targetID) override;
+    // A pull that no answer ends closes its header after this many seconds.
+    static constexpr double kPullTimeout = 15;
+    // A pull for older messages waits for its answer (the list's header shows it loading).
+    bool isPulling() const { return pullTimer_ != nullptr; }
 
     // ---- Kit events when the screen listens to the kit itself ----
     void onLoginSuccess(bool isRelogin) override;
@@ -229,7 +236,7 @@ class CommunicatChatViewController : public BaseListViewController,
     void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker) override;
     bool sendPicMsg(const platform::graphics::ImagePtr& image);
     void imageButtonClicked(std::int32_t row) override;
-    void openImage(const platform::graphics::ImagePtr& image);
+    void openImage(const platform::graphics::ImagePtr& image) override;
     // Where a big picture of the message is kept on the device.
     static std::string bigPictureLocalPath(const vocen::VocenMessage& message);
 
@@ -393,7 +400,11 @@ class CommunicatChatViewController : public BaseListViewController,
     const std::string& conversationTitle() const { return conversationTitle_; }
 
   private:
-    void requestHistory(const ChatMessagePtr& last);
+    // False when no request went out (the kit not signed in, or the log not to be read).
+    bool requestHistory(const ChatMessagePtr& last);
+    bool isOwnHistory(std::int32_t targetType, const std::string& targetID) const;
+    // The pull's header closes and its time-out goes.
+    void endPull();
     void scrollToLastRow();
     // refreshMsgList() for messages received: the displayed list is brought up to date at
     // once, the list itself once for all the messages taken in one turn of the run loop.
@@ -437,6 +448,10 @@ class CommunicatChatViewController : public BaseListViewController,
     // appends to a list (or drops it), so a refresh walks the messages added since.
     std::weak_ptr<std::vector<ChatMessagePtr>> mergedSource_;
     std::size_t mergedCount_ = 0;
+    // The date a shown message is ordered by: its own, or for the member's own message sent
+    // from here, the date of the message it was shown after.
+    std::int32_t orderDate(const vocen::VocenMessage& m) const;
+    std::unordered_map<const vocen::VocenMessage*, std::int32_t> placedDates_;
     // Row heights of the text messages shown, measured once each.
     std::unordered_map<const vocen::VocenMessage*, double> textRowHeights_;
     std::vector<bool> timeHeaders_;
@@ -456,6 +471,8 @@ class CommunicatChatViewController : public BaseListViewController,
     std::shared_ptr<platform::ui::UIImageView> addGroupBanner_;
     std::shared_ptr<platform::ui::UIButton> addGroupBannerButton_;
     std::shared_ptr<platform::Timer> stopRecordTimer_;
+    // The time-out of the pull waiting for its answer; null when none waits.
+    std::shared_ptr<platform::Timer> pullTimer_;
     std::string micStepImageName_;
     bool listGrown_ = false;
     bool observing_ = false;

@@ -254,6 +254,13 @@ platform::graphics::ImagePtr IChatListViewCell::pictureOf(const vocen::VocenMess
     return nullptr;
 }
 
+void IChatListViewCell::imageButtonClicked() {
+    if (!msg_) return;
+    auto image = pictureOf(*msg_);
+    if (!image) return;
+    if (auto d = delegate_.lock()) d->openImage(image);
+}
+
 double IChatListViewCell::calculateHeightForMsg(const vocen::VocenMessage& m) {
     switch (m.type()) {
         case vocen::VocenMessage::kTypeText: {

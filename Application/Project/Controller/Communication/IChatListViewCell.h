@@ -68,6 +68,8 @@ class ECClickableElementDelegate {
     virtual void hideKeyboard() {}
     // A picture shown in a row was tapped: its address.
     virtual void openImageUrl(const std::string& url) { (void)url; }
+    // The full picture of a row's message, to be shown full screen.
+    virtual void openImage(const platform::graphics::ImagePtr& image) { (void)image; }
 };
 
 class IChatListViewCell : public ECImageConsumerCell,
@@ -148,6 +150,13 @@ class IChatListViewCell : public ECImageConsumerCell,
     }
     const std::shared_ptr<platform::ui::UIView>& popView() const { return popView_; }
     const std::shared_ptr<platform::ui::UIImageView>& bubbleImage() const { return bubbleImage_; }
+    // The stretchable bubble background inside the container.
+    const std::shared_ptr<platform::ui::UIImageView>& bubbleImageView() const {
+        return bubbleImageView_;
+    }
+    // Hands the message's full picture (its file, else its thumbnail) to the delegate's
+    // openImage(); nothing without a picture.
+    virtual void imageButtonClicked();
     const std::shared_ptr<platform::ui::UIImageView>& selfImgView() const { return selfImgView_; }
     const std::shared_ptr<platform::ui::UIImageView>& targetImgView() const {
         return targetImgView_;

@@ -246,10 +246,16 @@ void iChatInstance::onGetFriendList(const std::optional<std::vector<std::string>
 void iChatInstance::onGetHistoryMessageList(
     const std::optional<std::vector<std::shared_ptr<vocen::VocenMessage>>>& messages,
     std::int32_t targetType, const std::string& targetID) {
-    if (!messages || messages->empty()) return;
-    mergeHistory(*messages);
+    if (messages && !messages->empty()) {
+        mergeHistory(*messages);
+        forward<iChatConversationListener>([&](iChatConversationListener& l) {
+            l.onGetHistoryMessageList(*messages, targetType, targetID);
+        });
+    }
+    // Every answer ends the request, an empty page and a failure too: a screen waiting on it
+    // (a pull for older messages) stops waiting.
     forward<iChatConversationListener>([&](iChatConversationListener& l) {
-        l.onGetHistoryMessageList(*messages, targetType, targetID);
+        l.onHistoryRequestAnswered(targetType, targetID);
     });
 }
 

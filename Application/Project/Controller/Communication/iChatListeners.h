@@ -40,6 +40,10 @@ class iChatConversationListener : public virtual iChatListener {
     virtual void onGetHistoryMessageList(const std::vector<ChatMessagePtr>& /*messages*/,
                                          std::int32_t /*targetType*/,
                                          const std::string& /*targetID*/) {}
+    // A history request was answered, whatever the answer: a page (handed over first through
+    // onGetHistoryMessageList()), an empty page or a failure.
+    virtual void onHistoryRequestAnswered(std::int32_t /*targetType*/,
+                                          const std::string& /*targetID*/) {}
     virtual void onSendMessage(const ChatMessagePtr& /*message*/, bool /*result*/) {}
     virtual void onStartVoice(const ChatMessagePtr& /*message*/) {}
     virtual void onRecording(const ChatMessagePtr& /*message*/, std::int32_t /*size*/,
