@@ -16,6 +16,7 @@
 
 #include "BenchTable.h"
 #include "DataStore/Cache/MessageListCache.h"
+#include "DataStore/Cache/PelmarChatCache.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/CourseList.h"
 #include "DataStore/Entity/EntityModel.h"
@@ -173,7 +174,7 @@ void BM_ChatInsert_Sqlite(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) {
         exec(f.plain, "BEGIN");
-        Plain insert(f.plain, "INSERT OR REPLACE INTO chats VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
+        Plain insert(f.plain, PelmarChatCache::kInsertChat);
         for (const auto& m : f.chats) {
             insert.text(1, m->uuid());
             sqlite3_bind_int(insert.s, 2, m->type());

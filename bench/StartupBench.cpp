@@ -14,7 +14,8 @@
 //
 // The program itself (build/app/pelmar) is launched too, as a member launches it, with a fresh
 // app home each time: headless, to its first screen (the splash's line in the screen log),
-// with its resident size and whether the window's libraries were mapped at that moment; and
+// with its resident size and whether the window's libraries (or the movie player's media
+// framework) were mapped at that moment; and
 // with a display (a private virtual X server), to its window showing the first screen. The
 // figure is the quickest of 10 launches, the launch's own cost without the machine's other
 // work.
@@ -284,6 +285,7 @@ void BM_ProgramLaunchHeadless(benchmark::State& state) {
     long resident = 0;
     bool toolkit = false;
     bool onDemand = false;
+    bool media = false;
     for (auto _ : state) {
         for (int i = 0; i < kLaunches; ++i) {
             testing_support::TemporaryFolder home;
@@ -297,12 +299,14 @@ void BM_ProgramLaunchHeadless(benchmark::State& state) {
             resident = std::max(resident, launch.statusKiB("VmRSS"));
             toolkit = toolkit || launch.maps("libgtk") || launch.maps("libwebkit");
             onDemand = onDemand || launch.maps("libcurl") || launch.maps("libpulse");
+            media = media || launch.maps("libgst") || launch.maps("libpelmar-media");
         }
     }
     state.counters["quickestMs"] = quickest * 1e3;
     state.counters["residentMiB"] = resident / 1024.0;
     state.counters["toolkitMapped"] = toolkit ? 1 : 0;
     state.counters["onDemandMapped"] = onDemand ? 1 : 0;
+    state.counters["mediaMapped"] = media ? 1 : 0;
 }
 BENCHMARK(BM_ProgramLaunchHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -402,6 +406,8 @@ int main(int argc, char** argv) {
                  "BM_ProgramLaunchHeadless", "toolkitMapped", 1, "", 0.0, std::nullopt},
                 {"Start-up", "  libcurl or libpulse mapped in the headless program (1 = yes)",
                  "BM_ProgramLaunchHeadless", "onDemandMapped", 1, "", 0.0, std::nullopt},
+                {"Start-up", "  GStreamer mapped in the headless program (1 = yes)",
+                 "BM_ProgramLaunchHeadless", "mediaMapped", 1, "", 0.0, std::nullopt},
                 {"Memory", "resident, the program headless at its first screen, empty store",
                  "BM_ProgramLaunchHeadless", "residentMiB", 1, "MiB", 35.0, std::nullopt},
                 {"Memory", "resident, the program in a window at its first screen",

@@ -12,8 +12,10 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <variant>
 
@@ -301,24 +303,63 @@ struct HttpStandInServer::Impl {
     mutable std::condition_variable changed;
     bool stopping = false;
     std::vector<Route> routes;
+    bool keeping = false;
+    std::size_t counted = 0;  // requests since the last clearRequests()
     std::vector<Request> recorded;
     std::set<int> openConnections;
-    std::vector<std::thread> connectionThreads;
+    // Each connection's thread, until the accept loop (or stop()) joins it once it has ended.
+    std::map<std::uint64_t, std::thread> connectionThreads;
+    std::vector<std::uint64_t> endedConnections;
+    std::uint64_t nextConnection = 0;
+
+    // Waits up to `delay` for stop(); true when stopping.
+    bool waitOrStop(std::chrono::milliseconds delay) {
+        pollfd wake{wakePipe[0], POLLIN, 0};
+        ::poll(&wake, 1, static_cast<int>(delay.count()));
+        std::lock_guard lock(mutex);
+        return stopping;
+    }
+
+    // Joins the threads of connections that have ended.
+    void joinEnded() {
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard lock(mutex);
+            for (std::uint64_t id : endedConnections) {
+                auto it = connectionThreads.find(id);
+                if (it == connectionThreads.end()) continue;
+                ended.push_back(std::move(it->second));
+                connectionThreads.erase(it);
+            }
+            endedConnections.clear();
+        }
+        for (auto& thread : ended) thread.join();
+    }
     std::uint64_t releaseGeneration = 0;
     std::size_t held = 0;
     std::size_t closedWhileHeld = 0;
 
+    // Runs until stop(): no failure to wait, accept or start a thread ends it (a lack of
+    // descriptors, memory or threads is waited out).
     void acceptLoop() {
+        constexpr std::chrono::milliseconds kBackOff{20};
         while (true) {
+            joinEnded();
             pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                return;
+                if (errno != EINTR && waitOrStop(kBackOff)) return;
+                continue;
             }
             if (fds[1].revents) return;
             if (!(fds[0].revents & POLLIN)) continue;
             int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    joinEnded();
+                    if (waitOrStop(kBackOff)) return;
+                }
+                continue;
+            }
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             std::lock_guard lock(mutex);
@@ -326,28 +367,51 @@ struct HttpStandInServer::Impl {
                 ::close(fd);
                 return;
             }
+            const std::uint64_t id = nextConnection++;
             openConnections.insert(fd);
-            connectionThreads.emplace_back([this, fd] { serve(fd); });
+            try {
+                connectionThreads.emplace(id, std::thread([this, fd, id] { serve(fd, id); }));
+            } catch (const std::exception&) {  // no thread to be had: the client is let go
+                openConnections.erase(fd);
+                ::close(fd);
+            }
         }
     }
 
-    void serve(int fd) {
-        Reader reader(fd);
-        while (true) {
-            bool expectContinue = false;
-            std::optional<Request> request = readRequest(fd, reader, expectContinue);
-            if (!request) break;
-            {
-                std::lock_guard lock(mutex);
-                recorded.push_back(*request);
+    void serve(int fd, std::uint64_t id) {
+        try {
+            Reader reader(fd);
+            while (true) {
+                bool expectContinue = false;
+                std::optional<Request> request = readRequest(fd, reader, expectContinue);
+                if (!request) break;
+                {
+                    std::lock_guard lock(mutex);
+                    ++counted;
+                    if (keeping) recorded.push_back(*request);
+                }
+                changed.notify_all();
+                Reply reply = answerSafely(*request);
+                if (!sendReply(fd, *request, reply)) break;
             }
-            changed.notify_all();
-            Reply reply = answer(*request);
-            if (!sendReply(fd, *request, reply)) break;
+        } catch (const std::exception&) {
+            // Out of memory for one connection: that connection ends, the server goes on.
         }
         std::lock_guard lock(mutex);
         openConnections.erase(fd);
         ::close(fd);
+        endedConnections.push_back(id);
+    }
+
+    // A handler that throws answers 500, like a server whose request failed.
+    Reply answerSafely(const Request& request) {
+        try {
+            return answer(request);
+        } catch (const std::exception& e) {
+            return Reply::text(std::string("internal error: ") + e.what(), 500);
+        } catch (...) {
+            return Reply::text("internal error", 500);
+        }
     }
 
     std::optional<Request> readRequest(int fd, Reader& reader, bool& expectContinue) {
@@ -606,6 +670,8 @@ HttpStandInServer::HttpStandInServer() : impl_(std::make_unique<Impl>()) {
     impl.acceptThread = std::thread([&impl] { impl.acceptLoop(); });
 }
 
+HttpStandInServer::HttpStandInServer(KeepRequests) : HttpStandInServer() { keepRequests(); }
+
 HttpStandInServer::~HttpStandInServer() {
     stop();
     for (int fd : impl_->wakePipe) {
@@ -638,25 +704,39 @@ void HttpStandInServer::route(std::string method, std::string path, Handler hand
     impl_->routes.push_back({std::move(method), std::move(path), std::move(handler)});
 }
 
+void HttpStandInServer::keepRequests(bool keep) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->keeping = keep;
+    if (!keep) impl_->recorded.clear();
+}
+
 std::vector<HttpStandInServer::Request> HttpStandInServer::requests() const {
     std::lock_guard lock(impl_->mutex);
+    if (!impl_->keeping)
+        throw std::logic_error("HttpStandInServer::requests(): call keepRequests() first");
     return impl_->recorded;
 }
 
 std::size_t HttpStandInServer::requestCount() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->recorded.size();
+    return impl_->counted;
 }
 
 bool HttpStandInServer::waitForRequests(std::size_t count,
                                         std::chrono::milliseconds timeout) const {
     std::unique_lock lock(impl_->mutex);
-    return impl_->changed.wait_for(lock, timeout, [&] { return impl_->recorded.size() >= count; });
+    return impl_->changed.wait_for(lock, timeout, [&] { return impl_->counted >= count; });
 }
 
 void HttpStandInServer::clearRequests() {
     std::lock_guard lock(impl_->mutex);
     impl_->recorded.clear();
+    impl_->counted = 0;
+}
+
+std::size_t HttpStandInServer::connectionThreadCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->connectionThreads.size();
 }
 
 std::size_t HttpStandInServer::stalledCount() const {
@@ -704,12 +784,13 @@ void HttpStandInServer::stop() {
         (void)n;
     }
     if (impl.acceptThread.joinable()) impl.acceptThread.join();
-    std::vector<std::thread> threads;
+    std::map<std::uint64_t, std::thread> threads;
     {
         std::lock_guard lock(impl.mutex);
         threads.swap(impl.connectionThreads);
+        impl.endedConnections.clear();
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& [id, thread] : threads) thread.join();
     if (impl.listenFd >= 0) {
         ::close(impl.listenFd);
         impl.listenFd = -1;

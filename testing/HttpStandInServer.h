@@ -4,9 +4,12 @@
 // each connection on a thread of its own (keep-alive included).
 //
 // Requests are routed by method and exact path (the path as sent, still percent-encoded) to a
-// fixed reply or to a handler; anything else gets 404. Every request is recorded before it is
-// answered, body bytes untouched (multipart bodies included), so tests can assert what was sent
-// and wait for it with waitForRequests() instead of sleeping.
+// fixed reply or to a handler; anything else gets 404 (a handler that throws, 500). Every
+// request is counted before it is answered, so tests can wait for it with waitForRequests()
+// instead of sleeping; a test that asserts what was sent asks for the requests to be kept
+// (keepRequests()), body bytes untouched (multipart bodies included). Nothing else is kept:
+// a server left running for days serves any number of requests in flat memory, and the thread
+// of each connection is joined soon after the connection ends.
 //
 // Replies can be any status with any header fields and body, go out slowly in pieces, be held
 // back (before or after the header block) until releaseStalled() or stop() (or until the client
@@ -87,7 +90,12 @@ class HttpStandInServer {
 
     using Handler = std::function<Reply(const Request&)>;
 
+    // Asks for every request to be kept from the first (as keepRequests() does).
+    struct KeepRequests {};
+    static constexpr KeepRequests kKeepRequests{};
+
     HttpStandInServer();
+    explicit HttpStandInServer(KeepRequests);
     ~HttpStandInServer();
     HttpStandInServer(const HttpStandInServer&) = delete;
     HttpStandInServer& operator=(const HttpStandInServer&) = delete;
@@ -104,12 +112,18 @@ class HttpStandInServer {
     void route(std::string method, std::string path, Reply reply);
     void route(std::string method, std::string path, Handler handler);
 
+    // From now on every request is kept until clearRequests() (or keepRequests(false)).
+    void keepRequests(bool keep = true);
+    // The requests kept, in the order received; std::logic_error unless they are being kept.
     std::vector<Request> requests() const;
+    // Requests received since the start or the last clearRequests(), kept or not.
     std::size_t requestCount() const;
     // Waits until at least count requests have been recorded (true), or the time is up.
     bool waitForRequests(std::size_t count,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     void clearRequests();
+    // Connection threads not yet joined (open connections and those just ended).
+    std::size_t connectionThreadCount() const;
 
     // Replies being held back right now.
     std::size_t stalledCount() const;

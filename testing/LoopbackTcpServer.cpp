@@ -9,12 +9,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
 
 namespace testing {
+
+namespace {
+constexpr std::size_t kMaxQueuedBytes = std::size_t{64} << 20;
+}  // namespace
 
 struct LoopbackTcpServer::Impl {
     Handlers handlers;
@@ -58,7 +63,23 @@ struct LoopbackTcpServer::Impl {
             std::lock_guard lock(tasksMutex);
             batch.swap(tasks);
         }
-        for (auto& task : batch) task();
+        for (auto& task : batch) {
+            try {
+                task();
+            } catch (const std::exception&) {
+                // A task that failed (out of memory, say) is dropped; the server goes on.
+            }
+        }
+    }
+
+    // Calls a handler; one that throws costs the connection, never the server.
+    template <class F>
+    void guarded(ConnectionId id, F&& call) {
+        try {
+            call();
+        } catch (const std::exception&) {
+            drop(id, true);
+        }
     }
 
     void drop(ConnectionId id, bool report) {
@@ -88,12 +109,17 @@ struct LoopbackTcpServer::Impl {
     void acceptAll() {
         while (true) {
             int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) return;
+            if (fd < 0) {
+                // Out of descriptors or memory: the client waits in the backlog meanwhile.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return;
+            }
             ConnectionId id = nextId++;
             connections[id] = Connection{fd, {}, false};
             openCount = connections.size();
             ++acceptedTotal;
-            if (handlers.onAccept) handlers.onAccept(id);
+            if (handlers.onAccept) guarded(id, [&] { handlers.onAccept(id); });
         }
     }
 
@@ -110,7 +136,11 @@ struct LoopbackTcpServer::Impl {
                 ids.push_back(id);
             }
             int n = ::poll(fds.data(), fds.size(), 1000);
-            if (n < 0 && errno != EINTR) break;
+            if (n < 0) {
+                // Out of memory for the wait, say: waited out, never the end of the server.
+                if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
             if (fds[0].revents) {
                 std::uint64_t value;
                 while (::read(wakeFd, &value, sizeof value) > 0) {
@@ -139,7 +169,8 @@ struct LoopbackTcpServer::Impl {
                     std::uint8_t buffer[64 * 1024];
                     ssize_t got = ::recv(it->second.fd, buffer, sizeof buffer, 0);
                     if (got > 0) {
-                        if (handlers.onData) handlers.onData(id, {buffer, std::size_t(got)});
+                        if (handlers.onData)
+                            guarded(id, [&] { handlers.onData(id, {buffer, std::size_t(got)}); });
                     } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                         drop(id, true);
                     }
@@ -190,6 +221,12 @@ void LoopbackTcpServer::send(ConnectionId id, Bytes bytes) {
         auto it = impl->connections.find(id);
         if (it == impl->connections.end()) return;
         auto& out = it->second.out;
+        // A peer that reads nothing while the server keeps writing is let go, as a real server
+        // lets a stalled client go, rather than queued for without end.
+        if (out.size() + bytes.size() > kMaxQueuedBytes) {
+            impl->drop(id, true);
+            return;
+        }
         out.insert(out.end(), bytes.begin(), bytes.end());
         if (!impl->flush(it->second)) impl->drop(id, true);
     });

@@ -20,6 +20,11 @@ std::int64_t statusField(const char* name) {
 
 std::int64_t ResidentMemory::currentBytes() { return statusField("VmRSS"); }
 std::int64_t ResidentMemory::peakBytes() { return statusField("VmHWM"); }
+std::int64_t ResidentMemory::virtualBytes() { return statusField("VmSize"); }
+int ResidentMemory::threadCount() {
+    const std::int64_t field = statusField("Threads");  // a count, not kB
+    return field < 0 ? -1 : static_cast<int>(field / 1024);
+}
 
 bool ResidentMemory::growthIsMeaningful() {
 #if defined(__SANITIZE_ADDRESS__)

@@ -12,6 +12,9 @@ class ResidentMemory {
     static std::int64_t currentBytes();
     static std::int64_t peakBytes();
     static void resetPeak();
+    // The address space the process holds (thread stacks included), and its threads.
+    static std::int64_t virtualBytes();
+    static int threadCount();
     // False under AddressSanitizer: freed blocks stay resident in its quarantine (256 MB by
     // default) and every block carries shadow and redzones, so resident growth says nothing
     // about what an input cost there. Bounds on growth are checked in the plain build.

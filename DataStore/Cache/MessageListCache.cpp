@@ -73,13 +73,15 @@ void MessageListCache::upinsertCustomerIntoDB(const MessageList& entry) {
 
 void MessageListCache::upinsertMessageIntoDB(const MessageList& entry) {
     std::optional<std::string> me = currentUserId();
-    // The service sends a message again when it changes; the member's reading of it stays.
+    // The service sends a message again when it changes; the member's reading of it, and
+    // hearing of its voice, stay.
     cachequeries::run(
         "INSERT OR REPLACE INTO message (messageId, vipId, materialTypeId, text, imageUrl, "
         "videoUrl, voiceUrl, oriUrl, createTime, lastUpdateTime, timestamp, isMyMessage, "
-        "senderId, receiverId, isRead) "
+        "senderId, receiverId, isRead, isListened) "
         "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,"
-        "(SELECT isRead FROM message WHERE messageId = ?1))",
+        "(SELECT isRead FROM message WHERE messageId = ?1),"
+        "(SELECT isListened FROM message WHERE messageId = ?1))",
         [&](TpvStatement& s) {
             s.bindString(entry.messageId(), 1);
             s.bindString(entry.vipId(), 2);
@@ -216,6 +218,17 @@ void MessageListCache::updateToRead(const std::string& vipId) {
         [&](TpvStatement& s) { s.bindString(vipId, 1); });
 }
 
+std::int32_t MessageListCache::getMessageListened(const std::string& messageId) {
+    return static_cast<std::int32_t>(cachequeries::firstDouble(
+        "select coalesce(isListened, 0) from message where messageId = ?",
+        [&](TpvStatement& s) { s.bindString(messageId, 1); }));
+}
+
+void MessageListCache::setMessageListened(const std::string& messageId) {
+    cachequeries::run("update message set isListened = 1 where messageId = ?",
+                      [&](TpvStatement& s) { s.bindString(messageId, 1); });
+}
+
 std::int32_t MessageListCache::newMessageCountOfMessageByVip(const std::string& vipId) {
     return static_cast<std::int32_t>(cachequeries::firstDouble(
         "select count(*) from message where vipId = ? and isMyMessage = 0 and "
@@ -245,6 +258,7 @@ VipObject MessageListCache::parserVipObject(const TpvStatement& row) {
 
 std::shared_ptr<QMessageObject> MessageListCache::getQMessageObject(const TpvStatement& row) {
     auto message = std::make_shared<QMessageObject>();
+    message->setMessageId(row.getString(0));
     // The first content present decides what the chat view shows.
     if (auto text = row.getString(3); hasText(text)) {
         message->setType(vocen::VocenMessage::kTypeText);

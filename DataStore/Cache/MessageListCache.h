@@ -68,6 +68,11 @@ class MessageListCache {
     // The newest message between the customer and that member, in either direction, or nullptr.
     std::shared_ptr<QMessageObject> lastMessageFromVIPAndMe(const std::string& vipId,
                                                             const std::optional<std::string>& me);
+    // The listened mark of a message's voice, apart from its read state: 1 once heard, for good
+    // (reading the conversation or the message coming again from the service leaves it); 0 for
+    // a message not heard or not stored.
+    std::int32_t getMessageListened(const std::string& messageId);
+    void setMessageListened(const std::string& messageId);
     // Read state: only messages from a customer are ever unread (isRead NULL or 0).
     void updateToRead(const std::string& vipId);
     std::int32_t newMessageCountOfMessageByVip(const std::string& vipId);

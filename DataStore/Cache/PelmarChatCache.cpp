@@ -51,24 +51,29 @@ void bindContent(TpvStatement& s, const vocen::VocenMessage& message) {
 
 }  // namespace
 
+const char* const PelmarChatCache::kInsertChat =
+    "INSERT OR REPLACE INTO chats (uuid, type, isRoomMsg, data, text, messageObject, isPrivate, "
+    "senderID, receiverID, groupID, insertData, isRead, isListened) "
+    "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,(SELECT isListened FROM chats WHERE uuid = ?1))";
+
 void PelmarChatCache::insertChatIntoDB(const vocen::VocenMessage& message,
                                        const std::optional<std::string>& groupId,
                                        std::int32_t isRead) {
-    cachequeries::run("INSERT OR REPLACE INTO chats VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
-                      [&](TpvStatement& s) {
-                          s.bindString(message.uuid(), 1);
-                          s.bindInt32(message.type(), 2);
-                          s.bindInt32(message.isRoomMsg() ? 1 : 0, 3);
-                          s.bindDouble(static_cast<double>(message.date()), 4);
-                          s.bindString(message.text(), 5);
-                          // The attachment lives in its own table; column 6 stays NULL.
-                          s.bindInt32(message.isPrivate() ? 1 : 0, 7);
-                          s.bindString(message.senderID(), 8);
-                          s.bindString(message.receiverID(), 9);
-                          s.bindString(groupId, 10);
-                          s.bindDouble(platform::Clock::now(), 11);
-                          s.bindInt32(isRead, 12);
-                      });
+    // A message stored again (the same uuid) keeps whether its voice was heard.
+    cachequeries::run(kInsertChat, [&](TpvStatement& s) {
+        s.bindString(message.uuid(), 1);
+        s.bindInt32(message.type(), 2);
+        s.bindInt32(message.isRoomMsg() ? 1 : 0, 3);
+        s.bindDouble(static_cast<double>(message.date()), 4);
+        s.bindString(message.text(), 5);
+        // The attachment lives in its own table; column 6 stays NULL.
+        s.bindInt32(message.isPrivate() ? 1 : 0, 7);
+        s.bindString(message.senderID(), 8);
+        s.bindString(message.receiverID(), 9);
+        s.bindString(groupId, 10);
+        s.bindDouble(platform::Clock::now(), 11);
+        s.bindInt32(isRead, 12);
+    });
     switch (message.type()) {
         case vocen::VocenMessage::kTypeVoice:
             insertChatVoiceIntoDB(message);
@@ -201,16 +206,18 @@ std::vector<StoredChat> PelmarChatCache::chatsLike(
     return found;
 }
 
+// The listened mark has a column of its own: reading a chat (its read flags) never marks a voice
+// heard. A message stored twice (with another uuid from history) is heard when either row is.
 std::int32_t PelmarChatCache::getVoiceMessageListened(const vocen::VocenMessage& message) {
     return firstInt32(
-        "select isRead from chats where type = ? and isRoomMsg = ? and data = ? and isPrivate = ? "
-        "and senderID = ? and receiverID = ?",
+        "select coalesce(max(isListened), 0) from chats where type = ? and isRoomMsg = ? and "
+        "data = ? and isPrivate = ? and senderID = ? and receiverID = ?",
         [&](TpvStatement& s) { bindContent(s, message); });
 }
 
 void PelmarChatCache::setVoiceMessageListened(const vocen::VocenMessage& message) {
     cachequeries::run(
-        "update chats set  isRead = 1 where type = ? and isRoomMsg = ? and data = ? and "
+        "update chats set isListened = 1 where type = ? and isRoomMsg = ? and data = ? and "
         "isPrivate = ? and senderID = ? and receiverID = ?",
         [&](TpvStatement& s) { bindContent(s, message); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // PelmarChatCache: every chat message the member sends or receives, in chats (one row per
-// message, keyed by its uuid, with the time it was stored and its read flag), with a picture's
+// message, keyed by its uuid, with the time it was stored, its read flag and, for a voice, its
+// listened mark), with a picture's
 // files in chatsImage and a recording's in chatsVoice under the same uuid. The chat list reads
 // each conversation's last message and unread count from here; the chat view its voice
 // messages' listened state.
@@ -27,6 +28,10 @@ namespace datastore {
 
 class PelmarChatCache : public tpvlib::TpvConnectorDelegate {
   public:
+    // The statement that stores a message (thirteen bound values; the listened mark is kept
+    // from the row it replaces).
+    static const char* const kInsertChat;
+
     // The message with the group it belongs to (the empty text or nullopt for a private one)
     // and its read flag; then its picture or recording row for types 1, 2 and 3.
     void insertChatIntoDB(const vocen::VocenMessage& message,
@@ -60,8 +65,11 @@ class PelmarChatCache : public tpvlib::TpvConnectorDelegate {
     std::int32_t getNewMessageCount(const std::string& userId, const std::string& targetId,
                                     std::int32_t isRoomMsg);
 
-    // The read flag of the first stored message with the same content; 0 when none.
+    // The listened mark of a voice (isListened, apart from the read flag): 1 when a stored
+    // message with the same content was heard; 0 when none was, or none is stored.
     std::int32_t getVoiceMessageListened(const vocen::VocenMessage& message);
+    // Marks every stored message with that content heard, for good: reading a chat, storing the
+    // message again or restarting leaves the mark.
     void setVoiceMessageListened(const vocen::VocenMessage& message);
     // Every group message to the group read.
     void setGroupMessageReaded(const std::string& groupId);

@@ -25,6 +25,7 @@
 #include "DataStore/Entity/EntityInstance.h"
 #include "DataStore/Entity/MessageList.h"
 #include "DataStore/Entity/OrderList.h"
+#include "DataStore/Model/QMessageObject.h"
 #include "platform/foundation/Value.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -87,7 +88,17 @@ ChatModel PelmarDBManager::getPrivateLastMessage(const std::string& userIdA,
                                                  const std::string& userIdB) {
     return chatCache_->getPrivateLastMessage(userIdA, userIdB);
 }
+// A customer-service message keeps its listened mark in its own row of the customer-service
+// store; every other message in the chat cache.
+namespace {
+const std::optional<std::string>* serviceMessageId(const vocen::VocenMessage& message) {
+    auto* service = dynamic_cast<const QMessageObject*>(&message);
+    return service && service->messageId() ? &service->messageId() : nullptr;
+}
+}  // namespace
+
 std::int32_t PelmarDBManager::getVoiceMessageListened(const vocen::VocenMessage& message) {
+    if (auto* id = serviceMessageId(message)) return messageListCache_->getMessageListened(**id);
     return chatCache_->getVoiceMessageListened(message);
 }
 std::int32_t PelmarDBManager::getGroupNewMessageCount(const std::string& groupId,
@@ -99,6 +110,10 @@ std::int32_t PelmarDBManager::getPrivateNewMessageCount(const std::string& sende
     return chatCache_->getPrivateNewMessageCount(senderId, receiverId);
 }
 void PelmarDBManager::setVoiceMessageListened(const vocen::VocenMessage& message) {
+    if (auto* id = serviceMessageId(message)) {
+        messageListCache_->setMessageListened(**id);
+        return;
+    }
     chatCache_->setVoiceMessageListened(message);
 }
 void PelmarDBManager::setGroupMessageReaded(const std::string& groupId) {

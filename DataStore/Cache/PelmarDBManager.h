@@ -81,6 +81,9 @@ class PelmarDBManager {
         const vocen::VocenMessage& message, std::optional<double> dateWindow = std::nullopt);
     ChatModel getGroupLastMessage(const std::string& groupId);
     ChatModel getPrivateLastMessage(const std::string& userIdA, const std::string& userIdB);
+    // A voice's listened mark, kept apart from the read flags: a customer-service message
+    // (a QMessageObject with its service id) in its own row of the customer-service store,
+    // any other in the chat cache.
     std::int32_t getVoiceMessageListened(const vocen::VocenMessage& message);
     std::int32_t getGroupNewMessageCount(const std::string& groupId, const std::string& userId);
     std::int32_t getPrivateNewMessageCount(const std::string& senderId,

@@ -12,6 +12,9 @@ namespace datastore {
 
 class QMessageObject : public vocen::VocenMessage {
   public:
+    // The service's id of the message (its row in the customer-service store).
+    const std::optional<std::string>& messageId() const { return messageId_; }
+    void setMessageId(std::optional<std::string> v) { messageId_ = std::move(v); }
     const std::optional<std::string>& imageUrl() const { return imageUrl_; }
     void setImageUrl(std::optional<std::string> v) { imageUrl_ = std::move(v); }
     const std::optional<std::string>& videoUrl() const { return videoUrl_; }
@@ -20,6 +23,7 @@ class QMessageObject : public vocen::VocenMessage {
     void setVoiceUrl(std::optional<std::string> v) { voiceUrl_ = std::move(v); }
 
   private:
+    std::optional<std::string> messageId_;
     std::optional<std::string> imageUrl_;
     std::optional<std::string> videoUrl_;
     std::optional<std::string> voiceUrl_;

@@ -665,8 +665,12 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
             HttpPhotoUploadResult record;
             record.receiverType = static_cast<std::uint32_t>(kept[kReceiverTypeKey].intValue());
             record.message = request.details ? request.details->vocen_message : nullptr;
-            if (parsed) {
-                record.URL = textOf(json["URL"]);
+            // Only an answer that names where the picture now lives is an upload: without its
+            // address the peer could never fetch the picture, so nothing is sent.
+            const std::optional<std::string> url = parsed ? textOf(json["URL"]) : std::nullopt;
+            const bool uploaded = url && !url->empty();
+            if (uploaded) {
+                record.URL = url;
                 if (record.message) {
                     if (auto image = record.message->imageObject())
                         image->setResURL(server_ + record.URL.value_or(""));
@@ -686,7 +690,7 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                     }
                 }
             }
-            postBy(parsed, note::kUploadPhoto, note::kUploadPhotoFailed, &record);
+            postBy(uploaded, note::kUploadPhoto, note::kUploadPhotoFailed, &record);
             break;
         }
         case kGetRoomLog: {

@@ -15,6 +15,12 @@ namespace vocen {
 namespace {
 std::mutex gTalkMutex;
 std::shared_ptr<VocenMVoiceTalk> gTalk;
+
+// The talk when one has been made; leaving the foreground makes none.
+std::shared_ptr<VocenMVoiceTalk> existingTalk() {
+    std::lock_guard lock(gTalkMutex);
+    return gTalk;
+}
 }  // namespace
 
 std::shared_ptr<VocenMVoiceTalk> VocenMVoiceTalk::sharedTalk() {
@@ -58,6 +64,24 @@ void VocenMVoiceTalk::installVoiceServices() {
     };
     services.stopPlay = [] { VocenAudioHelper::defalutHelper()->stopPlay(); };
     VocenAPI::setVoiceServices(std::move(services));
+    // Playback can start before any recording: the session must know from now on how to
+    // quiet the voice when the application leaves the foreground.
+    installSessionHooks();
+}
+
+void VocenMVoiceTalk::installSessionHooks() {
+    auto session = VocenMWelcom::defaultWc();
+    VocenSessionHooks hooks = session->hooks();
+    hooks.suspendAudio = [] {
+        if (auto talk = existingTalk()) talk->endTalk();
+        VocenAudioHelper::defalutHelper()->suspendPlay();
+    };
+    hooks.closeRecordingFile = [] {
+        if (auto talk = existingTalk())
+            if (auto task = talk->currentTask()) task->closeVoiceFile();
+    };
+    hooks.waitForVoiceUploader = [] { VocenMVoiceUploader::sharedUploader()->waitUntilIdle(); };
+    session->setHooks(std::move(hooks));
 }
 
 VocenMVoiceTalk::VocenMVoiceTalk()
@@ -76,17 +100,7 @@ void VocenMVoiceTalk::installHooks() {
         if (!task) return std::nullopt;
         return task->receiverType();
     });
-    auto session = VocenMWelcom::defaultWc();
-    VocenSessionHooks hooks = session->hooks();
-    hooks.suspendAudio = [] {
-        VocenMVoiceTalk::sharedTalk()->endTalk();
-        VocenAudioHelper::defalutHelper()->suspendPlay();
-    };
-    hooks.closeRecordingFile = [] {
-        if (auto task = VocenMVoiceTalk::sharedTalk()->currentTask()) task->closeVoiceFile();
-    };
-    hooks.waitForVoiceUploader = [] { VocenMVoiceUploader::sharedUploader()->waitUntilIdle(); };
-    session->setHooks(std::move(hooks));
+    installSessionHooks();
 }
 
 std::shared_ptr<VocenMRecorderTask> VocenMVoiceTalk::currentTask() const {

@@ -6,9 +6,8 @@
 // block holds on until its task has stopped and closed its file (running() is true meanwhile).
 //
 // Making the talk also tells the event dispatcher which list hears about recordings (that of
-// the current task's receiver type) and gives the session what it needs of voice when the
-// application leaves the foreground: end the recording, suspend playback, close the file and
-// wait for the uploads.
+// the current task's receiver type) and gives the session its voice hooks again (see
+// installSessionHooks).
 //
 // Thread: startTalkTo() and endTalk() on the kit's thread.
 
@@ -34,8 +33,13 @@ class VocenMVoiceTalk : public std::enable_shared_from_this<VocenMVoiceTalk> {
     // Ends the current task, lets its queue block go and drops the instance (tests).
     static void resetDefault();
     // Hands the public API the voice operations: the audio device, recording through the
-    // talk, and playback of one file through the audio helper.
+    // talk, and playback of one file through the audio helper; and gives the session what it
+    // needs of voice when the application leaves the foreground (installSessionHooks), so that
+    // playback is suspended from the start, before any recording.
     static void installVoiceServices();
+    // Gives the session its voice hooks: end the recording, suspend playback, close the
+    // recording's file, wait for the uploads.
+    static void installSessionHooks();
 
     VocenMVoiceTalk();
     ~VocenMVoiceTalk();

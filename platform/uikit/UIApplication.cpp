@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplicationDelegate.h"
+#include "platform/uikit/UIEscapeKey.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -274,6 +275,7 @@ void UIApplication::resetForTesting() {
     detail::resetAppearance();
     detail::resetMenuAndPasteboard();
     detail::resetLayoutPass();
+    UIEscapeKey::reset();
     if (app.expiryTimer_) app.expiryTimer_->invalidate();
     app.expiryTimer_.reset();
     app.delegate_.reset();

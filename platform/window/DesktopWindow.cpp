@@ -23,6 +23,7 @@
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIEscapeKey.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -426,15 +427,20 @@ struct DesktopWindow::Impl {
 
     bool key(GdkEventKey* e) {
         auto r = ui::UIResponder::currentFirstResponder();
-        if (!takesText(r)) return false;
-        const guint modifiers = e->state & gtk_accelerator_get_default_mod_mask();
-        if (modifiers == GDK_CONTROL_MASK && (e->keyval == GDK_KEY_v || e->keyval == GDK_KEY_V)) {
-            if (e->type == GDK_KEY_PRESS) paste(r);
-            return true;
+        const bool text = takesText(r);
+        if (text) {
+            const guint modifiers = e->state & gtk_accelerator_get_default_mod_mask();
+            if (modifiers == GDK_CONTROL_MASK && (e->keyval == GDK_KEY_v || e->keyval == GDK_KEY_V)) {
+                if (e->type == GDK_KEY_PRESS) paste(r);
+                return true;
+            }
+            if (e->type == GDK_KEY_PRESS) placeInputMethod();
+            if (gtk_im_context_filter_keypress(im, e)) return true;
         }
-        if (e->type == GDK_KEY_PRESS) placeInputMethod();
-        if (gtk_im_context_filter_keypress(im, e)) return true;
-        if (e->type != GDK_KEY_PRESS) return false;
+        // Escape closes the screen that asked for it (the movie player).
+        if (e->type == GDK_KEY_PRESS && e->keyval == GDK_KEY_Escape && ui::UIEscapeKey::press())
+            return true;
+        if (!text || e->type != GDK_KEY_PRESS) return false;
         switch (e->keyval) {
             case GDK_KEY_Return:
             case GDK_KEY_KP_Enter:

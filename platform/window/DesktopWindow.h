@@ -27,8 +27,9 @@
 //   - Keys: text typed, through the input method (GtkIMContext, so Chinese input methods and
 //     Ctrl+Shift+U code points work), goes to the first responder's text; Return acts as the
 //     phone keyboard's return key (a text field's should-return, a newline in a text view) and
-//     Backspace as its delete key. The keyboard itself is the view layer's: its notifications
-//     fire when a text input becomes first responder, as before.
+//     Backspace as its delete key. Escape goes to the screen that registered for it
+//     (UIEscapeKey.h; the movie player closes as with Done). The keyboard itself is the view
+//     layer's: its notifications fire when a text input becomes first responder, as before.
 //   - Web views: every web view built while the window is open gets a WebKitGTK view placed
 //     over its frame (see UIWebView's engine). Pages of local files (downloaded packages) run
 //     no script of their own and cannot read files outside their own folder.

@@ -18,6 +18,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLError.h"
 #include "platform/foundation/URLRequest.h"
+#include "platform/graphics/Image.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -242,6 +244,9 @@ class WebKitEngine final : public ui::UIWebViewEngine {
 
     ~WebKitEngine() override {
         std::erase(engines(), this);
+        // A picture still being taken finds no engine when it comes.
+        if (snapshotCall_) snapshotCall_->engine = nullptr;
+        dropSnapshot();
         g_signal_handlers_disconnect_by_data(web_, this);
         webkit_web_view_stop_loading(web_);
         gtk_widget_destroy(GTK_WIDGET(web_));
@@ -292,6 +297,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
 
     void stop() override {
         stopped_ = true;
+        reveal();
         webkit_web_view_stop_loading(web_);
     }
 
@@ -334,13 +340,25 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         w_ = h_ = -1;
     }
 
+    // The live page is shown over the view's frame only once its first load has ended (until
+    // then the screen's own drawing, its loading indicator included, shows there) and while
+    // nothing of the screen covers it. Covered, the page is drawn by the screen as a picture
+    // taken just before the widget goes, so what is under an alert or sheet stays in view.
     void place(bool covered) {
         GtkWidget* widget = GTK_WIDGET(web_);
-        bool shown = !covered && isOnScreen();
-        if (!shown) {
+        const bool onScreen = isOnScreen();
+        const bool live = !covered && onScreen && revealed_;
+        if (!live) {
+            if (covered && onScreen && gtk_widget_get_visible(widget) && !snapshotTaken_) {
+                // The widget stays until its picture is in the view's place.
+                takeSnapshot();
+                return;
+            }
             if (gtk_widget_get_visible(widget)) gtk_widget_hide(widget);
             return;
         }
+        snapshotTaken_ = false;
+        dropSnapshot();
         auto window = view_.window();
         ui::Rect r = view_.convertRectToView(view_.bounds(), window.get());
         int x = static_cast<int>(std::lround((r.minX() + window->frame().origin.x) * scale_));
@@ -357,6 +375,79 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     }
 
   private:
+    // The first load has ended: the page may be shown.
+    void reveal() {
+        if (revealed_) return;
+        revealed_ = true;
+        screenMayHaveChanged();
+    }
+
+    void takeSnapshot() {
+        if (snapshotCall_) return;
+        snapshotCall_ = new SnapshotCall{this};
+        webkit_web_view_get_snapshot(web_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                     WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, onSnapshot,
+                                     snapshotCall_);
+    }
+
+    static void onSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        auto* call = static_cast<SnapshotCall*>(data);
+        WebKitEngine* self = call->engine;
+        delete call;
+        if (!self) {
+            if (error) g_error_free(error);
+            if (surface) cairo_surface_destroy(surface);
+            return;
+        }
+        self->snapshotCall_ = nullptr;
+        if (error) {
+            log("WebEngine: no picture of the page: " + std::string(error->message));
+            g_error_free(error);
+        }
+        if (surface) {
+            self->showSnapshot(surface);
+            cairo_surface_destroy(surface);
+        }
+        // With or without a picture, the widget may now go.
+        self->snapshotTaken_ = true;
+        screenMayHaveChanged();
+    }
+
+    // The picture, in the view's place (premultiplied ARGB words, as the screen's images).
+    void showSnapshot(cairo_surface_t* surface) {
+        cairo_surface_flush(surface);
+        if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 &&
+            cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24)
+            return;
+        const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+        const int w = cairo_image_surface_get_width(surface);
+        const int h = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        if (!data || w <= 0 || h <= 0) return;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            for (int x = 0; x < w; ++x)
+                pixels[static_cast<std::size_t>(y) * w + x] = opaque ? row[x] | 0xff000000u : row[x];
+        }
+        auto image = graphics::Image::create(w, h, std::move(pixels), scale_,
+                                             graphics::ImageOrientation::Up, opaque);
+        if (!image) return;
+        snapshot_ = image;
+        view_.layer().setContents(image);
+    }
+
+    // Takes the picture away again (unless the view shows something else by now).
+    void dropSnapshot() {
+        if (!snapshot_) return;
+        if (view_.layer().contents() == snapshot_) view_.layer().setContents(nullptr);
+        snapshot_.reset();
+    }
+
     bool isOnScreen() const {
         auto window = view_.window();
         if (!window || window->isHidden()) return false;
@@ -449,6 +540,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
             self->stopped_ = false;
         }
         if (event != WEBKIT_LOAD_FINISHED) return;
+        self->reveal();
         if (!self->failed_ && !self->stopped_) self->view_.finishLoad();
     }
 
@@ -458,6 +550,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         screenMayHaveChanged();
         self->failed_ = true;
         self->ownNavigation_ = false;
+        self->reveal();
         // A load replaced by another or stopped by the screen is not a failure of the page now
         // under way.
         if (self->stopped_ ||
@@ -476,6 +569,15 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     bool ownNavigation_ = false;
     bool failed_ = false;
     bool stopped_ = false;
+    // The first load has ended (finished, failed or stopped).
+    bool revealed_ = false;
+    // A picture of the page is being taken, or has been taken for the covering now up.
+    struct SnapshotCall {
+        WebKitEngine* engine;
+    };
+    SnapshotCall* snapshotCall_ = nullptr;
+    bool snapshotTaken_ = false;
+    graphics::ImagePtr snapshot_;
     int x_ = INT_MIN, y_ = INT_MIN, w_ = -1, h_ = -1;
 };
 

@@ -22,8 +22,9 @@ std::unique_ptr<ui::UIWebViewEngine> makeWebKitEngine(ui::UIWebView& view, GtkWi
 void clearWebKitCookies();
 
 // Moves every engine's widget over its view's frame on the screen and shows it while the view
-// is on screen, in pixels of `scale` per point (the window's scale now, which a page's zoom
-// follows); `covered` (an alert or sheet is up) hides them all.
+// is on screen and its first load has ended, in pixels of `scale` per point (the window's scale
+// now, which a page's zoom follows). `covered` (an alert or sheet is up) hides them all, each
+// once a picture of its page is in its view's place for the screen to draw under the cover.
 void placeWebViews(bool covered, double scale);
 
 // Something the screens see changed outside the run loop's own callbacks (an engine's report,

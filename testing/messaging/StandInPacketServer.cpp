@@ -1,6 +1,7 @@
 #include "testing/messaging/StandInPacketServer.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/foundation/Clock.h"
 
@@ -34,13 +35,23 @@ void StandInPacketServer::stop() { server_->stop(); }
 bool StandInPacketServer::isRunning() const { return server_->isRunning(); }
 std::uint16_t StandInPacketServer::port() const { return server_->port(); }
 
+void StandInPacketServer::keepReceived(bool keep) {
+    std::lock_guard lock(mutex_);
+    keeping_ = keep;
+    if (!keep) received_.clear();
+}
+
 std::vector<StandInReceived> StandInPacketServer::received() const {
     std::lock_guard lock(mutex_);
+    if (!keeping_)
+        throw std::logic_error("StandInPacketServer::received(): call keepReceived() first");
     return received_;
 }
 
 std::vector<StandInReceived> StandInPacketServer::received(std::uint16_t command) const {
     std::lock_guard lock(mutex_);
+    if (!keeping_)
+        throw std::logic_error("StandInPacketServer::received(): call keepReceived() first");
     std::vector<StandInReceived> out;
     for (const auto& r : received_)
         if (r.command == command) out.push_back(r);
@@ -49,13 +60,14 @@ std::vector<StandInReceived> StandInPacketServer::received(std::uint16_t command
 
 std::size_t StandInPacketServer::count(std::uint16_t command) const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(
-        received_.begin(), received_.end(), [&](const auto& r) { return r.command == command; }));
+    auto it = counts_.find(command);
+    return it == counts_.end() ? 0 : it->second;
 }
 
 void StandInPacketServer::clearReceived() {
     std::lock_guard lock(mutex_);
     received_.clear();
+    counts_.clear();
 }
 
 std::vector<std::string> StandInPacketServer::errors() const {
@@ -175,6 +187,7 @@ void StandInPacketServer::onData(ConnectionId id, std::span<const std::uint8_t> 
             {
                 std::lock_guard lock(mutex_);
                 errors_.push_back(error);
+                if (errors_.size() > kMaxErrors) errors_.erase(errors_.begin());
             }
             drop(id);
             return;
@@ -182,9 +195,11 @@ void StandInPacketServer::onData(ConnectionId id, std::span<const std::uint8_t> 
         c->stream.erase(c->stream.begin(), c->stream.begin() + total);
         {
             std::lock_guard lock(mutex_);
-            received_.push_back(StandInReceived{packet->command, packet->flag,
-                                                packet->wireBody.size(), packet->body, c->userID,
-                                                platform::Clock::now(), id});
+            ++counts_[packet->command];
+            if (keeping_)
+                received_.push_back(StandInReceived{packet->command, packet->flag,
+                                                    packet->wireBody.size(), packet->body,
+                                                    c->userID, platform::Clock::now(), id});
         }
         handle(id, *c, *packet);
         c = connection(id);

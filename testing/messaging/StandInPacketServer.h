@@ -1,9 +1,10 @@
 #pragma once
 // StandInPacketServer: what the stand-in login server and user server share. It listens on
 // loopback, cuts each connection's stream into packets with the stand-in codec (its own cipher
-// state per connection), records every packet it receives deciphered, and lets a test hold
-// answers back and release them later (in order or reversed), push packets, send any bytes at
-// all, or drop a connection.
+// state per connection), counts the packets it receives by command and, when a test asks
+// (keepReceived()), keeps them deciphered, and lets a test hold answers back and release them
+// later (in order or reversed), push packets, send any bytes at all, or drop a connection.
+// Nothing else grows with the traffic: the last kMaxErrors read errors are kept.
 //
 // Packets are handled on the server's thread; every call a test makes is thread-safe. A test
 // waits for what the server recorded by running the client's run loop until the count it
@@ -48,8 +49,14 @@ class StandInPacketServer {
     bool isRunning() const;
     std::uint16_t port() const;
 
+    static constexpr std::size_t kMaxErrors = 100;
+
+    // From now on every packet received is kept until clearReceived() (or keepReceived(false)).
+    void keepReceived(bool keep = true);
+    // The packets kept; std::logic_error unless they are being kept.
     std::vector<StandInReceived> received() const;
     std::vector<StandInReceived> received(std::uint16_t command) const;
+    // Packets of that command received since the start or the last clearReceived(), kept or not.
     std::size_t count(std::uint16_t command) const;
     void clearReceived();
     // Streams the server could not read (the connection was then dropped).
@@ -109,7 +116,9 @@ class StandInPacketServer {
 
     vocen::VocenConfig config_;
     mutable std::mutex mutex_;
+    bool keeping_ = false;
     std::vector<StandInReceived> received_;
+    std::map<std::uint16_t, std::size_t> counts_;
     std::vector<std::string> errors_;
     std::set<std::uint16_t> holding_;
     std::vector<Held> held_;

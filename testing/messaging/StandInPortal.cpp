@@ -1,6 +1,7 @@
 #include "testing/messaging/StandInPortal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/foundation/Strings.h"
@@ -127,9 +128,15 @@ void StandInPortal::setNotices(std::vector<Message> notices) {
     notices_ = std::move(notices);
 }
 
-void StandInPortal::setHistory(const std::string& targetID, std::vector<Message> messages) {
-    std::lock_guard lock(mutex_);
-    history_[targetID] = std::move(messages);
+void StandInPortal::setGroupHistory(const std::string& groupID, std::vector<Message> messages) {
+    users_.chatHistory().setSamples(StandInChatHistory::Chat::ofGroup(groupID),
+                                    std::move(messages));
+}
+
+void StandInPortal::setPrivateHistory(const std::string& member, const std::string& peer,
+                                      std::vector<Message> messages) {
+    users_.chatHistory().setSamples(StandInChatHistory::Chat::between(member, peer),
+                                    std::move(messages));
 }
 
 void StandInPortal::setResource(const std::string& id, std::string bytes) {
@@ -139,8 +146,14 @@ void StandInPortal::setResource(const std::string& id, std::string bytes) {
 
 std::string StandInPortal::addPhoto(std::string bytes) {
     std::lock_guard lock(mutex_);
-    photos_.push_back(std::move(bytes));
-    return "GetPhoto?id=" + std::to_string(photos_.size());
+    return storePhoto(std::move(bytes));
+}
+
+std::string StandInPortal::storePhoto(std::string bytes) {
+    const int number = nextPhoto_++;
+    photos_.emplace(number, std::move(bytes));
+    while (photos_.size() > kMaxPhotos) photos_.erase(photos_.begin());
+    return "GetPhoto?id=" + std::to_string(number);
 }
 
 void StandInPortal::setAnswer(const std::string& method, std::string body) {
@@ -150,7 +163,9 @@ void StandInPortal::setAnswer(const std::string& method, std::string body) {
 
 std::vector<std::string> StandInPortal::uploadedPhotos() const {
     std::lock_guard lock(mutex_);
-    return photos_;
+    std::vector<std::string> out;
+    for (const auto& [number, bytes] : photos_) out.push_back(bytes);
+    return out;
 }
 
 std::vector<std::pair<std::string, std::string>> StandInPortal::lastFormFields() const {
@@ -186,6 +201,43 @@ std::optional<std::string> StandInPortal::caller(const Request& request) const {
     return owner;
 }
 
+StandInPortal::Reply StandInPortal::historyPage(
+    const std::string& who, const std::map<std::string, std::string>& form) const {
+    auto field = [&](const std::string& name) -> std::optional<std::string> {
+        auto it = form.find(name);
+        if (it == form.end()) return std::nullopt;
+        return it->second;
+    };
+    // A whole decimal number, or nothing.
+    auto number = [](const std::string& text) -> std::optional<std::int32_t> {
+        std::int32_t value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+        return value;
+    };
+    const std::string target = field("ReceiverID").value_or("");
+    const bool group = field("ReceiverType") == "3";
+    if (group && !users_.isGroupMember(target, who)) return Reply::empty(403);
+    const auto chat = group ? StandInChatHistory::Chat::ofGroup(target)
+                            : StandInChatHistory::Chat::between(who, target);
+    StandInChatHistory::Paging paging;
+    paging.count = number(field("count").value_or("0")).value_or(0);
+    bool unknown = false;
+    if (auto last = field("LastMsgID")) {
+        paging.beforeMsgID = number(*last);
+        unknown = !paging.beforeMsgID;
+    } else if (auto date = field("senderDate")) {
+        paging.beforeDate = number(*date);
+        unknown = !paging.beforeDate;
+    }
+    std::optional<std::vector<Message>> messages;
+    if (!unknown) messages = users_.chatHistory().page(chat, paging);
+    platform::Value list = platform::Value::array();
+    if (messages)
+        for (const auto& m : *messages) list.append(messageJSON(m, true));
+    return Reply::json(platform::Value::dictionary({{"msgList", list}}).toJSON());
+}
+
 StandInPortal::Reply StandInPortal::serve(const std::string& method, const Request& request) {
     const bool anonymous =
         method == "CheckUpdate" || method == "ForgotPwd" || method == "RegMachine";
@@ -202,16 +254,22 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         return it == form.end() ? std::string() : it->second;
     };
 
-    std::lock_guard lock(mutex_);
     std::vector<std::pair<std::string, std::string>> parts;
-    if (multipart) {
-        parts = partsOf(contentType, request.body);
-        lastFields_.clear();
-        for (const auto& [name, value] : parts)
-            if (name != "photo" && name != "read_data") lastFields_.emplace_back(name, value);
+    if (multipart) parts = partsOf(contentType, request.body);
+    {
+        std::lock_guard lock(mutex_);
+        if (multipart) {
+            lastFields_.clear();
+            for (const auto& [name, value] : parts)
+                if (name != "photo" && name != "read_data") lastFields_.emplace_back(name, value);
+        }
+        if (auto fixed = answers_.find(method); fixed != answers_.end())
+            return Reply::json(fixed->second);
     }
-    if (auto fixed = answers_.find(method); fixed != answers_.end())
-        return Reply::json(fixed->second);
+    // A history page is read from the chat histories alone, without the portal's lock.
+    if (method == "GetChatMsgHistory") return historyPage(*who, form);
+
+    std::lock_guard lock(mutex_);
 
     if (method == "GetUserList") {
         platform::Value list = platform::Value::array();
@@ -239,53 +297,19 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         for (const auto& m : notices_) list.append(messageJSON(m, false));
         return Reply::json(list.toJSON());
     }
-    if (method == "GetChatMsgHistory") {
-        const std::string target = field("ReceiverID");
-        std::vector<Message> messages = history_[target];
-        const bool group = field("ReceiverType") == "3";
-        for (const auto& kept : users_.history()) {
-            const bool ours =
-                group ? kept.group && kept.targetID == target
-                      : !kept.group && ((kept.senderID == *who && kept.targetID == target) ||
-                                        (kept.senderID == target && kept.targetID == *who));
-            if (ours)
-                messages.push_back({kept.msgID, kept.senderID, static_cast<std::int32_t>(kept.time),
-                                    kept.type, kept.content});
-        }
-        // Before the caller's oldest message, when it names one: by the server's number in a
-        // group (0 names none), by date with a member.
-        if (group) {
-            const auto last = platform::Value(field("LastMsgID")).intValue();
-            auto at = std::find_if(messages.begin(), messages.end(),
-                                   [&](const Message& m) { return last != 0 && m.msgID == last; });
-            messages.erase(at, messages.end());
-        } else if (!field("senderDate").empty()) {
-            const auto before = platform::Value(field("senderDate")).intValue();
-            std::erase_if(messages, [&](const Message& m) { return m.date >= before; });
-        }
-        // The newest `count` of them.
-        const auto count = platform::Value(field("count")).intValue();
-        if (count > 0 && messages.size() > static_cast<std::size_t>(count))
-            messages.erase(messages.begin(), messages.end() - static_cast<std::ptrdiff_t>(count));
-        platform::Value list = platform::Value::array();
-        for (const auto& m : messages) list.append(messageJSON(m, true));
-        return Reply::json(platform::Value::dictionary({{"msgList", list}}).toJSON());
-    }
     if (method == "UploadPhoto") {
         for (const auto& [name, value] : parts) {
             if (name != "photo") continue;
-            photos_.push_back(value);
-            return Reply::json(platform::Value::dictionary(
-                                   {{"URL", "GetPhoto?id=" + std::to_string(photos_.size())}})
-                                   .toJSON());
+            if (value.size() > kMaxUploadBytes) return Reply::empty(413);
+            return Reply::json(platform::Value::dictionary({{"URL", storePhoto(value)}}).toJSON());
         }
         return Reply::empty(400);
     }
     if (method == "GetPhoto") {
         const auto n = platform::Value(request.queryValue("id").value_or("0")).intValue();
-        if (n < 1 || static_cast<std::size_t>(n) > photos_.size()) return Reply::empty(404);
-        return Reply::text(photos_[static_cast<std::size_t>(n - 1)], 200,
-                           "application/octet-stream");
+        auto photo = photos_.find(static_cast<int>(n));
+        if (photo == photos_.end()) return Reply::empty(404);
+        return Reply::text(photo->second, 200, "application/octet-stream");
     }
     if (method == "GetFile" || method == "GetRes") {
         auto it = resources_.find(field(method == "GetFile" ? "FileID" : "ResID"));
@@ -299,13 +323,20 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         const std::uint64_t pos = std::strtoull(fields["Pos"].c_str(), nullptr, 10);
         const std::string& data = fields["read_data"];
         chunks_.push_back({id, pos, data.size()});
-        const bool lose = std::find(lostAnswers_.begin(), lostAnswers_.end(),
-                                    static_cast<int>(chunks_.size())) != lostAnswers_.end();
+        if (chunks_.size() > kMaxChunksListed) chunks_.erase(chunks_.begin());
+        const bool lose = std::find(lostAnswers_.begin(), lostAnswers_.end(), ++uploadRequests_) !=
+                          lostAnswers_.end();
         if (lose && !lostStored_) return Reply::closed();
+        if (pos > kMaxUploadBytes || data.size() > kMaxUploadBytes - pos) return Reply::empty(413);
         std::string fileID = id;
         if (fileID.empty()) {
             fileID = "voice-" + std::to_string(nextFileID_++);
             resources_[fileID];
+            voiceFiles_.push_back(fileID);
+            if (voiceFiles_.size() > kMaxVoiceFiles) {
+                resources_.erase(voiceFiles_.front());
+                voiceFiles_.erase(voiceFiles_.begin());
+            }
         }
         auto it = resources_.find(fileID);
         if (it == resources_.end() || pos > it->second.size()) return Reply::empty(400);

@@ -11,18 +11,24 @@
 //                    of the content behind its 16-bit little-endian length
 //                    (msgContent below is the Base64 of the bare content)
 //   GetChatMsgHistory {"msgList":[{"msgID","senderID","senderDate","msgType","msgContent"}]}:
-//                    the history set for the ReceiverID, then what the user server kept
-//                    of that chat (see StandInUserServer), oldest first; the newest
-//                    "count" of them, of those before the message "LastMsgID" (a group;
-//                    0: none) or dated before "senderDate" (a member) when given
-//   UploadPhoto      stores the "photo" part; {"URL":"GetPhoto?id=N"}
+//                    the chat's history (StandInChatHistory: the samples set here, then what
+//                    the user server kept of that chat), oldest first: with ReceiverType 3 the
+//                    group's, to its members only (anyone else gets 403, no body); otherwise
+//                    the one-to-one chat of the caller and ReceiverID. The newest "count" of
+//                    them, of those before the message "LastMsgID" when it names one (0: none;
+//                    a number the chat does not hold gets an empty list), or of those dated
+//                    before "senderDate" together with every message of that second itself
+//                    (the client drops what it has by the message numbers)
+//   UploadPhoto      stores the "photo" part; {"URL":"GetPhoto?id=N"}; the newest kMaxPhotos
+//                    are kept, each of at most kMaxUploadBytes (a larger one is 413)
 //   GetPhoto         the stored photo N (so base + URL downloads it)
 //   GetFile, GetRes  the resource of FileID / ResID, 404 when unknown
 //   ModifyUser       {"HeadValue":..} (the head value sent); records the fields it received
 //   UploadFile       a voice file in chunks: "Ext", "Pos", "FileID" (empty for the first chunk,
 //                    which makes a new file) and the file part "read_data"; the chunk replaces
-//                    what the file holds from Pos on (a Pos past its end is 400);
-//                    {"FileID":..}. The file is then a resource for GetFile.
+//                    what the file holds from Pos on (a Pos past its end is 400, a file grown
+//                    past kMaxUploadBytes 413); {"FileID":..}. The file is then a resource for
+//                    GetFile; the newest kMaxVoiceFiles are kept.
 //   GetFileInfo      {"Length":..}: the bytes held of FileID, 404 when unknown
 //   any method       a fixed answer set with setAnswer() takes precedence
 
@@ -36,6 +42,7 @@
 
 #include "platform/foundation/Value.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/messaging/StandInChatHistory.h"
 
 namespace standin {
 
@@ -48,13 +55,13 @@ class StandInPortal {
         std::string name;
         std::string info;
     };
-    struct Message {
-        std::int32_t msgID = 0;
-        std::string senderID;
-        std::int32_t date = 0;
-        std::uint8_t type = 0;  // content type
-        platform::Bytes content;
-    };
+    using Message = StandInHistoryMessage;
+
+    static constexpr std::size_t kMaxPhotos = 500;
+    static constexpr std::size_t kMaxVoiceFiles = 500;
+    static constexpr std::size_t kMaxUploadBytes = std::size_t{8} << 20;
+    // The UploadFile requests uploadedChunks() remembers (the newest).
+    static constexpr std::size_t kMaxChunksListed = 1000;
 
     explicit StandInPortal(StandInUserServer& users);
     ~StandInPortal();
@@ -68,12 +75,16 @@ class StandInPortal {
     std::vector<std::string> friendsOf(const std::string& userID) const;
     void setRooms(std::vector<Room> rooms);
     void setNotices(std::vector<Message> notices);
-    void setHistory(const std::string& targetID, std::vector<Message> messages);
+    // The sample history of a group, and of the one-to-one chat of two members.
+    void setGroupHistory(const std::string& groupID, std::vector<Message> messages);
+    void setPrivateHistory(const std::string& member, const std::string& peer,
+                           std::vector<Message> messages);
     void setResource(const std::string& id, std::string bytes);
     // Stores a photo as UploadPhoto would; the answer's URL ("GetPhoto?id=N").
     std::string addPhoto(std::string bytes);
     // A fixed answer (status 200, this body) for a method.
     void setAnswer(const std::string& method, std::string body);
+    // The photos still kept, oldest first.
     std::vector<std::string> uploadedPhotos() const;
     // The UploadFile requests, in order: the chunk's FileID field, Pos and size.
     struct Chunk {
@@ -94,6 +105,8 @@ class StandInPortal {
     using Request = testing::HttpStandInServer::Request;
     using Reply = testing::HttpStandInServer::Reply;
     Reply serve(const std::string& method, const Request& request);
+    Reply historyPage(const std::string& who, const std::map<std::string, std::string>& form) const;
+    std::string storePhoto(std::string bytes);  // under mutex_
     std::optional<std::string> caller(const Request& request) const;
 
     StandInUserServer& users_;
@@ -101,11 +114,13 @@ class StandInPortal {
     std::map<std::string, std::vector<std::string>> friends_;
     std::vector<Room> rooms_;
     std::vector<Message> notices_;
-    std::map<std::string, std::vector<Message>> history_;
     std::map<std::string, std::string> resources_;
+    std::vector<std::string> voiceFiles_;  // the uploaded ones, oldest first
     std::map<std::string, std::string> answers_;
-    std::vector<std::string> photos_;
+    std::map<int, std::string> photos_;  // by number
+    int nextPhoto_ = 1;
     std::vector<Chunk> chunks_;
+    int uploadRequests_ = 0;
     std::vector<int> lostAnswers_;
     bool lostStored_ = false;
     int nextFileID_ = 1;

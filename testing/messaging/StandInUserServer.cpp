@@ -15,7 +15,15 @@ StandInUserServer::~StandInUserServer() { stop(); }
 
 void StandInUserServer::acceptUserKey(const std::string& userKey, const std::string& userID) {
     std::lock_guard lock(mutex_);
+    if (auto old = keys_.find(userKey); old != keys_.end())
+        std::erase(keysOfUser_[old->second], userKey);
     keys_[userKey] = userID;
+    auto& mine = keysOfUser_[userID];
+    mine.push_back(userKey);
+    if (mine.size() > kKeysPerUser) {
+        keys_.erase(mine.front());
+        mine.erase(mine.begin());
+    }
 }
 
 std::optional<std::string> StandInUserServer::userOfKey(const std::string& userKey) const {
@@ -41,6 +49,13 @@ void StandInUserServer::setGroupMembers(const std::string& groupID,
     groups_[groupID] = std::move(members);
 }
 
+bool StandInUserServer::isGroupMember(const std::string& groupID, const std::string& userID) const {
+    std::lock_guard lock(mutex_);
+    auto group = groups_.find(groupID);
+    return group != groups_.end() &&
+           std::find(group->second.begin(), group->second.end(), userID) != group->second.end();
+}
+
 void StandInUserServer::setGroupResult(std::uint8_t result) {
     std::lock_guard lock(mutex_);
     groupResult_ = result;
@@ -63,15 +78,28 @@ void StandInUserServer::setKeepHistory(bool keep) {
 }
 
 std::vector<StandInUserServer::Logged> StandInUserServer::history() const {
-    std::lock_guard lock(mutex_);
-    return history_;
+    std::vector<Logged> out;
+    for (auto& [chat, m] : chatHistory_.kept()) {
+        Logged logged{
+            m.msgID, m.senderID, chat.first, chat.group, static_cast<std::uint32_t>(m.date),
+            m.type,  m.content};
+        if (!chat.group && m.senderID == chat.first) logged.targetID = chat.second;
+        out.push_back(std::move(logged));
+    }
+    return out;
 }
 
 void StandInUserServer::keep(Logged message) {
-    std::lock_guard lock(mutex_);
-    if (!keepHistory_) return;
-    message.msgID = 100001 + static_cast<std::int32_t>(history_.size());
-    history_.push_back(std::move(message));
+    {
+        std::lock_guard lock(mutex_);
+        if (!keepHistory_) return;
+    }
+    const auto chat = message.group
+                          ? StandInChatHistory::Chat::ofGroup(message.targetID)
+                          : StandInChatHistory::Chat::between(message.senderID, message.targetID);
+    chatHistory_.append(chat,
+                        {0, std::move(message.senderID), static_cast<std::int32_t>(message.time),
+                         message.type, std::move(message.content)});
 }
 
 void StandInUserServer::handleRoom(ConnectionId id, Connection& connection,

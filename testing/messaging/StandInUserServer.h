@@ -14,12 +14,13 @@
 // members; a room message (15306) from a member answers 15307 with 0 and is delivered as 15308
 // to the other members (a non-member gets 1). A speaker turn: voice begin (15309) answers 15310
 // with 0 and tells the others 15311 {room, speaker, 0, 0}; voice data (15312) reaches them as
-// 15313; voice end (15314) answers 15315 and tells them 15316. Everything it receives is recorded
-// (see StandInPacketServer).
+// 15313; voice end (15314) answers 15315 and tells them 15316. What it receives is counted, and
+// kept when a test asks (see StandInPacketServer).
 //
 // With setKeepHistory(true) the server also keeps every one-to-one and group message it
-// accepts, numbered from 100001 in the order accepted, as the history the portal answers from
-// (a member offline when a message was delivered finds it there).
+// accepts, numbered from 100001 in the order accepted, in its chat's history (chatHistory(), the
+// newest StandInChatHistory::kMaxKept of each chat), which the portal answers from (a member
+// offline when a message was delivered finds it there).
 
 #include <cstdint>
 #include <map>
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/messaging/StandInChatHistory.h"
 #include "testing/messaging/StandInPacketServer.h"
 
 namespace standin {
@@ -48,6 +50,7 @@ class StandInUserServer : public StandInPacketServer {
     void setMessageResult(std::uint8_t result);
     // Makes (or replaces) a group of these user ids.
     void setGroupMembers(const std::string& groupID, std::vector<std::string> members);
+    bool isGroupMember(const std::string& groupID, const std::string& userID) const;
     // The 15403 result for an accepted group message.
     void setGroupResult(std::uint8_t result);
     // Makes (or empties) a room; the result every enter gets (0 success).
@@ -66,15 +69,20 @@ class StandInUserServer : public StandInPacketServer {
         platform::Bytes content;
     };
     void setKeepHistory(bool keep);
-    // The kept messages, in the order accepted.
+    // The kept messages still held, in the order accepted.
     std::vector<Logged> history() const;
+    StandInChatHistory& chatHistory() { return chatHistory_; }
+    const StandInChatHistory& chatHistory() const { return chatHistory_; }
+    // The user keys kept per user: older ones no longer log in.
+    static constexpr std::size_t kKeysPerUser = 16;
 
   protected:
     void handle(ConnectionId id, Connection& connection, const StandInPacket& packet) override;
 
   private:
     mutable std::mutex mutex_;
-    std::map<std::string, std::string> keys_;  // user key -> user id
+    std::map<std::string, std::string> keys_;                     // user key -> user id
+    std::map<std::string, std::vector<std::string>> keysOfUser_;  // oldest first
     std::uint8_t loginResult_ = 0;
     std::uint8_t messageResult_ = 0;
     std::uint32_t deliveryTime_ = 1700000000;
@@ -86,7 +94,7 @@ class StandInUserServer : public StandInPacketServer {
     };
     std::map<std::uint32_t, Room> rooms_;
     bool keepHistory_ = false;
-    std::vector<Logged> history_;
+    StandInChatHistory chatHistory_;
     void keep(Logged message);
     void handleRoom(ConnectionId id, Connection& connection, const StandInPacket& packet);
 };

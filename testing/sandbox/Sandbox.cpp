@@ -507,6 +507,8 @@ const std::vector<Sandbox::Member>& Sandbox::sampleMembers() {
 struct Sandbox::Impl {
     vocen::VocenConfig config = messagingConfig();
     HttpStandInServer http;
+    // The chat-group service, at an address of its own as the real one (its own port).
+    HttpStandInServer groups;
     standin::StandInUserServer userServer{config};
     standin::StandInPortal portal{userServer};
     standin::StandInLoginServer loginServer{config, userServer, portal.baseURL()};
@@ -723,17 +725,18 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
                [impl](const HttpStandInServer::Request& r) { return impl->activationEmail(r); });
     http.route("GET", "/UserService/UserProfile",
                [impl](const HttpStandInServer::Request& r) { return impl->userProfile(r); });
-    http.route("GET", "/chatgroupService/SetUserLoginLicall", jsonReply(envelope("200")));
-    http.route("GET", "/chatgroupService/GetChatGroup",
-               [impl](const HttpStandInServer::Request& r) { return impl->chatGroups(r); });
-    http.route("POST", "/chatgroupService/CreateChatGroup",
-               [impl](const HttpStandInServer::Request& r) { return impl->createGroup(r); });
+    HttpStandInServer& groups = impl_->groups;
+    groups.route("GET", "/chatgroupService/SetUserLoginLicall", jsonReply(envelope("200")));
+    groups.route("GET", "/chatgroupService/GetChatGroup",
+                 [impl](const HttpStandInServer::Request& r) { return impl->chatGroups(r); });
+    groups.route("POST", "/chatgroupService/CreateChatGroup",
+                 [impl](const HttpStandInServer::Request& r) { return impl->createGroup(r); });
     http.route("GET", "/UserService/GetUserNearby",
                [impl](const HttpStandInServer::Request& r) { return impl->nearbyUsers(r); });
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     // The group information page's member list, membership changes, updates and deletion.
-    impl_->groupService.route(http, impl_->userServer);
+    impl_->groupService.route(groups, impl_->userServer);
     routeOffice(http);
     routeMeArea(http);
     routeMarketing(http);
@@ -752,7 +755,7 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     if (impl_->ftp->isRunning())
         addBusinessSamples(http, impl_->ftpFolder.path(), impl_->ftp->anonymousURL(""));
     // The friend list and the private letters of the chat-group service.
-    addLetterSamples(http);
+    addLetterSamples(groups);
     // The messaging portal: the sample member's friends and two chat rooms.
     const auto& members = sampleMembers();
     impl_->portal.setFriends(
@@ -771,6 +774,7 @@ Sandbox::~Sandbox() {
     // first, so that a request still being answered when the test ends finishes, or is dropped,
     // while everything it reads still stands.
     impl_->http.stop();
+    impl_->groups.stop();
 }
 
 const std::vector<Sandbox::Group>& Sandbox::sampleGroups() {
@@ -802,16 +806,16 @@ void Sandbox::prepareChats() {
         return m;
     };
     // Chat history, oldest first; dates in December 2026.
-    impl_->portal.setHistory("501", {text(1, "10002", 1797000000, "大家好，欢迎加入会员群。"),
+    impl_->portal.setGroupHistory("501", {text(1, "10002", 1797000000, "大家好，欢迎加入会员群。"),
                                      text(2, "10003", 1797000030, "谢谢！下周的活动安排出来了吗？"),
                                      text(3, "10002", 1797000600, "周三下午两点，地点另行通知。")});
     std::vector<StandInPortal::Message> purchase = {
         text(4, "10005", 1797100000, "本月的采购单已经提交。")};
     // A voice message and a picture follow in the purchasing group.
     for (auto& m : addChatMediaSamples(impl_->portal, 8, 1797100300)) purchase.push_back(m);
-    impl_->portal.setHistory("502", std::move(purchase));
-    impl_->portal.setHistory("503", {text(7, "10004", 1797150000, "本周发货安排已更新，请查看。")});
-    impl_->portal.setHistory("10002", {text(5, "10002", 1797200000, "明天的会议记得带资料。"),
+    impl_->portal.setGroupHistory("502", std::move(purchase));
+    impl_->portal.setGroupHistory("503", {text(7, "10004", 1797150000, "本周发货安排已更新，请查看。")});
+    impl_->portal.setPrivateHistory("10001", "10002", {text(5, "10002", 1797200000, "明天的会议记得带资料。"),
                                        text(6, "10001", 1797200060, "好的，没问题。")});
     startAnsweringMember();
 }
@@ -852,7 +856,7 @@ standin::StandInUserServer& Sandbox::userServer() { return impl_->userServer; }
 standin::StandInPortal& Sandbox::portal() { return impl_->portal; }
 
 bool Sandbox::isRunning() const {
-    return impl_->http.isRunning() && impl_->loginServer.port() != 0 &&
+    return impl_->http.isRunning() && impl_->groups.isRunning() && impl_->loginServer.port() != 0 &&
            impl_->userServer.port() != 0 && impl_->portal.isRunning();
 }
 
@@ -872,7 +876,7 @@ Value Sandbox::settings() const {
                               {"messagingLoginPort", impl_->loginServer.port()},
                               {"kitBuiltInLoginServer", "127.0.0.1"},
                               {"kitPortalBaseURL", impl_->portal.baseURL()},
-                              {"chatGroupServiceBaseURL", base},
+                              {"chatGroupServiceBaseURL", impl_->groups.baseURL()},
                               {"chatTabShowsUserSearch", true},
                               {"orderServiceURL", base + "/Pad/data.aspx"},
                               {"customerServiceVipID", ServiceSamples::kVipID}});
@@ -885,6 +889,8 @@ std::string Sandbox::ftpURL() const {
 std::string Sandbox::settingsJSON() const { return settings().toJSON(platform::JSONStyle::Pretty); }
 
 HttpStandInServer& Sandbox::appServer() { return impl_->http; }
+
+HttpStandInServer& Sandbox::chatGroupServer() { return impl_->groups; }
 
 std::uint16_t Sandbox::messagingLoginPort() const { return impl_->loginServer.port(); }
 

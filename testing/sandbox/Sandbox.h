@@ -1,11 +1,14 @@
 #pragma once
 // Sandbox: every stand-in server the app talks to, on loopback, with a small coherent set of
 // sample data, so that the app can be run and tried without any outside server. It starts the
-// application server (sign-in, activation mail, the member directory in pages, the chat-group
-// login mark, the error-log endpoint; the me area's password change, version check, feedback,
+// application server (sign-in, activation mail, the member directory in pages, the error-log
+// endpoint; the me area's password change, version check, feedback,
 // avatar upload, personal card page and web pages; the office system under /oa, where members
 // log in with their app login name and password; one marketing event with its votes, comments
-// and members, and an information item's reader count), the messaging login and user servers
+// and members, and an information item's reader count), the chat-group service on a server of
+// its own (the groups, their members, the chat login mark, private letters and friends; a request
+// sent to the application server's address for it is not answered), the messaging login and
+// user servers
 // with the messaging portal (the sample member's friends, two chat rooms) and the FTP server
 // (the information item's package), adds the business information screens' samples
 // (SandboxBusiness.h) and the training screens' samples (SandboxTraining.h), and names them in settings() in the form of the app's
@@ -55,7 +58,10 @@ class Sandbox {
     // sample member answers every text sent to him or into his groups with "收到：" and the text.
     // The portal's history of a group or of two members holds the sample messages, then every
     // message the user server accepted in that chat, in the order accepted (pictures and voices
-    // as sent, their files staying on the portal).
+    // as sent, their files staying on the portal; the newest StandInChatHistory::kMaxKept of
+    // each chat), and goes to the chat's own members only. The servers count what they are
+    // asked and keep it only when a test asks (HttpStandInServer::keepRequests(),
+    // StandInPacketServer::keepReceived()).
     struct Group {
         std::int32_t groupID;
         std::string name;
@@ -79,6 +85,9 @@ class Sandbox {
     std::string settingsJSON() const;
 
     HttpStandInServer& appServer();
+    // The chat-group service (chatgroupService: groups, members, private letters), served at an
+    // address of its own, as the real service stands on its own port.
+    HttpStandInServer& chatGroupServer();
     // The FTP server's address with its account ("" when it could not start).
     std::string ftpURL() const;
     std::uint16_t messagingLoginPort() const;

@@ -111,11 +111,11 @@ bool writePackages(const std::filesystem::path& folder) {
                                                        "<p>积极主动、以终为始、要事第一。</p>"))),
               Entry::fromBytes("style.css", bytesOf(kStyle))}) &&
          ok;
-    // The video chapter: the bytes of a short clip stand-in (the player is not asked to
-    // decode it in the sandbox).
-    std::ofstream video(folder / "training" / "v1012.mp4", std::ios::binary | std::ios::trunc);
-    video << std::string(64 * 1024, '\0');
-    return ok && static_cast<bool>(video);
+    // The video chapter: the sample video the build makes from GStreamer's test sources
+    // (colour bars, a bouncing ball, a tone; H.264 and AAC in MP4).
+    std::filesystem::copy_file(PELMAR_SANDBOX_VIDEO, folder / "training" / "v1012.mp4",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    return ok && !error;
 }
 
 std::string pictureURL(HttpStandInServer& http, const std::string& name) {
@@ -139,7 +139,6 @@ std::string trainingWallReply(HttpStandInServer& http) {
               {"param4", 2},
               {"param5", "3/2/" + std::to_string(TrainingSamples::kSalesCourseID)}})});
     return reply(Value::dictionary({{"list1", wall}})).toJSON();
-
 }
 
 std::string trainingBooksReply(HttpStandInServer& http, const std::string& ftpBase) {

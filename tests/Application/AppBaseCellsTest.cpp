@@ -155,7 +155,7 @@ class AppBaseCellsTest : public AppTest {
         return screen;
     }
 
-    Server server;
+    Server server{Server::kKeepRequests};
     std::shared_ptr<platform::ManagedObjectContext> moc = platform::ManagedObjectContext::create();
     std::shared_ptr<tpvlib::TpvRootViewController> home;
     std::shared_ptr<tpvlib::TpvNavigationController> nav;

@@ -16,6 +16,23 @@
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/ScreenShots.h"
 #include "testing/messaging/StandInPortal.h"
+#include "Application/Project/Controller/Communication/IChatListViewCell.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "Vocen/Audio/VocenAudioHelper.h"
+#include "Vocen/Network/VocenMVoiceTalk.h"
+#include "Vocen/Network/VocenMVoiceUploader.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/FileAudioDevice.h"
+#include "testing/AudioSignals.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/messaging/StandInMessages.h"
+#include "testing/messaging/StandInPeerClient.h"
+#include "testing/messaging/StandInUserServer.h"
+#include "testing/sandbox/SandboxChatMedia.h"
+#include "Vocen/VocenVoiceObject.h"
+#include "tpvlib/Utilities/DB/TpvStatement.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableView.h"
 
 namespace {
 
@@ -140,6 +157,174 @@ TEST_F(AppStartupTest, TheTabsShowTheChatListTheOfficeLoginAndTheMeScreen) {
     driver_.layout();
     EXPECT_TRUE(driver_.isTextVisible("退出登录"));
     testing::ScreenShots::captureIfRequested("Home_MeTab");
+}
+
+// The unplayed mark of a voice row as drawn: the row scrolled into view, whether the middle of
+// where the mark stands is its red.
+bool unheardMarkDrawn(application::CommunicatChatViewController& chat, int row,
+                      testing::UiDriver& driver) {
+    chat.msgListView()->scrollToRowAtIndexPath(platform::ui::NSIndexPath::indexPathForRow(row, 0),
+                                               platform::ui::UITableViewScrollPosition::Middle,
+                                               false);
+    driver.layout();
+    auto cell = std::dynamic_pointer_cast<application::IChatListViewCell>(
+        chat.msgListView()->cellForRowAtIndexPath(platform::ui::NSIndexPath::indexPathForRow(row, 0)));
+    if (!cell) return false;
+    const platform::ui::Rect l = cell->secbubbleLabel()->frame();
+    const platform::ui::Rect mark = cell->contentView()->convertRectToView(
+        platform::ui::Rect(l.maxX() + 35, l.origin.y + 14, 14, 15), nullptr);
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    if (!shot) return false;
+    const auto p =
+        shot->pixel(static_cast<int>(mark.origin.x + 7), static_cast<int>(mark.origin.y + 7));
+    return p.r > 150 && p.g < 110 && p.b < 110;
+}
+
+// A voice keeps its unheard mark until it is played, whatever reads its chat: one received while
+// the member is on the chat tab is still unheard when the group is opened from the list; played,
+// it loses the mark for good, after leaving and opening the chat again and after a restart,
+// while the other voice keeps its mark throughout.
+TEST_F(AppStartupTest, AVoiceIsUnheardUntilPlayedAcrossReopeningAndARestart) {
+    using platform::audio::AudioSession;
+    testing_support::TemporaryFolder folder;
+    const std::string microphone = folder / "microphone.wav";
+    ASSERT_TRUE(testing_support::writeWav(microphone, testing_support::voicedTone(300, 1.0)));
+    AudioSession::shared().reset();
+    vocen::VocenAudioHelper::resetDefault();
+    auto device = std::make_shared<platform::audio::FileAudioDevice>(
+        microphone, folder / "speaker.wav", platform::audio::FileAudioDevice::FileType::Wav);
+    device->setInputLimit(0);
+    AudioSession::shared().setDevice(device);
+    struct Restore {
+        ~Restore() {
+            vocen::VocenMVoiceTalk::resetDefault();
+            vocen::VocenMVoiceUploader::resetDefault();
+            platform::audio::AudioSession::shared().setDevice(nullptr);
+            vocen::VocenAudioHelper::resetDefault();
+            platform::audio::AudioSession::shared().reset();
+        }
+    } restore;
+
+    application::CommunicationListViewController::registerAsChatTab();
+    launch();
+    endSplash();
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return driver_.findByText("东方贸易采购") != nullptr;
+    }));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+
+    // 张伟 speaks in the purchasing group while the member is on the chat tab.
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    sandbox_->userServer().acceptUserKey(key, "10003");
+    standin::StandInPeerClient peer(vocen::vocenConfig());
+    ASSERT_TRUE(peer.logIn(sandbox_->userServer().port(), key));
+    ASSERT_TRUE(peer.sendGroupMessage(
+        "502", 6,
+        standin::voiceContent(testing::SandboxChatMedia::kVoiceFrames,
+                              testing::SandboxChatMedia::kVoiceFileID)));
+    auto& db = datastore::PelmarDBManager::instance();
+    auto receivedVoices = [] {
+        auto q = tpvlib::TpvDBConnection::statementWithQuery(
+            "select count(*) from chats where type = 3 and senderID = '10003' and "
+            "receiverID = '502' and isRead = 0");
+        return q && q->step() == tpvlib::TpvStatement::kRow ? q->getInt32(0) : 0;
+    };
+    ASSERT_TRUE(waitFor([&] { return receivedVoices() == 1; })) << receivedVoices();
+    (void)db;
+
+    // The voices of the chat, by row: the sample history's and the one just received.
+    auto openGroup = [&]() -> std::shared_ptr<application::CommunicatChatViewController> {
+        driver_.layout();
+        driver_.tap(driver_.findByText("东方贸易采购"));
+        driver_.settle(0.5);
+        auto chat = std::dynamic_pointer_cast<application::CommunicatChatViewController>(
+            delegate_->homepageContainerNav()->topViewController());
+        if (!chat) return nullptr;
+        const bool loaded = waitFor([&] {
+            driver_.layout();
+            int voices = 0;
+            for (const auto& m : chat->allMessages())
+                if (m->type() == vocen::VocenMessage::kTypeVoice && m->voiceObject() &&
+                    m->voiceObject()->resPath())
+                    ++voices;
+            return voices == 2;
+        });
+        return loaded ? chat : nullptr;
+    };
+    auto voiceRows = [](application::CommunicatChatViewController& chat) {
+        std::vector<int> rows;
+        const auto& shown = chat.allMessages();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i]->type() == vocen::VocenMessage::kTypeVoice)
+                rows.push_back(static_cast<int>(i));
+        return rows;
+    };
+    // Which voice is which: the sample's was sent long before the one just received.
+    auto sampleFirst = [](application::CommunicatChatViewController& chat, std::vector<int> rows) {
+        const auto& shown = chat.allMessages();
+        if (rows.size() == 2 && shown[rows[0]]->date() > shown[rows[1]]->date())
+            std::swap(rows[0], rows[1]);
+        return rows;
+    };
+
+    auto chat = openGroup();
+    ASSERT_TRUE(chat);
+    auto rows = sampleFirst(*chat, voiceRows(*chat));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(unheardMarkDrawn(*chat, rows[0], driver_)) << "the sample voice, never played";
+    EXPECT_TRUE(unheardMarkDrawn(*chat, rows[1], driver_))
+        << "received while away, opened from the list: still unheard";
+    testing::ScreenShots::captureIfRequested("ChatScreen_UnheardVoices");
+
+    // The member plays the sample voice, then stops it.
+    chat->msgListView()->scrollToRowAtIndexPath(
+        platform::ui::NSIndexPath::indexPathForRow(rows[0], 0),
+        platform::ui::UITableViewScrollPosition::Middle, false);
+    driver_.layout();
+    auto played = std::dynamic_pointer_cast<application::IChatListViewCell>(
+        chat->msgListView()->cellForRowAtIndexPath(
+            platform::ui::NSIndexPath::indexPathForRow(rows[0], 0)));
+    ASSERT_TRUE(played);
+    driver_.tap(played->bubbleButton());
+    ASSERT_TRUE(waitFor([&] { return chat->playingIndex == rows[0]; }));
+    driver_.tap(played->bubbleButton());
+    ASSERT_TRUE(waitFor([&] { return chat->playingIndex == -1; }));
+    EXPECT_FALSE(unheardMarkDrawn(*chat, rows[0], driver_)) << "played: the mark goes";
+    EXPECT_TRUE(unheardMarkDrawn(*chat, rows[1], driver_));
+
+    // Left and opened again from the list.
+    delegate_->homepageContainerNav()->popViewControllerAnimated(true);
+    driver_.settle(0.5);
+    chat.reset();
+    chat = openGroup();
+    ASSERT_TRUE(chat);
+    rows = sampleFirst(*chat, voiceRows(*chat));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(unheardMarkDrawn(*chat, rows[0], driver_)) << "heard, for good";
+    EXPECT_TRUE(unheardMarkDrawn(*chat, rows[1], driver_)) << "read by leaving, not heard";
+    delegate_->homepageContainerNav()->popViewControllerAnimated(true);
+    driver_.settle(0.5);
+    chat.reset();
+
+    // The next run of the program, with the same store.
+    relaunch();
+    endSplash();
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return driver_.findByText("东方贸易采购") != nullptr;
+    }));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    chat = openGroup();
+    ASSERT_TRUE(chat);
+    rows = sampleFirst(*chat, voiceRows(*chat));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(unheardMarkDrawn(*chat, rows[0], driver_)) << "heard before the restart";
+    EXPECT_TRUE(unheardMarkDrawn(*chat, rows[1], driver_)) << "never played";
+    testing::ScreenShots::captureIfRequested("ChatScreen_VoicesAfterARestart");
 }
 
 }  // namespace

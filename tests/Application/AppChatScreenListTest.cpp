@@ -129,7 +129,7 @@ class AppChatScreenListTest : public AppSandboxChatTest {
             history.push_back({1000 + i, "10002", 1797000000 + 60 * i, 0,
                                standin::textContent(words.back())});
         }
-        sandbox->portal().setHistory(group, history);
+        sandbox->portal().setGroupHistory(group, history);
         return words;
     }
 };

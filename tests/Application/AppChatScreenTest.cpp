@@ -231,11 +231,11 @@ TEST_F(AppChatScreenTest, APrivateChatShowsItsHistorySendsAndReportsThePrivateLe
 
     nav->popViewControllerAnimated(false);
     ASSERT_TRUE(waitFor([&] {
-        for (auto& r : sandbox->appServer().requests())
+        for (auto& r : sandbox->chatGroupServer().requests())
             if (r.path == "/chatgroupService/SubmitPrivateLetter") return true;
         return false;
     }));
-    for (auto& r : sandbox->appServer().requests()) {
+    for (auto& r : sandbox->chatGroupServer().requests()) {
         if (r.path != "/chatgroupService/SubmitPrivateLetter") continue;
         auto body = platform::Value::fromJSON(r.body);
         ASSERT_TRUE(body);
@@ -267,8 +267,9 @@ TEST_F(AppChatScreenTest, MessagesReceivedWhileTheChatIsClosedAreStoredUnreadAnd
         m.content = standin::textContent(words);
         return m;
     };
-    sandbox->portal().setHistory("502", {entry(4, "10005", 1797100000, "本月的采购单已经提交。"),
-                                         entry(8, "10005", 1797100200, "只在历史里")});
+    sandbox->portal().setGroupHistory("502",
+                                      {entry(4, "10005", 1797100000, "本月的采购单已经提交。"),
+                                       entry(8, "10005", 1797100200, "只在历史里")});
     sandbox->userServer().setDeliveryTime(1797100100);
     const std::string key = "fedcba9876543210fedcba9876543210";
     sandbox->userServer().acceptUserKey(key, "10003");
@@ -411,7 +412,7 @@ TEST_F(AppChatScreenTest, TheKeyboardMovesTheInputBarAndBackDown) {
 }
 
 TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAnswer) {
-    sandbox->appServer().route("POST", "/chatgroupService/JoinChatGroup",
+    sandbox->chatGroupServer().route("POST", "/chatgroupService/JoinChatGroup",
                                testing::HttpStandInServer::Reply::json(
                                    R"({"code":"200","description":"","timestamp":"1"})"));
     auto screen = CommunicatChatViewController::createForGroup(group(503, "闭门群", 0, 0, 1, 0),
@@ -425,7 +426,7 @@ TEST_F(AppChatScreenTest, AGroupThatMayNotBeChattedInShowsTheJoinBarAndTheJoinAn
     ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
     EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("您已申请加入该群组"));
     std::optional<platform::Value> sent;
-    for (auto& r : sandbox->appServer().requests())
+    for (auto& r : sandbox->chatGroupServer().requests())
         if (r.path == "/chatgroupService/JoinChatGroup") sent = platform::Value::fromJSON(r.body);
     ASSERT_TRUE(sent);
     EXPECT_EQ((*sent)["special"]["groupId"].intValue(), 503);
@@ -588,7 +589,7 @@ TEST_F(AppChatScreenTest, EachPullShowsTheTwentyMessagesBeforeTheOldestShownOnce
         history.push_back({1000 + i, "10002", 1797000000 + 60 * i, 0,
                            standin::textContent(words.back())});
     }
-    sandbox->portal().setHistory("502", history);
+    sandbox->portal().setGroupHistory("502", history);
     const auto span = [&](int first, int last) {
         return std::vector<std::string>(words.begin() + first - 1, words.begin() + last);
     };

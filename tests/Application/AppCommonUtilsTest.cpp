@@ -121,6 +121,7 @@ TEST_F(AppCommonUtilsTest, EnvelopeAddressesByItemType) {
     auto& settings = platform::Settings::instance();
     settings.set("appServerBaseURL", "http://app.test:81");
     settings.set("postServiceBaseURL", "http://post.test:82");
+    settings.set("chatGroupServiceBaseURL", "http://app.test:5036");
     struct Case {
         int type;
         const char* prefix;
@@ -128,7 +129,7 @@ TEST_F(AppCommonUtilsTest, EnvelopeAddressesByItemType) {
         {10, "http://app.test:81/UserService/UserProfile?ReqContent="},
         {74, "http://app.test:81/UserService/UserProfile?ReqContent="},
         {24, "http://app.test:81/UserService/GetUserNearby?ReqContent="},
-        {58, "http://app.test:81/chatgroupService/GetChatGroupUser?ReqContent="},
+        {58, "http://app.test:5036/chatgroupService/GetChatGroupUser?ReqContent="},
         {25, "http://post.test:82/PostService/GetPosts?ReqContent="},
         {29, "http://post.test:82/PostService/deletePostComments?ReqContent="},
         {34, "http://post.test:82/PostService/submitPostAttention?ReqContent="},
@@ -449,7 +450,7 @@ class Outcome : public tpvlib::TpvConnectorDelegate {
 };
 
 TEST_F(AppCommonUtilsTest, LaunchedAppPostsThePostServiceEnvelopeAndSharesUnderItsAppId) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     server.route("POST", "/PostService/submitPost", testing::HttpStandInServer::Reply::json("{}"));
     platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
     WXApi::reset();

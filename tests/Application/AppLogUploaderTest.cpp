@@ -123,7 +123,7 @@ class AppLogUploaderTest : public AppTest {
         loopCount = uploader.uploadLoopCount();
     }
 
-    Server server;
+    Server server{Server::kKeepRequests};
     std::int32_t loopCount = 0;
 };
 

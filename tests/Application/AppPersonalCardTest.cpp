@@ -5,6 +5,7 @@
 // the page's edited values, the app's own session as "common" whatever the page carries, then
 // the profile reload stored locally and announced (also when it brings no members).
 
+#include <cstdlib>
 #include <string>
 
 #include "AppScreenTestEnvironment.h"
@@ -17,6 +18,9 @@
 #include "DataStore/Model/ImageObject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIWebView.h"
@@ -108,6 +112,27 @@ TEST_F(AppPersonalCardTest, ThePageIsLoadedForTheMember) {
     EXPECT_EQ(screen->reqContentDic["common"]["sessionId"].stringValue(), "S-1");
     // An ordinary link loads.
     EXPECT_TRUE(screen->wView->followLink(platform::URLRequest(server.url("/other.html"))));
+}
+
+TEST_F(AppPersonalCardTest, TheLoadingBarIsDrawnWhileThePageLoads) {
+    ASSERT_TRUE(screen->wView->isLoading());
+    ui.settle(1);
+    // The bar's dark band with the loading text along the bottom of the screen.
+    auto loading = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(loading);
+    EXPECT_NE(ui.findByText(tpvlib::TpvTextPool::textForKey("loadingTitle")), nullptr);
+    const auto bar = loading->pixel(5, 470);
+    EXPECT_LT(bar.r + bar.g + bar.b, 3 * 100) << int(bar.r) << "," << int(bar.g) << "," << int(bar.b);
+    if (const char* dir = std::getenv("PELMAR_SCREENSHOT_DIR"))
+        platform::graphics::ImageIO::writePNG(*loading, std::string(dir) + "/card-loading-screen.png");
+
+    screen->wView->finishLoad();
+    ui.settle(1);
+    auto loaded = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(loaded);
+    const auto after = loaded->pixel(5, 470);
+    EXPECT_GT(after.r + after.g + after.b, bar.r + bar.g + bar.b + 60);
+    EXPECT_EQ(ui.findByText(tpvlib::TpvTextPool::textForKey("loadingTitle")), nullptr);
 }
 
 TEST_F(AppPersonalCardTest, EditpwdOpensThePasswordScreenAndLeavesThePage) {

@@ -119,13 +119,14 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
     ASSERT_NE(splash, std::string::npos) << app.output();
     EXPECT_LT(splash, app.output().find("screen: LoginViewController"));
     EXPECT_TRUE(fs::exists(screens + "/0001-SplashViewController.png"));
-    // Without a window the desktop toolkit and the web engine are never loaded.
+    // Without a window the desktop toolkit and the web engine are never loaded, and the media
+    // framework waits for the first movie player.
     std::ifstream maps("/proc/" + std::to_string(app.pid()) + "/maps");
     std::stringstream mapped;
     mapped << maps.rdbuf();
     ASSERT_NE(mapped.str().find("libc.so"), std::string::npos);
     for (const char* library : {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk",
-                                "libpelmar-window"})
+                                "libpelmar-window", "libgstreamer", "libpelmar-media"})
         EXPECT_EQ(mapped.str().find(library), std::string::npos) << library;
     EXPECT_TRUE(fs::exists(screens + "/0002-LoginViewController.png"));
     EXPECT_EQ(app.terminate(), 0);

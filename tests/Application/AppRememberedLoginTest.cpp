@@ -258,7 +258,7 @@ class AppTestSignInTest : public AppRememberedLoginTest {
         settings.set("testAccountPassword", password);
     }
 
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     std::shared_ptr<HomeCountingDelegate> delegate;
     const std::string password = "p@ss w%rd=1";
 };

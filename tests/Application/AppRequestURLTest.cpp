@@ -75,7 +75,7 @@ TEST_F(AppRequestURLTest, WithoutCommonTheJsonIsLeftOut) {
 
 // What the server reads must be what the screen sent, whatever the member typed.
 TEST_F(AppRequestURLTest, SpecialCharactersReachTheServerIntact) {
-    HttpStandInServer server;
+    HttpStandInServer server{HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     server.route("GET", "/api/UserService/UserProfile", HttpStandInServer::Reply::json("{}"));
 
@@ -199,7 +199,7 @@ TEST_F(AppRequestURLTest, ShopURLAddsTheCustomerIdToCommon) {
 }
 
 TEST_F(AppRequestURLTest, BlockingPostSucceedsOnlyOnCode200) {
-    HttpStandInServer server;
+    HttpStandInServer server{HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     struct Case {
         const char* reply;
@@ -232,7 +232,7 @@ TEST_F(AppRequestURLTest, BlockingPostSucceedsOnlyOnCode200) {
 }
 
 TEST_F(AppRequestURLTest, TheMainLoopKeepsRunningWhileABlockingPostWaits) {
-    HttpStandInServer server;
+    HttpStandInServer server{HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     server.route("POST", "/slow",
                  HttpStandInServer::Reply::stalled(HttpStandInServer::Reply::Kind::StallBeforeHeaders,
@@ -260,7 +260,7 @@ TEST_F(AppRequestURLTest, TheMainLoopKeepsRunningWhileABlockingPostWaits) {
 }
 
 TEST_F(AppRequestURLTest, DeviceTokenCommitGoesToTheShop) {
-    HttpStandInServer server;
+    HttpStandInServer server{HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     server.route("GET", "/OnlineShopping/data/Data.aspx",
                  HttpStandInServer::Reply::json("{\"ok\":1}"));

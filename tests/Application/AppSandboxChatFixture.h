@@ -46,6 +46,11 @@ class AppSandboxChatTest : public AppScreenTest {
         ASSERT_NE(tpvlib::TpvDBConnection::prepareBizDB(), nullptr);
         sandbox = std::make_unique<testing::Sandbox>();
         ASSERT_TRUE(sandbox->isRunning());
+        // The chat tests look at what the servers were asked and sent.
+        sandbox->appServer().keepRequests();
+        sandbox->chatGroupServer().keepRequests();
+        sandbox->portal().http().keepRequests();
+        sandbox->userServer().keepReceived();
         const platform::Value settings = sandbox->settings();
         for (const std::string& key : settings.dictionaryEntries()->keys())
             platform::Settings::instance().set(key, settings[key]);

@@ -82,7 +82,7 @@ class AppScreenTest : public AppTest {
         return label && tpvlib::TpvUIUtils::bannerView() ? label->text() : "";
     }
 
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     std::shared_ptr<platform::ManagedObjectContext> moc = platform::ManagedObjectContext::create();
     std::shared_ptr<tpvlib::TpvRootViewController> home;
     std::shared_ptr<tpvlib::TpvNavigationController> nav;

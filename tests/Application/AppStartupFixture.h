@@ -39,6 +39,8 @@
 #include "platform/uikit/UIWindow.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/UiDriver.h"
+#include "testing/messaging/StandInPortal.h"
+#include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -73,6 +75,11 @@ class AppStartupTest : public AppTest {
         // The sandbox's messaging servers take the kit's settings, so they start after them.
         sandbox_ = std::make_unique<testing::Sandbox>();
         ASSERT_TRUE(sandbox_->isRunning());
+        // The launch tests look at what the app asked of the servers.
+        sandbox_->appServer().keepRequests();
+        sandbox_->chatGroupServer().keepRequests();
+        sandbox_->portal().http().keepRequests();
+        sandbox_->userServer().keepReceived();
         const platform::Value settings = sandbox_->settings();
         for (const std::string& key : settings.dictionaryEntries()->keys())
             platform::Settings::instance().set(key, settings[key]);

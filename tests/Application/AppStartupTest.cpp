@@ -113,7 +113,10 @@ TEST_F(AppStartupTest, ManualLoginLoadsTheDirectoryPageByPageAndFadesToTheHomeCo
     EXPECT_EQ(sent["special"]["password"], Value(platform::Digest::md5Hex("demo123")));
     EXPECT_EQ(signIn[0].body.find("demo123"), std::string::npos);
     // The member had no chat-group login mark: it is sent before the directory.
-    EXPECT_EQ(requestsTo("/chatgroupService/SetUserLoginLicall").size(), 1u);
+    std::size_t loginMarks = 0;
+    for (const auto& r : sandbox_->chatGroupServer().requests())
+        if (r.path == "/chatgroupService/SetUserLoginLicall") ++loginMarks;
+    EXPECT_EQ(loginMarks, 1u) << "sent to the chat-group service";
     auto pages = requestsTo("/UserService/UserProfile");
     ASSERT_EQ(pages.size(), 2u);
     for (int i = 0; i < 2; ++i) {

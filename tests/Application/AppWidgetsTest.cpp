@@ -396,7 +396,7 @@ TEST_F(AppWidgetsTest, ImageViewDownloadsThePictureThenShowsIt) {
 
 TEST_F(AppWidgetsTest, ImageViewResumesAnInterruptedDownload) {
     using Server = ::testing::HttpStandInServer;
-    Server server;
+    Server server{Server::kKeepRequests};
     const std::string body = png(40, 40, 7) + std::string(2000, '\0');  // trailing padding
     std::atomic<int> served{0};
     server.route("GET", "/pic/big.png", [&](const Server::Request& request) {

@@ -132,4 +132,40 @@ TEST_F(ChatHistoryTest, MessagesOfOneSecondComeBackTwentyAtATimeInTheOrderTheSer
     testing::ScreenShots::captureIfRequested("ChatScreen_PagesOfOneSecond");
 }
 
+TEST_F(ChatHistoryTest, APrivatePullBringsTheRestOfTheOldestShownSecond) {
+    // A member writes 25 things to the signed-in member within one second, while the app is not
+    // connected: only the history has them.
+    const std::string key = "7a68616e677765697072697661746521";  // 32 characters
+    sandbox->userServer().acceptUserKey(key, "10003");
+    standin::StandInPeerClient zhang(vocen::vocenConfig());
+    ASSERT_TRUE(zhang.logIn(sandbox->userServer().port(), key));
+    std::vector<std::string> words;
+    for (int i = 1; i <= 25; ++i) {
+        words.push_back("私信" + std::to_string(i));
+        ASSERT_TRUE(zhang.sendShortMessage("10001", 0, standin::textContent(words.back())));
+    }
+    ASSERT_TRUE(waitFor([&] { return sandbox->userServer().history().size() == 25; }));
+    const auto kept = sandbox->userServer().history();
+    ASSERT_EQ(kept.front().time, kept.back().time) << "one second";
+
+    ASSERT_TRUE(logInToChat());
+    datastore::UserBaseInfo zhangWei;
+    zhangWei.userID = 10003;
+    zhangWei.chName = "张伟";
+    auto chat = CommunicatChatViewController::createForPrivate(
+        zhangWei, application::ChatTypePrivate, moc);
+    push(chat);
+    const std::vector<std::string> newest(words.begin() + 5, words.end());
+    ASSERT_EQ(shownOnce(*chat, newest), newest);
+
+    // A pull asks for what came before that second, and gets the five of it not shown yet.
+    ui.pullDown(chat->msgListView(), 80);
+    ASSERT_TRUE(waitFor([&] { return historyAsked("10003").size() == 2; }));
+    EXPECT_EQ(historyAsked("10003").back(), "ReceiverID=10003&ReceiverType=0&count=20&senderDate=" +
+                                                std::to_string(kept.front().time));
+    EXPECT_EQ(shownOnce(*chat, words), words);
+    ui.settle(0.5);
+    testing::ScreenShots::captureIfRequested("ChatScreen_PrivatePagesOfOneSecond");
+}
+
 }  // namespace

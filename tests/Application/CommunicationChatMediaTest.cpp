@@ -30,6 +30,7 @@
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -641,6 +642,35 @@ TEST_F(CommunicationChatMediaTest,
     ui.layout();
     ASSERT_TRUE(viewer->imageView() && viewer->imageView()->image());
     EXPECT_EQ(viewer->imageView()->image()->pixelWidth(), testing::SandboxChatMedia::kPictureWidth);
+}
+
+// Leaving the foreground quiets the voice from the start of the process: a voice playing before
+// the member ever recorded one stops when the application goes to the background.
+TEST_F(CommunicationChatMediaTest, AVoicePlayingStopsWhenTheAppGoesToTheBackground) {
+    auto& app = platform::ui::UIApplication::sharedApplication();
+    app.becomeActive();
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(502, "东方贸易采购");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto voice = screen->allMessages()[1];
+    ASSERT_EQ(voice->type(), VocenMessage::kTypeVoice);
+    ASSERT_TRUE(waitFor([&] { return voice->voiceObject()->resPath().has_value(); }));
+    ui.tap(rowAt(*screen, 1)->bubbleButton());
+    ASSERT_TRUE(waitFor([&] { return screen->playingIndex == 1; }));
+    auto helper = vocen::VocenAudioHelper::defalutHelper();
+    ASSERT_TRUE(helper->isPlayingFile());
+    // A little of the voice is heard.
+    ASSERT_TRUE(waitFor([&] { return device->bytesWritten() > 0; }));
+
+    app.resignActive();
+    app.enterBackground();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(helper->isPlayingFile()) << "playback is suspended";
+    const std::size_t heard = device->bytesWritten();
+    platform::RunLoop::main().advance(1.0);
+    platform::RunLoop::main().runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(device->bytesWritten(), heard) << "nothing more reaches the speaker";
+    EXPECT_LT(heard, kBytesPerSecond * 2) << "the two-second voice did not play to its end";
 }
 
 // The unplayed mark of a voice row, as drawn: whether the middle of where the mark stands is its

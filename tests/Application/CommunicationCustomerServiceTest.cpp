@@ -742,6 +742,79 @@ TEST_F(CustomerServiceTest, ARowShownForAnotherMessageShowsThatMessagesPictureAn
     EXPECT_EQ(rowAt(0)->image(), loaded);
 }
 
+// The conversation has no voice mode: its switch is greyed, and neither a tap nor a long press
+// on it changes the bar or offers the voice changer.
+TEST_F(CustomerServiceTest, TheGreyedModeSwitchDoesNothingALongPressIncluded) {
+    storeServiceMessages({entry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
+    auto chat = openChat("V7", "赵先生");
+    ui.settle(0.5);
+    auto toggle = chat->changeModeButton();
+    ASSERT_TRUE(toggle && toggle->superview());
+    EXPECT_DOUBLE_EQ(toggle->alpha(), 0.5);
+    EXPECT_FALSE(toggle->isEnabled());
+    auto field = chat->chatContentTextField();
+    ASSERT_TRUE(field && !field->isHidden());
+
+    ui.tap(toggle);
+    ui.settle(0.5);
+    EXPECT_FALSE(field->isHidden());
+    EXPECT_TRUE(!chat->voiceButton() || chat->voiceButton()->isHidden());
+    ui.longPress(toggle, 1.0);
+    ui.settle(0.5);
+    EXPECT_FALSE(ui.topSheet()) << "no voice changer";
+    EXPECT_FALSE(field->isHidden());
+    EXPECT_TRUE(!chat->voiceButton() || chat->voiceButton()->isHidden());
+    EXPECT_TRUE(ui.isTextVisible("在吗"));
+}
+
+// Rows that the service's push moves down show their new message's sender: the member's own
+// text under the member's name and face, the customer's under the customer's.
+TEST_F(CustomerServiceTest, ARowShownForAnotherMessageShowsThatMessagesSender) {
+    datastore::UserBaseInfo member;
+    member.userID = 10001;
+    member.chName = std::string("王小明");
+    datastore::PelmarDBManager::instance().upinsertUserIntoDB(member, 0);
+    server.route("POST", "/Pad/data.aspx", HttpStandInServer::Reply::json("{\"Code\":\"200\"}"));
+    // The customer's question comes after the member's text, which is sent now.
+    const std::int64_t later = 1797260000000;
+    storeServiceMessages({entry("m1", "V7", "赵先生", "在吗", "", later)});
+    auto chat = openChat("V7", "赵先生");
+    ASSERT_TRUE(ui.typeText(chat->chatContentTextField(), "你好"));
+    ASSERT_TRUE(ui.pressReturn());
+    ui.settle(0.5);
+    ASSERT_EQ(bubbleTexts(*chat), (std::vector<std::string>{"你好", "在吗"}));
+    auto rowAt = [&](int r) {
+        return std::dynamic_pointer_cast<ChatListCell>(chat->msgListView()->cellForRowAtIndexPath(
+            platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+    };
+    // The name drawn under the row's avatar.
+    auto nameOf = [&](int r) {
+        auto cell = rowAt(r);
+        if (!cell || cell->userNameLabel()->superview() != cell->contentView()) return std::string();
+        return cell->userNameLabel()->text();
+    };
+    EXPECT_EQ(nameOf(0), "王小明");
+    EXPECT_EQ(nameOf(1), "赵先生");
+
+    // The push brings an earlier message of the customer: every row moves down by one.
+    server.route("GET", "/Pad/data.aspx",
+                 listReply({entry("m0", "V7", "赵先生", "您好", "", 1797240000000),
+                            entry("m1", "V7", "赵先生", "在吗", "", later)}));
+    pushAlert("你有一条新客服消息");
+    ASSERT_TRUE(waitFor([&] { return bubbleTexts(*chat).size() == 3; }));
+    ui.settle(0.5);
+    testing::ScreenShots::captureIfRequested("CustomerService_SendersAfterThePush");
+    ASSERT_EQ(bubbleTexts(*chat), (std::vector<std::string>{"您好", "你好", "在吗"}));
+    EXPECT_EQ(nameOf(0), "赵先生");
+    EXPECT_EQ(nameOf(1), "王小明") << "the member's own text under the member's name";
+    EXPECT_EQ(nameOf(2), "赵先生");
+    // Each row's avatar stands on its sender's side.
+    EXPECT_EQ(rowAt(0)->targetImgView()->superview(), rowAt(0)->contentView());
+    EXPECT_FALSE(rowAt(0)->selfImgView()->superview());
+    EXPECT_EQ(rowAt(1)->selfImgView()->superview(), rowAt(1)->contentView());
+    EXPECT_FALSE(rowAt(1)->targetImgView()->superview());
+}
+
 TEST_F(CustomerServiceTest, RowsAreLaidOutByTheirOwnRules) {
     auto text = std::make_shared<datastore::QMessageObject>();
     text->setType(vocen::VocenMessage::kTypeText);

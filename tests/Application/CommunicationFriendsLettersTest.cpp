@@ -84,7 +84,7 @@ class FriendsLettersTest : public AppSandboxChatTest {
     // The "special" halves of the requests the server received at that path.
     std::vector<Value> requestsTo(const std::string& path) const {
         std::vector<Value> out;
-        for (const auto& r : sandbox->appServer().requests()) {
+        for (const auto& r : sandbox->chatGroupServer().requests()) {
             if (r.path != path) continue;
             const std::string text =
                 r.method == "GET" ? r.queryValue("ReqContent").value_or("") : r.body;
@@ -220,7 +220,7 @@ TEST_F(FriendsLettersTest, ASuccessfulReplyReplacesTheFriendsAnErrorReplyKeepsTh
         return Value::dictionary(
             {{"displayIndex", index}, {"userId", id}, {"userImageUrl", ""}, {"userName", ""}});
     };
-    sandbox->appServer().route(
+    sandbox->chatGroupServer().route(
         "GET", "/chatgroupService/GetPrivateLetterUserList",
         [&](const testing::HttpStandInServer::Request& r) {
             const bool forFriends = r.queryValue("ReqContent").value_or("").find("\"type\":1") !=
@@ -277,7 +277,7 @@ TEST_F(FriendsLettersTest, TheIndexBarScrollsToALettersSectionAndIgnoresLettersW
                                        {"userImageUrl", ""},
                                        {"userName", names[i]}}));
     }
-    sandbox->appServer().route(
+    sandbox->chatGroupServer().route(
         "GET", "/chatgroupService/GetPrivateLetterUserList",
         testing::HttpStandInServer::Reply::json(
             Value::dictionary({{"code", "200"},
@@ -345,11 +345,14 @@ TEST_F(FriendsLettersTest, DeletingAFriendIsLocalAndTheListIsRebuiltAtOnce) {
     EXPECT_FALSE(li->deleteButton()->isHidden());
     EXPECT_TRUE(chen->deleteButton()->isHidden());
 
-    const std::size_t sent = sandbox->appServer().requests().size();
+    auto requestCount = [&] {
+        return sandbox->appServer().requests().size() + sandbox->chatGroupServer().requests().size();
+    };
+    const std::size_t sent = requestCount();
     ui.tap(li->deleteButton());
     ui.settle(1);
     // Nothing went to the server; 李娜 is gone from the context and from the rows at once.
-    EXPECT_EQ(sandbox->appServer().requests().size(), sent);
+    EXPECT_EQ(requestCount(), sent);
     EXPECT_EQ(namesIn("L"), (std::vector<std::string>{"刘洋"}));
     EXPECT_EQ(table.numberOfRowsInSection(1), 1);
     for (const auto& e : friends->entries()) EXPECT_NE(e->userId(), 10002);
@@ -458,7 +461,7 @@ TEST_F(FriendsLettersTest, DeleteAsksTheServerWithTypeThreeAndRemovesTheRowOnlyW
     ui.settle(1);
 
     // A refusal keeps the entry (and the pending id).
-    sandbox->appServer().route("POST", "/chatgroupService/SubmitPrivateLetter",
+    sandbox->chatGroupServer().route("POST", "/chatgroupService/SubmitPrivateLetter",
                                testing::HttpStandInServer::Reply::json(
                                    R"({"code":"500","description":"refused"})"));
     auto li = letterRowOf(10002);
@@ -475,7 +478,7 @@ TEST_F(FriendsLettersTest, DeleteAsksTheServerWithTypeThreeAndRemovesTheRowOnlyW
     ui.settle(5);
 
     // Agreed: the row goes, the banner says so; the last one gone shows the empty list.
-    testing::addLetterSamples(sandbox->appServer());
+    testing::addLetterSamples(sandbox->chatGroupServer());
     for (std::int32_t id : {10002, 10003}) {
         auto row = letterRowOf(id);
         ASSERT_TRUE(row) << id;

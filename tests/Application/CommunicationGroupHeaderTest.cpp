@@ -61,7 +61,11 @@ class GroupHeaderTest : public AppSandboxChatTest {
 
     std::vector<testing::HttpStandInServer::Request> requestsTo(const std::string& path) const {
         std::vector<testing::HttpStandInServer::Request> out;
-        for (const auto& r : sandbox->appServer().requests())
+        // The chat-group service's requests at its own address, the upload page's at the
+        // application server's.
+        auto& server = path.rfind("/chatgroupService/", 0) == 0 ? sandbox->chatGroupServer()
+                                                                 : sandbox->appServer();
+        for (const auto& r : server.requests())
             if (r.path == path) out.push_back(r);
         return out;
     }
@@ -168,7 +172,7 @@ TEST_F(GroupHeaderTest, ARefusedUploadUpdatesNothingAndARefusedUpdateKeepsTheScr
     // the screen stays, ready for another try.
     testing::Sandbox fresh;  // a second sandbox's upload page answers properly
     platform::Settings::instance().set("imageUploadURL", fresh.settings()["imageUploadURL"]);
-    sandbox->appServer().route("POST", "/chatgroupService/UpdateChatGroup",
+    sandbox->chatGroupServer().route("POST", "/chatgroupService/UpdateChatGroup",
                                testing::HttpStandInServer::Reply::json(R"({"code":"400"})"));
     save->performAction();
     ASSERT_TRUE(waitFor([&] { return requestsTo("/chatgroupService/UpdateChatGroup").size() == 1 &&

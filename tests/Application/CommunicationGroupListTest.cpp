@@ -77,10 +77,10 @@ class GroupListTest : public AppSandboxChatTest {
         AppSandboxChatTest::TearDown();
     }
 
-    // The group-list requests the application server received, their "special" halves.
+    // The group-list requests the chat-group service received, their "special" halves.
     std::vector<platform::Value> listRequests() const {
         std::vector<platform::Value> out;
-        for (const auto& r : sandbox->appServer().requests()) {
+        for (const auto& r : sandbox->chatGroupServer().requests()) {
             if (r.path != "/chatgroupService/GetChatGroup") continue;
             auto body = platform::Value::fromJSON(r.queryValue("ReqContent").value_or(""));
             out.push_back(body ? (*body)["special"] : platform::Value());
@@ -236,7 +236,7 @@ TEST_F(GroupListTest, ASearchShowsItsResultWithoutTouchingTheOfflineListAndCance
 // search's reply that comes in after the member cancelled the search does not replace the list.
 TEST_F(GroupListTest, RepliesOvertakenByASearchOrItsCancelLeaveTheShownListAlone) {
     ASSERT_TRUE(openLoadedList());
-    auto& server = sandbox->appServer();
+    auto& server = sandbox->chatGroupServer();
     const std::string path = "/chatgroupService/GetChatGroup";
     // The sandbox's own answers to the whole list and to a search, fetched before the route is
     // taken over to hold one kind back.
@@ -310,7 +310,7 @@ TEST_F(GroupListTest, RepliesOvertakenByASearchOrItsCancelLeaveTheShownListAlone
 // the change on top), in the shown list, the context and the offline copy alike.
 TEST_F(GroupListTest, ARefreshAnsweredAfterASearchBringsBackTheWholeList) {
     ASSERT_TRUE(openLoadedList());
-    auto& server = sandbox->appServer();
+    auto& server = sandbox->chatGroupServer();
     const std::string path = "/chatgroupService/GetChatGroup";
     // One group changes on the server after the list was loaded: a second member joins 502.
     platform::URLRequest join(server.url("/chatgroupService/JoinChatGroup"));

@@ -135,7 +135,7 @@ class GroupPageTest : public AppSandboxChatTest {
 
     std::vector<testing::HttpStandInServer::Request> requestsTo(const std::string& method) const {
         std::vector<testing::HttpStandInServer::Request> out;
-        for (const auto& r : sandbox->appServer().requests())
+        for (const auto& r : sandbox->chatGroupServer().requests())
             if (r.path == "/chatgroupService/" + method) out.push_back(r);
         return out;
     }
@@ -322,7 +322,7 @@ TEST_F(GroupPageTest, EachJoinAndQuitReplyShowsItsBanner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.code);
         ui.settle(10);  // the last banner has gone
-        sandbox->appServer().route("POST", std::string("/chatgroupService/") + c.method,
+        sandbox->chatGroupServer().route("POST", std::string("/chatgroupService/") + c.method,
                                    testing::HttpStandInServer::Reply::json(
                                        std::string(R"({"code":")") + c.code + R"(","description":""})"));
         openPage(group(502, std::string(c.method) == "JoinChatGroup" ? 0 : 1));
@@ -347,7 +347,7 @@ TEST_F(GroupPageTest, DeletingSendsOneRequestAndTheMarkerOnlyAfterTheServerAccep
     push(list);
     ASSERT_TRUE(waitFor([&] { return list->groupCount() == 4; }));
     std::vector<std::string> markersAtRequest;
-    auto* server = &sandbox->appServer();
+    auto* server = &sandbox->chatGroupServer();
     auto* self = this;
     std::size_t deletes = 0;
     // The group service answers as the sandbox does, noting what the members had got by then.
@@ -602,7 +602,7 @@ TEST_F(PropertyEditorTest, SavingWritesTheRecordSendsTheUpdateAndGoesBack) {
 }
 
 TEST_F(PropertyEditorTest, ARefusedSaveLeavesTheEditorOpen) {
-    sandbox->appServer().route("POST", "/chatgroupService/UpdateChatGroup",
+    sandbox->chatGroupServer().route("POST", "/chatgroupService/UpdateChatGroup",
                                testing::HttpStandInServer::Reply::json(R"({"code":"500","description":""})"));
     auto editor = openEditorFromRow(1, 1);
     ASSERT_TRUE(editor);

@@ -161,7 +161,7 @@ class MemberPickerTest : public AppSandboxChatTest {
 
     std::vector<Value> bodiesOf(const std::string& path) const {
         std::vector<Value> out;
-        for (const auto& r : sandbox->appServer().requests())
+        for (const auto& r : sandbox->chatGroupServer().requests())
             if (r.path == path) out.push_back(Value::fromJSON(r.body).value_or(Value()));
         return out;
     }
@@ -291,7 +291,7 @@ TEST_F(MemberPickerTest, AGroupOfTheMemberAloneIsNamedAfterHimAndNotAnnounced) {
 }
 
 TEST_F(MemberPickerTest, ARefusedCreationShowsTheFailureAndKeepsThePicker) {
-    sandbox->appServer().route("POST", "/chatgroupService/CreateChatGroup",
+    sandbox->chatGroupServer().route("POST", "/chatgroupService/CreateChatGroup",
                                testing::HttpStandInServer::Reply::json(R"({"code":"500"})"));
     picker = CommunicatAddGroupViewController::create(moc, home, nullptr, 1);
     push(picker);
@@ -474,7 +474,7 @@ TEST_F(MemberPickerTest, EveryAnswerToAnAdditionClosesThePickerWithItsOwnBanner)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         tpvlib::TpvUIUtils::resetForTesting();
-        sandbox->appServer().route(
+        sandbox->chatGroupServer().route(
             "POST", "/chatgroupService/JoinChatGroup",
             testing::HttpStandInServer::Reply::json(std::string(R"({"code":")") + c.code + "\"}"));
         auto opener = std::make_shared<RecordingOpener>();

@@ -3,7 +3,10 @@
 // home shows the sample categories and picture wall, a picture opens the sample course, whose
 // zip chapter is downloaded from the sandbox's FTP server and opens its study page; the
 // download screen then lists it among the finished downloads. The book picture opens the
-// recommended books: the book's package from the FTP server, and the list of both books.
+// recommended books: the book's package from the FTP server, and the list of both books. The
+// video chapter downloads and plays in the movie player (the sample video the build made:
+// colour bars and a bouncing ball), Done brings the course back, and the download screen plays
+// it again.
 
 #include <filesystem>
 #include <fstream>
@@ -25,11 +28,16 @@
 #include "Application/Project/Controller/Training/ZipPackagePage.h"
 #include "DataStore/Entity/BookImageList.h"
 #include "DataStore/Entity/ChapterList.h"
+#include "platform/graphics/Image.h"
+#include "platform/services/MPMoviePlayerController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
+#include "testing/ScreenShots.h"
 #include "testing/sandbox/SandboxTraining.h"
+#include "tpvlib/Controllers/DirectionMPMoviePlayerViewController.h"
 
 using application::HomepageContainerViewController;
 using testing::TrainingSamples;
@@ -167,6 +175,110 @@ TEST_F(TrainingSandboxTest, TheSampleCourseChapterDownloadsFromTheSandboxAndOpen
     driver_.layout();
     EXPECT_TRUE(driver_.isTextVisible(TrainingSamples::kSalesCourseName));
     EXPECT_TRUE(driver_.isTextVisible(TrainingSamples::kZipChapterTitle));
+}
+
+namespace {
+
+// How many of the middle bars' colours (cyan, green, magenta: what aspect fill keeps of the
+// 4:3 video on the tall screen) the picture shows, and a sample of the ball's box (the middle of
+// the bottom quarter, above the lower control bar).
+int barColoursShown(const platform::graphics::Image& image) {
+    bool cyan = false, green = false, magenta = false;
+    for (int x = 0; x < image.pixelWidth(); x += 2) {
+        const auto p = image.pixel(x, image.pixelHeight() / 3);
+        cyan |= p.r < 60 && p.g > 200 && p.b > 200;
+        green |= p.r < 60 && p.g > 200 && p.b < 60;
+        magenta |= p.r > 200 && p.g < 60 && p.b > 200;
+    }
+    return int(cyan) + int(green) + int(magenta);
+}
+
+std::vector<std::uint32_t> ballBox(const platform::graphics::Image& image) {
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    std::vector<std::uint32_t> pixels;
+    for (int y = h * 4 / 5; y < h - 60; y += 3)
+        for (int x = w / 4; x < w * 3 / 4; x += 3) pixels.push_back(image.premultipliedARGB(x, y));
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(TrainingSandboxTest, TheVideoChapterDownloadsAndPlaysInTheMoviePlayer) {
+    auto training = openTrainingHome();
+    ASSERT_NE(training, nullptr);
+    ASSERT_TRUE(tapPicture(*training, TrainingSamples::kSalesCourseID));
+    driver_.settle(1);
+    auto course = top<CourseDetailViewController>();
+    ASSERT_NE(course, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return course->tableView->numberOfRowsInSection(1) == 2 && course->connDic.empty();
+    }));
+    driver_.layout();
+    auto row = std::dynamic_pointer_cast<ChapterCell>(
+        course->tableView->cellForRowAtIndexPath(platform::ui::NSIndexPath{1, 1}));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->chapterList()->chapterID(), TrainingSamples::kVideoChapterID);
+    ASSERT_TRUE(driver_.selectRow(course->tableView, {1, 1}));
+    ASSERT_TRUE(waitFor([&] {
+        return row->transfer() &&
+               row->transfer()->transferItem()->transferState() == TzFTPTransferStateFinished;
+    }));
+    platform::RunLoop::main().runUntilIdle();
+
+    // A tap plays it: the pictures show the bars and the ball moves.
+    ASSERT_TRUE(driver_.selectRow(course->tableView, {1, 1}));
+    auto screen = std::dynamic_pointer_cast<tpvlib::DirectionMPMoviePlayerViewController>(
+        course->presentedViewController());
+    ASSERT_NE(screen, nullptr);
+    auto player = screen->moviePlayer();
+    EXPECT_EQ(player->scalingMode(), platform::ui::MPMovieScalingMode::AspectFill);
+    driver_.settle(1);
+    ASSERT_TRUE(
+        platform::RunLoop::main().runUntil([&] { return player->currentPlaybackTime() > 0.3; }, 20))
+        << player->errorMessage();
+    driver_.layout();
+    auto first = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(first);
+    testing::ScreenShots::captureIfRequested("TrainingSandbox_VideoChapterPlays");
+    EXPECT_EQ(barColoursShown(*first), 3);
+    const double at = player->currentPlaybackTime();
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return player->currentPlaybackTime() > at + 0.5; }, 20));
+    auto second = platform::ui::UIViewRenderer::renderScreen(1);
+    EXPECT_NE(ballBox(*first), ballBox(*second));
+
+    // Done: the course detail again, the pipeline gone.
+    ASSERT_TRUE(driver_.tapText("Done"));
+    driver_.settle(1);
+    EXPECT_EQ(course->presentedViewController(), nullptr);
+    EXPECT_EQ(top<CourseDetailViewController>(), course);
+    EXPECT_FALSE(player->hasPipeline());
+    EXPECT_TRUE(driver_.isTextVisible(TrainingSamples::kVideoChapterTitle));
+
+    // The download screen's finished chapter plays too.
+    nav->popToViewController(nav->viewControllers().front(), false);
+    home->selectPersonal();
+    driver_.settle(1);
+    auto more = std::dynamic_pointer_cast<application::MoreViewController>(home->currentVC());
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(driver_.selectRow(more->moreTable, {0, 1}));
+    driver_.settle(1);
+    auto downloads = top<DownloadManageViewController>();
+    ASSERT_NE(downloads, nullptr);
+    ASSERT_TRUE(driver_.tapText("已下载"));
+    driver_.layout();
+    ASSERT_TRUE(driver_.tapText(TrainingSamples::kVideoChapterTitle));
+    auto again = std::dynamic_pointer_cast<tpvlib::DirectionMPMoviePlayerViewController>(
+        downloads->presentedViewController());
+    ASSERT_NE(again, nullptr);
+    driver_.settle(1);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return again->moviePlayer()->picturesShown() > 2; }, 20))
+        << again->moviePlayer()->errorMessage();
+    EXPECT_EQ(barColoursShown(*platform::ui::UIViewRenderer::renderScreen(1)), 3);
+    ASSERT_TRUE(driver_.tapText("Done"));
+    driver_.settle(1);
+    EXPECT_EQ(downloads->presentedViewController(), nullptr);
 }
 
 TEST_F(TrainingSandboxTest, TheBookPictureOpensTheRecommendedBooksFromTheSandbox) {

@@ -5,7 +5,9 @@
 // verbatim.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "DataStore/Cache/CommunicateGroupListCache.h"
 #include "DataStore/Cache/MessageListCache.h"
 #include "DataStore/Cache/PelmarChatCache.h"
+#include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Cache/UserCache.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "DataStore/Entity/MessageList.h"
@@ -88,7 +91,7 @@ TEST_F(DataStoreChatCachesTest, ChatMessagesStoreTheirRowAndTheirAttachmentUnder
     text->setPrivate(true);
     chats_.insertChatIntoDB(*text, std::nullopt, 1);
     auto r = row("chats", "uuid = '" + text->uuid() + "'");
-    ASSERT_EQ(r.size(), 12u);
+    ASSERT_EQ(r.size(), 13u);
     EXPECT_EQ(r[1].intValue(), 0);
     EXPECT_EQ(r[2].intValue(), 0);
     EXPECT_DOUBLE_EQ(r[3].doubleValue(), 1000.0);
@@ -227,13 +230,98 @@ TEST_F(DataStoreChatCachesTest, VoiceListenedStateIsFoundByContentNotUuid) {
     EXPECT_EQ(chats_.getVoiceMessageListened(*rebuilt), 0);
     chats_.setVoiceMessageListened(*rebuilt);
     EXPECT_EQ(chats_.getVoiceMessageListened(*voice), 1);
-    EXPECT_EQ(row("chats", "uuid = '" + voice->uuid() + "'")[11].intValue(), 1);
+    EXPECT_EQ(row("chats", "uuid = '" + voice->uuid() + "'")[12].intValue(), 1);
 
     // Any difference in content is another message.
     auto other = message(VocenMessage::kTypeVoice, 777, "u2", "me", false);
     other->setPrivate(true);
     EXPECT_EQ(chats_.getVoiceMessageListened(*other), 0);
     EXPECT_EQ(chats_.getVoiceMessageListened(*message(3, 778, "u2", "me", false)), 0);
+}
+
+// Heard and read are two marks: reading a conversation (opening or leaving it) leaves its voices
+// unheard, and a voice heard stays heard when it is stored again or read.
+TEST_F(DataStoreChatCachesTest, AVoiceIsHeardOnlyWhenPlayedWhateverIsRead) {
+    auto group = message(VocenMessage::kTypeVoice, 900, "u2", "g7", true);
+    group->setMediaObject(std::make_shared<vocen::VocenVoiceObject>());
+    auto single = message(VocenMessage::kTypeVoice, 901, "u3", "me", false);
+    single->setMediaObject(std::make_shared<vocen::VocenVoiceObject>());
+    chats_.insertChatIntoDB(*group, std::string("g7"), 0);
+    chats_.insertChatIntoDB(*single, std::string("u3"), 0);
+
+    chats_.setGroupMessageReaded("g7");
+    chats_.setPrivateMessageReaded("u3");
+    EXPECT_EQ(chats_.getGroupNewMessageCount("g7", "me"), 0);
+    EXPECT_EQ(chats_.getPrivateNewMessageCount("u3", "me"), 0);
+    EXPECT_EQ(chats_.getVoiceMessageListened(*group), 0) << "read, not heard";
+    EXPECT_EQ(chats_.getVoiceMessageListened(*single), 0) << "read, not heard";
+
+    chats_.setVoiceMessageListened(*group);
+    EXPECT_EQ(chats_.getVoiceMessageListened(*group), 1);
+    EXPECT_EQ(chats_.getVoiceMessageListened(*single), 0);
+    // Stored again, unread, under its uuid or (from history) another: still heard.
+    chats_.insertChatIntoDB(*group, std::string("g7"), 0);
+    EXPECT_EQ(chats_.getVoiceMessageListened(*group), 1);
+    auto fromHistory = message(VocenMessage::kTypeVoice, 900, "u2", "g7", true);
+    chats_.insertChatIntoDB(*fromHistory, std::string("g7"), 0);
+    EXPECT_EQ(chats_.getVoiceMessageListened(*fromHistory), 1);
+    EXPECT_EQ(chats_.getGroupNewMessageCount("g7", "me"), 1) << "its read flag is its own";
+}
+
+// A database file written by the earlier version, where a voice's listened mark was its read
+// flag, opens with every row; its voices marked read stay heard, its unread ones are unheard, and
+// from then on reading and hearing are apart.
+TEST_F(DataStoreChatCachesTest, AFileOfTheEarlierVersionOpensWithAllItsRowsAndItsHeardVoices) {
+    const std::string path = TpvDBConnection::assembleBizDBPath(TpvDBConnection::kDatabaseName);
+    TpvDBConnection::closeDB();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+    {
+        sqlite3* old = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &old), SQLITE_OK);
+        const char* earlier =
+            "create table chats (uuid TEXT PRIMARY KEY, type integer, isRoomMsg integer, "
+            "data double, text TEXT, messageObject blob, isPrivate integer, senderID TEXT, "
+            "receiverID text, groupID text, insertData double, isRead integer);"
+            "create table message (messageId TEXT PRIMARY KEY, vipId TEXT, "
+            "materialTypeId integer, text TEXT, imageUrl TEXT, videoUrl TEXT, voiceUrl TEXT, "
+            "oriUrl TEXT, createTime TEXT, lastUpdateTime TEXT, timestamp double, "
+            "isMyMessage integer, senderId TEXT, receiverId TEXT, isRead integer);"
+            "insert into chats values('heard', 3, 1, 500, NULL, NULL, 0, 'u2', 'g7', 'g7', 1, 1);"
+            "insert into chats values('unheard', 3, 1, 501, NULL, NULL, 0, 'u2', 'g7', 'g7', 1, 0);"
+            "insert into chats values('text', 0, 1, 502, 'hello', NULL, 0, 'u2', 'g7', 'g7', 1, 1);"
+            "insert into message values('m1', 'V7', 1, NULL, NULL, NULL, 'http://v/1.amr', NULL,"
+            " NULL, NULL, 1386466000, 0, 'V7', 'me', 1);";
+        ASSERT_EQ(sqlite3_exec(old, earlier, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(old);
+    }
+    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
+
+    EXPECT_EQ(countRows("chats"), 3);
+    EXPECT_EQ(countRows("message"), 1);
+    auto text = row("chats", "uuid = 'text'");
+    ASSERT_EQ(text.size(), 13u);
+    EXPECT_EQ(text[4].stringValue(), "hello");
+    EXPECT_EQ(text[11].intValue(), 1);
+    EXPECT_EQ(chats_.getVoiceMessageListened(*message(3, 500, "u2", "g7", true)), 1);
+    EXPECT_EQ(chats_.getVoiceMessageListened(*message(3, 501, "u2", "g7", true)), 0);
+    EXPECT_EQ(chats_.getNewMessageCount("me", "g7", 1), 1) << "the read flags are as they were";
+    MessageListCache::setUserIdSource([] { return std::optional<std::string>("me"); });
+    auto service = vips_.getAllMessagesByVipIdAndMe("V7");
+    ASSERT_EQ(service.size(), 1u);
+    EXPECT_EQ(service[0]->voiceUrl(), std::optional<std::string>("http://v/1.amr"));
+    EXPECT_EQ(vips_.newMessageCountOfMessageByVip("V7"), 0);
+    EXPECT_EQ(vips_.getMessageListened("m1"), 0);
+
+    // Reading and hearing are apart from now on, and stay so across the next start.
+    chats_.setGroupMessageReaded("g7");
+    EXPECT_EQ(chats_.getVoiceMessageListened(*message(3, 501, "u2", "g7", true)), 0);
+    vips_.setMessageListened("m1");
+    TpvDBConnection::closeDB();
+    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
+    EXPECT_EQ(countRows("chats"), 3);
+    EXPECT_EQ(chats_.getVoiceMessageListened(*message(3, 500, "u2", "g7", true)), 1);
+    EXPECT_EQ(chats_.getVoiceMessageListened(*message(3, 501, "u2", "g7", true)), 0);
+    EXPECT_EQ(vips_.getMessageListened("m1"), 1);
 }
 
 TEST_F(DataStoreChatCachesTest, AStoredMessageIsFoundAgainByItsContentWhateverItsUuid) {
@@ -459,6 +547,32 @@ MessageObject myMessage(const std::string& id, const std::string& vip, double se
     return m;
 }
 
+// A customer-service voice keeps its listened mark in its own row: read, or sent again by the
+// service, it stays as it was.
+TEST_F(DataStoreChatCachesTest, ACustomerServiceVoiceIsHeardInItsOwnRow) {
+    MessageListCache::setUserIdSource([] { return std::optional<std::string>("me"); });
+    auto entry = serverMessage(*context_, "m-voice", "V7", "1386466000000");
+    entry->setText("");
+    entry->setVoiceUrl("http://example.invalid/v.amr");
+    vips_.upinsertMessageIntoDB(*entry);
+    auto& db = PelmarDBManager::instance();
+    auto shown = vips_.getAllMessagesByVipIdAndMe("V7");
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0]->type(), VocenMessage::kTypeVoice);
+    EXPECT_EQ(shown[0]->messageId(), std::optional<std::string>("m-voice"));
+    EXPECT_EQ(db.getVoiceMessageListened(*shown[0]), 0);
+
+    vips_.updateToRead("V7");
+    EXPECT_EQ(db.getVoiceMessageListened(*shown[0]), 0) << "read, not heard";
+    db.setVoiceMessageListened(*shown[0]);
+    EXPECT_EQ(countRows("chats"), 0) << "nothing of it goes to the chat cache";
+    vips_.upinsertMessageIntoDB(*entry);
+    auto again = vips_.getAllMessagesByVipIdAndMe("V7");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(db.getVoiceMessageListened(*again[0]), 1);
+    EXPECT_EQ(vips_.newMessageCountOfMessageByVip("V7"), 0);
+}
+
 TEST_F(DataStoreChatCachesTest, ServerMessagesGoFromTheCustomerToTheMember) {
     std::string me = "me-7";
     MessageListCache::setUserIdSource([&] { return std::optional<std::string>(me); });
@@ -467,7 +581,7 @@ TEST_F(DataStoreChatCachesTest, ServerMessagesGoFromTheCustomerToTheMember) {
     vips_.upinsertCustomerIntoDB(*entry);
 
     auto r = row("message", "messageId = 'm1'");
-    ASSERT_EQ(r.size(), 15u);
+    ASSERT_EQ(r.size(), 16u);
     EXPECT_EQ(r[1].stringValue(), "vip1");
     EXPECT_EQ(r[2].intValue(), 1);
     EXPECT_EQ(r[3].stringValue(), kQuoted);

@@ -56,7 +56,7 @@ class KxlNetworkClasses : public ::testing::Test {
     }
 
     testing::TempAppHome home_;
-    testing::HttpStandInServer server_;
+    testing::HttpStandInServer server_{testing::HttpStandInServer::kKeepRequests};
     testing::LogCapture log_;
 };
 

@@ -109,6 +109,7 @@ class VocenAPITest : public VocenSessionFixture {
   protected:
     void SetUp() override {
         VocenSessionFixture::SetUp();
+        portal.http().keepRequests();
         drive = false;
         userID = "alice";
         ASSERT_TRUE(portal.isRunning());
@@ -293,7 +294,7 @@ TEST_F(VocenAPITest, ABigPictureIsStoredUploadedThenSentAndDownloadsWithProgress
 // member's portal identity (UID, UKEY) to that server, while the portal itself still gets it;
 // and a picture there that unfolds past its cap is a failed download, not a full memory.
 TEST_F(VocenAPITest, APeersPictureAddressNeverLearnsTheMembersPortalKey) {
-    testing::HttpStandInServer collector;
+    testing::HttpStandInServer collector{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(collector.isRunning());
     const auto jpeg = *platform::graphics::ImageIO::encodeJPEG(*noise(64, 64), 0.8);
     collector.route("POST", "/steal.jpg",

@@ -49,7 +49,7 @@ class VocenHubHttpTest : public VocenSessionFixture {
     }
     std::string previousPortal_;
     std::shared_ptr<RecordingHttpHandler> handler = std::make_shared<RecordingHttpHandler>();
-    testing::HttpStandInServer portal;
+    testing::HttpStandInServer portal{testing::HttpStandInServer::kKeepRequests};
 };
 
 TEST_F(VocenHubHttpTest, FormPostsCarryTheIdentityHeadersExceptForTheAnonymousTypes) {
@@ -191,7 +191,7 @@ TEST_F(VocenHubHttpTest, AReplacedRequestQueueCancelsWhatItHeldAndTheNewOneRunsT
 // else, neither to an address a peer or server names nor to where a portal redirect leads.
 TEST_F(VocenHubHttpTest, TheIdentityHeadersGoToThePortalsOriginAlone) {
     ASSERT_TRUE(logIn());
-    testing::HttpStandInServer elsewhere;
+    testing::HttpStandInServer elsewhere{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(elsewhere.isRunning());
     portal.route("POST", "/AppPortlet/GetUserList", Reply::json("{}"));
     portal.route("POST", "/AppPortlet/Moved",

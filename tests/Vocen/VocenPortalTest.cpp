@@ -76,6 +76,7 @@ class VocenPortalTest : public VocenSessionFixture {
   protected:
     void SetUp() override {
         VocenSessionFixture::SetUp();
+        portal.http().keepRequests();
         ASSERT_TRUE(portal.isRunning());
         VocenMHttp::resetDefault();
         VocenMHttp::setBuiltInServer(portal.baseURL());
@@ -243,6 +244,41 @@ TEST_F(VocenPortalTest, AFailedUploadSendsNothingAndReportsTheMessageNotSent) {
     EXPECT_EQ(userServer.count(15200), 0u);
 }
 
+// An answer that does not say where the picture now lives is no upload: the peer could never
+// fetch the picture, so the message is not sent and its sender hears so.
+TEST_F(VocenPortalTest, AnUploadAnswerWithoutAnAddressIsAFailedUpload) {
+    using Reply = testing::HttpStandInServer::Reply;
+    struct Case {
+        const char* what;
+        Reply reply;
+    };
+    const Case cases[] = {
+        {"an empty body", Reply::empty(200)},
+        {"JSON without the key", Reply::json(R"({"result":1})")},
+        {"an empty address", Reply::json(R"({"URL":""})")},
+    };
+    std::size_t failures = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        portal.http().route("POST", "/AppPortlet/UploadPhoto", c.reply);
+        app->heard.clear();
+        auto message = std::make_shared<VocenMessage>();
+        message->setType(VocenMessage::kTypeBigImage);
+        message->setReceiverID("bob");
+        auto image = std::make_shared<vocen::VocenImageObject>();
+        message->setMediaObject(image);
+        vocen::VocenMSingleChat::defalutSc();
+        VocenMHttp::UploadPhotoParam upload{platform::Bytes(3000, 1), 1, message};
+        ASSERT_TRUE(http->uploadPhoto(&upload));
+        ASSERT_TRUE(waitFor(std::string(note::kUploadPhotoFailed), ++failures));
+        EXPECT_EQ(postedCount(note::kUploadPhoto), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return !app->heard.empty(); }));
+        EXPECT_EQ(app->heard, (std::vector<std::string>{"not sent"}));
+        EXPECT_FALSE(image->resURL());
+        EXPECT_EQ(userServer.count(15200), 0u) << "nothing goes to the peer";
+    }
+}
+
 // Logging out, a kit reset or a late answer cancels the portal's requests. The application
 // still hears how each request it waits on ended (a voice or picture download, a picture
 // upload), or a chat screen would show that message as downloading or sending for ever; the
@@ -394,10 +430,11 @@ TEST_F(VocenPortalTest, OwnDetailChatListAndSearchAnswersFillTheirModels) {
 
 TEST_F(VocenPortalTest, HistoryAndNoticesDecodeTheirContentsAndSkipWhatCannotBeRead) {
     auto text = [](const std::string& t) { return platform::Bytes(t.begin(), t.end()); };
-    portal.setHistory("42", {{1, "42", 100, 0, text("one")},
-                             {2, "alice", 101, 0, text("two")},
-                             {3, "42", 102, 9, text("bad type")},
-                             {4, "42", 103, 0, text("four")}});
+    portal.setPrivateHistory(userID, "42",
+                             {{1, "42", 100, 0, text("one")},
+                              {2, "alice", 101, 0, text("two")},
+                              {3, "42", 102, 9, text("bad type")},
+                              {4, "42", 103, 0, text("four")}});
     EXPECT_TRUE(http->getHistoryMessagesByTargetID("42", 1, nullptr, 10));
     ASSERT_TRUE(waitFor(note::kGetHistory));
     ASSERT_TRUE(history && history->messages);
@@ -413,7 +450,8 @@ TEST_F(VocenPortalTest, HistoryAndNoticesDecodeTheirContentsAndSkipWhatCannotBeR
 
     auto last = std::make_shared<VocenMessage>();
     last->setDate(1700000000);
-    portal.setHistory("g1", {{5, "1002", 100, 0, text("hi all")}});
+    portal.setGroupHistory("g1", {{5, "1002", 100, 0, text("hi all")}});
+    userServer.setGroupMembers("g1", {userID, "1002"});
     EXPECT_TRUE(http->getHistoryMessagesByTargetID("g1", 0, last, 5));
     ASSERT_TRUE(waitFor(note::kGetHistory, 2));
     EXPECT_TRUE(http->getHistoryMessagesByTargetID("g1", 3, nullptr, 5));

@@ -80,6 +80,9 @@ class VocenSessionFixture : public ::testing::Test {
             vocen::setVocenLogSink([this](std::string_view line) { logLines.emplace_back(line); });
         ASSERT_TRUE(userServer.isRunning());
         ASSERT_TRUE(loginServer.isRunning());
+        // The kit's tests read what the servers received.
+        userServer.keepReceived();
+        loginServer.keepReceived();
 
         session = vocen::VocenMWelcom::defaultWc();
         session->setConfig(config);

@@ -102,6 +102,7 @@ class VocenVoiceMessageTest : public VocenSessionFixture {
   protected:
     void SetUp() override {
         VocenSessionFixture::SetUp();
+        portal.http().keepRequests();
         drive = false;  // the login state machine drives the chain
         userID = kAlice;
         ASSERT_TRUE(portal.isRunning());

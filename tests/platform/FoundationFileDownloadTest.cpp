@@ -67,7 +67,7 @@ class FoundationFileDownload : public ::testing::Test {
     std::string destination() const { return folder / "image/pic_1"; }
     std::string temporary() const { return destination() + ".tmp"; }
 
-    Server server;
+    Server server{Server::kKeepRequests};
     Folder folder;
     std::shared_ptr<FileDownload> last;
 };

@@ -140,7 +140,7 @@ class FoundationURL : public ::testing::Test {
         return loop().runUntil([&] { return d.ended(); });
     }
 
-    Server server;
+    Server server{Server::kKeepRequests};
     std::vector<std::shared_ptr<URLConnection>> connections;
 };
 
@@ -823,7 +823,7 @@ TEST_F(FoundationURL, ABodyThatDripsEndsAtTheExchangesDeadline) {
 // behind, identity headers included; within the origin they go along. A POST moved by 302 goes
 // on as a GET without its body; one moved by 307 keeps both.
 TEST_F(FoundationURL, ARedirectToAnotherOriginLeavesTheRequestsOwnHeadersBehind) {
-    Server other;
+    Server other{Server::kKeepRequests};
     ASSERT_TRUE(other.isRunning());
     server.route("*", "/to-other-302", Reply::empty(302).header("Location", other.url("/landed")));
     server.route("*", "/to-other-307", Reply::empty(307).header("Location", other.url("/landed")));

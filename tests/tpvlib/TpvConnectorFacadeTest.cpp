@@ -85,7 +85,7 @@ class TpvConnectorFacadeTest : public TpvUITest {
         return label && TpvUIUtils::bannerView() ? label->text() : "";
     }
 
-    Server server;
+    Server server{Server::kKeepRequests};
 };
 
 TEST_F(TpvConnectorFacadeTest, PhotoUploadArrivesAsTheExactMultipartBytes) {

@@ -108,7 +108,7 @@ class TpvConnectorTest : public TpvUITest {
         return platform::ui::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
     }
 
-    Server server;
+    Server server{Server::kKeepRequests};
 };
 
 TEST_F(TpvConnectorTest, EachOutcomeOfAGet) {

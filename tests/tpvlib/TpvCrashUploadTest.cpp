@@ -65,7 +65,7 @@ class TpvCrashUploadTest : public TpvTest {
         return std::string(data->begin(), data->end());
     }
 
-    Server server;
+    Server server{Server::kKeepRequests};
 };
 
 TEST_F(TpvCrashUploadTest, CrashEntryIsZippedAndSentAtOnceThenDeletedOn200) {

@@ -127,7 +127,7 @@ TEST_F(TpvDatabaseTest, FreshInstallCreatesTheVersionedFileWithEveryTableColumnA
         {"chats",
          "uuid TEXT pk1, type integer, isRoomMsg integer, data double, text TEXT, "
          "messageObject blob, isPrivate integer, senderID TEXT, receiverID text, groupID text, "
-         "insertData double, isRead integer"},
+         "insertData double, isRead integer, isListened integer"},
         {"chatsImage",
          "uuid TEXT pk1, resPath TEXT, resURL TEXT, thumbData blob, thumbDataSize long"},
         {"chatsVoice", "uuid TEXT pk1, resPath TEXT, resID TEXT, duration long"},
@@ -209,7 +209,7 @@ TEST_F(TpvDatabaseTest, FreshInstallCreatesTheVersionedFileWithEveryTableColumnA
          "messageId TEXT pk1, vipId TEXT, materialTypeId integer, text TEXT, imageUrl TEXT, "
          "videoUrl TEXT, voiceUrl TEXT, oriUrl TEXT, createTime TEXT, lastUpdateTime TEXT, "
          "timestamp double, isMyMessage integer, senderId TEXT, receiverId TEXT, "
-         "isRead integer"},
+         "isRead integer, isListened integer"},
     };
     ASSERT_EQ(schema.size(), 25u);
 

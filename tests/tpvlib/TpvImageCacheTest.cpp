@@ -176,7 +176,7 @@ class TpvImageCacheTest : public TpvUITest {
         return statement->step() == TpvStatement::kRow ? statement->getInt32(0) : -1;
     }
 
-    Server server;
+    Server server{Server::kKeepRequests};
     Gates gates;
     std::shared_ptr<TpvImageCache> cache;
 };

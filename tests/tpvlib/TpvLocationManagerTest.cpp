@@ -262,7 +262,7 @@ class TpvGeocodingTest : public TpvLocationManagerTest {
         return body + "]}";
     }
 
-    testing::HttpStandInServer server_;
+    testing::HttpStandInServer server_{testing::HttpStandInServer::kKeepRequests};
 };
 
 TEST_F(TpvGeocodingTest, AnswersTheFourthAddressAndSendsBothKeys) {

@@ -143,7 +143,7 @@ TEST_F(TpvRootScreenExtrasTest, PickerSelectionsPerPanel) {
 }
 
 TEST_F(TpvRootScreenExtrasTest, ExpiredRequestIsRedoneWithTheNewSessionId) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     server.route("GET", "/list", testing::HttpStandInServer::Reply::text("ok"));
     const std::string expired = server.url("/list?x=<session_id>old</session_id>");
@@ -192,7 +192,7 @@ TEST_F(TpvRootScreenExtrasTest, ExpiredRequestIsRedoneWithTheNewSessionId) {
 }
 
 TEST_F(TpvRootScreenExtrasTest, DestroyedScreenNoLongerObservesTheRedoNotice) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     server.route("GET", "/list", testing::HttpStandInServer::Reply::text("ok"));
     server.route("GET", "/other", testing::HttpStandInServer::Reply::text("ok"));

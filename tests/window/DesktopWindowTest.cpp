@@ -27,6 +27,8 @@
 #include "platform/graphics/ImageIO.h"
 #include "platform/services/Device.h"
 #include "platform/services/PhotoAlbum.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -541,7 +543,7 @@ TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlert
 }
 
 TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNavigation) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     using Reply = testing::HttpStandInServer::Reply;
     server.route(
@@ -601,7 +603,7 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
 }
 
 TEST_F(DesktopWindowTest, ALoadThatIgnoresStoredCopiesAsksTheServerForThePageAgain) {
-    testing::HttpStandInServer server;
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
     using Reply = testing::HttpStandInServer::Reply;
     std::atomic<int> served{0};
@@ -640,6 +642,90 @@ TEST_F(DesktopWindowTest, ALoadThatIgnoresStoredCopiesAsksTheServerForThePageAga
     EXPECT_EQ(requests.back().header("Pragma"), "no-cache");
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"),
               "News " + std::to_string(served.load()));
+}
+
+TEST_F(DesktopWindowTest, TheScreensLoadingBarShowsUntilThePageIsInAndThePageStaysUnderASheet) {
+    testing::HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    using Reply = testing::HttpStandInServer::Reply;
+    Reply held = Reply::stalled(Reply::Kind::StallBeforeHeaders,
+                                "<html><body style='background:#00ff00;margin:0'>card</body></html>");
+    held.header("Content-Type", "text/html; charset=utf-8");
+    server.route("GET", "/card.html", held);
+
+    auto view = showScreen();
+    auto web = UIWebView::create(Rect(0, 44, 320, 436));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    web->setDelegate(delegate);
+    view->addSubview(web);
+    // The screen's loading bar over the bottom of the page, as the app's screens put it up
+    // while a page loads.
+    auto bar = UIView::create(Rect(0, 440, 320, 40));
+    bar->setBackgroundColor(UIColor(0, 0, 1, 1));
+    screenWindow_->addSubview(bar);
+    web->loadRequest(URLRequest(server.url("/card.html")));
+    ASSERT_TRUE(waitFor([&] { return server.stalledCount() == 1; }));
+
+    double s = window_->scale();
+    auto pixelAt = [&](int x, int y) {
+        auto shot = window_->capture();
+        return shot ? shot->pixel(x, y) : graphics::Rgba8{};
+    };
+    // While the server holds the page back, the screen's drawing shows where the page goes:
+    // the bar, and the screen's own white above it (not a blank page over both).
+    const int barX = int(160 * s), barY = int(460 * s);
+    const int pageX = int(160 * s), pageY = int(200 * s);
+    auto loading = UIViewRenderer::renderScreen(s);
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(waitFor([&] { return shows(loading); }));
+    auto shownBar = pixelAt(barX, barY);
+    EXPECT_TRUE(shownBar.r == 0 && shownBar.g == 0 && shownBar.b == 255)
+        << int(shownBar.r) << "," << int(shownBar.g) << "," << int(shownBar.b);
+    // Another look a while later (the page's engine has had time to draw): still the bar.
+    RunLoop::main().runUntil([] { return false; }, 1.0);
+    shownBar = pixelAt(barX, barY);
+    EXPECT_TRUE(shownBar.r == 0 && shownBar.g == 0 && shownBar.b == 255)
+        << int(shownBar.r) << "," << int(shownBar.g) << "," << int(shownBar.b);
+    if (const char* dir = std::getenv("PELMAR_SCREENSHOT_DIR"))
+        graphics::ImageIO::writePNG(*window_->capture(), std::string(dir) + "/card-loading.png");
+
+    // The page comes: the bar goes, as the screen takes it down, and the page is shown.
+    server.releaseStalled();
+    ASSERT_TRUE(waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
+    ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
+    bar->removeFromSuperview();
+    auto isGreen = [](graphics::Rgba8 p) { return p.r == 0 && p.g == 255 && p.b == 0; };
+    ASSERT_TRUE(waitFor([&] { return isGreen(pixelAt(pageX, pageY)); }));
+    ASSERT_TRUE(waitFor([&] { return isGreen(pixelAt(barX, barY)); }));
+
+    // A sheet comes up over the page: the page is still seen behind it (dimmed as the rest of
+    // the screen), and the screen's picture with it is what the window shows.
+    auto sheet = UIActionSheet::create(std::string("请选择照片"), {}, std::string("取消"),
+                                       std::nullopt, {"照片库", "拍照"});
+    sheet->showInView(view);
+    window_->refresh();
+    ASSERT_TRUE(waitFor([&] { return web->layer().contents() != nullptr; }));
+    auto covered = UIViewRenderer::renderScreen(s);
+    ASSERT_TRUE(covered);
+    EXPECT_TRUE(waitFor([&] { return shows(covered); }))
+        << "differing pixels: " << differingPixels(*window_->capture(), *covered);
+    auto under = pixelAt(pageX, pageY);
+    EXPECT_TRUE(under.g > 60 && under.g > 2 * under.r + 20 && under.g > 2 * under.b + 20)
+        << int(under.r) << "," << int(under.g) << "," << int(under.b);
+    if (const char* dir = std::getenv("PELMAR_SCREENSHOT_DIR"))
+        graphics::ImageIO::writePNG(*window_->capture(), std::string(dir) + "/card-sheet.png");
+
+    // A click on its cancel button takes the sheet away: the live page is back, and the
+    // picture is gone from the view.
+    auto layout = detail::actionSheetLayout(*sheet, UIScreen::mainScreen().bounds());
+    ASSERT_GT(static_cast<int>(layout.buttons.size()), sheet->cancelButtonIndex());
+    Rect cancel = layout.buttons[static_cast<std::size_t>(sheet->cancelButtonIndex())];
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), int(cancel.midX() * s),
+                                int(cancel.midY() * s)));
+    ASSERT_TRUE(waitFor([&] { return UIActionSheet::visibleSheets().empty(); }));
+    EXPECT_TRUE(waitFor([&] { return isGreen(pixelAt(pageX, pageY)); }));
+    EXPECT_EQ(web->layer().contents(), nullptr);
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "card");
 }
 
 TEST_F(DesktopWindowTest, AWebViewThatCannotReachItsServerReportsTheFailure) {

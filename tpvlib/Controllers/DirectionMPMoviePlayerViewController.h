@@ -8,17 +8,25 @@
 #include <memory>
 #include <string>
 
-#include "platform/uikit/UIViewController.h"
+#include "platform/services/MPMoviePlayerViewController.h"
+
+namespace platform::ui {
+class UIApplication;
+class UIWindow;
+}  // namespace platform::ui
 
 namespace tpvlib {
 
-class DirectionMPMoviePlayerViewController : public platform::ui::UIViewController {
+class DirectionMPMoviePlayerViewController : public platform::ui::MPMoviePlayerViewController {
   public:
     explicit DirectionMPMoviePlayerViewController(std::string contentURL = {})
-        : contentURL_(std::move(contentURL)) {}
+        : MPMoviePlayerViewController(std::move(contentURL)) {}
 
-    const std::string& contentURL() const { return contentURL_; }
-
+    void viewDidLoad() override {
+        MPMoviePlayerViewController::viewDidLoad();
+        // The layout extends under opaque bars: the player takes the whole screen.
+        setEdgesForExtendedLayout(platform::ui::UIRectEdgeAll);
+    }
     bool shouldAutorotateToInterfaceOrientation(platform::ui::UIInterfaceOrientation o) override {
         return o == platform::ui::UIInterfaceOrientation::LandscapeLeft ||
                o == platform::ui::UIInterfaceOrientation::LandscapeRight;
@@ -26,9 +34,11 @@ class DirectionMPMoviePlayerViewController : public platform::ui::UIViewControll
     unsigned supportedInterfaceOrientations() override {
         return platform::ui::UIInterfaceOrientationMaskLandscape;
     }
-
-  private:
-    std::string contentURL_;
+    // The window's orientations while the player shows: portrait and both landscapes (26).
+    unsigned applicationSupportedInterfaceOrientationsForWindow(platform::ui::UIApplication&,
+                                                                platform::ui::UIWindow*) {
+        return platform::ui::UIInterfaceOrientationMaskAllButUpsideDown;
+    }
 };
 
 // The platform's movie-player presentation: the player screen full screen over the presenter,
@@ -36,7 +46,7 @@ class DirectionMPMoviePlayerViewController : public platform::ui::UIViewControll
 inline void presentMoviePlayerViewControllerAnimated(
     platform::ui::UIViewController& presenter,
     const std::shared_ptr<DirectionMPMoviePlayerViewController>& player) {
-    presenter.presentViewController(player, true);
+    platform::ui::presentMoviePlayerViewControllerAnimated(presenter, player);
 }
 
 }  // namespace tpvlib

@@ -136,7 +136,9 @@ std::string CommonUtils::geneJSONUrl(const Value& special, int itemType) {
             base = settings.string("appServerBaseURL"), path = "UserService/GetUserNearby";
             break;
         case kLoadGroupMember:
-            base = settings.string("appServerBaseURL"), path = "chatgroupService/GetChatGroupUser";
+            // The chat-group service stands on its own base, as every chatgroupService call.
+            base = settings.string("chatGroupServiceBaseURL");
+            path = "chatgroupService/GetChatGroupUser";
             break;
         case kLoadPost:
             base = settings.string("postServiceBaseURL"), path = "PostService/GetPosts";

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RunLoop.h"
@@ -31,7 +34,7 @@ constexpr TableSchema kSchema[] = {
     {"chats",
      "uuid TEXT PRIMARY KEY, type integer, isRoomMsg integer, data double, text TEXT, "
      "messageObject blob, isPrivate integer, senderID TEXT, receiverID text, groupID text, "
-     "insertData double, isRead integer"},
+     "insertData double, isRead integer, isListened integer"},
     {"chatsImage",
      "uuid TEXT PRIMARY KEY, resPath TEXT, resURL TEXT, thumbData blob, thumbDataSize long"},
     {"chatsVoice", "uuid TEXT PRIMARY KEY, resPath TEXT, resID TEXT, duration long"},
@@ -120,7 +123,22 @@ constexpr TableSchema kSchema[] = {
      "messageId TEXT PRIMARY KEY, vipId TEXT, materialTypeId integer, text TEXT, "
      "imageUrl TEXT, videoUrl TEXT, voiceUrl TEXT, oriUrl TEXT, createTime TEXT, "
      "lastUpdateTime TEXT, timestamp double, isMyMessage integer, senderId TEXT, "
-     "receiverId TEXT, isRead integer"},
+     "receiverId TEXT, isRead integer, isListened integer"},
+};
+
+// Columns that files of earlier versions lack. A voice message's listened mark was kept in the
+// read flag: the chat cache's voices marked read come over as heard (what the member saw), the
+// customer-service messages never had one.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* declaration;
+    const char* fill;  // run once, when the column is added; may be null
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {"chats", "isListened", "isListened integer",
+     "UPDATE chats SET isListened = 1 WHERE type = 3 AND isRead = 1"},
+    {"message", "isListened", "isListened integer", nullptr},
 };
 
 std::mutex& handleMutex() {
@@ -151,6 +169,47 @@ std::string fileNamePart(std::string_view text) {
     for (char& c : part)
         if (c == '/' || c == '\0') c = '-';
     return part;
+}
+
+// The columns of a table in the file; empty when it cannot be read or does not exist.
+std::vector<std::string> columnsOf(sqlite3* db, const std::string& table) {
+    std::vector<std::string> columns;
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = "PRAGMA table_info(\"" + table + "\")";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return columns;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(statement, 1);
+        if (name) columns.emplace_back(reinterpret_cast<const char*>(name));
+    }
+    sqlite3_finalize(statement);
+    return columns;
+}
+
+// Brings a file written by an earlier version up to the current tables: each missing column is
+// added, and filled, in one step, so that a file is never left with the column but without its
+// values. Rows are never dropped.
+void addMissingColumns(sqlite3* db) {
+    if (!db) return;
+    for (const AddedColumn& added : kAddedColumns) {
+        const std::vector<std::string> columns = columnsOf(db, added.table);
+        if (columns.empty()) continue;  // no such table here: nothing to bring up
+        if (std::find(columns.begin(), columns.end(), added.column) != columns.end()) continue;
+        std::string sql = std::string("SAVEPOINT addColumn; ALTER TABLE ") + added.table +
+                          " ADD COLUMN " + added.declaration + ";";
+        if (added.fill) sql += std::string(" ") + added.fill + ";";
+        sql += " RELEASE addColumn;";
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            TPV_LOG("Failed to add column '%s' to '%s': %s", added.column, added.table,
+                    error ? error : sqlite3_errmsg(db));
+            sqlite3_exec(db, "ROLLBACK TO addColumn; RELEASE addColumn;", nullptr, nullptr,
+                         nullptr);
+        }
+        sqlite3_free(error);
+    }
 }
 
 void runOnSharedHandle(const char* sql) {
@@ -197,6 +256,8 @@ sqlite3* TpvDBConnection::prepareBizDB() {
         }
     }
     bool chatsMade = false;
+    // A file of an earlier version first gets the columns added since.
+    addMissingColumns(sharedHandle());
     for (const TableSchema& table : kSchema) {
         std::string sql = createStatement(table.name);
         std::unique_ptr<TpvStatement> statement = statementWithQuery(sql.c_str());

@@ -489,7 +489,9 @@ void LoginViewController::circleMarkegingApplyWindowCancelDismiss(
 void LoginViewController::doLoginLogic() {
     if (AppManager::instance().isLoginLicall() == std::optional<std::string>("0")) {
         Value special = Value::dictionary();
-        special.set(ProjectAPI::kApiURLKey, appServerBaseURL());
+        // The chat login mark belongs to the chat-group service, on its own base.
+        special.set(ProjectAPI::kApiURLKey,
+                    platform::Settings::instance().string("chatGroupServiceBaseURL"));
         special.set(ProjectAPI::kApiPrefixKey, ProjectAPI::kReqContentPattern);
         const std::string url = ProjectAPI::getRequestURL(
             "chatgroupService", "SetUserLoginLicall", AppManager::instance().common(), &special);

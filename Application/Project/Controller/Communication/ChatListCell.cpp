@@ -394,6 +394,12 @@ void ChatListCell::drawChat(const MessagePtr& message, std::int32_t row, bool sh
                           : std::nullopt;
     localImageURL_ = local ? CommonMethod::getLocalImageFolder() + "/" + *local : std::string();
     localThumbImageURL_ = localImageURL_.empty() ? std::string() : localImageURL_ + "thumb";
+    // Another sender's face does not stay while this sender's picture is on its way.
+    std::string& shownAvatar = own ? selfAvatarShown_ : targetAvatarShown_;
+    if (shownAvatar != portrait.value_or("")) {
+        avatarView->setImage(platform::ui::imageNamed("chat_person_cell_default.png"));
+        shownAvatar = portrait.value_or("");
+    }
     drawAvatar(portrait);
 }
 

@@ -15,9 +15,10 @@
 // kMaxPictureAttempts times per address for the whole run. Voice messages of the service carry
 // no media, so nothing is downloaded for them.
 //
-// The picture, the played state and the voice download tries belong to the message: laid out
-// for another message, the row drops them and takes the new message's own (its picture, its
-// listened state). prepareForReuse clears what the row shows; a layout for the same message
+// The picture, the played state, the voice download tries and the sender's record (name and
+// avatar) belong to the message: laid out for another message, the row drops them and takes
+// the new message's own (its picture, its listened state, its sender, given by the screen with
+// setUserInfo before the layout). prepareForReuse clears what the row shows; a layout for the same message
 // (the same content read again from the store counts as the same) keeps the picture it loaded
 // and its played state.
 //
@@ -164,6 +165,9 @@ class ChatListCell : public IChatListViewCell {
     platform::graphics::ImagePtr image_;
     std::string imageFile_;
     std::string avatarURL_;
+    // The avatar address each side's view was last laid out for.
+    std::string selfAvatarShown_;
+    std::string targetAvatarShown_;
     std::int32_t rowIndex_ = 0;
     bool played_ = false;
     int voiceAttempts_ = 0;

@@ -600,7 +600,8 @@ void CommunicatAddGroupViewController::updateSelectedUserList(
 void CommunicatAddGroupViewController::loadGroupFrieldList(std::int32_t triggerType, bool forNew) {
     BaseListViewController::loadListData(triggerType, forNew);
     Value special = Value::dictionary({{"groupId", "2"}, {"pageNo", "1"}});
-    special.set(ProjectAPI::kApiURLKey, platform::Settings::instance().string("appServerBaseURL"));
+    special.set(ProjectAPI::kApiURLKey,
+                platform::Settings::instance().string("chatGroupServiceBaseURL"));
     special.set(ProjectAPI::kApiPrefixKey, ProjectAPI::kReqContentPattern);
     const std::string url = ProjectAPI::getRequestURL(kChatGroupService, "GetChatGroupUser",
                                                       AppManager::instance().common(), &special);

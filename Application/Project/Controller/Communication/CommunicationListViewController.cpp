@@ -278,7 +278,7 @@ std::string CommunicationListViewController::requestURL(
     const Value& common = AppManager::instance().common();
     if (!common.isNull()) body.set("common", common);
     body.set("special", special);
-    return platform::Settings::instance().string("appServerBaseURL") +
+    return platform::Settings::instance().string("chatGroupServiceBaseURL") +
            "/chatgroupService/GetChatGroup?ReqContent=" +
            platform::strings::percentEscapeComponent(body.toJSON());
 }

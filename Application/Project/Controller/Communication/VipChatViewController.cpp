@@ -402,22 +402,26 @@ std::shared_ptr<platform::ui::UITableViewCell> VipChatViewController::drawChatLi
     // The store changed since the last reload (a message written meanwhile): decide again.
     if (headers_.size() != list.size()) computeHeaders();
     const bool showTime = showsTimeHeader(row);
+    // The sender's record goes with the message: a row shown for another message (the push
+    // moved the rows) takes that message's sender, name and avatar.
+    auto& db = datastore::PelmarDBManager::instance();
+    std::optional<datastore::UserBaseInfo> sender;
+    const std::string senderId = m->senderID().value_or("");
+    if (!senderId.empty() && senderId == me()) {
+        sender = db.getUserInfoFromDB(static_cast<std::int32_t>(Value(senderId).intValue()));
+    } else {
+        datastore::UserBaseInfo customer;
+        if (auto vip = db.vipObjectByVipId(senderId)) {
+            customer.portraitName = vip->headImageUrl;
+            customer.chName = vip->vipName;
+        }
+        sender = customer;
+    }
     auto cell =
         std::dynamic_pointer_cast<ChatListCell>(table.dequeueReusableCellWithIdentifier(identifier));
-    if (!cell) {
-        auto& db = datastore::PelmarDBManager::instance();
-        std::optional<datastore::UserBaseInfo> sender;
-        const std::string senderId = m->senderID().value_or("");
-        if (!senderId.empty() && senderId == me()) {
-            sender = db.getUserInfoFromDB(static_cast<std::int32_t>(Value(senderId).intValue()));
-        } else {
-            datastore::UserBaseInfo customer;
-            if (auto vip = db.vipObjectByVipId(senderId)) {
-                customer.portraitName = vip->headImageUrl;
-                customer.chName = vip->vipName;
-            }
-            sender = customer;
-        }
+    if (cell) {
+        cell->setUserInfo(sender);
+    } else {
         cell = ChatListCell::create(m, identifier, sharedAs<CommunicatChatViewController>(),
                                     senderId, indexPath.row, sender);
         cell->setChatDelegate(sharedAs<VipChatViewController>());

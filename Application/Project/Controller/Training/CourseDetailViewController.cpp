@@ -21,6 +21,7 @@
 #include "DataStore/Parser/JSONParser.h"
 #include "platform/coredata/FetchedResultsController.h"
 #include "platform/foundation/Settings.h"
+#include "platform/services/MPMoviePlayerController.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
@@ -360,6 +361,8 @@ void CourseDetailViewController::startStudy(ChapterCell& cell,
 void CourseDetailViewController::playMovieAtURL(const std::string& fileURL) {
     auto player = std::make_shared<tpvlib::DirectionMPMoviePlayerViewController>(fileURL);
     player->view()->setFrame(view()->frame());
+    player->moviePlayer()->setScalingMode(platform::ui::MPMovieScalingMode::AspectFill);
+    player->moviePlayer()->play();
     tpvlib::presentMoviePlayerViewControllerAnimated(*this, player);
 }
 

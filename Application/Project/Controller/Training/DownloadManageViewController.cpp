@@ -14,6 +14,7 @@
 #include "DataStore/Entity/CourseDetailList.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/services/MPMoviePlayerController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
@@ -535,7 +536,10 @@ void DownloadManageViewController::studyCourse(DownloadedCell&,
 void DownloadManageViewController::playMovieAtURL(const std::string& fileURL) {
     auto player = std::make_shared<tpvlib::DirectionMPMoviePlayerViewController>(fileURL);
     player->view()->setFrame(view()->frame());
+    player->moviePlayer()->setScalingMode(platform::ui::MPMovieScalingMode::AspectFill);
+    player->moviePlayer()->play();
     tpvlib::presentMoviePlayerViewControllerAnimated(*this, player);
+    setWantsFullScreenLayout(true);
 }
 
 void DownloadManageViewController::tzFTPTransfer(TzFTPTransfer&, TzFTPTransferItem& item,
