@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -104,6 +105,11 @@ void addOrderServicePage(HttpStandInServer& http, const std::string& pictureURL)
                     customer["HeadImgUrl"].stringValue(),
                     text.empty() ? std::string("收到图片") : "收到：" + text, "", state->nextTime,
                     1));
+                if (state->messages.size() > ServiceSamples::kMaxMessagesKept)
+                    state->messages.erase(state->messages.begin(),
+                                          state->messages.end() -
+                                              static_cast<std::ptrdiff_t>(
+                                                  ServiceSamples::kMaxMessagesKept));
             }
             return json(Value::dictionary({{"Code", "200"}, {"Description", "ok"}}));
         }

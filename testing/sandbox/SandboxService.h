@@ -6,8 +6,11 @@
 // SetUserMessageData post is accepted ({"Code":"200"}) when it carries a message id and the
 // member's VIP id, and the customer of the message it answers (ParentMessageId) then replies
 // "收到：" and the text (or "收到图片" for a picture), listed at the next request. Posts without
-// those fields get {"Code":"500"}. Other dataType values, or methods, are answered 404.
+// those fields get {"Code":"500"}. Other dataType values, or methods, are answered 404. The
+// service keeps the newest kMaxMessagesKept messages, the samples included, so a sandbox left
+// running does not grow with what is said there.
 
+#include <cstddef>
 #include <string>
 
 namespace testing {
@@ -20,6 +23,7 @@ struct ServiceSamples {
     static constexpr const char* kFirstCustomerName = "王女士";
     static constexpr const char* kSecondCustomer = "V1002";
     static constexpr const char* kSecondCustomerName = "陈先生";
+    static constexpr std::size_t kMaxMessagesKept = 2000;
 };
 
 // Routes the page. pictureURL: an address the sandbox serves a picture at (the customers' head

@@ -12,6 +12,7 @@
 #include "platform/security/Base64.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/ResidentMemory.h"
+#include "testing/sandbox/SandboxService.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
 
@@ -185,6 +186,34 @@ TEST_F(SandboxServiceTest, UploadedPhotosAreKeptUpToABound) {
     EXPECT_EQ(post(portal.baseURL() + last, "", "10001", key).body,
               "photo " + std::to_string(standin::StandInPortal::kMaxPhotos + 9));
     EXPECT_EQ(post(portal.baseURL() + first, "", "10001", key).status, 404);
+}
+
+// The customer-service page keeps its newest messages only: every reply of a customer answers
+// the member's message, and past the bound the oldest go, samples first.
+TEST_F(SandboxServiceTest, TheCustomerServiceKeepsItsNewestMessagesOnly) {
+    const std::string page = sandbox->appServer().url("/Pad/data.aspx?dataType=");
+    const std::size_t total = testing::ServiceSamples::kMaxMessagesKept + 20;
+    std::string parent = "sample-a-2";
+    for (std::size_t i = 1; i <= total; ++i) {
+        const Value msg = Value::dictionary({{"MessageId", "member-" + std::to_string(i)},
+                                             {"VipId", testing::ServiceSamples::kVipID},
+                                             {"ParentMessageId", parent},
+                                             {"Text", "第" + std::to_string(i) + "条"}});
+        const Answer answer =
+            post(page + "SetUserMessageData", Value::dictionary({{"msg", msg}}).toJSON());
+        ASSERT_EQ(answer.status, 200) << i;
+        parent = "sandbox-reply-" + std::to_string(i);  // the customer's reply just made
+    }
+    platform::URLRequest ask(page + "GetUserMessageList&pageSize=100000", 10);
+    const auto result = platform::URLConnection::sendSynchronousRequest(ask);
+    const auto listed = Value::fromJSON(std::string(result.data.begin(), result.data.end()));
+    ASSERT_TRUE(listed && listed->isDictionary());
+    const Value& list = (*listed)["content"]["msgList"];
+    ASSERT_EQ(list.size(), testing::ServiceSamples::kMaxMessagesKept);
+    EXPECT_EQ(list[0]["MessageId"].stringValue(), "sandbox-reply-21");
+    EXPECT_EQ(list[list.size() - 1]["MessageId"].stringValue(),
+              "sandbox-reply-" + std::to_string(total));
+    EXPECT_EQ(list[list.size() - 1]["Text"].stringValue(), "收到：第" + std::to_string(total) + "条");
 }
 
 // Thousands of connections one after another: each connection's thread is joined once it ends,
