@@ -37,15 +37,7 @@
 namespace {
 
 TEST_F(AppStartupTest, TheSampleMemberChatsInAGroupFromTheChatTab) {
-    application::CommunicationListViewController::registerAsChatTab();
-    launch();
-    endSplash();
-    logIn("demo", "demo123");
-    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
-    ASSERT_TRUE(waitFor([&] {
-        driver_.layout();
-        return driver_.findByText("佩尔玛会员群") != nullptr;
-    }));
+    ASSERT_TRUE(signInToTheChatTabShowing("佩尔玛会员群"));
     ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
     driver_.tap(driver_.findByText("佩尔玛会员群"));
     driver_.layout();
@@ -99,15 +91,7 @@ TEST_F(AppStartupTest, TheSampleMemberChatsInAGroupFromTheChatTab) {
 // The sandbox's public group, which the member may read but not write in: its history fills
 // the screen down to its bottom edge, with no bar and nothing undrawn under it.
 TEST_F(AppStartupTest, TheSampleMemberReadsThePublicGroupsHistory) {
-    application::CommunicationListViewController::registerAsChatTab();
-    launch();
-    endSplash();
-    logIn("demo", "demo123");
-    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
-    ASSERT_TRUE(waitFor([&] {
-        driver_.layout();
-        return driver_.findByText("华南物流公开群") != nullptr;
-    }));
+    ASSERT_TRUE(signInToTheChatTabShowing("华南物流公开群"));
     ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
     driver_.tap(driver_.findByText("华南物流公开群"));
     driver_.settle(0.5);
@@ -137,15 +121,7 @@ TEST_F(AppStartupTest, TheSampleMemberReadsThePublicGroupsHistory) {
 
 // The home container's three tabs as a member sees them, each pictured.
 TEST_F(AppStartupTest, TheTabsShowTheChatListTheOfficeLoginAndTheMeScreen) {
-    application::CommunicationListViewController::registerAsChatTab();
-    launch();
-    endSplash();
-    logIn("demo", "demo123");
-    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
-    ASSERT_TRUE(waitFor([&] {
-        driver_.layout();
-        return driver_.findByText("华南物流公开群") != nullptr;
-    }));
+    ASSERT_TRUE(signInToTheChatTabShowing("华南物流公开群"));
     testing::ScreenShots::captureIfRequested("Home_ChatTab");
     auto home = delegate_->homepageContainer();
     auto tabs = home->tabBar()->tabItemList();
@@ -205,15 +181,7 @@ TEST_F(AppStartupTest, AVoiceIsUnheardUntilPlayedAcrossReopeningAndARestart) {
         }
     } restore;
 
-    application::CommunicationListViewController::registerAsChatTab();
-    launch();
-    endSplash();
-    logIn("demo", "demo123");
-    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
-    ASSERT_TRUE(waitFor([&] {
-        driver_.layout();
-        return driver_.findByText("东方贸易采购") != nullptr;
-    }));
+    ASSERT_TRUE(signInToTheChatTabShowing("东方贸易采购"));
     ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
 
     // 张伟 speaks in the purchasing group while the member is on the chat tab.

@@ -30,15 +30,7 @@
 namespace {
 
 TEST_F(AppStartupTest, TheSampleMemberMakesAGroupAndSearchesUsersFromTheChatTab) {
-    application::CommunicationListViewController::registerAsChatTab();
-    launch();
-    endSplash();
-    logIn("demo", "demo123");
-    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
-    ASSERT_TRUE(waitFor([&] {
-        driver_.layout();
-        return driver_.findByText("佩尔玛会员群") != nullptr;
-    }));
+    ASSERT_TRUE(signInToTheChatTabShowing("佩尔玛会员群"));
     ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
     auto home = delegate_->homepageContainer();
     auto nav = delegate_->homepageContainerNav();

@@ -11,6 +11,7 @@
 #include "AppTestEnvironment.h"
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Account/LoginViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -166,6 +167,19 @@ class AppStartupTest : public AppTest {
         driver_.typeText(login->userPassword(), password);
         driver_.dismissKeyboard();
         tap(login->loginButton());
+    }
+
+    // Launches with the chat list as the home's chat tab, signs the sample member in and waits
+    // until the tab shows the named group. False when a step did not come.
+    bool signInToTheChatTabShowing(const std::string& groupName) {
+        application::CommunicationListViewController::registerAsChatTab();
+        launch();
+        endSplash();
+        logIn("demo", "demo123");
+        return waitFor([&] { return homeIsShown(); }) && waitFor([&] {
+                   driver_.layout();
+                   return driver_.findByText(groupName) != nullptr;
+               });
     }
 
     template <class View>
