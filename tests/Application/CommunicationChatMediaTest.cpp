@@ -1137,4 +1137,87 @@ TEST_F(CommunicationChatMediaTest, APictureSentAfterTheViewerWasUsedShowsAtOnce)
     }
 }
 
+// The chat opened again shows the member's last picture or text as the history gives it (dated
+// by the server, within minutes of the device's clock). Sent once more, a picture of the same
+// sender and group or the same text is a new message: it shows at once, drawn in its bubble,
+// not taken for the one the history gave.
+TEST_F(CommunicationChatMediaTest, AnOwnPictureOrTextSentSoonAfterOneTheHistoryGaveShowsAtOnce) {
+    struct Case {
+        const char* name;
+        bool picture;
+    } cases[] = {{"picture", true}, {"text", false}};
+    ASSERT_TRUE(logInToChat());
+    std::size_t accepted = sandbox->userServer().history().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = openGroup();
+        ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() >= 3; }));
+        ui.settle(0.5);
+        const auto send = [&](std::uint8_t red) {
+            if (!c.picture) {
+                ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "好的"));
+                ASSERT_TRUE(ui.pressReturn());
+                ui.dismissKeyboard();
+                return;
+            }
+            ui.tap(screen->pictureButton());
+            ASSERT_TRUE(ui.pressSheetButton(1));
+            auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+                screen->presentedViewController());
+            ASSERT_TRUE(picker);
+            std::vector<std::uint8_t> card(60 * 60 * 4);
+            for (std::size_t i = 0; i < card.size(); i += 4)
+                card[i] = red, card[i + 1] = 40, card[i + 2] = 200, card[i + 3] = 255;
+            picker->pick(platform::graphics::Image::fromRGBA(60, 60, card.data()));
+        };
+        send(40);
+        // The servers took it in (a text is answered by lina too).
+        ASSERT_TRUE(waitFor([&] { return sandbox->userServer().history().size() > accepted; }));
+        ui.settle(0.5);
+
+        // Back, and the chat opened again: the history gives the member's message.
+        nav->popViewControllerAnimated(false);
+        ui.settle(0.5);
+        screen = openGroup();
+        const auto own = [&](const std::shared_ptr<VocenMessage>& m) {
+            return m->senderID() == std::optional<std::string>("10001") &&
+                   m->type() == (c.picture ? VocenMessage::kTypeImage : VocenMessage::kTypeText);
+        };
+        const auto ownShown = [&] {
+            return std::count_if(screen->allMessages().begin(), screen->allMessages().end(), own);
+        };
+        ASSERT_TRUE(waitFor([&] { return ownShown() == 1; }));
+        ui.settle(0.5);
+        ASSERT_NE(screen->allMessages().back()->msgid(), 0);
+        accepted = sandbox->userServer().history().size();
+
+        send(150);
+        ASSERT_TRUE(waitFor([&] { return ownShown() == 2; }));
+        ASSERT_TRUE(waitFor([&] { return sandbox->userServer().history().size() > accepted; }));
+        accepted = sandbox->userServer().history().size();
+        ui.settle(0.5);
+        testing::ScreenShots::captureIfRequested(std::string("ChatScreen_SentAgain_") + c.name);
+        // The new one, as the member sees it: the last own row, drawn.
+        int last = -1;
+        for (std::size_t i = 0; i < screen->allMessages().size(); ++i)
+            if (own(screen->allMessages()[i])) last = static_cast<int>(i);
+        ASSERT_GE(last, 0);
+        EXPECT_EQ(screen->allMessages()[static_cast<std::size_t>(last)]->msgid(), 0);
+        screen->msgListView()->scrollToRowAtIndexPath(
+            platform::ui::NSIndexPath::indexPathForRow(last, 0),
+            platform::ui::UITableViewScrollPosition::Bottom, false);
+        ui.layout();
+        auto cell = rowAt(*screen, last);
+        ASSERT_TRUE(cell);
+        auto shown = c.picture ? std::static_pointer_cast<platform::ui::UIView>(cell->bubbleImage())
+                               : cell->popView();
+        const auto rect = shown->convertRectToView(shown->bounds(), nullptr);
+        EXPECT_GT(colouredPixels(platform::ui::UIViewRenderer::renderScreen(1.0), rect),
+                  c.picture ? 400 : 100)
+            << "drawn in its bubble";
+        nav->popViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
+}
+
 }  // namespace
