@@ -483,6 +483,95 @@ TEST_F(CommunicationChatMediaTest, AnOwnVoiceOfSilencePlaysAnimatedAndKeepsItsLe
     EXPECT_FALSE(cell->voiceIconTimer());
 }
 
+// A chat longer than the screen, scrolled to its newest messages, the member's own voice among
+// them and texts of several lines above (messages as the history gives them): a tap plays the
+// voice, and while it plays and when it has ended (which reloads the list) every other row stands
+// where it stood before the tap.
+TEST_F(CommunicationChatMediaTest, TheListStandsStillWhileAnOwnVoicePlaysAndWhenItEnds) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    std::int32_t date = 1797249000;
+    auto add = [&](const std::string& sender, const std::shared_ptr<vocen::VocenMediaObject>& media,
+                   const std::string& words) {
+        auto m = std::make_shared<VocenMessage>();
+        m->setType(media ? VocenMessage::kTypeVoice : VocenMessage::kTypeText);
+        m->setSenderID(sender);
+        m->setReceiverID("501");
+        m->setDate(date += 30);
+        // Numbered as the server numbers them, so they show in the order they were sent.
+        m->setMsgid(date - 1797249000);
+        if (media) m->setMediaObject(media);
+        if (!media) m->setText(words);
+        application::VocenDataBase::addGroupMsg(m, "501");
+    };
+    const std::string lines[] = {
+        "下周三下午两点在二楼会议室开会，请大家准时参加，带上上个月的报表。",
+        "收到，我会提前把资料准备好。",
+        "会后还有一个小型的交流活动，欢迎家属一起来，地点在一楼大厅，有茶点。",
+        "请问停车的地方在哪里？上次来的时候找了很久，最后停在了对面的商场里。",
+    };
+    for (int i = 0; i < 12; ++i) add(i % 2 ? "10001" : "10002", nullptr, lines[i % 4]);
+    const std::string file = folder / "own.amr";
+    auto voice = std::make_shared<vocen::VocenVoiceObject>();
+    voice->setDuration(4920);
+    voice->setResPath(file);
+    vocentest::writeAmrFile(file, testing_support::Pcm(4920 * 8, 0));
+    add("10001", voice, "");
+    add("10002", nullptr, lines[1]);
+    screen->refreshMsgList(true);
+    ui.settle(1);
+    auto table = screen->msgListView();
+    const int row = static_cast<int>(screen->allMessages().size()) - 2;
+    auto cell = rowAt(*screen, row);
+    ASSERT_TRUE(cell && cell->isSelf());
+    ASSERT_EQ(table->cellForRowAtIndexPath(platform::ui::NSIndexPath::indexPathForRow(row, 0)),
+              cell)
+        << "the voice is on screen";
+    ASSERT_GT(table->contentOffset().y, 0) << "the chat is longer than the screen";
+
+    // The lines of the screen that the list covers, and those of the voice's row.
+    const auto list = table->convertRectToView(table->bounds(), nullptr);
+    const auto voiceRow = cell->convertRectToView(cell->bounds(), nullptr);
+    ASSERT_GT(voiceRow.minY(), list.minY());
+    ASSERT_LT(voiceRow.maxY(), list.maxY());
+    auto linesMoved = [&](const platform::graphics::Image& before,
+                          const platform::graphics::Image& after) {
+        std::vector<int> moved;
+        const int width = before.pixelWidth();
+        for (int y = static_cast<int>(list.minY()); y < static_cast<int>(list.maxY()); ++y) {
+            if (y >= static_cast<int>(voiceRow.minY()) && y < static_cast<int>(voiceRow.maxY()))
+                continue;
+            if (!std::equal(before.pixels() + std::ptrdiff_t(y) * width,
+                            before.pixels() + std::ptrdiff_t(y + 1) * width,
+                            after.pixels() + std::ptrdiff_t(y) * width))
+                moved.push_back(y);
+        }
+        return moved;
+    };
+    auto before = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(before);
+    testing::ScreenShots::captureIfRequested("ChatScreen_LongChatBeforeVoice");
+
+    ui.tap(cell->bubbleButton());
+    EXPECT_EQ(screen->playingIndex, row);
+    platform::RunLoop::main().advance(0.2);
+    ui.layout();
+    auto playing = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(linesMoved(*before, *playing), std::vector<int>{});
+
+    ASSERT_TRUE(advanceUntil([&] { return screen->playingIndex == -1; }, 20));
+    ui.layout();
+    testing::ScreenShots::captureIfRequested("ChatScreen_LongChatAfterVoice");
+    auto ended = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(linesMoved(*before, *ended), std::vector<int>{});
+    // The voice's own row is back where it was, too.
+    cell = rowAt(*screen, row);
+    EXPECT_EQ(cell->convertRectToView(cell->bounds(), nullptr), voiceRow);
+}
+
 TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDownloadedAndOpened) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup();
