@@ -532,17 +532,6 @@ void CommunicatChatViewController::noteSentHere(const ChatMessagePtr& m) {
     if (m) sentHere_.insert(m->uuid());
 }
 
-void CommunicatChatViewController::forgetShownMessages() {
-    allMessages_.clear();
-    shownUuids_.clear();
-    shownMsgids_.clear();
-    shownByContent_.clear();
-    mergedSource_.reset();
-    mergedCount_ = 0;
-    textRowHeights_.clear();
-    placedDates_.clear();
-}
-
 const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     VocenDataBase::MessageListPtr source;
     if (isGroupChat())

@@ -423,8 +423,6 @@ class CommunicatChatViewController : public BaseListViewController,
   protected:
     // Forgets the tapped and playing rows and the downloads' rows (each list refresh).
     void resetVoiceRows();
-    // Empties the displayed list; the next refresh rebuilds it from the store.
-    void forgetShownMessages();
 
   private:
     static bool sameMessage(const vocen::VocenMessage& a, const vocen::VocenMessage& b);
