@@ -508,7 +508,9 @@ struct DesktopWindow::Impl {
     bool fitToWorkArea() {
         GdkRectangle room = workArea();
         double s = fittingScale(room.width - frameExtraWidth, room.height - frameExtraHeight);
-        if (s == scale && width > 0) return false;
+        if (s == scale && width == pixelsFor(points.width, s) &&
+            height == pixelsFor(points.height, s))
+            return false;
         applyScale(s);
         return true;
     }
@@ -538,7 +540,20 @@ struct DesktopWindow::Impl {
         if (rescaled) refresh();
     }
 
+    // The phone's screen the window shows is the main screen's: a new device profile (a test
+    // for another phone) fits the window to its size and scale again.
+    void followScreenSize() {
+        const ui::Size now = ui::UIScreen::mainScreen().bounds().size;
+        double s = ui::UIScreen::mainScreen().scale();
+        if (s <= 0) s = 1;
+        if (now.width == points.width && now.height == points.height && s == preferredScale) return;
+        points = now;
+        preferredScale = s;
+        fitToWorkArea();
+    }
+
     bool refresh() {
+        followScreenSize();
         dirty = false;
         lastRefresh = monotonicSeconds();
         placeWebViews(!ui::UIAlertView::visibleAlerts().empty() ||
@@ -829,7 +844,10 @@ DesktopWindow::~DesktopWindow() {
 DesktopWindow* DesktopWindow::current() { return gWindow; }
 
 DesktopWindow* DesktopWindow::open(std::string* error) {
-    if (gWindow) return gWindow;
+    if (gWindow) {
+        gWindow->impl_->followScreenSize();
+        return gWindow;
+    }
     keepDesktopSettingsInMemoryWithoutABus();
     if (!gtk_init_check(nullptr, nullptr)) {
         if (error) *error = "no display can be opened";

@@ -60,7 +60,9 @@ void screenMayHaveChanged();
 class DesktopWindow {
   public:
     // Opens the window now (GTK initialised on first use). Null, with the reason, when the
-    // display cannot be opened. One window per process; a second call answers the first.
+    // display cannot be opened. One window per process; a second call answers the first,
+    // fitted to the main screen's size and scale of the moment (the window follows a change of
+    // the device profile whenever it draws).
     static DesktopWindow* open(std::string* error = nullptr);
     static DesktopWindow* current();
 

@@ -51,7 +51,7 @@
 #include "testing/HttpStandInServer.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/UiDriver.h"
-#include "testing/VirtualDisplay.h"
+#include "tests/window/WindowTestDisplay.h"
 #include "tests/window/XInput.h"
 
 using namespace platform;
@@ -61,48 +61,6 @@ using platform::window::DesktopWindow;
 extern char** environ;
 
 namespace {
-
-// Set in a child run of this program: the size of its virtual screen.
-constexpr const char* kScreenVariable = "PELMAR_WINDOW_TEST_SCREEN";
-
-// One X server for the process; the window is closed before the server goes.
-class DisplayEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        // Deterministic input: GTK's own input method (Ctrl+Shift+U code points), X11 only,
-        // and WebKit drawing without a GPU.
-        ::setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-        ::setenv("GDK_BACKEND", "x11", 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-        ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
-        ::setenv("NO_AT_BRIDGE", "1", 1);
-        // A machine without a session bus, as a fresh server or a container is: no bus address
-        // and a runtime folder without the bus socket. The window then keeps the desktop
-        // settings in memory, so the tests never write the user's own settings either.
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        ::unsetenv("GSETTINGS_BACKEND");
-        runtime = std::make_unique<testing_support::TemporaryFolder>();
-        ::setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
-        std::string error;
-        // The screen's size: the tests' own, or the one a test that runs this program again
-        // for a smaller desktop screen asks for.
-        const char* screen = std::getenv(kScreenVariable);
-        started = display.start(screen && *screen ? screen : "1280x1400x24", 20, &error);
-        if (!started) reason = error;
-    }
-    // The test framework never destroys its environments: the server is stopped here.
-    void TearDown() override {
-        delete DesktopWindow::current();
-        display.stop();
-        runtime.reset();
-    }
-
-    std::unique_ptr<testing_support::TemporaryFolder> runtime;
-    testing::VirtualDisplay display;
-    bool started = false;
-    std::string reason;
-};
 
 // What the process writes to its standard error (the toolkits' warnings go there) while the
 // capture lives.
@@ -143,9 +101,6 @@ class StderrCapture {
     std::FILE* file_;
     int saved_ = -1;
 };
-
-DisplayEnvironment* gDisplay =
-    static_cast<DisplayEnvironment*>(::testing::AddGlobalTestEnvironment(new DisplayEnvironment));
 
 bool waitFor(const std::function<bool()>& condition, double seconds = 20) {
     return RunLoop::main().runUntil(condition, seconds);
@@ -230,7 +185,7 @@ class PickerDelegate : public UIImagePickerControllerDelegate {
 class DesktopWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(gDisplay->started) << gDisplay->reason;
+        ASSERT_TRUE(windowtest::displayStarted()) << windowtest::displayFailure();
         Clock::setManual(1'000'000.0);
         UIApplication::resetForTesting();
         Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
@@ -323,6 +278,29 @@ TEST_F(DesktopWindowTest, ShowsTheScreenWithTheSamePixelsAsTheHeadlessRender) {
     ASSERT_TRUE(waitFor([&] { return window_->frameCount() == frames + 1; }));
     auto changed = UIViewRenderer::renderScreen(window_->scale());
     EXPECT_TRUE(waitFor([&] { return shows(changed); }));
+}
+
+// The window is one per process: a test for another phone (another device profile) gets it
+// fitted to that phone's screen, drawn and clicked on at its points.
+TEST_F(DesktopWindowTest, TheWindowFollowsTheScreenOfANewDeviceProfile) {
+    for (double height : {568.0, 480.0}) {
+        SCOPED_TRACE(height);
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", height}}));
+        ASSERT_EQ(DesktopWindow::open(), window_);
+        const double s = window_->scale();
+        EXPECT_EQ(window_->pixelHeight(), int(std::ceil(height * s - 1e-9)));
+        auto view = showScreen();
+        int pressed = 0;
+        auto button = addCountingButton(*view, Rect(40, height - 60, 240, 44), "Bottom", pressed);
+        window_->refresh();
+        auto expected = UIViewRenderer::renderScreen(s);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(expected->pixelHeight(), window_->pixelHeight());
+        EXPECT_TRUE(waitFor([&] { return shows(expected); }));
+        auto [bx, by] = pixelCentre(*button);
+        ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), bx, by));
+        EXPECT_TRUE(waitFor([&] { return pressed == 1; }));
+    }
 }
 
 TEST_F(DesktopWindowTest, AClickOnAButtonRunsItsActionAndAClickElsewhereDoesNot) {
@@ -961,9 +939,9 @@ TEST_F(DesktopWindowTest, CopiedTextIsOnTheDesktopClipboardAndCtrlVPastesTheDesk
 // server of its size, and the window is one per process: the test runs this program again for
 // each, with the screen's size in the environment, and the run there checks the window.
 TEST(DesktopWindowOnASmallScreen, ShowsTheWholePhoneScreenScaledWithTapsOnTheirPoints) {
-    const char* screen = std::getenv(kScreenVariable);
+    const char* screen = std::getenv(windowtest::kScreenVariable);
     if (screen && *screen) {
-        ASSERT_TRUE(gDisplay->started) << gDisplay->reason;
+        ASSERT_TRUE(windowtest::displayStarted()) << windowtest::displayFailure();
         Clock::setManual(1'000'000.0);
         UIApplication::resetForTesting();
         // The program's own device profile: 320 x 568 points at 2x, 640 x 1136 pixels.
@@ -1066,7 +1044,7 @@ TEST(DesktopWindowOnASmallScreen, ShowsTheWholePhoneScreenScaledWithTapsOnTheirP
         const std::string output = folder / "output.txt";
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        env.push_back(std::string(kScreenVariable) + "=" + size);
+        env.push_back(std::string(windowtest::kScreenVariable) + "=" + size);
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

@@ -1,0 +1,60 @@
+#include "tests/window/WindowTestDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/window/DesktopWindow.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/VirtualDisplay.h"
+
+namespace windowtest {
+
+namespace {
+
+// One X server for the process; the window is closed before the server goes.
+class DisplayEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        ::setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+        ::setenv("GDK_BACKEND", "x11", 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+        ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+        // A machine without a session bus, as a fresh server or a container is: no bus address
+        // and a runtime folder without the bus socket.
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::unsetenv("GSETTINGS_BACKEND");
+        runtime = std::make_unique<testing_support::TemporaryFolder>();
+        ::setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
+        std::string error;
+        // The screen's size: the tests' own, or the one a test that runs this program again
+        // for a smaller desktop screen asks for.
+        const char* screen = std::getenv(kScreenVariable);
+        started = display.start(screen && *screen ? screen : "1280x1400x24", 20, &error);
+        if (!started) reason = error;
+    }
+    // The test framework never destroys its environments: the server is stopped here.
+    void TearDown() override {
+        delete platform::window::DesktopWindow::current();
+        display.stop();
+        runtime.reset();
+    }
+
+    std::unique_ptr<testing_support::TemporaryFolder> runtime;
+    testing::VirtualDisplay display;
+    bool started = false;
+    std::string reason;
+};
+
+DisplayEnvironment* const gDisplay =
+    static_cast<DisplayEnvironment*>(::testing::AddGlobalTestEnvironment(new DisplayEnvironment));
+
+}  // namespace
+
+bool displayStarted() { return gDisplay->started; }
+const std::string& displayFailure() { return gDisplay->reason; }
+
+}  // namespace windowtest

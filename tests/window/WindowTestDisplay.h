@@ -1,0 +1,20 @@
+#pragma once
+// The window tests' display: one private virtual X server (Xvfb) for the whole test process,
+// started before the first test and stopped after the last (the desktop window, which is one
+// per process, is closed before it). The environment is set up for deterministic input and
+// drawing: GTK's own input method (Ctrl+Shift+U code points), X11 only, WebKit without a GPU,
+// and no session bus, so the window keeps the desktop settings in memory and never writes the
+// user's own.
+
+#include <string>
+
+namespace windowtest {
+
+// Set in a child run of the window tests: the size of its virtual screen ("WIDTHxHEIGHTxDEPTH").
+inline constexpr const char* kScreenVariable = "PELMAR_WINDOW_TEST_SCREEN";
+
+// Whether the display came up, and why not when it did not.
+bool displayStarted();
+const std::string& displayFailure();
+
+}  // namespace windowtest
