@@ -47,6 +47,7 @@ std::shared_ptr<UITableView> UITableView::create(const Rect& frame, UITableViewS
 void UITableView::setDataSource(std::weak_ptr<UITableViewDataSource> d) {
     dataSource_ = std::move(d);
     loaded_ = false;
+    forgetHeights_ = true;
     setNeedsLayout();
 }
 
@@ -54,6 +55,7 @@ void UITableView::setDelegate(std::weak_ptr<UITableViewDelegate> d) {
     delegate_ = d;
     UIScrollView::setDelegate(std::weak_ptr<UIScrollViewDelegate>(d));
     loaded_ = false;
+    forgetHeights_ = true;
     setNeedsLayout();
 }
 
@@ -88,13 +90,20 @@ void UITableView::setEditing(bool editing, bool animated) {
     for (auto& [ip, cell] : visible_) cell->setEditing(editing, animated);
 }
 
-void UITableView::computeGeometry() {
+void UITableView::computeGeometry(bool keepHeights) {
+    // The heights the delegate gave for the rows at the same index paths stand in for the
+    // estimate: a reload that changes no height leaves every row where it was, and the rows
+    // are asked again as they come into view.
+    std::vector<Section> before;
+    if (keepHeights && estimatedRowHeight_ > 0 && !forgetHeights_) before.swap(sections_);
+    forgetHeights_ = false;
     sections_.clear();
     auto ds = dataSource();
     auto d = delegate();
     double y = tableHeader_ ? tableHeader_->frame().size.height : 0;
     int count = ds ? std::max(0, ds->numberOfSectionsInTableView(*this)) : 0;
     for (int s = 0; s < count; ++s) {
+        const Section* old = std::size_t(s) < before.size() ? &before[std::size_t(s)] : nullptr;
         Section sec;
         sec.top = y;
         std::optional<double> h = d ? d->tableViewHeightForHeaderInSection(*this, s) : std::nullopt;
@@ -110,9 +119,14 @@ void UITableView::computeGeometry() {
         sec.rowTops.reserve(std::size_t(rows));
         sec.rowHeights.reserve(std::size_t(rows));
         sec.measured.assign(std::size_t(rows), !estimated);
+        sec.known.assign(std::size_t(rows), !estimated);
         for (int r = 0; r < rows; ++r) {
             double height = estimatedRowHeight_;
-            if (!estimated) {
+            if (estimated && old && std::size_t(r) < old->known.size() &&
+                old->known[std::size_t(r)]) {
+                height = old->rowHeights[std::size_t(r)];
+                sec.known[std::size_t(r)] = true;
+            } else if (!estimated) {
                 NSIndexPath ip{s, r};
                 std::optional<double> rh =
                     d ? d->tableViewHeightForRowAtIndexPath(*this, ip) : std::nullopt;
@@ -174,6 +188,7 @@ bool UITableView::measureRows(int section, std::size_t from, std::size_t to, dou
     for (std::size_t r = from; r < to; ++r) {
         if (sec.measured[r]) continue;
         sec.measured[r] = true;
+        sec.known[r] = true;
         std::optional<double> rh =
             d ? d->tableViewHeightForRowAtIndexPath(*this, NSIndexPath{section, int(r)})
               : std::nullopt;
@@ -428,7 +443,8 @@ void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths,
 void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>&, UITableViewRowAnimation) {
     ensureLoaded();
     selected_.clear();
-    computeGeometry();
+    // The rows after the change are other rows at the same index paths.
+    computeGeometry(false);
     dropVisibleCells([](const NSIndexPath&) { return true; });
     layoutVisible();
 }

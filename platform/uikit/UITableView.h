@@ -139,8 +139,13 @@ class UITableView : public UIScrollView {
     // Above 0: a row's height is asked of the delegate only when the row comes into view (or
     // is scrolled to); until then it counts this high. A long list of rows whose heights are
     // costly to find is then laid out at the cost of the rows shown. A row measured above the
-    // visible top moves the offset with it, so what is shown stays in place. 0 (the default):
-    // every row's height is asked at each reload.
+    // visible top moves the offset with it, so what is shown stays in place. A reload keeps
+    // the heights found for the rows at the same index paths until they are asked again (the
+    // rows shown are asked at once), so the rows shown stay where they were on screen unless
+    // a height changed, which moves only what lies below that row (a row cut by the top edge
+    // grows or shrinks upwards, keeping what lies below it in place). Inserting or deleting rows
+    // or sections, or a new data source or delegate, starts from the estimate again. 0 (the
+    // default): every row's height is asked at each reload.
     double estimatedRowHeight() const { return estimatedRowHeight_; }
     void setEstimatedRowHeight(double h) { estimatedRowHeight_ = h; }
     double sectionHeaderHeight() const { return headerHeight_; }
@@ -237,13 +242,18 @@ class UITableView : public UIScrollView {
         double header = 0;
         std::vector<double> rowTops;
         std::vector<double> rowHeights;
-        // Whether each row's height was asked (always, without an estimated height).
+        // Whether each row's height was asked since the rows were last read (always, without
+        // an estimated height).
         std::vector<bool> measured;
+        // Whether each row's height came from the delegate, now or before the last reload.
+        std::vector<bool> known;
         double footer = 0;
         double bottom = 0;
     };
     void ensureLoaded();
-    void computeGeometry();
+    // Reads the sections and rows again. keepHeights: rows keep the heights found for their
+    // index paths before, in place of the estimate.
+    void computeGeometry(bool keepHeights = true);
     // Tops and bottoms again from the heights, and the content size.
     void restack();
     // Asks the heights of the rows [from, to) of a section not asked yet; true when one
@@ -283,6 +293,8 @@ class UITableView : public UIScrollView {
     bool editing_ = false;
 
     bool loaded_ = false;
+    // The heights found so far belong to another data source or delegate.
+    bool forgetHeights_ = false;
     bool inLayout_ = false;
     int updates_ = 0;
     std::vector<Section> sections_;

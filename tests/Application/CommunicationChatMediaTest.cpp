@@ -483,6 +483,95 @@ TEST_F(CommunicationChatMediaTest, AnOwnVoiceOfSilencePlaysAnimatedAndKeepsItsLe
     EXPECT_FALSE(cell->voiceIconTimer());
 }
 
+// A chat longer than the screen, scrolled to its newest messages, the member's own voice among
+// them and texts of several lines above (messages as the history gives them): a tap plays the
+// voice, and while it plays and when it has ended (which reloads the list) every other row stands
+// where it stood before the tap.
+TEST_F(CommunicationChatMediaTest, TheListStandsStillWhileAnOwnVoicePlaysAndWhenItEnds) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    std::int32_t date = 1797249000;
+    auto add = [&](const std::string& sender, const std::shared_ptr<vocen::VocenMediaObject>& media,
+                   const std::string& words) {
+        auto m = std::make_shared<VocenMessage>();
+        m->setType(media ? VocenMessage::kTypeVoice : VocenMessage::kTypeText);
+        m->setSenderID(sender);
+        m->setReceiverID("501");
+        m->setDate(date += 30);
+        // Numbered as the server numbers them, so they show in the order they were sent.
+        m->setMsgid(date - 1797249000);
+        if (media) m->setMediaObject(media);
+        if (!media) m->setText(words);
+        application::VocenDataBase::addGroupMsg(m, "501");
+    };
+    const std::string lines[] = {
+        "下周三下午两点在二楼会议室开会，请大家准时参加，带上上个月的报表。",
+        "收到，我会提前把资料准备好。",
+        "会后还有一个小型的交流活动，欢迎家属一起来，地点在一楼大厅，有茶点。",
+        "请问停车的地方在哪里？上次来的时候找了很久，最后停在了对面的商场里。",
+    };
+    for (int i = 0; i < 12; ++i) add(i % 2 ? "10001" : "10002", nullptr, lines[i % 4]);
+    const std::string file = folder / "own.amr";
+    auto voice = std::make_shared<vocen::VocenVoiceObject>();
+    voice->setDuration(4920);
+    voice->setResPath(file);
+    vocentest::writeAmrFile(file, testing_support::Pcm(4920 * 8, 0));
+    add("10001", voice, "");
+    add("10002", nullptr, lines[1]);
+    screen->refreshMsgList(true);
+    ui.settle(1);
+    auto table = screen->msgListView();
+    const int row = static_cast<int>(screen->allMessages().size()) - 2;
+    auto cell = rowAt(*screen, row);
+    ASSERT_TRUE(cell && cell->isSelf());
+    ASSERT_EQ(table->cellForRowAtIndexPath(platform::ui::NSIndexPath::indexPathForRow(row, 0)),
+              cell)
+        << "the voice is on screen";
+    ASSERT_GT(table->contentOffset().y, 0) << "the chat is longer than the screen";
+
+    // The lines of the screen that the list covers, and those of the voice's row.
+    const auto list = table->convertRectToView(table->bounds(), nullptr);
+    const auto voiceRow = cell->convertRectToView(cell->bounds(), nullptr);
+    ASSERT_GT(voiceRow.minY(), list.minY());
+    ASSERT_LT(voiceRow.maxY(), list.maxY());
+    auto linesMoved = [&](const platform::graphics::Image& before,
+                          const platform::graphics::Image& after) {
+        std::vector<int> moved;
+        const int width = before.pixelWidth();
+        for (int y = static_cast<int>(list.minY()); y < static_cast<int>(list.maxY()); ++y) {
+            if (y >= static_cast<int>(voiceRow.minY()) && y < static_cast<int>(voiceRow.maxY()))
+                continue;
+            if (!std::equal(before.pixels() + std::ptrdiff_t(y) * width,
+                            before.pixels() + std::ptrdiff_t(y + 1) * width,
+                            after.pixels() + std::ptrdiff_t(y) * width))
+                moved.push_back(y);
+        }
+        return moved;
+    };
+    auto before = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(before);
+    testing::ScreenShots::captureIfRequested("ChatScreen_LongChatBeforeVoice");
+
+    ui.tap(cell->bubbleButton());
+    EXPECT_EQ(screen->playingIndex, row);
+    platform::RunLoop::main().advance(0.2);
+    ui.layout();
+    auto playing = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(linesMoved(*before, *playing), std::vector<int>{});
+
+    ASSERT_TRUE(advanceUntil([&] { return screen->playingIndex == -1; }, 20));
+    ui.layout();
+    testing::ScreenShots::captureIfRequested("ChatScreen_LongChatAfterVoice");
+    auto ended = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(linesMoved(*before, *ended), std::vector<int>{});
+    // The voice's own row is back where it was, too.
+    cell = rowAt(*screen, row);
+    EXPECT_EQ(cell->convertRectToView(cell->bounds(), nullptr), voiceRow);
+}
+
 TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDownloadedAndOpened) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup();
@@ -1134,6 +1223,89 @@ TEST_F(CommunicationChatMediaTest, APictureSentAfterTheViewerWasUsedShowsAtOnce)
         testing::ScreenShots::captureIfRequested("ChatScreen_PictureAfterViewer");
         EXPECT_GT(drawnPicture(static_cast<int>(before)), 400) << "drawn in its bubble";
         EXPECT_GT(drawnPicture(3), 400) << "the first one still";
+    }
+}
+
+// The chat opened again shows the member's last picture or text as the history gives it (dated
+// by the server, within minutes of the device's clock). Sent once more, a picture of the same
+// sender and group or the same text is a new message: it shows at once, drawn in its bubble,
+// not taken for the one the history gave.
+TEST_F(CommunicationChatMediaTest, AnOwnPictureOrTextSentSoonAfterOneTheHistoryGaveShowsAtOnce) {
+    struct Case {
+        const char* name;
+        bool picture;
+    } cases[] = {{"picture", true}, {"text", false}};
+    ASSERT_TRUE(logInToChat());
+    std::size_t accepted = sandbox->userServer().history().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = openGroup();
+        ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() >= 3; }));
+        ui.settle(0.5);
+        const auto send = [&](std::uint8_t red) {
+            if (!c.picture) {
+                ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "好的"));
+                ASSERT_TRUE(ui.pressReturn());
+                ui.dismissKeyboard();
+                return;
+            }
+            ui.tap(screen->pictureButton());
+            ASSERT_TRUE(ui.pressSheetButton(1));
+            auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+                screen->presentedViewController());
+            ASSERT_TRUE(picker);
+            std::vector<std::uint8_t> card(60 * 60 * 4);
+            for (std::size_t i = 0; i < card.size(); i += 4)
+                card[i] = red, card[i + 1] = 40, card[i + 2] = 200, card[i + 3] = 255;
+            picker->pick(platform::graphics::Image::fromRGBA(60, 60, card.data()));
+        };
+        send(40);
+        // The servers took it in (a text is answered by lina too).
+        ASSERT_TRUE(waitFor([&] { return sandbox->userServer().history().size() > accepted; }));
+        ui.settle(0.5);
+
+        // Back, and the chat opened again: the history gives the member's message.
+        nav->popViewControllerAnimated(false);
+        ui.settle(0.5);
+        screen = openGroup();
+        const auto own = [&](const std::shared_ptr<VocenMessage>& m) {
+            return m->senderID() == std::optional<std::string>("10001") &&
+                   m->type() == (c.picture ? VocenMessage::kTypeImage : VocenMessage::kTypeText);
+        };
+        const auto ownShown = [&] {
+            return std::count_if(screen->allMessages().begin(), screen->allMessages().end(), own);
+        };
+        ASSERT_TRUE(waitFor([&] { return ownShown() == 1; }));
+        ui.settle(0.5);
+        ASSERT_NE(screen->allMessages().back()->msgid(), 0);
+        accepted = sandbox->userServer().history().size();
+
+        send(150);
+        ASSERT_TRUE(waitFor([&] { return ownShown() == 2; }));
+        ASSERT_TRUE(waitFor([&] { return sandbox->userServer().history().size() > accepted; }));
+        accepted = sandbox->userServer().history().size();
+        ui.settle(0.5);
+        testing::ScreenShots::captureIfRequested(std::string("ChatScreen_SentAgain_") + c.name);
+        // The new one, as the member sees it: the last own row, drawn.
+        int last = -1;
+        for (std::size_t i = 0; i < screen->allMessages().size(); ++i)
+            if (own(screen->allMessages()[i])) last = static_cast<int>(i);
+        ASSERT_GE(last, 0);
+        EXPECT_EQ(screen->allMessages()[static_cast<std::size_t>(last)]->msgid(), 0);
+        screen->msgListView()->scrollToRowAtIndexPath(
+            platform::ui::NSIndexPath::indexPathForRow(last, 0),
+            platform::ui::UITableViewScrollPosition::Bottom, false);
+        ui.layout();
+        auto cell = rowAt(*screen, last);
+        ASSERT_TRUE(cell);
+        auto shown = c.picture ? std::static_pointer_cast<platform::ui::UIView>(cell->bubbleImage())
+                               : cell->popView();
+        const auto rect = shown->convertRectToView(shown->bounds(), nullptr);
+        EXPECT_GT(colouredPixels(platform::ui::UIViewRenderer::renderScreen(1.0), rect),
+                  c.picture ? 400 : 100)
+            << "drawn in its bubble";
+        nav->popViewControllerAnimated(false);
+        ui.settle(0.5);
     }
 }
 

@@ -8,12 +8,14 @@
 #include "UIKitTestFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/FixedTextMeasurer.h"
 #include "testing/UiDriver.h"
@@ -245,6 +247,130 @@ TEST_F(UIKitTableTest, WithAnEstimatedHeightOnlyRowsComingIntoViewAreMeasured) {
     list->asked.erase(std::unique(list->asked.begin(), list->asked.end()), list->asked.end());
     EXPECT_LT(list->asked.size(), 150u);
     table->removeFromSuperview();
+}
+
+// Rows of mixed heights, each of its own colour and text, whose heights may change between
+// reloads.
+class MixedList : public UITableViewDataSource, public UITableViewDelegate {
+  public:
+    std::vector<double> heights;
+    MixedList() {
+        const double pattern[] = {40, 80, 60, 100, 40, 120, 70};
+        for (int r = 0; r < 80; ++r) heights.push_back(pattern[r % 7]);
+    }
+    int tableViewNumberOfRowsInSection(UITableView&, int) override {
+        return static_cast<int>(heights.size());
+    }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+        UITableView& table, const NSIndexPath& ip) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("row");
+        if (!cell) {
+            cell = UITableViewCell::create(UITableViewCellStyle::Default, "row");
+            // A row made shorter than its text shows no text on the next row.
+            cell->setClipsToBounds(true);
+        }
+        const double shade = 0.55 + 0.1 * (ip.row % 4);
+        cell->setBackgroundColor(UIColor(shade, 1 - shade / 2, 0.4 + 0.05 * (ip.row % 5)));
+        cell->textLabel()->setText("行 " + std::to_string(ip.row));
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UITableView&,
+                                                           const NSIndexPath& ip) override {
+        return heights[std::size_t(ip.row)];
+    }
+};
+
+// The screen lines (pixel rows) of `after` that differ from the line `shift` above them in
+// `before`, among the lines [from, to) of `before`.
+std::vector<int> movedLines(const graphics::Image& before, const graphics::Image& after, int from,
+                            int to, int shift = 0) {
+    std::vector<int> out;
+    const int width = before.pixelWidth();
+    for (int y = std::max(from, 0); y < to && y < before.pixelHeight(); ++y) {
+        const int at = y + shift;
+        if (at < 0 || at >= after.pixelHeight()) continue;
+        if (!std::equal(before.pixels() + std::ptrdiff_t(y) * width,
+                        before.pixels() + std::ptrdiff_t(y + 1) * width,
+                        after.pixels() + std::ptrdiff_t(at) * width))
+            out.push_back(at);
+    }
+    return out;
+}
+
+TEST_F(UIKitTableTest, AReloadLeavesTheRowsShownInPlaceAndMovesOnlyWhatIsBelowAChangedRow) {
+    struct Case {
+        const char* what;
+        int row;  // counted from the first row shown (cut by the top edge)
+        double change;
+    };
+    const Case cases[] = {
+        {"no height changes", 0, 0},
+        {"a row above those shown grows", -4, 30},
+        {"the row cut by the top edge grows", 0, 30},
+        {"a row shown grows", 2, 30},
+        {"a row shown shrinks", 3, -50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = std::make_shared<MixedList>();
+        auto table = UITableView::create(Rect(0, 0, 320, 400));
+        table->setEstimatedRowHeight(40);
+        table->setDataSource(list);
+        table->setDelegate(list);
+        window->addSubview(table);
+        driver.layout();
+        // Scrolled by a finger to the middle: every row passed on the way has been measured.
+        driver.scrollTo(table, Point{0, 1500});
+        driver.settle(UIScrollView::kDecelerationDuration);
+        const auto shown = table->indexPathsForVisibleRows();
+        ASSERT_GE(shown.size(), 5u);
+        const int first = shown.front().row;
+        ASSERT_GT(first, 10);
+        ASSERT_LT(table->rectForRowAtIndexPath(shown.front()).minY(), table->contentOffset().y);
+        auto before = UIViewRenderer::renderToImage(*table, 1);
+        ASSERT_TRUE(before);
+
+        const int row = first + c.row;
+        const Rect changed = table->convertRectToView(
+            table->rectForRowAtIndexPath(NSIndexPath{0, row}), table->superview().get());
+        list->heights[std::size_t(row)] += c.change;
+        table->reloadData();
+        auto after = UIViewRenderer::renderToImage(*table, 1);
+        ASSERT_TRUE(after);
+
+        const int height = before->pixelHeight();
+        if (c.change == 0 || changed.maxY() <= 0) {
+            EXPECT_EQ(movedLines(*before, *after, 0, height), std::vector<int>{});
+        } else if (changed.minY() < 0) {
+            // Cut by the top edge: it grows upwards, what lies below it stays.
+            EXPECT_EQ(movedLines(*before, *after, static_cast<int>(changed.maxY()), height),
+                      std::vector<int>{});
+            EXPECT_NE(movedLines(*before, *after, 0, static_cast<int>(changed.maxY())),
+                      std::vector<int>{});
+        } else {
+            // Above the changed row nothing moved; below it, everything moved by the change.
+            const int top = static_cast<int>(changed.minY());
+            const int bottom = static_cast<int>(changed.maxY());
+            ASSERT_GT(top, 0);
+            ASSERT_LT(bottom, height);
+            EXPECT_EQ(movedLines(*before, *after, 0, top), std::vector<int>{});
+            EXPECT_EQ(movedLines(*before, *after, bottom, height, static_cast<int>(c.change)),
+                      std::vector<int>{});
+            EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath{0, row}).size.height,
+                      list->heights[std::size_t(row)]);
+        }
+        // Scrolled back to the top, every row has come into view and stands at its own height.
+        driver.scrollTo(table, Point{0, 0});
+        driver.settle(UIScrollView::kDecelerationDuration);
+        double y = 0;
+        for (int r = 0; r <= first; ++r) {
+            EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath{0, r}),
+                      Rect(0, y, 320, list->heights[std::size_t(r)]))
+                << "row " << r;
+            y += list->heights[std::size_t(r)];
+        }
+        table->removeFromSuperview();
+    }
 }
 
 TEST_F(UIKitTableTest, PullPastTheRefreshDistanceLoadsOnceAndJustShortDoesNot) {

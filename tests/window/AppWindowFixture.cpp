@@ -35,20 +35,25 @@
 #include "platform/graphics/ImageIO.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/Device.h"
+#include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Chrome.h"
 #include "platform/window/DesktopWindow.h"
 #include "testing/TempAppHome.h"
 #include "testing/TestPaths.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tests/window/WindowTestDisplay.h"
 #include "tests/window/XInput.h"
+#include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
@@ -245,6 +250,40 @@ bool AppWindowTest::tapText(const std::string& text) { return tap(ui.findByText(
 bool AppWindowTest::tapBack() {
     for (auto& bar : ui.findAll<platform::ui::UINavigationBar>()) {
         if (auto back = bar->backButton(); back && ui.isOnScreen(*back)) return tap(back);
+    }
+    // The screens put their own back button in its place: the leftmost bar button.
+    std::shared_ptr<tpvlib::TpvBarItemButton> leftmost;
+    for (const auto& button : ui.findAll<tpvlib::TpvBarItemButton>())
+        if (!leftmost || button->frame().origin.x < leftmost->frame().origin.x) leftmost = button;
+    return leftmost && tap(leftmost);
+}
+
+bool AppWindowTest::tapSheetButton(const std::string& title) {
+    auto sheets = platform::ui::UIActionSheet::visibleSheets();
+    if (sheets.empty()) return false;
+    auto& sheet = *sheets.back();
+    const auto layout = platform::ui::detail::actionSheetLayout(
+        sheet, platform::ui::UIScreen::mainScreen().bounds());
+    for (int i = 0; i < sheet.numberOfButtons(); ++i) {
+        if (sheet.buttonTitleAtIndex(i) != title) continue;
+        if (static_cast<std::size_t>(i) >= layout.buttons.size()) return false;
+        const Rect b = layout.buttons[static_cast<std::size_t>(i)];
+        return tapAt(Point{b.midX(), b.midY()});
+    }
+    return false;
+}
+
+bool AppWindowTest::tapAlertButton(const std::string& title) {
+    auto alerts = platform::ui::UIAlertView::visibleAlerts();
+    if (alerts.empty()) return false;
+    auto& alert = *alerts.back();
+    const auto layout =
+        platform::ui::detail::alertLayout(alert, platform::ui::UIScreen::mainScreen().bounds());
+    for (int i = 0; i < alert.numberOfButtons(); ++i) {
+        if (alert.buttonTitleAtIndex(i) != title) continue;
+        if (static_cast<std::size_t>(i) >= layout.buttons.size()) return false;
+        const Rect b = layout.buttons[static_cast<std::size_t>(i)];
+        return tapAt(Point{b.midX(), b.midY()});
     }
     return false;
 }

@@ -82,8 +82,12 @@ class AppWindowTest : public ::testing::Test {
     bool tap(const std::shared_ptr<platform::ui::UIView>& view);
     // A click on the view on screen that shows the text.
     bool tapText(const std::string& text);
-    // Clicks the back button of the top navigation bar's screen.
+    // Clicks the back button of the top screen's navigation bar (the navigation bar's own, or
+    // the one the screens put in its place).
     bool tapBack();
+    // A click on the button with that title of the frontmost action sheet or alert.
+    bool tapSheetButton(const std::string& title);
+    bool tapAlertButton(const std::string& title);
     // Lower-case letters, digits and spaces, one key each; and single keys by keysym name
     // ("Return", "BackSpace").
     bool typeText(const std::string& text);

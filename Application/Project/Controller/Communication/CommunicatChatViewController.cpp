@@ -509,6 +509,10 @@ std::string CommunicatChatViewController::contentKey(const vocen::VocenMessage& 
 bool CommunicatChatViewController::isShown(const vocen::VocenMessage& m) const {
     if (shownUuids_.count(m.uuid())) return true;
     if (m.msgid() != 0 && shownMsgids_.count(m.msgid())) return true;
+    // Sent from here just now: what was shown before cannot stand for it, however alike (two
+    // pictures of the member carry the same sender, group and no text, and the history dates
+    // the member's own messages within minutes of the device).
+    if (sentHere_.count(m.uuid())) return false;
     // Without a matching uuid or number, only a shown message of the same content can be the
     // same one (sameMessage() decides by date and sender then).
     auto bucket = shownByContent_.find(contentKey(m));
@@ -518,9 +522,14 @@ bool CommunicatChatViewController::isShown(const vocen::VocenMessage& m) const {
 }
 
 void CommunicatChatViewController::indexShown(const ChatMessagePtr& m) {
+    sentHere_.erase(m->uuid());
     shownUuids_.insert(m->uuid());
     if (m->msgid() != 0) shownMsgids_.insert(m->msgid());
     shownByContent_[contentKey(*m)].push_back(m);
+}
+
+void CommunicatChatViewController::noteSentHere(const ChatMessagePtr& m) {
+    if (m) sentHere_.insert(m->uuid());
 }
 
 void CommunicatChatViewController::forgetShownMessages() {
@@ -852,6 +861,7 @@ bool CommunicatChatViewController::sendTextMsg(const std::string& text) {
         if (!m) return false;
         m->setIsRoomMsg(true);
         db.insertChatIntoDB(*m, groupID, 1);
+        noteSentHere(m);
         VocenDataBase::addGroupMsg(m, groupID);
         refreshMsgList(true);
         ++sendingMessageCount;
@@ -861,6 +871,7 @@ bool CommunicatChatViewController::sendTextMsg(const std::string& text) {
         auto m = vocen::VocenAPI::sendTextToUser(text, friendID);
         if (!m) return false;
         db.insertChatIntoDB(*m, friendID, 1);
+        noteSentHere(m);
         VocenDataBase::addFriendMsg(m, friendID);
         refreshMsgList(true);
         return true;

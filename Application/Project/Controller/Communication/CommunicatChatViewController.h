@@ -430,9 +430,13 @@ class CommunicatChatViewController : public BaseListViewController,
     static bool sameMessage(const vocen::VocenMessage& a, const vocen::VocenMessage& b);
     // What sameMessage() compares apart from dates and numbers, as one key.
     static std::string contentKey(const vocen::VocenMessage& m);
-    // True when sameMessage() holds between m and a shown message.
+    // True when m is a shown message, or sameMessage() holds between m and a shown message.
+    // A message sent from this screen is only ever itself: nothing shown before it was sent
+    // can be a copy of it (the member's last picture or text as the history gave it, say).
     bool isShown(const vocen::VocenMessage& m) const;
     void indexShown(const ChatMessagePtr& m);
+    // Marks a message this screen has just sent, before the list takes it in.
+    void noteSentHere(const ChatMessagePtr& m);
     std::string envelopeJSON(const platform::Value& special) const;
     std::string serviceURL(const std::string& method) const;
 
@@ -444,6 +448,8 @@ class CommunicatChatViewController : public BaseListViewController,
     std::unordered_set<std::string> shownUuids_;
     std::unordered_set<std::int32_t> shownMsgids_;
     std::unordered_map<std::string, std::vector<ChatMessagePtr>> shownByContent_;
+    // The uuids of the messages sent from here that the list has not taken in yet.
+    std::unordered_set<std::string> sentHere_;
     // The store's list merged last and how many of its messages were merged: the store only
     // appends to a list (or drops it), so a refresh walks the messages added since.
     std::weak_ptr<std::vector<ChatMessagePtr>> mergedSource_;

@@ -353,6 +353,7 @@ std::string CommunicatChatViewController::getVoiceCachePath(const VocenMessage& 
 
 void CommunicatChatViewController::onStartVoice(const ChatMessagePtr& M) {
     if (!M) return;
+    if (isGroupChat() || isPrivateChat()) noteSentHere(M);
     if (isGroupChat())
         VocenDataBase::addGroupMsg(M, groupID);
     else if (isPrivateChat())
@@ -472,6 +473,7 @@ bool CommunicatChatViewController::sendPicMsg(const platform::graphics::ImagePtr
     if (isGroupChat()) {
         auto M = vocen::VocenAPI::sendPicInGroup(image, groupID);
         if (!M) return false;
+        noteSentHere(M);
         VocenDataBase::addGroupMsg(M, groupID);
         refreshMsgList(true);
         return true;
@@ -479,6 +481,7 @@ bool CommunicatChatViewController::sendPicMsg(const platform::graphics::ImagePtr
     if (isPrivateChat()) {
         auto M = vocen::VocenAPI::sendPicToUser(image, friendID);
         if (!M) return false;
+        noteSentHere(M);
         VocenDataBase::addFriendMsg(M, friendID);
         refreshMsgList(true);
         return true;

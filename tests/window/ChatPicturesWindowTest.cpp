@@ -1,0 +1,176 @@
+// Pictures in a group chat as a member's session in the window goes, on the real clock: sent
+// from photo files chosen in the album's file chooser, opened in the viewer and left with the
+// bar's back button, the chat left and opened again, and each picture checked where the member
+// looks for it, in the window's pixels.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatScrollViewController.h"
+#include "Application/Project/Controller/Communication/IChatListViewCell.h"
+#include "Vocen/VocenMessage.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UITableView.h"
+#include "testing/TemporaryFolder.h"
+#include "tests/window/AppWindowFixture.h"
+
+namespace {
+
+using application::CommunicatChatViewController;
+using application::CommunicatScrollViewController;
+using application::IChatListViewCell;
+using platform::graphics::ImagePtr;
+
+// Which of red, green and blue leads a picture's colours.
+enum class Hue { Red, Green, Blue };
+
+class ChatPicturesWindowTest : public AppWindowTest {
+  protected:
+    ChatPicturesWindowTest() : AppWindowTest(Clock::Real) {}
+
+    // A photo-sized picture of one hue, shaded across (so it is no flat colour to compress).
+    static ImagePtr photo(int width, int height, Hue hue) {
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+                const int lead = 170 + 85 * x / width, rest = 60 * y / height;
+                p[0] = static_cast<std::uint8_t>(hue == Hue::Red ? lead : rest);
+                p[1] = static_cast<std::uint8_t>(hue == Hue::Green ? lead : rest);
+                p[2] = static_cast<std::uint8_t>(hue == Hue::Blue ? lead : rest);
+                p[3] = 255;
+            }
+        return platform::graphics::Image::fromRGBA(width, height, rgba.data());
+    }
+
+    std::shared_ptr<CommunicatChatViewController> chat() const {
+        return std::dynamic_pointer_cast<CommunicatChatViewController>(topScreen());
+    }
+
+    std::shared_ptr<IChatListViewCell> row(std::size_t r) const {
+        auto screen = chat();
+        if (!screen) return nullptr;
+        return std::dynamic_pointer_cast<IChatListViewCell>(
+            screen->msgListView()->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(static_cast<int>(r), 0)));
+    }
+
+    // The share of the picture area of the last row that the window shows in the hue (0 when
+    // the last row is no picture on screen).
+    double lastPictureShownIn(Hue hue) const {
+        auto screen = chat();
+        if (!screen || screen->allMessages().empty()) return 0;
+        auto cell = row(screen->allMessages().size() - 1);
+        if (!cell || cell->bubbleImage()->isHidden()) return 0;
+        const auto r = pixelRect(*cell->bubbleImage());
+        auto shot = capture();
+        if (!shot || r.size.width < 1 || r.size.height < 1) return 0;
+        int inHue = 0, all = 0;
+        for (int y = static_cast<int>(r.origin.y) + 2; y < static_cast<int>(r.maxY()) - 2; ++y)
+            for (int x = static_cast<int>(r.origin.x) + 2; x < static_cast<int>(r.maxX()) - 2;
+                 ++x) {
+                if (x < 0 || y < 0 || x >= shot->pixelWidth() || y >= shot->pixelHeight()) continue;
+                const auto p = shot->pixel(x, y);
+                const int lead = hue == Hue::Red ? p.r : hue == Hue::Green ? p.g : p.b;
+                const int others = p.r + p.g + p.b - lead;
+                ++all;
+                if (lead > 140 && lead * 2 > others + 120) ++inHue;
+            }
+        return all ? static_cast<double>(inHue) / all : 0;
+    }
+
+    // "+" (the picture button), "从相册选择", the file chosen; true once the chooser has gone,
+    // the chat is back and the window shows what the chat draws a moment later (the new row
+    // included, when it came).
+    bool sendPicture(const std::string& path) {
+        auto screen = chat();
+        if (!screen) return false;
+        const auto before = screen->allMessages().size();
+        if (!tap(screen->pictureButton()) ||
+            !waitFor([&] { return ui.isTextVisible("从相册选择"); }) ||
+            !tapSheetButton("从相册选择") || !choosePicture(path))
+            return false;
+        settle(1.0);
+        waitFor([&] { return chat() && chat()->allMessages().size() > before; }, 5);
+        return chat() && waitUntilShown();
+    }
+
+    // A tap on the last row's picture opens the viewer; the bar's back button leaves it.
+    bool viewLastPictureAndGoBack(const std::string& name) {
+        auto screen = chat();
+        if (!screen || screen->allMessages().empty()) return false;
+        auto cell = row(screen->allMessages().size() - 1);
+        if (!cell || !tap(cell->bubbleButton())) return false;
+        // A picture from the history is downloaded first.
+        if (!waitFor([&] {
+                return std::dynamic_pointer_cast<CommunicatScrollViewController>(topScreen()) !=
+                       nullptr;
+            }))
+            return false;
+        settle(1.0);
+        if (!waitUntilShown()) return false;
+        saveCapture(name);
+        if (!tapBack() || !waitFor([&] { return chat() != nullptr; })) return false;
+        settle(1.0);
+        return waitUntilShown();
+    }
+
+    testing_support::TemporaryFolder album;
+};
+
+// The member's walk: a picture sent, opened in the viewer, back, another sent; then the chat
+// left and opened again (the history gives the pictures now), the last one opened in the viewer
+// (downloaded first), back, and one more sent. Each new picture shows in its bubble at once.
+TEST_F(ChatPicturesWindowTest, APictureSentAfterTheViewerWasUsedShowsAtOnce) {
+    // A landscape and a portrait photo (JPEG), and a screenshot-like PNG.
+    const std::string first = album / "IMG_0001.jpg", second = album / "IMG_0002.jpg",
+                      third = album / "Screenshot.png";
+    ASSERT_TRUE(platform::graphics::ImageIO::writeJPEG(*photo(1600, 1200, Hue::Red), 0.9, first));
+    ASSERT_TRUE(
+        platform::graphics::ImageIO::writeJPEG(*photo(1200, 1600, Hue::Green), 0.9, second));
+    ASSERT_TRUE(platform::graphics::ImageIO::writePNG(*photo(640, 1136, Hue::Blue), third));
+
+    ASSERT_TRUE(signInToTheChatTab());
+    ASSERT_TRUE(tapText("佩尔玛会员群"));
+    ASSERT_TRUE(waitFor([&] { return chat() && !chat()->allMessages().empty(); }));
+    settle(1.0);
+    ASSERT_TRUE(waitUntilShown());
+    saveCapture("ChatPictures_1_Chat");
+
+    ASSERT_TRUE(sendPicture(first));
+    saveCapture("ChatPictures_2_FirstSent");
+    EXPECT_GT(lastPictureShownIn(Hue::Red), 0.9);
+    ASSERT_TRUE(viewLastPictureAndGoBack("ChatPictures_3_Viewer"));
+    ASSERT_TRUE(sendPicture(second));
+    saveCapture("ChatPictures_4_SecondSent");
+    EXPECT_GT(lastPictureShownIn(Hue::Green), 0.9) << "sent after the viewer";
+
+    // Left and opened again: the two pictures come from the history.
+    const auto shown = chat()->allMessages().size();
+    ASSERT_TRUE(tapBack());
+    ASSERT_TRUE(waitFor([&] { return !chat() && ui.findByText("佩尔玛会员群"); }));
+    settle(1.0);
+    ASSERT_TRUE(tapText("佩尔玛会员群"));
+    ASSERT_TRUE(waitFor([&] { return chat() && chat()->allMessages().size() == shown; }));
+    settle(1.0);
+    ASSERT_TRUE(waitUntilShown());
+    saveCapture("ChatPictures_5_OpenedAgain");
+    EXPECT_GT(lastPictureShownIn(Hue::Green), 0.9);
+    ASSERT_NE(chat()->allMessages().back()->msgid(), 0) << "the history's copy";
+    ASSERT_TRUE(viewLastPictureAndGoBack("ChatPictures_6_ViewerFromHistory"));
+    ASSERT_TRUE(sendPicture(third));
+    saveCapture("ChatPictures_7_ThirdSent");
+    EXPECT_GT(lastPictureShownIn(Hue::Blue), 0.9)
+        << "sent after the viewer, in the chat opened again";
+}
+
+}  // namespace
