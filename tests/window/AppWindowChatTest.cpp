@@ -114,4 +114,48 @@ TEST_F(ChatInTheWindowTest, BubblesTallerThanTheirPictureKeepStraightSidesBelowT
     }
 }
 
+TEST_F(ChatInTheWindowTest, ATextLongerThanTheInputShowsItsEndCutAtTheFieldsEdgeWithoutAnEllipsis) {
+    ASSERT_TRUE(signInToTheChatTab());
+    ASSERT_TRUE(tapText("佩尔玛会员群"));
+    ASSERT_TRUE(waitFor([&] { return chat() && rowShowing("周三下午两点，地点另行通知。"); }));
+    settle(1);
+    auto field = chat()->chatContentTextField();
+    ASSERT_TRUE(tap(field));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+    // Tall letters, twice as many as the field holds.
+    const std::string text(80, 'l');
+    ASSERT_TRUE(typeText(text));
+    ASSERT_TRUE(waitFor([&] { return field->text() == text; }));
+    settle(0.2);
+    ASSERT_TRUE(waitUntilShown());
+    saveCapture("ChatWindow_LongInput");
+
+    // The leftmost ink of the text (past the field's 8-point inset) is a letter cut at the
+    // edge, as tall as the letters are, not the low dots of an ellipsis.
+    auto shot = capture();
+    ASSERT_TRUE(shot);
+    const Rect f = pixelRect(*field);
+    const int left = static_cast<int>(f.minX() + 8 * scale());
+    const auto inked = [&](int x, int y) {
+        const auto p = shot->pixel(x, y);
+        return p.r < 140 && p.g < 140 && p.b < 140;
+    };
+    int first = -1;
+    for (int x = left; x < static_cast<int>(f.maxX()) && first < 0; ++x)
+        for (int y = static_cast<int>(f.minY()) + 2; y < static_cast<int>(f.maxY()) - 2; ++y)
+            if (inked(x, y)) {
+                first = x;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    int top = static_cast<int>(f.maxY()), bottom = -1;
+    for (int x = first; x < first + static_cast<int>(3 * scale()); ++x)
+        for (int y = static_cast<int>(f.minY()) + 2; y < static_cast<int>(f.maxY()) - 2; ++y)
+            if (inked(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(bottom - top, 8 * scale()) << "ink from row " << top << " to " << bottom;
+}
+
 }  // namespace
