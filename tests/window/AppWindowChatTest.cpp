@@ -11,11 +11,13 @@
 
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "tests/window/AppWindowFixture.h"
+#include "tests/window/XInput.h"
 
 namespace {
 
@@ -112,6 +114,69 @@ TEST_F(ChatInTheWindowTest, BubblesTallerThanTheirPictureKeepStraightSidesBelowT
         EXPECT_LE(*edge.rbegin() - *edge.begin(), 1)
             << "edge columns from " << *edge.begin() << " to " << *edge.rbegin();
     }
+}
+
+// How many pixels of the rectangle are dark: all three channels below the bound.
+int darkPixels(const platform::graphics::ImagePtr& shot, const Rect& r, int below) {
+    int dark = 0;
+    for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+        for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+            const auto p = shot->pixel(x, y);
+            if (p.r < below && p.g < below && p.b < below) ++dark;
+        }
+    return dark;
+}
+
+TEST_F(ChatInTheWindowTest, AHeldTextBubbleOffersCopyAndTheTextPastesIntoTheInputAndOtherPrograms) {
+    ASSERT_TRUE(signInToTheChatTab());
+    ASSERT_TRUE(tapText("佩尔玛会员群"));
+    const std::string text = "谢谢！下周的活动安排出来了吗？";
+    ASSERT_TRUE(waitFor([&] { return chat() && rowShowing(text); }));
+    settle(1);
+    ASSERT_TRUE(waitUntilShown());
+
+    // The finger held on the bubble: the tip comes up at the hold's duration, before it lifts.
+    const Rect bubble = pixelRect(*rowShowing(text)->bubbleLabel());
+    ASSERT_TRUE(pressAt({bubble.midX() / scale(), bubble.midY() / scale()}));
+    // The press has reached the bubble's copy trigger.
+    ASSERT_TRUE(waitFor([&] { return rowShowing(text)->popViewBut()->isHighlighted(); }, 5));
+    settle(1);
+    auto tipText = ui.findByText(IChatListViewCell::kCopyTipText);
+    ASSERT_TRUE(tipText && ui.isOnScreen(*tipText));
+    ASSERT_TRUE(waitUntilShown());
+    saveCapture("ChatWindow_CopyTipHeld");
+    // Drawn: the black balloon around the white word.
+    {
+        auto shot = capture();
+        ASSERT_TRUE(shot);
+        const Rect word = pixelRect(*tipText);
+        EXPECT_GT(darkPixels(shot, word, 40), word.size.width * word.size.height / 3);
+    }
+    ASSERT_TRUE(release());
+    settle(0.5);
+    ASSERT_TRUE(ui.findByText(IChatListViewCell::kCopyTipText));
+
+    // A click on the tip copies: the desktop's clipboard holds the text for other programs.
+    ASSERT_TRUE(tapText(IChatListViewCell::kCopyTipText));
+    ASSERT_TRUE(waitFor([&] { return !ui.findByText(IChatListViewCell::kCopyTipText); }));
+    xinput::ClipboardPeer otherProgram;
+    otherProgram.askForText();
+    ASSERT_TRUE(waitFor([&] { return otherProgram.answered(); }));
+    EXPECT_EQ(otherProgram.answer(), text);
+
+    // Ctrl+V in the input field pastes it, and the field shows it.
+    auto field = chat()->chatContentTextField();
+    ASSERT_TRUE(tap(field));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+    settle(0.5);
+    ASSERT_TRUE(waitUntilShown());
+    const int before = darkPixels(capture(), pixelRect(*field), 140);
+    ASSERT_TRUE(pressKey("v", true));
+    ASSERT_TRUE(waitFor([&] { return field->text() == text; }));
+    settle(0.2);
+    ASSERT_TRUE(waitUntilShown());
+    saveCapture("ChatWindow_Pasted");
+    EXPECT_GT(darkPixels(capture(), pixelRect(*field), 140), before + 200);
 }
 
 TEST_F(ChatInTheWindowTest, ATextLongerThanTheInputShowsItsEndCutAtTheFieldsEdgeWithoutAnEllipsis) {
