@@ -53,8 +53,10 @@ bool isWhite(const platform::graphics::ImagePtr& shot, int x, int y) {
 // the bubble picture that stretches with the bubble (between its 17-point caps, a pixel kept
 // clear of each): the first pixel that is not white, found from the picture's outer side
 // inwards.
+// The avatar beside the bubble may reach into the rows looked at: its pixels are passed over.
 std::set<int> tailSideEdge(const platform::graphics::ImagePtr& shot, const Rect& bubble,
-                           double scale, bool tailOnTheRight) {
+                           double scale, bool tailOnTheRight, const Rect& avatar) {
+    const Rect besides = avatar.insetBy(-1, -1);
     std::set<int> columns;
     const int top = static_cast<int>(std::ceil(bubble.minY() + 17 * scale)) + 1;
     const int bottom = static_cast<int>(std::floor(bubble.maxY() - 17 * scale)) - 1;
@@ -66,6 +68,7 @@ std::set<int> tailSideEdge(const platform::graphics::ImagePtr& shot, const Rect&
     const int reach = static_cast<int>(20 * scale) + 4;
     for (int y = top; y <= bottom; ++y) {
         for (int i = 0, x = outside; i < reach; ++i, x += step) {
+            if (besides.contains({x + 0.5, y + 0.5})) continue;
             if (!isWhite(shot, x, y)) {
                 columns.insert(x);
                 break;
@@ -107,7 +110,8 @@ TEST_F(ChatInTheWindowTest, BubblesTallerThanTheirPictureKeepStraightSidesBelowT
         const Rect visible = ui.visibleRect(*row->bubbleImageView());
         ASSERT_NEAR(visible.size.height * scale(), bubble.size.height, 0.5);
         ASSERT_GT(bubble.size.height, 44 * scale());
-        const std::set<int> edge = tailSideEdge(shot, bubble, scale(), right);
+        const Rect avatar = pixelRect(right ? *row->selfImgView() : *row->targetImgView());
+        const std::set<int> edge = tailSideEdge(shot, bubble, scale(), right, avatar);
         ASSERT_FALSE(edge.empty());
         // One straight side: every stretched row has its edge in the same column, give or
         // take the one the edge's soft pixels fall in.
