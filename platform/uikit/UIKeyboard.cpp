@@ -6,6 +6,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+#include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/Reset.h"
 
 namespace platform::ui {
@@ -13,6 +16,8 @@ namespace platform::ui {
 namespace {
 
 bool g_visible = false;
+// The shift key was pressed: the next letter is a capital.
+bool g_shifted = false;
 std::shared_ptr<Timer> g_didTimer;
 std::function<void()> g_pendingDid;
 
@@ -40,6 +45,7 @@ void flushDid() {
 void move(bool show) {
     flushDid();
     g_visible = show;
+    g_shifted = false;
     Rect from = show ? UIKeyboard::hiddenFrame() : UIKeyboard::shownFrame();
     Rect to = show ? UIKeyboard::shownFrame() : UIKeyboard::hiddenFrame();
     Value info = userInfo(from, to);
@@ -82,12 +88,74 @@ void UIKeyboard::textInputResignedFirstResponder() {
     move(false);
 }
 
+bool UIKeyboard::covers(Point screenPoint) {
+    if (!g_visible) return false;
+    const Rect frame = shownFrame();
+    return screenPoint.x >= frame.minX() && screenPoint.x < frame.maxX() &&
+           screenPoint.y >= frame.minY() && screenPoint.y < frame.maxY();
+}
+
+int UIKeyboard::keyAt(Point screenPoint) {
+    if (!covers(screenPoint)) return -1;
+    const auto keys = detail::keyboardLayout(shownFrame());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const Rect& r = keys[i].rect;
+        if (screenPoint.x >= r.minX() && screenPoint.x < r.maxX() && screenPoint.y >= r.minY() &&
+            screenPoint.y < r.maxY())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void UIKeyboard::pressKey(int key) {
+    if (!g_visible || key < 0) return;
+    const auto keys = detail::keyboardLayout(shownFrame());
+    if (static_cast<std::size_t>(key) >= keys.size()) return;
+    const detail::KeyboardKey& k = keys[static_cast<std::size_t>(key)];
+    auto responder = UIResponder::currentFirstResponder();
+    auto field = std::dynamic_pointer_cast<UITextField>(responder);
+    auto view = std::dynamic_pointer_cast<UITextView>(responder);
+    auto insert = [&](const std::string& text) {
+        if (field) field->insertText(text);
+        if (view) view->insertText(text);
+    };
+    using Kind = detail::KeyboardKey::Kind;
+    switch (k.kind) {
+        case Kind::Letter: {
+            std::string letter = k.label;
+            if (!g_shifted) {
+                for (char& c : letter) c = static_cast<char>(c - 'A' + 'a');
+            }
+            g_shifted = false;
+            insert(letter);
+            break;
+        }
+        case Kind::Shift:
+            g_shifted = !g_shifted;
+            break;
+        case Kind::Delete:
+            if (field) field->deleteBackward();
+            if (view) view->deleteBackward();
+            break;
+        case Kind::Space:
+            insert(" ");
+            break;
+        case Kind::Return:
+            if (field) field->pressReturnKey();
+            if (view) view->insertText("\n");
+            break;
+        case Kind::Numbers:
+            break;
+    }
+}
+
 namespace detail {
 void resetKeyboard() {
     if (g_didTimer) g_didTimer->invalidate();
     g_didTimer.reset();
     g_pendingDid = nullptr;
     g_visible = false;
+    g_shifted = false;
 }
 }  // namespace detail
 

@@ -50,6 +50,15 @@ class UIKeyboard {
     // Called by text inputs as they gain and lose first responder.
     static void textInputBecameFirstResponder();
     static void textInputResignedFirstResponder();
+
+    // Touches on the keyboard while it is up are the keyboard's: they never reach the views
+    // under it. keyAt gives the key under a screen point (-1 where there is none, also on the
+    // panel between keys); pressKey types it into the first responder: a letter (a capital
+    // after the shift key), a space, a deletion, or the return key as the input's own return.
+    // The numbers key has no second panel and does nothing.
+    static bool covers(Point screenPoint);
+    static int keyAt(Point screenPoint);
+    static void pressKey(int key);
 };
 
 }  // namespace platform::ui

@@ -309,6 +309,41 @@ void drawStatusBar(GraphicsContext& gc, const Rect& frame) {
     gc.restoreState();
 }
 
+std::vector<KeyboardKey> keyboardLayout(const Rect& frame) {
+    // Four rows of keys across the panel's width: ten letters, nine, seven between shift and
+    // delete, and the bottom row with the space bar and the return key.
+    std::vector<KeyboardKey> keys;
+    if (frame.isEmpty()) return keys;
+    using Kind = KeyboardKey::Kind;
+    const double w = frame.size.width, h = frame.size.height;
+    const double gap = w * 0.02, rowHeight = h * 0.19, rowGap = (h - 4 * rowHeight) / 5;
+    const double key = (w - 11 * gap) / 10;
+    const char* const rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    for (int row = 0; row < 3; ++row) {
+        const std::string letters = rows[row];
+        const double count = static_cast<double>(letters.size());
+        double x = frame.minX() + (w - count * key - (count - 1) * gap) / 2;
+        const double y = frame.minY() + rowGap + row * (rowHeight + rowGap);
+        if (row == 2) {
+            keys.push_back({Kind::Shift, Rect(frame.minX() + gap, y, key * 1.3, rowHeight), "⇧"});
+            keys.push_back(
+                {Kind::Delete, Rect(frame.maxX() - gap - key * 1.3, y, key * 1.3, rowHeight), "⌫"});
+        }
+        for (char c : letters) {
+            keys.push_back({Kind::Letter, Rect(x, y, key, rowHeight), std::string(1, c)});
+            x += key + gap;
+        }
+    }
+    const double y = frame.minY() + rowGap + 3 * (rowHeight + rowGap);
+    const double side = key * 2.4;
+    keys.push_back({Kind::Numbers, Rect(frame.minX() + gap, y, side, rowHeight), "123"});
+    keys.push_back({Kind::Space,
+                    Rect(frame.minX() + 2 * gap + side, y, w - 4 * gap - 2 * side, rowHeight),
+                    "space"});
+    keys.push_back({Kind::Return, Rect(frame.maxX() - gap - side, y, side, rowHeight), "return"});
+    return keys;
+}
+
 void drawKeyboard(GraphicsContext& gc, const Rect& frame) {
     if (frame.isEmpty()) return;
     gc.saveState();
@@ -317,44 +352,20 @@ void drawKeyboard(GraphicsContext& gc, const Rect& frame) {
     gc.fillRect(frame);
     gc.setFillColor(Color::fromHex(0xB4B8BF));
     gc.fillRect(Rect(frame.minX(), frame.minY(), frame.size.width, 0.5));
-    // Four rows of keys across the panel's width: ten letters, nine, seven between shift and
-    // delete, and the bottom row with the space bar and the return key.
-    const double w = frame.size.width, h = frame.size.height;
-    const double gap = w * 0.02, rowHeight = h * 0.19, rowGap = (h - 4 * rowHeight) / 5;
-    const double key = (w - 11 * gap) / 10;
+    const double rowHeight = frame.size.height * 0.19;
     const graphics::Font font = graphics::Font::systemFont(std::max(10.0, rowHeight * 0.5));
-    auto drawKey = [&](const Rect& r, const std::string& label, bool dark) {
+    for (const KeyboardKey& k : keyboardLayout(frame)) {
+        const bool dark = k.kind != KeyboardKey::Kind::Letter && k.kind != KeyboardKey::Kind::Space;
         gc.setFillColor(Color::fromHex(0x8E9299));
         gc.beginPath();
-        gc.addRoundedRect(r.offsetBy(0, 1), 4);
+        gc.addRoundedRect(k.rect.offsetBy(0, 1), 4);
         gc.fillPath();
         gc.setFillColor(dark ? Color::fromHex(0xABB0BA) : Color::whiteColor());
         gc.beginPath();
-        gc.addRoundedRect(r, 4);
+        gc.addRoundedRect(k.rect, 4);
         gc.fillPath();
-        if (!label.empty()) drawLine(gc, label, r, font, Color::black(), TextAlignment::Center);
-    };
-    const char* const rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    for (int row = 0; row < 3; ++row) {
-        const std::string letters = rows[row];
-        const double count = static_cast<double>(letters.size());
-        double x = frame.minX() + (w - count * key - (count - 1) * gap) / 2;
-        const double y = frame.minY() + rowGap + row * (rowHeight + rowGap);
-        if (row == 2) {
-            drawKey(Rect(frame.minX() + gap, y, key * 1.3, rowHeight), "⇧", true);
-            drawKey(Rect(frame.maxX() - gap - key * 1.3, y, key * 1.3, rowHeight), "⌫", true);
-        }
-        for (char c : letters) {
-            drawKey(Rect(x, y, key, rowHeight), std::string(1, c), false);
-            x += key + gap;
-        }
+        drawLine(gc, k.label, k.rect, font, Color::black(), TextAlignment::Center);
     }
-    const double y = frame.minY() + rowGap + 3 * (rowHeight + rowGap);
-    const double side = key * 2.4;
-    drawKey(Rect(frame.minX() + gap, y, side, rowHeight), "123", true);
-    drawKey(Rect(frame.minX() + 2 * gap + side, y, w - 4 * gap - 2 * side, rowHeight), "space",
-            false);
-    drawKey(Rect(frame.maxX() - gap - side, y, side, rowHeight), "return", true);
     gc.restoreState();
 }
 

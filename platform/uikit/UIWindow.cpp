@@ -7,6 +7,7 @@
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIGestureRecognizer.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
@@ -20,6 +21,9 @@ struct UIWindow::TouchSession {
     std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
     bool viewBegan = false;
     bool viewCancelled = false;
+    // A finger on the keyboard: the key it went down on (-1: none), typed if it lifts there.
+    bool onKeyboard = false;
+    int keyboardKey = -1;
 };
 
 UIWindow::UIWindow() : UIWindow(UIScreen::mainScreen().bounds()) {}
@@ -116,6 +120,17 @@ void UIWindow::touchesBeganAt(const std::vector<Point>& points, int tapCount) {
     if (app.isIgnoringInteractionEvents()) return;
     auto self = sharedAs<UIWindow>();
     if (!self) return;
+    // The keyboard stands over every window: what lands on it is its own.
+    const Rect at = frame();
+    const Point onScreen{points.front().x + at.origin.x, points.front().y + at.origin.y};
+    if (UIKeyboard::covers(onScreen)) {
+        auto keyboard = std::make_shared<TouchSession>();
+        keyboard->onKeyboard = true;
+        keyboard->keyboardKey = UIKeyboard::keyAt(onScreen);
+        lastTouched_.reset();
+        touchSession_ = std::move(keyboard);
+        return;
+    }
     layoutIfNeeded();
     auto session = std::make_shared<TouchSession>();
     session->hitView = hitTest(points.front(), nullptr);
@@ -159,7 +174,7 @@ void UIWindow::touchesBeganAt(const std::vector<Point>& points, int tapCount) {
 }
 
 void UIWindow::touchesMovedTo(const std::vector<Point>& points) {
-    if (!touchSession_) return;
+    if (!touchSession_ || touchSession_->onKeyboard) return;
     double now = Clock::now();
     for (std::size_t i = 0; i < touchSession_->touches.size() && i < points.size(); ++i) {
         touchSession_->touches[i]->moveTo(points[i]);
@@ -171,6 +186,17 @@ void UIWindow::touchesMovedTo(const std::vector<Point>& points) {
 
 void UIWindow::touchesEndedAt(const std::vector<Point>& points) {
     if (!touchSession_) return;
+    if (touchSession_->onKeyboard) {
+        const int key = touchSession_->keyboardKey;
+        touchSession_.reset();
+        const Rect at = frame();
+        const bool sameKey =
+            points.empty() ||
+            UIKeyboard::keyAt(Point{points.front().x + at.origin.x,
+                                    points.front().y + at.origin.y}) == key;
+        if (sameKey) UIKeyboard::pressKey(key);
+        return;
+    }
     double now = Clock::now();
     for (std::size_t i = 0; i < touchSession_->touches.size(); ++i) {
         auto& t = touchSession_->touches[i];
@@ -183,6 +209,10 @@ void UIWindow::touchesEndedAt(const std::vector<Point>& points) {
 
 void UIWindow::touchesCancelledNow() {
     if (!touchSession_) return;
+    if (touchSession_->onKeyboard) {
+        touchSession_.reset();
+        return;
+    }
     for (auto& t : touchSession_->touches) t->setPhase(UITouchPhase::Cancelled);
     deliver(3);
 }

@@ -24,6 +24,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIEscapeKey.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -243,7 +244,12 @@ struct DesktopWindow::Impl {
             w->touchesBeganAt(pinchFingers(local), 1);
         } else {
             pinching = false;
-            dragCandidate = draggableScrollView(w->hitTest(local, nullptr));
+            // A drag on the keyboard moves nothing under it.
+            if (ui::UIKeyboard::covers(p)) {
+                dragCandidate.reset();
+            } else {
+                dragCandidate = draggableScrollView(w->hitTest(local, nullptr));
+            }
             w->touchesBeganAt({local}, tapCount);
         }
     }
@@ -375,6 +381,7 @@ struct DesktopWindow::Impl {
             !ui::UIActionSheet::visibleSheets().empty())
             return;
         Point p = toPoints(e->x, e->y);
+        if (ui::UIKeyboard::covers(p)) return;
         auto w = windowAt(p);
         if (!w) return;
         for (auto v = w->hitTest(inWindow(*w, p), nullptr); v; v = v->superview()) {

@@ -9,6 +9,12 @@
 #include "Application/Project/Controller/Home/TabBarView.h"
 #include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/detail/Chrome.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLRequest.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "DataStore/Entity/ChatGroupDataModal.h"
 #include "Application/Project/Controller/Me/OmtMoreCell.h"
 #include "Application/Project/Controller/OA/OALoginViewController.h"
 #include "platform/graphics/Image.h"
@@ -26,6 +32,30 @@ using application::CommunicationListViewCell;
 using application::CommunicationListViewController;
 
 namespace {
+
+// How many pixels of the screen inside the rectangle are near white.
+int whitePixels(const platform::graphics::Image& screen, const platform::ui::Rect& r) {
+    int white = 0;
+    for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+        for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+            const auto p = screen.pixel(x, y);
+            if (p.r > 230 && p.g > 230 && p.b > 230) ++white;
+        }
+    return white;
+}
+
+// How many pixels of the screen inside the view's frame are drawn darker than a light
+// background: a label's text.
+int textPixels(const platform::graphics::Image& screen, const platform::ui::UIView& view) {
+    const auto r = view.convertRectToView(view.bounds(), nullptr);
+    int dark = 0;
+    for (int y = std::max(0, static_cast<int>(r.minY())); y < static_cast<int>(r.maxY()); ++y)
+        for (int x = std::max(0, static_cast<int>(r.minX())); x < static_cast<int>(r.maxX()); ++x) {
+            if (x >= screen.pixelWidth() || y >= screen.pixelHeight()) continue;
+            if (screen.pixel(x, y).r < 200) ++dark;
+        }
+    return dark;
+}
 
 class ChatTabTest : public AppStartupTest {
   protected:
@@ -53,34 +83,17 @@ class ChatTabTest : public AppStartupTest {
                           "|" + cell->dateLabel()->text());
         return out;
     }
-};
 
-// How many pixels of the screen inside the rectangle are near white.
-int whitePixels(const platform::graphics::Image& screen, const platform::ui::Rect& r) {
-    int white = 0;
-    for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
-        for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
-            const auto p = screen.pixel(x, y);
-            if (p.r > 230 && p.g > 230 && p.b > 230) ++white;
-        }
-    return white;
-}
-
-// The chat tab's bar buttons (the new-group button on the right, the user search on the left)
-// stand on the bar after a search and its cancel, and after a visit to another tab.
-TEST_F(ChatTabTest, TheChatTabsBarButtonsComeBackWithTheTabAfterASearchAndAnotherTab) {
-    auto list = openChatTab();
-    ASSERT_TRUE(list);
-    auto home = delegate_->homepageContainer();
-    auto item = home->navigationItem();
-    auto barButtonsShown = [&] {
+    // The chat tab's bar buttons (the new-group button on the right, the user search on the
+    // left) are on the bar and drawn: each button's white picture stands on it.
+    bool barButtonsDrawn(const std::shared_ptr<CommunicationListViewController>& list) {
         driver_.layout();
+        auto item = delegate_->homepageContainer()->navigationItem();
         const auto& right = item->rightBarButtonItems();
         if (right.size() != 1 || right[0]->customView() != list->addGroupButton()) return false;
         if (!item->leftBarButtonItem() ||
             item->leftBarButtonItem()->customView() != list->searchUserButton())
             return false;
-        // Drawn: each button's white picture stands on the bar.
         auto screen = platform::ui::UIViewRenderer::renderScreen(1);
         for (const auto& button : {list->addGroupButton(), list->searchUserButton()}) {
             if (!driver_.isOnScreen(*button)) return false;
@@ -88,7 +101,43 @@ TEST_F(ChatTabTest, TheChatTabsBarButtonsComeBackWithTheTabAfterASearchAndAnothe
                 return false;
         }
         return true;
-    };
+    }
+
+    // The rows whose group has a stored message that do not draw that message and its time.
+    std::vector<std::string> rowsMissingTheirLastMessage(
+        const std::shared_ptr<CommunicationListViewController>& list) {
+        driver_.layout();
+        auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+        std::vector<std::string> missing;
+        for (auto& cell : driver_.findAll<CommunicationListViewCell>(list->tableView)) {
+            if (!driver_.isOnScreen(*cell) || !cell->getGroupDataModal()) continue;
+            const auto last = datastore::PelmarDBManager::instance().getGroupLastMessage(
+                std::to_string(cell->getGroupDataModal()->groupId()));
+            if (!last.date) continue;
+            if (textPixels(*screen, *cell->dateLabel()) < 10 ||
+                textPixels(*screen, *cell->lastSpeakMemberNameLabel()) < 10)
+                missing.push_back(cell->titleLabel()->text());
+        }
+        return missing;
+    }
+
+    // The centre of the shown keyboard's key with the label.
+    static platform::ui::Point keyboardKey(const std::string& label) {
+        for (const auto& k :
+             platform::ui::detail::keyboardLayout(platform::ui::UIKeyboard::shownFrame()))
+            if (k.label == label) return k.rect.center();
+        ADD_FAILURE() << "no key " << label;
+        return {};
+    }
+};
+
+// The chat tab's bar buttons (the new-group button on the right, the user search on the left)
+// stand on the bar after a search and its cancel, and after a visit to another tab.
+TEST_F(ChatTabTest, TheChatTabsBarButtonsComeBackWithTheTabAfterASearchAndAnotherTab) {
+    auto list = openChatTab();
+    ASSERT_TRUE(list);
+    auto home = delegate_->homepageContainer();
+    auto barButtonsShown = [&] { return barButtonsDrawn(list); };
     ASSERT_TRUE(barButtonsShown());
 
     auto field = list->searchBar()->textField();
@@ -115,6 +164,94 @@ TEST_F(ChatTabTest, TheChatTabsBarButtonsComeBackWithTheTabAfterASearchAndAnothe
     testing::ScreenShots::captureIfRequested("ChatTab_BackFromTheMeTab");
     EXPECT_TRUE(barButtonsShown());
     for (const char* name : {"华南物流公开群", "佩尔玛会员群", "东方贸易采购", "陈静"})
+        EXPECT_TRUE(driver_.isTextVisible(name)) << name;
+}
+
+// The member searches from the drawn keyboard, as in the window: taps the search bar, types,
+// taps the keyboard's return key (the search button), then 取消. The keyboard's keys are its
+// own: the return key searches, and never reaches the tab bar under it. After 取消 the tab is as
+// it was before the search: its bar buttons drawn, and each row drawing its last message and
+// its time.
+TEST_F(ChatTabTest, ASearchFromTheKeyboardsReturnKeyAndItsCancelLeaveTheTabAsItWas) {
+    auto list = openChatTab();
+    ASSERT_TRUE(list);
+    auto home = delegate_->homepageContainer();
+    // The member has read 佩尔玛会员群's chat: its history is in the chat cache.
+    ASSERT_TRUE(driver_.tapText("佩尔玛会员群"));
+    ASSERT_TRUE(waitFor([&] {
+        return datastore::PelmarDBManager::instance().getGroupLastMessage("501").date.has_value();
+    }));
+    driver_.settle(1);
+    ASSERT_TRUE(tapBackButton(driver_));
+    driver_.settle(1);
+    ASSERT_TRUE(waitFor([&] { return list->connDic.empty(); }));
+    driver_.settle(1);
+    const auto before = rowTexts(list);
+    ASSERT_EQ(before.size(), 4u);
+    ASSERT_TRUE(barButtonsDrawn(list));
+    ASSERT_EQ(rowsMissingTheirLastMessage(list), std::vector<std::string>{});
+    ASSERT_TRUE(driver_.isTextVisible("李娜:周三下午两点，地点另行通知。"));
+
+    auto field = list->searchBar()->textField();
+    ASSERT_TRUE(driver_.tap(field));
+    ASSERT_TRUE(platform::ui::UIKeyboard::isVisible());
+    ASSERT_TRUE(driver_.typeText(field, "物流"));
+    testing::ScreenShots::captureIfRequested("ChatTab_SearchTyped");
+    driver_.tapAt(keyboardKey("return"));
+    EXPECT_EQ(home->currentClass(), application::HomepageContainerViewController::kCommunicationList);
+    ASSERT_TRUE(waitFor([&] {
+        return list->showsSearchResult() && list->groupCount() == 1 && list->connDic.empty();
+    }));
+    driver_.settle(1);
+    testing::ScreenShots::captureIfRequested("ChatTab_SearchResult");
+    EXPECT_TRUE(driver_.isTextVisible("华南物流公开群"));
+    EXPECT_FALSE(driver_.isTextVisible("佩尔玛会员群"));
+
+    ASSERT_TRUE(driver_.tap(field));
+    driver_.layout();
+    ASSERT_TRUE(driver_.tap(list->searchBar()->cancelButton()));
+    ASSERT_TRUE(waitFor([&] {
+        return !list->showsSearchResult() && list->groupCount() == 4 && list->connDic.empty();
+    }));
+    driver_.settle(1);
+    testing::ScreenShots::captureIfRequested("ChatTab_AfterCancel");
+    EXPECT_FALSE(platform::ui::UIKeyboard::isVisible());
+    EXPECT_EQ(list->searchBar()->text(), "");
+    EXPECT_TRUE(barButtonsDrawn(list));
+    EXPECT_EQ(rowTexts(list), before);
+    EXPECT_EQ(rowsMissingTheirLastMessage(list), std::vector<std::string>{});
+    EXPECT_TRUE(driver_.isTextVisible("李娜:周三下午两点，地点另行通知。"));
+}
+
+// A group another member makes with the member in it after the tab was shown is found by a
+// search (the search runs on the server), and 取消 brings back the whole list with it.
+TEST_F(ChatTabTest, AGroupMadeAfterTheTabWasShownIsFoundByASearch) {
+    auto list = openChatTab();
+    ASSERT_TRUE(list);
+    platform::URLRequest create(
+        sandbox_->chatGroupServer().url("/chatgroupService/CreateChatGroup"));
+    create.setHTTPMethod("POST");
+    create.setHTTPBody(std::string(
+        R"({"common":{"userId":"10002"},"special":{"groupName":"新品推广小组","userIDList":"10002,10001,10003"}})"));
+    ASSERT_EQ(platform::URLConnection::sendSynchronousRequest(create).response->statusCode(), 200);
+
+    auto field = list->searchBar()->textField();
+    ASSERT_TRUE(driver_.typeText(field, "推广"));
+    driver_.tapAt(keyboardKey("return"));
+    ASSERT_TRUE(waitFor([&] {
+        return list->showsSearchResult() && list->groupCount() == 1 && list->connDic.empty();
+    }));
+    driver_.settle(1);
+    EXPECT_TRUE(driver_.isTextVisible("新品推广小组"));
+
+    ASSERT_TRUE(driver_.tap(field));
+    driver_.layout();
+    ASSERT_TRUE(driver_.tap(list->searchBar()->cancelButton()));
+    ASSERT_TRUE(waitFor([&] {
+        return !list->showsSearchResult() && list->groupCount() == 5 && list->connDic.empty();
+    }));
+    driver_.settle(1);
+    for (const char* name : {"新品推广小组", "华南物流公开群", "佩尔玛会员群", "东方贸易采购", "陈静"})
         EXPECT_TRUE(driver_.isTextVisible(name)) << name;
 }
 

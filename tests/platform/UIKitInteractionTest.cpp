@@ -29,6 +29,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Chrome.h"
 #include "testing/FixedTextMeasurer.h"
 #include "testing/UiDriver.h"
 
@@ -163,6 +164,57 @@ TEST_F(UIKitInteractionTest, KeyboardNotificationsFollowFirstResponderChanges) {
     EXPECT_EQ(notes.back(), UIKeyboardDidHideNotification);
     EXPECT_FALSE(UIKeyboard::isVisible());
     NotificationCenter::defaultCenter().removeObserver(&token);
+}
+
+// The keyboard drawn over the screen is the phone's: a finger on it presses its keys, which type
+// into the input being edited, and never reaches the views under it.
+TEST_F(UIKitInteractionTest, TheShownKeyboardsKeysTypeAndWhatLiesUnderThemIsNotTouched) {
+    struct Field : UITextFieldDelegate {
+        int returns = 0;
+        bool textFieldShouldReturn(UITextField& f) override {
+            ++returns;
+            f.resignFirstResponder();
+            return true;
+        }
+    };
+    // A button filling the lower part of the screen, where the keyboard comes up.
+    auto under = std::make_shared<UIButton>(Rect(0, 240, 320, 240));
+    int underTaps = 0;
+    under->addAction([&](UIControl&) { ++underTaps; }, UIControlEventTouchUpInside);
+    window->addSubview(under);
+    auto field = UITextField::create(Rect(10, 20, 300, 30));
+    auto delegate = std::make_shared<Field>();
+    field->setDelegate(delegate);
+    window->addSubview(field);
+    driver.tap(field);
+    ASSERT_TRUE(UIKeyboard::isVisible());
+
+    auto key = [](const std::string& label) {
+        for (const auto& k : detail::keyboardLayout(UIKeyboard::shownFrame()))
+            if (k.label == label) return k.rect.center();
+        ADD_FAILURE() << "no key " << label;
+        return Point{};
+    };
+    for (const char* label : {"⇧", "H", "I", "space", "T", "⌫", "123"}) driver.tapAt(key(label));
+    EXPECT_EQ(field->text(), "Hi ");
+    // Between two keys, and a finger that slides off its key before lifting: nothing.
+    const Point q = key("Q"), w = key("W");
+    driver.tapAt(Point{(q.x + w.x) / 2, q.y});
+    window->touchesBeganAt({key("A")});
+    window->touchesMovedTo({key("L")});
+    window->touchesEndedAt({key("L")});
+    EXPECT_EQ(field->text(), "Hi ");
+    EXPECT_EQ(underTaps, 0);
+
+    // Its return key is the input's return.
+    driver.tapAt(key("return"));
+    EXPECT_EQ(delegate->returns, 1);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    EXPECT_EQ(underTaps, 0);
+    // With the keyboard down the same place is the button's again.
+    driver.tapAt(Point{160, 460});
+    EXPECT_EQ(underTaps, 1);
 }
 
 TEST_F(UIKitInteractionTest, TypingGoesThroughTheDelegateWhichMayCapTheText) {

@@ -386,6 +386,60 @@ TEST_F(DesktopWindowTest, TheWheelScrollsTheListUnderThePointer) {
     EXPECT_EQ(table->contentOffset().y, before);
 }
 
+// The keyboard drawn over the screen while a field is edited is the phone's: clicks on it press
+// its keys, and neither they, nor a drag or the wheel over it, reach the list under it.
+TEST_F(DesktopWindowTest, TheKeyboardTakesTheClicksDragsAndWheelThatLandOnIt) {
+    auto view = showScreen();
+    auto table = UITableView::create(Rect(0, 44, 320, 436));
+    auto rows = std::make_shared<Rows>();
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    view->addSubview(table);
+    table->reloadData();
+    auto field = std::make_shared<UITextField>(Rect(20, 4, 280, 36));
+    auto returns = std::make_shared<ReturnCounter>();
+    field->setDelegate(returns);
+    view->addSubview(field);
+    window_->refresh();
+    const unsigned long id = window_->nativeWindowId();
+    const double s = window_->scale();
+    auto [fx, fy] = pixelCentre(*field);
+    ASSERT_TRUE(xinput::clickAt(id, fx, fy));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder() && UIKeyboard::isVisible(); }));
+    auto key = [&](const std::string& label) {
+        for (const auto& k : detail::keyboardLayout(UIKeyboard::shownFrame()))
+            if (k.label == label)
+                return std::pair<int, int>{static_cast<int>(k.rect.midX() * s),
+                                           static_cast<int>(k.rect.midY() * s)};
+        ADD_FAILURE() << "no key " << label;
+        return std::pair<int, int>{};
+    };
+
+    // The wheel and a drag over the keyboard, then a click on its A key.
+    auto [ax, ay] = key("A");
+    ASSERT_TRUE(xinput::wheel(id, ax, ay, 5));
+    auto [gx, gy] = key("G");
+    ASSERT_TRUE(xinput::moveTo(id, gx, gy));
+    ASSERT_TRUE(xinput::press(1));
+    for (int step = 1; step <= 5; ++step)
+        ASSERT_TRUE(xinput::moveTo(id, gx, gy - int(30 * step * s)));
+    ASSERT_TRUE(xinput::release(1));
+    ASSERT_TRUE(xinput::clickAt(id, ax, ay));
+    ASSERT_TRUE(waitFor([&] { return field->text() == "a"; })) << field->text();
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_TRUE(rows->selected.empty());
+    // Its return key is the field's return.
+    auto [rx, ry] = key("return");
+    ASSERT_TRUE(xinput::clickAt(id, rx, ry));
+    ASSERT_TRUE(waitFor([&] { return returns->returns == 1; }));
+    EXPECT_TRUE(rows->selected.empty());
+    // Over the list above the keyboard the wheel still scrolls (three notches of 40 points).
+    auto [tx, ty] = pixelCentre(*table);
+    ASSERT_TRUE(xinput::wheel(id, tx, static_cast<int>(120 * s), 3));
+    EXPECT_TRUE(waitFor([&] { return table->contentOffset().y >= 120; }))
+        << table->contentOffset().y;
+}
+
 TEST_F(DesktopWindowTest, AClickSelectsARowAndADragMovesTheListInstead) {
     auto view = showScreen();
     auto table = UITableView::create(Rect(0, 44, 320, 416));

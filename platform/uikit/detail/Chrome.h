@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/Color.h"
@@ -52,6 +53,14 @@ void drawOverSubviews(UIView& view, GraphicsContext& gc);
 void drawStatusBar(GraphicsContext& gc, const Rect& frame);
 // The phone's keyboard where it stands while up: a grey panel of keys.
 void drawKeyboard(GraphicsContext& gc, const Rect& frame);
+// Its keys, where they are drawn: for drawing and for pointer input.
+struct KeyboardKey {
+    enum class Kind { Letter, Shift, Delete, Numbers, Space, Return };
+    Kind kind;
+    Rect rect;
+    std::string label;
+};
+std::vector<KeyboardKey> keyboardLayout(const Rect& frame);
 // Where an alert's and a sheet's parts are on the screen, for drawing and for pointer input.
 struct AlertLayout {
     Rect box;
