@@ -415,7 +415,9 @@ def bubbles():
         def body(x, y):
             xx = w - x if tail_right else x
             box = rounded_rect(xx, y, 7, 1, w - 1, h - 1, 8)
-            tail = triangle(xx, y, (0.5, 15), (9, 8), (9, 21))
+            # The tail ends above the top cap's edge (17): below it the picture stretches
+            # with the bubble, and a slanted edge there would be drawn out along its side.
+            tail = triangle(xx, y, (0.5, 11.5), (9, 6), (9, 15.5))
             return min(box, tail)
 
         def inner(x, y):

@@ -644,11 +644,12 @@ void UITextField::drawRect(const Rect&) {
     Rect line(r.minX(), r.midY() - lh / 2, r.size.width, lh);
     TextAlignment alignment = alignment_;
     LineBreakMode mode = LineBreakMode::TailTruncation;
-    // While editing, text longer than the field shows its end, where the caret is.
+    // While editing, text longer than the field shows its end, where the caret is: the line
+    // runs on to the left and is cut at the field's edge, with no "…" in it (the text has none).
     bool scrolled = editing_ && width > r.size.width;
     if (scrolled) {
         alignment = TextAlignment::Right;
-        mode = LineBreakMode::HeadTruncation;
+        line = Rect(r.maxX() - width - 2, line.minY(), width + 2, lh);
     }
     gc->saveState();
     gc->clipToRect(r.insetBy(-1, -2));

@@ -294,8 +294,28 @@ bool AppWindowTest::typeText(const std::string& text) {
     return sent;
 }
 
-bool AppWindowTest::pressKey(const std::string& keysymName) {
-    const bool sent = xinput::key(keysymName);
+bool AppWindowTest::pressKey(const std::string& keysymName, bool withControl) {
+    const bool sent = xinput::key(keysymName, withControl);
+    xinput::sync();
+    return sent;
+}
+
+bool AppWindowTest::pressAt(Point p) {
+    const bool sent = moveTo(p) && xinput::press(1);
+    xinput::sync();
+    return sent;
+}
+
+bool AppWindowTest::moveTo(Point p) {
+    const double s = scale();
+    const bool sent = xinput::moveTo(window_->nativeWindowId(), static_cast<int>(p.x * s),
+                                     static_cast<int>(p.y * s));
+    xinput::sync();
+    return sent;
+}
+
+bool AppWindowTest::release() {
+    const bool sent = xinput::release(1);
     xinput::sync();
     return sent;
 }

@@ -91,7 +91,13 @@ class AppWindowTest : public ::testing::Test {
     // Lower-case letters, digits and spaces, one key each; and single keys by keysym name
     // ("Return", "BackSpace").
     bool typeText(const std::string& text);
-    bool pressKey(const std::string& keysymName);
+    bool pressKey(const std::string& keysymName, bool withControl = false);
+    // The finger put down at a point of the phone's screen, moved while down, and lifted where
+    // it is: a hold is a press, time passing and a release; a drag moves in between. The loop
+    // takes each in with its next events (wait or settle after it).
+    bool pressAt(platform::ui::Point screenPoint);
+    bool moveTo(platform::ui::Point screenPoint);
+    bool release();
     // Waits for the picture chooser, then picks the file in it (an empty path cancels it).
     bool choosePicture(const std::string& path);
 

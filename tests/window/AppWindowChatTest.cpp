@@ -1,0 +1,230 @@
+// The chat screen in the desktop window against the sandbox, worked and looked at as a member
+// does: clicks and keys in the X server, the window's own pixels.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/IChatListViewCell.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
+#include "tests/window/AppWindowFixture.h"
+#include "tests/window/XInput.h"
+
+namespace {
+
+using application::CommunicatChatViewController;
+using application::IChatListViewCell;
+using platform::ui::Rect;
+
+class ChatInTheWindowTest : public AppWindowTest {
+  protected:
+    std::shared_ptr<CommunicatChatViewController> chat() const {
+        return std::dynamic_pointer_cast<CommunicatChatViewController>(topScreen());
+    }
+
+    // The row on screen whose bubble shows the text.
+    std::shared_ptr<IChatListViewCell> rowShowing(const std::string& text) const {
+        auto screen = chat();
+        if (!screen) return nullptr;
+        for (auto& cell : screen->msgListView()->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<IChatListViewCell>(cell);
+            if (row && row->bubbleLabel() && row->bubbleLabel()->text() == text) return row;
+        }
+        return nullptr;
+    }
+};
+
+// Whether a pixel is the white of the list and the bubbles' inside.
+bool isWhite(const platform::graphics::ImagePtr& shot, int x, int y) {
+    const auto p = shot->pixel(x, y);
+    return p.r > 245 && p.g > 245 && p.b > 245;
+}
+
+// The columns of the bubble's outer edge on the tail's side, one per pixel row of the part of
+// the bubble picture that stretches with the bubble (between its 17-point caps, a pixel kept
+// clear of each): the first pixel that is not white, found from the picture's outer side
+// inwards.
+// The avatar beside the bubble may reach into the rows looked at: its pixels are passed over.
+std::set<int> tailSideEdge(const platform::graphics::ImagePtr& shot, const Rect& bubble,
+                           double scale, bool tailOnTheRight, const Rect& avatar) {
+    const Rect besides = avatar.insetBy(-1, -1);
+    std::set<int> columns;
+    const int top = static_cast<int>(std::ceil(bubble.minY() + 17 * scale)) + 1;
+    const int bottom = static_cast<int>(std::floor(bubble.maxY() - 17 * scale)) - 1;
+    // The picture's own outer column: the tail's tip, clear below the tail (a step further
+    // out may be the avatar beside the bubble).
+    const int outside = static_cast<int>(tailOnTheRight ? std::ceil(bubble.maxX()) - 1
+                                                        : std::floor(bubble.minX()));
+    const int step = tailOnTheRight ? -1 : 1;
+    const int reach = static_cast<int>(20 * scale) + 4;
+    for (int y = top; y <= bottom; ++y) {
+        for (int i = 0, x = outside; i < reach; ++i, x += step) {
+            if (besides.contains({x + 0.5, y + 0.5})) continue;
+            if (!isWhite(shot, x, y)) {
+                columns.insert(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+TEST_F(ChatInTheWindowTest, BubblesTallerThanTheirPictureKeepStraightSidesBelowTheTail) {
+    ASSERT_TRUE(signInToTheChatTab());
+    ASSERT_TRUE(tapText("佩尔玛会员群"));
+    ASSERT_TRUE(waitFor([&] { return chat() && rowShowing("周三下午两点，地点另行通知。"); }));
+    settle(1);
+    // An own text long enough for two lines, typed and sent with the keyboard; the answer
+    // quotes it, so it takes two lines too.
+    const std::string own = "see you all at the meeting on wednesday afternoon";
+    const std::string theirs = "收到：" + own;
+    ASSERT_TRUE(tap(chat()->chatContentTextField()));
+    ASSERT_TRUE(waitFor([&] { return chat()->chatContentTextField()->isFirstResponder(); }));
+    ASSERT_TRUE(typeText(own));
+    ASSERT_TRUE(waitFor([&] { return chat()->chatContentTextField()->text() == own; }));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(waitFor([&] { return rowShowing(own) && rowShowing(theirs); }));
+    // The keyboard away again.
+    ASSERT_TRUE(tap(chat()->msgListView()));
+    settle(1);
+    ASSERT_TRUE(waitUntilShown());
+    saveCapture("ChatWindow_TallBubbles");
+
+    auto shot = capture();
+    ASSERT_TRUE(shot);
+    for (const auto& [text, right] : {std::pair{theirs, false}, std::pair{own, true}}) {
+        SCOPED_TRACE(text);
+        auto row = rowShowing(text);
+        ASSERT_TRUE(row);
+        const Rect bubble = pixelRect(*row->bubbleImageView());
+        // Wholly in view, and taller than the picture, so its middle stretches.
+        const Rect visible = ui.visibleRect(*row->bubbleImageView());
+        ASSERT_NEAR(visible.size.height * scale(), bubble.size.height, 0.5);
+        ASSERT_GT(bubble.size.height, 44 * scale());
+        const Rect avatar = pixelRect(right ? *row->selfImgView() : *row->targetImgView());
+        const std::set<int> edge = tailSideEdge(shot, bubble, scale(), right, avatar);
+        ASSERT_FALSE(edge.empty());
+        // One straight side: every stretched row has its edge in the same column, give or
+        // take the one the edge's soft pixels fall in.
+        EXPECT_LE(*edge.rbegin() - *edge.begin(), 1)
+            << "edge columns from " << *edge.begin() << " to " << *edge.rbegin();
+    }
+}
+
+// How many pixels of the rectangle are dark: all three channels below the bound.
+int darkPixels(const platform::graphics::ImagePtr& shot, const Rect& r, int below) {
+    int dark = 0;
+    for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+        for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+            const auto p = shot->pixel(x, y);
+            if (p.r < below && p.g < below && p.b < below) ++dark;
+        }
+    return dark;
+}
+
+TEST_F(ChatInTheWindowTest, AHeldTextBubbleOffersCopyAndTheTextPastesIntoTheInputAndOtherPrograms) {
+    ASSERT_TRUE(signInToTheChatTab());
+    ASSERT_TRUE(tapText("佩尔玛会员群"));
+    const std::string text = "谢谢！下周的活动安排出来了吗？";
+    ASSERT_TRUE(waitFor([&] { return chat() && rowShowing(text); }));
+    settle(1);
+    ASSERT_TRUE(waitUntilShown());
+
+    // The finger held on the bubble: the tip comes up at the hold's duration, before it lifts.
+    const Rect bubble = pixelRect(*rowShowing(text)->bubbleLabel());
+    ASSERT_TRUE(pressAt({bubble.midX() / scale(), bubble.midY() / scale()}));
+    // The press has reached the bubble's copy trigger.
+    ASSERT_TRUE(waitFor([&] { return rowShowing(text)->popViewBut()->isHighlighted(); }, 5));
+    settle(1);
+    auto tipText = ui.findByText(IChatListViewCell::kCopyTipText);
+    ASSERT_TRUE(tipText && ui.isOnScreen(*tipText));
+    ASSERT_TRUE(waitUntilShown());
+    saveCapture("ChatWindow_CopyTipHeld");
+    // Drawn: the black balloon around the white word.
+    {
+        auto shot = capture();
+        ASSERT_TRUE(shot);
+        const Rect word = pixelRect(*tipText);
+        EXPECT_GT(darkPixels(shot, word, 40), word.size.width * word.size.height / 3);
+    }
+    ASSERT_TRUE(release());
+    settle(0.5);
+    ASSERT_TRUE(ui.findByText(IChatListViewCell::kCopyTipText));
+
+    // A click on the tip copies: the desktop's clipboard holds the text for other programs.
+    ASSERT_TRUE(tapText(IChatListViewCell::kCopyTipText));
+    ASSERT_TRUE(waitFor([&] { return !ui.findByText(IChatListViewCell::kCopyTipText); }));
+    xinput::ClipboardPeer otherProgram;
+    otherProgram.askForText();
+    ASSERT_TRUE(waitFor([&] { return otherProgram.answered(); }));
+    EXPECT_EQ(otherProgram.answer(), text);
+
+    // Ctrl+V in the input field pastes it, and the field shows it.
+    auto field = chat()->chatContentTextField();
+    ASSERT_TRUE(tap(field));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+    settle(0.5);
+    ASSERT_TRUE(waitUntilShown());
+    const int before = darkPixels(capture(), pixelRect(*field), 140);
+    ASSERT_TRUE(pressKey("v", true));
+    ASSERT_TRUE(waitFor([&] { return field->text() == text; }));
+    settle(0.2);
+    ASSERT_TRUE(waitUntilShown());
+    saveCapture("ChatWindow_Pasted");
+    EXPECT_GT(darkPixels(capture(), pixelRect(*field), 140), before + 200);
+}
+
+TEST_F(ChatInTheWindowTest, ATextLongerThanTheInputShowsItsEndCutAtTheFieldsEdgeWithoutAnEllipsis) {
+    ASSERT_TRUE(signInToTheChatTab());
+    ASSERT_TRUE(tapText("佩尔玛会员群"));
+    ASSERT_TRUE(waitFor([&] { return chat() && rowShowing("周三下午两点，地点另行通知。"); }));
+    settle(1);
+    auto field = chat()->chatContentTextField();
+    ASSERT_TRUE(tap(field));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+    // Tall letters, twice as many as the field holds.
+    const std::string text(80, 'l');
+    ASSERT_TRUE(typeText(text));
+    ASSERT_TRUE(waitFor([&] { return field->text() == text; }));
+    settle(0.2);
+    ASSERT_TRUE(waitUntilShown());
+    saveCapture("ChatWindow_LongInput");
+
+    // The leftmost ink of the text (past the field's 8-point inset) is a letter cut at the
+    // edge, as tall as the letters are, not the low dots of an ellipsis.
+    auto shot = capture();
+    ASSERT_TRUE(shot);
+    const Rect f = pixelRect(*field);
+    const int left = static_cast<int>(f.minX() + 8 * scale());
+    const auto inked = [&](int x, int y) {
+        const auto p = shot->pixel(x, y);
+        return p.r < 140 && p.g < 140 && p.b < 140;
+    };
+    int first = -1;
+    for (int x = left; x < static_cast<int>(f.maxX()) && first < 0; ++x)
+        for (int y = static_cast<int>(f.minY()) + 2; y < static_cast<int>(f.maxY()) - 2; ++y)
+            if (inked(x, y)) {
+                first = x;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    int top = static_cast<int>(f.maxY()), bottom = -1;
+    for (int x = first; x < first + static_cast<int>(3 * scale()); ++x)
+        for (int y = static_cast<int>(f.minY()) + 2; y < static_cast<int>(f.maxY()) - 2; ++y)
+            if (inked(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(bottom - top, 8 * scale()) << "ink from row " << top << " to " << bottom;
+}
+
+}  // namespace
