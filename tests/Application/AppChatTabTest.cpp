@@ -223,6 +223,68 @@ TEST_F(ChatTabTest, ASearchFromTheKeyboardsReturnKeyAndItsCancelLeaveTheTabAsItW
     EXPECT_TRUE(driver_.isTextVisible("李娜:周三下午两点，地点另行通知。"));
 }
 
+// The member searches, and goes to another tab before the answer comes (the switch drops the
+// request); while there the list's refresh timer fires. Back on the chat tab, and again after
+// 取消, each row draws its last message and its time: the rows built while the list was out of
+// the container, and those of the refresh's answer, are built at the table's width from the
+// chat cache.
+TEST_F(ChatTabTest, ASearchLeftForAnotherTabAndItsCancelKeepEachRowsLastMessageDrawn) {
+    auto list = openChatTab();
+    ASSERT_TRUE(list);
+    auto home = delegate_->homepageContainer();
+    ASSERT_TRUE(driver_.tapText("佩尔玛会员群"));
+    ASSERT_TRUE(waitFor([&] {
+        return datastore::PelmarDBManager::instance().getGroupLastMessage("501").date.has_value();
+    }));
+    driver_.settle(1);
+    ASSERT_TRUE(tapBackButton(driver_));
+    driver_.settle(1);
+    ASSERT_TRUE(waitFor([&] { return list->connDic.empty(); }));
+    driver_.settle(1);
+    const auto before = rowTexts(list);
+    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(rowsMissingTheirLastMessage(list), std::vector<std::string>{});
+
+    const auto tabs = home->tabBar()->tabItemList();
+    struct Visit {
+        std::size_t tab;
+        const char* shownClass;
+    };
+    for (const Visit visit : {Visit{2, application::HomepageContainerViewController::kMe},
+                              Visit{1, application::HomepageContainerViewController::kOALogin}}) {
+        SCOPED_TRACE(visit.shownClass);
+        auto field = list->searchBar()->textField();
+        ASSERT_TRUE(driver_.tap(field));
+        ASSERT_TRUE(driver_.typeText(field, "物流"));
+        driver_.tapAt(keyboardKey("return"));
+        ASSERT_FALSE(list->connDic.empty());
+        ASSERT_TRUE(driver_.tap(tabs[visit.tab]));
+        ASSERT_EQ(home->currentClass(), visit.shownClass);
+        // Past the refresh timer's interval, with its request answered while away.
+        driver_.settle(121);
+        ASSERT_TRUE(waitFor([&] { return list->connDic.empty(); }));
+        driver_.settle(1);
+
+        ASSERT_TRUE(driver_.tap(tabs[0]));
+        driver_.settle(1);
+        EXPECT_EQ(rowTexts(list), before);
+        EXPECT_EQ(rowsMissingTheirLastMessage(list), std::vector<std::string>{});
+
+        ASSERT_TRUE(driver_.tap(field));
+        driver_.layout();
+        ASSERT_TRUE(driver_.tap(list->searchBar()->cancelButton()));
+        ASSERT_TRUE(waitFor([&] {
+            return !list->showsSearchResult() && list->groupCount() == 4 && list->connDic.empty();
+        }));
+        driver_.settle(1);
+        testing::ScreenShots::captureIfRequested("ChatTab_AfterAnotherTabAndCancel");
+        EXPECT_EQ(list->searchBar()->text(), "");
+        EXPECT_EQ(rowTexts(list), before);
+        EXPECT_EQ(rowsMissingTheirLastMessage(list), std::vector<std::string>{});
+        EXPECT_TRUE(driver_.isTextVisible("李娜:周三下午两点，地点另行通知。"));
+    }
+}
+
 // A group another member makes with the member in it after the tab was shown is found by a
 // search (the search runs on the server), and 取消 brings back the whole list with it.
 TEST_F(ChatTabTest, AGroupMadeAfterTheTabWasShownIsFoundByASearch) {
