@@ -76,6 +76,23 @@ class ChatTabTest : public AppStartupTest {
             return nullptr;
         return list;
     }
+    // The member opens 佩尔玛会员群's chat (its history goes into the chat cache, so its row
+    // has a last message to show) and comes back to the settled list.
+    bool readTheMemberGroupAndComeBack(const std::shared_ptr<CommunicationListViewController>& list) {
+        if (!driver_.tapText("佩尔玛会员群")) return false;
+        if (!waitFor([&] {
+                return datastore::PelmarDBManager::instance()
+                    .getGroupLastMessage("501")
+                    .date.has_value();
+            }))
+            return false;
+        driver_.settle(1);
+        if (!tapBackButton(driver_)) return false;
+        driver_.settle(1);
+        if (!waitFor([&] { return list->connDic.empty(); })) return false;
+        driver_.settle(1);
+        return true;
+    }
     std::vector<std::string> rowTexts(const std::shared_ptr<CommunicationListViewController>& list) {
         std::vector<std::string> out;
         for (auto& cell : driver_.findAll<CommunicationListViewCell>(list->tableView))
@@ -176,16 +193,7 @@ TEST_F(ChatTabTest, ASearchFromTheKeyboardsReturnKeyAndItsCancelLeaveTheTabAsItW
     auto list = openChatTab();
     ASSERT_TRUE(list);
     auto home = delegate_->homepageContainer();
-    // The member has read 佩尔玛会员群's chat: its history is in the chat cache.
-    ASSERT_TRUE(driver_.tapText("佩尔玛会员群"));
-    ASSERT_TRUE(waitFor([&] {
-        return datastore::PelmarDBManager::instance().getGroupLastMessage("501").date.has_value();
-    }));
-    driver_.settle(1);
-    ASSERT_TRUE(tapBackButton(driver_));
-    driver_.settle(1);
-    ASSERT_TRUE(waitFor([&] { return list->connDic.empty(); }));
-    driver_.settle(1);
+    ASSERT_TRUE(readTheMemberGroupAndComeBack(list));
     const auto before = rowTexts(list);
     ASSERT_EQ(before.size(), 4u);
     ASSERT_TRUE(barButtonsDrawn(list));
@@ -232,15 +240,7 @@ TEST_F(ChatTabTest, ASearchLeftForAnotherTabAndItsCancelKeepEachRowsLastMessageD
     auto list = openChatTab();
     ASSERT_TRUE(list);
     auto home = delegate_->homepageContainer();
-    ASSERT_TRUE(driver_.tapText("佩尔玛会员群"));
-    ASSERT_TRUE(waitFor([&] {
-        return datastore::PelmarDBManager::instance().getGroupLastMessage("501").date.has_value();
-    }));
-    driver_.settle(1);
-    ASSERT_TRUE(tapBackButton(driver_));
-    driver_.settle(1);
-    ASSERT_TRUE(waitFor([&] { return list->connDic.empty(); }));
-    driver_.settle(1);
+    ASSERT_TRUE(readTheMemberGroupAndComeBack(list));
     const auto before = rowTexts(list);
     ASSERT_EQ(before.size(), 4u);
     ASSERT_EQ(rowsMissingTheirLastMessage(list), std::vector<std::string>{});
