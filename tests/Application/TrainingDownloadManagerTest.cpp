@@ -272,7 +272,8 @@ TEST_F(TrainingDownloadManagerTest, EachDownloadIsRecordedByItsOwnTransfer) {
     ASSERT_TRUE(transfer->start());
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] { return transfer->transferItem()->transferState() == TzFTPTransferStateFailed; }, 20));
-    RunLoop::main().runUntilIdle();
+    // The worker marks the item failed before its report reaches the main loop.
+    RunLoop::main().runUntil([&] { return storedChapter() == std::pair<int, double>{0, 0}; }, 5);
     EXPECT_EQ(storedChapter(), (std::pair<int, double>{0, 0})) << "a failure keeps no progress";
 
     server.cutAfter(std::nullopt);
@@ -289,7 +290,7 @@ TEST_F(TrainingDownloadManagerTest, EachDownloadIsRecordedByItsOwnTransfer) {
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] { return transfer->transferItem()->transferState() == TzFTPTransferStateFinished; },
         20));
-    RunLoop::main().runUntilIdle();
+    RunLoop::main().runUntil([&] { return storedChapter() == std::pair<int, double>{1, 1.0}; }, 5);
     EXPECT_EQ(storedChapter(), (std::pair<int, double>{1, 1.0}));
     EXPECT_TRUE(datastore::PelmarDBManager::instance().isDownloaded(3, 5));
     tpvlib::TpvDBConnection::closeDB();

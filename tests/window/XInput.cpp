@@ -16,7 +16,16 @@ namespace xinput {
 namespace {
 
 Display* display() {
-    static Display* d = XOpenDisplay(nullptr);
+    static Display* d = [] {
+        Display* opened = XOpenDisplay(nullptr);
+        // The tests' own server: a key held past the repeat delay (the test process descheduled
+        // between a press and its release on a loaded machine) must not type it again.
+        if (opened) {
+            XAutoRepeatOff(opened);
+            XFlush(opened);
+        }
+        return opened;
+    }();
     return d;
 }
 
