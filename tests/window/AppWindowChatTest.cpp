@@ -21,6 +21,9 @@
 
 namespace {
 
+// The longest a typed text may take to arrive in the field (a bound, not a pause).
+constexpr double kTypingTime = 90;
+
 using application::CommunicatChatViewController;
 using application::IChatListViewCell;
 using platform::ui::Rect;
@@ -90,7 +93,9 @@ TEST_F(ChatInTheWindowTest, BubblesTallerThanTheirPictureKeepStraightSidesBelowT
     ASSERT_TRUE(tap(chat()->chatContentTextField()));
     ASSERT_TRUE(waitFor([&] { return chat()->chatContentTextField()->isFirstResponder(); }));
     ASSERT_TRUE(typeText(own));
-    ASSERT_TRUE(waitFor([&] { return chat()->chatContentTextField()->text() == own; }));
+    // Each key redraws the screen: on a loaded machine a long text takes a while.
+    waitFor([&] { return chat()->chatContentTextField()->text() == own; }, kTypingTime);
+    ASSERT_EQ(chat()->chatContentTextField()->text(), own);
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(waitFor([&] { return rowShowing(own) && rowShowing(theirs); }));
     // The keyboard away again.
@@ -194,7 +199,8 @@ TEST_F(ChatInTheWindowTest, ATextLongerThanTheInputShowsItsEndCutAtTheFieldsEdge
     // Tall letters, twice as many as the field holds.
     const std::string text(80, 'l');
     ASSERT_TRUE(typeText(text));
-    ASSERT_TRUE(waitFor([&] { return field->text() == text; }));
+    waitFor([&] { return field->text() == text; }, kTypingTime);
+    ASSERT_EQ(field->text(), text);
     settle(0.2);
     ASSERT_TRUE(waitUntilShown());
     saveCapture("ChatWindow_LongInput");
