@@ -20,13 +20,17 @@ function(pelmar_library name)
   endif()
 endfunction()
 
-# pelmar_tests(name DIR dir DEPS target...): one GoogleTest executable for the .cpp files in dir.
+# pelmar_tests(name DIR dir [TIMEOUT seconds] DEPS target...): one GoogleTest executable for the
+# .cpp files in dir; each test may take TIMEOUT seconds (120 unless given).
 function(pelmar_tests name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
