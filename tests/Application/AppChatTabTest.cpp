@@ -93,6 +93,21 @@ class ChatTabTest : public AppStartupTest {
         driver_.settle(1);
         return true;
     }
+    // The member taps the search bar again (its cancel button shows while it is edited), taps
+    // 取消, and the whole list of `groups` comes back.
+    bool cancelTheSearch(const std::shared_ptr<CommunicationListViewController>& list,
+                         std::size_t groups) {
+        if (!driver_.tap(list->searchBar()->textField())) return false;
+        driver_.layout();
+        if (!driver_.tap(list->searchBar()->cancelButton())) return false;
+        if (!waitFor([&] {
+                return !list->showsSearchResult() && list->groupCount() == groups &&
+                       list->connDic.empty();
+            }))
+            return false;
+        driver_.settle(1);
+        return true;
+    }
     std::vector<std::string> rowTexts(const std::shared_ptr<CommunicationListViewController>& list) {
         std::vector<std::string> out;
         for (auto& cell : driver_.findAll<CommunicationListViewCell>(list->tableView))
@@ -215,13 +230,7 @@ TEST_F(ChatTabTest, ASearchFromTheKeyboardsReturnKeyAndItsCancelLeaveTheTabAsItW
     EXPECT_TRUE(driver_.isTextVisible("华南物流公开群"));
     EXPECT_FALSE(driver_.isTextVisible("佩尔玛会员群"));
 
-    ASSERT_TRUE(driver_.tap(field));
-    driver_.layout();
-    ASSERT_TRUE(driver_.tap(list->searchBar()->cancelButton()));
-    ASSERT_TRUE(waitFor([&] {
-        return !list->showsSearchResult() && list->groupCount() == 4 && list->connDic.empty();
-    }));
-    driver_.settle(1);
+    ASSERT_TRUE(cancelTheSearch(list, 4));
     testing::ScreenShots::captureIfRequested("ChatTab_AfterCancel");
     EXPECT_FALSE(platform::ui::UIKeyboard::isVisible());
     EXPECT_EQ(list->searchBar()->text(), "");
@@ -270,13 +279,7 @@ TEST_F(ChatTabTest, ASearchLeftForAnotherTabAndItsCancelKeepEachRowsLastMessageD
         EXPECT_EQ(rowTexts(list), before);
         EXPECT_EQ(rowsMissingTheirLastMessage(list), std::vector<std::string>{});
 
-        ASSERT_TRUE(driver_.tap(field));
-        driver_.layout();
-        ASSERT_TRUE(driver_.tap(list->searchBar()->cancelButton()));
-        ASSERT_TRUE(waitFor([&] {
-            return !list->showsSearchResult() && list->groupCount() == 4 && list->connDic.empty();
-        }));
-        driver_.settle(1);
+        ASSERT_TRUE(cancelTheSearch(list, 4));
         testing::ScreenShots::captureIfRequested("ChatTab_AfterAnotherTabAndCancel");
         EXPECT_EQ(list->searchBar()->text(), "");
         EXPECT_EQ(rowTexts(list), before);
@@ -306,13 +309,7 @@ TEST_F(ChatTabTest, AGroupMadeAfterTheTabWasShownIsFoundByASearch) {
     driver_.settle(1);
     EXPECT_TRUE(driver_.isTextVisible("新品推广小组"));
 
-    ASSERT_TRUE(driver_.tap(field));
-    driver_.layout();
-    ASSERT_TRUE(driver_.tap(list->searchBar()->cancelButton()));
-    ASSERT_TRUE(waitFor([&] {
-        return !list->showsSearchResult() && list->groupCount() == 5 && list->connDic.empty();
-    }));
-    driver_.settle(1);
+    ASSERT_TRUE(cancelTheSearch(list, 5));
     for (const char* name : {"新品推广小组", "华南物流公开群", "佩尔玛会员群", "东方贸易采购", "陈静"})
         EXPECT_TRUE(driver_.isTextVisible(name)) << name;
 }
