@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -58,11 +58,53 @@ std::vector<std::vector<std::string>> sourceFiles() {
     return files;
 }
 
-std::vector<std::string> allLines(const std::vector<std::vector<std::string>>& files) {
-    std::vector<std::string> lines;
-    for (const auto& file : files) lines.insert(lines.end(), file.begin(), file.end());
-    return lines;
+// ---- Scanners for the shapes of text the names come in ----
+// Each reads its text once from left to right; a name is taken where a reader would take it.
+
+bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetterOrDigit(char c) { return isWordChar(c) && c != '_'; }
+bool startsIdentifier(char c) { return isWordChar(c) && !isDigit(c); }
+// A character of a picture's name without its type.
+bool isNameChar(char c) { return isWordChar(c) || c == '@' || c == '-'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::size_t skipBlanks(const std::string& text, std::size_t i) {
+    while (i < text.size() && isBlank(text[i])) ++i;
+    return i;
+}
+std::size_t pastWord(const std::string& text, std::size_t i) {
+    while (i < text.size() && isWordChar(text[i])) ++i;
+    return i;
+}
+// Whether a word can begin at `i`: the character before it is not part of a word.
+bool wordCanStartAt(const std::string& text, std::size_t i) {
+    return i == 0 || !isWordChar(text[i - 1]);
+}
+bool charAt(const std::string& text, std::size_t i, char c) { return i < text.size() && text[i] == c; }
+
+// The closing quote of a quoted name opening at `open` (a letter or digit, then name
+// characters, and also '.' with `dots`); npos when the text at `open` is not one.
+std::size_t closingQuoteOfName(const std::string& text, std::size_t open, bool dots) {
+    std::size_t i = open + 1;
+    if (i >= text.size() || !isLetterOrDigit(text[i])) return std::string::npos;
+    while (i < text.size() && (isNameChar(text[i]) || (dots && text[i] == '.'))) ++i;
+    return charAt(text, i, '"') ? i : std::string::npos;
+}
+
+bool hasType(const std::string& name) {
+    auto endsWith = [&](const char* type) {
+        const std::string t(type);
+        return name.size() > t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+    };
+    return endsWith(".png") || endsWith(".jpg");
+}
+
+std::string withType(const std::string& name) { return hasType(name) ? name : name + ".png"; }
 
 // ---- Names that travel to imageNamed through a variable or a parameter ----
 
@@ -118,19 +160,115 @@ std::vector<std::string> splitOutsideStrings(const std::string& text, const std:
 
 // Quoted texts that can be a picture's name without its type.
 std::vector<std::string> bareNamesIn(const std::string& text) {
-    static const std::regex bare(R"re("([A-Za-z0-9][A-Za-z0-9_@-]*)")re");
     std::vector<std::string> names;
-    for (std::sregex_iterator it(text.begin(), text.end(), bare), end; it != end; ++it)
-        names.push_back((*it)[1]);
+    std::size_t open = text.find('"');
+    while (open != std::string::npos) {
+        const std::size_t close = closingQuoteOfName(text, open, false);
+        if (close == std::string::npos) {
+            open = text.find('"', open + 1);
+            continue;
+        }
+        names.push_back(text.substr(open + 1, close - open - 1));
+        open = text.find('"', close + 1);
+    }
     return names;
 }
 
-std::string withType(const std::string& name) {
-    auto endsWith = [&](const char* type) {
-        const std::string t(type);
-        return name.size() > t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+// The variable an argument of imageNamed hands on, alone or with a quoted suffix added:
+// `name`, `std::string(name)`, `base + "_normal.png"`. False for any other argument.
+bool handsOnVariable(const std::string& argument, std::string& variable, std::string& suffix) {
+    const std::size_t n = argument.size();
+    auto from = [&](std::size_t i) {
+        if (i >= n || !startsIdentifier(argument[i])) return false;
+        const std::size_t end = pastWord(argument, i);
+        std::size_t at = skipBlanks(argument, end);
+        if (charAt(argument, at, ')')) at = skipBlanks(argument, at + 1);
+        std::string added;
+        if (charAt(argument, at, '+')) {
+            at = skipBlanks(argument, at + 1);
+            if (!charAt(argument, at, '"')) return false;
+            const std::size_t close = argument.find('"', at + 1);
+            if (close == std::string::npos) return false;
+            added = argument.substr(at + 1, close - at - 1);
+            at = skipBlanks(argument, close + 1);
+        }
+        if (at != n) return false;
+        variable = argument.substr(i, end - i);
+        suffix = added;
+        return true;
     };
-    return endsWith(".png") || endsWith(".jpg") ? name : name + ".png";
+    const std::size_t start = skipBlanks(argument, 0);
+    if (argument.compare(start, 11, "std::string") == 0) {
+        const std::size_t open = skipBlanks(argument, start + 11);
+        if (charAt(argument, open, '(') && from(skipBlanks(argument, open + 1))) return true;
+    }
+    return from(start);
+}
+
+// The first `identifier =` (not `==`) in a statement: the identifier, and the text after '='.
+bool firstAssignment(const std::string& statement, std::string& variable, std::string& value) {
+    for (std::size_t i = 0; i < statement.size(); ++i) {
+        if (!startsIdentifier(statement[i]) || !wordCanStartAt(statement, i)) continue;
+        const std::size_t end = pastWord(statement, i);
+        const std::size_t at = skipBlanks(statement, end);
+        if (charAt(statement, at, '=') && !charAt(statement, at + 1, '=')) {
+            variable = statement.substr(i, end - i);
+            value = statement.substr(at + 1);
+            return true;
+        }
+        i = end - 1;
+    }
+    return false;
+}
+
+// The name a parameter's declaration ends with (`const char* image` gives "image").
+std::string declaredName(const std::string& declaration) {
+    std::size_t end = declaration.size();
+    while (end > 0 && isBlank(declaration[end - 1])) --end;
+    std::size_t start = end;
+    while (start > 0 && isWordChar(declaration[start - 1])) --start;
+    while (start < end && isDigit(declaration[start])) ++start;
+    return declaration.substr(start, end - start);
+}
+
+// A helper lambda, `helper = [captures](`: its name and where its parameters open.
+struct Lambda {
+    std::string name;
+    std::size_t paramsOpen;
+};
+std::vector<Lambda> lambdasIn(const std::string& text) {
+    std::vector<Lambda> lambdas;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!startsIdentifier(text[i]) || !wordCanStartAt(text, i)) continue;
+        const std::size_t end = pastWord(text, i);
+        std::size_t at = skipBlanks(text, end);
+        if (charAt(text, at, '=') && charAt(text, at = skipBlanks(text, at + 1), '[')) {
+            const std::size_t close = text.find(']', at + 1);
+            if (close != std::string::npos && charAt(text, at = skipBlanks(text, close + 1), '(')) {
+                lambdas.push_back({text.substr(i, end - i), at});
+                i = at;
+                continue;
+            }
+        }
+        i = end - 1;
+    }
+    return lambdas;
+}
+
+// Where `helper (` is called (or declared) in `text`: the index of each '('.
+std::vector<std::size_t> callsOf(const std::string& text, const std::string& helper) {
+    std::vector<std::size_t> opens;
+    std::size_t at = text.find(helper);
+    while (at != std::string::npos) {
+        const std::size_t open = skipBlanks(text, at + helper.size());
+        if (wordCanStartAt(text, at) && charAt(text, open, '(')) {
+            opens.push_back(open);
+            at = text.find(helper, open + 1);
+        } else {
+            at = text.find(helper, at + 1);
+        }
+    }
+    return opens;
 }
 
 // In one file: a variable handed to imageNamed, alone or with a suffix added
@@ -138,14 +276,10 @@ std::string withType(const std::string& name) {
 // given (name = flag == 8 ? "cell_top" : "cell_middle"); a helper whose parameter reaches
 // imageNamed (auto button = [](double x, const char* image) { ... imageNamed(image) ... })
 // takes them from the texts its calls pass in that place.
-std::set<std::string> namesCarriedToImageNamed(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
+std::set<std::string> namesCarriedToImageNamed(const std::string& text) {
     std::set<std::string> names;
     if (text.find("imageNamed(") == std::string::npos) return names;
 
-    static const std::regex carried(
-        R"re(^\s*(?:std::string\s*\(\s*)?([A-Za-z_]\w*)\s*\)?\s*(?:\+\s*"([^"]*)"\s*)?$)re");
     auto suffixesOf = [&](const std::string& body) {
         std::map<std::string, std::set<std::string>> suffixes;
         for (std::size_t at = body.find("imageNamed("); at != std::string::npos;
@@ -153,28 +287,24 @@ std::set<std::string> namesCarriedToImageNamed(const std::vector<std::string>& l
             const std::size_t open = at + std::string("imageNamed").size();
             const std::string args = body.substr(open + 1, pastClosing(body, open) - open - 2);
             const std::string first = splitOutsideStrings(args, ",", false).front();
-            std::smatch m;
-            if (std::regex_match(first, m, carried)) suffixes[m[1]].insert(m[2]);
+            std::string variable, suffix;
+            if (handsOnVariable(first, variable, suffix)) suffixes[variable].insert(suffix);
         }
         return suffixes;
     };
 
     const auto handed = suffixesOf(text);
-    static const std::regex assigned(R"re(\b([A-Za-z_]\w*)\s*=(?!=))re");
     for (const std::string& statement : splitOutsideStrings(text, ";{}", true)) {
-        std::smatch m;
-        if (!std::regex_search(statement, m, assigned)) continue;
-        auto found = handed.find(m[1]);
+        std::string variable, value;
+        if (!firstAssignment(statement, variable, value)) continue;
+        auto found = handed.find(variable);
         if (found == handed.end()) continue;
-        for (const std::string& name : bareNamesIn(m.suffix()))
+        for (const std::string& name : bareNamesIn(value))
             for (const std::string& suffix : found->second) names.insert(withType(name + suffix));
     }
 
-    static const std::regex lambda(R"re(\b([A-Za-z_]\w*)\s*=\s*\[[^\]]*\]\s*\()re");
-    static const std::regex lastWord(R"re(([A-Za-z_]\w*)\s*$)re");
-    for (std::sregex_iterator it(text.begin(), text.end(), lambda), end; it != end; ++it) {
-        const std::string helper = (*it)[1];
-        const std::size_t paramsOpen = static_cast<std::size_t>(it->position() + it->length() - 1);
+    for (const Lambda& lambda : lambdasIn(text)) {
+        const std::size_t paramsOpen = lambda.paramsOpen;
         const std::size_t paramsEnd = pastClosing(text, paramsOpen);
         const std::size_t bodyOpen = text.find('{', paramsEnd);
         if (bodyOpen == std::string::npos) continue;
@@ -184,15 +314,12 @@ std::set<std::string> namesCarriedToImageNamed(const std::vector<std::string>& l
         const auto params = splitOutsideStrings(
             text.substr(paramsOpen + 1, paramsEnd - paramsOpen - 2), ",", false);
         for (std::size_t i = 0; i < params.size(); ++i) {
-            std::smatch w;
-            const std::string declared = params[i].substr(0, params[i].find('='));
-            if (!std::regex_search(declared, w, lastWord)) continue;
-            if (auto s = bodySuffixes.find(w[1]); s != bodySuffixes.end()) places[i] = s->second;
+            const std::string parameter = declaredName(params[i].substr(0, params[i].find('=')));
+            if (parameter.empty()) continue;
+            if (auto s = bodySuffixes.find(parameter); s != bodySuffixes.end()) places[i] = s->second;
         }
         if (places.empty()) continue;
-        const std::regex call("\\b" + helper + "\\s*\\(");
-        for (std::sregex_iterator c(text.begin(), text.end(), call); c != end; ++c) {
-            const std::size_t open = static_cast<std::size_t>(c->position() + c->length() - 1);
+        for (const std::size_t open : callsOf(text, lambda.name)) {
             if (open == paramsOpen) continue;
             const auto args =
                 splitOutsideStrings(text.substr(open + 1, pastClosing(text, open) - open - 2), ",",
@@ -205,6 +332,77 @@ std::set<std::string> namesCarriedToImageNamed(const std::vector<std::string>& l
         }
     }
     return names;
+}
+
+// ---- Names on one line ----
+
+// Quoted names with their type: "name.png", "name.jpg".
+void addQuotedNamesWithType(const std::string& line, std::set<std::string>& names) {
+    std::size_t open = line.find('"');
+    while (open != std::string::npos) {
+        const std::size_t close = closingQuoteOfName(line, open, true);
+        if (close != std::string::npos) {
+            std::string name = line.substr(open + 1, close - open - 1);
+            if (hasType(name)) {
+                names.insert(std::move(name));
+                open = line.find('"', close + 1);
+                continue;
+            }
+        }
+        open = line.find('"', open + 1);
+    }
+}
+
+// Within imageNamed(...) to the end of the line: names without a type, also in a choice
+// ("a" : "b"); a text that starts a concatenation is only a part of a name (its family is
+// listed with the names built at run time).
+void addBareNamesInCall(const std::string& call, std::set<std::string>& names) {
+    std::size_t open = call.find('"');
+    while (open != std::string::npos) {
+        std::size_t close = open + 1;
+        while (close < call.size() && isNameChar(call[close])) ++close;
+        if (close > open + 1 && charAt(call, close, '"') &&
+            !charAt(call, skipBlanks(call, close + 1), '+')) {
+            names.insert(call.substr(open + 1, close - open - 1) + ".png");
+            open = call.find('"', close + 1);
+            continue;
+        }
+        open = call.find('"', open + 1);
+    }
+}
+
+// The first constant on a line given a picture's name without a type: kName = "name",
+// kName{"name"}, kName("name").
+bool constantOn(const std::string& line, std::string& identifier, std::string& value) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != 'k' || !wordCanStartAt(line, i)) continue;
+        const std::size_t end = pastWord(line, i + 1);
+        if (end == i + 1) continue;
+        std::size_t at = skipBlanks(line, end);
+        if (at >= line.size() || (line[at] != '=' && line[at] != '{' && line[at] != '(')) continue;
+        at = skipBlanks(line, at + 1);
+        if (!charAt(line, at, '"')) continue;
+        const std::size_t close = closingQuoteOfName(line, at, false);
+        if (close == std::string::npos) continue;
+        identifier = line.substr(i, end - i);
+        value = line.substr(at + 1, close - at - 1);
+        return true;
+    }
+    return false;
+}
+
+// The words handed to imageNamed on a line: each word after "imageNamed(" up to the next ';'.
+void addWordsHandedToImageNamed(const std::string& line, std::set<std::string>& words) {
+    const std::string call = "imageNamed(";
+    for (std::size_t at = line.find(call); at != std::string::npos; at = line.find(call, at + 1)) {
+        const std::size_t end = std::min(line.find(';', at + call.size()), line.size());
+        for (std::size_t i = at + call.size(); i < end; ++i) {
+            if (!isWordChar(line[i])) continue;
+            const std::size_t wordEnd = pastWord(line, i);
+            words.insert(line.substr(i, wordEnd - i));
+            i = wordEnd;
+        }
+    }
 }
 
 // The names built at run time, one family per place that builds them.
@@ -224,38 +422,27 @@ std::set<std::string> namesBuiltAtRunTime() {
 }
 
 std::set<std::string> namesTheCodeLoads(const std::vector<std::vector<std::string>>& files) {
-    const std::vector<std::string> lines = allLines(files);
-    static const std::regex quoted(R"re("([A-Za-z0-9][A-Za-z0-9_@.-]*\.(png|jpg))")re");
-    // Within imageNamed(...): names without a type, also in a choice ("a" : "b"); a text that
-    // starts a concatenation is only a part of a name (its family is listed above).
-    static const std::regex bare(R"re("([A-Za-z0-9_@-]+)"(?!\s*\+))re");
-    static const std::regex constant(
-        R"re(\b(k[A-Za-z0-9_]+)\s*(=|\{|\()\s*"([A-Za-z0-9][A-Za-z0-9_@-]*)")re");
     std::set<std::string> names = namesBuiltAtRunTime();
-    for (const auto& file : files) names.merge(namesCarriedToImageNamed(file));
     std::vector<std::pair<std::string, std::string>> constants;
-    for (const std::string& line : lines) {
-        for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it) {
-            names.insert((*it)[1]);
-        }
-        if (std::size_t at = line.find("imageNamed("); at != std::string::npos) {
-            const std::string call = line.substr(at);
-            for (std::sregex_iterator it(call.begin(), call.end(), bare), end; it != end; ++it) {
-                names.insert(std::string((*it)[1]) + ".png");
+    std::set<std::string> handedWords;
+    for (const auto& file : files) {
+        std::string text;
+        for (const std::string& line : file) {
+            text += line;
+            text += '\n';
+            addQuotedNamesWithType(line, names);
+            if (std::size_t at = line.find("imageNamed("); at != std::string::npos) {
+                addBareNamesInCall(line.substr(at), names);
+                addWordsHandedToImageNamed(line, handedWords);
             }
+            std::string identifier, value;
+            if (constantOn(line, identifier, value)) constants.emplace_back(identifier, value);
         }
-        std::smatch m;
-        if (std::regex_search(line, m, constant)) constants.emplace_back(m[1], m[3]);
+        names.merge(namesCarriedToImageNamed(text));
     }
     // A constant without a type counts when some line hands it to imageNamed.
     for (const auto& [identifier, value] : constants) {
-        const std::regex use("imageNamed\\([^;]*\\b" + identifier + "\\b");
-        for (const std::string& line : lines) {
-            if (line.find("imageNamed(") != std::string::npos && std::regex_search(line, use)) {
-                names.insert(value + ".png");
-                break;
-            }
-        }
+        if (handedWords.count(identifier)) names.insert(value + ".png");
     }
     return names;
 }
