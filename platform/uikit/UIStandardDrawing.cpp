@@ -2,6 +2,8 @@
 // for that class, so a subclass that overrides drawRect replaces it (and one that calls the
 // base keeps it). Shared pieces (bars, bezels, alerts, the status bar) are in detail/Chrome.h.
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -243,7 +245,34 @@ void drawRoundedButton(GraphicsContext& gc, const Rect& rect, bool highlighted) 
     gc.restoreState();
 }
 
+namespace {
+void drawTouchGlow(GraphicsContext& gc, const Rect& bounds) {
+    // A soft white light of 20 points' radius over the middle of the pressed button.
+    const double radius = 20;
+    cairo_t* cr = gc.cairoContext();
+    cairo_pattern_t* glow =
+        cairo_pattern_create_radial(bounds.midX(), bounds.midY(), 0, bounds.midX(), bounds.midY(),
+                                    radius);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 1, 1, 1, 0.9);
+    cairo_pattern_add_color_stop_rgba(glow, 0.45, 1, 1, 1, 0.55);
+    cairo_pattern_add_color_stop_rgba(glow, 1, 1, 1, 1, 0);
+    cairo_save(cr);
+    cairo_set_source(cr, glow);
+    cairo_arc(cr, bounds.midX(), bounds.midY(), radius, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_pattern_destroy(glow);
+}
+}  // namespace
+
 void drawOverSubviews(UIView& view, GraphicsContext& gc) {
+    if (auto* button = dynamic_cast<UIButton*>(&view)) {
+        if (button->showsTouchWhenHighlighted() && button->isHighlighted() &&
+            button->isEnabled()) {
+            drawTouchGlow(gc, button->bounds());
+        }
+        return;
+    }
     auto* cell = dynamic_cast<UITableViewCell*>(&view);
     if (!cell) return;
     Rect b = cell->bounds();
@@ -684,12 +713,58 @@ void UITextView::drawRect(const Rect&) {
 
 // --- Images and buttons ---
 
+namespace {
+
+// How a button shows a picture that it has only for the normal state: darker while it is
+// pressed (adjustsImageWhenHighlighted), lighter while it is disabled (adjustsImageWhenDisabled).
+enum class PictureLook { AsIs, Pressed, Disabled };
+
+PictureLook buttonPictureLook(const UIButton& button, const UIImagePtr& shown,
+                              const UIImagePtr& normal) {
+    if (!shown || shown != normal) return PictureLook::AsIs;
+    if (!button.isEnabled()) {
+        return button.adjustsImageWhenDisabled() ? PictureLook::Disabled : PictureLook::AsIs;
+    }
+    if (button.isHighlighted() && button.adjustsImageWhenHighlighted()) return PictureLook::Pressed;
+    return PictureLook::AsIs;
+}
+
+template <class Draw>
+void drawWithLook(GraphicsContext& gc, PictureLook look, const Rect& area, Draw&& draw) {
+    if (look == PictureLook::AsIs) {
+        draw();
+        return;
+    }
+    cairo_t* cr = gc.cairoContext();
+    gc.saveState();
+    cairo_push_group(cr);
+    draw();
+    // A dark or a light veil over the picture's own pixels only.
+    cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+    gc.setFillColor(look == PictureLook::Pressed ? Color(0, 0, 0, 0.45) : Color(1, 1, 1, 0.5));
+    gc.fillRect(area);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+    gc.restoreState();
+}
+
+}  // namespace
+
 void UIImageView::drawRect(const Rect&) {
     auto* gc = GraphicsContext::current();
     if (!gc) return;
     UIImagePtr image = currentImage();
     if (!image && !animationImages_.empty()) image = animationImages_.front();
-    if (image) gc->drawImage(*image, bounds(), contentMode());
+    if (!image) return;
+    PictureLook look = PictureLook::AsIs;
+    // A button's picture is drawn as the button's state asks.
+    if (auto* button = dynamic_cast<UIButton*>(superview().get())) {
+        UIImagePtr shown = button->currentImage();
+        if (shown == image) {
+            look = buttonPictureLook(*button, shown, button->imageForState(UIControlStateNormal));
+        }
+    }
+    drawWithLook(*gc, look, bounds(), [&] { gc->drawImage(*image, bounds(), contentMode()); });
 }
 
 void UIButton::drawRect(const Rect&) {
@@ -697,7 +772,9 @@ void UIButton::drawRect(const Rect&) {
     if (!gc) return;
     Rect r = backgroundRectForBounds(bounds());
     if (auto background = currentBackgroundImage()) {
-        gc->drawImage(*background, r);
+        PictureLook look =
+            buttonPictureLook(*this, background, backgroundImageForState(UIControlStateNormal));
+        drawWithLook(*gc, look, r, [&] { gc->drawImage(*background, r); });
     } else if (type_ == UIButtonType::RoundedRect) {
         detail::drawRoundedButton(*gc, r, isHighlighted());
     }
