@@ -13,6 +13,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/TextUnits.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
@@ -21,8 +22,10 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UISwitch.h"
@@ -140,6 +143,39 @@ Color mixColors(const Color& a, const Color& b, double t) {
     auto m = [t](double x, double y) { return x + (y - x) * t; };
     return Color(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()),
                  m(a.alpha(), b.alpha()));
+}
+
+std::optional<Color> inheritedTint(const UIView& view) {
+    for (const UIView* v = &view; v;) {
+        if (v->tintColor()) return *v->tintColor();
+        auto up = v->superview();
+        v = up.get();
+    }
+    return std::nullopt;
+}
+
+std::string returnKeyTitle() {
+    UIReturnKeyType type = UIReturnKeyType::Default;
+    auto responder = UIResponder::currentFirstResponder();
+    if (auto field = std::dynamic_pointer_cast<UITextField>(responder)) {
+        type = field->returnKeyType();
+    } else if (auto view = std::dynamic_pointer_cast<UITextView>(responder)) {
+        type = view->returnKeyType();
+    }
+    auto languages = Device::preferredLanguages();
+    const bool chinese = !languages.empty() && languages.front().rfind("zh", 0) == 0;
+    struct Titles {
+        const char* chinese;
+        const char* english;
+    };
+    static const Titles titles[] = {
+        {"换行", "return"}, {"前往", "Go"},     {"Google", "Google"}, {"加入", "Join"},
+        {"下一项", "Next"}, {"路线", "Route"},  {"搜索", "Search"},   {"发送", "Send"},
+        {"Yahoo", "Yahoo"}, {"完成", "Done"},   {"紧急呼叫", "Emergency Call"},
+    };
+    std::size_t i = static_cast<std::size_t>(type);
+    if (i >= std::size(titles)) i = 0;
+    return chinese ? titles[i].chinese : titles[i].english;
 }
 
 void fillVerticalGradient(GraphicsContext& gc, const Rect& rect, const Color& top,
@@ -383,6 +419,7 @@ void drawKeyboard(GraphicsContext& gc, const Rect& frame) {
     gc.fillRect(Rect(frame.minX(), frame.minY(), frame.size.width, 0.5));
     const double rowHeight = frame.size.height * 0.19;
     const graphics::Font font = graphics::Font::systemFont(std::max(10.0, rowHeight * 0.5));
+    const std::string returnTitle = returnKeyTitle();
     for (const KeyboardKey& k : keyboardLayout(frame)) {
         const bool dark = k.kind != KeyboardKey::Kind::Letter && k.kind != KeyboardKey::Kind::Space;
         gc.setFillColor(Color::fromHex(0x8E9299));
@@ -393,7 +430,10 @@ void drawKeyboard(GraphicsContext& gc, const Rect& frame) {
         gc.beginPath();
         gc.addRoundedRect(k.rect, 4);
         gc.fillPath();
-        drawLine(gc, k.label, k.rect, font, Color::black(), TextAlignment::Center);
+        // The return key shows what the input's return does (its return key type).
+        const std::string& label =
+            k.kind == KeyboardKey::Kind::Return ? returnTitle : k.label;
+        drawLine(gc, label, k.rect.insetBy(2, 0), font, Color::black(), TextAlignment::Center);
     }
     gc.restoreState();
 }
@@ -694,8 +734,21 @@ void UITextField::drawRect(const Rect&) {
         if (alignment == TextAlignment::Center) x = r.midX() + (empty ? 0 : textWidth / 2);
         if (alignment == TextAlignment::Left || scrolled) x = r.minX() + textWidth;
         if (scrolled) x = r.maxX();
-        gc->setFillColor(Color(0.26, 0.42, 0.95));
+        gc->setFillColor(detail::inheritedTint(*this).value_or(Color(0.26, 0.42, 0.95)));
         gc->fillRect(Rect(std::min(x, r.maxX()) + 1, line.minY() + 1, 2, lh - 2));
+    }
+    if (detail::textFieldShowsClearButton(*this)) {
+        // A white x in a grey circle.
+        Rect c = detail::textFieldClearButtonRect(*this, b);
+        gc->setFillColor(Color(0.7, 0.7, 0.7));
+        gc->fillEllipseInRect(c);
+        double arm = c.size.width * 0.2;
+        gc->setStrokeColor(Color::whiteColor());
+        gc->setLineWidth(std::max(1.0, c.size.width * 0.1));
+        gc->setLineCap(graphics::LineCap::Round);
+        Point mid = c.center();
+        gc->strokeLine(Point{mid.x - arm, mid.y - arm}, Point{mid.x + arm, mid.y + arm});
+        gc->strokeLine(Point{mid.x - arm, mid.y + arm}, Point{mid.x + arm, mid.y - arm});
     }
 }
 

@@ -155,4 +155,157 @@ TEST_F(UIKitControlLooksTest, AButtonThatShowsTouchesGlowsWhitePressedOnly) {
     }
 }
 
+// --- Text fields ---
+
+TEST_F(UIKitControlLooksTest, TheClearButtonShowsAsItsModeSaysAndATapOnItClearsTheField) {
+    struct Case {
+        UITextFieldViewMode mode;
+        bool beforeEditing;
+        bool whileEditing;
+    };
+    const Case cases[] = {
+        {UITextFieldViewMode::Never, false, false},
+        {UITextFieldViewMode::WhileEditing, false, true},
+        {UITextFieldViewMode::UnlessEditing, true, false},
+        {UITextFieldViewMode::Always, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        auto field = UITextField::create(Rect(20, 40, 200, 31));
+        field->setBorderStyle(UITextBorderStyle::RoundedRect);
+        field->setClearButtonMode(c.mode);
+        field->setText("abc");
+        window->addSubview(field);
+        // The circle's upper part (the x is in its middle) and the field's text.
+        const Point circle{204.5, 49}, clear{204.5, 55.5};
+        auto grey = [](Rgba8 p) { return p.r < 215 && p.r > 140 && p.r == p.b; };
+        auto inkInText = [](const ImagePtr& image) {
+            int ink = 0;
+            for (double y = 45; y < 66; y += 1)
+                for (double x = 28; x < 120; x += 1)
+                    if (at(image, x, y).r < 100 && at(image, x, y).b < 100) ++ink;
+            return ink;
+        };
+
+        auto before = draw();
+        EXPECT_EQ(grey(at(before, circle.x, circle.y)), c.beforeEditing)
+            << show(at(before, circle.x, circle.y));
+        driver.tap(field);
+        ASSERT_TRUE(field->isEditing());
+        auto editing = draw();
+        EXPECT_EQ(grey(at(editing, circle.x, circle.y)), c.whileEditing)
+            << show(at(editing, circle.x, circle.y));
+        EXPECT_GT(inkInText(editing), 10);
+
+        driver.tapAt(clear);
+        auto after = draw();
+        if (c.whileEditing) {
+            EXPECT_EQ(field->text(), "");
+            EXPECT_EQ(inkInText(after), 0);
+            EXPECT_FALSE(grey(at(after, circle.x, circle.y)));
+        } else {
+            EXPECT_EQ(field->text(), "abc");
+            EXPECT_GT(inkInText(after), 10);
+        }
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+}
+
+// The keyboard's return key, compared with the word drawn alone on a key of its colour.
+class UIKitReturnKeyTest : public UIKitControlLooksTest {
+  protected:
+    // Pixels of the drawn return key that differ from the word drawn alone.
+    int differencesFrom(const ImagePtr& screen, const std::string& word) {
+        detail::KeyboardKey key{};
+        for (const auto& k : detail::keyboardLayout(UIKeyboard::shownFrame()))
+            if (k.kind == detail::KeyboardKey::Kind::Return) key = k;
+        Rect inner = key.rect.insetBy(4, 4);
+        // Drawn where the key is, so that the glyphs fall on the same pixel grid.
+        graphics::ImageContext reference(UIScreen::mainScreen().bounds().size, true, 1);
+        auto& gc = reference.context();
+        gc.setFillColor(graphics::Color::fromHex(0xABB0BA));
+        gc.fillRect(key.rect);
+        const double rowHeight = UIKeyboard::shownFrame().size.height * 0.19;
+        const auto font = graphics::Font::systemFont(std::max(10.0, rowHeight * 0.5));
+        const double lh = graphics::TextMeasurer::pango()->lineHeight(font);
+        Rect text = key.rect.insetBy(2, 0);
+        gc.setFillColor(graphics::Color::black());
+        gc.drawText(word, Rect(text.minX(), text.midY() - lh / 2, text.size.width, lh), font,
+                    LineBreakMode::TailTruncation, TextAlignment::Center);
+        auto alone = reference.makeImage();
+        int differences = 0;
+        for (double y = inner.minY(); y < inner.maxY(); y += 1) {
+            for (double x = inner.minX(); x < inner.maxX(); x += 1) {
+                Rgba8 a = at(screen, x, y);
+                Rgba8 b = at(alone, x, y);
+                if (!::testing::near(a, b, 40)) ++differences;
+            }
+        }
+        return differences;
+    }
+};
+
+TEST_F(UIKitReturnKeyTest, TheReturnKeyNamesWhatTheInputsReturnDoesInTheDevicesLanguage) {
+    struct Case {
+        const char* language;
+        UIReturnKeyType type;
+        const char* word;
+        const char* otherWord;
+    };
+    const Case cases[] = {
+        {"zh-Hans", UIReturnKeyType::Send, "发送", "换行"},
+        {"zh-Hans", UIReturnKeyType::Done, "完成", "发送"},
+        {"zh-Hans", UIReturnKeyType::Search, "搜索", "完成"},
+        {"zh-Hans", UIReturnKeyType::Default, "换行", "发送"},
+        {"en", UIReturnKeyType::Send, "Send", "return"},
+        {"en", UIReturnKeyType::Default, "return", "Send"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.word);
+        Device::setProfile(Value::dictionary({{"screenWidth", 320},
+                                              {"screenHeight", 480},
+                                              {"preferredLanguages", Value::array({c.language})}}));
+        auto field = UITextField::create(Rect(20, 40, 200, 31));
+        field->setReturnKeyType(c.type);
+        window->addSubview(field);
+        driver.tap(field);
+        ASSERT_TRUE(UIKeyboard::isVisible());
+        auto screen = UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(screen);
+        EXPECT_LT(differencesFrom(screen, c.word), 8);
+        EXPECT_GT(differencesFrom(screen, c.otherWord), 40);
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+}
+
+TEST_F(UIKitControlLooksTest, TheCaretTakesTheTintOfTheFieldOrOfAViewAboveIt) {
+    struct Case {
+        const char* what;
+        std::optional<UIColor> windowTint;
+        std::optional<UIColor> fieldTint;
+        Rgba8 caret;
+    };
+    const Case cases[] = {
+        {"no tint", std::nullopt, std::nullopt, Rgba8{66, 107, 242, 255}},
+        {"the window's", UIColor(1, 0, 0), std::nullopt, Rgba8{255, 0, 0, 255}},
+        {"the field's own", UIColor(1, 0, 0), UIColor::white(1.0 / 3), Rgba8{85, 85, 85, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->setTintColor(c.windowTint);
+        auto field = UITextField::create(Rect(20, 40, 200, 31));
+        field->setBorderStyle(UITextBorderStyle::RoundedRect);
+        field->setTintColor(c.fieldTint);
+        window->addSubview(field);
+        driver.tap(field);
+        auto image = draw();
+        // An empty field's caret stands at the start of its text area.
+        EXPECT_TRUE(::testing::near(at(image, 29, 55.5), c.caret, 4)) << show(at(image, 29, 55.5));
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+}
+
 }  // namespace

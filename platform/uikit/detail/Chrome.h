@@ -19,8 +19,10 @@ namespace platform::ui {
 
 class UIActionSheet;
 class UIAlertView;
+class UITextField;
 class UIView;
 enum class UIBarStyle;
+enum class UIStatusBarStyle;
 
 namespace detail {
 
@@ -45,6 +47,17 @@ void drawBarButtonBezel(GraphicsContext& gc, const Rect& rect, const Color& base
                         bool highlighted);
 // A rounded-rectangle button's face.
 void drawRoundedButton(GraphicsContext& gc, const Rect& rect, bool highlighted);
+
+// The tint a view draws with: its own, else the nearest one set on a view above it (a window's
+// included), else none.
+std::optional<Color> inheritedTint(const UIView& view);
+
+// A text field's clear button: whether it shows now, and where.
+bool textFieldShowsClearButton(const UITextField& field);
+Rect textFieldClearButtonRect(const UITextField& field, const Rect& bounds);
+
+// The return key's word for the input that has the keyboard, in the device's language.
+std::string returnKeyTitle();
 
 // Drawn after a view's subviews (what the platform lays over content: cell separators and
 // accessories).
