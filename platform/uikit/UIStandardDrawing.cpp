@@ -649,6 +649,15 @@ void UILabel::drawTextInRect(const Rect& rect) {
         textRect = Rect(rect.minX(), rect.midY() - s.height / 2, s.width, s.height);
     }
     Color color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
+    // On system 7 and later a button's own tint is the colour of its title in the states that
+    // show the normal state's colour.
+    if (auto* button = dynamic_cast<UIButton*>(superview().get());
+        button && button->tintColor() && button->titleLabel().get() == this &&
+        button->titleColorForState(button->state()) ==
+            button->titleColorForState(UIControlStateNormal) &&
+        Device::systemVersionNumber() >= 7) {
+        color = *button->tintColor();
+    }
     if (!enabled_) color = color.withAlpha(color.alpha() * 0.5);
     gc->saveState();
     if (shadowColor_) gc->setShadow(shadowOffset_, 0, *shadowColor_);

@@ -308,4 +308,146 @@ TEST_F(UIKitControlLooksTest, TheCaretTakesTheTintOfTheFieldOrOfAViewAboveIt) {
     }
 }
 
+// --- Bar button items ---
+
+// A bar of the platform's colour at y 100 with one item 60 points wide at its left end; gives
+// the view the bar made for the item.
+std::shared_ptr<UIView> putOnBar(UIWindow& window, bool toolbar,
+                                 const std::shared_ptr<UIBarButtonItem>& item) {
+    item->setWidth(60);
+    if (toolbar) {
+        auto bar = std::make_shared<UIToolbar>(Rect(0, 100, 320, 44));
+        window.addSubview(bar);
+        bar->setItems({item});
+        return bar->viewForItem(item.get());
+    }
+    auto bar = std::make_shared<UINavigationBar>(Rect(0, 100, 320, 44));
+    window.addSubview(bar);
+    auto top = std::make_shared<UINavigationItem>("");
+    top->setLeftBarButtonItem(item);
+    bar->pushNavigationItem(top, false);
+    return bar->subviews().empty() ? nullptr : bar->subviews().front();
+}
+
+TEST_F(UIKitControlLooksTest, BarButtonItemsShowTheirStyleOnNavigationBarsAndToolbarsAlike) {
+    for (bool toolbar : {true, false}) {
+        for (auto style : {UIBarButtonItemStyle::Plain, UIBarButtonItemStyle::Bordered,
+                           UIBarButtonItemStyle::Done}) {
+            SCOPED_TRACE(std::string(toolbar ? "toolbar " : "navigation bar ") +
+                         std::to_string(static_cast<int>(style)));
+            auto item = UIBarButtonItem::withTitle("", style, {}, nullptr);
+            auto view = putOnBar(*window, toolbar, item);
+            ASSERT_TRUE(view);
+            Rect f = view->convertRectToView(view->bounds(), window.get());
+            auto image = draw();
+            // A point inside the button's face, its left edge, and the bar at the same height.
+            const double y = f.maxY() - 6;
+            Rgba8 face = at(image, f.minX() + 6, y), edge = at(image, f.minX(), f.midY()),
+                  bar = at(image, 300, y), barAtEdge = at(image, 300, f.midY());
+            auto sum = [](Rgba8 p) { return int(p.r) + int(p.g) + int(p.b); };
+            switch (style) {
+                case UIBarButtonItemStyle::Plain:
+                    EXPECT_TRUE(::testing::near(face, bar, 3)) << show(face) << show(bar);
+                    EXPECT_TRUE(::testing::near(edge, barAtEdge, 3)) << show(edge);
+                    break;
+                case UIBarButtonItemStyle::Bordered:
+                    // A dark outline in the bar's hue, a face a shade off the bar's.
+                    EXPECT_LT(sum(edge), sum(barAtEdge) - 120) << show(edge) << show(barAtEdge);
+                    EXPECT_FALSE(::testing::near(face, bar, 1)) << show(face) << show(bar);
+                    EXPECT_LT(std::abs(int(face.b) - int(bar.b)), 60) << show(face);
+                    break;
+                case UIBarButtonItemStyle::Done:
+                    EXPECT_GT(int(face.b), int(face.r) + 80) << show(face);
+                    EXPECT_FALSE(::testing::near(face, bar, 30)) << show(face) << show(bar);
+                    break;
+            }
+            for (auto& v : window->subviews()) v->removeFromSuperview();
+        }
+    }
+}
+
+TEST_F(UIKitControlLooksTest, AnItemsTintColoursItsBezelBeforeSystem7AndItsTitleFrom7) {
+    // Counts reddish pixels in the button's middle (where the title is).
+    auto redTitle = [](const ImagePtr& image, const Rect& f) {
+        int red = 0;
+        for (double y = f.minY() + 6; y < f.maxY() - 6; y += 1)
+            for (double x = f.minX() + 8; x < f.maxX() - 8; x += 1) {
+                Rgba8 p = at(image, x, y);
+                if (p.r > 180 && p.g < 90 && p.b < 90) ++red;
+            }
+        return red;
+    };
+    for (bool toolbar : {true, false}) {
+        for (const char* version : {"6.1", "7.0"}) {
+            for (bool tinted : {false, true}) {
+                SCOPED_TRACE(std::string(toolbar ? "toolbar " : "navigation bar ") + version +
+                             (tinted ? " tinted" : " untinted"));
+                Device::setProfile(Value::dictionary(
+                    {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", version}}));
+                auto item =
+                    UIBarButtonItem::withTitle("OK", UIBarButtonItemStyle::Bordered, {}, nullptr);
+                if (tinted) item->setTintColor(UIColor(1, 0, 0));
+                auto view = putOnBar(*window, toolbar, item);
+                ASSERT_TRUE(view);
+                Rect f = view->convertRectToView(view->bounds(), window.get());
+                auto image = draw();
+                Rgba8 face = at(image, f.minX() + 6, f.maxY() - 6);
+                bool redFace = face.r > int(face.g) + 60 && face.r > int(face.b) + 60;
+                EXPECT_EQ(redFace, tinted && std::string(version) == "6.1") << show(face);
+                // The title: red on the bar's bezel from 7, else white (on a red one).
+                if (!redFace) {
+                    EXPECT_EQ(redTitle(image, f) > 5, tinted && std::string(version) == "7.0");
+                } else {
+                    int white = 0;
+                    for (double y = f.minY() + 6; y < f.maxY() - 6; y += 1)
+                        for (double x = f.minX() + 8; x < f.maxX() - 8; x += 1)
+                            if (at(image, x, y).g > 220) ++white;
+                    EXPECT_GT(white, 5);
+                }
+                for (auto& v : window->subviews()) v->removeFromSuperview();
+            }
+        }
+    }
+}
+
+// A titled bar button of the app's kind: black title, grey while pressed, tinted white.
+TEST_F(UIKitControlLooksTest, AButtonsOwnTintIsItsTitleColourFromSystem7) {
+    window->setBackgroundColor(UIColor(0.1, 0.3, 0.8));
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        Device::setProfile(Value::dictionary(
+            {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", version}}));
+        auto button = std::make_shared<UIButton>(Rect(100, 100, 80, 44));
+        button->setTitle("Save", UIControlStateNormal);
+        button->titleLabel()->setFont(UIFont::boldSystemFont(17));
+        button->setTitleColor(UIColor::black(), UIControlStateNormal);
+        button->setTitleColor(UIColor(0.5, 0.5, 0.5), UIControlStateHighlighted);
+        button->setTintColor(UIColor::whiteColor());
+        window->addSubview(button);
+        auto count = [](const ImagePtr& image, auto&& is) {
+            int n = 0;
+            for (double y = 100; y < 144; y += 1)
+                for (double x = 100; x < 180; x += 1)
+                    if (is(at(image, x, y))) ++n;
+            return n;
+        };
+        auto white = [](Rgba8 p) { return p.r > 220 && p.g > 220 && p.b > 220; };
+        auto black = [](Rgba8 p) { return p.r < 40 && p.g < 40 && p.b < 40; };
+        auto grey = [](Rgba8 p) {
+            return std::abs(int(p.r) - 128) < 20 && std::abs(int(p.b) - 128) < 20;
+        };
+        auto idle = draw();
+        bool seven = std::string(version) == "7.0";
+        EXPECT_EQ(count(idle, white) > 20, seven);
+        EXPECT_EQ(count(idle, black) > 20, !seven);
+        // Pressed, the title keeps the colour set for that state.
+        window->touchesBeganAt({Point{140, 122}});
+        auto pressed = draw();
+        window->touchesEndedAt({});
+        EXPECT_GT(count(pressed, grey), 20);
+        EXPECT_EQ(count(pressed, white), 0);
+        button->removeFromSuperview();
+    }
+}
+
 }  // namespace
