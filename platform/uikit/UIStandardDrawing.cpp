@@ -18,6 +18,7 @@
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -30,6 +31,7 @@
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITabBar.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -37,6 +39,7 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
 
 namespace platform::ui {
@@ -354,11 +357,40 @@ void drawOverSubviews(UIView& view, GraphicsContext& gc) {
     }
 }
 
-void drawStatusBar(GraphicsContext& gc, const Rect& frame) {
+UIStatusBarStyle shownStatusBarStyle() {
+    auto& app = UIApplication::sharedApplication();
+    auto window = app.keyWindow();
+    auto screen = window ? window->rootViewController() : nullptr;
+    // The screen in front: what is presented, a navigation controller's top screen, a tab bar
+    // controller's selected one.
+    for (int depth = 0; screen && depth < 64; ++depth) {
+        if (auto presented = screen->presentedViewController()) {
+            screen = presented;
+        } else if (auto nav = std::dynamic_pointer_cast<UINavigationController>(screen);
+                   nav && nav->topViewController()) {
+            screen = nav->topViewController();
+        } else if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(screen);
+                   tabs && tabs->selectedViewController()) {
+            screen = tabs->selectedViewController();
+        } else {
+            break;
+        }
+    }
+    if (screen && screen->preferredStatusBarStyle() != UIStatusBarStyle::Default) {
+        return screen->preferredStatusBarStyle();
+    }
+    return app.statusBarStyle();
+}
+
+void drawStatusBar(GraphicsContext& gc, const Rect& frame, UIStatusBarStyle style) {
     if (frame.isEmpty()) return;
     gc.saveState();
-    gc.setFillColor(Color::black());
-    gc.fillRect(frame);
+    const bool seeThrough =
+        style == UIStatusBarStyle::LightContent && Device::systemVersionNumber() >= 7;
+    if (!seeThrough) {
+        gc.setFillColor(Color::black());
+        gc.fillRect(frame);
+    }
     graphics::Font font = graphics::Font::boldSystemFont(12);
     drawLine(gc, "Carrier", frame.insetBy(6, 0), font, Color::whiteColor(), TextAlignment::Left);
     // The machine's local time, in the zone the app's own dates are shown in.

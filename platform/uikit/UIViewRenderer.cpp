@@ -315,7 +315,9 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         gc.setFillColor(Color(0, 0, 0, 0.4));
         gc.fillRect(screen);
     }
-    if (!app.isStatusBarHidden()) detail::drawStatusBar(gc, app.statusBarFrame());
+    if (!app.isStatusBarHidden()) {
+        detail::drawStatusBar(gc, app.statusBarFrame(), detail::shownStatusBarStyle());
+    }
     for (auto& sheet : sheets) detail::drawActionSheet(gc, *sheet, screen);
     for (auto& alert : alerts) detail::drawAlert(gc, *alert, screen);
     return canvas.takeImage();

@@ -450,4 +450,48 @@ TEST_F(UIKitControlLooksTest, AButtonsOwnTintIsItsTitleColourFromSystem7) {
     }
 }
 
+// --- Status bar ---
+
+class LightScreen : public UIViewController {
+  public:
+    UIStatusBarStyle preferredStatusBarStyle() override { return UIStatusBarStyle::LightContent; }
+};
+
+TEST_F(UIKitControlLooksTest, LightContentLetsTheScreenShowThroughTheStatusBarFromSystem7) {
+    window->setBackgroundColor(UIColor(1, 0, 0));
+    struct Case {
+        const char* what;
+        const char* version;
+        UIStatusBarStyle appStyle;
+        bool lightScreen;
+        bool seeThrough;
+    };
+    const Case cases[] = {
+        {"default", "7.0", UIStatusBarStyle::Default, false, false},
+        {"black opaque", "7.0", UIStatusBarStyle::BlackOpaque, false, false},
+        {"light content", "7.0", UIStatusBarStyle::LightContent, false, true},
+        {"light content before 7", "6.1", UIStatusBarStyle::LightContent, false, false},
+        {"a screen that prefers light content", "7.0", UIStatusBarStyle::Default, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device::setProfile(Value::dictionary(
+            {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", c.version}}));
+        UIApplication::sharedApplication().setStatusBarStyle(c.appStyle);
+        window->setRootViewController(c.lightScreen ? std::make_shared<LightScreen>() : nullptr);
+        window->setBackgroundColor(UIColor(1, 0, 0));
+        auto screen = UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(screen);
+        Rgba8 corner = at(screen, 2, 2);
+        EXPECT_TRUE(
+            ::testing::near(corner, c.seeThrough ? Rgba8{255, 0, 0, 255} : Rgba8{0, 0, 0, 255}, 3))
+            << show(corner);
+        int white = 0;
+        for (double y = 0; y < 20; y += 1)
+            for (double x = 0; x < 320; x += 1)
+                if (at(screen, x, y).g > 200) ++white;
+        EXPECT_GT(white, 30);
+    }
+}
+
 }  // namespace

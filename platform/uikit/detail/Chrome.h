@@ -63,7 +63,12 @@ std::string returnKeyTitle();
 // accessories).
 void drawOverSubviews(UIView& view, GraphicsContext& gc);
 
-void drawStatusBar(GraphicsContext& gc, const Rect& frame);
+// The status bar in the style shown: light content is see-through with white text on system 7
+// and later; every other style (and light content before 7) is black and opaque.
+void drawStatusBar(GraphicsContext& gc, const Rect& frame, UIStatusBarStyle style);
+// The style shown: the front screen's preferred style when it prefers one other than the
+// default, else the application's.
+UIStatusBarStyle shownStatusBarStyle();
 // The phone's keyboard where it stands while up: a grey panel of keys.
 void drawKeyboard(GraphicsContext& gc, const Rect& frame);
 // Its keys, where they are drawn: for drawing and for pointer input.
