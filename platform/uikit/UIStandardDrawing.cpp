@@ -1019,7 +1019,8 @@ void UISwitch::drawRect(const Rect&) {
         gc->fillPath();
         gc->beginPath();
         gc->addRoundedRect(b, radius);
-        gc->setStrokeColor(Color(0.6, 0.6, 0.6));
+        // The outline takes the switch's tint, or one set on a view above it.
+        gc->setStrokeColor(detail::inheritedTint(*this).value_or(Color(0.6, 0.6, 0.6)));
         gc->strokePath();
         graphics::Font font = graphics::Font::boldSystemFont(16);
         Rect textArea(on_ ? b.minX() : b.minX() + b.size.height, b.minY(),

@@ -494,4 +494,80 @@ TEST_F(UIKitControlLooksTest, LightContentLetsTheScreenShowThroughTheStatusBarFr
     }
 }
 
+// --- Tints and highlights ---
+
+TEST_F(UIKitControlLooksTest, ASwitchsOutlineTakesTheTintOfTheViewsAboveIt) {
+    struct Case {
+        const char* what;
+        std::optional<UIColor> windowTint;
+        std::optional<UIColor> switchTint;
+        Rgba8 outline;
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, std::nullopt, Rgba8{153, 153, 153, 255}},
+        {"the window's", UIColor(1, 0, 0), std::nullopt, Rgba8{255, 0, 0, 255}},
+        {"its own", UIColor(1, 0, 0), UIColor(0, 0, 1), Rgba8{0, 0, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->setTintColor(c.windowTint);
+        auto panel = UIView::create(Rect(0, 100, 320, 100));
+        window->addSubview(panel);
+        auto toggle = std::make_shared<UISwitch>(Rect(100, 20, 79, 27));
+        toggle->setTintColor(c.switchTint);
+        panel->addSubview(toggle);
+        auto image = draw();
+        // The top edge of the track, right of the knob.
+        Rect f = toggle->convertRectToView(toggle->bounds(), window.get());
+        Rgba8 edge = at(image, f.midX() + 10, f.minY() + 0.5);
+        EXPECT_TRUE(::testing::near(edge, c.outline, 20)) << show(edge);
+        panel->removeFromSuperview();
+    }
+}
+
+// A list of rows whose content view holds a title label of the app's kind.
+class TitleRows : public UITableViewDataSource {
+  public:
+    std::optional<UIColor> highlighted;
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&,
+                                                                    const NSIndexPath&) override {
+        auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+        auto title = std::make_shared<UILabel>(Rect(10, 5, 200, 34));
+        title->setFont(UIFont::boldSystemFont(24));
+        title->setText("WWWWWWWW");
+        title->setTextColor(UIColor::black());
+        title->setHighlightedTextColor(highlighted);
+        cell->contentView()->addSubview(title);
+        return cell;
+    }
+    int tableViewNumberOfRowsInSection(UITableView&, int) override { return 3; }
+};
+
+TEST_F(UIKitControlLooksTest, ASelectedRowShowsItsLabelsInTheirHighlightedColour) {
+    for (bool withColour : {true, false}) {
+        SCOPED_TRACE(withColour ? "with a highlighted colour" : "without");
+        auto rows = std::make_shared<TitleRows>();
+        if (withColour) rows->highlighted = UIColor::whiteColor();
+        auto table = std::make_shared<UITableView>(Rect(0, 0, 320, 400), UITableViewStyle::Plain);
+        table->setDataSource(rows);
+        window->addSubview(table);
+        table->reloadData();
+        window->layoutIfNeeded();
+        ASSERT_TRUE(driver.selectRow(table, NSIndexPath{0, 1}));
+        auto image = draw();
+        // The selected row's title area: dark glyphs, or white ones on the blue.
+        int dark = 0, white = 0;
+        Rect row = table->rectForRowAtIndexPath(NSIndexPath{0, 1});
+        for (double y = row.minY() + 8; y < row.maxY() - 8; y += 1)
+            for (double x = 12; x < 200; x += 1) {
+                Rgba8 p = at(image, x, y);
+                if (p.r < 60 && p.g < 60 && p.b < 60) ++dark;
+                if (p.r > 230 && p.g > 230 && p.b > 230) ++white;
+            }
+        EXPECT_EQ(dark > 30, !withColour) << dark;
+        EXPECT_EQ(white > 30, withColour) << white;
+        table->removeFromSuperview();
+    }
+}
+
 }  // namespace
