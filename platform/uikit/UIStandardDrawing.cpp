@@ -919,8 +919,10 @@ void UITableViewCell::drawRect(const Rect&) {
             gc->restoreState();
         }
     }
-    if (grouped && !backgroundView_) {
-        gc->setStrokeColor(kGroupBorder);
+    auto table = std::dynamic_pointer_cast<UITableView>(superview());
+    if (grouped && !backgroundView_ && table &&
+        table->separatorStyle() != UITableViewCellSeparatorStyle::None) {
+        gc->setStrokeColor(table->separatorColor().value_or(kGroupBorder));
         shape();
         gc->strokePath();
     }

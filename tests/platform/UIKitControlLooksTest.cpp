@@ -570,4 +570,44 @@ TEST_F(UIKitControlLooksTest, ASelectedRowShowsItsLabelsInTheirHighlightedColour
     }
 }
 
+// --- Tables ---
+
+TEST_F(UIKitControlLooksTest, AGroupedTableOutlinesItsCellsAsItsSeparatorSettingsSay) {
+    struct Case {
+        const char* what;
+        UITableViewCellSeparatorStyle style;
+        std::optional<UIColor> color;
+        std::optional<Rgba8> line;  // none: no outline
+    };
+    const Case cases[] = {
+        {"the platform's", UITableViewCellSeparatorStyle::SingleLine, std::nullopt,
+         Rgba8{171, 171, 171, 255}},
+        {"a colour of its own", UITableViewCellSeparatorStyle::SingleLine, UIColor(1, 0, 0),
+         Rgba8{255, 0, 0, 255}},
+        {"none", UITableViewCellSeparatorStyle::None, UIColor(1, 0, 0), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto rows = std::make_shared<TitleRows>();
+        auto table = std::make_shared<UITableView>(Rect(0, 0, 320, 400), UITableViewStyle::Grouped);
+        table->setBackgroundColor(UIColor::whiteColor());
+        table->setSeparatorStyle(c.style);
+        table->setSeparatorColor(c.color);
+        table->setDataSource(rows);
+        window->addSubview(table);
+        table->reloadData();
+        window->layoutIfNeeded();
+        auto image = draw();
+        // The left side of the middle row's outline (the cell is inset 9 points).
+        Rect row = table->rectForRowAtIndexPath(NSIndexPath{0, 1});
+        Rgba8 side = at(image, 9.5, row.midY());
+        if (c.line) {
+            EXPECT_TRUE(::testing::near(side, *c.line, 30)) << show(side);
+        } else {
+            EXPECT_TRUE(::testing::near(side, Rgba8{255, 255, 255, 255}, 3)) << show(side);
+        }
+        table->removeFromSuperview();
+    }
+}
+
 }  // namespace
