@@ -960,7 +960,16 @@ void UINavigationBar::drawRect(const Rect& rect) {
     std::optional<Color> tint = barTint_;
     if (!tint) tint = tintColor();
     if (!tint) tint = appearanceTintColor();
+    if (!translucent_ && barStyle_ != UIBarStyle::BlackTranslucent) {
+        detail::fillBar(*gc, b, detail::barBaseColor(barStyle_, tint));
+        return;
+    }
+    // A translucent bar lets what is under it show through its face.
+    cairo_t* cr = gc->cairoContext();
+    cairo_push_group(cr);
     detail::fillBar(*gc, b, detail::barBaseColor(barStyle_, tint));
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.75);
 }
 
 void UIToolbar::drawRect(const Rect&) {

@@ -610,4 +610,64 @@ TEST_F(UIKitControlLooksTest, AGroupedTableOutlinesItsCellsAsItsSeparatorSetting
     }
 }
 
+// --- Layers ---
+
+TEST_F(UIKitControlLooksTest, AMaskShowsTheLayerInTheMeasureOfItsAlpha) {
+    for (bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "masked" : "unmasked");
+        auto strip = UIView::create(Rect(0, 100, 200, 40));
+        strip->setBackgroundColor(UIColor(0, 0, 1));
+        auto child = UIView::create(Rect(0, 0, 200, 20));
+        child->setBackgroundColor(UIColor(1, 0, 0));
+        strip->addSubview(child);
+        if (masked) {
+            // Clear at both ends, opaque in the middle: the strip fades at its ends.
+            auto mask = std::make_shared<CALayer>();
+            mask->setAnchorPoint(Point{0, 0});
+            mask->setBounds(Rect(0, 0, 200, 40));
+            mask->setPosition(Point{0, 0});
+            mask->setGradient(
+                CAGradient{{UIColor::clear(), UIColor::black(), UIColor::black(), UIColor::clear()},
+                           {0, 0.25, 0.75, 1},
+                           Point{0, 0.5},
+                           Point{1, 0.5}});
+            strip->layer().setMask(mask);
+        }
+        window->addSubview(strip);
+        auto image = draw();
+        Rgba8 end = at(image, 1, 130), fading = at(image, 25, 130), middle = at(image, 100, 130);
+        Rgba8 childEnd = at(image, 1, 110), childMiddle = at(image, 100, 110);
+        EXPECT_TRUE(::testing::near(middle, Rgba8{0, 0, 255, 255}, 3)) << show(middle);
+        EXPECT_TRUE(::testing::near(childMiddle, Rgba8{255, 0, 0, 255}, 3)) << show(childMiddle);
+        if (masked) {
+            // The white window shows at the ends, half through where the mask is half opaque.
+            EXPECT_GT(int(end.r), 240) << show(end);
+            EXPECT_GT(int(childEnd.g), 240) << show(childEnd);
+            EXPECT_TRUE(fading.r > 90 && fading.r < 165 && fading.b > 250) << show(fading);
+        } else {
+            EXPECT_TRUE(::testing::near(end, Rgba8{0, 0, 255, 255}, 3)) << show(end);
+            EXPECT_TRUE(::testing::near(fading, Rgba8{0, 0, 255, 255}, 3)) << show(fading);
+        }
+        strip->removeFromSuperview();
+    }
+}
+
+TEST_F(UIKitControlLooksTest, ATranslucentNavigationBarLetsWhatIsUnderItShowThrough) {
+    window->setBackgroundColor(UIColor(1, 0, 0));
+    Rgba8 shown[2];
+    for (bool translucent : {false, true}) {
+        auto bar = std::make_shared<UINavigationBar>(Rect(0, 100, 320, 44));
+        bar->setTintColor(UIColor(0, 0, 1));
+        bar->setTranslucent(translucent);
+        window->addSubview(bar);
+        auto image = draw();
+        shown[translucent] = at(image, 160, 135);
+        bar->removeFromSuperview();
+    }
+    EXPECT_LT(int(shown[0].r), 10) << show(shown[0]);
+    EXPECT_GT(int(shown[1].r), 40) << show(shown[1]);
+    EXPECT_LT(int(shown[1].r), 90) << show(shown[1]);
+    EXPECT_GT(int(shown[1].b), 150) << show(shown[1]);
+}
+
 }  // namespace
