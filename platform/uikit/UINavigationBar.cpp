@@ -3,37 +3,81 @@
 #include <algorithm>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIToolbar.h"
+#include "platform/uikit/detail/BarButton.h"
 #include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/Reset.h"
 
 namespace platform::ui {
 
-// The buttons a bar makes for its items and its back button.
-class UINavigationButton : public UIButton {
-  public:
-    using UIButton::UIButton;
+// The buttons a navigation bar makes for its items and its back button.
+class UINavigationButton : public detail::BarButton {};
 
-    // A bordered bar button in the bar's colour; the back button points left.
-    void drawRect(const Rect& rect) override {
-        auto* gc = graphics::GraphicsContext::current();
-        auto bar = std::dynamic_pointer_cast<UINavigationBar>(superview());
-        if (!gc || currentBackgroundImage() || !bar) {
-            UIButton::drawRect(rect);
-            return;
-        }
-        if (bar->backgroundImageForBarMetrics(UIBarMetrics::Default)) return;
-        std::optional<UIColor> tint = bar->barTintColor();
-        if (!tint) tint = bar->tintColor();
-        if (!tint) tint = UINavigationBar::appearanceTintColor();
-        detail::drawBarButtonBezel(*gc, bounds(), detail::barBaseColor(bar->barStyle(), tint),
-                                   bar->backButton().get() == this, isHighlighted());
+namespace detail {
+
+void BarButton::setUp(BarButton& button, const std::shared_ptr<UIBarButtonItem>& item,
+                      double height) {
+    button.item_ = item;
+    std::string title = item->displayTitle();
+    if (!title.empty()) button.setTitle(title, UIControlStateNormal);
+    if (item->image()) button.setImage(item->image(), UIControlStateNormal);
+    button.setEnabled(item->isEnabled());
+    button.setTag(item->tag());
+    // A plain item has no bezel: a light shows where it is pressed.
+    button.setShowsTouchWhenHighlighted(item->style() == UIBarButtonItemStyle::Plain);
+    if (item->tintColor() && Device::systemVersionNumber() >= 7) {
+        button.setTintColor(item->tintColor());
     }
-};
+    std::weak_ptr<UIBarButtonItem> weakItem = item;
+    button.addAction(
+        [weakItem](UIControl&) {
+            if (auto i = weakItem.lock()) i->performAction();
+        },
+        UIControlEventTouchUpInside);
+    Size s = button.sizeThatFits({});
+    double width = item->width() > 0 ? item->width() : std::max(s.width + 20, 30.0);
+    button.setFrame(Rect(0, 0, width, height));
+}
+
+void BarButton::drawRect(const Rect& rect) {
+    auto* gc = graphics::GraphicsContext::current();
+    auto up = superview();
+    auto nav = std::dynamic_pointer_cast<UINavigationBar>(up);
+    auto toolbar = nav ? nullptr : std::dynamic_pointer_cast<UIToolbar>(up);
+    if (!gc || currentBackgroundImage() || (!nav && !toolbar)) {
+        UIButton::drawRect(rect);
+        return;
+    }
+    auto item = item_.lock();
+    UIBarButtonItemStyle style = back_ || !item ? UIBarButtonItemStyle::Bordered : item->style();
+    if (style == UIBarButtonItemStyle::Plain) return;
+    std::optional<UIColor> barTint;
+    UIBarStyle barStyle;
+    if (nav) {
+        barTint = nav->barTintColor();
+        if (!barTint) barTint = nav->tintColor();
+        if (!barTint) barTint = UINavigationBar::appearanceTintColor();
+        barStyle = nav->barStyle();
+    } else {
+        barTint = toolbar->tintColor();
+        barStyle = toolbar->barStyle();
+    }
+    Color base = style == UIBarButtonItemStyle::Done ? Color(0.16, 0.4, 0.88)
+                                                     : barBaseColor(barStyle, barTint);
+    if (item && item->tintColor() && !item->tintColor()->isPattern() &&
+        Device::systemVersionNumber() < 7) {
+        base = item->tintColor()->withAlpha(1.0);
+    }
+    drawBarButtonBezel(*gc, bounds(), base, back_, isHighlighted());
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -143,20 +187,7 @@ std::shared_ptr<UIView> UINavigationBar::viewForItem(const std::shared_ptr<UIBar
     });
     if (item->customView()) return item->customView();
     auto button = std::make_shared<UINavigationButton>();
-    std::string title = item->displayTitle();
-    if (!title.empty()) button->setTitle(title, UIControlStateNormal);
-    if (item->image()) button->setImage(item->image(), UIControlStateNormal);
-    button->setEnabled(item->isEnabled());
-    button->setTag(item->tag());
-    std::weak_ptr<UIBarButtonItem> weakItem = item;
-    button->addAction(
-        [weakItem](UIControl&) {
-            if (auto i = weakItem.lock()) i->performAction();
-        },
-        UIControlEventTouchUpInside);
-    Size s = button->sizeThatFits({});
-    double width = item->width() > 0 ? item->width() : std::max(s.width + 20, 30.0);
-    button->setFrame(Rect(0, 0, width, kButtonHeight));
+    detail::BarButton::setUp(*button, item, kButtonHeight);
     return button;
 }
 
@@ -175,6 +206,7 @@ void UINavigationBar::rebuild() {
         std::string title = back->title().empty() ? "Back" : back->title();
         if (auto b = back->backBarButtonItem(); b && !b->title().empty()) title = b->title();
         auto button = std::make_shared<UINavigationButton>();
+        button->setBack(true);
         button->setTitle(title, UIControlStateNormal);
         std::weak_ptr<UIView> weakBar = std::static_pointer_cast<UIView>(weak_from_this().lock());
         button->addAction(

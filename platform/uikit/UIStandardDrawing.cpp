@@ -2,6 +2,8 @@
 // for that class, so a subclass that overrides drawRect replaces it (and one that calls the
 // base keeps it). Shared pieces (bars, bezels, alerts, the status bar) are in detail/Chrome.h.
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,20 +13,25 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/TextUnits.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITabBar.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -32,6 +39,7 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
 
 namespace platform::ui {
@@ -140,6 +148,39 @@ Color mixColors(const Color& a, const Color& b, double t) {
                  m(a.alpha(), b.alpha()));
 }
 
+std::optional<Color> inheritedTint(const UIView& view) {
+    for (const UIView* v = &view; v;) {
+        if (v->tintColor()) return *v->tintColor();
+        auto up = v->superview();
+        v = up.get();
+    }
+    return std::nullopt;
+}
+
+std::string returnKeyTitle() {
+    UIReturnKeyType type = UIReturnKeyType::Default;
+    auto responder = UIResponder::currentFirstResponder();
+    if (auto field = std::dynamic_pointer_cast<UITextField>(responder)) {
+        type = field->returnKeyType();
+    } else if (auto view = std::dynamic_pointer_cast<UITextView>(responder)) {
+        type = view->returnKeyType();
+    }
+    auto languages = Device::preferredLanguages();
+    const bool chinese = !languages.empty() && languages.front().rfind("zh", 0) == 0;
+    struct Titles {
+        const char* chinese;
+        const char* english;
+    };
+    static const Titles titles[] = {
+        {"换行", "return"}, {"前往", "Go"},     {"Google", "Google"}, {"加入", "Join"},
+        {"下一项", "Next"}, {"路线", "Route"},  {"搜索", "Search"},   {"发送", "Send"},
+        {"Yahoo", "Yahoo"}, {"完成", "Done"},   {"紧急呼叫", "Emergency Call"},
+    };
+    std::size_t i = static_cast<std::size_t>(type);
+    if (i >= std::size(titles)) i = 0;
+    return chinese ? titles[i].chinese : titles[i].english;
+}
+
 void fillVerticalGradient(GraphicsContext& gc, const Rect& rect, const Color& top,
                           const Color& bottom) {
     if (rect.isEmpty()) return;
@@ -243,7 +284,34 @@ void drawRoundedButton(GraphicsContext& gc, const Rect& rect, bool highlighted) 
     gc.restoreState();
 }
 
+namespace {
+void drawTouchGlow(GraphicsContext& gc, const Rect& bounds) {
+    // A soft white light of 20 points' radius over the middle of the pressed button.
+    const double radius = 20;
+    cairo_t* cr = gc.cairoContext();
+    cairo_pattern_t* glow =
+        cairo_pattern_create_radial(bounds.midX(), bounds.midY(), 0, bounds.midX(), bounds.midY(),
+                                    radius);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 1, 1, 1, 0.9);
+    cairo_pattern_add_color_stop_rgba(glow, 0.45, 1, 1, 1, 0.55);
+    cairo_pattern_add_color_stop_rgba(glow, 1, 1, 1, 1, 0);
+    cairo_save(cr);
+    cairo_set_source(cr, glow);
+    cairo_arc(cr, bounds.midX(), bounds.midY(), radius, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_pattern_destroy(glow);
+}
+}  // namespace
+
 void drawOverSubviews(UIView& view, GraphicsContext& gc) {
+    if (auto* button = dynamic_cast<UIButton*>(&view)) {
+        if (button->showsTouchWhenHighlighted() && button->isHighlighted() &&
+            button->isEnabled()) {
+            drawTouchGlow(gc, button->bounds());
+        }
+        return;
+    }
     auto* cell = dynamic_cast<UITableViewCell*>(&view);
     if (!cell) return;
     Rect b = cell->bounds();
@@ -289,11 +357,40 @@ void drawOverSubviews(UIView& view, GraphicsContext& gc) {
     }
 }
 
-void drawStatusBar(GraphicsContext& gc, const Rect& frame) {
+UIStatusBarStyle shownStatusBarStyle() {
+    auto& app = UIApplication::sharedApplication();
+    auto window = app.keyWindow();
+    auto screen = window ? window->rootViewController() : nullptr;
+    // The screen in front: what is presented, a navigation controller's top screen, a tab bar
+    // controller's selected one.
+    for (int depth = 0; screen && depth < 64; ++depth) {
+        if (auto presented = screen->presentedViewController()) {
+            screen = presented;
+        } else if (auto nav = std::dynamic_pointer_cast<UINavigationController>(screen);
+                   nav && nav->topViewController()) {
+            screen = nav->topViewController();
+        } else if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(screen);
+                   tabs && tabs->selectedViewController()) {
+            screen = tabs->selectedViewController();
+        } else {
+            break;
+        }
+    }
+    if (screen && screen->preferredStatusBarStyle() != UIStatusBarStyle::Default) {
+        return screen->preferredStatusBarStyle();
+    }
+    return app.statusBarStyle();
+}
+
+void drawStatusBar(GraphicsContext& gc, const Rect& frame, UIStatusBarStyle style) {
     if (frame.isEmpty()) return;
     gc.saveState();
-    gc.setFillColor(Color::black());
-    gc.fillRect(frame);
+    const bool seeThrough =
+        style == UIStatusBarStyle::LightContent && Device::systemVersionNumber() >= 7;
+    if (!seeThrough) {
+        gc.setFillColor(Color::black());
+        gc.fillRect(frame);
+    }
     graphics::Font font = graphics::Font::boldSystemFont(12);
     drawLine(gc, "Carrier", frame.insetBy(6, 0), font, Color::whiteColor(), TextAlignment::Left);
     // The machine's local time, in the zone the app's own dates are shown in.
@@ -354,6 +451,7 @@ void drawKeyboard(GraphicsContext& gc, const Rect& frame) {
     gc.fillRect(Rect(frame.minX(), frame.minY(), frame.size.width, 0.5));
     const double rowHeight = frame.size.height * 0.19;
     const graphics::Font font = graphics::Font::systemFont(std::max(10.0, rowHeight * 0.5));
+    const std::string returnTitle = returnKeyTitle();
     for (const KeyboardKey& k : keyboardLayout(frame)) {
         const bool dark = k.kind != KeyboardKey::Kind::Letter && k.kind != KeyboardKey::Kind::Space;
         gc.setFillColor(Color::fromHex(0x8E9299));
@@ -364,7 +462,10 @@ void drawKeyboard(GraphicsContext& gc, const Rect& frame) {
         gc.beginPath();
         gc.addRoundedRect(k.rect, 4);
         gc.fillPath();
-        drawLine(gc, k.label, k.rect, font, Color::black(), TextAlignment::Center);
+        // The return key shows what the input's return does (its return key type).
+        const std::string& label =
+            k.kind == KeyboardKey::Kind::Return ? returnTitle : k.label;
+        drawLine(gc, label, k.rect.insetBy(2, 0), font, Color::black(), TextAlignment::Center);
     }
     gc.restoreState();
 }
@@ -580,6 +681,15 @@ void UILabel::drawTextInRect(const Rect& rect) {
         textRect = Rect(rect.minX(), rect.midY() - s.height / 2, s.width, s.height);
     }
     Color color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
+    // On system 7 and later a button's own tint is the colour of its title in the states that
+    // show the normal state's colour.
+    if (auto* button = dynamic_cast<UIButton*>(superview().get());
+        button && button->tintColor() && button->titleLabel().get() == this &&
+        button->titleColorForState(button->state()) ==
+            button->titleColorForState(UIControlStateNormal) &&
+        Device::systemVersionNumber() >= 7) {
+        color = *button->tintColor();
+    }
     if (!enabled_) color = color.withAlpha(color.alpha() * 0.5);
     gc->saveState();
     if (shadowColor_) gc->setShadow(shadowOffset_, 0, *shadowColor_);
@@ -665,8 +775,21 @@ void UITextField::drawRect(const Rect&) {
         if (alignment == TextAlignment::Center) x = r.midX() + (empty ? 0 : textWidth / 2);
         if (alignment == TextAlignment::Left || scrolled) x = r.minX() + textWidth;
         if (scrolled) x = r.maxX();
-        gc->setFillColor(Color(0.26, 0.42, 0.95));
+        gc->setFillColor(detail::inheritedTint(*this).value_or(Color(0.26, 0.42, 0.95)));
         gc->fillRect(Rect(std::min(x, r.maxX()) + 1, line.minY() + 1, 2, lh - 2));
+    }
+    if (detail::textFieldShowsClearButton(*this)) {
+        // A white x in a grey circle.
+        Rect c = detail::textFieldClearButtonRect(*this, b);
+        gc->setFillColor(Color(0.7, 0.7, 0.7));
+        gc->fillEllipseInRect(c);
+        double arm = c.size.width * 0.2;
+        gc->setStrokeColor(Color::whiteColor());
+        gc->setLineWidth(std::max(1.0, c.size.width * 0.1));
+        gc->setLineCap(graphics::LineCap::Round);
+        Point mid = c.center();
+        gc->strokeLine(Point{mid.x - arm, mid.y - arm}, Point{mid.x + arm, mid.y + arm});
+        gc->strokeLine(Point{mid.x - arm, mid.y + arm}, Point{mid.x + arm, mid.y - arm});
     }
 }
 
@@ -684,12 +807,58 @@ void UITextView::drawRect(const Rect&) {
 
 // --- Images and buttons ---
 
+namespace {
+
+// How a button shows a picture that it has only for the normal state: darker while it is
+// pressed (adjustsImageWhenHighlighted), lighter while it is disabled (adjustsImageWhenDisabled).
+enum class PictureLook { AsIs, Pressed, Disabled };
+
+PictureLook buttonPictureLook(const UIButton& button, const UIImagePtr& shown,
+                              const UIImagePtr& normal) {
+    if (!shown || shown != normal) return PictureLook::AsIs;
+    if (!button.isEnabled()) {
+        return button.adjustsImageWhenDisabled() ? PictureLook::Disabled : PictureLook::AsIs;
+    }
+    if (button.isHighlighted() && button.adjustsImageWhenHighlighted()) return PictureLook::Pressed;
+    return PictureLook::AsIs;
+}
+
+template <class Draw>
+void drawWithLook(GraphicsContext& gc, PictureLook look, const Rect& area, Draw&& draw) {
+    if (look == PictureLook::AsIs) {
+        draw();
+        return;
+    }
+    cairo_t* cr = gc.cairoContext();
+    gc.saveState();
+    cairo_push_group(cr);
+    draw();
+    // A dark or a light veil over the picture's own pixels only.
+    cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+    gc.setFillColor(look == PictureLook::Pressed ? Color(0, 0, 0, 0.45) : Color(1, 1, 1, 0.5));
+    gc.fillRect(area);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+    gc.restoreState();
+}
+
+}  // namespace
+
 void UIImageView::drawRect(const Rect&) {
     auto* gc = GraphicsContext::current();
     if (!gc) return;
     UIImagePtr image = currentImage();
     if (!image && !animationImages_.empty()) image = animationImages_.front();
-    if (image) gc->drawImage(*image, bounds(), contentMode());
+    if (!image) return;
+    PictureLook look = PictureLook::AsIs;
+    // A button's picture is drawn as the button's state asks.
+    if (auto* button = dynamic_cast<UIButton*>(superview().get())) {
+        UIImagePtr shown = button->currentImage();
+        if (shown == image) {
+            look = buttonPictureLook(*button, shown, button->imageForState(UIControlStateNormal));
+        }
+    }
+    drawWithLook(*gc, look, bounds(), [&] { gc->drawImage(*image, bounds(), contentMode()); });
 }
 
 void UIButton::drawRect(const Rect&) {
@@ -697,7 +866,9 @@ void UIButton::drawRect(const Rect&) {
     if (!gc) return;
     Rect r = backgroundRectForBounds(bounds());
     if (auto background = currentBackgroundImage()) {
-        gc->drawImage(*background, r);
+        PictureLook look =
+            buttonPictureLook(*this, background, backgroundImageForState(UIControlStateNormal));
+        drawWithLook(*gc, look, r, [&] { gc->drawImage(*background, r); });
     } else if (type_ == UIButtonType::RoundedRect) {
         detail::drawRoundedButton(*gc, r, isHighlighted());
     }
@@ -748,8 +919,10 @@ void UITableViewCell::drawRect(const Rect&) {
             gc->restoreState();
         }
     }
-    if (grouped && !backgroundView_) {
-        gc->setStrokeColor(kGroupBorder);
+    auto table = std::dynamic_pointer_cast<UITableView>(superview());
+    if (grouped && !backgroundView_ && table &&
+        table->separatorStyle() != UITableViewCellSeparatorStyle::None) {
+        gc->setStrokeColor(table->separatorColor().value_or(kGroupBorder));
         shape();
         gc->strokePath();
     }
@@ -787,7 +960,16 @@ void UINavigationBar::drawRect(const Rect& rect) {
     std::optional<Color> tint = barTint_;
     if (!tint) tint = tintColor();
     if (!tint) tint = appearanceTintColor();
+    if (!translucent_ && barStyle_ != UIBarStyle::BlackTranslucent) {
+        detail::fillBar(*gc, b, detail::barBaseColor(barStyle_, tint));
+        return;
+    }
+    // A translucent bar lets what is under it show through its face.
+    cairo_t* cr = gc->cairoContext();
+    cairo_push_group(cr);
     detail::fillBar(*gc, b, detail::barBaseColor(barStyle_, tint));
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, 0.75);
 }
 
 void UIToolbar::drawRect(const Rect&) {
@@ -848,7 +1030,8 @@ void UISwitch::drawRect(const Rect&) {
         gc->fillPath();
         gc->beginPath();
         gc->addRoundedRect(b, radius);
-        gc->setStrokeColor(Color(0.6, 0.6, 0.6));
+        // The outline takes the switch's tint, or one set on a view above it.
+        gc->setStrokeColor(detail::inheritedTint(*this).value_or(Color(0.6, 0.6, 0.6)));
         gc->strokePath();
         graphics::Font font = graphics::Font::boldSystemFont(16);
         Rect textArea(on_ ? b.minX() : b.minX() + b.size.height, b.minY(),

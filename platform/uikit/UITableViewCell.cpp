@@ -94,9 +94,21 @@ bool UITableViewCell::lit() const {
     return (selected_ || highlighted_) && selectionStyle_ != UITableViewCellSelectionStyle::None;
 }
 
+namespace {
+// Every label in the subtree takes the cell's highlight (those with a highlighted text colour
+// show it).
+void highlightLabels(UIView& view, bool lit) {
+    for (auto& sub : view.subviews()) {
+        if (auto* label = dynamic_cast<UILabel*>(sub.get())) label->setHighlighted(lit);
+        highlightLabels(*sub, lit);
+    }
+}
+}  // namespace
+
 void UITableViewCell::updateLabelHighlight() {
     if (textLabel_) textLabel_->setHighlighted(lit());
     if (detailTextLabel_) detailTextLabel_->setHighlighted(lit());
+    if (contentView_) highlightLabels(*contentView_, lit());
 }
 
 void UITableViewCell::setSelected(bool selected, bool) {

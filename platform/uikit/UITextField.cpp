@@ -9,6 +9,7 @@
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITouch.h"
+#include "platform/uikit/detail/Chrome.h"
 
 namespace platform::ui {
 
@@ -161,10 +162,45 @@ Rect UITextField::rightViewRectForBounds(const Rect& bounds) const {
     return Rect(bounds.maxX() - s.width, bounds.midY() - s.height / 2, s.width, s.height);
 }
 
+namespace detail {
+
+namespace {
+bool modeShows(UITextFieldViewMode mode, bool editing) {
+    switch (mode) {
+        case UITextFieldViewMode::Always:
+            return true;
+        case UITextFieldViewMode::WhileEditing:
+            return editing;
+        case UITextFieldViewMode::UnlessEditing:
+            return !editing;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+bool textFieldShowsClearButton(const UITextField& field) {
+    return !field.text().empty() && modeShows(field.clearButtonMode(), field.isEditing());
+}
+
+Rect textFieldClearButtonRect(const UITextField& field, const Rect& bounds) {
+    double right = bounds.maxX() - (field.borderStyle() == UITextBorderStyle::None ? 0 : 6);
+    if (field.rightView() && modeShows(field.rightViewMode(), field.isEditing())) {
+        right = field.rightViewRectForBounds(bounds).minX();
+    }
+    double side = std::min(19.0, bounds.size.height);
+    return Rect(right - side, bounds.midY() - side / 2, side, side);
+}
+
+}  // namespace detail
+
 Rect UITextField::textRectForBounds(const Rect& bounds) const {
     double left = bounds.minX(), right = bounds.maxX();
     if (leftView_ && shows(leftMode_)) left = leftViewRectForBounds(bounds).maxX();
     if (rightView_ && shows(rightMode_)) right = rightViewRectForBounds(bounds).minX();
+    if (detail::textFieldShowsClearButton(*this)) {
+        right = detail::textFieldClearButtonRect(*this, bounds).minX() + 4;
+    }
     double pad = borderStyle_ == UITextBorderStyle::None ? 0 : 7;
     double lineHeight = graphics::TextMeasurer::current()->lineHeight(font_);
     double h = std::min(lineHeight, bounds.size.height);
@@ -200,7 +236,17 @@ std::string UITextField::displayedText() const {
 void UITextField::touchesEnded(const UITouchList& touches, const UIEvent& event) {
     auto self = sharedAs<UITextField>();
     bool inside = !touches.empty() && bounds().contains(touches.front()->locationInView(this));
+    // The clear button takes a touch a little around the drawn circle.
+    bool onClear = inside && isEnabled() && detail::textFieldShowsClearButton(*this) &&
+                   detail::textFieldClearButtonRect(*this, bounds())
+                       .insetBy(-8, -8)
+                       .contains(touches.front()->locationInView(this));
     UIControl::touchesEnded(touches, event);
+    if (onClear) {
+        pressClearButton();
+        if (!isFirstResponder()) becomeFirstResponder();
+        return;
+    }
     if (inside && isEnabled() && !isFirstResponder()) becomeFirstResponder();
 }
 

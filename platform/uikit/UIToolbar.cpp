@@ -5,8 +5,12 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/detail/BarButton.h"
 
 namespace platform::ui {
+
+// The buttons a toolbar makes for its items.
+class UIToolbarButton : public detail::BarButton {};
 
 namespace {
 constexpr double kMargin = 6;
@@ -51,21 +55,8 @@ void UIToolbar::rebuild() {
         }
         std::shared_ptr<UIView> view = item->customView();
         if (!view) {
-            auto button = std::make_shared<UIButton>();
-            std::string title = item->displayTitle();
-            if (!title.empty()) button->setTitle(title, UIControlStateNormal);
-            if (item->image()) button->setImage(item->image(), UIControlStateNormal);
-            button->setEnabled(item->isEnabled());
-            button->setTag(item->tag());
-            std::weak_ptr<UIBarButtonItem> weakItem = item;
-            button->addAction(
-                [weakItem](UIControl&) {
-                    if (auto i = weakItem.lock()) i->performAction();
-                },
-                UIControlEventTouchUpInside);
-            Size s = button->sizeThatFits({});
-            double w = item->width() > 0 ? item->width() : std::max(s.width + 20, 30.0);
-            button->setFrame(Rect(0, 0, w, 30));
+            auto button = std::make_shared<UIToolbarButton>();
+            detail::BarButton::setUp(*button, item, 30);
             view = button;
         }
         views_.push_back(view);

@@ -125,6 +125,31 @@ void strokeBorder(GraphicsContext& gc, const Rect& b, const CALayer& layer) {
     gc.restoreState();
 }
 
+void drawLayer(GraphicsContext& gc, const CALayer& layer);
+
+// Runs `draw` so that what it paints shows only where the layer's mask (drawn in the layer's
+// own coordinates, the current ones) is opaque, in the measure of the mask's alpha.
+template <class F>
+void withMask(GraphicsContext& gc, const CALayer& layer, F&& draw) {
+    const auto& mask = layer.mask();
+    if (!mask) {
+        draw();
+        return;
+    }
+    cairo_t* cr = gc.cairoContext();
+    cairo_push_group(cr);
+    draw();
+    cairo_pattern_t* content = cairo_pop_group(cr);
+    cairo_push_group(cr);
+    drawLayer(gc, *mask);
+    cairo_pattern_t* shape = cairo_pop_group(cr);
+    cairo_set_source(cr, content);
+    cairo_mask(cr, shape);
+    cairo_pattern_destroy(shape);
+    cairo_pattern_destroy(content);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+}
+
 // Plain layers hung on a view's layer (gradients made by hand, lines, pictures).
 void drawLayer(GraphicsContext& gc, const CALayer& layer) {
     if (layer.isHidden() || layer.opacity() <= 0) return;
@@ -136,14 +161,16 @@ void drawLayer(GraphicsContext& gc, const CALayer& layer) {
     if (!layer.affineTransform().isIdentity()) gc.concat(layer.affineTransform());
     gc.translate(-anchor.x * b.size.width - b.origin.x, -anchor.y * b.size.height - b.origin.y);
     withGroupAlpha(gc, layer.opacity(), [&] {
-        fillBackground(gc, b, layer.backgroundColor(), layer.cornerRadius());
-        fillGradient(gc, b, layer);
-        gc.saveState();
-        if (layer.masksToBounds()) clipRounded(gc, b, layer.cornerRadius());
-        if (layer.contents()) gc.drawImage(*layer.contents(), b);
-        for (auto& sub : layer.sublayers()) drawLayer(gc, *sub);
-        gc.restoreState();
-        strokeBorder(gc, b, layer);
+        withMask(gc, layer, [&] {
+            fillBackground(gc, b, layer.backgroundColor(), layer.cornerRadius());
+            fillGradient(gc, b, layer);
+            gc.saveState();
+            if (layer.masksToBounds()) clipRounded(gc, b, layer.cornerRadius());
+            if (layer.contents()) gc.drawImage(*layer.contents(), b);
+            for (auto& sub : layer.sublayers()) drawLayer(gc, *sub);
+            gc.restoreState();
+            strokeBorder(gc, b, layer);
+        });
     });
     gc.restoreState();
 }
@@ -165,8 +192,10 @@ struct Pass {
         if (!t.isIdentity()) gc.concat(t);
         gc.translate(-b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
         withGroupAlpha(gc, alpha, [&] {
-            shadow(view);
-            body(view);
+            withMask(gc, view.layer(), [&] {
+                shadow(view);
+                body(view);
+            });
         });
         gc.restoreState();
     }
@@ -254,8 +283,10 @@ void drawInBounds(UIView& view, GraphicsContext& gc, double scale) {
     if (view.isHidden() || alpha <= 0) return;
     Pass pass{gc, scale};
     withGroupAlpha(gc, alpha, [&] {
-        pass.shadow(view);
-        pass.body(view);
+        withMask(gc, view.layer(), [&] {
+            pass.shadow(view);
+            pass.body(view);
+        });
     });
 }
 
@@ -315,7 +346,9 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         gc.setFillColor(Color(0, 0, 0, 0.4));
         gc.fillRect(screen);
     }
-    if (!app.isStatusBarHidden()) detail::drawStatusBar(gc, app.statusBarFrame());
+    if (!app.isStatusBarHidden()) {
+        detail::drawStatusBar(gc, app.statusBarFrame(), detail::shownStatusBarStyle());
+    }
     for (auto& sheet : sheets) detail::drawActionSheet(gc, *sheet, screen);
     for (auto& alert : alerts) detail::drawAlert(gc, *alert, screen);
     return canvas.takeImage();

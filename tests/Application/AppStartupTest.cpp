@@ -30,6 +30,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
@@ -191,6 +192,11 @@ TEST_F(AppStartupTest, TheBarStaysOverTheScreenWhileTheDirectoryPagesAndASecondT
     ASSERT_NE(before, nullptr);
     const auto under = before->pixel(10, static_cast<int>(barY));
     ASSERT_GT(under.r + under.g + under.b, 300);  // the light form, where the bar will lie
+    // A point of the login button's face beside its title.
+    const platform::ui::Rect button =
+        login->loginButton()->convertRectToView(login->loginButton()->bounds(), nullptr);
+    const platform::ui::Point face{button.minX() + 6, button.midY()};
+    const auto active = testing::pixelAtPoint(*before, face);
 
     // The sandbox's answering member is logged in to the messaging server already.
     ASSERT_TRUE(waitFor([&] { return !sandbox_->userServer().received(15002).empty(); }));
@@ -208,6 +214,10 @@ TEST_F(AppStartupTest, TheBarStaysOverTheScreenWhileTheDirectoryPagesAndASecondT
     EXPECT_NEAR(shown.g, under.g * 0.3, 8);
     EXPECT_NEAR(shown.b, under.b * 0.3, 8);
     EXPECT_TRUE(driver_.isTextVisible("正在加载会员数据..."));
+    // The login button, disabled while the login runs, is drawn lighter.
+    const auto disabled = testing::pixelAtPoint(*during, face);
+    EXPECT_GT(disabled.r, active.r + 60);
+    EXPECT_GT(disabled.g, active.g + 40);
 
     // A second tap on 登录 meanwhile starts nothing.
     EXPECT_NE(driver_.tap(login->loginButton()), login->loginButton());

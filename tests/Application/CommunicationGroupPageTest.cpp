@@ -36,6 +36,8 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInUserServer.h"
@@ -530,6 +532,30 @@ TEST_F(PropertyEditorTest, EachRowOpensTheEditorWithItsTitleLimitAndCounter) {
         nav->popToRootViewControllerAnimated(false);
         ui.settle(0.5);
     }
+}
+
+// The save button's title is tinted white on the system 7 phone: white on the bar, as the other
+// titles there.
+TEST_F(PropertyEditorTest, TheSaveButtonIsDrawnWhiteOnTheBar) {
+    auto editor = openEditorFromRow(0, 0);
+    ASSERT_TRUE(editor);
+    auto save = editor->rightButton;
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->currentTitle(), "保存");
+    auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(screen);
+    auto label = save->titleLabel();
+    const platform::ui::Rect area = label->convertRectToView(label->bounds(), nullptr);
+    int white = 0, black = 0;
+    for (double y = area.minY(); y < area.maxY(); y += 1) {
+        for (double x = area.minX(); x < area.maxX(); x += 1) {
+            const auto p = testing::pixelAtPoint(*screen, {x, y});
+            if (p.r > 225 && p.g > 225 && p.b > 225) ++white;
+            if (p.r < 40 && p.g < 40 && p.b < 40) ++black;
+        }
+    }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(black, 0);
 }
 
 TEST_F(PropertyEditorTest, ThePhoneStopsAtFifteenAndAPastedTextIsCut) {

@@ -19,8 +19,10 @@ namespace platform::ui {
 
 class UIActionSheet;
 class UIAlertView;
+class UITextField;
 class UIView;
 enum class UIBarStyle;
+enum class UIStatusBarStyle;
 
 namespace detail {
 
@@ -46,11 +48,27 @@ void drawBarButtonBezel(GraphicsContext& gc, const Rect& rect, const Color& base
 // A rounded-rectangle button's face.
 void drawRoundedButton(GraphicsContext& gc, const Rect& rect, bool highlighted);
 
+// The tint a view draws with: its own, else the nearest one set on a view above it (a window's
+// included), else none.
+std::optional<Color> inheritedTint(const UIView& view);
+
+// A text field's clear button: whether it shows now, and where.
+bool textFieldShowsClearButton(const UITextField& field);
+Rect textFieldClearButtonRect(const UITextField& field, const Rect& bounds);
+
+// The return key's word for the input that has the keyboard, in the device's language.
+std::string returnKeyTitle();
+
 // Drawn after a view's subviews (what the platform lays over content: cell separators and
 // accessories).
 void drawOverSubviews(UIView& view, GraphicsContext& gc);
 
-void drawStatusBar(GraphicsContext& gc, const Rect& frame);
+// The status bar in the style shown: light content is see-through with white text on system 7
+// and later; every other style (and light content before 7) is black and opaque.
+void drawStatusBar(GraphicsContext& gc, const Rect& frame, UIStatusBarStyle style);
+// The style shown: the front screen's preferred style when it prefers one other than the
+// default, else the application's.
+UIStatusBarStyle shownStatusBarStyle();
 // The phone's keyboard where it stands while up: a grey panel of keys.
 void drawKeyboard(GraphicsContext& gc, const Rect& frame);
 // Its keys, where they are drawn: for drawing and for pointer input.

@@ -182,6 +182,9 @@ void TagListView::addMaskLayerIfNeeded() {
     maskLayer->locations = {0, 0.05, 0.95, 1};
     maskLayer->startPoint = Point(0, 0.5);
     maskLayer->endPoint = Point(1, 0.5);
+    // Painted as a gradient layer: the mask shows the tags in the measure of its alpha.
+    maskLayer->setGradient(platform::ui::CAGradient{maskLayer->colors, maskLayer->locations,
+                                                    maskLayer->startPoint, maskLayer->endPoint});
     maskLayer->setBounds(Rect(0, 0, visible.width, visible.height));
     maskLayer->setAnchorPoint(Point(0, 0));
     maskLayer->setPosition(Point(0, 0));
