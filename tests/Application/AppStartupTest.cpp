@@ -26,10 +26,12 @@
 #include "platform/services/UsageAnalytics.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
@@ -426,6 +428,35 @@ TEST_F(AppStartupTest, AFailedLoginConnectionEndsInAFreshLoginScreen) {
     logIn("demo", "demo123");
     ASSERT_TRUE(waitFor([&] { return delegate_->userLoginVC() != login; }));
     EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
+}
+
+// The login button is its picture: rounded, the screen's background showing in its corners.
+TEST_F(AppStartupTest, TheLoginButtonsCornersShowTheBackgroundBehindThem) {
+    launch();
+    auto login = endSplash();
+    ASSERT_NE(login, nullptr);
+    driver_.settle(0.5);
+    auto button = login->loginButton();
+    const platform::ui::Rect r = button->convertRectToView(button->bounds(), nullptr);
+    auto shown = platform::ui::UIViewRenderer::renderScreen(2.0);
+    button->setHidden(true);
+    auto bare = platform::ui::UIViewRenderer::renderScreen(2.0);
+    button->setHidden(false);
+    ASSERT_TRUE(shown && bare);
+    for (auto [x, y] : {std::pair{r.minX() + 0.25, r.minY() + 0.25},
+                        {r.maxX() - 0.25, r.minY() + 0.25},
+                        {r.minX() + 0.25, r.maxY() - 0.25},
+                        {r.maxX() - 0.25, r.maxY() - 0.25}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const auto corner = testing::pixelAtPoint(*shown, {x, y});
+        const auto behind = testing::pixelAtPoint(*bare, {x, y});
+        EXPECT_TRUE(testing::near(corner, behind, 6))
+            << int(corner.r) << "," << int(corner.g) << "," << int(corner.b) << " over "
+            << int(behind.r) << "," << int(behind.g) << "," << int(behind.b);
+    }
+    // Its face is the picture, the title aside.
+    EXPECT_GT(testing::shownShareOfPicture(*shown, *platform::ui::imageNamed("loginBut.png"), r),
+              0.8);
 }
 
 TEST_F(AppStartupTest, TheActivationCodeButtonAnswersByStatus) {

@@ -178,9 +178,8 @@ void LoginViewController::initControls(const std::shared_ptr<UIView>& view) {
     loginButton_->setFrame(Rect(33, 289, 244, 38));
     loginButton_->setTitle(text("loginLogin"), UIControlStateNormal);
     loginButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    // The picture's rounded corners are transparent: the screen's background shows there.
     loginButton_->setBackgroundImage(imageNamed("loginBut.png"), UIControlStateNormal);
-    // Without the pictures the button still reads as one.
-    loginButton_->setBackgroundColor(UIColor::fromRGB8(30, 112, 224));
     loginButton_->addTarget(
         weak,
         [weak](UIControl&) {
