@@ -29,6 +29,7 @@
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/PicturePixels.h"
@@ -457,6 +458,38 @@ TEST_F(AppStartupTest, TheLoginButtonsCornersShowTheBackgroundBehindThem) {
     // Its face is the picture, the title aside.
     EXPECT_GT(testing::shownShareOfPicture(*shown, *platform::ui::imageNamed("loginBut.png"), r),
               0.8);
+}
+
+// A failed login's error banner stands right under the status bar: the login screen has no
+// navigation bar, and the logo below stays in view.
+TEST_F(AppStartupTest, AFailedLoginsBannerStandsUnderTheStatusBarClearOfTheLogo) {
+    launch();
+    endSplash();
+    sandbox_->appServer().route("POST", "/UserService/signIn", HttpStandInServer::Reply::closed());
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return tpvlib::TpvUIUtils::bannerView() != nullptr; }));
+    driver_.settle(0.4);
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    const double top =
+        platform::ui::UIApplication::sharedApplication().statusBarFrame().size.height;
+    ASSERT_GT(top, 0);
+    // The banner's white band from the status bar down 42 points, its text in it.
+    const platform::graphics::Rgba8 white{255, 255, 255, 255};
+    for (double y : {top + 2, top + 40}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(testing::near(testing::pixelAtPoint(*shot, {4, y}), white, 0));
+    }
+    int text = 0;
+    for (double y = top; y < top + 42; y += 1)
+        for (double x = 10; x < 310; x += 1)
+            if (testing::near(testing::pixelAtPoint(*shot, {x, y}), {245, 93, 34, 255}, 40)) ++text;
+    EXPECT_GT(text, 20);
+    // The logo whole under it.
+    const double w = platform::ui::UIScreen::mainScreen().bounds().size.width;
+    EXPECT_GT(testing::shownShareOfPicture(*shot, *platform::ui::imageNamed("lorvo_logo.png"),
+                                           {std::floor((w - 143) * 0.5), 82, 143, 56}),
+              0.95);
 }
 
 TEST_F(AppStartupTest, TheActivationCodeButtonAnswersByStatus) {
