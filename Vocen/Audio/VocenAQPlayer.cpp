@@ -105,7 +105,8 @@ std::int32_t VocenAQPlayer::Start(bool resume, std::function<void()> stopMethod)
     ring_.Reset();
     decoder_ = platform::audio::AmrNbDecoder::create();
     if (!decoder_) return -1;
-    if (!resume) decodedFrames_ = 0;
+    if (!resume) decodedFrames_ = playedFrames_ = 0;
+    for (auto& frames : bufferFrames_) frames = 0;
     buffersQueued_ = 0;
     for (auto* buffer : buffers_) HandleBuffer(buffer);
     Status status = queue_->start();
@@ -127,6 +128,15 @@ std::int32_t VocenAQPlayer::Stop() {
 
 void VocenAQPlayer::BufferPlayed(platform::audio::AudioQueueBuffer* buffer) {
     if (buffersQueued_ > 0) --buffersQueued_;
+    // The buffer's frames have sounded (unless the queue is being stopped and flushed).
+    if (const int i = IndexOf(buffer); i >= 0) {
+        const std::uint32_t frames = bufferFrames_[i];
+        bufferFrames_[i] = 0;
+        if (frames > 0 && !stopping_) {
+            playedFrames_ += frames;
+            if (dataSource_) dataSource_->framesPlayed(playedFrames_);
+        }
+    }
     // Once the data has ended, the buffers still queued are the end of the sound: the stop is
     // asked for when the last of them has played, not while they wait their turn.
     if (done_ && !stopping_) {
@@ -134,6 +144,12 @@ void VocenAQPlayer::BufferPlayed(platform::audio::AudioQueueBuffer* buffer) {
         return;
     }
     HandleBuffer(buffer);
+}
+
+int VocenAQPlayer::IndexOf(const platform::audio::AudioQueueBuffer* buffer) const {
+    for (int i = 0; i < kBufferCount; ++i)
+        if (buffers_[i] == buffer) return i;
+    return -1;
 }
 
 void VocenAQPlayer::AskToStop() {
@@ -146,6 +162,7 @@ void VocenAQPlayer::HandleBuffer(platform::audio::AudioQueueBuffer* buffer) {
     if (done_ || stopping_) return;
     try {
         std::uint32_t n = Fill();
+        if (const int i = IndexOf(buffer); i >= 0) bufferFrames_[i] = n / kFrameBytes;
         if (n > 0) {
             std::memcpy(buffer->data.data(), scratch_.data(), n);
             buffer->byteSize = n;

@@ -53,6 +53,7 @@ class VocenAQPlayer {
     void BufferPlayed(platform::audio::AudioQueueBuffer* buffer);
     void HandleBuffer(platform::audio::AudioQueueBuffer* buffer);
     void AskToStop();
+    int IndexOf(const platform::audio::AudioQueueBuffer* buffer) const;
     std::uint32_t Fill();
     void HandleIsRunning();
 
@@ -70,6 +71,9 @@ class VocenAQPlayer {
     bool stopAsked_ = false;
     int buffersQueued_ = 0;  // filled buffers enqueued and not yet played
     std::uint32_t decodedFrames_ = 0;
+    // Decoded frames each buffer holds while it is queued (its silence counts none).
+    std::uint32_t bufferFrames_[kBufferCount] = {};
+    std::uint32_t playedFrames_ = 0;
     bool stopping_ = false;
     std::vector<std::uint8_t> scratch_;
     std::vector<std::uint8_t> pulled_;

@@ -36,6 +36,9 @@ class HelperSource : public VocenAudioPlayerCallBack {
         auto helper = helper_.lock();
         return helper ? helper->playDataCallback(data, length) : 1;
     }
+    void framesPlayed(std::uint32_t frames) override {
+        if (auto helper = helper_.lock()) helper->framesPlayed(frames);
+    }
 
   private:
     std::weak_ptr<VocenAudioHelper> helper_;
@@ -191,10 +194,13 @@ void VocenAudioHelper::startPlayImp(const std::shared_ptr<VocenAudioItem>& item)
         (playingFile_ = std::fopen(item->filePath.c_str(), "rb")) != nullptr) {
         playingFileName_ = item->filePath;
         lastPlayPosition_ = 0;
+        lastReportedFrames_ = 0;
         std::weak_ptr<VocenAudioHelper> weak = weak_from_this();
+        priming_ = true;
         player_->Start(false, [weak] {
             if (auto self = weak.lock()) self->stopPlay();
         });
+        priming_ = false;
     } else if (item->playDelegate) {
         item->playDelegate->onError();
     }
@@ -280,6 +286,9 @@ int VocenAudioHelper::playDataCallback(std::vector<std::uint8_t>& data, int leng
         const std::uint32_t decoded = player_ ? player_->DecodedFrameCount() : 0;
         if (decoded != lastPlayPosition_) {
             lastPlayPosition_ = decoded;
+            // What the start reads ahead has not sounded yet: the played position still
+            // tells it when it has.
+            if (!priming_) lastReportedFrames_ = std::max(lastReportedFrames_, decoded);
             if (delegate) delegate->onPlaying(static_cast<float>(decoded * 20));
         }
         return 0;
@@ -292,6 +301,15 @@ int VocenAudioHelper::playDataCallback(std::vector<std::uint8_t>& data, int leng
     else if (delegate)
         delegate->onPlayStop();
     return 1;
+}
+
+void VocenAudioHelper::framesPlayed(std::uint32_t frames) {
+    // The reads above tell the position while the file is being read; a file read whole at the
+    // start (a voice of silence is a few hundred bytes) would tell nothing more while it plays.
+    // The position goes on from what has been played, never back.
+    if (frames <= lastReportedFrames_) return;
+    lastReportedFrames_ = frames;
+    if (auto delegate = currentDelegate()) delegate->onPlaying(static_cast<float>(frames * 20));
 }
 
 void VocenAudioHelper::closePlayingFile() {

@@ -84,6 +84,8 @@ class VocenAudioHelper : public VocenAudioPlayerCallBack,
 
     void playbackQueueStopped();
     int playDataCallback(std::vector<std::uint8_t>& data, int length) override;
+    // Tells the current item's listener the position played, when it is past what it was told.
+    void framesPlayed(std::uint32_t frames) override;
 
     const std::optional<std::string>& playingFileName() const { return playingFileName_; }
     void setPlayingFileName(std::optional<std::string> name) { playingFileName_ = std::move(name); }
@@ -107,6 +109,9 @@ class VocenAudioHelper : public VocenAudioPlayerCallBack,
     std::shared_ptr<VocenAudioItem> curItem_;
     bool isRecStopping_ = false;
     std::uint32_t lastPlayPosition_ = 0;
+    // The furthest position (in frames) the current item's listener has been told.
+    std::uint32_t lastReportedFrames_ = 0;
+    bool priming_ = false;  // the player's start is filling its first buffers
     std::optional<std::string> playingFileName_;
     bool initialized_ = false;
     // Stop notices still to come for items that a newer start replaced.

@@ -13,6 +13,8 @@ class VocenAudioPlayerCallBack {
     // Fills data with at most length bytes. Returns 1 when there is no more data (data is
     // then empty), 0 when a block was delivered (it may be empty while the data is late).
     virtual int playDataCallback(std::vector<std::uint8_t>& data, int length) = 0;
+    // The sound of `frames` AMR frames (20 ms each) since the start has been played out.
+    virtual void framesPlayed(std::uint32_t /*frames*/) {}
 };
 
 }  // namespace vocen

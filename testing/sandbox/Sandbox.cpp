@@ -12,6 +12,8 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
 #include "platform/security/Digest.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/HttpStandInServer.h"
@@ -184,6 +186,57 @@ std::int64_t numberIn(const Value& value) {
 }
 
 constexpr const char* kSamplePicturePath = "/sandbox/picture.png";
+constexpr const char* kUploadedPicturePath = "/sandbox/uploaded.jpg";
+constexpr const char* kDefaultAvatarPath = "/sandbox/default_avatar.png";
+
+// The pictures members uploaded, in the order they came.
+class UploadedPictures {
+  public:
+    std::size_t add(std::string picture) {
+        std::lock_guard lock(mutex_);
+        pictures_.push_back(std::move(picture));
+        return pictures_.size() - 1;
+    }
+    std::optional<std::string> at(std::size_t index) const {
+        std::lock_guard lock(mutex_);
+        if (index >= pictures_.size()) return std::nullopt;
+        return pictures_[index];
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> pictures_;
+};
+
+// The file of an upload form: the bytes after the head of its part with a file name, up to the
+// boundary line that ends that part. Nothing when the form carries no file or it is empty.
+std::optional<std::string> uploadedPicture(const std::string& body) {
+    const std::size_t named = body.find("filename=\"");
+    if (named == std::string::npos) return std::nullopt;
+    const std::size_t start = body.find("\r\n\r\n", named);
+    if (start == std::string::npos) return std::nullopt;
+    const std::size_t end = body.find("\r\n--", start + 4);
+    if (end == std::string::npos || end <= start + 4) return std::nullopt;
+    return body.substr(start + 4, end - start - 4);
+}
+
+// The portrait of a member who has none: a light silhouette, head and shoulders, on grey.
+std::string defaultAvatarPng() {
+    constexpr int kSide = 96;
+    std::vector<std::uint32_t> pixels(kSide * kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double hx = x - 48.0, hy = y - 38.0;                     // the head
+            const double sx = (x - 48.0) / 34.0, sy = (y - 100.0) / 34.0;  // the shoulders
+            const bool figure = hx * hx + hy * hy <= 18.0 * 18.0 || sx * sx + sy * sy <= 1.0;
+            pixels[y * kSide + x] = figure ? 0xFFF4F5F7u : 0xFFC3C8CEu;
+        }
+    }
+    auto image = platform::graphics::Image::create(kSide, kSide, std::move(pixels), 1.0,
+                                                   platform::graphics::ImageOrientation::Up, true);
+    auto png = image ? platform::graphics::ImageIO::encodePNG(*image) : std::nullopt;
+    return png ? std::string(png->begin(), png->end()) : std::string();
+}
 
 void routeMeArea(HttpStandInServer& http) {
     http.route("POST", "/UserService/password", [](const HttpStandInServer::Request& request) {
@@ -196,16 +249,35 @@ void routeMeArea(HttpStandInServer& http) {
     http.route("GET", "/CommonService/version", jsonReply(Value::dictionary({{"code", "200"}})));
     http.route("POST", "/UserService/feedback",
                jsonReply(Value::dictionary({{"code", "200"}, {"description", "ok"}})));
-    http.route("POST", "/UploadImage.aspx", [&http](const HttpStandInServer::Request&) {
-        auto size = [&http](int side) {
-            return Value::dictionary(
-                {{"imageUrl", http.url(kSamplePicturePath)}, {"width", side}, {"height", side}});
+    // An uploaded picture is kept and served back at its own address, which the reply gives
+    // for each of its sizes; an upload without a picture is refused.
+    auto uploads = std::make_shared<UploadedPictures>();
+    http.route("POST", "/UploadImage.aspx", [&http, uploads](const HttpStandInServer::Request& r) {
+        std::optional<std::string> picture = uploadedPicture(r.body);
+        if (!picture) return jsonReply(envelope("201"));
+        const std::size_t n = uploads->add(*picture);
+        const std::string address =
+            http.url(std::string(kUploadedPicturePath) + "?n=" + std::to_string(n));
+        auto size = [&address](int side) {
+            return Value::dictionary({{"imageUrl", address}, {"width", side}, {"height", side}});
         };
         return jsonReply(Value::dictionary({{"code", "200"},
                                             {"thumbnailImage", size(64)},
                                             {"middleImage", size(64)},
                                             {"originalImage", size(64)}}));
     });
+    http.route("GET", kUploadedPicturePath, [uploads](const HttpStandInServer::Request& r) {
+        std::optional<std::string> picture;
+        try {
+            picture = uploads->at(std::stoul(r.queryValue("n").value_or("")));
+        } catch (...) {
+        }
+        if (!picture) return HttpStandInServer::Reply::text("not found", 404);
+        return HttpStandInServer::Reply::text(*picture, 200, "image/jpeg");
+    });
+    static const std::string kDefaultAvatar = defaultAvatarPng();
+    http.route("GET", kDefaultAvatarPath,
+               HttpStandInServer::Reply::text(kDefaultAvatar, 200, "image/png"));
     // One small picture (a 2 x 2 PNG in the accent blue), shown on the pages and offered by
     // their save menu.
     static const unsigned char kPng[] = {
@@ -278,7 +350,7 @@ HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
         ".actions a{flex:1;text-align:center;text-decoration:none;color:#fff;background:#3678b5;"
         "border-radius:4px;padding:10px 0;font-size:15px}"
         "</style></head><body><div class=\"card\"><div class=\"head\">"
-        "<img class=\"avatar\" alt=\"\" src=\"" + std::string(kSamplePicturePath) + "\">"
+        "<img class=\"avatar\" alt=\"\" src=\"" + std::string(kDefaultAvatarPath) + "\">"
         "<div><h1>" + htmlText(member->chName) + "</h1><p class=\"sub\">" +
         htmlText(member->company) + " · " + htmlText(member->position) + "</p></div></div>"
         "<div class=\"row\"><span>电话</span><span>" + htmlText(member->phone) + "</span></div>"
@@ -286,7 +358,11 @@ HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
         "</div><div class=\"actions\">"
         "<a href=\"http://edithead/?data=\">修改头像</a>"
         "<a href=\"http://editpwd/?data=\">修改密码</a>"
-        "<a href=\"http://goapp/?data=" + encoded + "\">保存</a></div></body></html>";
+        "<a href=\"http://goapp/?data=" + encoded + "\">保存</a></div>"
+        // The app hands the page the address of a newly uploaded portrait.
+        "<script>var SearchJS={CallbackBack:function(address){"
+        "if(address){document.querySelector('.avatar').src=address;}}};</script>"
+        "</body></html>";
     return HttpStandInServer::Reply::text(html, 200, "text/html; charset=utf-8");
 }
 

@@ -30,6 +30,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
@@ -38,6 +39,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/PicturePixels.h"
+#include "testing/ScreenShots.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 
@@ -230,8 +232,81 @@ TEST_F(AppMeAreaTest, HeaderRowsDisclosureIndicatorStandsOnBlue) {
     }
     // The other rows' indicators stand on the row's own background.
     const Rect row = rowOnScreen({1, 0});
-    EXPECT_FALSE(testing::near(testing::pixelAtPoint(*shot, {row.maxX() - 5, row.minY() + 5}),
-                               blue, 40));
+    EXPECT_FALSE(
+        testing::near(testing::pixelAtPoint(*shot, {row.maxX() - 5, row.minY() + 5}), blue, 40));
+}
+
+// The header row is the member page's header: the default portrait in a 4-point white frame
+// with a light shadow under it, the name in system 19 of its dark brown beside it, and the thin
+// light line that closes the header; the company under the name in the cell's subtitle grey.
+TEST_F(AppMeAreaTest, HeaderRowIsTheMemberPagesFramedHeader) {
+    auto me = std::make_shared<MeViewController>(moc, host);
+    push(me);
+    testing::ScreenShots::captureIfRequested("MeTab_Header");
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    const Rect row =
+        me->tableView->convertRectToView(me->tableView->rectForRowAtIndexPath({0, 0}), nullptr);
+    auto at = [&](double x, double y) {
+        return testing::pixelAtPoint(*shot, {row.minX() + x, row.minY() + y});
+    };
+    using platform::graphics::Rgba8;
+    const Rgba8 white{255, 255, 255, 255};
+
+    // The frame: each side of the 70-point square at (15, 18) is white.
+    for (auto [x, y] : {std::pair{16.5, 53.0}, {83.5, 53.0}, {50.0, 19.5}, {50.0, 86.5}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_TRUE(testing::near(at(x, y), white, 0));
+    }
+    // Inside it, the default portrait.
+    EXPECT_GT(testing::shownShareOfPicture(*shot, *imageNamed("chat_person_cell_default.png"),
+                                           Rect(row.minX() + 15, row.minY() + 18, 70, 70)),
+              0.7);
+    // The shadow: the line under the frame is darker than the page a little further down.
+    const Rgba8 page = at(50, 97);
+    const Rgba8 under = at(50, 88.5);
+    EXPECT_LT(under.r + 8, page.r) << int(under.r) << " " << int(page.r);
+
+    // The name: its glyphs in the dark brown, none black, in the label's place right of the
+    // portrait.
+    int brown = 0, black = 0, leftOfName = 0;
+    for (double y = 18; y < 43; y += 1) {
+        for (double x = 95; x < 200; x += 1) {
+            const Rgba8 p = at(x, y);
+            if (testing::near(p, Rgba8{0x37, 0x33, 0x2F, 255}, 12)) ++brown;
+            if (p.r + p.g + p.b < 3 * 30) ++black;
+        }
+        for (double x = 88; x < 94; x += 1)
+            if (at(x, y).r < 150) ++leftOfName;
+    }
+    EXPECT_GT(brown, 20);
+    EXPECT_EQ(black, 0);
+    EXPECT_EQ(leftOfName, 0);
+    // The company in the subtitle's grey on the line under the name, and nothing further down
+    // to the closing line.
+    int company = 0, farther = 0;
+    for (double y = 48; y < 68; y += 1)
+        for (double x = 95; x < 280; x += 1)
+            if (testing::near(at(x, y), Rgba8{0x7D, 0x78, 0x71, 255}, 16)) ++company;
+    for (double y = 70; y < 105; y += 1)
+        for (double x = 95; x < 280; x += 1)
+            if (at(x, y).r < 190) ++farther;
+    EXPECT_GT(company, 10);
+    EXPECT_EQ(farther, 0);
+
+    // The closing line at y 109, white 0.95, from x 1 across the row; its lower half lies under
+    // the cell's half-point bottom line (seen at the scale of 2).
+    auto fine = platform::ui::UIViewRenderer::renderScreen(2.0);
+    ASSERT_TRUE(fine);
+    for (double x : {2.0, 150.0, 280.0}) {
+        SCOPED_TRACE(x);
+        const Rgba8 line = testing::pixelAtPoint(*fine, {row.minX() + x, row.minY() + 109.25});
+        EXPECT_TRUE(testing::near(line, Rgba8{242, 242, 242, 255}, 2))
+            << int(line.r) << "," << int(line.g) << "," << int(line.b);
+    }
+    EXPECT_FALSE(
+        testing::near(testing::pixelAtPoint(*fine, {row.minX() + 150, row.minY() + 108.25}),
+                      Rgba8{242, 242, 242, 255}, 2));
 }
 
 TEST_F(AppMeAreaTest, VersionReplies) {

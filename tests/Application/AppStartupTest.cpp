@@ -26,8 +26,10 @@
 #include "platform/services/UsageAnalytics.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/PicturePixels.h"
@@ -436,6 +438,67 @@ TEST_F(AppStartupTest, AFailedLoginConnectionEndsInAFreshLoginScreen) {
     logIn("demo", "demo123");
     ASSERT_TRUE(waitFor([&] { return delegate_->userLoginVC() != login; }));
     EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
+}
+
+// The login button is its picture: rounded, the screen's background showing in its corners.
+TEST_F(AppStartupTest, TheLoginButtonsCornersShowTheBackgroundBehindThem) {
+    launch();
+    auto login = endSplash();
+    ASSERT_NE(login, nullptr);
+    driver_.settle(0.5);
+    auto button = login->loginButton();
+    const platform::ui::Rect r = button->convertRectToView(button->bounds(), nullptr);
+    auto shown = platform::ui::UIViewRenderer::renderScreen(2.0);
+    button->setHidden(true);
+    auto bare = platform::ui::UIViewRenderer::renderScreen(2.0);
+    button->setHidden(false);
+    ASSERT_TRUE(shown && bare);
+    for (auto [x, y] : {std::pair{r.minX() + 0.25, r.minY() + 0.25},
+                        {r.maxX() - 0.25, r.minY() + 0.25},
+                        {r.minX() + 0.25, r.maxY() - 0.25},
+                        {r.maxX() - 0.25, r.maxY() - 0.25}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const auto corner = testing::pixelAtPoint(*shown, {x, y});
+        const auto behind = testing::pixelAtPoint(*bare, {x, y});
+        EXPECT_TRUE(testing::near(corner, behind, 6))
+            << int(corner.r) << "," << int(corner.g) << "," << int(corner.b) << " over "
+            << int(behind.r) << "," << int(behind.g) << "," << int(behind.b);
+    }
+    // Its face is the picture, the title aside.
+    EXPECT_GT(testing::shownShareOfPicture(*shown, *platform::ui::imageNamed("loginBut.png"), r),
+              0.8);
+}
+
+// A failed login's error banner stands right under the status bar: the login screen has no
+// navigation bar, and the logo below stays in view.
+TEST_F(AppStartupTest, AFailedLoginsBannerStandsUnderTheStatusBarClearOfTheLogo) {
+    launch();
+    endSplash();
+    sandbox_->appServer().route("POST", "/UserService/signIn", HttpStandInServer::Reply::closed());
+    logIn("demo", "demo123");
+    ASSERT_TRUE(waitFor([&] { return tpvlib::TpvUIUtils::bannerView() != nullptr; }));
+    driver_.settle(0.4);
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(shot);
+    const double top =
+        platform::ui::UIApplication::sharedApplication().statusBarFrame().size.height;
+    ASSERT_GT(top, 0);
+    // The banner's white band from the status bar down 42 points, its text in it.
+    const platform::graphics::Rgba8 white{255, 255, 255, 255};
+    for (double y : {top + 2, top + 40}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(testing::near(testing::pixelAtPoint(*shot, {4, y}), white, 0));
+    }
+    int text = 0;
+    for (double y = top; y < top + 42; y += 1)
+        for (double x = 10; x < 310; x += 1)
+            if (testing::near(testing::pixelAtPoint(*shot, {x, y}), {245, 93, 34, 255}, 40)) ++text;
+    EXPECT_GT(text, 20);
+    // The logo whole under it.
+    const double w = platform::ui::UIScreen::mainScreen().bounds().size.width;
+    EXPECT_GT(testing::shownShareOfPicture(*shot, *platform::ui::imageNamed("lorvo_logo.png"),
+                                           {std::floor((w - 143) * 0.5), 82, 143, 56}),
+              0.95);
 }
 
 TEST_F(AppStartupTest, TheActivationCodeButtonAnswersByStatus) {

@@ -476,6 +476,29 @@ TEST_F(CommunicationChatMediaTest, AnOwnVoiceOfSilencePlaysAnimatedAndKeepsItsLe
     EXPECT_EQ(frames, (std::vector<std::string>{"voice_right1.png", "voice_right2.png",
                                                 "voice_right3.png", "voice_right1.png"}));
     testing::ScreenShots::captureIfRequested("ChatScreen_OwnVoicePlaying");
+    // While it sounds, its length label counts the seconds played, as for a voice of another
+    // member: the drawn label changes as the seconds go, and reads them in order.
+    std::vector<std::string> counted;
+    std::vector<std::vector<std::uint32_t>> drawings;
+    for (int step = 0; step < 60 && screen->playingIndex == row; ++step) {
+        ui.layout();
+        auto label = rowAt(*screen, row)->secbubbleLabel();
+        if (counted.empty() || counted.back() != label->text()) counted.push_back(label->text());
+        auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(shot);
+        const auto r = label->convertRectToView(label->bounds(), nullptr);
+        std::vector<std::uint32_t> drawn;
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x) {
+                const auto p = shot->pixel(x, y);
+                drawn.push_back(std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | p.b);
+            }
+        if (drawings.empty() || drawings.back() != drawn) drawings.push_back(std::move(drawn));
+        platform::RunLoop::main().advance(0.2);
+        platform::RunLoop::main().runUntil([] { return false; }, 0.01);
+    }
+    EXPECT_EQ(counted, (std::vector<std::string>{"0''", "1''", "2''", "3''", "4''"}));
+    EXPECT_GE(drawings.size(), 4u) << "the drawn count moved " << drawings.size() << " times";
     ASSERT_TRUE(advanceUntil([&] { return screen->playingIndex == -1; }, 20));
     cell = rowAt(*screen, row);
     EXPECT_EQ(cell->secbubbleLabel()->text(), "4''");

@@ -132,7 +132,8 @@ TEST_F(GroupHeaderTest, TheAdministratorPicksUploadsAndTheGroupIsUpdatedWithTheM
     EXPECT_NE(upload[0].body.find("USER_MOD_ID"), std::string::npos);
     EXPECT_NE(upload[0].body.find("name=\"attach\"; filename=\"pic.jpg\""), std::string::npos);
 
-    const std::string middle = sandbox->appServer().url("/sandbox/picture.png");
+    // The sandbox serves the uploaded picture at the address its reply gives.
+    const std::string middle = sandbox->appServer().url("/sandbox/uploaded.jpg?n=0");
     EXPECT_EQ(g->groupImage(), middle);
     auto body = Value::fromJSON(requestsTo("/chatgroupService/UpdateChatGroup")[0].body);
     ASSERT_TRUE(body);
@@ -178,7 +179,7 @@ TEST_F(GroupHeaderTest, ARefusedUploadUpdatesNothingAndARefusedUpdateKeepsTheScr
     ASSERT_TRUE(waitFor([&] { return requestsTo("/chatgroupService/UpdateChatGroup").size() == 1 &&
                                      screen->connDic.empty(); }));
     ui.settle(1);
-    EXPECT_EQ(g->groupImage(), fresh.appServer().url("/sandbox/picture.png"));
+    EXPECT_EQ(g->groupImage(), fresh.appServer().url("/sandbox/uploaded.jpg?n=0"));
     EXPECT_EQ(nav->topViewController(), screen);
 }
 

@@ -182,9 +182,17 @@ TEST_F(VocenAudioHelperTest, PlayingAFileTellsItsListenerStartPositionsAndEnd) {
     platform::RunLoop::main().runUntilIdle();
 
     // Each pull of 256 bytes is 19 or 20 frames; the position is what was decoded before it.
-    ASSERT_EQ(listener->names(), (std::vector<std::string>{"start", "playing", "playing", "stop"}));
+    // The whole file is read while the player is primed; after that the position is told as
+    // each buffer has sounded, until the end.
+    ASSERT_EQ(listener->names(), (std::vector<std::string>{"start", "playing", "playing", "playing",
+                                                           "playing", "playing", "stop"}));
     EXPECT_EQ(listener->events[1].milliseconds, 380.0f);
     EXPECT_EQ(listener->events[2].milliseconds, 780.0f);
+    EXPECT_EQ(listener->events[3].milliseconds, 380.0f);
+    EXPECT_EQ(listener->events[4].milliseconds, 780.0f);
+    EXPECT_EQ(listener->events[5].milliseconds, 1000.0f);
+    EXPECT_LT(listener->events[3].at, listener->events[4].at);
+    EXPECT_LT(listener->events[4].at, listener->events[5].at);
     EXPECT_EQ(playbackStops_.size(), 1u);
     EXPECT_FALSE(helper_->isPlayingFile());
     EXPECT_FALSE(helper_->playingFileName());
@@ -212,6 +220,16 @@ TEST_F(VocenAudioHelperTest, AFileReadWholeAtTheStartEndsForItsListenerWhenItHas
     ASSERT_EQ(listener->names().back(), "stop");
     EXPECT_GE(listener->events.back().at, playbackStops_[0]);
     EXPECT_GE(listener->events.back().at - started, 2.0);
+    // Nothing more is read after the start, yet the position goes on as the sound plays, each
+    // second told about when it has sounded: 1.02 s, 2.04 s, 3.06 s, 4.08 s and the end (238
+    // frames).
+    std::vector<float> told;
+    for (const auto& e : listener->events)
+        if (e.what == "playing" && e.at > started) told.push_back(e.milliseconds);
+    EXPECT_EQ(told, (std::vector<float>{1020, 2040, 3060, 4080, 4760}));
+    for (const auto& e : listener->events)
+        if (e.what == "playing" && e.at > started)
+            EXPECT_GE(e.at - started + 0.05, e.milliseconds / 1000.0) << e.milliseconds;
     EXPECT_FALSE(helper_->isPlayingFile());
 }
 
@@ -243,8 +261,10 @@ TEST_F(VocenAudioHelperTest, QueuedItemsPlayInOrderHalfASecondApart) {
     ASSERT_TRUE(advanceUntil([&] { return playbackStops_.size() == 2; }));
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(helper_->queuedItemCount(), 0u);
-    EXPECT_EQ(first->names(), (std::vector<std::string>{"start", "playing", "playing", "stop"}));
-    EXPECT_EQ(second->names(), (std::vector<std::string>{"start", "playing", "playing", "stop"}));
+    const std::vector<std::string> told{"start",   "playing", "playing", "playing",
+                                        "playing", "playing", "stop"};
+    EXPECT_EQ(first->names(), told);
+    EXPECT_EQ(second->names(), told);
     EXPECT_LT(first->events.back().at, second->events.front().at);
     EXPECT_NEAR(second->events.front().at - playbackStops_[0], 0.5, 1e-6);
 

@@ -28,6 +28,7 @@
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
+#include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 using namespace platform::ui;
@@ -178,9 +179,8 @@ void LoginViewController::initControls(const std::shared_ptr<UIView>& view) {
     loginButton_->setFrame(Rect(33, 289, 244, 38));
     loginButton_->setTitle(text("loginLogin"), UIControlStateNormal);
     loginButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    // The picture's rounded corners are transparent: the screen's background shows there.
     loginButton_->setBackgroundImage(imageNamed("loginBut.png"), UIControlStateNormal);
-    // Without the pictures the button still reads as one.
-    loginButton_->setBackgroundColor(UIColor::fromRGB8(30, 112, 224));
     loginButton_->addTarget(
         weak,
         [weak](UIControl&) {
@@ -385,7 +385,7 @@ void LoginViewController::connectDone(const platform::Bytes& data, const std::st
     // The directory's loading bar came up as its first page started (maybe inside this very
     // reply): it stays until the last page is in.
     TpvRootViewController::connectDoneCloseAsyncLoadingView(data, url, contentType,
-                                                             !loadingDirectory_);
+                                                            !loadingDirectory_);
 }
 
 void LoginViewController::handleActivationReply(const platform::Bytes& data,
@@ -599,7 +599,13 @@ void LoginViewController::connectFailed(const std::optional<platform::URLError>&
     if (contentType == datastore::ACTIVATE_EMAIL_TY) registerButton_->setEnabled(true);
     if (auto d = delegate()) d->closeSplash();
     if (connectionMessageIsEmpty(error)) setConnectionErrorMsg(text("actionFaildMsg"));
+    // The error banner goes below the navigation bar of the screen that shows it; this screen
+    // has none, so it stands right under the status bar, clear of the logo.
+    auto& info = tpvlib::TpvSystemInfoManager::instance();
+    const bool barHidden = info.navigationBarHidden();
+    info.setNavigationBarHidden(true);
     TpvRootViewController::connectFailed(error, url, contentType);
+    info.setNavigationBarHidden(barHidden);
 }
 
 }  // namespace application

@@ -70,10 +70,14 @@ std::shared_ptr<PersonalInfoCell> PersonalInfoCell::create(int style,
                                                            const std::string& reuseIdentifier,
                                                            double width) {
     auto cell = std::make_shared<PersonalInfoCell>(style, reuseIdentifier);
-    cell->setFrame(Rect(0, 0, width, 44));
-    if (style == kHeader) cell->initCellOfHeader();
-    if (style == kContent) cell->initCellOfContent();
+    cell->initWithStyle(width);
     return cell;
+}
+
+void PersonalInfoCell::initWithStyle(double width) {
+    setFrame(Rect(0, 0, width, 44));
+    if (cellStyle_ == kHeader) initCellOfHeader();
+    if (cellStyle_ == kContent) initCellOfContent();
 }
 
 PersonalInfoCell::PersonalInfoCell(int style, std::string reuseIdentifier)
@@ -99,6 +103,13 @@ void PersonalInfoCell::initCellOfHeader() {
     auto line = std::make_shared<platform::ui::UIView>(Rect(1, 109, cellWidth() - 3, 1));
     line->setBackgroundColor(UIColor::white(0.95));
     contentView()->addSubview(line);
+}
+
+void PersonalInfoCell::addHeaderSubtitle() {
+    if (cellStyle_ != kHeader || subTitLabel_ || !nameLabel_) return;
+    const Rect name = nameLabel_->frame();
+    subTitLabel_ = label(Rect(name.origin.x, name.maxY() + 5, name.size.width, 20), 13, "7D7871");
+    contentView()->addSubview(subTitLabel_);
 }
 
 void PersonalInfoCell::initCellOfContent() {

@@ -67,6 +67,14 @@ class PersonalInfoCell : public platform::ui::UITableViewCell {
     const std::shared_ptr<platform::ui::UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<platform::ui::UILabel>& subTitLabel() const { return subTitLabel_; }
 
+  protected:
+    // initWithStyle:reId: for a cell made by a subclass: sizes it to the width and builds the
+    // views of its style.
+    void initWithStyle(double width);
+    // For a header that also shows a line under the name: the subtitle label, in the content
+    // row's subtitle style, below the name label.
+    void addHeaderSubtitle();
+
   private:
     void initCellOfHeader();
     void initCellOfContent();

@@ -1,6 +1,7 @@
 #include "Application/Project/Controller/Me/MeViewController.h"
 
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
+#include "Application/Block/FrameworkElements/Widgets/PmImageView.h"
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Me/MeAreaActions.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
@@ -14,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
 #include "platform/services/WXApi.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
@@ -113,22 +115,25 @@ std::shared_ptr<UITableViewCell> MeViewController::tableViewCellForRowAtIndexPat
         const auto& id = AppManager::instance().userId();
         const std::int32_t userId = id ? static_cast<std::int32_t>(std::atol(id->c_str())) : 0;
         const auto member = datastore::PelmarDBManager::instance().getUserInfoFromDB(userId);
-        cell = BaseTextBoardCell::make<OmtPersonalInfoCell>(
-            kInfoCellId,
-            std::weak_ptr<tpvlib::TpvImageDisplayerDelegate>(sharedAs<MeViewController>()));
+        cell = OmtPersonalInfoCell::create(kInfoCellId, table.bounds().size.width);
         cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
         // The disclosure indicator stands on blue: the strip right of the content view.
-        auto accessoryBackground = UIView::create(Rect(320 - kAccessoryWidth, 0, kAccessoryWidth,
-                                                       cell->bounds().size.height));
+        auto accessoryBackground = UIView::create(
+            Rect(320 - kAccessoryWidth, 0, kAccessoryWidth, cell->bounds().size.height));
         accessoryBackground->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin |
                                                  UIViewAutoresizingFlexibleHeight);
         accessoryBackground->setBackgroundColor(UIColor::fromRGB8(54, 120, 181));
         accessoryBackground->setUserInteractionEnabled(false);
         cell->addSubview(accessoryBackground);
-        cell->updateImage(member ? member->portraitName : std::nullopt, id.value_or(""));
-        cell->nameLabel->setText(member ? member->chName.value_or("") : "");
-        cell->titleLabel->setText("");
-        cell->subtitleLabel->setText(member ? member->company.value_or("") : "");
+        // The header has no title line: only the portrait, the name and the company show.
+        const platform::Value portrait = member && member->portraitName
+                                             ? platform::Value(*member->portraitName)
+                                             : platform::Value();
+        cell->headerImage()->updateImage(portrait, id.value_or(""));
+        cell->nameLabel()->setText(member ? member->chName.value_or("") : "");
+        if (auto title = cell->titleLabel()) title->setText("");
+        if (auto subtitle = cell->subTitLabel())
+            subtitle->setText(member ? member->company.value_or("") : "");
         needReLoad = false;
         return cell;
     }

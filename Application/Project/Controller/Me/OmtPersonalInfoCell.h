@@ -1,47 +1,25 @@
 #pragma once
-// OmtPersonalInfoCell: the member's header row of the me screen: the portrait at the left, the
-// Chinese name, a title line and the company below it. The portrait comes through the shared
-// image cache by its address; until it arrives (or without one) the row shows the default
-// portrait.
+// OmtPersonalInfoCell: the member's header row of the me screen. It is the member page's header
+// cell (style 32): the portrait in its white frame with a light shadow, the default portrait
+// until the member's own arrives, the name beside it and the thin line that closes the header;
+// under the name the cell's subtitle label, for the member's company. The me screen fills it
+// through the cell's own views.
 
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "Application/Block/FrameworkElements/List/ECImageConsumerCell.h"
-
-namespace platform::ui {
-class UIImageView;
-class UILabel;
-}  // namespace platform::ui
+#include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 
 namespace application {
 
-class OmtPersonalInfoCell : public ECImageConsumerCell {
+class OmtPersonalInfoCell : public PersonalInfoCell {
   public:
     static constexpr double kRowHeight = 110;
 
-    OmtPersonalInfoCell(std::string reuseIdentifier,
-                        std::weak_ptr<tpvlib::TpvImageDisplayerDelegate> imageDisplayerDelegate);
-
-    // The portrait at the address, for the member with that id.
-    void updateImage(const std::optional<std::string>& portraitUrl, const std::string& userId);
-
-    void imageFetchDone(const platform::graphics::ImagePtr& image, const std::string& url) override;
-    void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
-                                  const std::string& url) override;
-
-    std::shared_ptr<platform::ui::UIImageView> headImage;
-    std::shared_ptr<platform::ui::UILabel> nameLabel;
-    std::shared_ptr<platform::ui::UILabel> titleLabel;
-    std::shared_ptr<platform::ui::UILabel> subtitleLabel;
-    std::string userId;
-
-  protected:
-    void didCreate() override;
-
-  private:
-    void show(const platform::graphics::ImagePtr& image, const std::string& url);
+    // A header cell as wide as the table it is made for.
+    static std::shared_ptr<OmtPersonalInfoCell> create(const std::string& reuseIdentifier,
+                                                       double width);
+    explicit OmtPersonalInfoCell(std::string reuseIdentifier);
 };
 
 }  // namespace application
