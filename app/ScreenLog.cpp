@@ -110,6 +110,8 @@ std::string ScreenLog::currentScreenName() {
 void ScreenLog::check() {
     std::string name = currentScreenName();
     if (name.empty() || name == last_) return;
+    // A screen coming in (a push, a modal screen rising, a fade) is pictured once it stands.
+    if (UIViewRenderer::isAnythingMoving()) return;
     last_ = name;
     ++count_;
     char number[16];

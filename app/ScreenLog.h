@@ -1,8 +1,9 @@
 #pragma once
 // ScreenLog: what the running app shows, while it has no window on a display. Each time the
-// visible screen changes (another screen in front, a popup or an alert coming or going) it
-// writes a picture of the whole screen as a PNG into its folder and one line naming the
-// screen to its output, so a person can follow what the app does.
+// visible screen changes (another screen in front, a popup or an alert coming or going) and
+// has settled (no animation or transition still moving it) it writes a picture of the whole
+// screen as a PNG into its folder and one line naming the screen to its output, so a person
+// can follow what the app does.
 //
 // The screen is named by the class of the frontmost screen: a popup window in front of the
 // app's window names itself; in the app's window, the frontmost visible view that belongs to a
