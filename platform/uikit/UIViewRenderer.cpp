@@ -19,10 +19,12 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/Presentation.h"
+#include "platform/uikit/detail/ScrollIndicators.h"
 #include "platform/uikit/detail/ViewAnimator.h"
 
 namespace platform::ui {
@@ -288,6 +290,8 @@ struct Pass {
         gc.saveState();
         detail::drawOverSubviews(view, gc);
         gc.restoreState();
+        if (auto* scroll = dynamic_cast<UIScrollView*>(&view))
+            detail::drawScrollIndicators(*scroll, gc);
         gc.restoreState();
         strokeBorder(gc, b, layer);
     }

@@ -15,6 +15,7 @@
 #include "platform/services/Device.h"
 #include "platform/uikit/UIKit.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/detail/ScrollIndicators.h"
 #include "testing/UiDriver.h"
 
 using namespace platform;
@@ -292,6 +293,42 @@ TEST_F(UIKitMotionTest, ASpinnerTurnsWhileItAnimates) {
         EXPECT_EQ(differing(still, draw()), 0);
         spinner->removeFromSuperview();
     }
+}
+
+// The thin bar along the right edge shows while the content is dragged, stays a moment and
+// fades; a flash shows it briefly; with the flag off it never shows.
+TEST_F(UIKitMotionTest, ScrollIndicatorsShowWhileDraggedAndFadeAfter) {
+    auto scroll = std::make_shared<UIScrollView>(Rect(0, 0, 100, 100));
+    scroll->setBackgroundColor(UIColor(1, 1, 1));
+    scroll->setContentSize(Size{100, 400});
+    root->addSubview(scroll);
+    auto bar = [&](const ImagePtr& shot) { return at(shot, 97, 25); };
+    EXPECT_TRUE(near(bar(draw()), kWhite));
+    scroll->beginDragging();
+    scroll->dragBy(Point{0, -50});
+    auto dragged = draw();
+    EXPECT_TRUE(near(bar(dragged), Rgba8{128, 128, 128, 255}, 6)) << str(bar(dragged));
+    EXPECT_TRUE(near(at(dragged, 50, 25), kWhite));
+    scroll->endDragging();
+    EXPECT_FALSE(scroll->isDecelerating());
+    auto released = draw();
+    EXPECT_LT(bar(released).r, 140);
+    advance(detail::kScrollIndicatorFade / 2);
+    auto fading = draw();
+    EXPECT_GT(bar(fading).r, 150);
+    EXPECT_LT(bar(fading).r, 240);
+    advance(detail::kScrollIndicatorFade);
+    EXPECT_TRUE(near(bar(draw()), kWhite));
+    EXPECT_FALSE(std::isfinite(UIViewRenderer::nextFrameTime()));
+
+    scroll->flashScrollIndicators();
+    EXPECT_LT(bar(draw()).r, 140);
+    advance(1.0);
+    EXPECT_TRUE(near(bar(draw()), kWhite));
+
+    scroll->setShowsVerticalScrollIndicator(false);
+    scroll->flashScrollIndicators();
+    EXPECT_TRUE(near(bar(draw()), kWhite));
 }
 
 class UIKitMotionScreenTest : public UIKitMotionTest {
