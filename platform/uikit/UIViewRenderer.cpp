@@ -231,6 +231,11 @@ struct Pass {
         const bool rows = t.rx != 0;
         const int count = rows ? h : w;
         const int step = 2;
+        // The strips meet exactly on whole pixels (no smoothing of their edges, which would
+        // leave seams), and go down as one piece with the layer's opacity.
+        cairo_push_group(cr);
+        cairo_antialias_t smoothing = cairo_get_antialias(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         for (int i = 0; i < count; i += step) {
             double s0 = i / scale - (rows ? halfH : halfW);
             double s1 = std::min(i + step, count) / scale - (rows ? halfH : halfW);
@@ -258,9 +263,12 @@ struct Pass {
             cairo_translate(cr, -halfW, -halfH);
             cairo_scale(cr, 1 / scale, 1 / scale);
             cairo_set_source_surface(cr, surface, 0, 0);
-            cairo_paint_with_alpha(cr, alpha);
+            cairo_paint(cr);
             cairo_restore(cr);
         }
+        cairo_set_antialias(cr, smoothing);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
         cairo_surface_destroy(surface);
         cairo_set_source_rgb(cr, 0, 0, 0);
     }
