@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/ViewAnimator.h"
 
@@ -27,7 +28,8 @@ struct CALayer::Running {
     std::shared_ptr<Timer> endTimer;
     double start = 0;  // clock time at which it begins
     bool done = false;
-    bool counted = false;  // in layerAnimationsInFlight()
+    // A fade's picture of the layer's view from before the change it shows.
+    graphics::ImagePtr oldContent;
 };
 
 CALayer::CALayer() = default;
@@ -35,8 +37,6 @@ CALayer::CALayer(UIView* view) : view_(view) {}
 
 CALayer::~CALayer() {
     for (auto& r : animations_) {
-        if (r->counted) --detail::layerAnimationsInFlight();
-        r->counted = false;
         if (r->startTimer) r->startTimer->invalidate();
         if (r->endTimer) r->endTimer->invalidate();
     }
@@ -162,14 +162,17 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
     auto running = std::make_shared<Running>();
     running->key = key;
     running->animation = animation;
+    if (view_ && view_->window() && dynamic_cast<const CATransition*>(animation.get())) {
+        // The screen's code adds a fade before it changes what the view shows: the picture
+        // of the view now is the content the new one fades in over.
+        running->oldContent = UIViewRenderer::pictureOfView(*view_);
+    }
     animations_.push_back(running);
     double now = Clock::now();
     double delay = animation->beginTime() > 0 ? std::max(0.0, animation->beginTime() - now) : 0;
     running->start = now + delay;
-    if (animation->activeDuration() >= 0) {
-        running->counted = true;
-        ++detail::layerAnimationsInFlight();
-    }
+    if (animation->activeDuration() >= 0)
+        detail::noteLayerMotionUntil(running->start + animation->activeDuration());
     running->startTimer = Timer::scheduled(delay, false, [running](Timer&) {
         running->startTimer.reset();
         if (running->done) return;
@@ -187,10 +190,7 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
 void CALayer::finish(const std::shared_ptr<Running>& running, bool finished) {
     if (running->done) return;
     running->done = true;
-    if (running->counted) {
-        running->counted = false;
-        --detail::layerAnimationsInFlight();
-    }
+    running->oldContent.reset();
     if (running->startTimer) running->startTimer->invalidate();
     if (running->endTimer) running->endTimer->invalidate();
     running->startTimer.reset();
@@ -522,7 +522,11 @@ void applyAnimation(const CAAnimation& a, double local, LayerPresentation& s) {
 void CALayer::presentInto(detail::LayerPresentation& shown) const {
     if (animations_.empty()) return;
     double now = Clock::now();
-    for (const auto& r : animations_) applyAnimation(*r->animation, now - r->start, shown);
+    for (const auto& r : animations_) {
+        applyAnimation(*r->animation, now - r->start, shown);
+        if (shown.transition == detail::ContentTransition::Fade && !shown.oldContent)
+            shown.oldContent = r->oldContent;
+    }
 }
 
 }  // namespace platform::ui

@@ -223,10 +223,17 @@ bool popupsComingIn() {
     return false;
 }
 
-int& layerAnimationsInFlight() {
-    static int count = 0;
-    return count;
+namespace {
+double g_layerMotionUntil = -std::numeric_limits<double>::infinity();
 }
+
+void noteLayerMotionUntil(double clockTime) {
+    g_layerMotionUntil = std::max(g_layerMotionUntil, clockTime);
+}
+
+bool layerAnimationsInFlight() { return Clock::now() < g_layerMotionUntil; }
+
+void resetLayerMotion() { g_layerMotionUntil = -std::numeric_limits<double>::infinity(); }
 
 namespace {
 double g_nextFrame = std::numeric_limits<double>::infinity();

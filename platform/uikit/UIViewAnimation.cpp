@@ -260,6 +260,7 @@ void resetAnimations() {
     auto open = std::move(openAnimations());
     runningAnimations().clear();
     openAnimations().clear();
+    resetLayerMotion();
     for (auto& a : running) {
         if (a->startTimer) a->startTimer->invalidate();
         if (a->endTimer) a->endTimer->invalidate();

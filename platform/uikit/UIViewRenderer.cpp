@@ -77,8 +77,9 @@ Transform3D withTransition(const LayerPresentation& p) {
     return t;
 }
 
+// A fade without the content from before brings the new one in from transparent.
 double transitionAlpha(const LayerPresentation& p) {
-    return p.transition == ContentTransition::Fade ? p.transitionProgress : 1.0;
+    return p.transition == ContentTransition::Fade && !p.oldContent ? p.transitionProgress : 1.0;
 }
 
 // Runs `draw` so that what it paints is laid down with `alpha` as one piece.
@@ -197,10 +198,7 @@ struct Pass {
             AffineTransform flat = t.flat();
             if (!flat.isIdentity()) gc.concat(flat);
             gc.translate(-b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
-            withGroupAlpha(gc, alpha, [&] {
-                shadow(view, p);
-                body(view, &p);
-            });
+            withGroupAlpha(gc, alpha, [&] { faded(view, p); });
         } else {
             projected(view, p, t, alpha);
         }
@@ -271,6 +269,21 @@ struct Pass {
         cairo_paint_with_alpha(cr, alpha);
         cairo_surface_destroy(surface);
         cairo_set_source_rgb(cr, 0, 0, 0);
+    }
+
+    // The view's shadow and body; during a fade with the content from before, the new
+    // content comes in over the old.
+    void faded(UIView& view, const LayerPresentation& p) {
+        if (p.transition == ContentTransition::Fade && p.oldContent) {
+            gc.drawImage(*p.oldContent, p.bounds);
+            withGroupAlpha(gc, p.transitionProgress, [&] {
+                shadow(view, p);
+                body(view, &p);
+            });
+            return;
+        }
+        shadow(view, p);
+        body(view, &p);
     }
 
     // The view's own content and its subviews, in its bounds coordinates.
@@ -361,10 +374,7 @@ void drawInBounds(UIView& view, GraphicsContext& gc, double scale) {
     // The root is drawn in its own bounds: its position and transform are not applied.
     p.bounds = view.bounds();
     Pass pass{gc, scale};
-    withGroupAlpha(gc, alpha, [&] {
-        pass.shadow(view, p);
-        pass.body(view, &p);
-    });
+    withGroupAlpha(gc, alpha, [&] { pass.faded(view, p); });
 }
 
 ImagePtr failWith(std::string* error, const std::string& why) {
@@ -411,8 +421,19 @@ bool UIViewRenderer::writePNG(UIView& view, const std::string& path, double scal
     return image && graphics::ImageIO::writePNG(*image, path, error);
 }
 
+ImagePtr UIViewRenderer::pictureOfView(UIView& view) {
+    double s = effectiveScale(0);
+    Rect b = view.bounds();
+    ImageContext canvas(b.size, false, s);
+    if (!canvas.isValid()) return nullptr;
+    GraphicsContext& gc = canvas.context();
+    gc.translate(-b.origin.x, -b.origin.y);
+    drawInBounds(view, gc, s);
+    return canvas.takeImage();
+}
+
 bool UIViewRenderer::isAnythingMoving() {
-    return detail::layerAnimationsInFlight() > 0 || detail::viewAnimationsInFlight() ||
+    return detail::layerAnimationsInFlight() || detail::viewAnimationsInFlight() ||
            detail::screenSlidesInFlight() || detail::popupsComingIn();
 }
 

@@ -54,6 +54,10 @@ class UIViewRenderer {
     static bool writeScreenPNG(const std::string& path, double scale = 0,
                                std::string* error = nullptr);
 
+    // The view as the screen shows it now, in its own bounds at the main screen's scale
+    // (without a layout pass): what a fade that starts now fades out. Null when empty.
+    static graphics::ImagePtr pictureOfView(UIView& view);
+
     // Whether an animation or a screen transition is moving something now (a turning spinner
     // does not count: a screen with one has settled).
     static bool isAnythingMoving();

@@ -415,6 +415,28 @@ TEST_F(UIKitMotionScreenTest, PushesPopsAndModalScreensSlide) {
     EXPECT_TRUE(near(at(screen(), 160, 200), kBlue));
 }
 
+// A picture fades in as it loads: the fade is added before the new picture is set, and the
+// placeholder gives way to it over the half second (at 0.1 s mostly the old, at 0.6 s the new).
+TEST_F(UIKitMotionScreenTest, ALoadedPictureFadesInOverThePlaceholder) {
+    auto picture = std::make_shared<UIImageView>(Rect(100, 200, 60, 60));
+    picture->setImage(graphics::Image::filled(graphics::Color(0, 1, 0, 1), 60, 60, 1));
+    first->view()->addSubview(picture);
+    auto fade = std::make_shared<CATransition>();
+    fade->setDuration(0.5);
+    fade->type = kCATransitionFade;
+    picture->layer().addAnimation(fade, "fade");
+    picture->setImage(graphics::Image::filled(graphics::Color(0, 0, 1, 1), 60, 60, 1));
+    advance(0.1);
+    auto early = screen();
+    advance(0.5);
+    auto late = screen();
+    Point middle = picture->convertPointToView(Point{30, 30}, nullptr);
+    Rgba8 then = at(early, middle.x, middle.y), now = at(late, middle.x, middle.y);
+    EXPECT_GT(then.g, 150) << str(then);
+    EXPECT_GT(then.b, 20) << str(then);
+    EXPECT_TRUE(near(now, kBlue)) << str(now);
+}
+
 // An action sheet rises from the bottom edge; its dimming fades in with it.
 TEST_F(UIKitMotionScreenTest, AnActionSheetRisesAndTheDimmingFadesIn) {
     auto sheet =

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIGeometry.h"
 
@@ -58,6 +59,9 @@ struct LayerPresentation {
     // Flip: +1 from the right, -1 from the left; about the x axis for top and bottom.
     double flipSign = 1;
     bool flipAboutX = false;
+    // Fade: the content from before the transition (null when it was not on screen), shown
+    // under the new content as that fades in.
+    graphics::ImagePtr oldContent;
     // Whether anything here differs from the model or will before long.
     bool animating = false;
 };
@@ -84,8 +88,11 @@ void addScreenSlide(const UIView& view, Point from, Point to, double duration);
 void clearScreenSlides();
 
 // Layer animations and view animations in flight anywhere (finite ones only: a spinner or a
-// repeating animation does not keep a screen from being settled).
-int& layerAnimationsInFlight();
+// repeating animation does not keep a screen from being settled). A layer animation counts
+// until its end time, even when it is removed before.
+void noteLayerMotionUntil(double clockTime);
+bool layerAnimationsInFlight();
+void resetLayerMotion();
 bool viewAnimationsInFlight();
 bool screenSlidesInFlight();
 
