@@ -177,7 +177,11 @@ void addScreenSlide(const UIView& view, Point from, Point to, double duration) {
 
 void clearScreenSlides() { slides().clear(); }
 
-bool screenSlidesInFlight() { return !slides().empty(); }
+bool screenSlidesInFlight() {
+    for (const auto& s : slides())
+        if (Clock::now() < s.start + s.duration) return true;
+    return false;
+}
 
 void applyScreenSlide(const UIView& view, LayerPresentation& shown) {
     for (const auto& s : slides()) {

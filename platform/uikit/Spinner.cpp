@@ -16,7 +16,8 @@ void drawSpinner(graphics::GraphicsContext& gc, const Rect& rect, const graphics
     const int spokes = 12;
     int step = 0;
     if (turning) {
-        double ticks = std::floor(Clock::now() * kSpinnerStepsPerSecond);
+        // (A hair over, so that the clock standing on a step's time shows that step.)
+        double ticks = std::floor(Clock::now() * kSpinnerStepsPerSecond + 1e-6);
         step = static_cast<int>(std::fmod(ticks, spokes));
         requestFrameAt((ticks + 1) / kSpinnerStepsPerSecond);
     }

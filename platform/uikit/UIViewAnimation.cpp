@@ -214,9 +214,14 @@ void applyViewAnimations(const UIView& view, LayerPresentation& shown) {
 }
 
 bool viewAnimationsInFlight() {
+    // By the clock, not by the timers: an animation whose end a reset loop will never report
+    // does not keep the screen moving.
+    const double now = Clock::now();
     for (const auto& a : runningAnimations()) {
         bool shows = !a->before.empty() || a->transitionView;
-        if (shows && !repeatsForever(*a) && a->shownDuration > 0) return true;
+        if (!shows || repeatsForever(*a) || !(a->shownDuration > 0)) continue;
+        double repeats = a->repeatCount > 1 ? a->repeatCount : 1;
+        if (now < a->start + a->shownDuration * repeats) return true;
     }
     return false;
 }

@@ -606,6 +606,13 @@ struct DesktopWindow::Impl {
             frameTimer.reset();
             return;
         }
+        if (next <= Clock::now()) {
+            // Due already: drawn when the loop next goes idle.
+            if (frameTimer) frameTimer->invalidate();
+            frameTimer.reset();
+            dirty = true;
+            return;
+        }
         if (frameTimer && frameTimer->isValid() && frameTimerAt <= next) return;
         if (frameTimer) frameTimer->invalidate();
         frameTimerAt = next;
