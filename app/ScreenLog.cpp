@@ -88,6 +88,7 @@ bool ScreenLog::start(std::string* error) {
 void ScreenLog::stop() {
     if (timer_) timer_->invalidate();
     timer_.reset();
+    if (!pending_.empty()) writePending();
 }
 
 std::string ScreenLog::currentScreenName() {
@@ -108,8 +109,12 @@ std::string ScreenLog::currentScreenName() {
 }
 
 void ScreenLog::check() {
+    const bool moving = UIViewRenderer::isAnythingMoving();
+    if (!pending_.empty() && !moving) writePending();
     std::string name = currentScreenName();
     if (name.empty() || name == last_) return;
+    // A screen that comes before the last one settled: the last one is pictured as it stands.
+    if (!pending_.empty()) writePending();
     last_ = name;
     ++count_;
     char number[16];
@@ -122,13 +127,20 @@ void ScreenLog::check() {
         if (file.size() > 60) break;
     }
     std::filesystem::path path = folder_ / (file + ".png");
-    std::string error;
-    if (UIViewRenderer::writeScreenPNG(path.string(), 0, &error)) {
-        std::fprintf(out_, "screen: %s (%s)\n", name.c_str(), path.string().c_str());
-    } else {
-        std::fprintf(out_, "screen: %s (no picture: %s)\n", name.c_str(), error.c_str());
-    }
+    std::fprintf(out_, "screen: %s (%s)\n", name.c_str(), path.string().c_str());
     std::fflush(out_);
+    pending_ = path.string();
+    if (!moving) writePending();
+}
+
+void ScreenLog::writePending() {
+    std::string path = std::move(pending_);
+    pending_.clear();
+    std::string error;
+    if (!UIViewRenderer::writeScreenPNG(path, 0, &error)) {
+        std::fprintf(out_, "screen: %s (no picture: %s)\n", last_.c_str(), error.c_str());
+        std::fflush(out_);
+    }
 }
 
 std::filesystem::path screenFolderFromArguments(int argc, char** argv) {

@@ -1,8 +1,10 @@
 #pragma once
 // ScreenLog: what the running app shows, while it has no window on a display. Each time the
 // visible screen changes (another screen in front, a popup or an alert coming or going) it
-// writes a picture of the whole screen as a PNG into its folder and one line naming the
-// screen to its output, so a person can follow what the app does.
+// writes one line naming the screen and its picture to its output at once, and the picture of
+// the whole screen as a PNG into its folder once the screen has settled (no animation or
+// transition still moving it; at the latest when the next screen comes), so a person can
+// follow what the app does.
 //
 // The screen is named by the class of the frontmost screen: a popup window in front of the
 // app's window names itself; in the app's window, the frontmost visible view that belongs to a
@@ -35,7 +37,8 @@ class ScreenLog {
     // watching.
     bool start(std::string* error = nullptr);
     void stop();
-    // Looks at the screen now; writes a picture and a line when it changed.
+    // Looks at the screen now: names a new screen at once, and writes the picture of the last
+    // one named once it has settled.
     void check();
 
     // The name of what the screen shows now ("" when no window is visible).
@@ -49,6 +52,9 @@ class ScreenLog {
     double interval_;
     std::string last_;
     int count_ = 0;
+    // The picture of the last screen named, while it waits for the screen to settle.
+    std::string pending_;
+    void writePending();
     std::shared_ptr<platform::Timer> timer_;
 };
 

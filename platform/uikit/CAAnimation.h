@@ -1,11 +1,13 @@
 #pragma once
 // Layer animations: basic, key-frame, group and transition animations that a screen adds to a
-// view's layer under a key. Nothing is drawn, and the layer's model values do not change (as
-// on the platform, a layer animation changes only what is shown); what matters to callers is
-// the timing of the callbacks: animationDidStart when the animation begins (after its begin
-// delay) and animationDidStop(finished = true) on the main run loop once its delay, duration
-// and repeats have passed, or (finished = false) at once when it is removed or replaced
-// first. The delegate is held strongly until the animation has stopped, as the platform does.
+// view's layer under a key. The layer's model values do not change (as on the platform, a
+// layer animation changes only what is shown): the renderer draws the layer with the animated
+// values at the clock's present time (opacity, position, bounds, transform by its parts,
+// transitions of the content). The callbacks: animationDidStart when the animation begins
+// (after its begin delay) and animationDidStop(finished = true) on the main run loop once its
+// delay, duration and repeats have passed, or (finished = false) at once when it is removed
+// or replaced first. The delegate is held strongly until the animation has stopped, as the
+// platform does.
 
 #include <memory>
 #include <string>

@@ -7,6 +7,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/ViewAnimator.h"
 
 namespace platform::ui {
@@ -24,7 +26,10 @@ struct CALayer::Running {
     std::shared_ptr<CAAnimation> animation;
     std::shared_ptr<Timer> startTimer;
     std::shared_ptr<Timer> endTimer;
+    double start = 0;  // clock time at which it begins
     bool done = false;
+    // A fade's picture of the layer's view from before the change it shows.
+    graphics::ImagePtr oldContent;
 };
 
 CALayer::CALayer() = default;
@@ -157,9 +162,17 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
     auto running = std::make_shared<Running>();
     running->key = key;
     running->animation = animation;
+    if (view_ && view_->window() && dynamic_cast<const CATransition*>(animation.get())) {
+        // The screen's code adds a fade before it changes what the view shows: the picture
+        // of the view now is the content the new one fades in over.
+        running->oldContent = UIViewRenderer::pictureOfView(*view_);
+    }
     animations_.push_back(running);
     double now = Clock::now();
     double delay = animation->beginTime() > 0 ? std::max(0.0, animation->beginTime() - now) : 0;
+    running->start = now + delay;
+    if (animation->activeDuration() >= 0)
+        detail::noteLayerMotionUntil(running->start + animation->activeDuration());
     running->startTimer = Timer::scheduled(delay, false, [running](Timer&) {
         running->startTimer.reset();
         if (running->done) return;
@@ -177,6 +190,7 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
 void CALayer::finish(const std::shared_ptr<Running>& running, bool finished) {
     if (running->done) return;
     running->done = true;
+    running->oldContent.reset();
     if (running->startTimer) running->startTimer->invalidate();
     if (running->endTimer) running->endTimer->invalidate();
     running->startTimer.reset();
@@ -234,6 +248,285 @@ std::vector<std::string> CALayer::animationKeys() const {
         if (!r->key.empty()) keys.push_back(r->key);
     }
     return keys;
+}
+
+namespace {
+
+using detail::LayerPresentation;
+using detail::Transform3D;
+
+// A value of a key path as numbers: a scalar (1), a point or size (2), a rectangle (4) or a
+// transform by its parts (8).
+struct Numbers {
+    int n = 0;
+    double v[8] = {};
+};
+
+Numbers fromTransform(const Transform3D& t) {
+    return {8, {t.tx, t.ty, t.sx, t.sy, t.rz, t.rx, t.ry, t.m34}};
+}
+Transform3D toTransform(const Numbers& n) {
+    Transform3D t;
+    t.tx = n.v[0];
+    t.ty = n.v[1];
+    t.sx = n.v[2];
+    t.sy = n.v[3];
+    t.rz = n.v[4];
+    t.rx = n.v[5];
+    t.ry = n.v[6];
+    t.m34 = n.v[7];
+    return t;
+}
+
+// Reads the key path's value from the presentation; false for a key path not drawn.
+bool readKey(const LayerPresentation& s, const std::string& key, Numbers& out) {
+    const Transform3D& t = s.transform;
+    auto one = [&](double v) {
+        out = {1, {v}};
+        return true;
+    };
+    if (key == "opacity") return one(s.opacity);
+    if (key == "position") {
+        out = {2, {s.position.x, s.position.y}};
+        return true;
+    }
+    if (key == "position.x") return one(s.position.x);
+    if (key == "position.y") return one(s.position.y);
+    if (key == "bounds") {
+        out = {4,
+               {s.bounds.origin.x, s.bounds.origin.y, s.bounds.size.width, s.bounds.size.height}};
+        return true;
+    }
+    if (key == "bounds.size") {
+        out = {2, {s.bounds.size.width, s.bounds.size.height}};
+        return true;
+    }
+    if (key == "bounds.size.width") return one(s.bounds.size.width);
+    if (key == "bounds.size.height") return one(s.bounds.size.height);
+    if (key == "transform") {
+        out = fromTransform(t);
+        return true;
+    }
+    if (key == "transform.scale" || key == "transform.scale.x") return one(t.sx);
+    if (key == "transform.scale.y") return one(t.sy);
+    if (key == "transform.rotation" || key == "transform.rotation.z") return one(t.rz);
+    if (key == "transform.rotation.x") return one(t.rx);
+    if (key == "transform.rotation.y") return one(t.ry);
+    if (key == "transform.translation.x") return one(t.tx);
+    if (key == "transform.translation.y") return one(t.ty);
+    if (key == "transform.translation") {
+        out = {2, {t.tx, t.ty}};
+        return true;
+    }
+    return false;
+}
+
+void writeKey(LayerPresentation& s, const std::string& key, const Numbers& in) {
+    Transform3D& t = s.transform;
+    double v = in.v[0];
+    if (key == "opacity")
+        s.opacity = std::clamp(v, 0.0, 1.0);
+    else if (key == "position")
+        s.position = {in.v[0], in.v[1]};
+    else if (key == "position.x")
+        s.position.x = v;
+    else if (key == "position.y")
+        s.position.y = v;
+    else if (key == "bounds")
+        s.bounds = Rect(in.v[0], in.v[1], in.v[2], in.v[3]);
+    else if (key == "bounds.size")
+        s.bounds.size = {in.v[0], in.v[1]};
+    else if (key == "bounds.size.width")
+        s.bounds.size.width = v;
+    else if (key == "bounds.size.height")
+        s.bounds.size.height = v;
+    else if (key == "transform")
+        t = toTransform(in);
+    else if (key == "transform.scale")
+        t.sx = t.sy = v;
+    else if (key == "transform.scale.x")
+        t.sx = v;
+    else if (key == "transform.scale.y")
+        t.sy = v;
+    else if (key == "transform.rotation" || key == "transform.rotation.z")
+        t.rz = v;
+    else if (key == "transform.rotation.x")
+        t.rx = v;
+    else if (key == "transform.rotation.y")
+        t.ry = v;
+    else if (key == "transform.translation.x")
+        t.tx = v;
+    else if (key == "transform.translation.y")
+        t.ty = v;
+    else if (key == "transform.translation")
+        t.tx = in.v[0], t.ty = in.v[1];
+}
+
+// A value given to an animation, read for the key path's shape (`like`).
+std::optional<Numbers> numbersOf(const Value& value, const Numbers& like, const std::string& key) {
+    if (value.isNil()) return std::nullopt;
+    if (like.n == 8) {
+        auto t = Transform3D::fromValue(value);
+        if (!t) return std::nullopt;
+        return fromTransform(*t);
+    }
+    Numbers out;
+    out.n = like.n;
+    if (value.isNumber()) {
+        for (int i = 0; i < like.n; ++i) out.v[i] = value.doubleValue();
+        return out;
+    }
+    if (value.isArray()) {
+        if (int(value.size()) < like.n) return std::nullopt;
+        for (int i = 0; i < like.n; ++i) out.v[i] = value[i].doubleValue();
+        return out;
+    }
+    if (value.isDictionary()) {
+        static const char* const pointKeys[] = {"x", "y"};
+        static const char* const sizeKeys[] = {"width", "height"};
+        static const char* const rectKeys[] = {"x", "y", "width", "height"};
+        const char* const* keys = like.n == 4                             ? rectKeys
+                                  : key.find("size") != std::string::npos ? sizeKeys
+                                                                          : pointKeys;
+        for (int i = 0; i < like.n && i < 4; ++i) out.v[i] = value[keys[i]].doubleValue();
+        return out;
+    }
+    return std::nullopt;
+}
+
+Numbers mixNumbers(const Numbers& a, const Numbers& b, double t) {
+    if (a.n == 8) return fromTransform(Transform3D::mix(toTransform(a), toTransform(b), t));
+    Numbers r = a;
+    for (int i = 0; i < a.n; ++i) r.v[i] = a.v[i] + (b.v[i] - a.v[i]) * t;
+    return r;
+}
+
+Numbers addNumbers(const Numbers& base, const Numbers& delta, bool transform) {
+    Numbers r = base;
+    for (int i = 0; i < base.n; ++i) {
+        // A transform's scales multiply.
+        bool scale = transform && (i == 2 || i == 3);
+        r.v[i] = scale ? base.v[i] * delta.v[i] : base.v[i] + delta.v[i];
+    }
+    return r;
+}
+
+// The animation's linear progress (0 to 1) at `local` seconds after it began, or nullopt when
+// it shows nothing then (before its start or after its end without a fill).
+std::optional<double> progressAt(const CAAnimation& a, double local) {
+    const std::string& fill = a.fillMode();
+    bool fillBackwards = fill == kCAFillModeBackwards || fill == kCAFillModeBoth;
+    bool fillForwards =
+        fill == kCAFillModeForwards || fill == kCAFillModeBoth || !a.isRemovedOnCompletion();
+    if (local < 0) {
+        if (!fillBackwards) return std::nullopt;
+        local = 0;
+    }
+    double duration = a.duration();
+    if (!(duration > 0))
+        return fillForwards ? std::optional<double>(a.autoreverses() ? 0 : 1) : std::nullopt;
+    double active = a.activeDuration();
+    double period = a.autoreverses() ? 2 * duration : duration;
+    if (active >= 0 && local >= active) {
+        if (!fillForwards) return std::nullopt;
+        local = active;
+        double cycles = active / period;
+        double frac = cycles - std::floor(cycles);
+        if (frac == 0) return a.autoreverses() ? 0.0 : 1.0;
+        double within = frac * period;
+        return within <= duration ? within / duration : 2 - within / duration;
+    }
+    double within = std::fmod(local, period);
+    return within <= duration ? within / duration : 2 - within / duration;
+}
+
+void applyProperty(const CAPropertyAnimation& a, double p, LayerPresentation& s) {
+    Numbers base;
+    if (!readKey(s, a.keyPath(), base)) return;
+    bool transform = base.n == 8;
+    Numbers value = base;
+    if (auto* basic = dynamic_cast<const CABasicAnimation*>(&a)) {
+        auto from = numbersOf(basic->fromValue, base, a.keyPath());
+        auto to = numbersOf(basic->toValue, base, a.keyPath());
+        auto by = numbersOf(basic->byValue, base, a.keyPath());
+        Numbers start = from ? *from : base;
+        if (!from && to && by) {
+            for (int i = 0; i < base.n; ++i) start.v[i] = to->v[i] - by->v[i];
+        }
+        Numbers end = to ? *to : by ? addNumbers(start, *by, transform) : base;
+        value = mixNumbers(start, end, p);
+    } else if (auto* key = dynamic_cast<const CAKeyframeAnimation*>(&a)) {
+        std::vector<Numbers> values;
+        for (const auto& v : key->values) {
+            if (auto n = numbersOf(v, base, a.keyPath())) values.push_back(*n);
+        }
+        if (values.empty()) return;
+        std::size_t count = values.size();
+        std::vector<double> times = key->keyTimes;
+        if (times.size() != count) {
+            times.clear();
+            for (std::size_t i = 0; i < count; ++i)
+                times.push_back(count > 1 ? double(i) / double(count - 1) : 0);
+        }
+        if (count == 1 || p <= times.front()) {
+            value = values.front();
+        } else if (p >= times.back()) {
+            value = values.back();
+        } else {
+            std::size_t i = 1;
+            while (i + 1 < count && times[i] < p) ++i;
+            double span = times[i] - times[i - 1];
+            double t = span > 0 ? (p - times[i - 1]) / span : 1;
+            value = key->calculationMode == "discrete" ? values[i - 1]
+                                                       : mixNumbers(values[i - 1], values[i], t);
+        }
+    } else {
+        return;
+    }
+    if (a.isAdditive()) value = addNumbers(base, value, transform);
+    writeKey(s, a.keyPath(), value);
+}
+
+void applyAnimation(const CAAnimation& a, double local, LayerPresentation& s) {
+    auto linear = progressAt(a, local);
+    if (!linear) return;
+    double p = detail::ease(a.timingFunction(), *linear);
+    if (*linear < 1) s.animating = true;
+    if (auto* group = dynamic_cast<const CAAnimationGroup*>(&a)) {
+        // The children run on the group's time: its time in the current cycle.
+        double groupTime = *linear * a.duration();
+        for (const auto& child : group->animations) {
+            if (child) applyAnimation(*child, groupTime - child->beginTime(), s);
+        }
+    } else if (auto* property = dynamic_cast<const CAPropertyAnimation*>(&a)) {
+        applyProperty(*property, p, s);
+    } else if (auto* transition = dynamic_cast<const CATransition*>(&a)) {
+        if (*linear >= 1) return;
+        s.transitionProgress = p;
+        const std::string& type = transition->type;
+        const std::string& from = transition->subtype;
+        if (type == kCATransitionPush || type == kCATransitionMoveIn) {
+            s.transition = detail::ContentTransition::Push;
+            s.pushFrom = from == kCATransitionFromLeft     ? Point{-1, 0}
+                         : from == kCATransitionFromTop    ? Point{0, -1}
+                         : from == kCATransitionFromBottom ? Point{0, 1}
+                                                           : Point{1, 0};
+        } else {
+            s.transition = detail::ContentTransition::Fade;
+        }
+    }
+}
+
+}  // namespace
+
+void CALayer::presentInto(detail::LayerPresentation& shown) const {
+    if (animations_.empty()) return;
+    double now = Clock::now();
+    for (const auto& r : animations_) {
+        applyAnimation(*r->animation, now - r->start, shown);
+        if (shown.transition == detail::ContentTransition::Fade && !shown.oldContent)
+            shown.oldContent = r->oldContent;
+    }
 }
 
 }  // namespace platform::ui

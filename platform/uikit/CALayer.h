@@ -18,6 +18,9 @@ namespace platform::ui {
 
 class CAAnimation;
 class UIView;
+namespace detail {
+struct LayerPresentation;
+}
 
 // The phone's gradient layer as a layer property: a linear gradient painted over the layer's
 // background colour, inside its (rounded) bounds. The colours sit at `locations` (0 to 1, in
@@ -115,6 +118,9 @@ class CALayer {
     // with finished = false.
     void removeAllAnimations();
     std::vector<std::string> animationKeys() const;
+    // Lays the running layer animations over `shown` (the values under them), at the clock's
+    // present time: what the screen shows of the layer (detail/Presentation.h).
+    void presentInto(detail::LayerPresentation& shown) const;
 
   private:
     friend class UIView;

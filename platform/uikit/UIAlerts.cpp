@@ -5,6 +5,7 @@
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
 
 namespace platform::ui {
@@ -28,6 +29,8 @@ std::string titleAt(const std::vector<std::string>& buttons, int index) {
 
 namespace detail {
 void resetAlerts() {
+    for (auto& a : g_alerts) notePopupGone(a.get());
+    for (auto& s : g_sheets) notePopupGone(s.get());
     g_alerts.clear();
     g_sheets.clear();
 }
@@ -102,6 +105,7 @@ void UIAlertView::show() {
     if (auto d = delegate()) d->willPresentAlertView(*this);
     visible_ = true;
     g_alerts.push_back(self);
+    detail::notePopupShown(this);
     if (auto d = delegate()) d->didPresentAlertView(*this);
 }
 
@@ -111,6 +115,7 @@ void UIAlertView::dismissWithClickedButtonIndex(int buttonIndex, bool) {
     if (auto d = delegate()) d->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
     visible_ = false;
     forget(g_alerts, this);
+    detail::notePopupGone(this);
     for (auto& f : fields_) f->resignFirstResponder();
     if (auto d = delegate()) d->alertViewDidDismissWithButtonIndex(*this, buttonIndex);
 }
@@ -181,6 +186,7 @@ void UIActionSheet::present(const std::shared_ptr<UIView>& where) {
     if (auto d = delegate()) d->willPresentActionSheet(*this);
     visible_ = true;
     g_sheets.push_back(self);
+    detail::notePopupShown(this);
     if (auto d = delegate()) d->didPresentActionSheet(*this);
 }
 
@@ -200,6 +206,7 @@ void UIActionSheet::dismissWithClickedButtonIndex(int buttonIndex, bool) {
     if (auto d = delegate()) d->actionSheetWillDismissWithButtonIndex(*this, buttonIndex);
     visible_ = false;
     forget(g_sheets, this);
+    detail::notePopupGone(this);
     if (auto d = delegate()) d->actionSheetDidDismissWithButtonIndex(*this, buttonIndex);
 }
 

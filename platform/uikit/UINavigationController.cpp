@@ -9,6 +9,7 @@
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Transition.h"
 
 namespace platform::ui {
@@ -212,6 +213,14 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
             }
         }
     });
+    if (animated && from && to && from != to && from->isViewLoaded()) {
+        // Both screens slide across the width: a push brings the new one in from the right
+        // and moves the old one out to the left, a pop the other way round.
+        double width = view()->bounds().size.width;
+        double side = leaving.empty() ? 1 : -1;
+        detail::addScreenSlide(*to->view(), {side * width, 0}, {0, 0}, kTransitionDuration);
+        detail::addScreenSlide(*from->view(), {0, 0}, {-side * width, 0}, kTransitionDuration);
+    }
 }
 
 void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller,

@@ -8,6 +8,7 @@
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
+#include "platform/uikit/detail/ScrollIndicators.h"
 
 namespace platform::ui {
 
@@ -16,6 +17,7 @@ UIScrollView::UIScrollView() { setClipsToBounds(true); }
 UIScrollView::UIScrollView(const Rect& frame) : UIView(frame) { setClipsToBounds(true); }
 
 UIScrollView::~UIScrollView() {
+    detail::forgetScrollIndicators(*this);
     if (decelerationTimer_) decelerationTimer_->invalidate();
     if (animationTimer_) animationTimer_->invalidate();
     if (zoomBounceTimer_) zoomBounceTimer_->invalidate();
@@ -99,6 +101,7 @@ void UIScrollView::dragBy(Point fingerDelta) {
     if (canScrollVertically()) offset.y -= fingerDelta.y;
     if (!bounces_) offset = clampedOffset(offset);
     setContentOffset(offset);
+    detail::noteScrollIndicators(*this);
 }
 
 Point UIScrollView::restingOffset(Point from) const {
@@ -117,6 +120,7 @@ void UIScrollView::endDragging(Point velocity) {
     auto self = weak_from_this().lock();
     tracking_ = false;
     dragging_ = false;
+    detail::noteScrollIndicators(*this);
     Point now = contentOffset();
     Point target = restingOffset(now);
     if (pagingEnabled_) {
@@ -151,6 +155,7 @@ void UIScrollView::endDragging(Point velocity) {
                                                              : restingOffset(contentOffset());
         setContentOffset(rest);
         decelerating_ = false;
+        detail::noteScrollIndicators(*this);
         if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
     });
 }

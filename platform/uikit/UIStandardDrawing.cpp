@@ -41,6 +41,7 @@
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/Spinner.h"
 
 namespace platform::ui {
 
@@ -393,6 +394,13 @@ void drawStatusBar(GraphicsContext& gc, const Rect& frame, UIStatusBarStyle styl
     }
     graphics::Font font = graphics::Font::boldSystemFont(12);
     drawLine(gc, "Carrier", frame.insetBy(6, 0), font, Color::whiteColor(), TextAlignment::Left);
+    // The network activity indicator turns beside the carrier's name while the app has it on.
+    if (UIApplication::sharedApplication().isNetworkActivityIndicatorVisible()) {
+        double size = std::min(14.0, frame.size.height - 4);
+        double left =
+            frame.minX() + 6 + TextMeasurer::pango()->measureLine("Carrier", font).width + 5;
+        drawSpinner(gc, Rect(left, frame.midY() - size / 2, size, size), Color::whiteColor(), true);
+    }
     // The machine's local time, in the zone the app's own dates are shown in.
     static const DateFormatter clockFormat("HH:mm");
     drawLine(gc, clockFormat.format(dateNow()), frame, font, Color::whiteColor(),
@@ -1158,21 +1166,9 @@ void UIPageControl::drawRect(const Rect&) {
 void UIActivityIndicatorView::drawRect(const Rect&) {
     auto* gc = GraphicsContext::current();
     if (!gc) return;
-    Rect b = bounds();
-    double r = std::min(b.size.width, b.size.height) / 2;
-    if (r <= 0) return;
     Color base = color_.value_or(
         style_ == UIActivityIndicatorViewStyle::Gray ? Color::white(0.5) : Color::whiteColor());
-    const int spokes = 12;
-    gc->setLineWidth(r * 0.18);
-    gc->setLineCap(graphics::LineCap::Round);
-    for (int i = 0; i < spokes; ++i) {
-        double angle = 2 * M_PI * i / spokes - M_PI / 2;
-        double c = std::cos(angle), s = std::sin(angle);
-        gc->setStrokeColor(base.withAlpha(base.alpha() * (0.25 + 0.75 * i / (spokes - 1))));
-        gc->strokeLine(Point{b.midX() + c * r * 0.5, b.midY() + s * r * 0.5},
-                       Point{b.midX() + c * r * 0.9, b.midY() + s * r * 0.9});
-    }
+    detail::drawSpinner(*gc, bounds(), base, animating_);
 }
 
 }  // namespace platform::ui

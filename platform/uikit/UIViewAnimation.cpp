@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
 #include "platform/uikit/detail/ViewAnimator.h"
 
@@ -20,9 +23,15 @@ struct ViewAnimation {
     unsigned options = 0;
     double repeatCount = 0;
     std::vector<UIView*> views;  // identities only, never dereferenced after they join
-    // The joined views' values from before the animation, while it waits out its delay.
+    // The joined views' values from before the animation: what the screen shows of them
+    // moves from these to their own values over the duration.
     std::vector<std::pair<UIView*, detail::PresentedState>> before;
-    bool waiting = false;
+    // The view whose content a transition (flip, dissolve) shows, if any.
+    const UIView* transitionView = nullptr;
+    double start = 0;          // clock time at which the motion begins (after the delay)
+    double shownDuration = 0;  // 0: nothing moves on screen (animations disabled)
+    // A transition shows the changes of its block as new content, without moving them.
+    bool contentOnly = false;
     bool anyCancelled = false;
     bool ended = false;
     UIView::CompletionBlock completion;
@@ -31,7 +40,6 @@ struct ViewAnimation {
     std::shared_ptr<void> delegate;
     std::shared_ptr<Timer> startTimer;
     std::shared_ptr<Timer> endTimer;
-    std::shared_ptr<Timer> delayTimer;
 };
 
 // The open and running animations. Never destroyed: views held elsewhere in static storage
@@ -47,25 +55,10 @@ std::vector<std::shared_ptr<ViewAnimation>>& runningAnimations() {
 }
 bool g_enabled = true;
 
-// The animations waiting out their delay, oldest first.
-std::vector<std::shared_ptr<ViewAnimation>>& waitingAnimations() {
-    static auto* list = new std::vector<std::shared_ptr<ViewAnimation>>();
-    return *list;
-}
-
-void stopWaiting(const std::shared_ptr<ViewAnimation>& a) {
-    a->waiting = false;
-    if (a->delayTimer) a->delayTimer->invalidate();
-    a->delayTimer.reset();
-    a->before.clear();
-    auto& list = waitingAnimations();
-    list.erase(std::remove(list.begin(), list.end(), a), list.end());
-}
-
 void finish(const std::shared_ptr<ViewAnimation>& a, bool finished) {
     if (a->ended) return;
     a->ended = true;
-    stopWaiting(a);
+    a->before.clear();
     if (a->startTimer) a->startTimer->invalidate();
     if (a->endTimer) a->endTimer->invalidate();
     a->startTimer.reset();
@@ -86,16 +79,8 @@ bool repeatsForever(const ViewAnimation& a) {
 void schedule(const std::shared_ptr<ViewAnimation>& a) {
     runningAnimations().push_back(a);
     double delay = g_enabled ? std::max(0.0, a->delay) : 0;
-    if (delay > 0 && !a->before.empty()) {
-        a->waiting = true;
-        waitingAnimations().push_back(a);
-        a->delayTimer = Timer::scheduled(delay, false, [a](Timer&) {
-            a->delayTimer.reset();
-            stopWaiting(a);
-        });
-    } else {
-        a->before.clear();
-    }
+    a->start = Clock::now() + delay;
+    a->shownDuration = g_enabled ? std::max(0.0, a->duration) : 0;
     if (a->willStart) {
         a->startTimer = Timer::scheduled(delay, false, [a](Timer&) {
             a->startTimer.reset();
@@ -114,8 +99,21 @@ void schedule(const std::shared_ptr<ViewAnimation>& a) {
 void join(ViewAnimation& a, UIView* view) {
     if (view && std::find(a.views.begin(), a.views.end(), view) == a.views.end()) {
         a.views.push_back(view);
-        a.before.emplace_back(view, detail::PresentedState{view->center(), view->bounds(),
-                                                           view->transform(), view->alpha()});
+        if (a.contentOnly) return;
+        // From what the screen shows now: an animation that takes over a moving view goes on
+        // from where it is. A view not yet in a tree has never been shown: it appears at its
+        // new values.
+        if (!view->superview() && !view->window()) return;
+        detail::LayerPresentation now;
+        now.position = view->center();
+        now.bounds = view->bounds();
+        now.transform = detail::Transform3D::fromAffine(view->transform());
+        now.opacity = view->alpha();
+        now.background = view->backgroundColor();
+        detail::applyViewAnimations(*view, now);
+        a.before.emplace_back(view,
+                              detail::PresentedState{now.position, now.bounds, now.transform.flat(),
+                                                     now.opacity, now.background});
     }
 }
 
@@ -136,13 +134,96 @@ void noteAnimatedChange(UIView* view) {
     if (auto a = openAnimation()) join(*a, view);
 }
 
-const PresentedState* presentedState(const UIView* view) {
-    for (auto& a : waitingAnimations()) {
-        for (auto& [v, state] : a->before) {
-            if (v == view) return &state;
+void applyViewAnimations(const UIView& view, LayerPresentation& shown) {
+    const auto& running = runningAnimations();
+    if (running.empty()) return;
+    double now = Clock::now();
+    for (const auto& a : running) {
+        bool transition = a->transitionView == &view;
+        const PresentedState* before = nullptr;
+        for (const auto& [v, state] : a->before) {
+            if (v == &view) before = &state;
         }
+        if (!before && !transition) continue;
+        // Linear progress within the current cycle; autoreversing cycles come back.
+        double p = 1;
+        if (a->shownDuration > 0) {
+            double local = std::max(0.0, now - a->start) / a->shownDuration;
+            bool reverses = a->options & UIViewAnimationOptionAutoreverse;
+            double repeats = a->repeatCount > 1 ? a->repeatCount : 1;
+            if (!repeatsForever(*a) && local >= repeats) {
+                p = reverses ? 0 : 1;
+            } else if (reverses) {
+                double cycle = std::fmod(local, 2.0);
+                p = cycle <= 1 ? cycle : 2 - cycle;
+            } else {
+                p = repeatsForever(*a) || local >= 1 ? std::fmod(local, 1.0) : local;
+                if (local > 0 && p == 0 && !repeatsForever(*a)) p = 1;
+            }
+            if (now < a->start) p = 0;
+        }
+        double e = easeCurve(int((a->options >> 16) & 0xF), p);
+        if (before) {
+            auto mix = [e](double x, double y) { return x + (y - x) * e; };
+            shown.position = {mix(before->center.x, shown.position.x),
+                              mix(before->center.y, shown.position.y)};
+            shown.bounds = Rect(mix(before->bounds.origin.x, shown.bounds.origin.x),
+                                mix(before->bounds.origin.y, shown.bounds.origin.y),
+                                mix(before->bounds.size.width, shown.bounds.size.width),
+                                mix(before->bounds.size.height, shown.bounds.size.height));
+            shown.transform =
+                Transform3D::mix(Transform3D::fromAffine(before->transform), shown.transform, e);
+            shown.opacity = mix(before->alpha, shown.opacity);
+            if (before->background || shown.background) {
+                UIColor from = before->background.value_or(UIColor::clear());
+                UIColor to = shown.background.value_or(UIColor::clear());
+                if (!from.isPattern() && !to.isPattern()) {
+                    if (!before->background) from = to.withAlpha(0);
+                    if (!shown.background) to = from.withAlpha(0);
+                    shown.background =
+                        UIColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                                mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha()));
+                }
+            }
+        }
+        if (transition && p < 1) {
+            unsigned kind = (a->options >> 20) & 0xF;
+            shown.transitionProgress = e;
+            switch (kind) {
+                case 1:  // from the left
+                case 2:  // from the right
+                    shown.transition = ContentTransition::Flip;
+                    shown.flipSign = kind == 2 ? 1 : -1;
+                    shown.flipAboutX = false;
+                    break;
+                case 6:  // from the top
+                case 7:  // from the bottom
+                    shown.transition = ContentTransition::Flip;
+                    shown.flipSign = kind == 7 ? 1 : -1;
+                    shown.flipAboutX = true;
+                    break;
+                case 0:
+                    break;
+                default:
+                    shown.transition = ContentTransition::Fade;
+                    break;
+            }
+        }
+        if (p < 1 || repeatsForever(*a)) shown.animating = true;
     }
-    return nullptr;
+}
+
+bool viewAnimationsInFlight() {
+    // By the clock, not by the timers: an animation whose end a reset loop will never report
+    // does not keep the screen moving.
+    const double now = Clock::now();
+    for (const auto& a : runningAnimations()) {
+        bool shows = !a->before.empty() || a->transitionView;
+        if (!shows || repeatsForever(*a) || !(a->shownDuration > 0)) continue;
+        double repeats = a->repeatCount > 1 ? a->repeatCount : 1;
+        if (now < a->start + a->shownDuration * repeats) return true;
+    }
+    return false;
 }
 
 void cancelViewAnimations(UIView* view) {
@@ -151,6 +232,7 @@ void cancelViewAnimations(UIView* view) {
         auto it = std::find(a->views.begin(), a->views.end(), view);
         if (it == a->views.end()) continue;
         a->views.erase(it);
+        if (a->transitionView == view) a->transitionView = nullptr;
         a->before.erase(std::remove_if(a->before.begin(), a->before.end(),
                                        [view](const auto& entry) { return entry.first == view; }),
                         a->before.end());
@@ -161,12 +243,14 @@ void cancelViewAnimations(UIView* view) {
 
 void forgetAnimatedView(UIView* view) {
     for (auto& a : runningAnimations()) {
+        if (a->transitionView == view) a->transitionView = nullptr;
         a->views.erase(std::remove(a->views.begin(), a->views.end(), view), a->views.end());
         a->before.erase(std::remove_if(a->before.begin(), a->before.end(),
                                        [view](const auto& entry) { return entry.first == view; }),
                         a->before.end());
     }
     for (auto& a : openAnimations()) {
+        if (a->transitionView == view) a->transitionView = nullptr;
         a->views.erase(std::remove(a->views.begin(), a->views.end(), view), a->views.end());
         a->before.erase(std::remove_if(a->before.begin(), a->before.end(),
                                        [view](const auto& entry) { return entry.first == view; }),
@@ -181,11 +265,10 @@ void resetAnimations() {
     auto open = std::move(openAnimations());
     runningAnimations().clear();
     openAnimations().clear();
-    waitingAnimations().clear();
+    resetLayerMotion();
     for (auto& a : running) {
         if (a->startTimer) a->startTimer->invalidate();
         if (a->endTimer) a->endTimer->invalidate();
-        if (a->delayTimer) a->delayTimer->invalidate();
     }
     g_enabled = true;
 }
@@ -214,7 +297,9 @@ void UIView::transitionWithView(const std::shared_ptr<UIView>& view, double dura
     a->duration = duration;
     a->options = options;
     a->completion = std::move(completion);
+    a->contentOnly = true;
     join(*a, view.get());
+    a->transitionView = view.get();
     runBlock(a, animations);
 }
 
@@ -225,8 +310,10 @@ void UIView::transitionFromView(const std::shared_ptr<UIView>& fromView,
     a->duration = duration;
     a->options = options;
     a->completion = std::move(completion);
+    a->contentOnly = true;
     join(*a, fromView.get());
     join(*a, toView.get());
+    a->transitionView = toView.get();
     runBlock(a, [&] {
         if (!fromView) return;
         auto parent = fromView->superview();
@@ -280,6 +367,7 @@ void UIView::setAnimationTransition(UIViewAnimationTransition transition,
     if (auto a = openAnimation()) {
         a->options |= unsigned(transition) << 20;
         join(*a, view.get());
+        a->transitionView = view.get();
     }
 }
 

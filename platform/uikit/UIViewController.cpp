@@ -9,6 +9,7 @@
 #include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Transition.h"
 
 namespace platform::ui {
@@ -212,6 +213,11 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
                               controller->endAppearanceTransition();
                               if (completion) completion();
                           });
+    // The presented screen rises from the bottom edge over the presenter's.
+    if (animated) {
+        double height = UIScreen::mainScreen().bounds().size.height;
+        detail::addScreenSlide(*view, {0, height}, {0, 0}, kTransitionDuration);
+    }
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated,
@@ -265,6 +271,11 @@ void UIViewController::dismissViewControllerAnimated(bool animated,
                               }
                               if (completion) completion();
                           });
+    // The dismissed screen goes down over the bottom edge, the presenter's under it.
+    if (animated && window && top->isViewLoaded()) {
+        double height = UIScreen::mainScreen().bounds().size.height;
+        detail::addScreenSlide(*top->view_, {0, 0}, {0, height}, kTransitionDuration);
+    }
 }
 
 void UIViewController::presentModalViewController(

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "platform/foundation/Clock.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageContext.h"
@@ -17,9 +19,12 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/Presentation.h"
+#include "platform/uikit/detail/ScrollIndicators.h"
 #include "platform/uikit/detail/ViewAnimator.h"
 
 namespace platform::ui {
@@ -37,23 +42,44 @@ double effectiveScale(double scale) {
     return s > 0 ? s : 1.0;
 }
 
-// What the screen shows of the view's geometry and opacity: its own values, or those from
-// before an animation that still waits out its delay.
-Rect shownBounds(const UIView& view) {
-    const auto* p = detail::presentedState(&view);
-    return p ? p->bounds : view.bounds();
+using detail::ContentTransition;
+using detail::LayerPresentation;
+using detail::Transform3D;
+
+// The display's rate: a screen with something moving on it is drawn this often.
+constexpr double kFrameInterval = 1.0 / 60;
+
+// What the screen shows of a layer now; something moving asks for the next frame.
+LayerPresentation shown(const CALayer& layer) {
+    LayerPresentation p = detail::presentationOf(layer);
+    if (p.animating) detail::requestFrameAt(Clock::now() + kFrameInterval);
+    return p;
 }
-Point shownCenter(const UIView& view) {
-    const auto* p = detail::presentedState(&view);
-    return p ? p->center : view.center();
+
+// The transform a running transition adds: a flip turns the layer edge-on and back with the
+// new content, a push brings it in from its side.
+Transform3D withTransition(const LayerPresentation& p) {
+    Transform3D t = p.transform;
+    if (p.transition == ContentTransition::Flip) {
+        double q = p.transitionProgress;
+        double angle = (q < 0.5 ? q : q - 1) * M_PI * p.flipSign;
+        if (p.flipAboutX) {
+            t.rx += angle;
+        } else {
+            t.ry += angle;
+        }
+        if (t.m34 == 0) t.m34 = -1.0 / 1000;
+    } else if (p.transition == ContentTransition::Push) {
+        double left = 1 - p.transitionProgress;
+        t.tx += p.pushFrom.x * left * p.bounds.size.width;
+        t.ty += p.pushFrom.y * left * p.bounds.size.height;
+    }
+    return t;
 }
-AffineTransform shownTransform(const UIView& view) {
-    const auto* p = detail::presentedState(&view);
-    return p ? p->transform : view.transform();
-}
-double shownAlpha(const UIView& view) {
-    const auto* p = detail::presentedState(&view);
-    return p ? p->alpha : view.alpha();
+
+// A fade without the content from before brings the new one in from transparent.
+double transitionAlpha(const LayerPresentation& p) {
+    return p.transition == ContentTransition::Fade && !p.oldContent ? p.transitionProgress : 1.0;
 }
 
 // Runs `draw` so that what it paints is laid down with `alpha` as one piece.
@@ -152,17 +178,21 @@ void withMask(GraphicsContext& gc, const CALayer& layer, F&& draw) {
 
 // Plain layers hung on a view's layer (gradients made by hand, lines, pictures).
 void drawLayer(GraphicsContext& gc, const CALayer& layer) {
-    if (layer.isHidden() || layer.opacity() <= 0) return;
-    Rect b = layer.bounds();
-    Point pos = layer.position();
+    if (layer.isHidden()) return;
+    LayerPresentation p = shown(layer);
+    double opacity = p.opacity * transitionAlpha(p);
+    if (opacity <= 0) return;
+    Rect b = p.bounds;
+    Point pos = p.position;
     Point anchor = layer.anchorPoint();
+    AffineTransform t = withTransition(p).flat();
     gc.saveState();
     gc.translate(pos.x, pos.y);
-    if (!layer.affineTransform().isIdentity()) gc.concat(layer.affineTransform());
+    if (!t.isIdentity()) gc.concat(t);
     gc.translate(-anchor.x * b.size.width - b.origin.x, -anchor.y * b.size.height - b.origin.y);
-    withGroupAlpha(gc, layer.opacity(), [&] {
+    withGroupAlpha(gc, opacity, [&] {
         withMask(gc, layer, [&] {
-            fillBackground(gc, b, layer.backgroundColor(), layer.cornerRadius());
+            fillBackground(gc, b, p.background, layer.cornerRadius());
             fillGradient(gc, b, layer);
             gc.saveState();
             if (layer.masksToBounds()) clipRounded(gc, b, layer.cornerRadius());
@@ -182,30 +212,117 @@ struct Pass {
     double scale;
 
     void tree(UIView& view) {
-        double alpha = shownAlpha(view);
-        if (view.isHidden() || alpha <= 0) return;
-        Rect b = shownBounds(view);
-        Point c = shownCenter(view);
-        AffineTransform t = shownTransform(view);
+        if (view.isHidden()) return;
+        LayerPresentation p = shown(view.layer());
+        double alpha = p.opacity * transitionAlpha(p);
+        if (alpha <= 0) return;
+        Rect b = p.bounds;
+        Point c = p.position;
+        Transform3D t = withTransition(p);
         gc.saveState();
         gc.translate(c.x, c.y);
-        if (!t.isIdentity()) gc.concat(t);
-        gc.translate(-b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
-        withGroupAlpha(gc, alpha, [&] {
-            withMask(gc, view.layer(), [&] {
-                shadow(view);
-                body(view);
-            });
-        });
+        if (t.isFlat()) {
+            AffineTransform flat = t.flat();
+            if (!flat.isIdentity()) gc.concat(flat);
+            gc.translate(-b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
+            withGroupAlpha(gc, alpha, [&] { faded(view, p); });
+        } else {
+            projected(view, p, t, alpha);
+        }
         gc.restoreState();
     }
 
+    // A layer turned in depth: its picture, drawn flat, laid down in strips along the axis it
+    // turns about, each strip at its depth (the user space is at the layer's position).
+    void projected(UIView& view, const LayerPresentation& p, const Transform3D& t, double alpha) {
+        Rect b = p.bounds;
+        ImageContext flat(b.size, false, scale);
+        if (!flat.isValid()) return;
+        GraphicsContext& fc = flat.context();
+        fc.translate(-b.origin.x, -b.origin.y);
+        Pass inner{fc, scale};
+        withMask(fc, view.layer(), [&] {
+            inner.shadow(view, p);
+            inner.body(view, &p);
+        });
+        auto picture = flat.makeImage();
+        if (!picture) return;
+        int w = picture->pixelWidth(), h = picture->pixelHeight();
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture->pixels())),
+            CAIRO_FORMAT_ARGB32, w, h, w * 4);
+        cairo_t* cr = gc.cairoContext();
+        AffineTransform f = t.flat();
+        if (!f.isIdentity()) gc.concat(f);
+        const double halfW = b.size.width / 2, halfH = b.size.height / 2;
+        const bool rows = t.rx != 0;
+        const int count = rows ? h : w;
+        const int step = 2;
+        // The strips meet exactly on whole pixels (no smoothing of their edges, which would
+        // leave seams), and go down as one piece with the layer's opacity.
+        cairo_push_group(cr);
+        cairo_antialias_t smoothing = cairo_get_antialias(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        for (int i = 0; i < count; i += step) {
+            double s0 = i / scale - (rows ? halfH : halfW);
+            double s1 = std::min(i + step, count) / scale - (rows ? halfH : halfW);
+            double mid = (s0 + s1) / 2;
+            cairo_matrix_t m;
+            if (rows) {
+                Point a = t.project({0, s0}), z = t.project({0, s1});
+                double across = t.project({1, mid}).x - t.project({0, mid}).x;
+                double along = (z.y - a.y) / (s1 - s0);
+                cairo_matrix_init(&m, across, 0, 0, along, 0, a.y - s0 * along);
+            } else {
+                Point a = t.project({s0, 0}), z = t.project({s1, 0});
+                double across = t.project({mid, 1}).y - t.project({mid, 0}).y;
+                double along = (z.x - a.x) / (s1 - s0);
+                cairo_matrix_init(&m, along, 0, 0, across, a.x - s0 * along, 0);
+            }
+            cairo_save(cr);
+            cairo_transform(cr, &m);
+            if (rows) {
+                cairo_rectangle(cr, -halfW, s0, b.size.width, s1 - s0);
+            } else {
+                cairo_rectangle(cr, s0, -halfH, s1 - s0, b.size.height);
+            }
+            cairo_clip(cr);
+            cairo_translate(cr, -halfW, -halfH);
+            cairo_scale(cr, 1 / scale, 1 / scale);
+            cairo_set_source_surface(cr, surface, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        cairo_set_antialias(cr, smoothing);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_surface_destroy(surface);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+    }
+
+    // The view's shadow and body; during a fade with the content from before, the new
+    // content comes in over the old.
+    void faded(UIView& view, const LayerPresentation& p) {
+        withMask(gc, view.layer(), [&] {
+            if (p.transition == ContentTransition::Fade && p.oldContent) {
+                gc.drawImage(*p.oldContent, p.bounds);
+                withGroupAlpha(gc, p.transitionProgress, [&] {
+                    shadow(view, p);
+                    body(view, &p);
+                });
+                return;
+            }
+            shadow(view, p);
+            body(view, &p);
+        });
+    }
+
     // The view's own content and its subviews, in its bounds coordinates.
-    void body(UIView& view) {
-        Rect b = shownBounds(view);
+    void body(UIView& view, const LayerPresentation* p = nullptr) {
+        Rect b = p ? p->bounds : view.bounds();
         CALayer& layer = view.layer();
         double radius = layer.cornerRadius();
-        fillBackground(gc, b, view.backgroundColor(), radius);
+        fillBackground(gc, b, p ? p->background : view.backgroundColor(), radius);
         fillGradient(gc, b, layer);
         gc.saveState();
         if (view.clipsToBounds()) clipRounded(gc, b, radius);
@@ -225,13 +342,15 @@ struct Pass {
         gc.saveState();
         detail::drawOverSubviews(view, gc);
         gc.restoreState();
+        if (auto* scroll = dynamic_cast<UIScrollView*>(&view))
+            detail::drawScrollIndicators(*scroll, gc);
         gc.restoreState();
         strokeBorder(gc, b, layer);
     }
 
     // The layer's shadow: the silhouette of what the view draws (or of its shadow path),
     // blurred by the shadow radius and moved by the offset, under the view.
-    void shadow(UIView& view) {
+    void shadow(UIView& view, const LayerPresentation& p) {
         const CALayer& layer = view.layer();
         if (!(layer.shadowOpacity() > 0)) return;
         Color color = layer.shadowColor().value_or(Color::black());
@@ -239,7 +358,7 @@ struct Pass {
         if (opacity <= 0) return;
         double sigma = std::max(0.0, layer.shadowRadius());
         double margin = std::ceil(3 * sigma + 1);
-        Rect area = shownBounds(view).insetBy(-margin, -margin);
+        Rect area = p.bounds.insetBy(-margin, -margin);
         ImageContext silhouette(area.size, false, scale);
         if (!silhouette.isValid()) return;
         GraphicsContext& sc = silhouette.context();
@@ -249,7 +368,7 @@ struct Pass {
             sc.addRoundedRect(*layer.shadowPath(), layer.shadowPathCornerRadius());
             sc.fillPath();
         } else {
-            Pass{sc, scale}.body(view);
+            Pass{sc, scale}.body(view, &p);
         }
         auto shape = silhouette.makeImage();
         if (!shape) return;
@@ -279,15 +398,14 @@ struct Pass {
 };
 
 void drawInBounds(UIView& view, GraphicsContext& gc, double scale) {
-    double alpha = shownAlpha(view);
-    if (view.isHidden() || alpha <= 0) return;
+    if (view.isHidden()) return;
+    LayerPresentation p = shown(view.layer());
+    double alpha = p.opacity * transitionAlpha(p);
+    if (alpha <= 0) return;
+    // The root is drawn in its own bounds: its position and transform are not applied.
+    p.bounds = view.bounds();
     Pass pass{gc, scale};
-    withGroupAlpha(gc, alpha, [&] {
-        withMask(gc, view.layer(), [&] {
-            pass.shadow(view);
-            pass.body(view);
-        });
-    });
+    withGroupAlpha(gc, alpha, [&] { pass.faded(view, p); });
 }
 
 ImagePtr failWith(std::string* error, const std::string& why) {
@@ -305,7 +423,18 @@ void UIViewRenderer::drawViewInBounds(UIView& view, GraphicsContext& context) {
     drawInBounds(view, context, effectiveScale(0));
 }
 
+namespace {
+double g_requested = std::numeric_limits<double>::infinity();
+
+// Collects the frame requests of one rendering: the earliest is the next frame's time.
+struct CollectFrameRequests {
+    CollectFrameRequests() { detail::takeFrameRequest(); }
+    ~CollectFrameRequests() { g_requested = detail::takeFrameRequest(); }
+};
+}  // namespace
+
 ImagePtr UIViewRenderer::renderToImage(UIView& view, double scale, std::string* error) {
+    CollectFrameRequests collect;
     view.layoutIfNeeded();
     Rect b = view.bounds();
     double s = effectiveScale(scale);
@@ -323,7 +452,30 @@ bool UIViewRenderer::writePNG(UIView& view, const std::string& path, double scal
     return image && graphics::ImageIO::writePNG(*image, path, error);
 }
 
+ImagePtr UIViewRenderer::pictureOfView(UIView& view) {
+    double s = effectiveScale(0);
+    Rect b = view.bounds();
+    ImageContext canvas(b.size, false, s);
+    if (!canvas.isValid()) return nullptr;
+    GraphicsContext& gc = canvas.context();
+    gc.translate(-b.origin.x, -b.origin.y);
+    drawInBounds(view, gc, s);
+    return canvas.takeImage();
+}
+
+bool UIViewRenderer::isAnythingMoving() {
+    return detail::layerAnimationsInFlight() || detail::viewAnimationsInFlight() ||
+           detail::screenSlidesInFlight() || detail::popupsComingIn();
+}
+
+double UIViewRenderer::nextFrameTime() {
+    double t = g_requested;
+    if (isAnythingMoving()) t = std::min(t, Clock::now() + kFrameInterval);
+    return t;
+}
+
 ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
+    CollectFrameRequests collect;
     Rect screen = UIScreen::mainScreen().bounds();
     double s = effectiveScale(scale);
     ImageContext canvas(screen.size, true, s);
@@ -342,15 +494,45 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     auto alerts = UIAlertView::visibleAlerts();
     auto sheets = UIActionSheet::visibleSheets();
     if (!alerts.empty() || !sheets.empty()) {
-        // The dimming that modal choices put over the screen (the status bar stays bright).
-        gc.setFillColor(Color(0, 0, 0, 0.4));
+        // The dimming that modal choices put over the screen (the status bar stays bright);
+        // it fades in with the first of them.
+        double in = 0;
+        for (auto& a : alerts) in = std::max(in, detail::popupProgress(a.get()));
+        for (auto& s : sheets) in = std::max(in, detail::popupProgress(s.get()));
+        gc.setFillColor(Color(0, 0, 0, 0.4 * in));
         gc.fillRect(screen);
     }
-    if (!app.isStatusBarHidden()) {
-        detail::drawStatusBar(gc, app.statusBarFrame(), detail::shownStatusBarStyle());
+    if (!app.isStatusBarHidden()) detail::drawStatusBar(gc, app.statusBarFrame());
+    for (auto& sheet : sheets) {
+        // A sheet rises from the bottom edge.
+        double in = detail::popupProgress(sheet.get());
+        if (in < 1) detail::requestFrameAt(Clock::now() + kFrameInterval);
+        double down = (1 - detail::easeCurve(2, in)) *
+                      detail::actionSheetLayout(*sheet, screen).panel.size.height;
+        gc.saveState();
+        gc.translate(0, down);
+        detail::drawActionSheet(gc, *sheet, screen);
+        gc.restoreState();
     }
-    for (auto& sheet : sheets) detail::drawActionSheet(gc, *sheet, screen);
-    for (auto& alert : alerts) detail::drawAlert(gc, *alert, screen);
+    for (auto& alert : alerts) {
+        // An alert fades in and settles from a little larger than its size.
+        double in = detail::popupProgress(alert.get());
+        if (in >= 1) {
+            detail::drawAlert(gc, *alert, screen);
+            continue;
+        }
+        detail::requestFrameAt(Clock::now() + kFrameInterval);
+        double grow =
+            in < 0.5 ? 1.2 + (1.05 - 1.2) * (in / 0.5) : 1.05 + (1 - 1.05) * ((in - 0.5) / 0.5);
+        Point centre = detail::alertLayout(*alert, screen).box.center();
+        gc.saveState();
+        gc.translate(centre.x, centre.y);
+        gc.concat(AffineTransform::scale(grow, grow));
+        gc.translate(-centre.x, -centre.y);
+        withGroupAlpha(gc, detail::easeCurve(0, in),
+                       [&] { detail::drawAlert(gc, *alert, screen); });
+        gc.restoreState();
+    }
     return canvas.takeImage();
 }
 

@@ -9,8 +9,13 @@
 // has a corner radius), the layer's gradient, the layer's contents image, then, clipped to the
 // (rounded) bounds when the view clips, the view's own drawing (drawRect, which the standard
 // views override to show their text, images and look), the layer's plain sublayers and the
-// subviews in order; the border comes last, inside the bounds. A view that an animation still
-// waiting out its delay moves is drawn with its values from before that animation.
+// subviews in order; the border comes last, inside the bounds.
+//
+// Motion: every layer is drawn with its presentation values at the clock's present time, not
+// its model values: the view animations and layer animations in flight move it from where it
+// was to where the screen's code put it, by their timing functions; transitions fade, push or
+// flip its content; a layer turned in depth (a tilt with perspective) is drawn in strips, each
+// at its depth. Spinners and other drawing that changes with time draw their present step.
 //
 // The root view is drawn in its own bounds: its position and transform are not applied, its
 // alpha is. Rendering lays the root out first (layoutIfNeeded), as the screen does before it
@@ -48,6 +53,18 @@ class UIViewRenderer {
     // Written quickly rather than at its smallest: it is a picture for the developer.
     static bool writeScreenPNG(const std::string& path, double scale = 0,
                                std::string* error = nullptr);
+
+    // The view as the screen shows it now, in its own bounds at the main screen's scale
+    // (without a layout pass): what a fade that starts now fades out. Null when empty.
+    static graphics::ImagePtr pictureOfView(UIView& view);
+
+    // Whether an animation or a screen transition is moving something now (a turning spinner
+    // does not count: a screen with one has settled).
+    static bool isAnythingMoving();
+    // The clock time at which the screen will look different from its last rendering (the
+    // display's next frame while something moves, a spinner's next step), or infinity when
+    // nothing on it changes by itself.
+    static double nextFrameTime();
 
     // Draws the view (and its subviews) into a context whose user space is the view's
     // superview's coordinates, as a parent view's drawing does. Does not lay out.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageIO.h"
@@ -24,8 +25,8 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIEscapeKey.h"
-#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
@@ -152,6 +153,9 @@ struct DesktopWindow::Impl {
     std::uint64_t frames = 0, paints = 0;
     bool dirty = true;
     double lastRefresh = 0;
+    // Wakes the loop for the next frame while something on the screen moves.
+    std::shared_ptr<Timer> frameTimer;
+    double frameTimerAt = 0;
 
     // The touch sequence under way.
     std::weak_ptr<ui::UIWindow> touchWindow;
@@ -587,10 +591,35 @@ struct DesktopWindow::Impl {
 
     void beforeWait(bool activity, double plannedWait) {
         dirty |= activity;
-        if (!dirty) return;
         // Draw when the loop goes idle; a loop that stays busy still shows its progress a few
         // times a second.
-        if (plannedWait > 0 || monotonicSeconds() - lastRefresh > 0.1) refresh();
+        if (dirty && (plannedWait > 0 || monotonicSeconds() - lastRefresh > 0.1)) refresh();
+        planNextFrame();
+    }
+
+    // While something moves (an animation, a turning spinner) the screen is drawn again at
+    // its next frame; when nothing does, no timer runs and nothing is drawn.
+    void planNextFrame() {
+        double next = ui::UIViewRenderer::nextFrameTime();
+        if (!std::isfinite(next)) {
+            if (frameTimer) frameTimer->invalidate();
+            frameTimer.reset();
+            return;
+        }
+        if (next <= Clock::now()) {
+            // Due already: drawn when the loop next goes idle.
+            if (frameTimer) frameTimer->invalidate();
+            frameTimer.reset();
+            dirty = true;
+            return;
+        }
+        if (frameTimer && frameTimer->isValid() && frameTimerAt <= next) return;
+        if (frameTimer) frameTimer->invalidate();
+        frameTimerAt = next;
+        frameTimer = Timer::scheduled(std::max(0.0, next - Clock::now()), false, [this](Timer&) {
+            frameTimer.reset();
+            dirty = true;
+        });
     }
 
     void paint(cairo_t* cr) {
@@ -836,6 +865,8 @@ DesktopWindow::~DesktopWindow() {
     pasteboard.setTextStore({});
     pasteboard.setStrings(kept);
     RunLoop::main().setEmbedded(nullptr);
+    if (impl_->frameTimer) impl_->frameTimer->invalidate();
+    impl_->frameTimer.reset();
     if (impl_->window) {
         g_signal_handlers_disconnect_by_data(impl_->area, impl_.get());
         g_signal_handlers_disconnect_by_data(impl_->window, impl_.get());

@@ -14,7 +14,9 @@
 //   - Drawing: the screen (UIViewRenderer::renderScreen at the window's scale, status
 //     bar, alerts and sheets included) is shown pixel for pixel. When the run loop is about to
 //     sleep after doing something, the screen is rendered again and the window redrawn only if
-//     the picture changed; an idle app draws nothing.
+//     the picture changed. While something moves (an animation, a screen transition, a
+//     turning spinner) the loop wakes for the next frame (UIViewRenderer::nextFrameTime), at
+//     the display's rate; an idle app draws nothing.
 //   - Pointer: press, move and release are touches (began, moved, ended; a broken grab cancels)
 //     delivered to the frontmost window under the pointer through its hit-testing and gesture
 //     recognisers; while an alert or sheet is up, a press on one of its buttons presses it and

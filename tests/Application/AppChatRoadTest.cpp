@@ -70,6 +70,7 @@ TEST_F(AppStartupTest, TheSampleMemberChatsInAGroupFromTheChatTab) {
         platform::ui::NSIndexPath::indexPathForRow(static_cast<int>(sent - messages.begin()), 0),
         platform::ui::UITableViewScrollPosition::Middle, false);
     driver_.layout();
+    finishMotion();
     testing::ScreenShots::captureIfRequested("ChatScreen_BothSides");
     auto own = driver_.findByText("大家好");
     ASSERT_TRUE(own);

@@ -74,6 +74,7 @@ class ChatTabTest : public AppStartupTest {
                 return list->groupCount() == 4 && !list->isFirstLoad() && list->connDic.empty();
             }))
             return nullptr;
+        finishMotion();
         return list;
     }
     // The member opens 佩尔玛会员群's chat (its history goes into the chat cache, so its row

@@ -8,6 +8,7 @@
 #include "Application/Project/Utils/ContentWebView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
+#include "testing/StatusBarPixels.h"
 
 using application::ContentWebView;
 using platform::ui::UIApplication;
@@ -25,8 +26,9 @@ class AppContentWebViewTest : public ::testing::Test {
 
 TEST_F(AppContentWebViewTest, MadeViewEnlargesItsTextAndHidesTheNetworkIndicator) {
     UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(true);
+    ASSERT_TRUE(::testing::statusBarShowsNetworkActivity());
     auto view = ContentWebView::create(platform::ui::Rect(0, 0, 300, 200));
-    EXPECT_FALSE(UIApplication::sharedApplication().isNetworkActivityIndicatorVisible());
+    EXPECT_FALSE(::testing::statusBarShowsNetworkActivity());
     EXPECT_EQ(view->evaluatedScripts(), std::vector<std::string>{kEnlargeScript});
     EXPECT_EQ(view->frame(), platform::ui::Rect(0, 0, 300, 200));
     EXPECT_EQ(view->scrollView()->superview(), view);
@@ -41,11 +43,12 @@ TEST_F(AppContentWebViewTest, AsADelegateItEnlargesEveryFinishedPage) {
     auto other = platform::ui::UIWebView::create(platform::ui::Rect(0, 0, 100, 100));
     other->setDelegate(content);
     UIApplication::sharedApplication().setNetworkActivityIndicatorVisible(true);
+    ASSERT_TRUE(::testing::statusBarShowsNetworkActivity());
     other->loadRequest(platform::URLRequest("https://example.org/news"));
     EXPECT_TRUE(other->evaluatedScripts().empty());  // not before the page is there
     other->finishLoad();
     EXPECT_EQ(other->evaluatedScripts(), std::vector<std::string>{kEnlargeScript});
-    EXPECT_FALSE(UIApplication::sharedApplication().isNetworkActivityIndicatorVisible());
+    EXPECT_FALSE(::testing::statusBarShowsNetworkActivity());
     EXPECT_EQ(content->evaluatedScripts().size(), 1u);
 }
 

@@ -128,6 +128,11 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
     for (const char* library : {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk",
                                 "libpelmar-window", "libgstreamer", "libpelmar-media"})
         EXPECT_EQ(mapped.str().find(library), std::string::npos) << library;
+    // The login screen's picture is written once it has settled (its fade in has ended).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(screens + "/0002-LoginViewController.png") &&
+           std::chrono::steady_clock::now() < until)
+        ::poll(nullptr, 0, 20);
     EXPECT_TRUE(fs::exists(screens + "/0002-LoginViewController.png"));
     EXPECT_EQ(app.terminate(), 0);
     EXPECT_EQ(sandbox.terminate(), 0);

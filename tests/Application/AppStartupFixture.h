@@ -37,6 +37,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/UiDriver.h"
@@ -142,6 +143,13 @@ class AppStartupTest : public AppTest {
     // Runs the loop until the condition holds (the servers answer in real time).
     bool waitFor(const std::function<bool()>& condition) {
         return platform::RunLoop::main().runUntil(condition, 10);
+    }
+
+    // Advances the clock until no animation or screen transition moves anything any more (a
+    // screen switch's fade, a push): the screen as the member sees it once it stands.
+    void finishMotion() {
+        for (int i = 0; i < 40 && platform::ui::UIViewRenderer::isAnythingMoving(); ++i)
+            driver_.settle(0.05);
     }
 
     // The login screen, once the splash has ended (5 s on the clock).

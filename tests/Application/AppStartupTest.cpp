@@ -613,6 +613,8 @@ TEST_F(AppStartupTest, AfterALogoutTheLoginFormStandsWhereItStoodAtTheFirstStart
     ASSERT_EQ(window->rootViewController(), fresh);
     driver_.layout();
     EXPECT_EQ(formOf(fresh), firstForm);
+    // Once the switch to the login screen has faded in.
+    finishMotion();
     const auto again = platform::ui::UIViewRenderer::renderScreen(1);
     ASSERT_NE(again, nullptr);
     testing::ScreenShots::captureIfRequested("Login_AfterLogout");

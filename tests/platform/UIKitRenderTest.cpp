@@ -589,13 +589,23 @@ TEST_F(UIKitRenderTest, ADelayedAnimationShowsItsStartValuesUntilItBegins) {
     auto waiting = UIViewRenderer::renderToImage(*root, 1);
     RunLoop::main().advance(2.0);
     auto begun = UIViewRenderer::renderToImage(*root, 1);
-    RunLoop::main().advance(0.5);
+    // Half way (eased in and out: half the way too) the card stands between, half faded.
+    RunLoop::main().advance(0.25);
+    auto halfWay = UIViewRenderer::renderToImage(*root, 1);
+    RunLoop::main().advance(0.25);
     EXPECT_TRUE(ended);
-    ASSERT_TRUE(waiting && begun);
+    auto end = UIViewRenderer::renderToImage(*root, 1);
+    ASSERT_TRUE(waiting && begun && halfWay && end);
     EXPECT_TRUE(close(at(waiting, 20, 20), kRed));
     EXPECT_TRUE(close(at(waiting, 70, 70), kWhite));
-    EXPECT_TRUE(close(at(begun, 20, 20), kWhite));
-    EXPECT_TRUE(close(at(begun, 70, 70), {255, 128, 128, 255}, 2));
+    // Just begun: still where it was.
+    EXPECT_TRUE(close(at(begun, 20, 20), kRed));
+    EXPECT_TRUE(close(at(begun, 70, 70), kWhite));
+    EXPECT_TRUE(close(at(halfWay, 20, 20), kWhite));
+    EXPECT_TRUE(close(at(halfWay, 45, 45), {255, 64, 64, 255}, 4));
+    EXPECT_TRUE(close(at(halfWay, 70, 70), kWhite));
+    EXPECT_TRUE(close(at(end, 45, 45), kWhite));
+    EXPECT_TRUE(close(at(end, 70, 70), {255, 128, 128, 255}, 2));
     // A view that leaves the animation (its layer's animations removed) shows its own values.
     UIView::animateWithDuration(0.5, 2.0, 0, [&] { card->setAlpha(1); }, nullptr);
     card->layer().removeAllAnimations();
@@ -790,6 +800,11 @@ TEST_F(UIKitRenderScreenTest, SelectionAlertsAndTheScreenshotHelperShowUp) {
     // An alert dims the screen and shows its box in the middle.
     auto alert = UIAlertView::create("Notice", "Saved.", {}, "OK");
     alert->show();
+    // It fades in: at first neither the dimming nor the box shows.
+    auto coming = UIViewRenderer::renderScreen(1);
+    EXPECT_GT(at(coming, 160, 470).r, 240);
+    EXPECT_FALSE(at(coming, 26, 240).b > at(coming, 26, 240).r);
+    RunLoop::main().advance(0.3);
     ::testing::ScreenShots::captureIfRequested("UIKitRender_SelectedRowAndAlert");
     auto dimmed = UIViewRenderer::renderScreen(1);
     Rgba8 corner = at(dimmed, 160, 470);

@@ -15,6 +15,7 @@
 #include "platform/foundation/Strings.h"
 #include "platform/uikit/UILabel.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/StatusBarPixels.h"
 #include "tpvlib/Network/TpvConnector.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
 #include "tpvlib/UIElements/TpvGradientView.h"
@@ -104,9 +105,8 @@ class TpvConnectorTest : public TpvUITest {
         auto label = TpvUIUtils::messageLabel();
         return label && TpvUIUtils::bannerView() ? label->text() : "";
     }
-    bool indicatorVisible() const {
-        return platform::ui::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
-    }
+    // The status bar's network activity indicator, as drawn.
+    bool indicatorVisible() const { return ::testing::statusBarShowsNetworkActivity(); }
 
     Server server{Server::kKeepRequests};
 };

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "TpvUITestEnvironment.h"
-#include "platform/foundation/Settings.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/services/LocationManager.h"
 #include "platform/services/LocationProvider.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UILabel.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/StatusBarPixels.h"
 #include "tpvlib/Location/TpvLocationFetcherDelegate.h"
 #include "tpvlib/Location/TpvLocationManager.h"
 
@@ -74,9 +75,8 @@ class TpvLocationManagerTest : public TpvUITest {
     static Location fixAged(double ageSeconds, double accuracy) {
         return Location{31.2304, 121.4737, accuracy, platform::Clock::now() - ageSeconds};
     }
-    static bool indicatorOn() {
-        return platform::ui::UIApplication::sharedApplication().isNetworkActivityIndicatorVisible();
-    }
+    // The status bar's network activity indicator, as drawn.
+    static bool indicatorOn() { return ::testing::statusBarShowsNetworkActivity(); }
     std::string at(double offset) const {
         return std::to_string(static_cast<long>(kStart + offset));
     }

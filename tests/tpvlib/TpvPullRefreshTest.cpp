@@ -12,6 +12,7 @@
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "testing/UiDriver.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/UIElements/TpvPullRefreshTableFooterView.h"
@@ -86,6 +87,19 @@ class TpvPullRefreshTest : public TpvUITest {
         list->header->setCurrentDate();
     }
 
+    // How many pixels of the spinner's place on the screen differ between now and 0.37 s on.
+    int spinnerPixelsChange(UIView& spinner) {
+        Rect place = spinner.convertRectToView(spinner.bounds(), nullptr);
+        auto before = UIViewRenderer::renderScreen(1);
+        loop().advance(0.37);
+        auto after = UIViewRenderer::renderScreen(1);
+        int n = 0;
+        for (int y = int(place.minY()); y < int(place.maxY()); ++y)
+            for (int x = int(place.minX()); x < int(place.maxX()); ++x)
+                if (before->pixel(x, y) != after->pixel(x, y)) ++n;
+        return n;
+    }
+
     std::shared_ptr<PullList> list;
     testing::UiDriver ui;
 };
@@ -109,6 +123,9 @@ TEST_F(TpvPullRefreshTest, PullingPastTheDistanceRefreshesAndTheHeaderStaysOpenU
     EXPECT_EQ(list->table->contentInset().top, 60);
     EXPECT_EQ(list->table->contentOffset().y, -60);
     EXPECT_TRUE(ui.isTextVisible("Loading..."));
+    // Its spinner turns: drawn a moment later it shows another step.
+    auto spinner = header.activityView();
+    EXPECT_GT(spinnerPixelsChange(*spinner), 10);
 
     // Another pull while loading starts nothing.
     ui.pullDown(list->table, 80);
@@ -125,6 +142,9 @@ TEST_F(TpvPullRefreshTest, PullingPastTheDistanceRefreshesAndTheHeaderStaysOpenU
     EXPECT_EQ(header.lastUpdatedLabel()->text(), "Last updated: 2013-12-08 09:43");
     EXPECT_EQ(list->table->contentInset().top, 0);
     EXPECT_EQ(list->table->contentOffset().y, 0);
+    spinner->setHidden(false);  // stopped, shown: it stands still
+    list->table->setContentOffset(Point{0, -60});
+    EXPECT_EQ(spinnerPixelsChange(*spinner), 0);
 }
 
 TEST_F(TpvPullRefreshTest, PullingJustShortOfTheDistanceDoesNothing) {

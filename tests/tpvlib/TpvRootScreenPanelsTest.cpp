@@ -14,6 +14,7 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "testing/UiDriver.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Controllers/TpvRootViewController.h"
@@ -119,9 +120,32 @@ TEST_F(TpvRootScreenPanelsTest, TheQuickViewSlidesUpAndATapAboveItSendsItBack) {
     quick->setBackgroundColor(platform::ui::UIColor::whiteColor());
     auto other = std::make_shared<TpvRootViewController>(nullptr);
     other->setView(quick);
+    target->setBackgroundColor(platform::ui::UIColor(1, 0, 0));
+    const Rect place = target->convertRectToView(target->bounds(), nullptr);
+    // The red of the screen along a row of the drawn screen, in pixels.
+    auto redSpan = [](const platform::graphics::ImagePtr& shot, double y) {
+        int n = 0;
+        for (int x = 0; x < shot->pixelWidth(); ++x) {
+            auto p = shot->pixel(x, static_cast<int>(y));
+            if (p.r > 100 && p.g < 60 && p.b < 60) ++n;
+        }
+        return n;
+    };
     screen->presentModalQuickViewController(other);
     EXPECT_EQ(screen->modalDisplayedVC, other);
-    driver.settle(0.5);
+    // Drawn as it goes: the screen is pushed back in depth, tilted (narrower at the top than
+    // lower down) while the quick view rises; at the end it stands smaller, darker, behind.
+    auto start = platform::ui::UIViewRenderer::renderScreen(1);
+    driver.settle(0.25);
+    auto tilting = platform::ui::UIViewRenderer::renderScreen(1);
+    driver.settle(0.25);
+    auto shown = platform::ui::UIViewRenderer::renderScreen(1);
+    EXPECT_EQ(redSpan(start, place.minY() + 40), 320);
+    EXPECT_LT(redSpan(tilting, place.minY() + 40) + 4, redSpan(tilting, place.midY()));
+    EXPECT_GT(redSpan(tilting, place.minY() + 40), 200);
+    EXPECT_LT(redSpan(shown, place.midY()), 280);
+    EXPECT_EQ(shown->pixel(160, static_cast<int>(place.maxY()) - 10).g, 255);  // the quick view
+    EXPECT_NE(start->pixel(160, static_cast<int>(place.maxY()) - 10).g, 255);
     EXPECT_EQ(quick->frame(), Rect(0, th - 200, 320, 200));
     const auto& subviews = target->subviews();
     ASSERT_GE(subviews.size(), 2u);

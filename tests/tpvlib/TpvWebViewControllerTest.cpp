@@ -9,6 +9,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIWebView.h"
+#include "testing/StatusBarPixels.h"
 #include "testing/UiDriver.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Controllers/TpvWebViewController.h"
@@ -78,12 +79,12 @@ TEST_F(TpvWebViewControllerTest, OpenerPresentsThePageAndTheBarFollowsTheLoad) {
     // Loading: the blocking bar and the network indicator; finished: both gone.
     EXPECT_TRUE(ui.isTextVisible("Loading..."));
     EXPECT_FALSE(screen->view()->isUserInteractionEnabled());
-    EXPECT_TRUE(app().isNetworkActivityIndicatorVisible());
+    EXPECT_TRUE(::testing::statusBarShowsNetworkActivity());
     page->finishLoad();
     ui.settle(1);
     EXPECT_EQ(screen->asyncLoadingBackgroundView(), nullptr);
     EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
-    EXPECT_FALSE(app().isNetworkActivityIndicatorVisible());
+    EXPECT_FALSE(::testing::statusBarShowsNetworkActivity());
 
     // Close: the page stops and goes, the modal screen is dismissed.
     ASSERT_TRUE(ui.tapText("Close"));

@@ -29,6 +29,7 @@
 #include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -47,6 +48,7 @@
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/window/DesktopWindow.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/TemporaryFolder.h"
@@ -278,6 +280,47 @@ TEST_F(DesktopWindowTest, ShowsTheScreenWithTheSamePixelsAsTheHeadlessRender) {
     ASSERT_TRUE(waitFor([&] { return window_->frameCount() == frames + 1; }));
     auto changed = UIViewRenderer::renderScreen(window_->scale());
     EXPECT_TRUE(waitFor([&] { return shows(changed); }));
+}
+
+// Something moving is drawn frame by frame without any input: a turning spinner at each of
+// its steps, an animation while it runs. Once nothing moves, no frame comes.
+TEST_F(DesktopWindowTest, TheWindowRedrawsWhileSomethingMovesAndNotAfter) {
+    auto view = showScreen();
+    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::Gray);
+    spinner->setFrame(Rect(150, 200, 20, 20));
+    view->addSubview(spinner);
+    spinner->startAnimating();
+    window_->refresh();
+    // The clock moves on by steps, the loop going to sleep after each (as it does between
+    // frames): each of the spinner's steps is drawn.
+    auto steps = [&](int count, double seconds) {
+        for (int i = 0; i < count; ++i) {
+            RunLoop::main().advance(seconds);
+            RunLoop::main().runUntil([] { return false; }, 0.01);
+        }
+    };
+    auto frames = window_->frameCount();
+    steps(6, 1.0 / 12);
+    EXPECT_GE(window_->frameCount(), frames + 5);
+    spinner->stopAnimating();
+    window_->refresh();
+    frames = window_->frameCount();
+    steps(6, 1.0 / 12);
+    EXPECT_EQ(window_->frameCount(), frames);
+
+    // An animation is drawn at each frame while it runs, and then no more.
+    auto box = UIView::create(Rect(0, 300, 40, 40));
+    box->setBackgroundColor(UIColor(1, 0, 0, 1));
+    view->addSubview(box);
+    UIView::animateWithDuration(0.5, [&] { box->setFrame(Rect(280, 300, 40, 40)); });
+    window_->refresh();
+    frames = window_->frameCount();
+    steps(10, 0.05);
+    EXPECT_GE(window_->frameCount(), frames + 8);
+    steps(2, 0.05);
+    frames = window_->frameCount();
+    steps(6, 0.1);
+    EXPECT_EQ(window_->frameCount(), frames);
 }
 
 // The window is one per process: a test for another phone (another device profile) gets it
@@ -735,6 +778,9 @@ TEST_F(DesktopWindowTest, TheScreensLoadingBarShowsUntilThePageIsInAndThePageSta
     auto sheet = UIActionSheet::create(std::string("请选择照片"), {}, std::string("取消"),
                                        std::nullopt, {"照片库", "拍照"});
     sheet->showInView(view);
+    // Once it has risen and the dimming has faded in.
+    RunLoop::main().advance(detail::kPopupAppearDuration);
+    EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
     window_->refresh();
     ASSERT_TRUE(waitFor([&] { return web->layer().contents() != nullptr; }));
     auto covered = UIViewRenderer::renderScreen(s);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/detail/Presentation.h"
 
 namespace platform::ui::detail {
 
@@ -20,6 +21,7 @@ void flushTransitions() {
     while (g_pending) {
         auto finish = std::move(g_pending);
         g_pending = nullptr;
+        clearScreenSlides();
         finish();
     }
 }
@@ -35,6 +37,7 @@ void runTransition(bool animated, double duration, std::function<void()> finish)
         g_timer.reset();
         auto f = std::move(g_pending);
         g_pending = nullptr;
+        clearScreenSlides();
         if (f) f();
     });
 }
@@ -43,6 +46,7 @@ void resetTransitions() {
     if (g_timer) g_timer->invalidate();
     g_timer.reset();
     g_pending = nullptr;
+    clearScreenSlides();
 }
 
 }  // namespace platform::ui::detail

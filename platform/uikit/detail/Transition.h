@@ -1,7 +1,8 @@
 #pragma once
 // Screen transitions (push, pop, present, dismiss) end either at once or after their
 // duration on the main run loop. Only one is pending at a time: a new one finishes the
-// pending one first, so appearance calls never interleave.
+// pending one first, so appearance calls never interleave. The views a transition slides
+// (detail::addScreenSlide, added after runTransition) stop sliding when it ends.
 
 #include <functional>
 

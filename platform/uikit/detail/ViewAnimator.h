@@ -1,6 +1,9 @@
 #pragma once
 // Internal bookkeeping of view animations shared by UIView and CALayer.
 
+#include <optional>
+
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIGeometry.h"
 
 namespace platform::ui {
@@ -13,17 +16,16 @@ namespace platform::ui::detail {
 // joins it, and the animation keeps the values the view had before.
 void noteAnimatedChange(UIView* view);
 
-// What the screen shows of a view while an animation that moves it waits out its delay: the
-// values from before the animation (its end values are the view's own from the start, as on
-// the phone, where the delayed animation holds its start values on screen until it begins).
+// A view's values from before an animation: the screen shows them while the animation waits
+// out its delay and moves from them to the view's own values over its duration (see
+// detail/Presentation.h, applyViewAnimations).
 struct PresentedState {
     Point center;
     Rect bounds;
     AffineTransform transform;
     double alpha = 1;
+    std::optional<UIColor> background;
 };
-// Null when the view shows its own values.
-const PresentedState* presentedState(const UIView* view);
 // The view's layer dropped its animations: the view animations moving it end unfinished.
 void cancelViewAnimations(UIView* view);
 // The view is going away.

@@ -1,0 +1,454 @@
+// What the screen shows while things move: every animation is drawn over its duration on the
+// run loop's clock (view animations, layer animations, transitions, screen pushes and modal
+// screens, alerts), spinners turn, and the status bar shows the network activity indicator.
+// Each case reads the drawn pixels at two moments.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/Device.h"
+#include "platform/uikit/UIKit.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/detail/ScrollIndicators.h"
+#include "testing/UiDriver.h"
+
+using namespace platform;
+using namespace platform::ui;
+using graphics::ImagePtr;
+using graphics::Rgba8;
+
+namespace {
+
+const Rgba8 kRed{255, 0, 0, 255};
+const Rgba8 kBlue{0, 0, 255, 255};
+const Rgba8 kWhite{255, 255, 255, 255};
+
+Rgba8 at(const ImagePtr& image, double x, double y) {
+    double s = image->scale();
+    return image->pixel(static_cast<int>(x * s), static_cast<int>(y * s));
+}
+
+bool near(Rgba8 a, Rgba8 b, int tolerance = 4) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string str(Rgba8 p) {
+    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
+}
+
+// Pixels that differ between two pictures of the same size.
+int differing(const ImagePtr& a, const ImagePtr& b) {
+    int n = 0;
+    for (int y = 0; y < a->pixelHeight(); ++y)
+        for (int x = 0; x < a->pixelWidth(); ++x)
+            if (a->pixel(x, y) != b->pixel(x, y)) ++n;
+    return n;
+}
+
+// The span of red pixels along a row (in points), or -1 when none.
+double redWidthOnRow(const ImagePtr& image, double y) {
+    int first = -1, last = -1;
+    int row = static_cast<int>(y * image->scale());
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+        Rgba8 p = image->pixel(x, row);
+        if (p.r > 200 && p.g < 80 && p.b < 80) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? -1 : (last - first + 1) / image->scale();
+}
+
+std::shared_ptr<UIView> box(const Rect& frame, const UIColor& color) {
+    auto v = UIView::create(frame);
+    v->setBackgroundColor(color);
+    return v;
+}
+
+class UIKitMotionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Clock::setManual(1'000'000.0);
+        RunLoop::main().reset();
+        UIApplication::resetForTesting();
+        root = box(Rect(0, 0, 100, 100), UIColor(1, 1, 1));
+        card = box(Rect(10, 10, 20, 20), UIColor(1, 0, 0));
+        root->addSubview(card);
+    }
+    void TearDown() override {
+        card.reset();
+        root.reset();
+        UIApplication::resetForTesting();
+        RunLoop::main().reset();
+        Clock::setReal();
+    }
+    ImagePtr draw() { return UIViewRenderer::renderToImage(*root, 1); }
+    void advance(double seconds) { RunLoop::main().advance(seconds); }
+
+    std::shared_ptr<UIView> root;
+    std::shared_ptr<UIView> card;
+};
+
+// A 0.25-s frame animation drawn at 0.1 s stands between its start and its end; the model
+// holds the end at once; once it has ended the screen shows the model.
+TEST_F(UIKitMotionTest, AViewAnimationIsDrawnOverItsDuration) {
+    UIView::animateWithDuration(0.25, [&] { card->setFrame(Rect(60, 10, 20, 20)); });
+    EXPECT_EQ(card->frame(), Rect(60, 10, 20, 20));
+    EXPECT_TRUE(UIViewRenderer::isAnythingMoving());
+    EXPECT_LE(UIViewRenderer::nextFrameTime(), Clock::now() + 0.02);
+    advance(0.1);
+    auto mid = draw();
+    advance(0.15);
+    auto end = draw();
+    // Eased in and out, 0.4 of the time is about a third of the way: x from 10 to about 27.
+    EXPECT_TRUE(near(at(mid, 33, 20), kRed)) << str(at(mid, 33, 20));
+    EXPECT_TRUE(near(at(mid, 12, 20), kWhite)) << str(at(mid, 12, 20));
+    EXPECT_TRUE(near(at(mid, 65, 20), kWhite)) << str(at(mid, 65, 20));
+    EXPECT_TRUE(near(at(end, 65, 20), kRed));
+    EXPECT_TRUE(near(at(end, 33, 20), kWhite));
+    EXPECT_GT(differing(mid, end), 100);
+    EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
+}
+
+// The begin/commit form with its curve, a fade and a colour change, and a repeating one that
+// comes back (autoreverse).
+TEST_F(UIKitMotionTest, BeginCommitAnimationsFadeAndChangeColourByTheirCurve) {
+    auto back = box(Rect(50, 50, 50, 50), UIColor(1, 1, 1));
+    root->addSubview(back);
+    UIView::beginAnimations("fade");
+    UIView::setAnimationDuration(1.0);
+    UIView::setAnimationCurve(UIViewAnimationCurve::Linear);
+    card->setAlpha(0);
+    back->setBackgroundColor(UIColor(0, 0, 1));
+    UIView::commitAnimations();
+    advance(0.5);
+    auto half = draw();
+    // Half of red over white; half way from white to blue.
+    EXPECT_TRUE(near(at(half, 20, 20), Rgba8{255, 128, 128, 255}, 6)) << str(at(half, 20, 20));
+    EXPECT_TRUE(near(at(half, 80, 80), Rgba8{128, 128, 255, 255}, 6)) << str(at(half, 80, 80));
+    advance(0.5);
+    auto end = draw();
+    EXPECT_TRUE(near(at(end, 20, 20), kWhite));
+    EXPECT_TRUE(near(at(end, 80, 80), kBlue));
+
+    // Repeating and coming back: the same on the way up and on the way down.
+    UIView::animateWithDuration(0.4, 0,
+                                UIViewAnimationOptionRepeat | UIViewAnimationOptionAutoreverse |
+                                    UIViewAnimationOptionCurveLinear,
+                                [&] { card->setAlpha(1); });
+    advance(0.2);
+    auto up = draw();
+    advance(0.2);
+    auto top = draw();
+    advance(0.2);
+    auto down = draw();
+    advance(0.2);
+    auto bottom = draw();
+    EXPECT_TRUE(near(at(bottom, 20, 20), kWhite, 6)) << str(at(bottom, 20, 20));
+    EXPECT_TRUE(near(at(up, 20, 20), Rgba8{255, 128, 128, 255}, 6)) << str(at(up, 20, 20));
+    EXPECT_TRUE(near(at(up, 20, 20), at(down, 20, 20), 6));
+    EXPECT_TRUE(near(at(top, 20, 20), kRed, 6)) << str(at(top, 20, 20));
+}
+
+// Layer animations: a basic opacity animation, a key-frame scale, a move along x kept at its
+// end, and a group that tilts the layer back in depth (narrower at the top than at the foot).
+TEST_F(UIKitMotionTest, LayerAnimationsAreDrawnWithTheirPresentationValues) {
+    auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+    fade->fromValue = Value(0.0);
+    fade->toValue = Value(1.0);
+    fade->setDuration(1.0);
+    card->layer().addAnimation(fade, "fade");
+    advance(0.25);
+    EXPECT_TRUE(near(at(draw(), 20, 20), Rgba8{255, 191, 191, 255}, 6)) << str(at(draw(), 20, 20));
+    advance(1.0);
+    EXPECT_TRUE(near(at(draw(), 20, 20), kRed));
+
+    auto move = CABasicAnimation::animationWithKeyPath("transform.translation.x");
+    move->toValue = Value(50.0);
+    move->setDuration(1.0);
+    move->setFillMode(kCAFillModeForwards);
+    move->setRemovedOnCompletion(false);
+    card->layer().addAnimation(move, "move");
+    advance(0.5);
+    auto moving = draw();
+    EXPECT_TRUE(near(at(moving, 45, 20), kRed)) << str(at(moving, 45, 20));
+    EXPECT_TRUE(near(at(moving, 12, 20), kWhite));
+    advance(1.0);
+    auto kept = draw();
+    EXPECT_TRUE(near(at(kept, 65, 20), kRed));
+    EXPECT_TRUE(near(at(kept, 45, 20), kWhite));
+    EXPECT_EQ(card->frame(), Rect(10, 10, 20, 20));  // the model never moved
+    card->layer().removeAnimationForKey("move");
+    EXPECT_TRUE(near(at(draw(), 20, 20), kRed));
+
+    auto pop = CAKeyframeAnimation::animationWithKeyPath("transform.scale");
+    pop->values = {Value(2.0), Value(1.0)};
+    pop->setDuration(1.0);
+    card->layer().addAnimation(pop, "pop");
+    auto big = draw();
+    EXPECT_TRUE(near(at(big, 3, 20), kRed));  // twice the size about the centre (20, 20)
+    advance(1.0);
+    EXPECT_TRUE(near(at(draw(), 3, 20), kWhite));
+
+    // The tilt: 15 degrees about x with perspective, as a screen pushed back in depth.
+    auto wide = box(Rect(0, 20, 100, 60), UIColor(1, 0, 0));
+    root->addSubview(wide);
+    auto tilt = CABasicAnimation::animationWithKeyPath("transform");
+    tilt->toValue = Value::dictionary({{"scale", 0.95}, {"m34", -1.0 / 300}, {"rotateX", 0.5}});
+    tilt->setDuration(0.5);
+    tilt->setFillMode(kCAFillModeForwards);
+    tilt->setRemovedOnCompletion(false);
+    auto group = std::make_shared<CAAnimationGroup>();
+    group->animations = {tilt};
+    group->setDuration(0.5);
+    group->setFillMode(kCAFillModeForwards);
+    group->setRemovedOnCompletion(false);
+    wide->layer().addAnimation(group, "pushedBack");
+    advance(0.5);
+    auto tilted = draw();
+    double top = redWidthOnRow(tilted, 32), foot = redWidthOnRow(tilted, 68);
+    EXPECT_GT(top, 0);
+    EXPECT_LT(top + 4, foot) << top << " " << foot;
+    EXPECT_LT(top, 95);
+}
+
+// A flip turns the view edge-on half way and back with its content; a fade transition brings
+// the new content in over 0.5 s: at 0.1 s it hardly shows, at 0.6 s it is all there.
+TEST_F(UIKitMotionTest, FlipsAndFadeTransitionsAreDrawnWhileTheyRun) {
+    UIView::transitionWithView(card, 0.5, UIViewAnimationOptionTransitionFlipFromRight,
+                               [&] { card->setBackgroundColor(UIColor(0, 0, 1)); });
+    advance(0.2);
+    auto turning = draw();
+    advance(0.3);
+    auto flipped = draw();
+    EXPECT_TRUE(near(at(flipped, 11, 20), kBlue));
+    EXPECT_TRUE(near(at(turning, 11, 20), kWhite)) << str(at(turning, 11, 20));
+    EXPECT_TRUE(near(at(turning, 20, 20), kBlue));
+
+    UIView::beginAnimations("flip");
+    UIView::setAnimationDuration(1.0);
+    UIView::setAnimationTransition(UIViewAnimationTransition::FlipFromLeft, card, true);
+    UIView::commitAnimations();
+    advance(0.45);
+    double narrow = redWidthOnRow(draw(), 20);
+    EXPECT_TRUE(near(at(draw(), 11, 20), kWhite));
+    advance(0.6);
+    EXPECT_TRUE(near(at(draw(), 11, 20), kBlue)) << narrow;
+
+    auto fade = std::make_shared<CATransition>();
+    fade->setDuration(0.5);
+    fade->type = kCATransitionFade;
+    card->setBackgroundColor(UIColor(1, 0, 0));
+    card->layer().addAnimation(fade, "fade");
+    advance(0.1);
+    auto early = draw();
+    advance(0.5);
+    auto late = draw();
+    EXPECT_GT(at(early, 20, 20).g, 150) << str(at(early, 20, 20));
+    EXPECT_TRUE(near(at(late, 20, 20), kRed));
+
+    // A push transition brings the content in from the right.
+    auto push = std::make_shared<CATransition>();
+    push->setDuration(1.0);
+    push->type = kCATransitionPush;
+    push->subtype = kCATransitionFromRight;
+    push->setTimingFunction("linear");
+    card->layer().addAnimation(push, "push");
+    advance(0.5);
+    auto half = draw();
+    EXPECT_TRUE(near(at(half, 12, 20), kWhite));
+    EXPECT_TRUE(near(at(half, 35, 20), kRed));
+}
+
+// A turning spinner shows another step a moment later, asks for that moment, and a stopped one
+// stands still.
+TEST_F(UIKitMotionTest, ASpinnerTurnsWhileItAnimates) {
+    for (auto style : {UIActivityIndicatorViewStyle::WhiteLarge,
+                       UIActivityIndicatorViewStyle::White, UIActivityIndicatorViewStyle::Gray}) {
+        SCOPED_TRACE(int(style));
+        auto spinner = std::make_shared<UIActivityIndicatorView>(style);
+        spinner->setBackgroundColor(UIColor(0, 0, 0));
+        spinner->setHidesWhenStopped(false);
+        spinner->sizeToFit();
+        root->addSubview(spinner);
+        spinner->startAnimating();
+        auto first = draw();
+        double next = UIViewRenderer::nextFrameTime();
+        EXPECT_GT(next, Clock::now());
+        EXPECT_LE(next, Clock::now() + 1.0 / 12 + 1e-9);
+        advance(0.37);
+        auto later = draw();
+        EXPECT_GT(differing(first, later), 20);
+        spinner->stopAnimating();
+        auto still = draw();
+        EXPECT_FALSE(std::isfinite(UIViewRenderer::nextFrameTime()));
+        advance(0.37);
+        EXPECT_EQ(differing(still, draw()), 0);
+        spinner->removeFromSuperview();
+    }
+}
+
+// The thin bar along the right edge shows while the content is dragged, stays a moment and
+// fades; a flash shows it briefly; with the flag off it never shows.
+TEST_F(UIKitMotionTest, ScrollIndicatorsShowWhileDraggedAndFadeAfter) {
+    auto scroll = std::make_shared<UIScrollView>(Rect(0, 0, 100, 100));
+    scroll->setBackgroundColor(UIColor(1, 1, 1));
+    scroll->setContentSize(Size{100, 400});
+    root->addSubview(scroll);
+    auto bar = [&](const ImagePtr& shot) { return at(shot, 97, 25); };
+    EXPECT_TRUE(near(bar(draw()), kWhite));
+    scroll->beginDragging();
+    scroll->dragBy(Point{0, -50});
+    auto dragged = draw();
+    EXPECT_TRUE(near(bar(dragged), Rgba8{128, 128, 128, 255}, 6)) << str(bar(dragged));
+    EXPECT_TRUE(near(at(dragged, 50, 25), kWhite));
+    scroll->endDragging();
+    EXPECT_FALSE(scroll->isDecelerating());
+    auto released = draw();
+    EXPECT_LT(bar(released).r, 140);
+    advance(detail::kScrollIndicatorFade / 2);
+    auto fading = draw();
+    EXPECT_GT(bar(fading).r, 150);
+    EXPECT_LT(bar(fading).r, 240);
+    advance(detail::kScrollIndicatorFade);
+    EXPECT_TRUE(near(bar(draw()), kWhite));
+    EXPECT_FALSE(std::isfinite(UIViewRenderer::nextFrameTime()));
+
+    scroll->flashScrollIndicators();
+    EXPECT_LT(bar(draw()).r, 140);
+    advance(1.0);
+    EXPECT_TRUE(near(bar(draw()), kWhite));
+
+    scroll->setShowsVerticalScrollIndicator(false);
+    scroll->flashScrollIndicators();
+    EXPECT_TRUE(near(bar(draw()), kWhite));
+}
+
+class UIKitMotionScreenTest : public UIKitMotionTest {
+  protected:
+    void SetUp() override {
+        UIKitMotionTest::SetUp();
+        Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
+        first = std::make_shared<UIViewController>();
+        first->view()->setBackgroundColor(UIColor(1, 0, 0));
+        nav = UINavigationController::create(first);
+        window = UIWindow::create(UIScreen::mainScreen().bounds());
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        driver.layout();
+    }
+    void TearDown() override {
+        window.reset();
+        nav.reset();
+        first.reset();
+        Device::setProfile(Value());
+        UIKitMotionTest::TearDown();
+    }
+    ImagePtr screen() { return UIViewRenderer::renderScreen(1); }
+    std::shared_ptr<UIViewController> first;
+    std::shared_ptr<UINavigationController> nav;
+    std::shared_ptr<UIWindow> window;
+    ::testing::UiDriver driver;
+};
+
+// The status bar shows the network activity indicator beside the carrier's name while the app
+// has it on, turning; off, the place is black.
+TEST_F(UIKitMotionScreenTest, TheStatusBarShowsTheNetworkActivityIndicatorWhileItIsOn) {
+    auto& app = UIApplication::sharedApplication();
+    Rect place(50, 0, 40, 20);
+    auto lit = [&](const ImagePtr& shot) {
+        int n = 0;
+        for (double y = place.minY(); y < place.maxY(); y += 1)
+            for (double x = place.minX(); x < place.maxX(); x += 1)
+                if (at(shot, x, y).r > 100) ++n;
+        return n;
+    };
+    auto off = screen();
+    EXPECT_EQ(lit(off), 0);
+    app.setNetworkActivityIndicatorVisible(true);
+    auto on = screen();
+    EXPECT_GT(lit(on), 10);
+    advance(0.25);
+    EXPECT_GT(differing(on, screen()), 5);
+    app.setNetworkActivityIndicatorVisible(false);
+    EXPECT_EQ(lit(screen()), 0);
+}
+
+// A push slides both screens: in its middle the old one shows on the left and the new one on
+// the right; a pop slides them back; a modal screen rises from the bottom.
+TEST_F(UIKitMotionScreenTest, PushesPopsAndModalScreensSlide) {
+    auto second = std::make_shared<UIViewController>();
+    second->view()->setBackgroundColor(UIColor(0, 0, 1));
+    nav->pushViewController(second, true);
+    advance(UIViewController::kTransitionDuration / 2);
+    auto middle = screen();
+    EXPECT_TRUE(near(at(middle, 20, 300), kRed)) << str(at(middle, 20, 300));
+    EXPECT_TRUE(near(at(middle, 300, 300), kBlue)) << str(at(middle, 300, 300));
+    advance(UIViewController::kTransitionDuration);
+    auto pushed = screen();
+    EXPECT_TRUE(near(at(pushed, 20, 300), kBlue));
+    EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
+
+    nav->popViewControllerAnimated(true);
+    advance(UIViewController::kTransitionDuration / 2);
+    auto popping = screen();
+    EXPECT_TRUE(near(at(popping, 20, 300), kRed)) << str(at(popping, 20, 300));
+    EXPECT_TRUE(near(at(popping, 300, 300), kBlue)) << str(at(popping, 300, 300));
+    advance(UIViewController::kTransitionDuration);
+    EXPECT_TRUE(near(at(screen(), 300, 300), kRed));
+
+    auto modal = std::make_shared<UIViewController>();
+    modal->view()->setBackgroundColor(UIColor(0, 0, 1));
+    nav->presentViewController(modal, true);
+    advance(UIViewController::kTransitionDuration / 2);
+    auto rising = screen();
+    EXPECT_TRUE(near(at(rising, 160, 200), kRed)) << str(at(rising, 160, 200));
+    EXPECT_TRUE(near(at(rising, 160, 460), kBlue)) << str(at(rising, 160, 460));
+    advance(UIViewController::kTransitionDuration);
+    EXPECT_TRUE(near(at(screen(), 160, 200), kBlue));
+}
+
+// A picture fades in as it loads: the fade is added before the new picture is set, and the
+// placeholder gives way to it over the half second (at 0.1 s mostly the old, at 0.6 s the new).
+TEST_F(UIKitMotionScreenTest, ALoadedPictureFadesInOverThePlaceholder) {
+    auto picture = std::make_shared<UIImageView>(Rect(100, 200, 60, 60));
+    picture->setImage(graphics::Image::filled(graphics::Color(0, 1, 0, 1), 60, 60, 1));
+    first->view()->addSubview(picture);
+    auto fade = std::make_shared<CATransition>();
+    fade->setDuration(0.5);
+    fade->type = kCATransitionFade;
+    picture->layer().addAnimation(fade, "fade");
+    picture->setImage(graphics::Image::filled(graphics::Color(0, 0, 1, 1), 60, 60, 1));
+    advance(0.1);
+    auto early = screen();
+    advance(0.5);
+    auto late = screen();
+    Point middle = picture->convertPointToView(Point{30, 30}, nullptr);
+    Rgba8 then = at(early, middle.x, middle.y), now = at(late, middle.x, middle.y);
+    EXPECT_GT(then.g, 150) << str(then);
+    EXPECT_GT(then.b, 20) << str(then);
+    EXPECT_TRUE(near(now, kBlue)) << str(now);
+}
+
+// An action sheet rises from the bottom edge; its dimming fades in with it.
+TEST_F(UIKitMotionScreenTest, AnActionSheetRisesAndTheDimmingFadesIn) {
+    auto sheet =
+        std::make_shared<UIActionSheet>("Share", std::weak_ptr<UIActionSheetDelegate>(), "Cancel",
+                                        std::nullopt, std::vector<std::string>{"Mail"});
+    sheet->showInView(first->view());
+    auto start = screen();
+    advance(0.3);
+    auto up = screen();
+    EXPECT_TRUE(near(at(start, 160, 200), kRed)) << str(at(start, 160, 200));
+    EXPECT_LT(at(up, 160, 200).r, 200);
+    EXPECT_GT(differing(start, up), 1000);
+}
+
+}  // namespace
