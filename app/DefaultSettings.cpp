@@ -40,13 +40,25 @@ Value defaultSettings() {
     s.set("shopBaseURL", "http://127.0.0.1:8080/");
     // Image upload page, port 5000 of the upload host.
     s.set("imageUploadURL", "http://127.0.0.1:5000/UploadImage.aspx");
-    // Tag list of the post composer. Its XML request carries the signed-in member's session
-    // values; the fields a session does not hold (element name -> value: the platform word and
-    // the class fields) are the deployment's, empty until it fills them in.
+    // Tag list of the post composer. The tag service is asked as one fixed account of the
+    // deployment: its request carries these values (element name -> value) whoever is signed
+    // in. The device's words are filled in; the account's own values (user, person, session,
+    // class) are empty until a deployment's settings file names its account.
     s.set("tagListURL", "http://127.0.0.1:8080/TagService");
-    Value tagAccount = Value::dictionary();
-    for (const char* field : {"plat", "class_id", "class_name"})
-        tagAccount.set(field, "");
+    const Value tagAccount = Value::dictionary({{"locale", "zh_CN"},
+                                                {"plat", "iPhone"},
+                                                {"channel", "2"},
+                                                {"system", "iPhone OS"},
+                                                {"version", "1.1.9"},
+                                                {"device_token", ""},
+                                                {"user_id", ""},
+                                                {"user_name", ""},
+                                                {"person_id", ""},
+                                                {"user_type", "1"},
+                                                {"session_id", ""},
+                                                {"class_id", ""},
+                                                {"class_name", ""},
+                                                {"connect_id", ""}});
     s.set("tagListAccount", tagAccount);
 
     // Error-log collection server: base address; the uploader appends the page and query.

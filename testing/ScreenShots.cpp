@@ -4,9 +4,29 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/graphics/TextMeasurer.h"
 #include "platform/uikit/UIViewRenderer.h"
 
 namespace testing {
+
+namespace {
+
+// A picture for people is drawn with its texts filling the boxes the installed measurer laid
+// out (a test's deterministic measurer included), not cut short by the real fonts' widths.
+class DrawnToTheLayout {
+  public:
+    DrawnToTheLayout() : before_(platform::graphics::TextMeasurer::drawsToInstalledMeasurer()) {
+        platform::graphics::TextMeasurer::setDrawsToInstalledMeasurer(true);
+    }
+    ~DrawnToTheLayout() { platform::graphics::TextMeasurer::setDrawsToInstalledMeasurer(before_); }
+    DrawnToTheLayout(const DrawnToTheLayout&) = delete;
+    DrawnToTheLayout& operator=(const DrawnToTheLayout&) = delete;
+
+  private:
+    bool before_;
+};
+
+}  // namespace
 
 std::string ScreenShots::requestedDirectory() {
     const char* dir = std::getenv(kDirectoryVariable);
@@ -41,11 +61,13 @@ std::string ScreenShots::captureIfRequested(const std::string& name, std::string
 }
 
 bool ScreenShots::writeScreen(const std::string& path, std::string* error) {
+    DrawnToTheLayout drawn;
     return platform::ui::UIViewRenderer::writeScreenPNG(path, 0, error);
 }
 
 bool ScreenShots::writeView(platform::ui::UIView& view, const std::string& path,
                             std::string* error) {
+    DrawnToTheLayout drawn;
     return platform::ui::UIViewRenderer::writePNG(view, path, 0, error);
 }
 

@@ -3,7 +3,9 @@
 // captureIfRequested("LoginScreen_AfterTap") at the moments worth seeing; nothing happens
 // unless the environment variable PELMAR_SCREENSHOT_DIR names a folder, in which case the
 // whole screen (windows, status bar, alerts) is written there as a PNG. writeScreen and
-// writeView write on every call, to a path the caller chooses.
+// writeView write on every call, to a path the caller chooses. The pictures are drawn with the
+// texts filling the boxes the installed text measurer laid out (a test's deterministic measurer
+// too), so that what the layout gave room for is seen whole.
 
 #include <string>
 

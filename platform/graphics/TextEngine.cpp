@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -366,6 +367,11 @@ std::mutex& measurerMutex() {
     return m;
 }
 
+std::atomic<bool>& drawsToInstalled() {
+    static std::atomic<bool> on{false};
+    return on;
+}
+
 std::shared_ptr<TextMeasurer>& installedMeasurer() {
     static std::shared_ptr<TextMeasurer> installed;
     return installed;
@@ -411,6 +417,37 @@ double TextEngine::descender(const Font& font) {
 Size TextEngine::draw(cairo_t* cr, std::string_view text, const Font& font, const Rect& rect,
                       LineBreakMode mode, TextAlignment alignment,
                       const std::vector<TextColorRun>& colorRuns) {
+    if (!cr || text.empty() || font.pointSize() <= 0 || rect.isNull()) return {0, 0};
+    if (drawsToInstalled().load()) {
+        // Scaled so that the real fonts take the room the installed measurer gave the text: the
+        // box is laid out at the real fonts' size and drawn shrunk or stretched to it.
+        std::shared_ptr<TextMeasurer> installed = TextMeasurer::current();
+        if (installed != TextMeasurer::pango()) {
+            const double ownWidth = installed->measureLine(text, font).width;
+            const double realWidth =
+                measure(text, font, Size{kUnlimited, kUnlimited}, LineBreakMode::Clip).width;
+            const double ownLine = installed->lineHeight(font);
+            const double realLine = lineHeight(font);
+            if (ownWidth > 0 && realWidth > 0 && ownLine > 0 && realLine > 0) {
+                const double kx = ownWidth / realWidth, ky = ownLine / realLine;
+                const Rect r = rect.standardized();
+                cairo_save(cr);
+                cairo_translate(cr, r.origin.x, r.origin.y);
+                cairo_scale(cr, kx, ky);
+                const Size drawn =
+                    drawUnscaled(cr, text, font, Rect(0, 0, r.size.width / kx, r.size.height / ky),
+                                 mode, alignment, colorRuns);
+                cairo_restore(cr);
+                return {drawn.width * kx, drawn.height * ky};
+            }
+        }
+    }
+    return drawUnscaled(cr, text, font, rect, mode, alignment, colorRuns);
+}
+
+Size TextEngine::drawUnscaled(cairo_t* cr, std::string_view text, const Font& font,
+                              const Rect& rect, LineBreakMode mode, TextAlignment alignment,
+                              const std::vector<TextColorRun>& colorRuns) {
     if (!cr || text.empty() || font.pointSize() <= 0 || rect.isNull()) return {0, 0};
     Rect r = rect.standardized();
     Engine& e = engine();
@@ -469,6 +506,10 @@ std::shared_ptr<TextMeasurer> TextMeasurer::current() {
     std::shared_ptr<TextMeasurer>& installed = installedMeasurer();
     return installed ? installed : pango();
 }
+
+void TextMeasurer::setDrawsToInstalledMeasurer(bool on) { drawsToInstalled() = on; }
+
+bool TextMeasurer::drawsToInstalledMeasurer() { return drawsToInstalled().load(); }
 
 void TextMeasurer::setCurrent(std::shared_ptr<TextMeasurer> measurer) {
     std::lock_guard<std::mutex> lock(measurerMutex());

@@ -27,6 +27,10 @@ double descender(const Font& font);
 Size draw(cairo_t* cr, std::string_view text, const Font& font, const Rect& rect,
           LineBreakMode mode, TextAlignment alignment,
           const std::vector<TextColorRun>& colorRuns);
+// draw() at the real fonts' own size, whatever TextMeasurer::drawsToInstalledMeasurer() says.
+Size drawUnscaled(cairo_t* cr, std::string_view text, const Font& font, const Rect& rect,
+                  LineBreakMode mode, TextAlignment alignment,
+                  const std::vector<TextColorRun>& colorRuns);
 
 }  // namespace TextEngine
 }  // namespace platform::graphics

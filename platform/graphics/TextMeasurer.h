@@ -42,6 +42,14 @@ class TextMeasurer {
     static void setCurrent(std::shared_ptr<TextMeasurer> measurer);
     // The real measurer, whatever is installed.
     static std::shared_ptr<TextMeasurer> pango();
+
+    // While on, and while an installed measurer is not the real one, drawn text is scaled to
+    // that measurer's size for it (its one-line width and its line height), so that a screen laid
+    // out by that measurer is drawn filling the boxes it laid out rather than cut short by the
+    // real fonts' other widths. Pictures made for people to look at turn it on while they are
+    // drawn; pictures that tests read are drawn unscaled. Off by default.
+    static void setDrawsToInstalledMeasurer(bool on);
+    static bool drawsToInstalledMeasurer();
 };
 
 }  // namespace platform::graphics

@@ -783,6 +783,8 @@ void UITextField::drawRect(const Rect&) {
         if (alignment == TextAlignment::Center) x = r.midX() + (empty ? 0 : textWidth / 2);
         if (alignment == TextAlignment::Left || scrolled) x = r.minX() + textWidth;
         if (scrolled) x = r.maxX();
+        // The caret takes the field's tint (or the nearest one above it), the system's blue
+        // when there is none.
         gc->setFillColor(detail::inheritedTint(*this).value_or(Color(0.26, 0.42, 0.95)));
         gc->fillRect(Rect(std::min(x, r.maxX()) + 1, line.minY() + 1, 2, lh - 2));
     }

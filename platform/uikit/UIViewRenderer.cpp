@@ -502,7 +502,7 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         gc.setFillColor(Color(0, 0, 0, 0.4 * in));
         gc.fillRect(screen);
     }
-    if (!app.isStatusBarHidden()) detail::drawStatusBar(gc, app.statusBarFrame());
+    if (!app.isStatusBarHidden()) detail::drawStatusBar(gc, app.statusBarFrame(), detail::shownStatusBarStyle());
     for (auto& sheet : sheets) {
         // A sheet rises from the bottom edge.
         double in = detail::popupProgress(sheet.get());

@@ -946,6 +946,7 @@ Value Sandbox::settings() const {
                               {"officeHTMLBaseURL", base + "/oa/"},
                               {"imageUploadURL", base + "/UploadImage.aspx"},
                               {"tagListURL", base + "/TagService"},
+                              {"tagListAccount", BusinessSamples::tagListAccount()},
                               {"followUsPageBaseURL", base},
                               {"propertyFeePageBaseURL", base},
                               {"messagingLoginServer", "127.0.0.1"},

@@ -8,6 +8,7 @@
 
 #include "platform/archive/ZipArchive.h"
 #include "platform/foundation/Value.h"
+#include "platform/xml/XmlDocument.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/sandbox/Sandbox.h"
 #include "testing/sandbox/SandboxLibrary.h"
@@ -408,7 +409,42 @@ std::string tagsXML() {
     return xml + "</tags></content></response>";
 }
 
+// The tag service answers its own account only: a request whose session and user are not the
+// account's is refused.
+Reply tagList(const Request& r) {
+    const auto doc = platform::XmlDocument::parse(r.queryValue("ReqContent").value_or(""));
+    auto text = [&](const char* path) {
+        if (!doc) return std::string();
+        auto nodes = doc->evaluate(path);
+        return nodes && !nodes->empty() ? nodes->front().text() : std::string();
+    };
+    if (text("/content/session_id") != BusinessSamples::kTagAccountSession ||
+        text("/content/user_id") != BusinessSamples::kTagAccountUserID)
+        return Reply::text(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response><code>401</code>"
+            "<description>unknown account</description></response>",
+            200, "text/xml; charset=utf-8");
+    return Reply::text(tagsXML(), 200, "text/xml; charset=utf-8");
+}
+
 }  // namespace
+
+Value BusinessSamples::tagListAccount() {
+    return Value::dictionary({{"locale", "zh_CN"},
+                              {"plat", "iPhone"},
+                              {"channel", "2"},
+                              {"system", "iPhone OS"},
+                              {"version", "1.1.9"},
+                              {"device_token", ""},
+                              {"user_id", kTagAccountUserID},
+                              {"user_name", "王小明"},
+                              {"person_id", "P10001"},
+                              {"user_type", "1"},
+                              {"session_id", kTagAccountSession},
+                              {"class_id", "C01"},
+                              {"class_name", "会员服务"},
+                              {"connect_id", "sandbox"}});
+}
 
 bool addBusinessSamples(HttpStandInServer& http, const std::filesystem::path& ftpFolder,
                         const std::string& ftpBase) {
@@ -458,7 +494,7 @@ bool addBusinessSamples(HttpStandInServer& http, const std::filesystem::path& ft
                [posts](const Request& r) { return deletePost(*posts, r); });
     http.route("GET", "/PostService/GetPostComments",
                [posts](const Request& r) { return postComments(*posts, r); });
-    http.route("GET", "/TagService", Reply::text(tagsXML(), 200, "text/xml; charset=utf-8"));
+    http.route("GET", "/TagService", [](const Request& r) { return tagList(r); });
     written = addLibrarySamples(http, ftpFolder) && written;
     return written;
 }

@@ -16,7 +16,11 @@
 #include "DataStore/Model/UserBaseInfo.h"
 #include "Vocen/VocenMessage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWindow.h"
 #include "testing/DebugLogEntries.h"
+#include "testing/PicturePixels.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 
@@ -359,12 +363,35 @@ TEST_F(AppChatBridgeTest, TheStoreStartsWithTheAnnouncementFriendAndKeepsFlagsBe
 }
 
 TEST_F(AppChatBridgeTest, TheLoadingOverlayShowsOnceAndHidesHarmlessly) {
-    application::VocenProgressHud::hideLoading();
+    using namespace platform::ui;
+    UIApplication::resetForTesting();
+    auto window = UIWindow::create(Rect(0, 0, 320, 480));
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->makeKeyAndVisible();
+    // The overlays in the window, and the colour drawn at a corner of the screen.
+    auto overlays = [&] { return window->subviews().size(); };
+    auto corner = [] {
+        auto shot = UIViewRenderer::renderScreen(1.0);
+        return shot ? testing::pixelAtPoint(*shot, Point{5, 100}) : platform::graphics::Rgba8{};
+    };
+    const platform::graphics::Rgba8 white{255, 255, 255, 255};
+    const platform::graphics::Rgba8 dimmed{102, 102, 102, 255};  // black at 0.6 over white
+
+    application::VocenProgressHud::hideLoading();  // nothing to hide
+    EXPECT_EQ(overlays(), 0u);
     application::VocenProgressHud::showLoading();
     application::VocenProgressHud::showLoading();
     EXPECT_TRUE(application::VocenProgressHud::isShowing());
+    EXPECT_EQ(overlays(), 1u);
+    EXPECT_TRUE(testing::near(corner(), dimmed, 3));
     application::VocenProgressHud::hideLoading();
     EXPECT_FALSE(application::VocenProgressHud::isShowing());
+    EXPECT_EQ(overlays(), 0u);
+    EXPECT_TRUE(testing::near(corner(), white, 3));
+    application::VocenProgressHud::hideLoading();
+    EXPECT_EQ(overlays(), 0u);
+    window.reset();
+    UIApplication::resetForTesting();
 }
 
 // ---- the contact record

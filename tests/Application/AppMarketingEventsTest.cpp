@@ -38,10 +38,11 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
-#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIViewRenderer.h"
-#include "tpvlib/Controllers/TpvBarItemButton.h"
+#include "platform/uikit/UIWebView.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
+#include "tpvlib/Controllers/TpvBarItemButton.h"
 
 using namespace platform::ui;
 using namespace application;
@@ -536,6 +537,59 @@ TEST_F(AppMarketingEventsTest, VotesListAndTheFormPopsAfterTheBannerEvenWhenItCa
         ui.settle(5);
         nav->popToRootViewControllerAnimated(false);
     }
+}
+
+// The form's chosen option keeps its highlight whenever its table is drawn again: the colour
+// under each option button, as drawn, after a reload of the table.
+TEST_F(AppMarketingEventsTest, TheChosenOptionStaysHighlightedWhenTheFormsTableIsReloaded) {
+    server.route("GET", "/EventService/GetEventVoteList", Reply::json(kVotes));
+    auto list = std::make_shared<CirleMarketingVoteViewController>(moc, home, 7);
+    push(list);
+    ASSERT_TRUE(waitFor("/EventService/GetEventVoteList", 1));
+    ui.layout();
+    ui.tapText("1. Date");
+    ui.settle(0.5);
+    auto form = std::dynamic_pointer_cast<CircleMarketingVoteCommitViewController>(
+        nav->topViewController());
+    ASSERT_NE(form, nullptr);
+    ui.layout();
+    // The colour drawn at the left inside edge of each option's button, in option order.
+    auto shownColours = [&] {
+        ui.layout();
+        std::vector<platform::graphics::Rgba8> out;
+        auto cell = ui.find<CircleMarketingVoteCommitCell>();
+        auto shot = UIViewRenderer::renderScreen(1.0);
+        if (!cell || !shot) return out;
+        for (const auto& button : cell->optionButtons) {
+            const Rect r = button->convertRectToView(button->bounds(), nullptr);
+            out.push_back(testing::pixelAtPoint(*shot, Point(r.minX() + 3, r.midY())));
+        }
+        return out;
+    };
+    const platform::graphics::Rgba8 chosen{0xe8, 0x3e, 0x0b, 0xff};
+    const platform::graphics::Rgba8 plain{0xcc, 0xcc, 0xcc, 0xff};
+    auto before = shownColours();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_TRUE(testing::near(before[0], plain, 6));
+    EXPECT_TRUE(testing::near(before[1], plain, 6));
+
+    ui.tapText("Sat");
+    EXPECT_EQ(form->optID, 12);
+    for (int reload = 0; reload < 2; ++reload) {
+        SCOPED_TRACE(reload);
+        if (reload) form->tableView->reloadData();
+        auto shown = shownColours();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_TRUE(testing::near(shown[0], plain, 6));   // Fri
+        EXPECT_TRUE(testing::near(shown[1], chosen, 6));  // Sat
+    }
+    // A tap after the reload moves the highlight as before.
+    ui.tapText("Fri");
+    EXPECT_EQ(form->optID, 11);
+    auto moved = shownColours();
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_TRUE(testing::near(moved[0], chosen, 6));
+    EXPECT_TRUE(testing::near(moved[1], plain, 6));
 }
 
 std::string comments(int first, int count) {

@@ -1,5 +1,5 @@
-// The supply/demand post composer against the stand-in servers: the tag list asked for with the
-// member's own session values in its XML; the checks before publishing, in order; a demand post
+// The supply/demand post composer against the stand-in servers: the tag list asked for as the
+// settings' fixed account in its XML; the checks before publishing, in order; a demand post
 // with tags picked in the picker and a photo, uploaded as a multipart form and then sent with
 // the photo's addresses (the screen closing as the post starts and the list told when it is
 // through); a post without a photo; a failed upload and a failed post; and closing.
@@ -72,20 +72,26 @@ class AppPostComposerTest : public AppScreenTest {
         settings.set("tagListURL", server.url("/TagService"));
         settings.set("imageUploadURL", server.url("/UploadImage.aspx"));
         settings.set("postServiceBaseURL", server.baseURL());
-        settings.set(
-            "tagListAccount",
-            Value::dictionary({{"plat", "iPhone"}, {"class_id", "c-3"}, {"class_name", ""}}));
+        // The tag service's account as a deployment names it; what the session holds is
+        // another member's and must not leak into the request.
+        settings.set("tagListAccount", Value::dictionary({{"locale", "zh_CN"},
+                                                          {"plat", "iPhone"},
+                                                          {"channel", "2"},
+                                                          {"system", "iPhone OS"},
+                                                          {"version", "1.1.9"},
+                                                          {"device_token", ""},
+                                                          {"user_id", 1042},
+                                                          {"user_name", "Lee <&> \"Co\""},
+                                                          {"person_id", "p-9"},
+                                                          {"user_type", "2"},
+                                                          {"session_id", "s-77"},
+                                                          {"class_id", "c-3"},
+                                                          {"class_name", ""},
+                                                          {"connect_id", "conn-5"}}));
         tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(&CommonUtils::geneJSON);
         auto& info = tpvlib::TpvSystemInfoManager::instance();
-        info.setUserId(1042);
-        info.setUsername("Lee <&> \"Co\"");
-        info.setPersonId("p-9");
-        info.setSessionId("s-77");
-        info.setUserType(2);
-        info.setCurrentLanguageDesc("zh_CN");
-        info.setVersion("1.1.9");
-        info.setSystem("Linux");
-        DataProvider::instance()->setDeviceConnectionIdentifier("conn-5");
+        info.setUserId(77);
+        info.setSessionId("s-other");
         AppManager::instance().setSupplyDemandGroupId("");
         server.route("GET", "/TagService", Reply::text(kTags, 200));
         server.route("POST", "/UploadImage.aspx", Reply::json(kUploaded));
@@ -94,6 +100,7 @@ class AppPostComposerTest : public AppScreenTest {
     void TearDown() override {
         tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(nullptr);
         DataProvider::instance()->reset();
+        tpvlib::TpvSystemInfoManager::instance().reset();
         UIImagePickerController::setCameraAvailable(false);
         UIUtils::resetForTesting();
         AppScreenTest::TearDown();
@@ -162,7 +169,7 @@ class AppPostComposerTest : public AppScreenTest {
     std::shared_ptr<BizComposerViewController> composer;
 };
 
-TEST_F(AppPostComposerTest, TheTagListIsAskedForWithTheMembersSessionValues) {
+TEST_F(AppPostComposerTest, TheTagListIsAskedForAsTheAccountOfTheSettings) {
     open();
     auto asks = requestsTo("/TagService");
     ASSERT_EQ(asks.size(), 1u);
@@ -180,17 +187,12 @@ TEST_F(AppPostComposerTest, TheTagListIsAskedForWithTheMembersSessionValues) {
                                                "device_token", "user_id", "user_name", "person_id",
                                                "user_type", "session_id", "class_id", "class_name",
                                                "connect_id"}));
-    EXPECT_EQ(values, (std::vector<std::string>{"zh_CN", "iPhone", "0", "Linux", "1.1.9", "",
+    EXPECT_EQ(values, (std::vector<std::string>{"zh_CN", "iPhone", "2", "iPhone OS", "1.1.9", "",
                                                 "1042", "Lee <&> \"Co\"", "p-9", "2", "s-77", "c-3",
                                                 "", "conn-5"}));
     EXPECT_TRUE(composer->tagLoaded);
     EXPECT_FALSE(composer->tagLoading);
     EXPECT_EQ(tpvlib::TpvCoreDataUtils::fetchObjectsFromMOC(moc, "Tag", std::nullopt).size(), 3u);
-
-    // Another member's session goes out the next time.
-    tpvlib::TpvSystemInfoManager::instance().setSessionId("s-88");
-    EXPECT_NE(BizComposerViewController::tagRequestXML().find("<session_id>s-88</session_id>"),
-              std::string::npos);
 }
 
 TEST_F(AppPostComposerTest, PublishingChecksKindTextAndTagsInThatOrder) {

@@ -26,6 +26,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageIO.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/ProgressOverlay.h"
@@ -39,6 +40,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/FixedTextMeasurer.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/UiDriver.h"
 #include "tpvlib/UIElements/TpvLabel.h"
@@ -696,7 +698,33 @@ TEST_F(ShellViewsTest, ScreenWithToggleTabsAndNoticeWritesAPicture) {
     const fs::path path = home_.root() / "shell_views.png";
     std::string error;
     ASSERT_TRUE(testing::ScreenShots::writeScreen(path.string(), &error)) << error;
-    EXPECT_GT(fs::file_size(path), 1000u);
+    auto picture = platform::graphics::ImageIO::decodeFile(path.string());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_GE(picture->pixelWidth(), 320);
+    // The picture shows each view where it was put, in its colours, under the notice's dark
+    // backdrop, and the notice itself.
+    const double scale = picture->pixelWidth() / 320.0;
+    struct Spot {
+        const char* what;
+        Point at;
+        platform::graphics::Rgba8 colour;
+    } spots[] = {
+        {"chosen tab of the row", {20, 45}, {163, 44, 8, 255}},
+        {"other tab of the row", {240, 45}, {179, 179, 179, 255}},
+        {"toggle's grey end", {50, 125}, {140, 140, 140, 255}},
+        {"toggle's switch", {160, 125}, {0, 86, 179, 255}},
+        {"toggle's red end", {270, 125}, {163, 44, 8, 255}},
+        {"badge", {270, 185}, {162, 35, 33, 255}},
+        {"notice's title bar", {40, 215}, {0, 0, 0, 255}},
+        {"notice's body", {160, 250}, {255, 255, 255, 255}},
+        {"backdrop", {10, 300}, {179, 179, 179, 255}},
+    };
+    for (const Spot& s : spots) {
+        const platform::graphics::Rgba8 got =
+            picture->pixel(static_cast<int>(s.at.x * scale), static_cast<int>(s.at.y * scale));
+        EXPECT_TRUE(testing::near(got, s.colour, 6))
+            << s.what << ": " << int(got.r) << "," << int(got.g) << "," << int(got.b);
+    }
     testing::ScreenShots::captureIfRequested("ShellViews_NoticeOverToggle");
     if (const char* keep = std::getenv("SHELL_VIEWS_PNG"))
         fs::copy_file(path, keep, fs::copy_options::overwrite_existing);

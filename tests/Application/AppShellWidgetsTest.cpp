@@ -36,6 +36,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/UiDriver.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
@@ -934,6 +935,31 @@ TEST_F(ShellWidgetsTest, ScreenWithEveryWidget) {
     ASSERT_TRUE(::testing::ScreenShots::writeScreen(path, &error)) << error;
     auto picture = platform::graphics::ImageIO::decodeFile(path);
     ASSERT_NE(picture, nullptr);
-    EXPECT_GE(picture->pixelWidth(), 320);
+    ASSERT_GE(picture->pixelWidth(), 320);
+    // The picture shows every widget where it was put, in its colours, all under the popup's
+    // half-dark backdrop except the popup's own white rows.
+    const double scale = picture->pixelWidth() / 320.0;
+    struct Spot {
+        const char* what;
+        Point at;
+        platform::graphics::Rgba8 colour;
+    } spots[] = {
+        {"switch bar, chosen segment", {20, 50}, {127, 127, 127, 255}},
+        {"switch bar, other segment", {200, 50}, {51, 51, 51, 255}},
+        {"orange tile", {35, 120}, {119, 55, 35, 255}},
+        {"blue tile", {300, 100}, {25, 76, 102, 255}},
+        {"chosen plain tab", {12, 175}, {116, 31, 5, 255}},
+        {"popup row", {200, 100}, {255, 255, 255, 255}},
+        {"popup row below", {200, 140}, {255, 255, 255, 255}},
+        {"backdrop", {150, 300}, {127, 127, 127, 255}},
+        {"tab bar, chosen item", {90, 445}, {116, 31, 5, 255}},
+        {"tab bar, other item", {20, 445}, {25, 25, 25, 255}},
+    };
+    for (const Spot& s : spots) {
+        const platform::graphics::Rgba8 got =
+            picture->pixel(static_cast<int>(s.at.x * scale), static_cast<int>(s.at.y * scale));
+        EXPECT_TRUE(::testing::near(got, s.colour, 6))
+            << s.what << ": " << int(got.r) << "," << int(got.g) << "," << int(got.b);
+    }
 }
 }  // namespace

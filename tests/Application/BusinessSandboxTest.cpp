@@ -7,27 +7,30 @@
 #include <vector>
 
 #include "AppStartupFixture.h"
+#include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/Business/BizListViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
 #include "Application/Project/Controller/Business/ItemTagButton.h"
 #include "Application/Project/Controller/Business/SupplyDemandItemCells.h"
 #include "Application/Project/Controller/Business/SupplyDemandItemToolbar.h"
 #include "Application/Project/Controller/Business/SupplyDemandItemViewController.h"
+#include "Application/Project/Controller/Business/SupplyDemandTextEditorView.h"
 #include "Application/Project/Controller/Business/TagListView.h"
-#include "DataStore/Entity/Post.h"
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
-#include "tpvlib/Utilities/TpvTextPool.h"
 #include "Application/Project/Controller/Information/InformationViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
 #include "Application/Project/Controller/Media/ImageWallScrollView.h"
+#include "DataStore/Entity/Post.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
+#include "platform/xml/XmlDocument.h"
 #include "testing/ScreenShots.h"
 #include "testing/sandbox/SandboxBusiness.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
 
 using application::HomepageContainerViewController;
 using application::InformationViewController;
@@ -157,4 +160,49 @@ TEST_F(BusinessSandboxTest, ASamplePostOpensItsPageWhereItIsFollowedAndDeleted) 
     ASSERT_TRUE(waitFor([&] { return nav->topViewController() == list; }));
     // The list asks again (following marked it for a fresh load) and the post is gone.
     ASSERT_TRUE(waitFor([&] { return list->connDic.empty() && list->postCount() == 3; }));
+}
+
+// The composer opened from the post list after a real sign-in asks the tag service as the
+// fixed account of the settings; the service knows that account only, and its tags reach the
+// member's picker.
+TEST_F(BusinessSandboxTest, TheComposerAsksForTheTagsAsTheSettingsAccountAfterSigningIn) {
+    home->selectHomepage();
+    auto screen = std::dynamic_pointer_cast<InformationViewController>(home->currentVC());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitFor([&] { return screen->connDic.empty(); }));
+    screen->openBiz();
+    driver_.settle(0.5);
+    auto list =
+        std::dynamic_pointer_cast<application::BizListViewController>(nav->topViewController());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] { return list->connDic.empty(); }));
+    driver_.layout();
+    ASSERT_TRUE(driver_.tap(list->bottomToolbar));
+    driver_.settle(0.5);
+    auto wrapper =
+        std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+    ASSERT_NE(wrapper, nullptr);
+    auto composer = std::dynamic_pointer_cast<application::BizComposerViewController>(
+        wrapper->topViewController());
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(
+        waitFor([&] { return !requestsTo("/TagService").empty() && !composer->tagLoading; }));
+
+    const auto doc = platform::XmlDocument::parse(
+        requestsTo("/TagService").front().queryValue("ReqContent").value_or(""));
+    ASSERT_TRUE(doc);
+    const platform::Value account = BusinessSamples::tagListAccount();
+    std::size_t elements = 0;
+    for (const auto& node :
+         doc->evaluate("/content/*").value_or(std::vector<platform::XmlNode>{})) {
+        EXPECT_EQ(node.text(), account[node.name()].stringValue()) << node.name();
+        ++elements;
+    }
+    EXPECT_EQ(elements, 14u);
+    EXPECT_TRUE(composer->tagLoaded);
+
+    ASSERT_TRUE(driver_.tap(composer->textEditorView->tagButton));
+    driver_.layout();
+    EXPECT_TRUE(driver_.isTextVisible("钢材"));
+    EXPECT_TRUE(driver_.isTextVisible("仓储"));
 }

@@ -66,10 +66,11 @@ TEST_F(PictureViewerTest, SpreadingGrowsInStepsAroundTheCentreAndStopsAtItsBound
     ASSERT_TRUE(ui.pinch(view, 1.02, 5));
     EXPECT_EQ(view->frame().size.width, f.size.width);
 
+    // Spreading stops at 1000 points wide, pinching at 50, whatever the code's own limits say.
     for (int i = 0; i < 10; ++i) ui.pinch(view, 3.0, 60);
-    EXPECT_EQ(view->frame().size.width, CommunicatScrollViewController::kMaxWidth);
+    EXPECT_EQ(view->frame().size.width, 1000);
     for (int i = 0; i < 20; ++i) ui.pinch(view, 0.2, 60);
-    EXPECT_EQ(view->frame().size.width, CommunicatScrollViewController::kMinWidth);
+    EXPECT_EQ(view->frame().size.width, 50);
 }
 
 }  // namespace

@@ -206,19 +206,27 @@ TEST_F(MediaPostComposerTest, ThePanelsButtonsDarkenWhilePressed) {
         {"tags, red", panel->tagButton, {222, 58, 58, 255}, {177, 46, 46, 255}},
         {"place, black", panel->placeButton, {3, 3, 3, 255}, {2, 2, 2, 255}},
     };
+    // The black button's pressed paint is one step darker than its normal paint: the colours
+    // are compared exactly, and each pressed channel must be below the normal one.
+    auto darker = [](const platform::graphics::Rgba8& a, const platform::graphics::Rgba8& b) {
+        return a.r < b.r && a.g < b.g && a.b < b.b;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(testing::near(colourOf(c.button), c.normal, 2));
+        const auto normal = colourOf(c.button);
+        EXPECT_EQ(normal, c.normal);
         auto window = c.button->window();
         ASSERT_TRUE(window);
         const Point p = c.button->convertPointToView(Point{4, 15}, window.get());
         window->touchesBeganAt({p});
-        EXPECT_TRUE(testing::near(colourOf(c.button), c.pressed, 2));
+        const auto pressed = colourOf(c.button);
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_TRUE(darker(pressed, normal));
         // Let go outside: nothing is chosen, and the button is drawn as before.
         window->touchesMovedTo({Point{p.x, p.y + 200}});
         window->touchesEndedAt({Point{p.x, p.y + 200}});
         loop().advance(0.2);
-        EXPECT_TRUE(testing::near(colourOf(c.button), c.normal, 2));
+        EXPECT_EQ(colourOf(c.button), normal);
     }
     EXPECT_EQ(ui.topAlert(), nullptr);
 }

@@ -215,12 +215,20 @@ TEST_F(MoviePlayerTest, PauseStopsThePictureAndPlayGoesOn) {
 TEST_F(MoviePlayerTest, TheScrubberSeeksWhereTheFingerLifts) {
     auto player = present(testing_support::sampleChapterVideo(), MPMovieScalingMode::Fill, false);
     ASSERT_TRUE(runUntil([&] { return player->duration() > 0 && player->picturesShown() > 0; }));
+    runFor(0.3);  // a picture already on its way may still land
+    const auto pictures = player->picturesShown();
+    const auto before = ballQuarter(*drawn());
     auto scrubber = std::dynamic_pointer_cast<UISlider>(ui.findByAccessibilityLabel("Scrubber"));
     ASSERT_TRUE(scrubber);
     ASSERT_TRUE(scrubber->isEnabled());
     const Rect track = scrubber->convertRectToView(scrubber->bounds(), nullptr);
     ASSERT_TRUE(ui.tapAt(Point{track.minX() + track.size.width * 0.75, track.midY()}));
-    ASSERT_TRUE(runUntil([&] { return player->currentPlaybackTime() > 2.5; }));
+    // Paused, the seek decodes the picture at the new place: a new picture is drawn, and its
+    // ball is not where the first picture had it.
+    ASSERT_TRUE(runUntil([&] { return player->picturesShown() > pictures; }, 10))
+        << "no picture came from the seek";
+    runFor(0.3);
+    EXPECT_NE(ballQuarter(*drawn()), before) << "the picture did not move to the new place";
     EXPECT_NEAR(player->currentPlaybackTime(), 3.0, 0.25);
     ui.layout();
     EXPECT_TRUE(ui.isTextVisible("0:02") || ui.isTextVisible("0:03"));

@@ -164,12 +164,35 @@ TEST_F(TpvUIUtilsTest, BannerCoversTheScreenBehindItWithItsColours) {
     }
 }
 
-TEST_F(TpvUIUtilsTest, BannersWaitWhileTheSessionIsMarkedExpired) {
+// Banners asked for while the session is marked expired are dropped: clearing the mark later
+// brings none of them, and the next banner asked for after it shows as usual.
+TEST_F(TpvUIUtilsTest, BannersAreDroppedWhileTheSessionIsMarkedExpired) {
+    window()->setBackgroundColor(UIColor::whiteColor());
+    const platform::graphics::Rgba8 white{255, 255, 255, 255}, red{194, 15, 15, 255};
+    auto bannerCorner = [] {
+        auto shot = UIViewRenderer::renderScreen(1.0);
+        return shot ? testing::pixelAtPoint(*shot, {5, 66}) : platform::graphics::Rgba8{};
+    };
     tpvlib::TpvSystemInfoManager::instance().setSessionExpired(true);
-    TpvUIUtils::showNotificationOnTopWithMsg("x", 3, true);
-    TpvUIUtils::showNotificationOnTopWithMsg("x", 3, true, [] {});
+    TpvUIUtils::showNotificationOnTopWithMsg("plain", 3, true);
+    TpvUIUtils::showNotificationOnTopWithMsg("block", 3, true, [] {});
+    loop().advance(0.3);
     EXPECT_EQ(TpvUIUtils::bannerView(), nullptr);
     EXPECT_FALSE(TpvUIUtils::showingNotification());
+    EXPECT_TRUE(testing::near(bannerCorner(), white, 1));
+
+    tpvlib::TpvSystemInfoManager::instance().setSessionExpired(false);
+    for (int step = 0; step < 10; ++step) {
+        loop().advance(0.3);
+        EXPECT_EQ(TpvUIUtils::bannerView(), nullptr) << "a dropped banner came at " << step;
+        EXPECT_TRUE(testing::near(bannerCorner(), white, 1));
+    }
+
+    TpvUIUtils::showNotificationOnTopWithMsg("after", 3, true, [] {});
+    loop().advance(0.3);
+    EXPECT_EQ(shownText(), "after");
+    EXPECT_TRUE(testing::near(bannerCorner(), red, 1));
+    loop().advance(3);
 }
 
 TEST_F(TpvUIUtilsTest, BlockBannerSetsTheFlagAfterItsShowAndRunsTheBlockOnce) {

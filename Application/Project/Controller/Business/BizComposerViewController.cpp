@@ -8,7 +8,6 @@
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/CommonUtils.h"
-#include "Application/Project/Utils/DataProvider.h"
 #include "Application/Project/Utils/UIUtils.h"
 #include "DataStore/Entity/Post.h"
 #include "DataStore/Entity/Tag.h"
@@ -28,7 +27,6 @@
 #include "platform/uikit/UINavigationController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
-#include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 
@@ -43,6 +41,11 @@ namespace {
 constexpr int kMsgSuccess = 0;
 constexpr int kMsgInfo = 1;
 constexpr int kMsgError = 3;
+
+// The elements of the tag request, in the order the tag service reads them.
+constexpr const char* kTagAccountFields[] = {
+    "locale",    "plat",      "channel",   "system",     "version",  "device_token", "user_id",
+    "user_name", "person_id", "user_type", "session_id", "class_id", "class_name",   "connect_id"};
 
 std::string xmlEscaped(const std::string& text) {
     std::string out;
@@ -112,34 +115,17 @@ BizComposerViewController::~BizComposerViewController() = default;
 // ---- Tag list request ----
 
 std::string BizComposerViewController::tagRequestXML() {
-    // The member's own session values; what the session does not hold (the platform word and
-    // the class fields) comes from the deployment's settings.
-    const auto& info = tpvlib::TpvSystemInfoManager::instance();
-    const Value deployment = platform::Settings::instance().value("tagListAccount");
-    auto setting = [&](const char* key) {
-        const Value& v = deployment[key];
-        return v.isString() ? v.stringValue() : std::string();
-    };
-    const auto& provider = DataProvider::instance();
-    const std::pair<const char*, std::string> fields[] = {
-        {"locale", info.currentLanguageDesc()},
-        {"plat", setting("plat")},
-        {"channel", std::to_string(info.releaseChannelType())},
-        {"system", info.system()},
-        {"version", info.version()},
-        {"device_token", AppManager::instance().deviceToken().value_or("")},
-        {"user_id", info.userId() != 0 ? std::to_string(info.userId()) : std::string()},
-        {"user_name", info.username()},
-        {"person_id", info.personId()},
-        {"user_type", std::to_string(info.userType())},
-        {"session_id", info.sessionId()},
-        {"class_id", setting("class_id")},
-        {"class_name", setting("class_name")},
-        {"connect_id", provider->deviceConnectionIdentifier().value_or("")},
-    };
+    // The tag service is asked as one fixed account: every element's value is the deployment's,
+    // from the settings (a number is written as its decimal text, anything else as empty).
+    const Value account = platform::Settings::instance().value("tagListAccount");
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><content>";
-    for (const auto& [name, value] : fields)
+    for (const char* name : kTagAccountFields) {
+        const Value& v = account[name];
+        const std::string value = v.isString()    ? v.stringValue()
+                                  : v.isInteger() ? std::to_string(v.intValue())
+                                                  : std::string();
         xml += std::string("<") + name + ">" + xmlEscaped(value) + "</" + name + ">";
+    }
     return xml + "</content>";
 }
 

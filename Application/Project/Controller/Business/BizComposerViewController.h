@@ -56,7 +56,7 @@ class BizComposerViewController : public tpvlib::TpvRootViewController,
     // The tag list's address: the setting "tagListURL" with the action and the XML request as
     // its query values.
     static std::string tagListURL();
-    // The XML request of the tag list, from the current member's session.
+    // The XML request of the tag list: the fixed account of the setting "tagListAccount".
     static std::string tagRequestXML();
 
     void close();

@@ -26,6 +26,7 @@
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 namespace application {
@@ -101,6 +102,11 @@ void BizListViewController::viewDidLoad() {
     addRightBarButtonWithTitle(TpvTextPool::textForKey("filterTitle"), weak, [weak] {
         if (auto self = weak.lock()) self->doFilter();
     });
+    if (tpvlib::TpvCommonUtils::currentOSVersion() < 7) {
+        Rect moved = view()->frame();
+        moved.origin.y -= 20;
+        view()->setFrame(moved);
+    }
     if (CommonMethod::is7System()) tableView->setSeparatorInset(EdgeInsets{0, 20, 0, 20});
     initSearchBar();
     initBottomToolbar();

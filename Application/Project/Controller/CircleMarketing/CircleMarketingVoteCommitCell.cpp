@@ -14,7 +14,8 @@ CircleMarketingVoteCommitCell::CircleMarketingVoteCommitCell(std::string reuseId
     : BaseTextBoardCell(UITableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 void CircleMarketingVoteCommitCell::drawVoteCommitCellWithArray(
-    const std::vector<std::shared_ptr<datastore::EventOptionList>>& options) {
+    const std::vector<std::shared_ptr<datastore::EventOptionList>>& options,
+    std::int32_t chosenOptionID) {
     for (const auto& b : optionButtons) b->removeFromSuperview();
     optionButtons.clear();
     currentButton.reset();
@@ -45,6 +46,12 @@ void CircleMarketingVoteCommitCell::drawVoteCommitCellWithArray(
         optionButtons.push_back(button);
         if (j == 0) currentButton = button;
     }
+    // The option already chosen shows selected and is the one a later tap replaces.
+    for (const auto& button : optionButtons)
+        if (chosenOptionID != 0 && button->tag() == chosenOptionID) {
+            button->setSelected(true);
+            currentButton = button;
+        }
 }
 
 void CircleMarketingVoteCommitCell::optionButtonClicked(const std::shared_ptr<UIButton>& button) {

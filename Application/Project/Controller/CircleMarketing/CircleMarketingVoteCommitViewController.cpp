@@ -80,7 +80,7 @@ CircleMarketingVoteCommitViewController::tableViewCellForRowAtIndexPath(
     cell->setFrame(Rect(0, 0, table.bounds().size.width, height));
     cell->delegate = sharedAs<CircleMarketingVoteCommitViewController>();
     cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
-    cell->drawVoteCommitCellWithArray(optionLists);
+    cell->drawVoteCommitCellWithArray(optionLists, optID);
     return cell;
 }
 

@@ -44,6 +44,11 @@ void EventViewController::viewDidLoad() {
     table.origin.y += kTabHeight;
     table.size.height -= kTabHeight;
     tableView->setFrame(table);
+    if (tpvlib::TpvCommonUtils::currentOSVersion() < 7) {
+        Rect moved = view()->frame();
+        moved.origin.y -= 20;
+        view()->setFrame(moved);
+    }
     if (CommonMethod::is7System()) tableView->setSeparatorInset(EdgeInsets{0, 20, 0, 20});
     tableView->setSeparatorStyle(UITableViewCellSeparatorStyle::SingleLine);
     currentType = datastore::LOAD_EVENT_LIST_TY;

@@ -44,6 +44,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
@@ -924,7 +925,8 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomChatView(UIView&
     field->setFont(platform::graphics::Font::systemFont(15));
     field->setContentVerticalAlignment(platform::ui::UIControlContentVerticalAlignment::Center);
     field->layer().setCornerRadius(3);
-    field->setTintColor(UIColor::white(1.0 / 3.0));
+    if (tpvlib::TpvCommonUtils::currentOSVersion() >= 7)
+        field->setTintColor(UIColor::white(1.0 / 3.0));
     // The text starts 8 points in from the field's left edge.
     auto inset = UIView::create(Rect(0, 0, 8, fieldHeight));
     inset->setUserInteractionEnabled(false);

@@ -5,6 +5,7 @@
 #include "Application/Project/Utils/CommonMethod.h"
 #include "DataStore/Entity/InformationList.h"
 #include "platform/foundation/Strings.h"
+#include "platform/uikit/UIImageView.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 
@@ -18,6 +19,10 @@ InformationListCell::InformationListCell(std::string reuseIdentifier)
 
 void InformationListCell::didCreate() {
     BaseTextBoardCell::didCreate();
+    // Older systems draw a chosen row on a light grey of its own.
+    if (TpvCommonUtils::currentOSVersion() < 7)
+        setSelectedBackgroundView(
+            std::make_shared<UIImageView>(CommonMethod::createImageWithColor(UIColor::white(0.9))));
     titleLabel = initLabel(Rect(), UIColor::fromHex("0x333333"), UIColor::clear());
     titleLabel->setFont(TpvCommonUtils::fontWithSize(16));
     titleLabel->setNumberOfLines(2);

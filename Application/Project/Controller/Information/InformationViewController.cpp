@@ -39,6 +39,7 @@
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 
@@ -103,6 +104,11 @@ void InformationViewController::viewDidLoad() {
     BaseListViewController::viewDidLoad();
     view()->setBackgroundColor(UIColor::fromRGB8(225, 229, 231));
     view()->setOpaque(true);
+    if (tpvlib::TpvCommonUtils::currentOSVersion() < 7) {
+        Rect moved = view()->frame();
+        moved.origin.y -= 20;
+        view()->setFrame(moved);
+    }
     const Size v = view()->frame().size;
     tableView->setFrame(Rect(0, 0, v.width, v.height - 48));
     tableView->setSeparatorStyle(UITableViewCellSeparatorStyle::None);

@@ -24,6 +24,7 @@
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 namespace application {
@@ -59,6 +60,11 @@ std::shared_ptr<TradeInformationViewController> TradeInformationViewController::
 void TradeInformationViewController::viewDidLoad() {
     BaseListViewController::viewDidLoad();
     view()->setBackgroundColor(UIColor::fromRGB8(225, 229, 231));
+    if (tpvlib::TpvCommonUtils::currentOSVersion() < 7) {
+        Rect moved = view()->frame();
+        moved.origin.y -= 20;
+        view()->setFrame(moved);
+    }
     if (CommonMethod::is7System()) tableView->setSeparatorInset(EdgeInsets{0, 20, 0, 20});
     initSearchBar();
     tableView->setTableHeaderView(searchBar);

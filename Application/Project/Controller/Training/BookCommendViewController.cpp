@@ -115,7 +115,8 @@ void BookCommendViewCell::drawAvatar(const std::optional<std::string>& url) {
 
 void BookCommendViewCell::resetTextColor(UILabel& label, std::size_t prefixLength,
                                          const std::optional<std::string>& value) {
-    if (!value || value->empty()) return;
+    // Systems before 6 draw a label in one colour only.
+    if (!value || value->empty() || tpvlib::TpvCommonUtils::currentOSVersion() < 6) return;
     const std::string text = label.text();
     UILabel::TextRun run;
     run.range = NSRange{prefixLength, platform::strings::utf16Length(*value)};

@@ -18,6 +18,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIWebView.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 
@@ -51,6 +52,11 @@ void ChapterDetailViewController::viewDidLoad() {
     TpvRootViewController::viewDidLoad();
     view()->setBackgroundColor(UIColor::fromRGB8(225, 229, 231));
     if (chapterList) setTitle(chapterList->chapterTitle().value_or(""));
+    if (tpvlib::TpvCommonUtils::currentOSVersion() < 7) {
+        Rect moved = view()->frame();
+        moved.origin.y -= 20;
+        view()->setFrame(moved);
+    }
     addWebView();
 
     const bool found = zipFile();

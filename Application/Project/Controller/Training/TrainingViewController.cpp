@@ -109,6 +109,11 @@ void TrainingViewController::viewDidLoad() {
     BaseListViewController::viewDidLoad();
     view()->setBackgroundColor(UIColor::fromRGB8(225, 229, 231));
     noNeedDisplayEmptyMsg = true;
+    if (TpvCommonUtils::currentOSVersion() < 7) {
+        Rect moved = view()->frame();
+        moved.origin.y -= 20;
+        view()->setFrame(moved);
+    }
     const Rect bounds = view()->bounds();
     tableView->setFrame(Rect(0, 0, bounds.size.width,
                              bounds.size.height - 48 - 44 - UIApplication::kStatusBarHeight));
