@@ -914,6 +914,10 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
         << int(behind.r) << "," << int(behind.g) << "," << int(behind.b);
     EXPECT_EQ(std::filesystem::path(window_->pictureChooserFolder()), folder.path());
     ASSERT_TRUE(window_->answerPictureChooser(path));
+    // The move-and-scale step comes next; its square as it stands is chosen.
+    testing::UiDriver ui;
+    ASSERT_TRUE(waitFor([&] { return ui.isTextVisible("选取"); }));
+    ui.tapText("选取");  // the delegate keeps the picker: nothing goes
     ASSERT_TRUE(waitFor([&] { return !delegate->picked.empty() || delegate->cancelled > 0; }));
     ASSERT_FALSE(window_->isChoosingPicture());
     // Without a session bus the chooser's settings stay in memory: the terminal hears nothing
@@ -927,7 +931,10 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     ASSERT_TRUE(info.originalImage);
     EXPECT_EQ(info.originalImage->pixelWidth(), 12);
     EXPECT_EQ(info.originalImage->pixelHeight(), 9);
-    EXPECT_EQ(info.editedImage, info.originalImage);
+    // The edited picture is the square of the picture's height in its middle.
+    ASSERT_TRUE(info.editedImage);
+    EXPECT_EQ(info.editedImage->pixelWidth(), 9);
+    EXPECT_EQ(info.editedImage->pixelHeight(), 9);
     EXPECT_EQ(info.referenceURL, "file://" + path);
 }
 
