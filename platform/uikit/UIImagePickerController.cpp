@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageOps.h"
 #include "platform/services/Device.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
@@ -65,7 +65,8 @@ bool readsSimplifiedChinese() {
 void deliverPick(UIImagePickerController& picker, const UIImagePickerMediaInfo& info) {
     // The delegate usually dismisses the picker; keep it alive through the call.
     auto keep = picker.shared_from_this();
-    if (auto d = picker.delegate()) d->imagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
+    if (auto d = picker.delegate())
+        d->imagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
 }
 
 // The square a picked picture is cut to: the picture under a square as wide as the screen,
@@ -94,7 +95,8 @@ class CropView : public UIView {
         // At first the picture just covers the square, centred on it.
         zoom_ = minimumZoom();
         const Rect sq = square();
-        origin_ = Point{sq.midX() - pixelWidth() * zoom_ / 2, sq.midY() - pixelHeight() * zoom_ / 2};
+        origin_ =
+            Point{sq.midX() - pixelWidth() * zoom_ / 2, sq.midY() - pixelHeight() * zoom_ / 2};
         keepSquareCovered();
         setNeedsDisplay();
     }
@@ -131,8 +133,8 @@ class CropView : public UIView {
                             mid.y - (startMid_.y - startOrigin_.y) * f};
         } else {
             const Point p = touches[0]->locationInView(this);
-            origin_ = Point{startOrigin_.x + p.x - startPoint_.x,
-                            startOrigin_.y + p.y - startPoint_.y};
+            origin_ =
+                Point{startOrigin_.x + p.x - startPoint_.x, startOrigin_.y + p.y - startPoint_.y};
         }
         keepSquareCovered();
         setNeedsDisplay();
@@ -149,8 +151,8 @@ class CropView : public UIView {
                           sq.size.width / zoom_, sq.size.height / zoom_);
         auto cut = graphics::ImageOps::cropped(*image_, pixels);
         if (!cut) return nullptr;
-        const int side = std::clamp(static_cast<int>(std::lround(pixels.size.width)), 1,
-                                    kMaxEditedSide);
+        const int side =
+            std::clamp(static_cast<int>(std::lround(pixels.size.width)), 1, kMaxEditedSide);
         return graphics::ImageOps::scaled(*cut, side, side, 1.0);
     }
 
@@ -224,10 +226,10 @@ class CropScreen : public UIViewController {
         title->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         root->addSubview(title);
         std::weak_ptr<CropScreen> weak = sharedAs<CropScreen>();
-        auto back = button(camera_ ? (chinese ? "重拍" : "Retake") : (chinese ? "取消" : "Cancel"),
-                           Rect(8, b.size.height - 54, 100, 44),
-                           UIViewAutoresizingFlexibleTopMargin |
-                               UIViewAutoresizingFlexibleRightMargin);
+        auto back =
+            button(camera_ ? (chinese ? "重拍" : "Retake") : (chinese ? "取消" : "Cancel"),
+                   Rect(8, b.size.height - 54, 100, 44),
+                   UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleRightMargin);
         back->addTarget(
             weak,
             [weak](UIControl&) {

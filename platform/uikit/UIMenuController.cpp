@@ -108,17 +108,18 @@ UIMenuController::Layout UIMenuController::layout() const {
     std::vector<double> widths;
     double total = 0;
     for (const auto& item : items_) {
-        double w = std::ceil(measurer->measureLine(item.title, titleFont()).width) +
-                   2 * kItemPadding;
+        double w =
+            std::ceil(measurer->measureLine(item.title, titleFont()).width) + 2 * kItemPadding;
         widths.push_back(w);
         total += w;
     }
     total += kSeparator * double(items_.size() - 1);
-    double x = std::clamp(target.midX() - total / 2, screen.minX() + kScreenMargin,
-                          std::max(screen.minX() + kScreenMargin,
-                                   screen.maxX() - kScreenMargin - total));
+    double x =
+        std::clamp(target.midX() - total / 2, screen.minX() + kScreenMargin,
+                   std::max(screen.minX() + kScreenMargin, screen.maxX() - kScreenMargin - total));
     // Above the target when the bar and its arrow fit below the status bar, otherwise below.
-    const double top = screen.minY() + UIApplication::sharedApplication().statusBarFrame().size.height;
+    const double top =
+        screen.minY() + UIApplication::sharedApplication().statusBarFrame().size.height;
     double y = target.minY() - kArrowHeight - kBarHeight;
     if (y < top + 2) {
         l.below = true;
@@ -130,10 +131,11 @@ UIMenuController::Layout UIMenuController::layout() const {
         l.items.push_back(Rect(itemX, y, w, kBarHeight));
         itemX += w + kSeparator;
     }
-    const double tipX = std::clamp(target.midX(), x + kCornerRadius + kArrowHalfWidth,
-                                   std::max(x + kCornerRadius + kArrowHalfWidth,
-                                            x + total - kCornerRadius - kArrowHalfWidth));
-    l.arrowTip = l.below ? Point{tipX, y - kArrowHeight} : Point{tipX, y + kBarHeight + kArrowHeight};
+    const double tipX = std::clamp(
+        target.midX(), x + kCornerRadius + kArrowHalfWidth,
+        std::max(x + kCornerRadius + kArrowHalfWidth, x + total - kCornerRadius - kArrowHalfWidth));
+    l.arrowTip =
+        l.below ? Point{tipX, y - kArrowHeight} : Point{tipX, y + kBarHeight + kArrowHeight};
     return l;
 }
 

@@ -5,10 +5,10 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIDatePicker.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPickerView.h"
+#include "platform/uikit/UITouch.h"
 
 namespace platform::ui {
 

@@ -247,8 +247,7 @@ Rect fieldSelectionRect(const UITextField& field, NSRange range) {
     const double start = measurer->measureLine(shownPrefix(range.location), field.font()).width;
     const double end =
         measurer
-            ->measureLine(shownPrefix(std::min(units, range.location + range.length)),
-                          field.font())
+            ->measureLine(shownPrefix(std::min(units, range.location + range.length)), field.font())
             .width;
     Rect r(l.textX + start, l.line.minY(), end - start, l.line.size.height);
     // Only the part inside the text's area shows.

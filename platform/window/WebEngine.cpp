@@ -571,8 +571,8 @@ class WebKitEngine final : public ui::UIWebViewEngine {
                 auto* call = static_cast<FitCall*>(data);
                 JSCValue* value = webkit_web_view_evaluate_javascript_finish(
                     WEBKIT_WEB_VIEW(source), result, nullptr);
-                const bool desktop = value && jsc_value_is_boolean(value) &&
-                                     jsc_value_to_boolean(value);
+                const bool desktop =
+                    value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
                 if (value) g_object_unref(value);
                 WebKitEngine* self = call->engine;
                 delete call;

@@ -121,8 +121,8 @@ TEST_F(GroupHeaderTest, TheAdministratorPicksUploadsAndTheGroupIsUpdatedWithTheM
     const auto shownPicture = screen->imageView()->image();
     ASSERT_TRUE(shownPicture);
     EXPECT_EQ(shownPicture->pixelWidth(), shownPicture->pixelHeight());
-    const auto centre = shownPicture->pixel(shownPicture->pixelWidth() / 2,
-                                            shownPicture->pixelHeight() / 2);
+    const auto centre =
+        shownPicture->pixel(shownPicture->pixelWidth() / 2, shownPicture->pixelHeight() / 2);
     EXPECT_TRUE(centre.r > 240 && centre.g < 15 && centre.b < 15);
     testing::ScreenShots::captureIfRequested("GroupHeaderEditor_Picked");
     // Cancelling a later picker keeps the pick.

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,11 +15,11 @@
 #include "platform/foundation/HTTPURLResponse.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLConnection.h"
-#include "platform/net/Reachability.h"
-#include "platform/services/Device.h"
 #include "platform/foundation/URLConnectionDelegate.h"
 #include "platform/foundation/URLError.h"
 #include "platform/foundation/URLRequest.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/Device.h"
 #include "testing/HostileBodies.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/ResidentMemory.h"
@@ -268,8 +268,7 @@ TEST(FoundationURLErrorTexts, DescriptionsFollowTheDevicesFirstLanguage) {
         {URLError::kCannotFindHost, "A server with the specified hostname could not be found.",
          "未能找到使用指定主机名的服务器。"},
         {URLError::kCannotConnectToHost, "Could not connect to the server.", "未能连接到服务器。"},
-        {URLError::kNetworkConnectionLost, "The network connection was lost.",
-         "网络连接已中断。"},
+        {URLError::kNetworkConnectionLost, "The network connection was lost.", "网络连接已中断。"},
         {URLError::kHTTPTooManyRedirects, "too many HTTP redirects", "HTTP 重定向过多"},
         {URLError::kNotConnectedToInternet, "The Internet connection appears to be offline.",
          "似乎已断开与互联网的连接。"},

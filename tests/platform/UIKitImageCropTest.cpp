@@ -48,8 +48,8 @@ ImagePtr quarters(int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool right = x >= width / 2, below = y >= height / 2;
-            const std::uint32_t argb = below ? (right ? 0xffffff00u : 0xff00ff00u)
-                                             : (right ? 0xff0000ffu : 0xffff0000u);
+            const std::uint32_t argb =
+                below ? (right ? 0xffffff00u : 0xff00ff00u) : (right ? 0xff0000ffu : 0xffff0000u);
             pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = argb;
         }
     return Image::create(width, height, std::move(pixels), 1.0, graphics::ImageOrientation::Up,
@@ -148,7 +148,7 @@ TEST_F(UIKitImageCropTest, AFingerMovesThePictureAndTheChosenSquareIsTheEditedPi
     driver.pan(area, Point{0, 200}, 5);
     auto stopped = drawn();
     EXPECT_TRUE(near(stopped->pixel(20, 92), kRed));
-    EXPECT_TRUE(near(stopped->pixel(20, 302), kRed));   // row 199 of the picture
+    EXPECT_TRUE(near(stopped->pixel(20, 302), kRed));    // row 199 of the picture
     EXPECT_TRUE(near(stopped->pixel(20, 308), kGreen));  // row 205
 
     ASSERT_TRUE(driver.tapText("选取"));
@@ -197,9 +197,10 @@ TEST_F(UIKitImageCropTest, TwoFingersScaleThePictureAboutTheirMiddle) {
 }
 
 TEST_F(UIKitImageCropTest, LargePicturesGiveAtMost640PixelsAndCancelGoesBackToThePage) {
-    platform::Device::setProfile(platform::Value::dictionary(
-        {{"screenWidth", 320}, {"screenHeight", 480},
-         {"preferredLanguages", platform::Value::array({"en"})}}));
+    platform::Device::setProfile(
+        platform::Value::dictionary({{"screenWidth", 320},
+                                     {"screenHeight", 480},
+                                     {"preferredLanguages", platform::Value::array({"en"})}}));
     pickWithEditing(quarters(2000, 1500));
     EXPECT_TRUE(driver.isTextVisible("Move and Scale"));
     // The step's own button (the page under it has one of the same title).

@@ -83,8 +83,8 @@ TEST_F(UIKitImagePickerTest,
         bool chooserRuns;
     };
     // (Editing, with its move-and-scale step, has tests of its own.)
-    for (const Case& c : {Case{S::PhotoLibrary, false, true}, Case{S::SavedPhotosAlbum, false, true},
-                          Case{S::Camera, false, false}}) {
+    for (const Case& c : {Case{S::PhotoLibrary, false, true},
+                          Case{S::SavedPhotosAlbum, false, true}, Case{S::Camera, false, false}}) {
         SCOPED_TRACE(static_cast<int>(c.source));
         asked.clear();
         delegate_->picked.clear();

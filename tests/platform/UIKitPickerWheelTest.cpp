@@ -21,8 +21,8 @@ using platform::graphics::ImagePtr;
 namespace {
 
 struct Cities : UIPickerViewDataSource, UIPickerViewDelegate {
-    std::vector<std::string> rows{"Beijing", "Shanghai", "Guangzhou", "Shenzhen", "Chengdu",
-                                  "Hangzhou", "Wuhan",   "Nanjing",   "Xi'an",    "Tianjin"};
+    std::vector<std::string> rows{"Beijing",  "Shanghai", "Guangzhou", "Shenzhen", "Chengdu",
+                                  "Hangzhou", "Wuhan",    "Nanjing",   "Xi'an",    "Tianjin"};
     std::vector<int> picks;
     int numberOfComponentsInPickerView(UIPickerView&) override { return 1; }
     int pickerViewNumberOfRowsInComponent(UIPickerView&, int) override {

@@ -283,8 +283,7 @@ TEST_F(TpvRootScreenTest, EachFailureShowsOneBannerWithItsText) {
          "The request timed out. Please try again."},
         {"bad reply", server.url("/broken"), false, false, "failed nil",
          "The operation failed. Please try again."},
-        {"refused with network", refused, false, false, "failed -1004",
-         "未能连接到服务器。"},
+        {"refused with network", refused, false, false, "failed -1004", "未能连接到服务器。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,8 +341,8 @@ TEST_F(TpvRootScreenTest, ConnectionFailureBannerReadsInTheDevicesLanguage) {
         ASSERT_TRUE(label && TpvUIUtils::bannerView());
         auto drawn = platform::ui::UIViewRenderer::renderToImage(*label, 1.0);
         auto drawnAs = [&](const std::string& text) {
-            auto reference = std::make_shared<platform::ui::UILabel>(
-                platform::ui::Rect(label->bounds()));
+            auto reference =
+                std::make_shared<platform::ui::UILabel>(platform::ui::Rect(label->bounds()));
             reference->setFont(label->font());
             reference->setTextColor(label->textColor());
             reference->setBackgroundColor(label->backgroundColor());

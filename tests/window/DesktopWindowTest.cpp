@@ -640,9 +640,10 @@ TEST_F(DesktopWindowTest, APageWithoutAMobileLayoutIsFittedToTheViewWhereThatIsA
     testing::HttpStandInServer server;
     ASSERT_TRUE(server.isRunning());
     using Reply = testing::HttpStandInServer::Reply;
-    const std::string halves = "<body style='margin:0'><div style='display:flex;height:2000px'>"
-                               "<div style='flex:none;width:W;background:#ff0000'></div>"
-                               "<div style='flex:none;width:W;background:#0000ff'></div></div></body>";
+    const std::string halves =
+        "<body style='margin:0'><div style='display:flex;height:2000px'>"
+        "<div style='flex:none;width:W;background:#ff0000'></div>"
+        "<div style='flex:none;width:W;background:#0000ff'></div></div></body>";
     auto page = [&](const char* head, const char* half) {
         std::string body = halves;
         for (std::size_t at; (at = body.find("W;")) != std::string::npos;)
@@ -674,7 +675,8 @@ TEST_F(DesktopWindowTest, APageWithoutAMobileLayoutIsFittedToTheViewWhereThatIsA
         view->addSubview(web);
         ASSERT_NE(web->engine(), nullptr);
         web->loadRequest(URLRequest(server.url(c.path)));
-        ASSERT_TRUE(waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
         ASSERT_TRUE(delegate->failures.empty());
         const double s = window_->scale();
         const int y = static_cast<int>(200 * s);
