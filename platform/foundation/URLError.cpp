@@ -1,8 +1,63 @@
 #include "platform/foundation/URLError.h"
 
+#include <string_view>
 #include <utility>
 
+#include "platform/services/Device.h"
+
 namespace platform {
+
+namespace {
+
+struct Descriptions {
+    int code;
+    const char* english;
+    const char* simplifiedChinese;
+};
+
+// The platform's own sentences for each code, as the phone shows them in English and in
+// Simplified Chinese. The last row answers every code not listed.
+constexpr Descriptions kDescriptions[] = {
+    {URLError::kCancelled, "cancelled", "已取消"},
+    {URLError::kBadURL, "bad URL", "错误的 URL"},
+    {URLError::kTimedOut, "The request timed out.", "请求超时。"},
+    {URLError::kUnsupportedURL, "unsupported URL", "不支持的 URL"},
+    {URLError::kCannotFindHost, "A server with the specified hostname could not be found.",
+     "未能找到使用指定主机名的服务器。"},
+    {URLError::kCannotConnectToHost, "Could not connect to the server.", "未能连接到服务器。"},
+    {URLError::kNetworkConnectionLost, "The network connection was lost.", "网络连接已中断。"},
+    {URLError::kHTTPTooManyRedirects, "too many HTTP redirects", "HTTP 重定向过多"},
+    {URLError::kNotConnectedToInternet, "The Internet connection appears to be offline.",
+     "似乎已断开与互联网的连接。"},
+    {URLError::kAppTransportSecurityRequiresSecureConnection,
+     "The resource could not be loaded because the App Transport Security policy requires the "
+     "use of a secure connection.",
+     "因为应用传输安全策略要求使用安全连接，所以无法载入资源。"},
+    {URLError::kDataLengthExceedsMaximum, "resource exceeds maximum size", "资源超过最大大小"},
+    {URLError::kCannotDecodeContentData, "cannot decode raw data", "无法解码原始数据"},
+    {URLError::kSecureConnectionFailed,
+     "An SSL error has occurred and a secure connection to the server cannot be made.",
+     "发生了 SSL 错误，无法建立与服务器的安全连接。"},
+    {URLError::kUnknown, "unknown error", "未知错误"},
+};
+
+// Whether the device's first preferred language reads Simplified Chinese: "zh-Hans" and its
+// regional forms, and a bare "zh" or a mainland or Singapore region ("zh-CN", "zh_SG").
+bool readsSimplifiedChinese() {
+    std::vector<std::string> languages = Device::preferredLanguages();
+    if (languages.empty()) return false;
+    std::string language = languages.front();
+    for (char& c : language) {
+        if (c == '_') c = '-';
+    }
+    std::string_view l = language;
+    if (l == "zh") return true;
+    if (!l.starts_with("zh-")) return false;
+    l.remove_prefix(3);
+    return l.starts_with("Hans") || l == "CN" || l == "SG";
+}
+
+}  // namespace
 
 URLError URLError::make(int code, std::string failingURL, std::string detail) {
     URLError error;
@@ -14,38 +69,14 @@ URLError URLError::make(int code, std::string failingURL, std::string detail) {
 }
 
 std::string URLError::descriptionForCode(int code) {
-    switch (code) {
-        case kCancelled:
-            return "cancelled";
-        case kBadURL:
-            return "bad URL";
-        case kTimedOut:
-            return "The request timed out.";
-        case kUnsupportedURL:
-            return "unsupported URL";
-        case kCannotFindHost:
-            return "A server with the specified hostname could not be found.";
-        case kCannotConnectToHost:
-            return "Could not connect to the server.";
-        case kNetworkConnectionLost:
-            return "The network connection was lost.";
-        case kHTTPTooManyRedirects:
-            return "too many HTTP redirects";
-        case kNotConnectedToInternet:
-            return "The Internet connection appears to be offline.";
-        case kAppTransportSecurityRequiresSecureConnection:
-            return "The resource could not be loaded because the App Transport Security policy "
-                   "requires the use of a secure connection.";
-        case kDataLengthExceedsMaximum:
-            return "resource exceeds maximum size";
-        case kCannotDecodeContentData:
-            return "cannot decode raw data";
-        case kSecureConnectionFailed:
-            return "An SSL error has occurred and a secure connection to the server cannot be "
-                   "made.";
-        default:
-            return "unknown error";
+    const Descriptions* found = &kDescriptions[std::size(kDescriptions) - 1];
+    for (const Descriptions& d : kDescriptions) {
+        if (d.code == code) {
+            found = &d;
+            break;
+        }
     }
+    return readsSimplifiedChinese() ? found->simplifiedChinese : found->english;
 }
 
 }  // namespace platform

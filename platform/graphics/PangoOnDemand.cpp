@@ -82,6 +82,7 @@ PELMAR_TEXT_FORWARD_VOID(gobject, g_object_unref, (void* object), (object))
 
 // Attributes.
 PELMAR_TEXT_FORWARD(pango, Pointer, pango_attr_allow_breaks_new, (int allow), (allow))
+PELMAR_TEXT_FORWARD(pango, Pointer, pango_attr_insert_hyphens_new, (int insert), (insert))
 PELMAR_TEXT_FORWARD(pango, Pointer, pango_attr_foreground_alpha_new, (unsigned short alpha),
                     (alpha))
 PELMAR_TEXT_FORWARD(pango, Pointer, pango_attr_foreground_new,

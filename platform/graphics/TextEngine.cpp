@@ -242,8 +242,13 @@ Laid layOut(PangoLayout* layout, std::string_view text, const FontEntry& entry, 
     // Pango needs valid UTF-8; invalid bytes are shown as replacement characters, never a crash.
     gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
     pango_layout_set_text(layout, valid, -1);
+    // Breaking inside a word, Pango would add a hyphen the text does not hold: the phone draws
+    // only the text's own characters, in every wrapping mode.
+    PangoAttrList* plain = pango_attr_list_new();
+    pango_attr_list_insert(plain, pango_attr_insert_hyphens_new(FALSE));
     PangoAttrList* holds = punctuationHolds(valid);
-    pango_layout_set_attributes(layout, holds);
+    if (holds) pango_attr_list_insert(holds, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout, holds ? holds : plain);
     g_free(valid);
     pango_layout_set_font_description(layout, entry.description);
     bool limitedWidth = constraint.width < kWidestLayout;
@@ -296,10 +301,10 @@ Laid layOut(PangoLayout* layout, std::string_view text, const FontEntry& entry, 
     if (holds) {
         // Held punctuation may leave a run no break fits in: then the text wraps as it would
         // without the holds rather than running out of its box.
-        if (limitedWidth && overflows(layout, width))
-            pango_layout_set_attributes(layout, nullptr);
+        if (limitedWidth && overflows(layout, width)) pango_layout_set_attributes(layout, plain);
         pango_attr_list_unref(holds);
     }
+    pango_attr_list_unref(plain);
 
     Laid laid;
     if (text.empty()) return laid;

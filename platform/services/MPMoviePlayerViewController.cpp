@@ -44,6 +44,9 @@ void MPMoviePlayerViewController::viewWillAppear(bool) {
     auto& app = UIApplication::sharedApplication();
     statusBarWasHidden_ = app.isStatusBarHidden();
     app.setStatusBarHidden(true);
+    // The presentation framed the view below the status bar that was still showing then; with
+    // the bar gone the picture starts at the screen's top, whatever frame it was given before.
+    view()->setFrame(UIScreen::mainScreen().bounds());
 }
 
 void MPMoviePlayerViewController::viewDidAppear(bool) {

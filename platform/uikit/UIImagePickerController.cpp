@@ -1,7 +1,13 @@
 #include "platform/uikit/UIImagePickerController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageOps.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
@@ -9,6 +15,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIViewRenderer.h"
 
 namespace platform::ui {
@@ -47,6 +54,242 @@ std::shared_ptr<UIButton> pageButton(const std::string& title, std::int64_t tag,
                            UIViewAutoresizingFlexibleRightMargin);
     return b;
 }
+
+bool readsSimplifiedChinese() {
+    std::vector<std::string> languages = platform::Device::preferredLanguages();
+    std::string l = languages.empty() ? std::string() : languages.front();
+    std::replace(l.begin(), l.end(), '_', '-');
+    return l == "zh" || l.starts_with("zh-Hans") || l == "zh-CN" || l == "zh-SG";
+}
+
+void deliverPick(UIImagePickerController& picker, const UIImagePickerMediaInfo& info) {
+    // The delegate usually dismisses the picker; keep it alive through the call.
+    auto keep = picker.shared_from_this();
+    if (auto d = picker.delegate())
+        d->imagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
+}
+
+// The square a picked picture is cut to: the picture under a square as wide as the screen,
+// moved by a finger and scaled by two, never leaving part of the square uncovered.
+class CropView : public UIView {
+  public:
+    // The edited picture is at most this many pixels square.
+    static constexpr int kMaxEditedSide = 640;
+    static constexpr double kMaxZoom = 4;
+
+    CropView(const Rect& frame, UIImagePtr upright) : UIView(frame), image_(std::move(upright)) {
+        setBackgroundColor(UIColor::black());
+        setClipsToBounds(true);
+        setMultipleTouchEnabled(true);
+    }
+
+    Rect square() const {
+        const Rect b = bounds();
+        const double side = std::min(b.size.width, b.size.height);
+        return Rect(b.midX() - side / 2, b.midY() - side / 2, side, side);
+    }
+
+    void layoutSubviews() override {
+        if (bounds().size == fittedIn_) return;
+        fittedIn_ = bounds().size;
+        // At first the picture just covers the square, centred on it.
+        zoom_ = minimumZoom();
+        const Rect sq = square();
+        origin_ =
+            Point{sq.midX() - pixelWidth() * zoom_ / 2, sq.midY() - pixelHeight() * zoom_ / 2};
+        keepSquareCovered();
+        setNeedsDisplay();
+    }
+
+    void drawRect(const Rect&) override {
+        auto* gc = graphics::GraphicsContext::current();
+        if (!gc || !image_) return;
+        gc->drawImage(*image_, shownRect());
+        // Outside the square the picture is dimmed.
+        const Rect b = bounds(), sq = square();
+        gc->setFillColor(UIColor(0, 0, 0, 0.6));
+        gc->fillRect(Rect(b.minX(), b.minY(), b.size.width, sq.minY() - b.minY()));
+        gc->fillRect(Rect(b.minX(), sq.maxY(), b.size.width, b.maxY() - sq.maxY()));
+        gc->fillRect(Rect(b.minX(), sq.minY(), sq.minX() - b.minX(), sq.size.height));
+        gc->fillRect(Rect(sq.maxX(), sq.minY(), b.maxX() - sq.maxX(), sq.size.height));
+    }
+
+    void touchesBegan(const UITouchList& touches, const UIEvent&) override { start(touches); }
+
+    void touchesMoved(const UITouchList& touches, const UIEvent&) override {
+        if (touches.size() != fingers_) start(touches);
+        if (touches.empty()) return;
+        if (fingers_ >= 2) {
+            const Point a = touches[0]->locationInView(this), c = touches[1]->locationInView(this);
+            const double distance = std::hypot(c.x - a.x, c.y - a.y);
+            if (startDistance_ <= 0) return;
+            const double zoom = std::clamp(startZoom_ * distance / startDistance_, minimumZoom(),
+                                           minimumZoom() * kMaxZoom);
+            const Point mid{(a.x + c.x) / 2, (a.y + c.y) / 2};
+            // The picture's point that was under the fingers' middle stays under it.
+            const double f = zoom / startZoom_;
+            zoom_ = zoom;
+            origin_ = Point{mid.x - (startMid_.x - startOrigin_.x) * f,
+                            mid.y - (startMid_.y - startOrigin_.y) * f};
+        } else {
+            const Point p = touches[0]->locationInView(this);
+            origin_ =
+                Point{startOrigin_.x + p.x - startPoint_.x, startOrigin_.y + p.y - startPoint_.y};
+        }
+        keepSquareCovered();
+        setNeedsDisplay();
+    }
+
+    void touchesEnded(const UITouchList&, const UIEvent&) override { fingers_ = 0; }
+    void touchesCancelled(const UITouchList&, const UIEvent&) override { fingers_ = 0; }
+
+    // The part of the picture inside the square, as a square picture.
+    UIImagePtr edited() const {
+        if (!image_ || zoom_ <= 0) return nullptr;
+        const Rect sq = square();
+        const Rect pixels((sq.minX() - origin_.x) / zoom_, (sq.minY() - origin_.y) / zoom_,
+                          sq.size.width / zoom_, sq.size.height / zoom_);
+        auto cut = graphics::ImageOps::cropped(*image_, pixels);
+        if (!cut) return nullptr;
+        const int side =
+            std::clamp(static_cast<int>(std::lround(pixels.size.width)), 1, kMaxEditedSide);
+        return graphics::ImageOps::scaled(*cut, side, side, 1.0);
+    }
+
+  private:
+    double pixelWidth() const { return image_ ? image_->pixelWidth() : 1; }
+    double pixelHeight() const { return image_ ? image_->pixelHeight() : 1; }
+    double minimumZoom() const {
+        return square().size.width / std::max(1.0, std::min(pixelWidth(), pixelHeight()));
+    }
+    Rect shownRect() const {
+        return Rect(origin_.x, origin_.y, pixelWidth() * zoom_, pixelHeight() * zoom_);
+    }
+    void keepSquareCovered() {
+        const Rect sq = square();
+        const double w = pixelWidth() * zoom_, h = pixelHeight() * zoom_;
+        origin_.x = std::clamp(origin_.x, sq.maxX() - w, sq.minX());
+        origin_.y = std::clamp(origin_.y, sq.maxY() - h, sq.minY());
+    }
+    void start(const UITouchList& touches) {
+        fingers_ = touches.size();
+        startZoom_ = zoom_;
+        startOrigin_ = origin_;
+        if (touches.empty()) return;
+        startPoint_ = touches[0]->locationInView(this);
+        if (touches.size() >= 2) {
+            const Point a = startPoint_, c = touches[1]->locationInView(this);
+            startDistance_ = std::hypot(c.x - a.x, c.y - a.y);
+            startMid_ = Point{(a.x + c.x) / 2, (a.y + c.y) / 2};
+        }
+    }
+
+    UIImagePtr image_;
+    Size fittedIn_;
+    double zoom_ = 0;  // points per pixel of the picture
+    Point origin_;     // where the picture's top left corner stands
+    std::size_t fingers_ = 0;
+    Point startPoint_, startMid_, startOrigin_;
+    double startZoom_ = 0, startDistance_ = 0;
+};
+
+// The move-and-scale step shown over the picker's page when it allows editing: the picture
+// under its square, the step's title above, and the buttons to go back or to take the square.
+class CropScreen : public UIViewController {
+  public:
+    CropScreen(std::weak_ptr<UIImagePickerController> picker, UIImagePtr original,
+               UIImagePtr upright, std::string referenceURL, bool camera,
+               std::vector<std::shared_ptr<UIViewController>> before, bool barWasHidden)
+        : picker_(std::move(picker)),
+          original_(std::move(original)),
+          upright_(std::move(upright)),
+          referenceURL_(std::move(referenceURL)),
+          camera_(camera),
+          before_(std::move(before)),
+          barWasHidden_(barWasHidden) {}
+
+    void loadView() override {
+        auto root = UIView::create(UIScreen::mainScreen().bounds());
+        root->setBackgroundColor(UIColor::black());
+        setView(root);
+        const Rect b = root->bounds();
+        crop_ = std::make_shared<CropView>(b, upright_);
+        crop_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                   UIViewAutoresizingFlexibleHeight);
+        root->addSubview(crop_);
+        const bool chinese = readsSimplifiedChinese();
+        auto title = std::make_shared<UILabel>(Rect(0, 14, b.size.width, 30));
+        title->setText(chinese ? "移动和缩放" : "Move and Scale");
+        title->setTextColor(UIColor::whiteColor());
+        title->setFont(UIFont::systemFont(18));
+        title->setTextAlignment(TextAlignment::Center);
+        title->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        root->addSubview(title);
+        std::weak_ptr<CropScreen> weak = sharedAs<CropScreen>();
+        auto back =
+            button(camera_ ? (chinese ? "重拍" : "Retake") : (chinese ? "取消" : "Cancel"),
+                   Rect(8, b.size.height - 54, 100, 44),
+                   UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleRightMargin);
+        back->addTarget(
+            weak,
+            [weak](UIControl&) {
+                if (auto self = weak.lock()) self->goBack();
+            },
+            UIControlEventTouchUpInside);
+        root->addSubview(back);
+        auto take =
+            button(camera_ ? (chinese ? "使用照片" : "Use Photo") : (chinese ? "选取" : "Choose"),
+                   Rect(b.size.width - 108, b.size.height - 54, 100, 44),
+                   UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleLeftMargin);
+        take->addTarget(
+            weak,
+            [weak](UIControl&) {
+                if (auto self = weak.lock()) self->takeSquare();
+            },
+            UIControlEventTouchUpInside);
+        root->addSubview(take);
+    }
+
+  private:
+    static std::shared_ptr<UIButton> button(const std::string& title, const Rect& frame,
+                                            unsigned autoresizing) {
+        auto b = UIButton::buttonWithType(UIButtonType::Custom);
+        b->setFrame(frame);
+        b->setTitle(title, UIControlStateNormal);
+        b->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+        b->setTitleColor(UIColor::white(0.6), UIControlStateHighlighted);
+        b->titleLabel()->setFont(UIFont::systemFont(18));
+        b->setAutoresizingMask(autoresizing);
+        return b;
+    }
+
+    void goBack() {
+        auto picker = picker_.lock();
+        if (!picker) return;
+        auto keep = shared_from_this();
+        picker->setViewControllers(before_, false);
+        picker->setNavigationBarHidden(barWasHidden_);
+    }
+
+    void takeSquare() {
+        auto picker = picker_.lock();
+        if (!picker) return;
+        UIImagePickerMediaInfo info;
+        info.originalImage = original_;
+        info.editedImage = crop_ ? crop_->edited() : nullptr;
+        info.referenceURL = referenceURL_;
+        deliverPick(*picker, info);
+    }
+
+    std::weak_ptr<UIImagePickerController> picker_;
+    UIImagePtr original_;
+    UIImagePtr upright_;
+    std::string referenceURL_;
+    bool camera_;
+    std::vector<std::shared_ptr<UIViewController>> before_;
+    bool barWasHidden_;
+    std::shared_ptr<CropView> crop_;
+};
 
 }  // namespace
 
@@ -294,13 +537,22 @@ bool UIImagePickerController::takePicture() {
 
 void UIImagePickerController::pick(UIImagePtr image, std::string referenceURL) {
     choosing_ = false;
+    if (allowsEditing_ && image) {
+        // The move-and-scale step comes first; its square is the edited picture.
+        if (auto upright = graphics::ImageOps::upright(*image)) {
+            auto crop = std::make_shared<CropScreen>(
+                sharedAs<UIImagePickerController>(), image, upright, std::move(referenceURL),
+                sourceType_ == UIImagePickerControllerSourceType::Camera, viewControllers(),
+                isNavigationBarHidden());
+            setNavigationBarHidden(true);
+            pushViewController(crop, false);
+            return;
+        }
+    }
     UIImagePickerMediaInfo info;
     info.originalImage = image;
-    if (allowsEditing_) info.editedImage = image;
     info.referenceURL = std::move(referenceURL);
-    // The delegate usually dismisses the picker; keep it alive through the call.
-    auto keep = shared_from_this();
-    if (auto d = delegate()) d->imagePickerControllerDidFinishPickingMediaWithInfo(*this, info);
+    deliverPick(*this, info);
 }
 
 void UIImagePickerController::cancel() {

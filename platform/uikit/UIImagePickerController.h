@@ -31,8 +31,11 @@
 // dimmed, under the same two buttons and without a bar of its own, so the app stays in view
 // behind the chooser. Screens pushed onto the picker cover both.
 //
-// Results: the original picture always; with allowsEditing, the edited picture too (there is
-// no editor here, so it is the original); the reference URL names the picked file.
+// Results: the original picture always; the reference URL names the picked file. With
+// allowsEditing a picked picture first goes to the move-and-scale step, pushed on the picker:
+// the picture under a square as wide as the screen, moved by a finger and scaled by two; its
+// "Choose" (on the camera "Use Photo") hands over the square's part of the picture as the
+// edited picture (at most 640 pixels square), its "Cancel" ("Retake") goes back to the page.
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,9 @@
 #pragma once
-// UIMenuController: the edit menu (copy, paste, and the screen's own items) shown over a
-// rectangle of a view. Nothing is drawn; the test driver presses items by title.
+// UIMenuController: the edit menu (cut, copy, paste, select and the screen's own items) shown
+// over a rectangle of a view, drawn as the phone draws it: a dark rounded bar of white titles
+// side by side, above the rectangle with its arrow pointing down at it, or below it pointing
+// up when there is no room above. It stands over every window and the keyboard. A tap on an
+// item runs the item's action and closes the menu; a touch anywhere else closes it.
 
 #include <functional>
 #include <memory>
@@ -8,6 +11,10 @@
 #include <vector>
 
 #include "platform/uikit/UIGeometry.h"
+
+namespace platform::graphics {
+class GraphicsContext;
+}
 
 namespace platform::ui {
 
@@ -21,6 +28,10 @@ struct UIMenuItem {
 class UIMenuController {
   public:
     static UIMenuController& sharedMenuController();
+
+    // The bar's height and its arrow's, in points.
+    static constexpr double kBarHeight = 36;
+    static constexpr double kArrowHeight = 9;
 
     const std::vector<UIMenuItem>& menuItems() const { return items_; }
     void setMenuItems(std::vector<UIMenuItem> items) { items_ = std::move(items); }
@@ -36,7 +47,28 @@ class UIMenuController {
     bool pressItem(const std::string& title);
     void reset();
 
+    // Where the shown menu stands, in screen points: the bar (without its arrow) and each
+    // item's part of it. Empty while the menu does not show.
+    Rect menuFrame() const;
+    Rect itemFrame(const std::string& title) const;
+    // The item under a point of the screen, or -1.
+    int itemIndexAt(Point screenPoint) const;
+    // Whether the shown menu (arrow included) covers the point of the screen.
+    bool covers(Point screenPoint) const;
+    bool pressItemAtIndex(int index);
+    // Draws the shown menu into a picture of the whole screen.
+    void draw(graphics::GraphicsContext& gc) const;
+
   private:
+    struct Layout {
+        Rect bar;
+        std::vector<Rect> items;
+        Point arrowTip;
+        bool below = false;
+    };
+    // Empty when the menu does not show (hidden, no items, or its view off screen).
+    Layout layout() const;
+
     std::vector<UIMenuItem> items_;
     Rect target_;
     std::weak_ptr<UIView> view_;

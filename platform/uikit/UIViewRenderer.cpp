@@ -18,6 +18,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
@@ -25,6 +26,7 @@
 #include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/ScrollIndicators.h"
+#include "platform/uikit/detail/TextEditMenu.h"
 #include "platform/uikit/detail/ViewAnimator.h"
 
 namespace platform::ui {
@@ -489,8 +491,11 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         window->layoutIfNeeded();
         pass.tree(*window);
     }
-    // The keyboard stands over the app's windows, under alerts and sheets.
+    detail::drawTextEditSelection(gc);
+    // The keyboard stands over the app's windows, under alerts and sheets; the edit menu over
+    // the keyboard.
     if (UIKeyboard::isVisible()) detail::drawKeyboard(gc, UIKeyboard::shownFrame());
+    UIMenuController::sharedMenuController().draw(gc);
     auto alerts = UIAlertView::visibleAlerts();
     auto sheets = UIActionSheet::visibleSheets();
     if (!alerts.empty() || !sheets.empty()) {

@@ -1,17 +1,21 @@
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/detail/TextEditMenu.h"
 
 namespace platform::ui {
 
@@ -24,7 +28,28 @@ struct UIWindow::TouchSession {
     // A finger on the keyboard: the key it went down on (-1: none), typed if it lifts there.
     bool onKeyboard = false;
     int keyboardKey = -1;
+    // A finger on the edit menu: the item it went down on (-1: none), pressed if it lifts there.
+    bool onMenu = false;
+    int menuItem = -1;
+    // A finger on a text input: held still long enough, it brings up the input's edit menu;
+    // the second tap of a double tap does so when it lifts.
+    std::shared_ptr<UIView> textInput;
+    Point pressedAt;  // window coordinates
+    int tapCount = 1;
+    std::shared_ptr<Timer> hold;
+
+    ~TouchSession() {
+        if (hold) hold->invalidate();
+    }
 };
+
+namespace {
+
+// How long a finger stays down, and how far it may wander, for the edit menu to come up.
+constexpr double kEditMenuHoldSeconds = 0.5;
+constexpr double kEditMenuHoldMovement = 10;
+
+}  // namespace
 
 UIWindow::UIWindow() : UIWindow(UIScreen::mainScreen().bounds()) {}
 
@@ -123,6 +148,18 @@ void UIWindow::touchesBeganAt(const std::vector<Point>& points, int tapCount) {
     // The keyboard stands over every window: what lands on it is its own.
     const Rect at = frame();
     const Point onScreen{points.front().x + at.origin.x, points.front().y + at.origin.y};
+    // The edit menu stands over everything: a finger on it is the menu's; any other touch
+    // closes it and ends the selection it made.
+    auto& menu = UIMenuController::sharedMenuController();
+    if (menu.isMenuVisible() && menu.covers(onScreen)) {
+        auto onMenu = std::make_shared<TouchSession>();
+        onMenu->onMenu = true;
+        onMenu->menuItem = menu.itemIndexAt(onScreen);
+        lastTouched_.reset();
+        touchSession_ = std::move(onMenu);
+        return;
+    }
+    detail::endTextEditSelection();
     if (UIKeyboard::covers(onScreen)) {
         auto keyboard = std::make_shared<TouchSession>();
         keyboard->onKeyboard = true;
@@ -169,12 +206,40 @@ void UIWindow::touchesBeganAt(const std::vector<Point>& points, int tapCount) {
                                                                  session->recognizers.end());
     for (auto& r : session->recognizers) r->setParticipants(participants);
     for (auto& t : session->touches) t->setRecognizers(session->recognizers);
+    if (points.size() == 1) {
+        if (auto input = detail::textInputOf(session->hitView)) {
+            session->textInput = input;
+            session->pressedAt = points.front();
+            session->tapCount = tapCount;
+            if (tapCount == 1) {
+                std::weak_ptr<UIWindow> weakWindow = self;
+                std::weak_ptr<TouchSession> weakSession = session;
+                session->hold = Timer::scheduled(
+                    kEditMenuHoldSeconds, false, [weakWindow, weakSession](Timer&) {
+                        auto window = weakWindow.lock();
+                        auto held = weakSession.lock();
+                        if (!window || !held || window->touchSession_ != held) return;
+                        held->hold.reset();
+                        const Point at =
+                            held->textInput->convertPointFromView(held->pressedAt, nullptr);
+                        detail::showTextEditMenu(held->textInput, at);
+                    });
+            }
+        }
+    }
     touchSession_ = std::move(session);
     deliver(0);
 }
 
 void UIWindow::touchesMovedTo(const std::vector<Point>& points) {
-    if (!touchSession_ || touchSession_->onKeyboard) return;
+    if (!touchSession_ || touchSession_->onKeyboard || touchSession_->onMenu) return;
+    if (touchSession_->hold && !points.empty()) {
+        const Point from = touchSession_->pressedAt, to = points.front();
+        if (std::hypot(to.x - from.x, to.y - from.y) > kEditMenuHoldMovement) {
+            touchSession_->hold->invalidate();
+            touchSession_->hold.reset();
+        }
+    }
     double now = Clock::now();
     for (std::size_t i = 0; i < touchSession_->touches.size() && i < points.size(); ++i) {
         touchSession_->touches[i]->moveTo(points[i]);
@@ -186,6 +251,17 @@ void UIWindow::touchesMovedTo(const std::vector<Point>& points) {
 
 void UIWindow::touchesEndedAt(const std::vector<Point>& points) {
     if (!touchSession_) return;
+    if (touchSession_->onMenu) {
+        const int item = touchSession_->menuItem;
+        touchSession_.reset();
+        const Rect at = frame();
+        auto& menu = UIMenuController::sharedMenuController();
+        const bool sameItem =
+            points.empty() || menu.itemIndexAt(Point{points.front().x + at.origin.x,
+                                                     points.front().y + at.origin.y}) == item;
+        if (sameItem) menu.pressItemAtIndex(item);
+        return;
+    }
     if (touchSession_->onKeyboard) {
         const int key = touchSession_->keyboardKey;
         touchSession_.reset();
@@ -204,12 +280,19 @@ void UIWindow::touchesEndedAt(const std::vector<Point>& points) {
         t->setPhase(UITouchPhase::Ended);
         t->setTimestamp(now);
     }
+    auto session = touchSession_;
     deliver(2);
+    // The second tap of a double tap on a text input brings up its edit menu.
+    if (session->textInput && session->tapCount == 2 && !session->viewCancelled) {
+        const Point at = points.empty() ? session->pressedAt : points.front();
+        detail::showTextEditMenu(session->textInput,
+                                 session->textInput->convertPointFromView(at, nullptr));
+    }
 }
 
 void UIWindow::touchesCancelledNow() {
     if (!touchSession_) return;
-    if (touchSession_->onKeyboard) {
+    if (touchSession_->onKeyboard || touchSession_->onMenu) {
         touchSession_.reset();
         return;
     }

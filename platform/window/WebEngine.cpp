@@ -244,8 +244,9 @@ class WebKitEngine final : public ui::UIWebViewEngine {
 
     ~WebKitEngine() override {
         std::erase(engines(), this);
-        // A picture still being taken finds no engine when it comes.
+        // A picture still being taken, or a page's check, finds no engine when it comes.
         if (snapshotCall_) snapshotCall_->engine = nullptr;
+        if (fitCall_) fitCall_->engine = nullptr;
         dropSnapshot();
         g_signal_handlers_disconnect_by_data(web_, this);
         webkit_web_view_stop_loading(web_);
@@ -335,7 +336,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     void rescale(double scale) {
         if (scale == scale_) return;
         scale_ = scale;
-        webkit_web_view_set_zoom_level(web_, scale_);
+        applyZoom();
         x_ = y_ = INT_MIN;
         w_ = h_ = -1;
     }
@@ -539,9 +540,53 @@ class WebKitEngine final : public ui::UIWebViewEngine {
             self->ownNavigation_ = false;
             self->stopped_ = false;
         }
+        if (event == WEBKIT_LOAD_COMMITTED && self->pageZoom_ != 1) {
+            // A new page starts at its own size until it is known to need fitting.
+            self->pageZoom_ = 1;
+            self->applyZoom();
+        }
         if (event != WEBKIT_LOAD_FINISHED) return;
-        self->reveal();
+        if (!self->failed_ && !self->stopped_ && self->view_.scalesPageToFit()) {
+            self->fitPage();
+        } else {
+            self->reveal();
+        }
         if (!self->failed_ && !self->stopped_) self->view_.finishLoad();
+    }
+
+    // The phone lays a page that declares no mobile layout (no viewport) out as wide as a
+    // desktop browser's window; a web view that scales pages to fit shows that whole width
+    // across its own, and the member zooms in with two fingers (WebKit's own pinch).
+    static constexpr double kDesktopLayoutWidth = 980;
+
+    void applyZoom() { webkit_web_view_set_zoom_level(web_, scale_ * pageZoom_); }
+
+    void fitPage() {
+        if (fitCall_) return;
+        fitCall_ = new FitCall{this};
+        webkit_web_view_evaluate_javascript(
+            web_, "document.querySelector('meta[name=\"viewport\" i]') === null", -1, nullptr,
+            nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* call = static_cast<FitCall*>(data);
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+                    WEBKIT_WEB_VIEW(source), result, nullptr);
+                const bool desktop =
+                    value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+                if (value) g_object_unref(value);
+                WebKitEngine* self = call->engine;
+                delete call;
+                if (!self) return;  // the engine went first
+                self->fitCall_ = nullptr;
+                const double width = self->view_.bounds().size.width;
+                if (desktop && width > 0 && width < kDesktopLayoutWidth) {
+                    self->pageZoom_ = width / kDesktopLayoutWidth;
+                    self->applyZoom();
+                }
+                self->reveal();
+                screenMayHaveChanged();
+            },
+            fitCall_);
     }
 
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
@@ -576,6 +621,13 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         WebKitEngine* engine;
     };
     SnapshotCall* snapshotCall_ = nullptr;
+    // The page's check for a mobile layout, while it runs.
+    struct FitCall {
+        WebKitEngine* engine;
+    };
+    FitCall* fitCall_ = nullptr;
+    // The page's zoom on top of the window's scale (below 1 for a page fitted to the view).
+    double pageZoom_ = 1;
     bool snapshotTaken_ = false;
     graphics::ImagePtr snapshot_;
     int x_ = INT_MIN, y_ = INT_MIN, w_ = -1, h_ = -1;

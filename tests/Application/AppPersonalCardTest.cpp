@@ -146,6 +146,8 @@ TEST_F(AppPersonalCardTest, EditpwdOpensThePasswordScreenAndLeavesThePage) {
 }
 
 TEST_F(AppPersonalCardTest, AvatarPickedUploadedAndHandedToThePage) {
+    // The picker and its move-and-scale step fill the screen: as tall as the test's window.
+    platform::Device::setProfile(platform::Value::dictionary({{"screenHeight", 480}}));
     server.route("POST", "/UploadImage.aspx",
                  Reply::json(R"({"code":"200","thumbnailImage":{"imageUrl":"http://img/t'1.jpg",
                    "width":60,"height":60},"middleImage":{"imageUrl":"http://img/m.jpg"},
@@ -176,6 +178,10 @@ TEST_F(AppPersonalCardTest, AvatarPickedUploadedAndHandedToThePage) {
     screen->wView->followLink(platform::URLRequest("http://edithead/?data="));
     ui.pressSheetButton("照片库");
     ui.settle(1);  // the picker appears and its pick is made
+    // The move-and-scale step: the square as it stands is chosen.
+    ASSERT_TRUE(ui.isTextVisible("选取"));
+    ui.tapText("选取");  // the picker goes, the button with it
+    ui.settle(1);
     const bool ended =
         loop().runUntil([&] { return server.requestCount() == 1 && screen->connDic.empty(); });
     ASSERT_TRUE(ended) << server.requestCount() << " " << screen->connDic.size();

@@ -72,6 +72,8 @@ class GroupHeaderTest : public AppSandboxChatTest {
 
     // Taps the icon, picks "照片库" and picks the picture in the picker.
     bool pickPicture(const platform::ui::UIImagePtr& picture) {
+        // The picker and its move-and-scale step fill the screen: as tall as the test's window.
+        platform::Device::setProfile(platform::Value::dictionary({{"screenHeight", 480}}));
         ui.tap(screen->imageView());
         if (!ui.topSheet()) return false;
         ui.pressSheetButton("照片库");
@@ -80,6 +82,10 @@ class GroupHeaderTest : public AppSandboxChatTest {
             std::dynamic_pointer_cast<UIImagePickerController>(screen->presentedViewController());
         if (!picker || !picker->allowsEditing()) return false;
         picker->pick(picture);
+        ui.settle(1);
+        // The move-and-scale step: the square as it stands is chosen.
+        if (!ui.isTextVisible("选取")) return false;
+        ui.tapText("选取");  // the picker goes, the button with it
         ui.settle(1);
         return !screen->presentedViewController();
     }
@@ -111,7 +117,13 @@ TEST_F(GroupHeaderTest, TheAdministratorPicksUploadsAndTheGroupIsUpdatedWithTheM
 
     const auto picture = red();
     ASSERT_TRUE(pickPicture(picture));
-    EXPECT_EQ(screen->imageView()->image(), picture);
+    // The edited square of the red picture is what shows.
+    const auto shownPicture = screen->imageView()->image();
+    ASSERT_TRUE(shownPicture);
+    EXPECT_EQ(shownPicture->pixelWidth(), shownPicture->pixelHeight());
+    const auto centre =
+        shownPicture->pixel(shownPicture->pixelWidth() / 2, shownPicture->pixelHeight() / 2);
+    EXPECT_TRUE(centre.r > 240 && centre.g < 15 && centre.b < 15);
     testing::ScreenShots::captureIfRequested("GroupHeaderEditor_Picked");
     // Cancelling a later picker keeps the pick.
     ui.tap(screen->imageView());
@@ -122,7 +134,7 @@ TEST_F(GroupHeaderTest, TheAdministratorPicksUploadsAndTheGroupIsUpdatedWithTheM
     ASSERT_TRUE(picker);
     picker->cancel();
     ui.settle(1);
-    EXPECT_EQ(screen->selectedPhoto(), picture);
+    EXPECT_EQ(screen->selectedPhoto(), shownPicture);
 
     save->performAction();
     ASSERT_TRUE(waitFor([&] { return !requestsTo("/chatgroupService/UpdateChatGroup").empty(); }));

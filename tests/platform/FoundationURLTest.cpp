@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +15,11 @@
 #include "platform/foundation/HTTPURLResponse.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLConnection.h"
-#include "platform/net/Reachability.h"
 #include "platform/foundation/URLConnectionDelegate.h"
 #include "platform/foundation/URLError.h"
 #include "platform/foundation/URLRequest.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/Device.h"
 #include "testing/HostileBodies.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/ResidentMemory.h"
@@ -251,6 +252,58 @@ TEST_F(FoundationURL, TransportFailuresMapToTheirCodes) {
         EXPECT_FALSE(d->error->description.empty());
         EXPECT_TRUE(d->reports.back().onMainThread);
     }
+}
+
+TEST(FoundationURLErrorTexts, DescriptionsFollowTheDevicesFirstLanguage) {
+    struct Case {
+        int code;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {URLError::kCancelled, "cancelled", "已取消"},
+        {URLError::kBadURL, "bad URL", "错误的 URL"},
+        {URLError::kTimedOut, "The request timed out.", "请求超时。"},
+        {URLError::kUnsupportedURL, "unsupported URL", "不支持的 URL"},
+        {URLError::kCannotFindHost, "A server with the specified hostname could not be found.",
+         "未能找到使用指定主机名的服务器。"},
+        {URLError::kCannotConnectToHost, "Could not connect to the server.", "未能连接到服务器。"},
+        {URLError::kNetworkConnectionLost, "The network connection was lost.", "网络连接已中断。"},
+        {URLError::kHTTPTooManyRedirects, "too many HTTP redirects", "HTTP 重定向过多"},
+        {URLError::kNotConnectedToInternet, "The Internet connection appears to be offline.",
+         "似乎已断开与互联网的连接。"},
+        {URLError::kAppTransportSecurityRequiresSecureConnection,
+         "The resource could not be loaded because the App Transport Security policy requires "
+         "the use of a secure connection.",
+         "因为应用传输安全策略要求使用安全连接，所以无法载入资源。"},
+        {URLError::kDataLengthExceedsMaximum, "resource exceeds maximum size", "资源超过最大大小"},
+        {URLError::kCannotDecodeContentData, "cannot decode raw data", "无法解码原始数据"},
+        {URLError::kSecureConnectionFailed,
+         "An SSL error has occurred and a secure connection to the server cannot be made.",
+         "发生了 SSL 错误，无法建立与服务器的安全连接。"},
+        {URLError::kUnknown, "unknown error", "未知错误"},
+        {-4242, "unknown error", "未知错误"},
+    };
+    struct Language {
+        const char* name;
+        bool chinese;
+    };
+    const Language languages[] = {{"zh-Hans", true}, {"zh-Hans-CN", true}, {"zh-CN", true},
+                                  {"zh", true},      {"en", false},        {"en-US", false},
+                                  {"fr", false},     {"zh-Hant", false}};
+    for (const Language& l : languages) {
+        platform::Device::setProfile(platform::Value::dictionary(
+            {{"preferredLanguages", platform::Value::array({l.name, "zh-Hans"})}}));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(c.code));
+            const std::string expected = l.chinese ? c.chinese : c.english;
+            EXPECT_EQ(URLError::descriptionForCode(c.code), expected);
+            EXPECT_EQ(URLError::make(c.code).description, expected);
+        }
+    }
+    platform::Device::setProfile(platform::Value());
+    // The default device reads Simplified Chinese first.
+    EXPECT_EQ(URLError::descriptionForCode(URLError::kTimedOut), "请求超时。");
 }
 
 TEST_F(FoundationURL, UnreachableHostWithoutAnyNetworkIsNotConnected) {

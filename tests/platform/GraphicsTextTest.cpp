@@ -211,3 +211,43 @@ TEST(GraphicsText, HeldPunctuationThatCannotFitStillWraps) {
     EXPECT_LE(s.width, 40);
     EXPECT_GE(std::lround(s.height / font.lineHeight()), 4);
 }
+
+TEST(GraphicsText, WrappingDrawsOnlyTheTextsOwnCharacters) {
+    // A line broken inside a word ends with the word's part, never with an added hyphen: the
+    // wrapped text draws exactly what its lines drawn one by one draw.
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string rest;
+        LineBreakMode mode;
+    } cases[] = {
+        {"word wrap inside a long word", "abcdefghij", "klmnop", LineBreakMode::WordWrap},
+        {"character wrap inside a word", "abcdefghij", "klmnop", LineBreakMode::CharWrap},
+        {"a chat text", "来自桌面的文字 paste-te", "st", LineBreakMode::CharWrap},
+    };
+    Font font("MicrosoftYaHei", 15);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double width = TextMeasurer::current()->measureLine(c.first, font).width + 0.5;
+        const Size box{width + 20, 2 * font.lineHeight() + 4};
+        auto draw = [&](auto&& paint) {
+            ImageContext canvas(box, false, 1.0);
+            canvas.context().setFillColor(Color::black());
+            paint(canvas.context());
+            return canvas.makeImage();
+        };
+        ImagePtr wrapped = draw([&](GraphicsContext& g) {
+            g.drawText(c.first + c.rest, Rect(0, 0, width, kUnlimited), font, c.mode);
+        });
+        ImagePtr lines = draw([&](GraphicsContext& g) {
+            g.drawText(c.first, Rect(0, 0, kUnlimited, kUnlimited), font, c.mode);
+            g.drawText(c.rest, Rect(0, font.lineHeight(), kUnlimited, kUnlimited), font, c.mode);
+        });
+        ASSERT_TRUE(wrapped && lines);
+        int differing = 0;
+        for (int y = 0; y < wrapped->pixelHeight(); ++y)
+            for (int x = 0; x < wrapped->pixelWidth(); ++x)
+                differing += wrapped->premultipliedARGB(x, y) != lines->premultipliedARGB(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}

@@ -358,3 +358,32 @@ TEST_F(MoviePlayerTest, TheSoundGoesToTheSessionsDevice) {
 }
 
 }  // namespace
+
+TEST_F(MoviePlayerTest, ThePictureStartsAtTheScreensTopAndTheStatusBarComesBackOnClose) {
+    auto& app = UIApplication::sharedApplication();
+    ASSERT_FALSE(app.isStatusBarHidden());
+    // Before: the status bar's battery (white) at the top right.
+    EXPECT_TRUE(near(drawn()->pixel(300, 9), kWhite));
+    auto player = present(testing_support::sampleChapterVideo(), MPMovieScalingMode::Fill, true);
+    ASSERT_TRUE(runUntil([&] {
+        return player->phase() == Phase::Playing && player->picturesShown() > 0;
+    })) << player->errorMessage();
+    ui.settle(MPMoviePlayerController::kControlsHideDelay + 0.1);
+    ASSERT_FALSE(player->areControlsShown());
+    EXPECT_TRUE(app.isStatusBarHidden());
+    // Filled into the whole 320 x 480 screen, the bars reach its first rows: no band above.
+    auto playing = drawn();
+    for (int y : {1, 9, 19, 25}) {
+        EXPECT_TRUE(near(playing->pixel(68, y), kYellow))
+            << "y " << y << ": " << describe(playing->pixel(68, y));
+        EXPECT_TRUE(near(playing->pixel(300, y), kBlue))
+            << "y " << y << ": " << describe(playing->pixel(300, y));
+    }
+    player->done();
+    ui.settle(1);
+    ASSERT_FALSE(root->presentedViewController());
+    EXPECT_FALSE(app.isStatusBarHidden());
+    auto closed = drawn();
+    EXPECT_TRUE(near(closed->pixel(300, 9), kWhite)) << describe(closed->pixel(300, 9));
+    EXPECT_TRUE(near(closed->pixel(250, 10), kBlack)) << describe(closed->pixel(250, 10));
+}

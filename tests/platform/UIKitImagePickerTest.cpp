@@ -82,8 +82,9 @@ TEST_F(UIKitImagePickerTest,
         bool editing;
         bool chooserRuns;
     };
-    for (const Case& c : {Case{S::PhotoLibrary, true, true}, Case{S::SavedPhotosAlbum, false, true},
-                          Case{S::Camera, false, false}}) {
+    // (Editing, with its move-and-scale step, has tests of its own.)
+    for (const Case& c : {Case{S::PhotoLibrary, false, true},
+                          Case{S::SavedPhotosAlbum, false, true}, Case{S::Camera, false, false}}) {
         SCOPED_TRACE(static_cast<int>(c.source));
         asked.clear();
         delegate_->picked.clear();
@@ -96,7 +97,7 @@ TEST_F(UIKitImagePickerTest,
         ASSERT_EQ(delegate_->picked.size(), 1u);
         const auto& info = delegate_->picked[0];
         EXPECT_EQ(info.originalImage, image);
-        EXPECT_EQ(info.editedImage, c.editing ? image : nullptr);
+        EXPECT_EQ(info.editedImage, nullptr);
         EXPECT_EQ(info.referenceURL, "file:///pictures/a.png");
         EXPECT_EQ(info.mediaType, "public.image");
         RunLoop::main().advance(1);

@@ -210,10 +210,9 @@ TEST_F(TpvConnectorTest, NetworkFailureReportsTheErrorAndShowsOneBanner) {
               (std::vector<std::string>{"started" + tail, "saveShowAlertFlag 1",
                                         "parserConnectionError -1004", "failed -1004" + tail}));
     EXPECT_EQ(logEntries(),
-              (std::vector<std::string>{"GET method url: " + url + ", http response code: 0",
-                                        "Connection error: Error: Could not connect to the "
-                                        "server. " +
-                                            url + ", error code:-1004"}));
+              (std::vector<std::string>{
+                  "GET method url: " + url + ", http response code: 0",
+                  "Connection error: Error: 未能连接到服务器。 " + url + ", error code:-1004"}));
     EXPECT_EQ(bannerText(), "The network is unstable. Please check your connection.");
     EXPECT_EQ(TpvUIUtils::bannerView()->frame().origin.y, 64);
     EXPECT_TRUE(TpvUIUtils::showingNotification());
@@ -236,11 +235,11 @@ TEST_F(TpvConnectorTest, FailedPostsAreLoggedInThePostFormWithoutBanner) {
     TpvConnector::create(e, 4)->post(server.url("/empty"), bytes("{\"k\":2}"));
     ASSERT_TRUE(runUntilEnded(*e));
     EXPECT_EQ(e->reports.back(), "failed nil " + server.url("/empty") + " 4");
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{
-                                "POST method param: {\"k\":1}, http response code: 0",
-                                "Connection error: Error: Could not connect to the server. " +
-                                    down + ", error code:-1004",
-                                "POST method param: {\"k\":2}, no response xml content"}));
+    EXPECT_EQ(logEntries(),
+              (std::vector<std::string>{
+                  "POST method param: {\"k\":1}, http response code: 0",
+                  "Connection error: Error: 未能连接到服务器。 " + down + ", error code:-1004",
+                  "POST method param: {\"k\":2}, no response xml content"}));
     EXPECT_EQ(TpvUIUtils::bannerView(), nullptr);
 }
 

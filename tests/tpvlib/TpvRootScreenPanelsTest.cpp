@@ -87,6 +87,22 @@ TEST_F(TpvRootScreenPanelsTest, ThePickerPanelKeepsTheChosenRowOnlyOnDone) {
     }
 }
 
+TEST_F(TpvRootScreenPanelsTest, ThePanelsWheelTurnsUnderAFingerAndOKKeepsWhereItSettled) {
+    auto& info = TpvSystemInfoManager::instance();
+    info.pickerSel0IndexList()[1] = 2;
+    screen->setPopView();
+    driver.settle(0.5);
+    // The wheel shows the rows around the stored one: all three cities are drawn.
+    for (const char* city : {"Beijing", "Shanghai", "Guangzhou"})
+        EXPECT_TRUE(driver.isTextVisible(city)) << city;
+    // Two rows down brings the first city into the band.
+    driver.pan(screen->PickerView, platform::ui::Point{0, 64}, 6);
+    EXPECT_EQ(screen->PickerView->selectedRowInComponent(0), 0);
+    EXPECT_EQ(screen->pickSel0Index, 0);
+    ASSERT_NE(driver.tapText("OK"), nullptr);
+    EXPECT_EQ(info.pickerSel0IndexList()[1], 0);
+}
+
 TEST_F(TpvRootScreenPanelsTest, TheActivityBoxIsCentredAndReused) {
     screen->showActivityView(std::string("Loading"));
     auto box = screen->activityBackgroundView;

@@ -21,6 +21,7 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/UiDriver.h"
 #include "tpvlib/Controllers/DirectionMPMoviePlayerViewController.h"
@@ -282,8 +283,7 @@ TEST_F(TpvRootScreenTest, EachFailureShowsOneBannerWithItsText) {
          "The request timed out. Please try again."},
         {"bad reply", server.url("/broken"), false, false, "failed nil",
          "The operation failed. Please try again."},
-        {"refused with network", refused, false, false, "failed -1004",
-         "Could not connect to the server."},
+        {"refused with network", refused, false, false, "failed -1004", "未能连接到服务器。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,6 +310,63 @@ TEST_F(TpvRootScreenTest, EachFailureShowsOneBannerWithItsText) {
         loop().advance(3);
         EXPECT_EQ(screen->asyncLoadingBackgroundView(), nullptr);
         server.releaseStalled();
+    }
+}
+
+TEST_F(TpvRootScreenTest, ConnectionFailureBannerReadsInTheDevicesLanguage) {
+    // The platform's own sentence follows the device's first preferred language: what the
+    // banner draws is what a label of the expected sentence draws, and not the other language's.
+    struct Case {
+        const char* language;
+        std::string shown;
+        std::string other;
+    } cases[] = {
+        {"zh-Hans", "未能连接到服务器。", "Could not connect to the server."},
+        {"zh-Hans-CN", "未能连接到服务器。", "Could not connect to the server."},
+        {"en", "Could not connect to the server.", "未能连接到服务器。"},
+        {"en-GB", "Could not connect to the server.", "未能连接到服务器。"},
+    };
+    const std::string refused = "http://127.0.0.1:" + std::to_string(refusedPort()) + "/news";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        TpvUIUtils::resetForTesting();
+        screen->reports.clear();
+        useDevice(platform::Value::dictionary(
+            {{"preferredLanguages", platform::Value::array({c.language, "zh-Hans"})}}));
+        platform::Reachability::simulateStatus(platform::Reachability::Status::ViaWiFi);
+        screen->load(refused);
+        ASSERT_TRUE(runUntilEnded(*screen));
+        loop().advance(0.3);
+        auto label = TpvUIUtils::messageLabel();
+        ASSERT_TRUE(label && TpvUIUtils::bannerView());
+        auto drawn = platform::ui::UIViewRenderer::renderToImage(*label, 1.0);
+        auto drawnAs = [&](const std::string& text) {
+            auto reference =
+                std::make_shared<platform::ui::UILabel>(platform::ui::Rect(label->bounds()));
+            reference->setFont(label->font());
+            reference->setTextColor(label->textColor());
+            reference->setBackgroundColor(label->backgroundColor());
+            reference->setTextAlignment(label->textAlignment());
+            reference->setNumberOfLines(label->numberOfLines());
+            reference->setLineBreakMode(label->lineBreakMode());
+            reference->setShadowColor(label->shadowColor());
+            reference->setShadowOffset(label->shadowOffset());
+            reference->setText(text);
+            return platform::ui::UIViewRenderer::renderToImage(*reference, 1.0);
+        };
+        auto shown = drawnAs(c.shown);
+        auto other = drawnAs(c.other);
+        ASSERT_TRUE(drawn && shown && other);
+        ASSERT_EQ(drawn->pixelWidth(), shown->pixelWidth());
+        ASSERT_EQ(drawn->pixelHeight(), shown->pixelHeight());
+        const std::size_t count = static_cast<std::size_t>(drawn->pixelWidth()) *
+                                  static_cast<std::size_t>(drawn->pixelHeight());
+        auto same = [&](const platform::graphics::Image& a, const platform::graphics::Image& b) {
+            return std::equal(a.pixels(), a.pixels() + count, b.pixels());
+        };
+        EXPECT_TRUE(same(*drawn, *shown));
+        EXPECT_FALSE(same(*drawn, *other));
+        loop().advance(3);
     }
 }
 
@@ -498,7 +555,7 @@ TEST_F(TpvRootScreenTest, ViewConnectorsStayWithTheScreenUntilItCancelsThemAll) 
     ASSERT_TRUE(loop().runUntil([&] { return !wall->reports.empty(); }));
     // The view's failure shows its banner, and the screen still holds the connector.
     EXPECT_EQ(wall->reports, (std::vector<std::string>{"failed"}));
-    EXPECT_EQ(bannerText(), "Could not connect to the server.");
+    EXPECT_EQ(bannerText(), "未能连接到服务器。");
     EXPECT_EQ(screen->connDic.count(refused), 1u);
     EXPECT_TRUE(screen->reports.empty());
 

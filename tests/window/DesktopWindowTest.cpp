@@ -677,6 +677,65 @@ TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNav
     EXPECT_EQ(delegate->started, 2);
 }
 
+TEST_F(DesktopWindowTest, APageWithoutAMobileLayoutIsFittedToTheViewWhereThatIsAsked) {
+    // A page laid out for a desktop: 980 points, red then blue. One made for phones says so
+    // (its viewport): 320 points, red then blue, and is shown at its own size either way.
+    testing::HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    using Reply = testing::HttpStandInServer::Reply;
+    const std::string halves =
+        "<body style='margin:0'><div style='display:flex;height:2000px'>"
+        "<div style='flex:none;width:W;background:#ff0000'></div>"
+        "<div style='flex:none;width:W;background:#0000ff'></div></div></body>";
+    auto page = [&](const char* head, const char* half) {
+        std::string body = halves;
+        for (std::size_t at; (at = body.find("W;")) != std::string::npos;)
+            body.replace(at, 1, half);
+        return "<html><head>" + std::string(head) + "</head>" + body + "</html>";
+    };
+    server.route("GET", "/desktop.html",
+                 Reply::text(page("", "490px"), 200, "text/html; charset=utf-8"));
+    server.route("GET", "/phone.html",
+                 Reply::text(page("<meta name='viewport' content='width=device-width'>", "160px"),
+                             200, "text/html; charset=utf-8"));
+    struct Case {
+        const char* name;
+        const char* path;
+        bool fit;
+        bool blueAtThreeQuarters;
+    } cases[] = {
+        {"desktop page fitted: both halves across the view", "/desktop.html", true, true},
+        {"desktop page at its own size: its left part only", "/desktop.html", false, false},
+        {"phone page: its own size", "/phone.html", true, true},
+    };
+    auto view = showScreen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto web = UIWebView::create(Rect(0, 44, 320, 436));
+        web->setScalesPageToFit(c.fit);
+        auto delegate = std::make_shared<RecordingWebDelegate>();
+        web->setDelegate(delegate);
+        view->addSubview(web);
+        ASSERT_NE(web->engine(), nullptr);
+        web->loadRequest(URLRequest(server.url(c.path)));
+        ASSERT_TRUE(
+            waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
+        ASSERT_TRUE(delegate->failures.empty());
+        const double s = window_->scale();
+        const int y = static_cast<int>(200 * s);
+        const int quarter = static_cast<int>(80 * s), threeQuarters = static_cast<int>(240 * s);
+        auto isColour = [&](int x, bool blue) {
+            auto shot = window_->capture();
+            if (!shot) return false;
+            auto p = shot->pixel(x, y);
+            return blue ? (p.b > 200 && p.r < 60) : (p.r > 200 && p.b < 60);
+        };
+        EXPECT_TRUE(waitFor([&] { return isColour(quarter, false); }));
+        EXPECT_TRUE(waitFor([&] { return isColour(threeQuarters, c.blueAtThreeQuarters); }));
+        web->removeFromSuperview();
+    }
+}
+
 TEST_F(DesktopWindowTest, ALoadThatIgnoresStoredCopiesAsksTheServerForThePageAgain) {
     testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(server.isRunning());
@@ -960,6 +1019,10 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
         << int(behind.r) << "," << int(behind.g) << "," << int(behind.b);
     EXPECT_EQ(std::filesystem::path(window_->pictureChooserFolder()), folder.path());
     ASSERT_TRUE(window_->answerPictureChooser(path));
+    // The move-and-scale step comes next; its square as it stands is chosen.
+    testing::UiDriver ui;
+    ASSERT_TRUE(waitFor([&] { return ui.isTextVisible("选取"); }));
+    ui.tapText("选取");  // the delegate keeps the picker: nothing goes
     ASSERT_TRUE(waitFor([&] { return !delegate->picked.empty() || delegate->cancelled > 0; }));
     ASSERT_FALSE(window_->isChoosingPicture());
     // Without a session bus the chooser's settings stay in memory: the terminal hears nothing
@@ -973,7 +1036,10 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     ASSERT_TRUE(info.originalImage);
     EXPECT_EQ(info.originalImage->pixelWidth(), 12);
     EXPECT_EQ(info.originalImage->pixelHeight(), 9);
-    EXPECT_EQ(info.editedImage, info.originalImage);
+    // The edited picture is the square of the picture's height in its middle.
+    ASSERT_TRUE(info.editedImage);
+    EXPECT_EQ(info.editedImage->pixelWidth(), 9);
+    EXPECT_EQ(info.editedImage->pixelHeight(), 9);
     EXPECT_EQ(info.referenceURL, "file://" + path);
 }
 

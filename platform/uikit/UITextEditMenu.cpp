@@ -1,0 +1,310 @@
+// The text inputs' edit menu and the selection it makes. A text view keeps its selection
+// itself; a text field has no selection of its own, so the one made here is kept beside it
+// for as long as its text is unchanged.
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
+#include "platform/uikit/TextUnits.h"
+#include "platform/uikit/UIMenuController.h"
+#include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/TextEditMenu.h"
+
+namespace platform::ui::detail {
+
+namespace {
+
+enum class Action { Select, SelectAll, Cut, Copy, Paste };
+
+std::string titleOf(Action action) {
+    std::vector<std::string> languages = Device::preferredLanguages();
+    std::string language = languages.empty() ? std::string() : languages.front();
+    std::replace(language.begin(), language.end(), '_', '-');
+    const bool chinese = language == "zh" || language.starts_with("zh-Hans") ||
+                         language == "zh-CN" || language == "zh-SG";
+    switch (action) {
+        case Action::Select:
+            return chinese ? "选择" : "Select";
+        case Action::SelectAll:
+            return chinese ? "全选" : "Select All";
+        case Action::Cut:
+            return chinese ? "剪切" : "Cut";
+        case Action::Copy:
+            return chinese ? "拷贝" : "Copy";
+        case Action::Paste:
+            return chinese ? "粘贴" : "Paste";
+    }
+    return {};
+}
+
+// A text field's selection, valid while the field still holds the text it was made in.
+struct FieldSelection {
+    std::weak_ptr<UITextField> field;
+    std::string text;
+    NSRange range;
+};
+
+FieldSelection& fieldSelection() {
+    static FieldSelection* selection = new FieldSelection();
+    return *selection;
+}
+
+std::shared_ptr<UITextField> selectedField() {
+    auto& s = fieldSelection();
+    auto field = s.field.lock();
+    if (!field || field->text() != s.text || s.range.length == 0) return nullptr;
+    return field;
+}
+
+std::string textOf(const UIView& input) {
+    if (auto f = dynamic_cast<const UITextField*>(&input)) return f->text();
+    if (auto v = dynamic_cast<const UITextView*>(&input)) return v->text();
+    return {};
+}
+
+NSRange selectionOf(const UIView& input) {
+    if (auto v = dynamic_cast<const UITextView*>(&input)) return v->selectedRange();
+    if (auto f = selectedField(); f && f.get() == &input) return fieldSelection().range;
+    return NSRange{utf16Length(textOf(input)), 0};
+}
+
+void select(const std::shared_ptr<UIView>& input, NSRange range) {
+    if (auto v = std::dynamic_pointer_cast<UITextView>(input)) {
+        v->setSelectedRange(range);
+        return;
+    }
+    if (auto f = std::dynamic_pointer_cast<UITextField>(input)) {
+        fieldSelection() = FieldSelection{f, f->text(), range};
+    }
+}
+
+// The word at or just before the insertion point, by the language's word boundaries (Chinese
+// words by dictionary); the next word when none comes before it; empty for text of no words.
+NSRange wordAt(const std::string& text, std::size_t caret) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(
+        icu::BreakIterator::createWordInstance(icu::Locale("zh"), status));
+    if (U_FAILURE(status) || !words) return NSRange{0, 0};
+    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
+    words->setText(units);
+    NSRange before{0, 0}, after{0, 0};
+    for (int32_t start = words->first(), end = words->next(); end != icu::BreakIterator::DONE;
+         start = end, end = words->next()) {
+        if (words->getRuleStatus() == UBRK_WORD_NONE) continue;
+        const auto s = static_cast<std::size_t>(start), e = static_cast<std::size_t>(end);
+        if (s < caret && caret <= e) return NSRange{s, e - s};
+        if (e <= caret) before = NSRange{s, e - s};
+        if (s >= caret && after.length == 0) after = NSRange{s, e - s};
+    }
+    return before.length ? before : after;
+}
+
+bool editable(const UIView& input) {
+    if (auto f = dynamic_cast<const UITextField*>(&input)) return f->isEnabled();
+    if (auto v = dynamic_cast<const UITextView*>(&input)) return v->isEditable();
+    return false;
+}
+
+bool secure(const UIView& input) {
+    auto f = dynamic_cast<const UITextField*>(&input);
+    return f && f->isSecureTextEntry();
+}
+
+bool pasteboardHasText() {
+    auto text = UIPasteboard::generalPasteboard().string();
+    return text && !text->empty();
+}
+
+// The selection's rectangle in the input's coordinates, for the menu to point at: a text
+// field's part of its line; a text view's insertion point or press.
+Rect selectionRect(const UIView& input, NSRange range, Point press);
+
+void perform(const std::shared_ptr<UIView>& input, Action action, Point press);
+
+void show(const std::shared_ptr<UIView>& input, Point press) {
+    const std::string text = textOf(*input);
+    const NSRange selection = selectionOf(*input);
+    const bool canEdit = editable(*input);
+    std::vector<Action> actions;
+    if (selection.length > 0) {
+        if (canEdit && !secure(*input)) actions.push_back(Action::Cut);
+        if (!secure(*input)) actions.push_back(Action::Copy);
+    } else if (!text.empty() && !secure(*input)) {
+        actions.push_back(Action::Select);
+        actions.push_back(Action::SelectAll);
+    }
+    if (canEdit && pasteboardHasText()) actions.push_back(Action::Paste);
+    auto& menu = UIMenuController::sharedMenuController();
+    if (actions.empty()) {
+        menu.setMenuVisible(false);
+        return;
+    }
+    std::vector<UIMenuItem> items;
+    std::weak_ptr<UIView> weak = input;
+    for (Action action : actions) {
+        items.push_back(UIMenuItem{titleOf(action), [weak, action, press] {
+                                       if (auto in = weak.lock()) perform(in, action, press);
+                                   }});
+    }
+    menu.setMenuItems(std::move(items));
+    menu.setTargetRect(selectionRect(*input, selection, press), input);
+    menu.setMenuVisible(true);
+}
+
+void perform(const std::shared_ptr<UIView>& input, Action action, Point press) {
+    const std::string text = textOf(*input);
+    const NSRange selection = selectionOf(*input);
+    auto field = std::dynamic_pointer_cast<UITextField>(input);
+    auto view = std::dynamic_pointer_cast<UITextView>(input);
+    switch (action) {
+        case Action::Select: {
+            NSRange word = wordAt(text, selection.location);
+            if (word.length == 0) return;
+            select(input, word);
+            show(input, press);
+            return;
+        }
+        case Action::SelectAll:
+            select(input, NSRange{0, utf16Length(text)});
+            show(input, press);
+            return;
+        case Action::Copy:
+            UIPasteboard::generalPasteboard().setString(utf16Substring(text, selection));
+            return;
+        case Action::Cut: {
+            const std::string cut = utf16Substring(text, selection);
+            bool changed = field ? field->replaceRange(selection, "")
+                                 : (view && view->replaceRange(selection, ""));
+            if (changed) UIPasteboard::generalPasteboard().setString(cut);
+            return;
+        }
+        case Action::Paste: {
+            auto pasted = UIPasteboard::generalPasteboard().string();
+            if (!pasted || pasted->empty()) return;
+            if (field) {
+                if (selection.length > 0) {
+                    field->replaceRange(selection, *pasted);
+                } else {
+                    field->paste();
+                }
+            } else if (view) {
+                view->paste();
+            }
+            return;
+        }
+    }
+}
+
+// Where a text field's text stands on its line, as the field draws it: the left edge of its
+// text and the width the text takes.
+struct FieldLine {
+    Rect line;
+    double textX = 0;
+};
+
+FieldLine fieldLine(const UITextField& field) {
+    const Rect b = field.bounds();
+    const Rect r = field.isEditing() ? field.editingRectForBounds(b) : field.textRectForBounds(b);
+    auto measurer = graphics::TextMeasurer::pango();
+    const std::string shown = field.displayedText();
+    const double width = shown.empty() ? 0 : measurer->measureLine(shown, field.font()).width;
+    const double lineHeight = measurer->lineHeight(field.font());
+    FieldLine l;
+    l.line = Rect(r.minX(), r.midY() - lineHeight / 2, r.size.width, lineHeight);
+    l.textX = r.minX();
+    if (field.isEditing() && width > r.size.width) {
+        l.textX = r.maxX() - width;  // the end shows, where the caret is
+    } else if (field.textAlignment() == TextAlignment::Center) {
+        l.textX = r.midX() - width / 2;
+    } else if (field.textAlignment() == TextAlignment::Right) {
+        l.textX = r.maxX() - width;
+    }
+    return l;
+}
+
+Rect fieldSelectionRect(const UITextField& field, NSRange range) {
+    const FieldLine l = fieldLine(field);
+    auto measurer = graphics::TextMeasurer::pango();
+    // The text as shown (dots stand for the characters of a secure field).
+    const std::string shown = field.displayedText();
+    const std::string text = field.text();
+    const std::size_t units = utf16Length(text);
+    auto shownPrefix = [&](std::size_t n) {
+        if (!field.isSecureTextEntry()) return utf16Prefix(shown, n);
+        return utf16Prefix(shown, std::min(n, utf16Length(shown)));
+    };
+    const double start = measurer->measureLine(shownPrefix(range.location), field.font()).width;
+    const double end =
+        measurer
+            ->measureLine(shownPrefix(std::min(units, range.location + range.length)), field.font())
+            .width;
+    Rect r(l.textX + start, l.line.minY(), end - start, l.line.size.height);
+    // Only the part inside the text's area shows.
+    const double left = std::max(r.minX(), l.line.minX());
+    const double right = std::min(r.maxX(), l.line.maxX());
+    return Rect(left, r.minY(), std::max(0.0, right - left), r.size.height);
+}
+
+Rect selectionRect(const UIView& input, NSRange range, Point press) {
+    if (auto f = dynamic_cast<const UITextField*>(&input)) {
+        if (range.length > 0) return fieldSelectionRect(*f, range);
+        return Rect(press.x, fieldLine(*f).line.minY(), 1, fieldLine(*f).line.size.height);
+    }
+    return Rect(press.x, press.y - 10, 1, 20);
+}
+
+}  // namespace
+
+std::shared_ptr<UIView> textInputOf(const std::shared_ptr<UIView>& view) {
+    for (auto v = view; v; v = v->superview()) {
+        if (dynamic_cast<UITextField*>(v.get()) || dynamic_cast<UITextView*>(v.get())) return v;
+    }
+    return nullptr;
+}
+
+bool showTextEditMenu(const std::shared_ptr<UIView>& input, Point at) {
+    if (!input || (!editable(*input) && !dynamic_cast<UITextView*>(input.get()))) return false;
+    // An editable input takes the keyboard, so that what is pasted goes into it.
+    if (editable(*input) && !input->isFirstResponder()) input->becomeFirstResponder();
+    show(input, at);
+    return UIMenuController::sharedMenuController().isMenuVisible();
+}
+
+void endTextEditSelection() {
+    auto& s = fieldSelection();
+    s = FieldSelection{};
+    auto& menu = UIMenuController::sharedMenuController();
+    if (menu.isMenuVisible()) menu.setMenuVisible(false);
+}
+
+void drawTextEditSelection(graphics::GraphicsContext& gc) {
+    auto field = selectedField();
+    if (!field) return;
+    auto window = field->window();
+    if (!window || window->isHidden() || field->isHidden()) return;
+    const Rect inField = fieldSelectionRect(*field, fieldSelection().range);
+    if (inField.isEmpty()) return;
+    const Rect inWindow = field->convertRectToView(inField, nullptr);
+    const Rect onScreen(inWindow.origin.x + window->frame().origin.x,
+                        inWindow.origin.y + window->frame().origin.y, inWindow.size.width,
+                        inWindow.size.height);
+    gc.saveState();
+    gc.setFillColor(graphics::Color(0.0, 0.48, 1.0, 0.25));
+    gc.fillRect(onScreen);
+    gc.restoreState();
+}
+
+void resetTextEditMenu() { fieldSelection() = FieldSelection{}; }
+
+}  // namespace platform::ui::detail

@@ -1,0 +1,32 @@
+#pragma once
+// The edit menu of the text inputs (text fields and text views), as the phone shows it for a
+// held finger or a double tap on one: "Select", "Select All" and "Paste" at the insertion
+// point; "Cut", "Copy" and "Paste" over a selection; each only where it can act, titled in the
+// device's language. The window starts it; the renderer draws the selection it makes.
+
+#include <memory>
+
+#include "platform/uikit/UIGeometry.h"
+
+namespace platform::graphics {
+class GraphicsContext;
+}
+
+namespace platform::ui {
+class UIView;
+}
+
+namespace platform::ui::detail {
+
+// The text input the view belongs to (itself or an ancestor), or null.
+std::shared_ptr<UIView> textInputOf(const std::shared_ptr<UIView>& view);
+// Shows the edit menu of the input for a press at `at` (the input's coordinates). False when
+// the menu has nothing to offer there.
+bool showTextEditMenu(const std::shared_ptr<UIView>& input, Point at);
+// A touch away from the menu: a selection the menu made ends.
+void endTextEditSelection();
+// The highlight of a text field's selection, over the screen's picture.
+void drawTextEditSelection(graphics::GraphicsContext& gc);
+void resetTextEditMenu();
+
+}  // namespace platform::ui::detail

@@ -1,0 +1,247 @@
+// The text inputs' edit menu as a member meets it: a held finger or a double tap on a text
+// field or text view brings up the menu drawn over the input, its items in the device's
+// language and only those that can act; a tap on an item acts on the text and the pasteboard,
+// and a touch elsewhere closes it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UIKitTestFixture.h"
+#include "platform/uikit/UIMenuController.h"
+#include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWindow.h"
+#include "testing/ScreenShots.h"
+#include "testing/UiDriver.h"
+
+using namespace platform::ui;
+using platform::graphics::Image;
+using platform::graphics::ImagePtr;
+
+namespace {
+
+class UIKitEditMenuTest : public UIKitTest {
+  protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        window = UIWindow::create(Rect(0, 0, 320, 480));
+        window->setBackgroundColor(UIColor::whiteColor());
+        window->makeKeyAndVisible();
+        field = std::make_shared<UITextField>(Rect(20, 200, 280, 31));
+        field->setBorderStyle(UITextBorderStyle::RoundedRect);
+        field->setFont(UIFont::systemFont(17));
+        window->addSubview(field);
+    }
+    void TearDown() override {
+        field.reset();
+        window.reset();
+        UIKitTest::TearDown();
+    }
+
+    UIMenuController& menu() { return UIMenuController::sharedMenuController(); }
+    UIPasteboard& pasteboard() { return UIPasteboard::generalPasteboard(); }
+
+    // The titles of the menu as shown, left to right.
+    std::vector<std::string> shownTitles() {
+        std::vector<std::string> titles;
+        if (!menu().isMenuVisible()) return titles;
+        for (const auto& item : menu().menuItems())
+            if (!menu().itemFrame(item.title).isEmpty()) titles.push_back(item.title);
+        return titles;
+    }
+    bool tapItem(const std::string& title) {
+        const Rect r = menu().itemFrame(title);
+        if (r.isEmpty()) return false;
+        driver.tapAt(r.center());
+        return true;
+    }
+    ImagePtr drawn() {
+        driver.layout();
+        auto shot = UIViewRenderer::renderScreen(1);
+        EXPECT_TRUE(shot);
+        return shot;
+    }
+    // Pixels of a rectangle of the screen that are dark, and that are light.
+    static int count(const Image& shot, const Rect& r, bool light) {
+        int n = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+                auto p = shot.pixel(x, y);
+                const int level = (p.r + p.g + p.b) / 3;
+                n += light ? level > 200 : level < 60;
+            }
+        return n;
+    }
+    // Whether the menu is drawn where it stands: a dark bar with light titles in each item,
+    // and its arrow between the bar and the target.
+    void expectMenuDrawn(const Image& shot) {
+        const Rect bar = menu().menuFrame();
+        ASSERT_FALSE(bar.isEmpty());
+        for (const auto& title : shownTitles()) {
+            SCOPED_TRACE(title);
+            const Rect item = menu().itemFrame(title);
+            const double area = item.size.width * item.size.height;
+            EXPECT_GT(count(shot, item, false), area * 0.6);
+            EXPECT_GT(count(shot, item, true), 15);
+        }
+    }
+
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UITextField> field;
+    ::testing::UiDriver driver;
+};
+
+}  // namespace
+
+TEST_F(UIKitEditMenuTest, AHeldFingerOnAFieldShowsTheMenuOverItAndItsItemsAct) {
+    field->setText("hello world");
+    pasteboard().setString("剪贴板");
+    const Rect above(20, 150, 280, 45);
+    auto before = drawn();
+    ASSERT_EQ(count(*before, above, false), 0);
+
+    // Held still: the menu of the insertion point, drawn above the field, its arrow down.
+    driver.longPress(field, 0.6);
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"选择", "全选", "粘贴"}));
+    const Rect bar = menu().menuFrame();
+    EXPECT_LT(bar.maxY(), 200);
+    EXPECT_GT(bar.maxY() + UIMenuController::kArrowHeight, 200);  // the arrow reaches the text
+    auto shown = drawn();
+    testing::ScreenShots::captureIfRequested("EditMenu_Field");
+    expectMenuDrawn(*shown);
+    EXPECT_GT(count(*shown, Rect(bar.minX(), bar.maxY(), bar.size.width, 8), false), 20);
+
+    // Select: the last word is selected and highlighted; the menu now offers cut and copy.
+    ASSERT_TRUE(tapItem("选择"));
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"剪切", "拷贝", "粘贴"}));
+    auto selected = drawn();
+    expectMenuDrawn(*selected);
+    auto tinted = [](const Image& shot, double x) {
+        auto p = shot.pixel(static_cast<int>(x), 215);
+        return p.b > p.r + 30;
+    };
+    const Rect word = menu().targetRect();
+    EXPECT_TRUE(tinted(*selected, 20 + word.midX()));
+    EXPECT_FALSE(tinted(*selected, 20 + word.minX() - 20));  // "hello " stays plain
+
+    // Cut: the word goes to the pasteboard and out of the field; the menu closes.
+    ASSERT_TRUE(tapItem("剪切"));
+    EXPECT_EQ(field->text(), "hello ");
+    EXPECT_EQ(pasteboard().string(), "world");
+    EXPECT_FALSE(menu().isMenuVisible());
+    EXPECT_EQ(count(*drawn(), above, false), 0);
+
+    // Paste it back at the end.
+    driver.longPress(field, 0.6);
+    ASSERT_TRUE(tapItem("粘贴"));
+    EXPECT_EQ(field->text(), "hello world");
+
+    // Select all and copy: the whole text is on the pasteboard; the text stays.
+    driver.longPress(field, 0.6);
+    ASSERT_TRUE(tapItem("全选"));
+    auto all = drawn();
+    EXPECT_TRUE(tinted(*all, 20 + menu().targetRect().minX() + 3));
+    ASSERT_TRUE(tapItem("拷贝"));
+    EXPECT_EQ(pasteboard().string(), "hello world");
+    EXPECT_EQ(field->text(), "hello world");
+
+    // Pasting over a selection replaces it.
+    pasteboard().setString("there");
+    driver.longPress(field, 0.6);
+    ASSERT_TRUE(tapItem("选择"));
+    ASSERT_TRUE(tapItem("粘贴"));
+    EXPECT_EQ(field->text(), "hello there");
+}
+
+TEST_F(UIKitEditMenuTest, TheItemsAreThoseThatCanActInTheDevicesLanguage) {
+    struct Case {
+        const char* name;
+        const char* language;
+        std::string text;
+        bool secure;
+        std::string pasteboard;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"empty, nothing to paste", "zh-Hans", "", false, "", {}},
+        {"empty, text to paste", "zh-Hans", "", false, "x", {"粘贴"}},
+        {"text, nothing to paste", "zh-Hans", "abc", false, "", {"选择", "全选"}},
+        {"a password never goes to the pasteboard", "zh-Hans", "secret", true, "x", {"粘贴"}},
+        {"English", "en", "abc", false, "x", {"Select", "Select All", "Paste"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Device::setProfile(platform::Value::dictionary(
+            {{"screenWidth", 320},
+             {"screenHeight", 480},
+             {"preferredLanguages", platform::Value::array({c.language})}}));
+        field->setText(c.text);
+        field->setSecureTextEntry(c.secure);
+        if (c.pasteboard.empty()) {
+            pasteboard().clear();
+        } else {
+            pasteboard().setString(c.pasteboard);
+        }
+        driver.longPress(field, 0.6);
+        EXPECT_EQ(shownTitles(), c.titles);
+        auto shot = drawn();
+        if (c.titles.empty()) {
+            EXPECT_EQ(count(*shot, Rect(0, 100, 320, 99), false), 0);
+        } else {
+            expectMenuDrawn(*shot);
+        }
+        // A touch elsewhere closes it.
+        driver.tapAt(Point{160, 400});
+        EXPECT_FALSE(menu().isMenuVisible());
+        EXPECT_EQ(count(*drawn(), Rect(0, 100, 320, 99), false), 0);
+    }
+}
+
+TEST_F(UIKitEditMenuTest, AShortTapOrAWanderingFingerBringsNoMenu) {
+    field->setText("abc");
+    pasteboard().setString("x");
+    driver.tap(field);
+    EXPECT_FALSE(menu().isMenuVisible());
+    window->touchesBeganAt({Point{100, 215}}, 1);
+    window->touchesMovedTo({Point{140, 215}});
+    platform::RunLoop::main().advance(0.6);
+    window->touchesEndedAt({});
+    EXPECT_FALSE(menu().isMenuVisible());
+}
+
+TEST_F(UIKitEditMenuTest, ADoubleTapOnATextViewShowsItsMenuAndCutTakesTheText) {
+    // Above where the keyboard comes up.
+    auto view = std::make_shared<UITextView>(Rect(20, 100, 280, 100));
+    window->addSubview(view);
+    view->setText("第一行\n第二行");
+    pasteboard().clear();
+    driver.doubleTap(view);
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"选择", "全选"}));
+    expectMenuDrawn(*drawn());
+    ASSERT_TRUE(tapItem("全选"));
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"剪切", "拷贝"}));
+    ASSERT_TRUE(tapItem("剪切"));
+    EXPECT_EQ(view->text(), "");
+    EXPECT_EQ(pasteboard().string(), "第一行\n第二行");
+    // Pasted back where the text was.
+    driver.longPress(view, 0.6);
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"粘贴"}));
+    ASSERT_TRUE(tapItem("粘贴"));
+    EXPECT_EQ(view->text(), "第一行\n第二行");
+}
+
+TEST_F(UIKitEditMenuTest, NearTheTopTheMenuStandsBelowItsTarget) {
+    field->setFrame(Rect(20, 22, 280, 31));
+    field->setText("abc");
+    driver.longPress(field, 0.6);
+    const Rect bar = menu().menuFrame();
+    ASSERT_FALSE(bar.isEmpty());
+    EXPECT_GE(bar.minY(), 22 + UIMenuController::kArrowHeight);
+    auto shot = drawn();
+    expectMenuDrawn(*shot);
+    // The arrow points up from the bar to the field.
+    EXPECT_GT(count(*shot, Rect(bar.minX(), bar.minY() - 6, bar.size.width, 6), false), 20);
+}
