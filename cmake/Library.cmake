@@ -38,6 +38,14 @@ function(pelmar_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Each test runs in a process of its own. A position-independent test program has every
+  # pointer in its data relocated by the loader at each start: with the sanitizers' checks that
+  # is millions of relocations (130 MB of them in the app's tests) written across 150 MB of
+  # data, about half of a short sanitized test's time. Linked at a fixed address, the program
+  # starts without them.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   if(PELMAR_PCH)
     # Named as the sources name them (found through the include path), so the precompiled
     # header's source does not depend on where the checkout is.
