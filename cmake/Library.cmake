@@ -22,8 +22,17 @@ endfunction()
 
 # The test programs' sources all parse GoogleTest, GoogleMock and much of the standard library,
 # and most of them the platform's view classes: precompiled once per test program, those
-# headers are read once instead of once per source (PELMAR_PCH=OFF builds without).
-option(PELMAR_PCH "Precompile the heavy headers of the test programs" ON)
+# headers are read once instead of once per source. That saves compiler time in the plain build
+# (the framework's tests 7%, the app's some 15%), but costs it with the sanitizers (the
+# framework's tests 8% more: each source loads a precompiled header of some 200 MB and the
+# time saved in parsing is small beside the instrumented code's), so sanitized and fuzzing
+# builds go without unless PELMAR_PCH=ON is given.
+if(PELMAR_SANITIZE OR PELMAR_FUZZ)
+  set(pch_default OFF)
+else()
+  set(pch_default ON)
+endif()
+option(PELMAR_PCH "Precompile the heavy headers of the test programs" ${pch_default})
 set(PELMAR_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <cstdint> <filesystem>
     <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string> <vector>)
 
