@@ -20,16 +20,61 @@ function(pelmar_library name)
   endif()
 endfunction()
 
-# pelmar_tests(name DIR dir [TIMEOUT seconds] DEPS target...): one GoogleTest executable for the
-# .cpp files in dir; each test may take TIMEOUT seconds (120 unless given).
+# The test programs' sources all parse GoogleTest, GoogleMock and much of the standard library,
+# and most of them the platform's view classes: precompiled once per test program, those
+# headers are read once instead of once per source. That saves compiler time in the plain build
+# (the framework's tests 7%, the app's some 15%), but costs it with the sanitizers (the
+# framework's tests 8% more: each source loads a precompiled header of some 200 MB and the
+# time saved in parsing is small beside the instrumented code's), so sanitized and fuzzing
+# builds go without unless PELMAR_PCH=ON is given.
+if(PELMAR_SANITIZE OR PELMAR_FUZZ)
+  set(pch_default OFF)
+else()
+  set(pch_default ON)
+endif()
+option(PELMAR_PCH "Precompile the heavy headers of the test programs" ${pch_default})
+set(PELMAR_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <cstdint> <filesystem>
+    <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string> <vector>)
+
+# pelmar_tests(name DIR dir [TIMEOUT seconds] [PCH header...] DEPS target...): one GoogleTest
+# executable for the .cpp files in dir; each test may take TIMEOUT seconds (120 unless given).
+# PCH names project headers most of its sources include, precompiled with GoogleTest's.
 function(pelmar_tests name)
-  cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "DEPS;PCH" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Each test runs in a process of its own. A position-independent test program has every
+  # pointer in its data relocated by the loader at each start: with the sanitizers' checks that
+  # is millions of relocations (130 MB of them in the app's tests) written across 150 MB of
+  # data, about half of a short sanitized test's time. Linked at a fixed address, the program
+  # starts without them.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
+  if(PELMAR_PCH)
+    # Named as the sources name them (found through the include path), so the precompiled
+    # header's source does not depend on where the checkout is.
+    set(project_headers)
+    foreach(header ${ARG_PCH})
+      list(APPEND project_headers "\"${header}\"")
+    endforeach()
+    target_precompile_headers(${name} PRIVATE ${PELMAR_TEST_PCH} ${project_headers})
+    if(CMAKE_CXX_COMPILER_LAUNCHER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # ccache caches a compile that uses a precompiled header only with these sloppinesses;
+      # in its preprocessor mode GCC must name the header in its output (-fpch-preprocess).
+      # A fresh build folder takes the precompiled header and the objects from the cache; one
+      # rebuilt in place (a header in it changed) differs byte for byte, so the target's
+      # sources compile again, as they would for the changed header anyway.
+      set_property(TARGET ${name} PROPERTY CXX_COMPILER_LAUNCHER
+                   ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+                   ${CMAKE_CXX_COMPILER_LAUNCHER})
+      target_compile_options(${name} PRIVATE -fpch-preprocess)
+    endif()
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT})

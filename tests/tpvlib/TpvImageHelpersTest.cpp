@@ -51,17 +51,22 @@ ImagePtr coordinates(int w, int h, double scale = 1.0, ImageOrientation o = Imag
     return Image::create(w, h, std::move(px), scale, o, true);
 }
 
-// The stored bitmap that, shown with orientation o, is the upright scene.
+// The stored bitmap that, shown with orientation o, is the upright scene. The turn that undoes o
+// is found on a small picture of the scene's shape whose pixels all differ (a turn does the same
+// to a picture of any size), then made once of the scene itself.
 ImagePtr storedAs(const ImagePtr& scene, ImageOrientation o) {
+    const int w = scene->pixelWidth(), h = scene->pixelHeight();
+    const ImagePtr probe = coordinates(w > h ? 4 : 3, h > w ? 4 : 3);
     for (int c = 0; c < 8; ++c) {
-        ImagePtr candidate = ImageOps::upright(*scene->withOrientation(ImageOrientation(c)));
+        ImagePtr candidate = ImageOps::upright(*probe->withOrientation(ImageOrientation(c)));
         ImagePtr shown = ImageOps::upright(*candidate->withOrientation(o));
-        if (shown->pixelWidth() != scene->pixelWidth()) continue;
+        if (shown->pixelWidth() != probe->pixelWidth()) continue;
         bool same = true;
-        for (int y = 0; y < scene->pixelHeight() && same; y += 7)
-            for (int x = 0; x < scene->pixelWidth() && same; x += 7)
-                same = shown->pixel(x, y) == scene->pixel(x, y);
-        if (same) return candidate->withOrientation(o);
+        for (int y = 0; y < probe->pixelHeight() && same; ++y)
+            for (int x = 0; x < probe->pixelWidth() && same; ++x)
+                same = shown->pixel(x, y) == probe->pixel(x, y);
+        if (same)
+            return ImageOps::upright(*scene->withOrientation(ImageOrientation(c)))->withOrientation(o);
     }
     return nullptr;
 }
