@@ -59,9 +59,17 @@ struct Fixture {
         // The store's own journal and sync level, so both sides commit alike.
         sqlite3_exec(plain, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(plain, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        for (const auto& table : TpvDBConnection::tableNames())
-            sqlite3_exec(plain, TpvDBConnection::createStatement(table).c_str(), nullptr, nullptr,
-                         nullptr);
+        // The store's schema as its file has it: every table and index (the chat cache's
+        // indexes by date and by group included), so both sides keep the same b-trees.
+        sqlite3_stmt* schema = nullptr;
+        sqlite3_prepare_v2(TpvDBConnection::sharedHandle(),
+                           "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL "
+                           "AND type IN ('table', 'index') ORDER BY type DESC, rowid",
+                           -1, &schema, nullptr);
+        while (sqlite3_step(schema) == SQLITE_ROW)
+            sqlite3_exec(plain, reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)),
+                         nullptr, nullptr, nullptr);
+        sqlite3_finalize(schema);
         for (int i = 0; i < kRows; ++i) {
             auto course = context->insert<CourseList>(CourseList::kEntityName);
             course->setCourseID(i + 1);
