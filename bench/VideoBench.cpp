@@ -2,9 +2,9 @@
 // maker from GStreamer's test sources) is played to its end through the player, headless as
 // the app plays it without a window (pictures into the player's view, sound to the silent
 // device), and decoded by GStreamer's own playbin into fake sinks, both in real time and at
-// the same time (the baseline in a process of its own, this program run again, so the
-// machine's load weighs on both alike); the figure is the ratio of the two processes' CPU time
-// over the runs, both prerolled with their plugins loaded first (target: at most 1.5).
+// the same time, each in a process of its own (this program run again), so the machine's load
+// weighs on both alike; the figure is the ratio of the two processes' CPU time over the runs,
+// both prerolled with their plugins loaded first (target: at most 1.5).
 //
 // In the window (a private virtual X server): the player screen presented full screen while
 // the same video plays; the figure is how many new pictures the window shows a second of the
@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchTable.h"
@@ -100,27 +101,71 @@ double decodeIntoFakeSinks(const std::string& file, const std::function<void()>&
     return ok ? used : -1;
 }
 
-// The variable that makes this program the baseline's process (see DecodingProcess).
+// The variables that make this program one side's process (see SideProcess): the baseline's
+// or the player's, with the file to play.
 constexpr const char* kDecodeVariable = "PELMAR_VIDEOBENCH_DECODE";
+constexpr const char* kPlayVariable = "PELMAR_VIDEOBENCH_PLAY";
 
-// The baseline's process: prerolls the file (its plugins loaded, as the player's are by then),
-// says "ready", waits for a byte on standard input, then plays and writes its CPU seconds.
+// Says "ready" and waits for the byte that lets it play (standard input).
+void readyThenWait() {
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    char go = 0;
+    if (::read(STDIN_FILENO, &go, 1) != 1) std::exit(1);
+}
+
+// The player, headless, prerolled (its first picture shown, paused), then once start() returns
+// played to the end. CPU seconds of this process from play() on; pictures shown.
+double playThroughThePlayer(const std::string& file, std::uint64_t* pictures,
+                            const std::function<void()>& start) {
+    auto player = MPMoviePlayerController::create("file://" + file);
+    player->view()->setFrame(platform::ui::Rect(0, 0, 320, 480));
+    player->setScalingMode(platform::ui::MPMovieScalingMode::AspectFill);
+    player->prepareToPlay();
+    auto& loop = platform::RunLoop::main();
+    loop.runUntil([&] { return player->phase() != Phase::Loading; }, 30);
+    start();
+    const double begun = cpuSeconds();
+    player->play();
+    const bool ended = loop.runUntil(
+        [&] { return player->phase() == Phase::Ended || player->phase() == Phase::Failed; }, 60);
+    const double used = cpuSeconds() - begun;
+    *pictures = player->picturesShown();
+    return ended && player->phase() == Phase::Ended ? used : -1;
+}
+
+// The baseline's process: prerolls the file (its plugins loaded), says "ready", waits, then
+// plays and writes its CPU seconds.
 int runAsDecodingProcess(const char* file) {
-    const double used = decodeIntoFakeSinks(file, [] {
-        std::fputs("ready\n", stdout);
-        std::fflush(stdout);
-        char go = 0;
-        if (::read(STDIN_FILENO, &go, 1) != 1) std::exit(1);
-    });
-    std::printf("%.6f\n", used);
+    const double used = decodeIntoFakeSinks(file, readyThenWait);
+    std::printf("%.6f 0\n", used);
     return used < 0 ? 1 : 0;
 }
 
-// GStreamer alone in a process of its own, played at the same time as the player here, so
-// whatever else the machine is doing weighs on both alike; its CPU time is its own.
-class DecodingProcess {
+// The player's process: the media library and GStreamer's plugins loaded by a player made and
+// prerolled once before, then as the baseline's, with the pictures shown after its CPU seconds.
+int runAsPlayerProcess(const char* file) {
+    {
+        auto player = MPMoviePlayerController::create(std::string("file://") + file);
+        player->prepareToPlay();
+        platform::RunLoop::main().runUntil(
+            [&] { return player->phase() != Phase::Loading && player->phase() != Phase::Idle; },
+            30);
+        player->stop();
+    }
+    std::uint64_t pictures = 0;
+    const double used = playThroughThePlayer(file, &pictures, readyThenWait);
+    std::printf("%.6f %llu\n", used, static_cast<unsigned long long>(pictures));
+    return used < 0 ? 1 : 0;
+}
+
+// One side in a process of its own (this program run again), both sides played at the same
+// time, so whatever else the machine is doing weighs on both alike, and neither meets what the
+// other benchmark left in this process (the window, whose loop renders the screen after every
+// turn that did something).
+class SideProcess {
   public:
-    explicit DecodingProcess(const std::string& file) {
+    SideProcess(const char* variable, const std::string& file) {
         int toChild[2], fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0) return;
         if (::pipe2(fromChild, O_CLOEXEC) != 0) {
@@ -129,10 +174,12 @@ class DecodingProcess {
             return;
         }
         std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, kDecodeVariable, std::strlen(kDecodeVariable)) != 0)
-                environment.emplace_back(*e);
-        environment.push_back(std::string(kDecodeVariable) + "=" + file);
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry = *e;
+            if (!entry.starts_with(kDecodeVariable) && !entry.starts_with(kPlayVariable))
+                environment.emplace_back(entry);
+        }
+        environment.push_back(std::string(variable) + "=" + file);
         std::vector<char*> envp;
         for (auto& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
@@ -149,7 +196,7 @@ class DecodingProcess {
         go_ = toChild[1];
         output_ = ::fdopen(fromChild[0], "r");
     }
-    ~DecodingProcess() {
+    ~SideProcess() {
         if (go_ >= 0) ::close(go_);
         if (output_) std::fclose(output_);
         if (pid_ > 0) {
@@ -157,6 +204,9 @@ class DecodingProcess {
             ::waitpid(pid_, nullptr, 0);
         }
     }
+    SideProcess(const SideProcess&) = delete;
+    SideProcess& operator=(const SideProcess&) = delete;
+
     // Waits for it to be prerolled; false when it failed.
     bool ready() { return pid_ > 0 && output_ && line() == "ready"; }
     // Lets it play (a process that is gone then reports nothing in finish()).
@@ -164,14 +214,19 @@ class DecodingProcess {
         const char go = 'g';
         [[maybe_unused]] const auto written = ::write(go_, &go, 1);
     }
-    // Its CPU seconds once it reached the end; negative when it did not.
-    double finish() {
-        const std::string used = line();
+    // Its CPU seconds once it reached the end, negative when it did not; the pictures shown.
+    double finish(std::uint64_t* pictures = nullptr) {
+        const std::string reported = line();
         int status = 0;
         const bool exited = ::waitpid(pid_, &status, 0) == pid_;
         pid_ = -1;
-        if (!exited || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || used.empty()) return -1;
-        return std::strtod(used.c_str(), nullptr);
+        double used = -1;
+        unsigned long long shown = 0;
+        if (!exited || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            std::sscanf(reported.c_str(), "%lf %llu", &used, &shown) != 2)
+            return -1;
+        if (pictures) *pictures = shown;
+        return used;
     }
 
   private:
@@ -188,51 +243,23 @@ class DecodingProcess {
     std::FILE* output_ = nullptr;
 };
 
-// The player, headless, to the end. CPU seconds of this process; pictures shown.
-double playThroughThePlayer(const std::string& file, std::uint64_t* pictures) {
-    auto player = MPMoviePlayerController::create("file://" + file);
-    player->view()->setFrame(platform::ui::Rect(0, 0, 320, 480));
-    player->setScalingMode(platform::ui::MPMovieScalingMode::AspectFill);
-    const double start = cpuSeconds();
-    player->play();
-    const bool ended = platform::RunLoop::main().runUntil(
-        [&] { return player->phase() == Phase::Ended || player->phase() == Phase::Failed; }, 60);
-    const double used = cpuSeconds() - start;
-    *pictures = player->picturesShown();
-    return ended && player->phase() == Phase::Ended ? used : -1;
-}
-
-// The media library and GStreamer's plugins loaded here, as the baseline's process loads its
-// own before it plays: a player made and prerolled once.
-void warmUpThePlayer(const std::string& file) {
-    static const bool done = [&] {
-        auto player = MPMoviePlayerController::create("file://" + file);
-        player->prepareToPlay();
-        platform::RunLoop::main().runUntil(
-            [&] { return player->phase() != Phase::Loading && player->phase() != Phase::Idle; },
-            30);
-        player->stop();
-        return true;
-    }();
-    (void)done;
-}
-
 void BM_PlayerAgainstDecoding(benchmark::State& state) {
     if (video().empty()) {
         state.SkipWithError("the sample video cannot be made");
         return;
     }
-    warmUpThePlayer(video());
     double player = 0, gstreamer = 0;
     std::uint64_t pictures = 0;
     for (auto _ : state) {
-        DecodingProcess baseline(video());
-        if (!baseline.ready()) {
-            state.SkipWithError("the baseline's process did not start");
+        SideProcess baseline(kDecodeVariable, video());
+        SideProcess ours(kPlayVariable, video());
+        if (!baseline.ready() || !ours.ready()) {
+            state.SkipWithError("a side's process did not start");
             return;
         }
         baseline.start();
-        player = playThroughThePlayer(video(), &pictures);
+        ours.start();
+        player = ours.finish(&pictures);
         gstreamer = baseline.finish();
         if (player < 0 || gstreamer < 0) {
             state.SkipWithError("a run did not reach the end");
@@ -334,5 +361,6 @@ const bench::Table kTable{
 
 int main(int argc, char** argv) {
     if (const char* file = std::getenv(kDecodeVariable)) return runAsDecodingProcess(file);
+    if (const char* file = std::getenv(kPlayVariable)) return runAsPlayerProcess(file);
     return bench::runAndReport(argc, argv, kTable);
 }
