@@ -36,6 +36,9 @@ namespace {
 
 constexpr int kRows = 3000;
 constexpr int kPerRowCommits = 100;
+// Each repetition of a write runs this long at least, so the checkpoints that fall into it
+// (every few batches) average out.
+constexpr double kWriteSeconds = 1.5;
 const std::string kVip = "vip-7";
 const std::string kMe = "10001";
 
@@ -59,9 +62,17 @@ struct Fixture {
         // The store's own journal and sync level, so both sides commit alike.
         sqlite3_exec(plain, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(plain, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        for (const auto& table : TpvDBConnection::tableNames())
-            sqlite3_exec(plain, TpvDBConnection::createStatement(table).c_str(), nullptr, nullptr,
-                         nullptr);
+        // The store's schema as its file has it: every table and index (the chat cache's
+        // indexes by date and by group included), so both sides keep the same b-trees.
+        sqlite3_stmt* schema = nullptr;
+        sqlite3_prepare_v2(TpvDBConnection::sharedHandle(),
+                           "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL "
+                           "AND type IN ('table', 'index') ORDER BY type DESC, rowid",
+                           -1, &schema, nullptr);
+        while (sqlite3_step(schema) == SQLITE_ROW)
+            sqlite3_exec(plain, reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)),
+                         nullptr, nullptr, nullptr);
+        sqlite3_finalize(schema);
         for (int i = 0; i < kRows; ++i) {
             auto course = context->insert<CourseList>(CourseList::kEntityName);
             course->setCourseID(i + 1);
@@ -128,7 +139,7 @@ void BM_CourseUpsert_Ours(benchmark::State& state) {
         TpvDBConnection::commitTransaction();
     }
 }
-BENCHMARK(BM_CourseUpsert_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CourseUpsert_Ours)->Unit(benchmark::kMillisecond)->MinTime(kWriteSeconds);
 
 void BM_CourseUpsert_Sqlite(benchmark::State& state) {
     auto& f = fixture();
@@ -156,7 +167,7 @@ void BM_CourseUpsert_Sqlite(benchmark::State& state) {
         exec(f.plain, "COMMIT");
     }
 }
-BENCHMARK(BM_CourseUpsert_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CourseUpsert_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(kWriteSeconds);
 
 // ---- chat messages: one row each into chats
 
@@ -168,7 +179,7 @@ void BM_ChatInsert_Ours(benchmark::State& state) {
         TpvDBConnection::commitTransaction();
     }
 }
-BENCHMARK(BM_ChatInsert_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatInsert_Ours)->Unit(benchmark::kMillisecond)->MinTime(kWriteSeconds);
 
 void BM_ChatInsert_Sqlite(benchmark::State& state) {
     auto& f = fixture();
@@ -193,14 +204,19 @@ void BM_ChatInsert_Sqlite(benchmark::State& state) {
         exec(f.plain, "COMMIT");
     }
 }
-BENCHMARK(BM_ChatInsert_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatInsert_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(kWriteSeconds);
 
 // ---- customer-service messages: the fourteen-column upsert
 
+// The store's own statement: a message stored again keeps whether it was read and its voice
+// heard.
 const char* kUpsertMessage =
-    "INSERT OR REPLACE INTO message (messageId, vipId, materialTypeId, text, imageUrl, videoUrl, "
-    "voiceUrl, oriUrl, createTime, lastUpdateTime, timestamp, isMyMessage, senderId, receiverId) "
-    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    "INSERT OR REPLACE INTO message (messageId, vipId, materialTypeId, text, imageUrl, "
+    "videoUrl, voiceUrl, oriUrl, createTime, lastUpdateTime, timestamp, isMyMessage, "
+    "senderId, receiverId, isRead, isListened) "
+    "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,"
+    "(SELECT isRead FROM message WHERE messageId = ?1),"
+    "(SELECT isListened FROM message WHERE messageId = ?1))";
 
 void plainMessages(Fixture& f, std::size_t count, bool oneTransaction) {
     if (oneTransaction) exec(f.plain, "BEGIN");
@@ -231,13 +247,13 @@ void BM_MessageUpsert_Ours(benchmark::State& state) {
         TpvDBConnection::commitTransaction();
     }
 }
-BENCHMARK(BM_MessageUpsert_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageUpsert_Ours)->Unit(benchmark::kMillisecond)->MinTime(kWriteSeconds);
 
 void BM_MessageUpsert_Sqlite(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) plainMessages(f, f.messages.size(), true);
 }
-BENCHMARK(BM_MessageUpsert_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageUpsert_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(kWriteSeconds);
 
 // The store's own pattern: no transaction, one commit (and sync) per row.
 void BM_MessageUpsertPerRow_Ours(benchmark::State& state) {
@@ -246,13 +262,13 @@ void BM_MessageUpsertPerRow_Ours(benchmark::State& state) {
                                                    f.messages.begin() + kPerRowCommits);
     for (auto _ : state) PelmarDBManager::instance().upinsertMessage(some);
 }
-BENCHMARK(BM_MessageUpsertPerRow_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageUpsertPerRow_Ours)->Unit(benchmark::kMillisecond)->MinTime(kWriteSeconds);
 
 void BM_MessageUpsertPerRow_Sqlite(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) plainMessages(f, kPerRowCommits, false);
 }
-BENCHMARK(BM_MessageUpsertPerRow_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageUpsertPerRow_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(kWriteSeconds);
 
 // ---- reads: a conversation into message objects, the taken courses into entities
 
@@ -359,16 +375,19 @@ BENCHMARK(BM_CourseRead_Sqlite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// The writes compare CPU time: both sides commit to a file, and the checkpoints' syncs wait on
+// a disk the machine's other work writes to as well, which made real times of the same code
+// differ by a fifth from one run to the next.
 BENCH_TABLE_MAIN(bench::Table{
     {
         {"Cache", "3000 course upserts, one transaction", "BM_CourseUpsert_Ours",
-         "BM_CourseUpsert_Sqlite", 1.5},
+         "BM_CourseUpsert_Sqlite", 1.5, true},
         {"Cache", "3000 chat inserts, one transaction", "BM_ChatInsert_Ours",
-         "BM_ChatInsert_Sqlite", 1.5},
+         "BM_ChatInsert_Sqlite", 1.5, true},
         {"Cache", "3000 message upserts, one transaction", "BM_MessageUpsert_Ours",
-         "BM_MessageUpsert_Sqlite", 1.5},
+         "BM_MessageUpsert_Sqlite", 1.5, true},
         {"Cache", "100 message upserts, a commit per row", "BM_MessageUpsertPerRow_Ours",
-         "BM_MessageUpsertPerRow_Sqlite", 1.5},
+         "BM_MessageUpsertPerRow_Sqlite", 1.5, true},
         {"Cache", "read 3000 messages into message objects", "BM_MessageRead_Ours",
          "BM_MessageRead_Sqlite", 1.5},
         {"Cache", "read 3000 courses into entities", "BM_CourseRead_Ours",

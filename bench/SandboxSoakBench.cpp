@@ -194,6 +194,21 @@ void friendList(benchmark::State& state, bool pagesAlongside) {
     done = true;
     for (auto& reader : readers) reader.join();
 }
+// One of those pages alone: what each reader asks of the server, again and again.
+void BM_FullHistoryPage(benchmark::State& state) {
+    testing::Sandbox sandbox;
+    auto& history = sandbox.userServer().chatHistory();
+    for (std::size_t i = 0; i < standin::StandInChatHistory::kMaxKept; ++i)
+        history.append(standin::StandInChatHistory::Chat::ofGroup("501"),
+                       {0, "10002", 1797000000, 0, standin::textContent("长长的历史")});
+    const std::string key = keyFor(sandbox, "10001");
+    const std::string url = sandbox.portal().baseURL() + "GetChatMsgHistory";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            post(url, "ReceiverID=501&ReceiverType=3&count=0&LastMsgID=0", "10001", key));
+}
+BENCHMARK(BM_FullHistoryPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void BM_FriendList_WhilePagesAreRead(benchmark::State& state) { friendList(state, true); }
 void BM_FriendList_Alone(benchmark::State& state) { friendList(state, false); }
 BENCHMARK(BM_FriendList_WhilePagesAreRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -207,6 +222,8 @@ BENCH_TABLE_MAIN(bench::Table{
      {"Sandbox", "friend list while four clients read 2000-message pages side by side",
       "BM_FriendList_WhilePagesAreRead", "BM_FriendList_Alone", 3.0}},
     {
+        {"Sandbox", "  one of those 2000-message pages alone", "BM_FullHistoryPage", "", 1e3,
+         "ms"},
         {"Sandbox", "100 000 requests, each on its own connection", "BM_SandboxRequests", "", 1,
          "s"},
         {"Sandbox", "  resident before", "BM_SandboxRequests", "rss_before", kMiB, "MiB"},

@@ -12,7 +12,8 @@ namespace bench {
 namespace {
 
 struct Measured {
-    double seconds = 0;  // real time per iteration
+    double seconds = 0;     // real time per iteration
+    double cpuSeconds = 0;  // CPU time per iteration
     std::map<std::string, double> counters;
 };
 
@@ -30,6 +31,8 @@ class TableReporter : public benchmark::ConsoleReporter {
             if (!median && medians_.count(name)) continue;
             Measured m;
             m.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            m.cpuSeconds =
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             for (const auto& [key, counter] : run.counters) m.counters[key] = counter.value;
             if (median) medians_.insert(name);
             measured_[name] = m;
@@ -83,10 +86,14 @@ int runAndReport(int argc, char** argv, const Table& wanted) {
     for (const Ratio& r : wanted.ratios) {
         const Measured* ours = reporter.find(r.ours);
         const Measured* base = reporter.find(r.baseline);
-        if (!ours || !base || base->seconds <= 0) continue;
-        double ratio = ours->seconds / base->seconds;
-        emit(table, "| " + r.area + " | " + r.what + " | " + duration(ours->seconds) + " | " +
-                        duration(base->seconds) + " | " + number(ratio) + "x | ≤ " +
+        if (!ours || !base) continue;
+        const double oursTime = r.cpuTime ? ours->cpuSeconds : ours->seconds;
+        const double baseTime = r.cpuTime ? base->cpuSeconds : base->seconds;
+        if (baseTime <= 0) continue;
+        double ratio = oursTime / baseTime;
+        emit(table, "| " + r.area + " | " + r.what + (r.cpuTime ? " (CPU time)" : "") + " | " +
+                        duration(oursTime) + " | " + duration(baseTime) + " | " +
+                        number(ratio) + "x | ≤ " +
                         number(r.target) + "x | " + (ratio <= r.target ? "met" : "**missed**") +
                         " |");
     }

@@ -15,13 +15,16 @@
 
 namespace bench {
 
-// Our benchmark's time over the baseline's; met when at most target.
+// Our benchmark's time over the baseline's; met when at most target. Real time, or the CPU
+// time of the benchmark's thread where the disk's waits (a sync while the machine's other work
+// writes too) would decide the real time more than the work does.
 struct Ratio {
     std::string area;
     std::string what;
     std::string ours;      // benchmark function names
     std::string baseline;
     double target;
+    bool cpuTime = false;
 };
 
 // A figure read from one benchmark: its real time per iteration (counter empty) or one of its

@@ -132,6 +132,18 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
 void writeString(std::string_view s, std::string& out) {
     out.push_back('"');
     for (std::size_t i = 0; i < s.size();) {
+        // A run of characters written as they are goes out in one append.
+        std::size_t plain = i;
+        while (plain < s.size()) {
+            const auto b = static_cast<unsigned char>(s[plain]);
+            if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') break;
+            ++plain;
+        }
+        if (plain > i) {
+            out.append(s.data() + i, plain - i);
+            i = plain;
+            continue;
+        }
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
             // Text kept as UTF-8; bytes that are not UTF-8 cannot be written as JSON, so each

@@ -11,6 +11,17 @@ ImagePtr Image::create(int pixelWidth, int pixelHeight, std::vector<std::uint32_
     if (pixelWidth <= 0 || pixelHeight <= 0) return nullptr;
     std::int64_t count = static_cast<std::int64_t>(pixelWidth) * pixelHeight;
     if (count > kMaxPixels || pixels.size() != static_cast<std::size_t>(count)) return nullptr;
+    auto owner = std::make_shared<const std::vector<std::uint32_t>>(std::move(pixels));
+    // The words, sharing the vector's ownership.
+    std::shared_ptr<const std::uint32_t> words(owner, owner->data());
+    return wrap(pixelWidth, pixelHeight, std::move(words), scale, orientation, opaque);
+}
+
+ImagePtr Image::wrap(int pixelWidth, int pixelHeight, std::shared_ptr<const std::uint32_t> pixels,
+                     double scale, ImageOrientation orientation, bool opaque) {
+    if (pixelWidth <= 0 || pixelHeight <= 0 || !pixels) return nullptr;
+    std::int64_t count = static_cast<std::int64_t>(pixelWidth) * pixelHeight;
+    if (count > kMaxPixels) return nullptr;
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1.0;
     int o = static_cast<int>(orientation);
     if (o < 0 || o > 7) orientation = ImageOrientation::Up;
@@ -20,7 +31,7 @@ ImagePtr Image::create(int pixelWidth, int pixelHeight, std::vector<std::uint32_
     image->scale_ = scale;
     image->orientation_ = orientation;
     image->opaque_ = opaque;
-    image->pixels_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(pixels));
+    image->pixels_ = std::move(pixels);
     return image;
 }
 

@@ -51,6 +51,13 @@ class Image {
     static ImagePtr create(int pixelWidth, int pixelHeight, std::vector<std::uint32_t> pixels,
                            double scale = 1.0, ImageOrientation orientation = ImageOrientation::Up,
                            bool opaque = false);
+    // Pixels kept by their owner (a video decoder's picture buffer, say) instead of copied: the
+    // image holds `pixels`, pixelWidth * pixelHeight words laid out as above, for as long as it
+    // or an image made from it lives, and the pointer's deleter gives them back. The owner must
+    // not change them meanwhile. nullptr on the same grounds as create().
+    static ImagePtr wrap(int pixelWidth, int pixelHeight, std::shared_ptr<const std::uint32_t> pixels,
+                         double scale = 1.0, ImageOrientation orientation = ImageOrientation::Up,
+                         bool opaque = false);
     // From straight RGBA bytes (4 per pixel, rows packed).
     static ImagePtr fromRGBA(int pixelWidth, int pixelHeight, const std::uint8_t* rgba,
                              double scale = 1.0);
@@ -69,9 +76,9 @@ class Image {
     // orientation turns the image by 90°.
     Size size() const;
 
-    const std::uint32_t* pixels() const { return pixels_->data(); }
+    const std::uint32_t* pixels() const { return pixels_.get(); }
     std::uint32_t premultipliedARGB(int x, int y) const {
-        return (*pixels_)[static_cast<std::size_t>(y) * width_ + x];
+        return pixels_.get()[static_cast<std::size_t>(y) * width_ + x];
     }
     // Straight components of a stored pixel (orientation not applied); zero outside the bitmap.
     Rgba8 pixel(int x, int y) const;
@@ -93,7 +100,8 @@ class Image {
     ImageOrientation orientation_ = ImageOrientation::Up;
     bool opaque_ = false;
     EdgeInsets capInsets_;
-    std::shared_ptr<const std::vector<std::uint32_t>> pixels_;
+    // The words, owned by a vector of create() or by the owner of wrap().
+    std::shared_ptr<const std::uint32_t> pixels_;
 };
 
 }  // namespace platform::graphics

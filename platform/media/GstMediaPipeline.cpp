@@ -1,5 +1,5 @@
 // The movie player's decoding on GStreamer: a playbin whose video ends in an app sink that
-// hands BGRA pictures (the drawing layer's pixel format) to the listener, and whose audio ends
+// hands pictures in the drawing layer's pixel format to the listener, and whose audio ends
 // in an app sink that hands 16-bit PCM to it, both paced by the pipeline's clock, so a picture
 // or a block of sound reaches the listener when it falls due. Bus messages are read as they are
 // posted (a sync handler), so no GLib main loop is needed.
@@ -9,11 +9,14 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
+#include <libyuv/convert_argb.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/services/MediaPipeline.h"
 
@@ -28,12 +31,65 @@ using Failure = MediaPipelineListener::Failure;
 // decoders' own formats, since the sinks below convert once themselves.
 constexpr unsigned kPlayFlags = (1u << 0) | (1u << 1) | (1u << 5) | (1u << 6);
 
+// The decoders' usual I420 goes through as it is and is turned into pixels here (libyuv, far
+// quicker than the converter); any other format is converted to I420 or BGRA first.
 constexpr const char* kVideoSink =
-    "videoconvert name=convert ! video/x-raw,format=BGRA ! "
+    "videoconvert name=convert ! video/x-raw,format=(string){ I420, BGRA } ! "
     "appsink name=sink sync=true max-buffers=2 enable-last-sample=false";
 constexpr const char* kAudioSink =
     "audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved ! "
     "appsink name=sink sync=true max-buffers=8 enable-last-sample=false";
+
+// Picture buffers for converted pictures, used again once the images made from them are let
+// go, so a playing video neither allocates nor faults in a picture's memory each frame.
+class PictureBuffers : public std::enable_shared_from_this<PictureBuffers> {
+  public:
+    static constexpr std::size_t kKeptIdle = 4;
+
+    // words pixels, to be written once and then only read; given back when the last holder
+    // of the returned pointer lets it go (on any thread).
+    std::pair<std::uint32_t*, std::shared_ptr<const std::uint32_t>> take(std::size_t words) {
+        std::unique_ptr<std::vector<std::uint32_t>> buffer;
+        {
+            std::lock_guard lock(mutex_);
+            while (!idle_.empty() && !buffer) {
+                buffer = std::move(idle_.back());
+                idle_.pop_back();
+                if (buffer->size() != words) buffer.reset();  // from before a size change
+            }
+        }
+        if (!buffer) buffer = std::make_unique<std::vector<std::uint32_t>>(words);
+        std::uint32_t* data = buffer->data();
+        auto* raw = buffer.release();
+        std::shared_ptr<const std::uint32_t> held(
+            data, [self = shared_from_this(), raw](const std::uint32_t*) { self->giveBack(raw); });
+        return {data, std::move(held)};
+    }
+
+  private:
+    void giveBack(std::vector<std::uint32_t>* buffer) {
+        std::unique_ptr<std::vector<std::uint32_t>> owned(buffer);
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < kKeptIdle) idle_.push_back(std::move(owned));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<std::vector<std::uint32_t>>> idle_;
+};
+
+// libyuv's coefficients for the picture's colour matrix and range (BT.601 when it names none
+// libyuv knows).
+const libyuv::YuvConstants* yuvConstants(const GstVideoColorimetry& colour) {
+    const bool full = colour.range == GST_VIDEO_COLOR_RANGE_0_255;
+    switch (colour.matrix) {
+        case GST_VIDEO_COLOR_MATRIX_BT709:
+            return full ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants;
+        case GST_VIDEO_COLOR_MATRIX_BT2020:
+            return full ? &libyuv::kYuvV2020Constants : &libyuv::kYuv2020Constants;
+        default:
+            return full ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+    }
+}
 
 bool initialise(std::string* error) {
     static std::once_flag once;
@@ -174,13 +230,29 @@ class GstMediaPipeline final : public MediaPipeline {
         listener_->event(event, failure, detail);
     }
 
+    // Hands the picture over as the drawing layer's pixels: an I420 picture converted into one
+    // of the picture buffers; a BGRA one without a copy, the listener's frame keeping the
+    // sample (and its buffer mapped) until the last image made from it is let go.
     void deliverPicture(GstSample* sample) {
         GstCaps* caps = gst_sample_get_caps(sample);
         GstBuffer* buffer = gst_sample_get_buffer(sample);
         GstVideoInfo info;
         if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return;
-        GstVideoFrame mapped;
-        if (!gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) return;
+        struct Held {
+            GstSample* sample;
+            GstVideoFrame mapped;
+        };
+        auto* held = new Held{gst_sample_ref(sample), {}};
+        if (!gst_video_frame_map(&held->mapped, &info, buffer, GST_MAP_READ)) {
+            gst_sample_unref(held->sample);
+            delete held;
+            return;
+        }
+        auto release = [](Held* h) {
+            gst_video_frame_unmap(&h->mapped);
+            gst_sample_unref(h->sample);
+            delete h;
+        };
         platform::MediaVideoFrame frame;
         frame.width = GST_VIDEO_INFO_WIDTH(&info);
         frame.height = GST_VIDEO_INFO_HEIGHT(&info);
@@ -188,15 +260,39 @@ class GstMediaPipeline final : public MediaPipeline {
                             ? static_cast<double>(GST_BUFFER_PTS(buffer)) / GST_SECOND
                             : -1;
         const auto* source =
-            static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
-        const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
+            static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&held->mapped, 0));
+        const std::size_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(&held->mapped, 0);
         const std::size_t row = static_cast<std::size_t>(frame.width) * 4;
-        frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
-        auto* target = reinterpret_cast<std::uint8_t*>(frame.pixels.data());
-        for (int y = 0; y < frame.height; ++y)
-            std::memcpy(target + row * static_cast<std::size_t>(y),
-                        source + static_cast<std::ptrdiff_t>(stride) * y, row);
-        gst_video_frame_unmap(&mapped);
+        if (GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_I420) {
+            // libyuv's "ARGB" is these words: B, G, R, A in memory, alpha 255.
+            auto [pixels, kept] =
+                buffers_->take(static_cast<std::size_t>(frame.width) * frame.height);
+            const auto plane = [&](int i) {
+                return static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&held->mapped, i));
+            };
+            const auto pitch = [&](int i) { return GST_VIDEO_FRAME_PLANE_STRIDE(&held->mapped, i); };
+            const int failed = libyuv::I420ToARGBMatrix(
+                plane(0), pitch(0), plane(1), pitch(1), plane(2), pitch(2),
+                reinterpret_cast<std::uint8_t*>(pixels), frame.width * 4,
+                yuvConstants(GST_VIDEO_INFO_COLORIMETRY(&info)), frame.width, frame.height);
+            release(held);
+            if (failed) return;
+            frame.pixels = std::move(kept);
+        } else if (stride == row && reinterpret_cast<std::uintptr_t>(source) % 4 == 0) {
+            std::shared_ptr<Held> keeper(held, release);
+            frame.pixels = std::shared_ptr<const std::uint32_t>(
+                keeper, reinterpret_cast<const std::uint32_t*>(source));
+        } else {
+            // Rows with padding: copied into packed rows.
+            auto packed = std::make_shared<std::vector<std::uint32_t>>(
+                static_cast<std::size_t>(frame.width) * frame.height);
+            auto* target = reinterpret_cast<std::uint8_t*>(packed->data());
+            for (int y = 0; y < frame.height; ++y)
+                std::memcpy(target + row * static_cast<std::size_t>(y),
+                            source + stride * static_cast<std::size_t>(y), row);
+            release(held);
+            frame.pixels = std::shared_ptr<const std::uint32_t>(packed, packed->data());
+        }
         listener_->videoFrame(std::move(frame));
     }
 
@@ -302,6 +398,7 @@ class GstMediaPipeline final : public MediaPipeline {
 
     GstElement* playbin_;
     GstBus* bus_ = nullptr;
+    std::shared_ptr<PictureBuffers> buffers_ = std::make_shared<PictureBuffers>();
     MediaPipelineListener* listener_;
     std::atomic<bool> failed_{false};
     std::atomic<bool> missingPlugin_{false};

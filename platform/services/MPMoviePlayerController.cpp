@@ -548,8 +548,8 @@ struct MPMoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
     void show(MediaVideoFrame frame) {
         if (!pipeline || !picture) return;
         const int w = frame.width, h = frame.height;
-        auto image = graphics::Image::create(w, h, std::move(frame.pixels), 1.0,
-                                             graphics::ImageOrientation::Up, true);
+        auto image = graphics::Image::wrap(w, h, std::move(frame.pixels), 1.0,
+                                           graphics::ImageOrientation::Up, true);
         if (!image) return;
         picture->setImage(std::move(image));
         ++pictures;

@@ -10,18 +10,20 @@
 // pipeline stops it and joins its threads: no listener call runs once the destructor returns.
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace platform {
 
-// One decoded picture: premultiplied 0xAARRGGBB words, rows packed, top row first (the
-// drawing layer's own format), and its time in the stream.
+// One decoded picture: width * height premultiplied 0xAARRGGBB words, rows packed, top row
+// first (the drawing layer's own format), and its time in the stream. The words are the
+// library's own picture buffer, not a copy: the pointer keeps it, and its deleter gives it back
+// to the library (on whichever thread lets the last reference go).
 struct MediaVideoFrame {
     int width = 0;
     int height = 0;
     double seconds = 0;
-    std::vector<std::uint32_t> pixels;
+    std::shared_ptr<const std::uint32_t> pixels;
 };
 
 class MediaPipelineListener {

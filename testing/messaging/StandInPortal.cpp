@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Strings.h"
 #include "platform/security/Base64.h"
@@ -65,15 +67,8 @@ std::vector<std::pair<std::string, std::string>> partsOf(const std::string& cont
 }
 
 // A notice's "unionData" is one length-prefixed buffer (16-bit little-endian length, then the
-// content); a history entry's "msgContent" is the bare content.
-platform::Value messageJSON(const StandInPortal::Message& m, bool history) {
-    if (history)
-        return platform::Value::dictionary(
-            {{"msgID", m.msgID},
-             {"senderID", m.senderID},
-             {"senderDate", m.date},
-             {"msgType", static_cast<int>(m.type)},
-             {"msgContent", platform::Base64::encode(platform::ByteView(m.content))}});
+// content).
+platform::Value noticeJSON(const StandInPortal::Message& m) {
     platform::Bytes buffer;
     const std::size_t length = std::min<std::size_t>(m.content.size(), 0xffff);
     buffer.reserve(length + 2);
@@ -86,6 +81,77 @@ platform::Value messageJSON(const StandInPortal::Message& m, bool history) {
          {"SenderID", m.senderID},
          {"msgType", static_cast<int>(m.type)},
          {"unionData", platform::Base64::encode(platform::ByteView(buffer))}});
+}
+
+// A history page's reply, {"msgList": [...]}, each entry {"msgID", "senderID", "senderDate",
+// "msgType", "msgContent" (the bare content in Base64)}, written straight into one text sized
+// up front: a page of a full chat is thousands of entries, and building a value tree for each
+// (a dozen small allocations an entry) made every page churn the allocator and the process's
+// memory map, which held up every other request the server was answering beside it.
+// A JSON string: as it is between quotes when nothing in it needs escaping (member ids do
+// not), else as the JSON writer writes it.
+void appendJSONText(const std::string& text, std::string& out) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
+    });
+    if (!plain) {
+        out += platform::Value(text).toJSON();
+        return;
+    }
+    out.push_back('"');
+    out += text;
+    out.push_back('"');
+}
+
+// Standard Base64 with padding, appended.
+void appendBase64(const platform::Bytes& bytes, std::string& out) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t n = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+        const char quad[4] = {kAlphabet[n >> 18 & 63], kAlphabet[n >> 12 & 63],
+                              kAlphabet[n >> 6 & 63], kAlphabet[n & 63]};
+        out.append(quad, 4);
+    }
+    if (const std::size_t rest = bytes.size() - i; rest > 0) {
+        std::uint32_t n = bytes[i] << 16;
+        if (rest == 2) n |= bytes[i + 1] << 8;
+        const char quad[4] = {kAlphabet[n >> 18 & 63], kAlphabet[n >> 12 & 63],
+                              rest == 2 ? kAlphabet[n >> 6 & 63] : '=', '='};
+        out.append(quad, 4);
+    }
+}
+
+std::string historyJSON(const std::vector<StandInPortal::Message>& messages) {
+    std::size_t size = 16;
+    for (const auto& m : messages) size += 96 + m.senderID.size() * 6 + m.content.size() * 4 / 3;
+    std::string out;
+    out.reserve(size);
+    char digits[16];
+    const auto number = [&](std::int64_t value) {
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
+    };
+    out += "{\"msgList\":[";
+    bool first = true;
+    for (const auto& m : messages) {
+        out += first ? "{\"msgID\":" : ",{\"msgID\":";
+        first = false;
+        number(m.msgID);
+        out += ",\"senderID\":";
+        appendJSONText(m.senderID, out);
+        out += ",\"senderDate\":";
+        number(m.date);
+        out += ",\"msgType\":";
+        number(m.type);
+        out += ",\"msgContent\":\"";
+        appendBase64(m.content, out);
+        out += "\"}";
+    }
+    out += "]}";
+    return out;
 }
 
 }  // namespace
@@ -232,10 +298,7 @@ StandInPortal::Reply StandInPortal::historyPage(
     }
     std::optional<std::vector<Message>> messages;
     if (!unknown) messages = users_.chatHistory().page(chat, paging);
-    platform::Value list = platform::Value::array();
-    if (messages)
-        for (const auto& m : *messages) list.append(messageJSON(m, true));
-    return Reply::json(platform::Value::dictionary({{"msgList", list}}).toJSON());
+    return Reply::json(historyJSON(messages ? *messages : std::vector<Message>{}));
 }
 
 StandInPortal::Reply StandInPortal::serve(const std::string& method, const Request& request) {
@@ -294,7 +357,7 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
     }
     if (method == "GetNoticeList") {
         platform::Value list = platform::Value::array();
-        for (const auto& m : notices_) list.append(messageJSON(m, false));
+        for (const auto& m : notices_) list.append(noticeJSON(m));
         return Reply::json(list.toJSON());
     }
     if (method == "UploadPhoto") {

@@ -138,6 +138,51 @@ TEST_F(SandboxServiceTest, APageBeforeAnUnknownMessageNumberIsEmpty) {
     }
 }
 
+// A page gives every entry as it was kept: its number, sender, date, type and content byte for
+// byte, whatever the content's length (Base64 with one, two or no padding characters) and
+// whatever characters the sender's id holds.
+TEST_F(SandboxServiceTest, APageGivesEachMessageAsKept) {
+    struct Case {
+        const char* sender;
+        std::int32_t date;
+        std::uint8_t type;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"10002", 1797000001, 0, ""},
+        {"10002", 1797000002, 0, "a"},
+        {"10003", 1797000003, 1, "ab"},
+        {"10004", 1797000004, 0, "abc"},
+        {"we\"ird\\id\n", 1797000005, 0, std::string("\0\xff\x01\x02", 4)},
+        {"10002", 1797000006, 3, "是的，好"},
+    };
+    auto& history = sandbox->userServer().chatHistory();
+    const auto chat = standin::StandInChatHistory::Chat::ofGroup("501");
+    std::vector<std::int32_t> numbers;
+    for (const Case& c : cases)
+        numbers.push_back(history.append(
+            chat, {0, c.sender, c.date, c.type, standin::textContent(c.content)}));
+    const std::string form = "ReceiverID=501&ReceiverType=3&count=" +
+                             std::to_string(std::size(cases)) + "&LastMsgID=0";
+    const Answer answer = this->history("10001", form);
+    ASSERT_EQ(answer.status, 200);
+    const auto parsed = Value::fromJSON(answer.body);
+    ASSERT_TRUE(parsed) << answer.body;
+    const Value& list = (*parsed)["msgList"];
+    ASSERT_EQ(list.size(), std::size(cases)) << answer.body;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        EXPECT_EQ(list[i]["msgID"].intValue(), numbers[i]);
+        EXPECT_EQ(list[i]["senderID"].stringValue(), c.sender);
+        EXPECT_EQ(list[i]["senderDate"].intValue(), c.date);
+        EXPECT_EQ(list[i]["msgType"].intValue(), c.type);
+        const auto bytes = platform::Base64::decode(list[i]["msgContent"].stringValue());
+        ASSERT_TRUE(bytes) << list[i]["msgContent"].stringValue();
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.content);
+    }
+}
+
 // A chat keeps its newest messages (StandInChatHistory::kMaxKept), not every message ever said;
 // the pages still run back to the oldest kept one, and a page before a forgotten one is empty.
 TEST_F(SandboxServiceTest, AChatKeepsItsNewestMessagesOnly) {
