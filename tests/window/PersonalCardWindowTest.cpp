@@ -122,6 +122,10 @@ TEST_F(PersonalCardWindowTest, APortraitChosenOnTheCardIsUploadedAndShownThere) 
     settle(0.5);
     ASSERT_TRUE(tapSheetButton("照片库"));
     ASSERT_TRUE(choosePicture(red));
+    // The move-and-scale step: its square as it stands is the new portrait.
+    ASSERT_TRUE(waitFor([&] { return ui.findByText("选取") != nullptr; }));
+    settle(0.5);
+    ASSERT_TRUE(tapText("选取"));
     EXPECT_TRUE(waitFor([&] {
         waitUntilShown(1);
         const Rgba8 p = pixelOfPage(middle);
