@@ -467,7 +467,8 @@ ImagePtr UIViewRenderer::pictureOfView(UIView& view) {
 
 bool UIViewRenderer::isAnythingMoving() {
     return detail::layerAnimationsInFlight() || detail::viewAnimationsInFlight() ||
-           detail::screenSlidesInFlight() || detail::popupsComingIn();
+           detail::screenSlidesInFlight() || detail::popupsComingIn() ||
+           detail::popupsLeaving();
 }
 
 double UIViewRenderer::nextFrameTime() {
@@ -498,26 +499,42 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     UIMenuController::sharedMenuController().draw(gc);
     auto alerts = UIAlertView::visibleAlerts();
     auto sheets = UIActionSheet::visibleSheets();
-    if (!alerts.empty() || !sheets.empty()) {
+    auto leavingAlerts = detail::leavingAlerts();
+    auto leavingSheets = detail::leavingSheets();
+    if (!leavingAlerts.empty() || !leavingSheets.empty())
+        detail::requestFrameAt(Clock::now() + kFrameInterval);
+    {
         // The dimming that modal choices put over the screen (the status bar stays bright);
-        // it fades in with the first of them.
+        // it fades in with the first of them and out with the last.
         double in = 0;
         for (auto& a : alerts) in = std::max(in, detail::popupProgress(a.get()));
         for (auto& s : sheets) in = std::max(in, detail::popupProgress(s.get()));
-        gc.setFillColor(Color(0, 0, 0, 0.4 * in));
-        gc.fillRect(screen);
+        for (auto& [a, out] : leavingAlerts) in = std::max(in, 1 - detail::easeCurve(0, out));
+        for (auto& [s, out] : leavingSheets) in = std::max(in, 1 - detail::easeCurve(0, out));
+        if (in > 0) {
+            gc.setFillColor(Color(0, 0, 0, 0.4 * in));
+            gc.fillRect(screen);
+        }
     }
     if (!app.isStatusBarHidden()) detail::drawStatusBar(gc, app.statusBarFrame(), detail::shownStatusBarStyle());
+    auto drawSheet = [&](UIActionSheet& sheet, double down) {
+        gc.saveState();
+        gc.translate(0, down * detail::actionSheetLayout(sheet, screen).panel.size.height);
+        detail::drawActionSheet(gc, sheet, screen);
+        gc.restoreState();
+    };
+    // A dismissed sheet slides down under those still shown.
+    for (auto& [sheet, out] : leavingSheets) drawSheet(*sheet, detail::easeCurve(1, out));
     for (auto& sheet : sheets) {
         // A sheet rises from the bottom edge.
         double in = detail::popupProgress(sheet.get());
         if (in < 1) detail::requestFrameAt(Clock::now() + kFrameInterval);
-        double down = (1 - detail::easeCurve(2, in)) *
-                      detail::actionSheetLayout(*sheet, screen).panel.size.height;
-        gc.saveState();
-        gc.translate(0, down);
-        detail::drawActionSheet(gc, *sheet, screen);
-        gc.restoreState();
+        drawSheet(*sheet, 1 - detail::easeCurve(2, in));
+    }
+    // A dismissed alert fades out where it stood.
+    for (auto& [alert, out] : leavingAlerts) {
+        withGroupAlpha(gc, 1 - detail::easeCurve(0, out),
+                       [&] { detail::drawAlert(gc, *alert, screen); });
     }
     for (auto& alert : alerts) {
         // An alert fades in and settles from a little larger than its size.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -452,3 +453,69 @@ TEST_F(UIKitMotionScreenTest, AnActionSheetRisesAndTheDimmingFadesIn) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DismissalHeard : UIAlertViewDelegate, UIActionSheetDelegate {
+    int alertDismissed = -1;
+    int sheetDismissed = -1;
+    void alertViewDidDismissWithButtonIndex(UIAlertView&, int index) override {
+        alertDismissed = index;
+    }
+    void actionSheetDidDismissWithButtonIndex(UIActionSheet&, int index) override {
+        sheetDismissed = index;
+    }
+};
+
+}  // namespace
+
+// A pressed alert fades out with its dimming and a pressed sheet slides down, over a quarter
+// second; the delegate hears of the dismissal at once, as before.
+TEST_F(UIKitMotionScreenTest, AlertsFadeOutAndSheetsSlideDownOnceDismissed) {
+    auto heard = std::make_shared<DismissalHeard>();
+    auto alert = UIAlertView::create("Sign out?", "You will need your password again.",
+                                     std::weak_ptr<UIAlertViewDelegate>(heard), "Cancel", {"OK"});
+    auto sheet = UIActionSheet::create("Share", std::weak_ptr<UIActionSheetDelegate>(heard),
+                                       "Cancel", std::nullopt, {"Mail", "Message"});
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        std::function<bool()> press;
+        std::function<int()> dismissed;
+        int pressed;
+    };
+    std::vector<Case> cases = {
+        {"alert", [&] { alert->show(); }, [&] { return driver.pressAlertButton("OK"); },
+         [&] { return heard->alertDismissed; }, 1},
+        {"sheet", [&] { sheet->showInView(first->view()); },
+         [&] { return driver.pressSheetButton("Cancel"); }, [&] { return heard->sheetDismissed; }, 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        advance(1);
+        auto shown = screen();
+        Rgba8 dimmed = at(shown, 5, 120);
+        ASSERT_LT(dimmed.r, 200) << str(dimmed);
+        ASSERT_TRUE(c.press());
+        EXPECT_EQ(c.dismissed(), c.pressed);
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        EXPECT_TRUE(UIActionSheet::visibleSheets().empty());
+        EXPECT_TRUE(UIViewRenderer::isAnythingMoving());
+        advance(0.1);
+        auto going = screen();
+        advance(0.3);
+        auto gone = screen();
+        EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
+        // Midway the dimming is lighter than while shown, still darker than the screen itself.
+        Rgba8 fading = at(going, 5, 120);
+        EXPECT_GT(fading.r, dimmed.r + 10) << str(fading);
+        EXPECT_LT(fading.r, 245) << str(fading);
+        EXPECT_TRUE(near(at(gone, 5, 120), kRed)) << str(at(gone, 5, 120));
+        // The alert or sheet is still drawn midway, and gone at the end.
+        EXPECT_GT(differing(going, gone), 1000);
+        EXPECT_GT(differing(going, shown), 1000);
+        EXPECT_TRUE(near(at(gone, 160, 240), kRed)) << str(at(gone, 160, 240));
+        EXPECT_TRUE(near(at(gone, 160, 470), kRed)) << str(at(gone, 160, 470));
+    }
+}
