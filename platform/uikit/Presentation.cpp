@@ -144,6 +144,7 @@ LayerPresentation presentationOf(const CALayer& layer) {
     shown.transform.m34 = layer.transformM34();
     shown.opacity = layer.opacity();
     shown.background = layer.backgroundColor();
+    shown.cornerRadius = layer.cornerRadius();
     if (const UIView* view = layer.delegateView()) {
         applyViewAnimations(*view, shown);
         applyScreenSlide(*view, shown);

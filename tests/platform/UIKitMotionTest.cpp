@@ -519,3 +519,62 @@ TEST_F(UIKitMotionScreenTest, AlertsFadeOutAndSheetsSlideDownOnceDismissed) {
         EXPECT_TRUE(near(at(gone, 160, 470), kRed)) << str(at(gone, 160, 470));
     }
 }
+
+// A layer animation of the background colour mixes the colours, one of the corner radius
+// rounds the corners step by step, and one of the contents cross-fades the old picture into
+// the new; at the end each shows the model value.
+TEST_F(UIKitMotionScreenTest, LayerAnimationsOfColourCornersAndContentsAreDrawn) {
+    auto view = box(Rect(40, 100, 100, 100), UIColor(1, 0, 0));
+    first->view()->setBackgroundColor(UIColor(1, 1, 1));
+    first->view()->addSubview(view);
+    auto rounded = CALayer::create();
+    rounded->setFrame(Rect(180, 100, 100, 100));
+    rounded->setBackgroundColor(UIColor(0, 0, 1));
+    first->view()->layer().addSublayer(rounded);
+    auto picture = CALayer::create();
+    picture->setFrame(Rect(40, 260, 100, 100));
+    picture->setContents(graphics::Image::filled(graphics::Color(0, 1, 0, 1), 10, 10, 1));
+    first->view()->layer().addSublayer(picture);
+    driver.layout();
+
+    auto colour = CABasicAnimation::animationWithKeyPath("backgroundColor");
+    colour->setDuration(1);
+    colour->fromValue = Value("#ff0000");
+    colour->toValue = Value::array({0, 0, 1, 1});
+    view->layer().addAnimation(colour, "colour");
+    view->setBackgroundColor(UIColor(0, 0, 1));
+
+    auto corners = CABasicAnimation::animationWithKeyPath("cornerRadius");
+    corners->setDuration(1);
+    corners->fromValue = Value(0);
+    corners->toValue = Value(50);
+    rounded->addAnimation(corners, "corners");
+    rounded->setCornerRadius(50);
+
+    auto contents = CABasicAnimation::animationWithKeyPath("contents");
+    contents->setDuration(1);
+    picture->addAnimation(contents, "contents");
+    picture->setContents(graphics::Image::filled(graphics::Color(0, 0, 1, 1), 10, 10, 1));
+
+    advance(0.5);
+    auto middle = screen();
+    advance(0.6);
+    auto end = screen();
+    // Where the screen's view begins, under the bars.
+    const double top = first->view()->convertPointToView(Point{0, 0}, nullptr).y;
+
+    Rgba8 mixed = at(middle, 90, top + 150);
+    EXPECT_TRUE(mixed.r > 90 && mixed.r < 165 && mixed.b > 90 && mixed.b < 165) << str(mixed);
+    EXPECT_TRUE(near(at(end, 90, top + 150), kBlue)) << str(at(end, 90, top + 150));
+
+    // Half way the radius is 25: a point 10 in from the corner is inside, later outside.
+    EXPECT_TRUE(near(at(middle, 190, top + 110), kBlue)) << str(at(middle, 190, top + 110));
+    EXPECT_TRUE(near(at(end, 190, top + 110), kWhite)) << str(at(end, 190, top + 110));
+    EXPECT_TRUE(near(at(middle, 183, top + 103), kWhite)) << str(at(middle, 183, top + 103));
+
+    Rgba8 fading = at(middle, 90, top + 310);
+    EXPECT_TRUE(fading.g > 90 && fading.g < 165 && fading.b > 90 && fading.b < 165)
+        << str(fading);
+    EXPECT_TRUE(near(at(end, 90, top + 310), kBlue)) << str(at(end, 90, top + 310));
+    EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
+}

@@ -57,6 +57,7 @@ struct LayerPresentation {
     Transform3D transform;
     double opacity = 1;
     std::optional<UIColor> background;
+    double cornerRadius = 0;
     ContentTransition transition = ContentTransition::None;
     double transitionProgress = 1;  // eased, 0 to 1
     // Push: the side the new content comes from, as a unit vector (1, 0) = from the right.
