@@ -578,3 +578,53 @@ TEST_F(UIKitMotionScreenTest, LayerAnimationsOfColourCornersAndContentsAreDrawn)
     EXPECT_TRUE(near(at(end, 90, top + 310), kBlue)) << str(at(end, 90, top + 310));
     EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
 }
+
+namespace {
+// The middle of the red span along a row (in points), or -1 when none.
+double redMiddleOnRow(const ImagePtr& image, double y) {
+    int first = -1, last = -1;
+    int row = static_cast<int>(y * image->scale());
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+        Rgba8 p = image->pixel(x, row);
+        if (p.r > 200 && p.g < 80 && p.b < 80) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? -1 : (first + last + 1) / 2.0 / image->scale();
+}
+}  // namespace
+
+// A second animation started while a first one moves the view takes it from where it is shown
+// to the new value over its own duration, and stays there: the first one no longer pulls it
+// along. One that changes another property leaves the first one's motion as it is.
+TEST_F(UIKitMotionScreenTest, ALaterAnimationGoesFromWhereTheViewIsToItsNewValue) {
+    first->view()->setBackgroundColor(UIColor(1, 1, 1));
+    auto card = box(Rect(50, 230, 20, 20), UIColor(1, 0, 0));
+    first->view()->addSubview(card);
+    driver.layout();
+    const double row = first->view()->convertPointToView(Point{0, 240}, nullptr).y;
+    const unsigned linear = UIViewAnimationOptionCurveLinear;
+    auto move = [&](double duration, double x) {
+        UIView::animateWithDuration(duration, 0, linear,
+                                    [&] { card->setCenter(Point{x, card->center().y}); }, nullptr);
+    };
+    move(1, 260);
+    advance(0.5);
+    EXPECT_NEAR(redMiddleOnRow(screen(), row), 160, 2);
+    move(0.4, 300);  // from 160 to 300 over 0.4 s
+    advance(0.2);
+    EXPECT_NEAR(redMiddleOnRow(screen(), row), 230, 2);
+    advance(0.25);  // the second has ended, the first runs on
+    EXPECT_NEAR(redMiddleOnRow(screen(), row), 300, 2);
+    advance(0.1);
+
+    // The first moves the card; the second fades it a little meanwhile.
+    move(1, 60);
+    advance(0.5);
+    UIView::animateWithDuration(0.4, 0, linear, [&] { card->setAlpha(0.99); }, nullptr);
+    advance(0.1);
+    EXPECT_NEAR(redMiddleOnRow(screen(), row), 300 - 240 * 0.6, 2);
+    advance(0.6);
+    EXPECT_NEAR(redMiddleOnRow(screen(), row), 60, 2);
+}
