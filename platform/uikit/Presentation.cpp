@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
 
 namespace platform::ui::detail {
@@ -148,6 +149,12 @@ LayerPresentation presentationOf(const CALayer& layer) {
     if (const UIView* view = layer.delegateView()) {
         applyViewAnimations(*view, shown);
         applyScreenSlide(*view, shown);
+        if (auto* scroll = dynamic_cast<const UIScrollView*>(view)) {
+            if (auto offset = scroll->shownDecelerationOffset()) {
+                shown.bounds.origin = *offset;
+                shown.animating = true;
+            }
+        }
     }
     layer.presentInto(shown);
     return shown;

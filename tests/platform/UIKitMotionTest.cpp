@@ -628,3 +628,35 @@ TEST_F(UIKitMotionScreenTest, ALaterAnimationGoesFromWhereTheViewIsToItsNewValue
     advance(0.6);
     EXPECT_NEAR(redMiddleOnRow(screen(), row), 60, 2);
 }
+
+// A scroll view let go past its top edge glides back over the deceleration instead of jumping
+// when it ends; its offset (what the code reads) takes the resting value at the end, as before.
+TEST_F(UIKitMotionScreenTest, AScrollViewLetGoGlidesToItsRestingOffset) {
+    first->view()->setBackgroundColor(UIColor(1, 1, 1));
+    auto scroll = std::make_shared<UIScrollView>(Rect(0, 100, 320, 300));
+    scroll->setContentSize(Size{320, 1000});
+    scroll->addSubview(box(Rect(0, 0, 320, 20), UIColor(1, 0, 0)));
+    first->view()->addSubview(scroll);
+    driver.layout();
+    auto redTop = [](const ImagePtr& image) {
+        for (int y = 0; y < image->pixelHeight(); ++y) {
+            Rgba8 p = image->pixel(static_cast<int>(160 * image->scale()), y);
+            if (p.r > 200 && p.g < 80 && p.b < 80) return y / image->scale();
+        }
+        return -1.0;
+    };
+    const double top = scroll->convertPointToView(Point{0, 0}, nullptr).y;  // at rest
+    driver.pullDown(scroll, 60);
+    ASSERT_TRUE(scroll->isDecelerating());
+    EXPECT_NEAR(redTop(screen()), top + 60, 1.5);
+    advance(UIScrollView::kDecelerationDuration / 2);
+    double midway = redTop(screen());
+    EXPECT_NEAR(scroll->contentOffset().y, -60, 0.01);
+    EXPECT_GT(midway, top + 3);
+    EXPECT_LT(midway, top + 50);
+    EXPECT_TRUE(UIViewRenderer::isAnythingMoving());
+    advance(UIScrollView::kDecelerationDuration);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_NEAR(scroll->contentOffset().y, 0, 0.01);
+    EXPECT_NEAR(redTop(screen()), top, 1.5);
+}
