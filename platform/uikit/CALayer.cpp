@@ -162,10 +162,16 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
     auto running = std::make_shared<Running>();
     running->key = key;
     running->animation = animation;
-    if (view_ && view_->window() && dynamic_cast<const CATransition*>(animation.get())) {
+    auto* property = dynamic_cast<const CAPropertyAnimation*>(animation.get());
+    const bool contentsFade = property && property->keyPath() == "contents";
+    if (view_ && view_->window() &&
+        (contentsFade || dynamic_cast<const CATransition*>(animation.get()))) {
         // The screen's code adds a fade before it changes what the view shows: the picture
         // of the view now is the content the new one fades in over.
         running->oldContent = UIViewRenderer::pictureOfView(*view_);
+    } else if (contentsFade) {
+        // A plain layer's picture now gives way to the one it is given next.
+        running->oldContent = contents_;
     }
     animations_.push_back(running);
     double now = Clock::now();
@@ -286,6 +292,12 @@ bool readKey(const LayerPresentation& s, const std::string& key, Numbers& out) {
         return true;
     };
     if (key == "opacity") return one(s.opacity);
+    if (key == "cornerRadius") return one(s.cornerRadius);
+    if (key == "backgroundColor") {
+        UIColor c = s.background && !s.background->isPattern() ? *s.background : UIColor::clear();
+        out = {4, {c.red(), c.green(), c.blue(), c.alpha()}};
+        return true;
+    }
     if (key == "position") {
         out = {2, {s.position.x, s.position.y}};
         return true;
@@ -326,6 +338,10 @@ void writeKey(LayerPresentation& s, const std::string& key, const Numbers& in) {
     double v = in.v[0];
     if (key == "opacity")
         s.opacity = std::clamp(v, 0.0, 1.0);
+    else if (key == "cornerRadius")
+        s.cornerRadius = std::max(0.0, v);
+    else if (key == "backgroundColor")
+        s.background = UIColor(in.v[0], in.v[1], in.v[2], in.v[3]);
     else if (key == "position")
         s.position = {in.v[0], in.v[1]};
     else if (key == "position.x")
@@ -365,6 +381,26 @@ void writeKey(LayerPresentation& s, const std::string& key, const Numbers& in) {
 // A value given to an animation, read for the key path's shape (`like`).
 std::optional<Numbers> numbersOf(const Value& value, const Numbers& like, const std::string& key) {
     if (value.isNil()) return std::nullopt;
+    if (key == "backgroundColor") {
+        // A colour: "#rrggbb", [red, green, blue(, alpha)] or {red, green, blue(, alpha)}, each
+        // component 0 to 1.
+        Numbers out{4, {0, 0, 0, 1}};
+        if (value.isString()) {
+            auto c = UIColor::parseHex(value.stringValue());
+            if (!c) return std::nullopt;
+            out = {4, {c->red(), c->green(), c->blue(), c->alpha()}};
+        } else if (value.isArray() && value.size() >= 3) {
+            for (int i = 0; i < 4 && i < int(value.size()); ++i) out.v[i] = value[i].doubleValue();
+        } else if (value.isDictionary()) {
+            static const char* const colourKeys[] = {"red", "green", "blue", "alpha"};
+            for (int i = 0; i < 4; ++i)
+                if (value.contains(colourKeys[i])) out.v[i] = value[colourKeys[i]].doubleValue();
+        } else {
+            return std::nullopt;
+        }
+        for (double& c : out.v) c = std::clamp(c, 0.0, 1.0);
+        return out;
+    }
     if (like.n == 8) {
         auto t = Transform3D::fromValue(value);
         if (!t) return std::nullopt;
@@ -499,6 +535,14 @@ void applyAnimation(const CAAnimation& a, double local, LayerPresentation& s) {
             if (child) applyAnimation(*child, groupTime - child->beginTime(), s);
         }
     } else if (auto* property = dynamic_cast<const CAPropertyAnimation*>(&a)) {
+        if (property->keyPath() == "contents") {
+            // The layer's picture cross-fades from the one it had when the animation was
+            // added to the one it has now.
+            if (*linear >= 1) return;
+            s.transition = detail::ContentTransition::Fade;
+            s.transitionProgress = p;
+            return;
+        }
         applyProperty(*property, p, s);
     } else if (auto* transition = dynamic_cast<const CATransition*>(&a)) {
         if (*linear >= 1) return;

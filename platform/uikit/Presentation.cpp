@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
 
 namespace platform::ui::detail {
@@ -144,9 +145,16 @@ LayerPresentation presentationOf(const CALayer& layer) {
     shown.transform.m34 = layer.transformM34();
     shown.opacity = layer.opacity();
     shown.background = layer.backgroundColor();
+    shown.cornerRadius = layer.cornerRadius();
     if (const UIView* view = layer.delegateView()) {
         applyViewAnimations(*view, shown);
         applyScreenSlide(*view, shown);
+        if (auto* scroll = dynamic_cast<const UIScrollView*>(view)) {
+            if (auto offset = scroll->shownDecelerationOffset()) {
+                shown.bounds.origin = *offset;
+                shown.animating = true;
+            }
+        }
     }
     layer.presentInto(shown);
     return shown;

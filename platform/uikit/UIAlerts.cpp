@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Clock.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITextField.h"
@@ -11,6 +12,7 @@
 namespace platform::ui {
 
 namespace {
+constexpr double kLeaveDuration() { return detail::kPopupLeaveDuration; }
 std::vector<std::shared_ptr<UIAlertView>> g_alerts;
 std::vector<std::shared_ptr<UIActionSheet>> g_sheets;
 
@@ -19,6 +21,40 @@ void forget(std::vector<std::shared_ptr<T>>& list, const T* item) {
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const std::shared_ptr<T>& p) { return p.get() == item; }),
                list.end());
+}
+
+template <class T>
+struct Leaving {
+    std::shared_ptr<T> item;
+    double since;
+};
+std::vector<Leaving<UIAlertView>> g_leavingAlerts;
+std::vector<Leaving<UIActionSheet>> g_leavingSheets;
+
+template <class T>
+void startLeaving(std::vector<Leaving<T>>& list, std::shared_ptr<T> item) {
+    if (!item) return;
+    list.push_back({std::move(item), Clock::now()});
+}
+
+template <class T>
+void stopLeaving(std::vector<Leaving<T>>& list, const T* item) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Leaving<T>& l) { return l.item.get() == item; }),
+               list.end());
+}
+
+template <class T>
+std::vector<std::pair<std::shared_ptr<T>, double>> stillLeaving(std::vector<Leaving<T>>& list) {
+    const double now = Clock::now();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Leaving<T>& l) {
+                                  return now - l.since >= kLeaveDuration();
+                              }),
+               list.end());
+    std::vector<std::pair<std::shared_ptr<T>, double>> out;
+    for (auto& l : list) out.emplace_back(l.item, std::max(0.0, (now - l.since) / kLeaveDuration()));
+    return out;
 }
 
 std::string titleAt(const std::vector<std::string>& buttons, int index) {
@@ -33,7 +69,19 @@ void resetAlerts() {
     for (auto& s : g_sheets) notePopupGone(s.get());
     g_alerts.clear();
     g_sheets.clear();
+    g_leavingAlerts.clear();
+    g_leavingSheets.clear();
 }
+
+std::vector<std::pair<std::shared_ptr<UIAlertView>, double>> leavingAlerts() {
+    return stillLeaving(g_leavingAlerts);
+}
+
+std::vector<std::pair<std::shared_ptr<UIActionSheet>, double>> leavingSheets() {
+    return stillLeaving(g_leavingSheets);
+}
+
+bool popupsLeaving() { return !leavingAlerts().empty() || !leavingSheets().empty(); }
 }  // namespace detail
 
 // --- Alert view ---
@@ -104,18 +152,20 @@ void UIAlertView::show() {
     if (visible_ || !self) return;
     if (auto d = delegate()) d->willPresentAlertView(*this);
     visible_ = true;
+    stopLeaving(g_leavingAlerts, this);
     g_alerts.push_back(self);
     detail::notePopupShown(this);
     if (auto d = delegate()) d->didPresentAlertView(*this);
 }
 
-void UIAlertView::dismissWithClickedButtonIndex(int buttonIndex, bool) {
+void UIAlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated) {
     auto self = sharedAs<UIAlertView>();
     if (!visible_) return;
     if (auto d = delegate()) d->alertViewWillDismissWithButtonIndex(*this, buttonIndex);
     visible_ = false;
     forget(g_alerts, this);
     detail::notePopupGone(this);
+    if (animated) startLeaving(g_leavingAlerts, self);
     for (auto& f : fields_) f->resignFirstResponder();
     if (auto d = delegate()) d->alertViewDidDismissWithButtonIndex(*this, buttonIndex);
 }
@@ -185,6 +235,7 @@ void UIActionSheet::present(const std::shared_ptr<UIView>& where) {
     shownIn_ = where;
     if (auto d = delegate()) d->willPresentActionSheet(*this);
     visible_ = true;
+    stopLeaving(g_leavingSheets, this);
     g_sheets.push_back(self);
     detail::notePopupShown(this);
     if (auto d = delegate()) d->didPresentActionSheet(*this);
@@ -200,13 +251,14 @@ void UIActionSheet::showFromRect(const Rect&, const std::shared_ptr<UIView>& vie
     present(view);
 }
 
-void UIActionSheet::dismissWithClickedButtonIndex(int buttonIndex, bool) {
+void UIActionSheet::dismissWithClickedButtonIndex(int buttonIndex, bool animated) {
     auto self = sharedAs<UIActionSheet>();
     if (!visible_) return;
     if (auto d = delegate()) d->actionSheetWillDismissWithButtonIndex(*this, buttonIndex);
     visible_ = false;
     forget(g_sheets, this);
     detail::notePopupGone(this);
+    if (animated) startLeaving(g_leavingSheets, self);
     if (auto d = delegate()) d->actionSheetDidDismissWithButtonIndex(*this, buttonIndex);
 }
 

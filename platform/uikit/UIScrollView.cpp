@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/ScrollIndicators.h"
 
 namespace platform::ui {
@@ -145,6 +147,8 @@ void UIScrollView::endDragging(Point velocity) {
     if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
     if (!decelerate) return;
     decelerating_ = true;
+    decelerationStart_ = Clock::now();
+    detail::noteLayerMotionUntil(decelerationStart_ + kDecelerationDuration);
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
     std::weak_ptr<UIResponder> weak = weak_from_this();
     decelerationTimer_ = Timer::scheduled(kDecelerationDuration, false, [this, weak](Timer&) {
@@ -158,6 +162,17 @@ void UIScrollView::endDragging(Point velocity) {
         detail::noteScrollIndicators(*this);
         if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
     });
+}
+
+std::optional<Point> UIScrollView::shownDecelerationOffset() const {
+    if (!decelerating_ || !decelerationTimer_) return std::nullopt;
+    Point rest = (targetFromDelegate_ || pagingEnabled_) ? clampedOffset(target_)
+                                                         : restingOffset(contentOffset());
+    // The offset stays where the finger left it (or where code put it) until the end.
+    Point from = contentOffset();
+    double t = std::clamp((Clock::now() - decelerationStart_) / kDecelerationDuration, 0.0, 1.0);
+    double e = detail::easeCurve(2, t);
+    return Point{from.x + (rest.x - from.x) * e, from.y + (rest.y - from.y) * e};
 }
 
 void UIScrollView::setZoomScale(double scale, bool) {

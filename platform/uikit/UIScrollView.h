@@ -27,6 +27,7 @@
 // scale stops at the limits.
 
 #include <memory>
+#include <optional>
 
 #include "platform/uikit/UIView.h"
 
@@ -109,6 +110,10 @@ class UIScrollView : public UIView {
     bool isTracking() const { return tracking_; }
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
+    // What the screen shows of the content offset while the view decelerates: it glides from
+    // where the finger left it to the resting offset, which the offset itself takes (with
+    // didScroll) when the deceleration ends. nullopt when not decelerating.
+    std::optional<Point> shownDecelerationOffset() const;
     bool isZooming() const { return zooming_; }
     // Springing back to the zoom limits after a pinch that went past them.
     bool isZoomBouncing() const { return zoomBounceTimer_ != nullptr; }
@@ -203,6 +208,7 @@ class UIScrollView : public UIView {
     std::shared_ptr<Timer> animationTimer_;
     bool targetFromDelegate_ = false;
     Point target_;
+    double decelerationStart_ = 0;
     std::shared_ptr<UIPanGestureRecognizer> pan_;
     std::shared_ptr<UIPinchGestureRecognizer> pinch_;
     Point panApplied_;        // the part of the pan's translation the offset has followed

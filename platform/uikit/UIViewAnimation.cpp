@@ -76,7 +76,28 @@ bool repeatsForever(const ViewAnimation& a) {
            a.repeatCount >= 1e30;
 }
 
+// Which of its values each joined view changed in the block (the views in `before` are alive:
+// a view going away leaves the lists).
+void noteChanges(ViewAnimation& a) {
+    for (auto& [view, state] : a.before) {
+        unsigned changed = 0;
+        if (view->center() != state.modelCenter) changed |= detail::kChangedCenter;
+        if (view->bounds() != state.modelBounds) changed |= detail::kChangedBounds;
+        if (view->transform() != state.modelTransform) changed |= detail::kChangedTransform;
+        if (view->alpha() != state.modelAlpha) changed |= detail::kChangedAlpha;
+        if (view->backgroundColor() != state.modelBackground) changed |= detail::kChangedBackground;
+        state.changed = changed;
+        // The earlier animations of those values give them up for good, as a layer animation
+        // added for a key replaces the one it had.
+        for (auto& other : runningAnimations()) {
+            for (auto& [v, earlier] : other->before)
+                if (v == view) earlier.changed &= ~changed;
+        }
+    }
+}
+
 void schedule(const std::shared_ptr<ViewAnimation>& a) {
+    noteChanges(*a);
     runningAnimations().push_back(a);
     double delay = g_enabled ? std::max(0.0, a->delay) : 0;
     a->start = Clock::now() + delay;
@@ -111,9 +132,18 @@ void join(ViewAnimation& a, UIView* view) {
         now.opacity = view->alpha();
         now.background = view->backgroundColor();
         detail::applyViewAnimations(*view, now);
-        a.before.emplace_back(view,
-                              detail::PresentedState{now.position, now.bounds, now.transform.flat(),
-                                                     now.opacity, now.background});
+        detail::PresentedState state;
+        state.center = now.position;
+        state.bounds = now.bounds;
+        state.transform = now.transform.flat();
+        state.alpha = now.opacity;
+        state.background = now.background;
+        state.modelCenter = view->center();
+        state.modelBounds = view->bounds();
+        state.modelTransform = view->transform();
+        state.modelAlpha = view->alpha();
+        state.modelBackground = view->backgroundColor();
+        a.before.emplace_back(view, state);
     }
 }
 
@@ -138,6 +168,15 @@ void applyViewAnimations(const UIView& view, LayerPresentation& shown) {
     const auto& running = runningAnimations();
     if (running.empty()) return;
     double now = Clock::now();
+    // Each property moves under the animation that changed it last.
+    const ViewAnimation* owner[5] = {};
+    for (const auto& a : running) {
+        for (const auto& [v, state] : a->before) {
+            if (v != &view) continue;
+            for (int k = 0; k < 5; ++k)
+                if (state.changed & (1u << k)) owner[k] = a.get();
+        }
+    }
     for (const auto& a : running) {
         bool transition = a->transitionView == &view;
         const PresentedState* before = nullptr;
@@ -165,16 +204,24 @@ void applyViewAnimations(const UIView& view, LayerPresentation& shown) {
         double e = easeCurve(int((a->options >> 16) & 0xF), p);
         if (before) {
             auto mix = [e](double x, double y) { return x + (y - x) * e; };
-            shown.position = {mix(before->center.x, shown.position.x),
-                              mix(before->center.y, shown.position.y)};
-            shown.bounds = Rect(mix(before->bounds.origin.x, shown.bounds.origin.x),
-                                mix(before->bounds.origin.y, shown.bounds.origin.y),
-                                mix(before->bounds.size.width, shown.bounds.size.width),
-                                mix(before->bounds.size.height, shown.bounds.size.height));
-            shown.transform =
-                Transform3D::mix(Transform3D::fromAffine(before->transform), shown.transform, e);
-            shown.opacity = mix(before->alpha, shown.opacity);
-            if (before->background || shown.background) {
+            auto owns = [&](unsigned bit) {
+                for (int k = 0; k < 5; ++k)
+                    if (bit == (1u << k)) return owner[k] == a.get();
+                return false;
+            };
+            if (owns(kChangedCenter))
+                shown.position = {mix(before->center.x, shown.position.x),
+                                  mix(before->center.y, shown.position.y)};
+            if (owns(kChangedBounds))
+                shown.bounds = Rect(mix(before->bounds.origin.x, shown.bounds.origin.x),
+                                    mix(before->bounds.origin.y, shown.bounds.origin.y),
+                                    mix(before->bounds.size.width, shown.bounds.size.width),
+                                    mix(before->bounds.size.height, shown.bounds.size.height));
+            if (owns(kChangedTransform))
+                shown.transform = Transform3D::mix(Transform3D::fromAffine(before->transform),
+                                                   shown.transform, e);
+            if (owns(kChangedAlpha)) shown.opacity = mix(before->alpha, shown.opacity);
+            if (owns(kChangedBackground) && (before->background || shown.background)) {
                 UIColor from = before->background.value_or(UIColor::clear());
                 UIColor to = shown.background.value_or(UIColor::clear());
                 if (!from.isPattern() && !to.isPattern()) {

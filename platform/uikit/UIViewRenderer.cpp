@@ -117,7 +117,7 @@ void fillBackground(GraphicsContext& gc, const Rect& b, const std::optional<Colo
 }
 
 // The layer's gradient over its background, inside the (rounded) bounds.
-void fillGradient(GraphicsContext& gc, const Rect& b, const CALayer& layer) {
+void fillGradient(GraphicsContext& gc, const Rect& b, const CALayer& layer, double radius) {
     const auto& gradient = layer.gradient();
     if (!gradient || gradient->colors.empty() || b.isEmpty()) return;
     std::vector<Color> colors(gradient->colors.begin(), gradient->colors.end());
@@ -125,13 +125,13 @@ void fillGradient(GraphicsContext& gc, const Rect& b, const CALayer& layer) {
         return Point{b.minX() + unit.x * b.size.width, b.minY() + unit.y * b.size.height};
     };
     gc.saveState();
-    clipRounded(gc, b, layer.cornerRadius());
+    clipRounded(gc, b, radius);
     gc.drawLinearGradient(colors, gradient->locations, at(gradient->startPoint),
                           at(gradient->endPoint), true);
     gc.restoreState();
 }
 
-void strokeBorder(GraphicsContext& gc, const Rect& b, const CALayer& layer) {
+void strokeBorder(GraphicsContext& gc, const Rect& b, const CALayer& layer, double radius) {
     double w = layer.borderWidth();
     if (!(w > 0)) return;
     // The layer's default border colour is opaque black.
@@ -144,10 +144,10 @@ void strokeBorder(GraphicsContext& gc, const Rect& b, const CALayer& layer) {
     if (inner.isNull()) {
         // Thicker than the view is wide: the border covers it all.
         gc.setFillColor(color);
-        gc.addRoundedRect(b, layer.cornerRadius());
+        gc.addRoundedRect(b, radius);
         gc.fillPath();
     } else {
-        gc.addRoundedRect(inner, std::max(0.0, layer.cornerRadius() - w / 2));
+        gc.addRoundedRect(inner, std::max(0.0, radius - w / 2));
         gc.strokePath();
     }
     gc.restoreState();
@@ -194,14 +194,23 @@ void drawLayer(GraphicsContext& gc, const CALayer& layer) {
     gc.translate(-anchor.x * b.size.width - b.origin.x, -anchor.y * b.size.height - b.origin.y);
     withGroupAlpha(gc, opacity, [&] {
         withMask(gc, layer, [&] {
-            fillBackground(gc, b, p.background, layer.cornerRadius());
-            fillGradient(gc, b, layer);
+            fillBackground(gc, b, p.background, p.cornerRadius);
+            fillGradient(gc, b, layer, p.cornerRadius);
             gc.saveState();
-            if (layer.masksToBounds()) clipRounded(gc, b, layer.cornerRadius());
-            if (layer.contents()) gc.drawImage(*layer.contents(), b);
+            if (layer.masksToBounds()) clipRounded(gc, b, p.cornerRadius);
+            if (p.transition == ContentTransition::Fade && p.oldContent) {
+                // The picture it had gives way to the one it has.
+                gc.drawImage(*p.oldContent, b);
+                if (layer.contents()) {
+                    withGroupAlpha(gc, p.transitionProgress,
+                                   [&] { gc.drawImage(*layer.contents(), b); });
+                }
+            } else if (layer.contents()) {
+                gc.drawImage(*layer.contents(), b);
+            }
             for (auto& sub : layer.sublayers()) drawLayer(gc, *sub);
             gc.restoreState();
-            strokeBorder(gc, b, layer);
+            strokeBorder(gc, b, layer, p.cornerRadius);
         });
     });
     gc.restoreState();
@@ -323,9 +332,9 @@ struct Pass {
     void body(UIView& view, const LayerPresentation* p = nullptr) {
         Rect b = p ? p->bounds : view.bounds();
         CALayer& layer = view.layer();
-        double radius = layer.cornerRadius();
+        double radius = p ? p->cornerRadius : layer.cornerRadius();
         fillBackground(gc, b, p ? p->background : view.backgroundColor(), radius);
-        fillGradient(gc, b, layer);
+        fillGradient(gc, b, layer, radius);
         gc.saveState();
         if (view.clipsToBounds()) clipRounded(gc, b, radius);
         if (layer.contents()) gc.drawImage(*layer.contents(), b);
@@ -347,7 +356,7 @@ struct Pass {
         if (auto* scroll = dynamic_cast<UIScrollView*>(&view))
             detail::drawScrollIndicators(*scroll, gc);
         gc.restoreState();
-        strokeBorder(gc, b, layer);
+        strokeBorder(gc, b, layer, radius);
     }
 
     // The layer's shadow: the silhouette of what the view draws (or of its shadow path),
@@ -467,7 +476,8 @@ ImagePtr UIViewRenderer::pictureOfView(UIView& view) {
 
 bool UIViewRenderer::isAnythingMoving() {
     return detail::layerAnimationsInFlight() || detail::viewAnimationsInFlight() ||
-           detail::screenSlidesInFlight() || detail::popupsComingIn();
+           detail::screenSlidesInFlight() || detail::popupsComingIn() ||
+           detail::popupsLeaving();
 }
 
 double UIViewRenderer::nextFrameTime() {
@@ -498,26 +508,42 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     UIMenuController::sharedMenuController().draw(gc);
     auto alerts = UIAlertView::visibleAlerts();
     auto sheets = UIActionSheet::visibleSheets();
-    if (!alerts.empty() || !sheets.empty()) {
+    auto leavingAlerts = detail::leavingAlerts();
+    auto leavingSheets = detail::leavingSheets();
+    if (!leavingAlerts.empty() || !leavingSheets.empty())
+        detail::requestFrameAt(Clock::now() + kFrameInterval);
+    {
         // The dimming that modal choices put over the screen (the status bar stays bright);
-        // it fades in with the first of them.
+        // it fades in with the first of them and out with the last.
         double in = 0;
         for (auto& a : alerts) in = std::max(in, detail::popupProgress(a.get()));
         for (auto& s : sheets) in = std::max(in, detail::popupProgress(s.get()));
-        gc.setFillColor(Color(0, 0, 0, 0.4 * in));
-        gc.fillRect(screen);
+        for (auto& [a, out] : leavingAlerts) in = std::max(in, 1 - detail::easeCurve(0, out));
+        for (auto& [s, out] : leavingSheets) in = std::max(in, 1 - detail::easeCurve(0, out));
+        if (in > 0) {
+            gc.setFillColor(Color(0, 0, 0, 0.4 * in));
+            gc.fillRect(screen);
+        }
     }
     if (!app.isStatusBarHidden()) detail::drawStatusBar(gc, app.statusBarFrame(), detail::shownStatusBarStyle());
+    auto drawSheet = [&](UIActionSheet& sheet, double down) {
+        gc.saveState();
+        gc.translate(0, down * detail::actionSheetLayout(sheet, screen).panel.size.height);
+        detail::drawActionSheet(gc, sheet, screen);
+        gc.restoreState();
+    };
+    // A dismissed sheet slides down under those still shown.
+    for (auto& [sheet, out] : leavingSheets) drawSheet(*sheet, detail::easeCurve(1, out));
     for (auto& sheet : sheets) {
         // A sheet rises from the bottom edge.
         double in = detail::popupProgress(sheet.get());
         if (in < 1) detail::requestFrameAt(Clock::now() + kFrameInterval);
-        double down = (1 - detail::easeCurve(2, in)) *
-                      detail::actionSheetLayout(*sheet, screen).panel.size.height;
-        gc.saveState();
-        gc.translate(0, down);
-        detail::drawActionSheet(gc, *sheet, screen);
-        gc.restoreState();
+        drawSheet(*sheet, 1 - detail::easeCurve(2, in));
+    }
+    // A dismissed alert fades out where it stood.
+    for (auto& [alert, out] : leavingAlerts) {
+        withGroupAlpha(gc, 1 - detail::easeCurve(0, out),
+                       [&] { detail::drawAlert(gc, *alert, screen); });
     }
     for (auto& alert : alerts) {
         // An alert fades in and settles from a little larger than its size.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -452,3 +453,210 @@ TEST_F(UIKitMotionScreenTest, AnActionSheetRisesAndTheDimmingFadesIn) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DismissalHeard : UIAlertViewDelegate, UIActionSheetDelegate {
+    int alertDismissed = -1;
+    int sheetDismissed = -1;
+    void alertViewDidDismissWithButtonIndex(UIAlertView&, int index) override {
+        alertDismissed = index;
+    }
+    void actionSheetDidDismissWithButtonIndex(UIActionSheet&, int index) override {
+        sheetDismissed = index;
+    }
+};
+
+}  // namespace
+
+// A pressed alert fades out with its dimming and a pressed sheet slides down, over a quarter
+// second; the delegate hears of the dismissal at once, as before.
+TEST_F(UIKitMotionScreenTest, AlertsFadeOutAndSheetsSlideDownOnceDismissed) {
+    auto heard = std::make_shared<DismissalHeard>();
+    auto alert = UIAlertView::create("Sign out?", "You will need your password again.",
+                                     std::weak_ptr<UIAlertViewDelegate>(heard), "Cancel", {"OK"});
+    auto sheet = UIActionSheet::create("Share", std::weak_ptr<UIActionSheetDelegate>(heard),
+                                       "Cancel", std::nullopt, {"Mail", "Message"});
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        std::function<bool()> press;
+        std::function<int()> dismissed;
+        int pressed;
+    };
+    std::vector<Case> cases = {
+        {"alert", [&] { alert->show(); }, [&] { return driver.pressAlertButton("OK"); },
+         [&] { return heard->alertDismissed; }, 1},
+        {"sheet", [&] { sheet->showInView(first->view()); },
+         [&] { return driver.pressSheetButton("Cancel"); }, [&] { return heard->sheetDismissed; }, 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        advance(1);
+        auto shown = screen();
+        Rgba8 dimmed = at(shown, 5, 120);
+        ASSERT_LT(dimmed.r, 200) << str(dimmed);
+        ASSERT_TRUE(c.press());
+        EXPECT_EQ(c.dismissed(), c.pressed);
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        EXPECT_TRUE(UIActionSheet::visibleSheets().empty());
+        EXPECT_TRUE(UIViewRenderer::isAnythingMoving());
+        advance(0.1);
+        auto going = screen();
+        advance(0.3);
+        auto gone = screen();
+        EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
+        // Midway the dimming is lighter than while shown, still darker than the screen itself.
+        Rgba8 fading = at(going, 5, 120);
+        EXPECT_GT(fading.r, dimmed.r + 10) << str(fading);
+        EXPECT_LT(fading.r, 245) << str(fading);
+        EXPECT_TRUE(near(at(gone, 5, 120), kRed)) << str(at(gone, 5, 120));
+        // The alert or sheet is still drawn midway, and gone at the end.
+        EXPECT_GT(differing(going, gone), 1000);
+        EXPECT_GT(differing(going, shown), 1000);
+        EXPECT_TRUE(near(at(gone, 160, 240), kRed)) << str(at(gone, 160, 240));
+        EXPECT_TRUE(near(at(gone, 160, 470), kRed)) << str(at(gone, 160, 470));
+    }
+}
+
+// A layer animation of the background colour mixes the colours, one of the corner radius
+// rounds the corners step by step, and one of the contents cross-fades the old picture into
+// the new; at the end each shows the model value.
+TEST_F(UIKitMotionScreenTest, LayerAnimationsOfColourCornersAndContentsAreDrawn) {
+    auto view = box(Rect(40, 100, 100, 100), UIColor(1, 0, 0));
+    first->view()->setBackgroundColor(UIColor(1, 1, 1));
+    first->view()->addSubview(view);
+    auto rounded = CALayer::create();
+    rounded->setFrame(Rect(180, 100, 100, 100));
+    rounded->setBackgroundColor(UIColor(0, 0, 1));
+    first->view()->layer().addSublayer(rounded);
+    auto picture = CALayer::create();
+    picture->setFrame(Rect(40, 260, 100, 100));
+    picture->setContents(graphics::Image::filled(graphics::Color(0, 1, 0, 1), 10, 10, 1));
+    first->view()->layer().addSublayer(picture);
+    driver.layout();
+
+    auto colour = CABasicAnimation::animationWithKeyPath("backgroundColor");
+    colour->setDuration(1);
+    colour->fromValue = Value("#ff0000");
+    colour->toValue = Value::array({0, 0, 1, 1});
+    view->layer().addAnimation(colour, "colour");
+    view->setBackgroundColor(UIColor(0, 0, 1));
+
+    auto corners = CABasicAnimation::animationWithKeyPath("cornerRadius");
+    corners->setDuration(1);
+    corners->fromValue = Value(0);
+    corners->toValue = Value(50);
+    rounded->addAnimation(corners, "corners");
+    rounded->setCornerRadius(50);
+
+    auto contents = CABasicAnimation::animationWithKeyPath("contents");
+    contents->setDuration(1);
+    picture->addAnimation(contents, "contents");
+    picture->setContents(graphics::Image::filled(graphics::Color(0, 0, 1, 1), 10, 10, 1));
+
+    advance(0.5);
+    auto middle = screen();
+    advance(0.6);
+    auto end = screen();
+    // Where the screen's view begins, under the bars.
+    const double top = first->view()->convertPointToView(Point{0, 0}, nullptr).y;
+
+    Rgba8 mixed = at(middle, 90, top + 150);
+    EXPECT_TRUE(mixed.r > 90 && mixed.r < 165 && mixed.b > 90 && mixed.b < 165) << str(mixed);
+    EXPECT_TRUE(near(at(end, 90, top + 150), kBlue)) << str(at(end, 90, top + 150));
+
+    // Half way the radius is 25: a point 10 in from the corner is inside, later outside.
+    EXPECT_TRUE(near(at(middle, 190, top + 110), kBlue)) << str(at(middle, 190, top + 110));
+    EXPECT_TRUE(near(at(end, 190, top + 110), kWhite)) << str(at(end, 190, top + 110));
+    EXPECT_TRUE(near(at(middle, 183, top + 103), kWhite)) << str(at(middle, 183, top + 103));
+
+    Rgba8 fading = at(middle, 90, top + 310);
+    EXPECT_TRUE(fading.g > 90 && fading.g < 165 && fading.b > 90 && fading.b < 165)
+        << str(fading);
+    EXPECT_TRUE(near(at(end, 90, top + 310), kBlue)) << str(at(end, 90, top + 310));
+    EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
+}
+
+namespace {
+// The middle of the red span along a row (in points), or -1 when none.
+double redMiddleOnRow(const ImagePtr& image, double y) {
+    int first = -1, last = -1;
+    int row = static_cast<int>(y * image->scale());
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+        Rgba8 p = image->pixel(x, row);
+        if (p.r > 200 && p.g < 80 && p.b < 80) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? -1 : (first + last + 1) / 2.0 / image->scale();
+}
+}  // namespace
+
+// A second animation started while a first one moves the view takes it from where it is shown
+// to the new value over its own duration, and stays there: the first one no longer pulls it
+// along. One that changes another property leaves the first one's motion as it is.
+TEST_F(UIKitMotionScreenTest, ALaterAnimationGoesFromWhereTheViewIsToItsNewValue) {
+    first->view()->setBackgroundColor(UIColor(1, 1, 1));
+    auto card = box(Rect(50, 230, 20, 20), UIColor(1, 0, 0));
+    first->view()->addSubview(card);
+    driver.layout();
+    const double row = first->view()->convertPointToView(Point{0, 240}, nullptr).y;
+    const unsigned linear = UIViewAnimationOptionCurveLinear;
+    auto move = [&](double duration, double x) {
+        UIView::animateWithDuration(duration, 0, linear,
+                                    [&] { card->setCenter(Point{x, card->center().y}); }, nullptr);
+    };
+    move(1, 260);
+    advance(0.5);
+    EXPECT_NEAR(redMiddleOnRow(screen(), row), 160, 2);
+    move(0.4, 300);  // from 160 to 300 over 0.4 s
+    advance(0.2);
+    EXPECT_NEAR(redMiddleOnRow(screen(), row), 230, 2);
+    advance(0.25);  // the second has ended, the first runs on
+    EXPECT_NEAR(redMiddleOnRow(screen(), row), 300, 2);
+    advance(0.1);
+
+    // The first moves the card; the second fades it a little meanwhile.
+    move(1, 60);
+    advance(0.5);
+    UIView::animateWithDuration(0.4, 0, linear, [&] { card->setAlpha(0.99); }, nullptr);
+    advance(0.1);
+    EXPECT_NEAR(redMiddleOnRow(screen(), row), 300 - 240 * 0.6, 2);
+    advance(0.6);
+    EXPECT_NEAR(redMiddleOnRow(screen(), row), 60, 2);
+}
+
+// A scroll view let go past its top edge glides back over the deceleration instead of jumping
+// when it ends; its offset (what the code reads) takes the resting value at the end, as before.
+TEST_F(UIKitMotionScreenTest, AScrollViewLetGoGlidesToItsRestingOffset) {
+    first->view()->setBackgroundColor(UIColor(1, 1, 1));
+    auto scroll = std::make_shared<UIScrollView>(Rect(0, 100, 320, 300));
+    scroll->setContentSize(Size{320, 1000});
+    scroll->addSubview(box(Rect(0, 0, 320, 20), UIColor(1, 0, 0)));
+    first->view()->addSubview(scroll);
+    driver.layout();
+    auto redTop = [](const ImagePtr& image) {
+        for (int y = 0; y < image->pixelHeight(); ++y) {
+            Rgba8 p = image->pixel(static_cast<int>(160 * image->scale()), y);
+            if (p.r > 200 && p.g < 80 && p.b < 80) return y / image->scale();
+        }
+        return -1.0;
+    };
+    const double top = scroll->convertPointToView(Point{0, 0}, nullptr).y;  // at rest
+    driver.pullDown(scroll, 60);
+    ASSERT_TRUE(scroll->isDecelerating());
+    EXPECT_NEAR(redTop(screen()), top + 60, 1.5);
+    advance(UIScrollView::kDecelerationDuration / 2);
+    double midway = redTop(screen());
+    EXPECT_NEAR(scroll->contentOffset().y, -60, 0.01);
+    EXPECT_GT(midway, top + 3);
+    EXPECT_LT(midway, top + 50);
+    EXPECT_TRUE(UIViewRenderer::isAnythingMoving());
+    advance(UIScrollView::kDecelerationDuration);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_NEAR(scroll->contentOffset().y, 0, 0.01);
+    EXPECT_NEAR(redTop(screen()), top, 1.5);
+}

@@ -5,7 +5,10 @@
 // the run loop's clock. This is that compositor's arithmetic, shared by the layer, the view
 // animations, the screen transitions and the renderer.
 
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
@@ -15,6 +18,8 @@
 namespace platform::ui {
 class CALayer;
 class UIView;
+class UIAlertView;
+class UIActionSheet;
 }  // namespace platform::ui
 
 namespace platform::ui::detail {
@@ -52,6 +57,7 @@ struct LayerPresentation {
     Transform3D transform;
     double opacity = 1;
     std::optional<UIColor> background;
+    double cornerRadius = 0;
     ContentTransition transition = ContentTransition::None;
     double transitionProgress = 1;  // eased, 0 to 1
     // Push: the side the new content comes from, as a unit vector (1, 0) = from the right.
@@ -105,6 +111,15 @@ void notePopupGone(const void* popup);
 // How far the popup has come in: 0 when just shown, 1 once in (or when never noted).
 double popupProgress(const void* popup);
 bool popupsComingIn();
+
+// Alerts and sheets go over this long once dismissed: an alert fades out with the dimming, a
+// sheet slides down. Their delegates hear of the dismissal at once; only the drawing lingers.
+inline constexpr double kPopupLeaveDuration = 0.25;
+// The alerts and sheets on their way out, each with how far it has gone (0 just dismissed,
+// below 1); those gone are forgotten here.
+std::vector<std::pair<std::shared_ptr<UIAlertView>, double>> leavingAlerts();
+std::vector<std::pair<std::shared_ptr<UIActionSheet>, double>> leavingSheets();
+bool popupsLeaving();
 
 // Drawing that changes with time (a spinner, a fading part) asks for its next frame here
 // while the screen is rendered; the renderer collects the earliest time.

@@ -25,7 +25,18 @@ struct PresentedState {
     AffineTransform transform;
     double alpha = 1;
     std::optional<UIColor> background;
+    // The view's own values when it joined; once the block has run, the properties it changed
+    // (kChanged... bits). A later animation takes over the properties it changes: they move
+    // from where the screen showed them to the view's values, whatever runs before it.
+    Point modelCenter;
+    Rect modelBounds;
+    AffineTransform modelTransform;
+    double modelAlpha = 1;
+    std::optional<UIColor> modelBackground;
+    unsigned changed = ~0u;
 };
+inline constexpr unsigned kChangedCenter = 1, kChangedBounds = 2, kChangedTransform = 4,
+                          kChangedAlpha = 8, kChangedBackground = 16;
 // The view's layer dropped its animations: the view animations moving it end unfinished.
 void cancelViewAnimations(UIView* view);
 // The view is going away.
