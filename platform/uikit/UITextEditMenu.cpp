@@ -28,11 +28,7 @@ namespace {
 enum class Action { Select, SelectAll, Cut, Copy, Paste };
 
 std::string titleOf(Action action) {
-    std::vector<std::string> languages = Device::preferredLanguages();
-    std::string language = languages.empty() ? std::string() : languages.front();
-    std::replace(language.begin(), language.end(), '_', '-');
-    const bool chinese = language == "zh" || language.starts_with("zh-Hans") ||
-                         language == "zh-CN" || language == "zh-SG";
+    const bool chinese = Device::readsSimplifiedChinese();
     switch (action) {
         case Action::Select:
             return chinese ? "选择" : "Select";
