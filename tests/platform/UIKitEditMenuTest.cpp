@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "UIKitTestFixture.h"
+#include "platform/graphics/TextMeasurer.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITextField.h"
@@ -244,4 +247,54 @@ TEST_F(UIKitEditMenuTest, NearTheTopTheMenuStandsBelowItsTarget) {
     expectMenuDrawn(*shot);
     // The arrow points up from the bar to the field.
     EXPECT_GT(count(*shot, Rect(bar.minX(), bar.minY() - 6, bar.size.width, 6), false), 20);
+}
+
+TEST_F(UIKitEditMenuTest, ATextViewsSelectionIsDrawnInItsTintOnEveryLineItReaches) {
+    struct Case {
+        const char* name;
+        std::optional<UIColor> tint;  // the window's
+        platform::graphics::Rgba8 highlight;  // the selection over white
+    } cases[] = {
+        {"no tint: the system's blue", std::nullopt, {204, 229, 255, 255}},
+        {"the window's red", UIColor(1, 0, 0), {255, 204, 204, 255}},
+    };
+    auto view = std::make_shared<UITextView>(Rect(20, 100, 280, 100));
+    view->setFont(UIFont::systemFont(17));
+    window->addSubview(view);
+    const double lh = platform::graphics::TextMeasurer::pango()->lineHeight(view->font());
+    const Rect first(28, 108, 264, lh), second(28, 108 + lh, 264, lh);
+    // Pixels of a rectangle of the screen that show the highlight.
+    auto highlighted = [](const Image& shot, const Rect& r, platform::graphics::Rgba8 colour) {
+        int n = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+                auto p = shot.pixel(x, y);
+                n += std::abs(p.r - colour.r) <= 6 && std::abs(p.g - colour.g) <= 6 &&
+                     std::abs(p.b - colour.b) <= 6;
+            }
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setTintColor(c.tint);
+        view->setText("第一行文字\n第二行文字");
+        driver.doubleTap(view);
+        auto plain = drawn();
+        EXPECT_EQ(highlighted(*plain, first, c.highlight), 0);
+        EXPECT_EQ(highlighted(*plain, second, c.highlight), 0);
+
+        // Select all: both lines are highlighted.
+        ASSERT_TRUE(tapItem("全选"));
+        auto all = drawn();
+        testing::ScreenShots::captureIfRequested("EditMenu_TextViewSelection");
+        EXPECT_GT(highlighted(*all, first, c.highlight), 150);
+        EXPECT_GT(highlighted(*all, second, c.highlight), 150);
+        EXPECT_EQ(highlighted(*all, Rect(20, 108 + 2 * lh + 4, 280, 20), c.highlight), 0);
+
+        // A touch elsewhere ends it; the view takes the keyboard no more.
+        view->resignFirstResponder();
+        driver.tapAt(Point{160, 30});
+        auto after = drawn();
+        EXPECT_EQ(highlighted(*after, first, c.highlight), 0);
+    }
 }
