@@ -358,6 +358,12 @@ void drawTextEditSelection(graphics::GraphicsContext& gc) {
     gc.restoreState();
 }
 
+std::optional<NSRange> textFieldSelection(const UITextField& field) {
+    auto selected = selectedField();
+    if (!selected || selected.get() != &field) return std::nullopt;
+    return fieldSelection().range;
+}
+
 void resetTextEditMenu() {
     fieldSelection() = FieldSelection{};
     selectedTextView().reset();

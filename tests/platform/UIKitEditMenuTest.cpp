@@ -298,3 +298,131 @@ TEST_F(UIKitEditMenuTest, ATextViewsSelectionIsDrawnInItsTintOnEveryLineItReache
         EXPECT_EQ(highlighted(*after, first, c.highlight), 0);
     }
 }
+
+namespace {
+
+// Hears every change the input asks for, and may refuse them.
+class ChangeRecorder : public UITextFieldDelegate, public UITextViewDelegate {
+  public:
+    bool textFieldShouldChangeCharactersInRange(UITextField&, NSRange range,
+                                                const std::string& text) override {
+        asked.push_back({range, text});
+        return allow;
+    }
+    bool textViewShouldChangeTextInRange(UITextView&, NSRange range,
+                                         const std::string& text) override {
+        asked.push_back({range, text});
+        return allow;
+    }
+    struct Change {
+        NSRange range;
+        std::string text;
+        friend bool operator==(const Change&, const Change&) = default;
+    };
+    std::vector<Change> asked;
+    bool allow = true;
+};
+
+}  // namespace
+
+TEST_F(UIKitEditMenuTest, TypingPastingOrDeletingOverASelectionReplacesIt) {
+    using Change = ChangeRecorder::Change;
+    auto view = std::make_shared<UITextView>(Rect(20, 60, 280, 100));
+    view->setFont(UIFont::systemFont(17));
+    window->addSubview(view);
+    auto recorder = std::make_shared<ChangeRecorder>();
+    field->setDelegate(recorder);
+    view->setDelegate(recorder);
+    enum class Act { Type, Paste, Delete };
+    struct Case {
+        const char* name;
+        bool inView;
+        std::string text;
+        const char* select;  // the menu item that selects
+        Act act;
+        bool allow;
+        std::string result;
+        Change asked;
+    } cases[] = {
+        {"type over all", false, "hello world", "全选", Act::Type, true, "你", {{0, 11}, "你"}},
+        {"type over a word", false, "hello world", "选择", Act::Type, true, "hello x",
+         {{6, 5}, "x"}},
+        {"paste over all", false, "hello world", "全选", Act::Paste, true, "粘贴的",
+         {{0, 11}, "粘贴的"}},
+        {"delete a word", false, "hello world", "选择", Act::Delete, true, "hello ",
+         {{6, 5}, ""}},
+        {"the delegate refuses", false, "hello world", "全选", Act::Type, false, "hello world",
+         {{0, 11}, "你"}},
+        {"type over a text view's all", true, "第一行\n第二行", "全选", Act::Type, true, "你",
+         {{0, 7}, "你"}},
+        {"delete a text view's all", true, "第一行\n第二行", "全选", Act::Delete, true, "",
+         {{0, 7}, ""}},
+    };
+    auto tintedIn = [](const Image& shot, const Rect& r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+                auto p = shot.pixel(x, y);
+                n += p.b > p.r + 30 && p.r > 150;  // the light blue of a selection
+            }
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->allow = true;
+        field->setText(c.inView ? "" : c.text);
+        view->setText(c.inView ? c.text : "");
+        pasteboard().setString("粘贴的");
+        std::shared_ptr<UIView> input = c.inView ? std::shared_ptr<UIView>(view) : field;
+        const Rect area = input->convertRectToView(input->bounds(), nullptr);
+        driver.longPress(input, 0.6);
+        ASSERT_TRUE(tapItem(c.select));
+        EXPECT_GT(tintedIn(*drawn(), area), 50);  // the selection shows
+
+        recorder->asked.clear();
+        recorder->allow = c.allow;
+        switch (c.act) {
+            case Act::Type:
+                if (c.inView) {
+                    ASSERT_TRUE(driver.typeText(view, c.asked.text));
+                } else {
+                    ASSERT_TRUE(driver.typeText(field, c.asked.text));
+                }
+                break;
+            case Act::Paste:
+                ASSERT_TRUE(tapItem("粘贴"));
+                break;
+            case Act::Delete:
+                if (c.inView) {
+                    view->deleteBackward();
+                } else {
+                    field->deleteBackward();
+                }
+                break;
+        }
+        EXPECT_EQ(c.inView ? view->text() : field->text(), c.result);
+        EXPECT_EQ(recorder->asked, std::vector<Change>{c.asked});
+        auto after = drawn();
+        if (c.allow) {
+            EXPECT_EQ(tintedIn(*after, area), 0);  // replaced: no selection left
+            // What is drawn is the new text: as the input draws it set to that text.
+            auto shown = UIViewRenderer::renderToImage(*input, 1);
+            if (c.inView) {
+                view->setText(c.result);
+            } else {
+                field->setText(c.result);
+            }
+            auto expected = UIViewRenderer::renderToImage(*input, 1);
+            ASSERT_TRUE(shown && expected);
+            int differing = 0;
+            for (int y = 0; y < shown->pixelHeight(); ++y)
+                for (int x = 0; x < shown->pixelWidth(); ++x) {
+                    auto p = shown->pixel(x, y), q = expected->pixel(x, y);
+                    differing += p.r != q.r || p.g != q.g || p.b != q.b;
+                }
+            EXPECT_EQ(differing, 0);
+        }
+        driver.tapAt(Point{160, 250});
+        input->resignFirstResponder();
+    }
+}
