@@ -41,22 +41,6 @@ constexpr Descriptions kDescriptions[] = {
     {URLError::kUnknown, "unknown error", "未知错误"},
 };
 
-// Whether the device's first preferred language reads Simplified Chinese: "zh-Hans" and its
-// regional forms, and a bare "zh" or a mainland or Singapore region ("zh-CN", "zh_SG").
-bool readsSimplifiedChinese() {
-    std::vector<std::string> languages = Device::preferredLanguages();
-    if (languages.empty()) return false;
-    std::string language = languages.front();
-    for (char& c : language) {
-        if (c == '_') c = '-';
-    }
-    std::string_view l = language;
-    if (l == "zh") return true;
-    if (!l.starts_with("zh-")) return false;
-    l.remove_prefix(3);
-    return l.starts_with("Hans") || l == "CN" || l == "SG";
-}
-
 }  // namespace
 
 URLError URLError::make(int code, std::string failingURL, std::string detail) {
@@ -76,7 +60,7 @@ std::string URLError::descriptionForCode(int code) {
             break;
         }
     }
-    return readsSimplifiedChinese() ? found->simplifiedChinese : found->english;
+    return Device::readsSimplifiedChinese() ? found->simplifiedChinese : found->english;
 }
 
 }  // namespace platform

@@ -143,6 +143,9 @@ PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_set_width, (void* layout, int width
 PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_set_wrap, (void* layout, int wrap), (layout, wrap))
 PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_line_get_extents,
                          (void* line, void* ink, void* logical), (line, ink, logical))
+PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_line_get_x_ranges,
+                         (void* line, int start, int end, void* ranges, void* count),
+                         (line, start, end, ranges, count))
 PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_iter_free, (void* iterator), (iterator))
 PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_iter_get_line_extents,
                          (void* iterator, void* ink, void* logical), (iterator, ink, logical))

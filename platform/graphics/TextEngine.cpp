@@ -501,6 +501,41 @@ Size TextEngine::drawUnscaled(cairo_t* cr, std::string_view text, const Font& fo
     return sizeOf(laid, entry);
 }
 
+std::vector<Rect> TextEngine::rangeRects(std::string_view text, const Font& font, double width,
+                                         LineBreakMode mode, TextAlignment alignment,
+                                         std::size_t start, std::size_t end) {
+    std::vector<Rect> rects;
+    end = std::min(end, text.size());
+    if (text.empty() || start >= end || font.pointSize() <= 0) return rects;
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    const FontEntry& entry = e.font(font);
+    PangoLayout* layout = pango_layout_new(e.context());
+    Laid laid = layOut(layout, text, entry, Size{width, kUnlimited}, mode, alignment);
+    // Byte offsets only hold while the text went into the layout unchanged (valid UTF-8).
+    if (static_cast<std::size_t>(std::strlen(pango_layout_get_text(layout))) == text.size()) {
+        for (int i = 0; i < laid.lines; ++i) {
+            PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
+            const auto lineStart = static_cast<std::size_t>(line->start_index);
+            const std::size_t lineEnd = lineStart + static_cast<std::size_t>(line->length);
+            const std::size_t from = std::max(start, lineStart), to = std::min(end, lineEnd);
+            if (from >= to) continue;
+            int* ranges = nullptr;
+            int count = 0;
+            pango_layout_line_get_x_ranges(line, static_cast<int>(from), static_cast<int>(to),
+                                           &ranges, &count);
+            for (int k = 0; k < count; ++k) {
+                const double x0 = ranges[2 * k] / double(PANGO_SCALE);
+                const double x1 = ranges[2 * k + 1] / double(PANGO_SCALE);
+                if (x1 > x0) rects.emplace_back(x0, i * entry.lineHeight, x1 - x0, entry.lineHeight);
+            }
+            g_free(ranges);
+        }
+    }
+    g_object_unref(layout);
+    return rects;
+}
+
 std::shared_ptr<TextMeasurer> TextMeasurer::pango() {
     static std::shared_ptr<TextMeasurer> real = std::make_shared<PangoTextMeasurer>();
     return real;
@@ -510,6 +545,13 @@ std::shared_ptr<TextMeasurer> TextMeasurer::current() {
     std::lock_guard<std::mutex> lock(measurerMutex());
     std::shared_ptr<TextMeasurer>& installed = installedMeasurer();
     return installed ? installed : pango();
+}
+
+std::vector<Rect> TextMeasurer::rangeRects(std::string_view text, const Font& font, double width,
+                                           TextAlignment alignment, std::size_t start,
+                                           std::size_t end) {
+    return TextEngine::rangeRects(text, font, width, LineBreakMode::WordWrap, alignment, start,
+                                  end);
 }
 
 void TextMeasurer::setDrawsToInstalledMeasurer(bool on) { drawsToInstalled() = on; }

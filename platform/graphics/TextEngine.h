@@ -32,5 +32,11 @@ Size drawUnscaled(cairo_t* cr, std::string_view text, const Font& font, const Re
                   LineBreakMode mode, TextAlignment alignment,
                   const std::vector<TextColorRun>& colorRuns);
 
+// Where bytes [start, end) of the text lie as draw() places it in a box `width` wide (no
+// height limit): one rectangle per line they reach, relative to the box's top left.
+std::vector<Rect> rangeRects(std::string_view text, const Font& font, double width,
+                             LineBreakMode mode, TextAlignment alignment, std::size_t start,
+                             std::size_t end);
+
 }  // namespace TextEngine
 }  // namespace platform::graphics

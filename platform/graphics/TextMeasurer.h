@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/LineBreakMode.h"
@@ -42,6 +43,11 @@ class TextMeasurer {
     static void setCurrent(std::shared_ptr<TextMeasurer> measurer);
     // The real measurer, whatever is installed.
     static std::shared_ptr<TextMeasurer> pango();
+    // Where bytes [start, end) of the text lie, drawn word-wrapped in a box `width` wide with the
+    // real fonts: one rectangle per line they reach, relative to the box's top left.
+    static std::vector<Rect> rangeRects(std::string_view text, const Font& font, double width,
+                                        TextAlignment alignment, std::size_t start,
+                                        std::size_t end);
 
     // While on, and while an installed measurer is not the real one, drawn text is scaled to
     // that measurer's size for it (its one-line width and its line height), so that a screen laid

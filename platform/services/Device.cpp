@@ -116,6 +116,24 @@ std::vector<std::string> Device::preferredLanguages() {
     return out;
 }
 
+bool Device::readsSimplifiedChinese() {
+    std::vector<std::string> languages = preferredLanguages();
+    if (languages.empty()) return false;
+    std::string language = languages.front();
+    for (char& c : language) {
+        if (c == '_') c = '-';
+    }
+    std::string_view l = language;
+    if (l == "zh") return true;
+    if (!l.starts_with("zh-")) return false;
+    l.remove_prefix(3);
+    return l.starts_with("Hans") || l == "CN" || l == "SG";
+}
+
+std::string Device::localized(std::string_view english, std::string_view chinese) {
+    return std::string(readsSimplifiedChinese() ? chinese : english);
+}
+
 void Device::setIdentifierStorePath(std::string path) {
     State& s = state();
     std::lock_guard lock(s.mutex);

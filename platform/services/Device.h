@@ -51,6 +51,12 @@ class Device {
     // Screen size in pixels (points times scale).
     static Size screenPixels();
     static std::vector<std::string> preferredLanguages();
+    // Whether the platform's own texts are shown in Simplified Chinese: the first preferred
+    // language is "zh-Hans" or one of its regional forms, a bare "zh", or a mainland or
+    // Singapore region ("zh-CN", "zh_SG"). Otherwise they are shown in English.
+    static bool readsSimplifiedChinese();
+    // The platform text in the device's language: `chinese` where it reads Simplified Chinese.
+    static std::string localized(std::string_view english, std::string_view chinese);
 
     // A stable identifier of this installation: the profile's "identifierForVendor" when it has
     // one; otherwise read from (or first written to) the store file when one is set, so it

@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/services/Device.h"
 #include "platform/services/MediaLibrary.h"
 #include "platform/services/MediaPipeline.h"
 #include "platform/uikit/CALayer.h"
@@ -91,13 +92,16 @@ std::string clockText(double seconds) {
 std::string failureText(Failure failure) {
     switch (failure) {
         case Failure::NotFound:
-            return "The video file cannot be found or read.";
+            return Device::localized("The video file cannot be found or read.",
+                                     "找不到或无法读取视频文件。");
         case Failure::NotMedia:
-            return "The file is not a video this player can read.";
+            return Device::localized("The file is not a video this player can read.",
+                                     "此文件不是此播放器可读取的视频。");
         case Failure::MissingCodec:
-            return "The decoder this video needs is not installed.";
+            return Device::localized("The decoder this video needs is not installed.",
+                                     "未安装此视频所需的解码器。");
         default:
-            return "The video cannot be played.";
+            return Device::localized("The video cannot be played.", "无法播放视频。");
     }
 }
 
@@ -282,7 +286,7 @@ struct MPMoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
         topBar = UIView::create();
         topBar->setBackgroundColor(UIColor(0, 0, 0, 0.6));
         doneButton = UIButton::buttonWithType(UIButtonType::Custom);
-        doneButton->setTitle("Done", UIControlStateNormal);
+        doneButton->setTitle(Device::localized("Done", "完成"), UIControlStateNormal);
         doneButton->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
         doneButton->setTitleColor(UIColor::white(0.6), UIControlStateHighlighted);
         doneButton->titleLabel()->setFont(UIFont::boldSystemFont(13));
@@ -418,7 +422,10 @@ struct MPMoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
             spinner->stopAnimating();
         }
         message->setHidden(error.empty());
-        message->setText(error.empty() ? "" : "This video cannot be played.\n" + error);
+        message->setText(error.empty() ? ""
+                                      : Device::localized("This video cannot be played.",
+                                                          "无法播放此视频。") +
+                                            "\n" + error);
         scrubber->setEnabled(duration > 0 && pipeline != nullptr);
         if (duration > 0) scrubber->setMaximumValue(duration);
         if (!scrubber->isTracking()) scrubber->setValue(position);

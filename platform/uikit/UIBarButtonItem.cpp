@@ -1,5 +1,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 
+#include "platform/services/Device.h"
+
 namespace platform::ui {
 
 std::shared_ptr<UIBarButtonItem> UIBarButtonItem::withTitle(std::string title,
@@ -53,17 +55,17 @@ std::string UIBarButtonItem::displayTitle() const {
     if (!title().empty() || !systemItem_) return title();
     switch (*systemItem_) {
         case UIBarButtonSystemItem::Done:
-            return "Done";
+            return Device::localized("Done", "完成");
         case UIBarButtonSystemItem::Cancel:
-            return "Cancel";
+            return Device::localized("Cancel", "取消");
         case UIBarButtonSystemItem::Edit:
-            return "Edit";
+            return Device::localized("Edit", "编辑");
         case UIBarButtonSystemItem::Save:
-            return "Save";
+            return Device::localized("Save", "存储");
         case UIBarButtonSystemItem::Undo:
-            return "Undo";
+            return Device::localized("Undo", "撤销");
         case UIBarButtonSystemItem::Redo:
-            return "Redo";
+            return Device::localized("Redo", "重做");
         default:
             return {};
     }

@@ -55,13 +55,6 @@ std::shared_ptr<UIButton> pageButton(const std::string& title, std::int64_t tag,
     return b;
 }
 
-bool readsSimplifiedChinese() {
-    std::vector<std::string> languages = platform::Device::preferredLanguages();
-    std::string l = languages.empty() ? std::string() : languages.front();
-    std::replace(l.begin(), l.end(), '_', '-');
-    return l == "zh" || l.starts_with("zh-Hans") || l == "zh-CN" || l == "zh-SG";
-}
-
 void deliverPick(UIImagePickerController& picker, const UIImagePickerMediaInfo& info) {
     // The delegate usually dismisses the picker; keep it alive through the call.
     auto keep = picker.shared_from_this();
@@ -217,7 +210,7 @@ class CropScreen : public UIViewController {
         crop_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                    UIViewAutoresizingFlexibleHeight);
         root->addSubview(crop_);
-        const bool chinese = readsSimplifiedChinese();
+        const bool chinese = platform::Device::readsSimplifiedChinese();
         auto title = std::make_shared<UILabel>(Rect(0, 14, b.size.width, 30));
         title->setText(chinese ? "移动和缩放" : "Move and Scale");
         title->setTextColor(UIColor::whiteColor());
@@ -389,7 +382,7 @@ void UIImagePickerController::rebuildSourceView() {
         preview_->setTransform(cameraViewTransform_);
         sourceView_->addSubview(preview_);
         if (showsCameraControls_) {
-            auto shutter = pageButton("Take photo", kShutterButtonTag,
+            auto shutter = pageButton(platform::Device::localized("Take photo", "拍照"), kShutterButtonTag,
                                       Rect((b.size.width - 120) / 2, b.size.height - 60, 120, 44),
                                       UIColor::black(), UIColor::white(0.85));
             shutter->addTarget(
@@ -400,7 +393,7 @@ void UIImagePickerController::rebuildSourceView() {
                 UIControlEventTouchUpInside);
             sourceView_->addSubview(shutter);
             auto cancelButton =
-                pageButton("Cancel", kAlbumCancelButtonTag, Rect(10, b.size.height - 60, 80, 44),
+                pageButton(platform::Device::localized("Cancel", "取消"), kAlbumCancelButtonTag, Rect(10, b.size.height - 60, 80, 44),
                            UIColor::whiteColor(), UIColor::clear());
             cancelButton->addTarget(
                 weak,
@@ -430,7 +423,7 @@ void UIImagePickerController::rebuildSourceView() {
                                  UIViewAutoresizingFlexibleHeight);
         sourceView_->addSubview(dim);
     }
-    auto choose = pageButton("Choose a picture", kAlbumChooseButtonTag,
+    auto choose = pageButton(platform::Device::localized("Choose a picture", "选取照片"), kAlbumChooseButtonTag,
                              Rect((b.size.width - 200) / 2, b.size.height / 2 - 52, 200, 44),
                              UIColor::whiteColor(), UIColor::fromRGB8(54, 120, 181));
     choose->addTarget(
@@ -443,7 +436,7 @@ void UIImagePickerController::rebuildSourceView() {
         },
         UIControlEventTouchUpInside);
     sourceView_->addSubview(choose);
-    auto cancelButton = pageButton("Cancel", kAlbumCancelButtonTag,
+    auto cancelButton = pageButton(platform::Device::localized("Cancel", "取消"), kAlbumCancelButtonTag,
                                    Rect((b.size.width - 200) / 2, b.size.height / 2 + 8, 200, 44),
                                    UIColor::fromRGB8(54, 120, 181), UIColor::clear());
     cancelButton->addTarget(

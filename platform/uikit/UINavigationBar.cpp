@@ -203,7 +203,7 @@ void UINavigationBar::rebuild() {
     if (!top->leftBarButtonItems().empty()) {
         for (auto& item : top->leftBarButtonItems()) leftViews_.push_back(viewForItem(item));
     } else if (auto back = backItem(); back && !top->hidesBackButton()) {
-        std::string title = back->title().empty() ? "Back" : back->title();
+        std::string title = back->title().empty() ? Device::localized("Back", "返回") : back->title();
         if (auto b = back->backBarButtonItem(); b && !b->title().empty()) title = b->title();
         auto button = std::make_shared<UINavigationButton>();
         button->setBack(true);

@@ -166,8 +166,7 @@ std::string returnKeyTitle() {
     } else if (auto view = std::dynamic_pointer_cast<UITextView>(responder)) {
         type = view->returnKeyType();
     }
-    auto languages = Device::preferredLanguages();
-    const bool chinese = !languages.empty() && languages.front().rfind("zh", 0) == 0;
+    const bool chinese = Device::readsSimplifiedChinese();
     struct Titles {
         const char* chinese;
         const char* english;

@@ -19,6 +19,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/TextEditMenu.h"
 
 namespace platform::ui::detail {
@@ -28,11 +29,7 @@ namespace {
 enum class Action { Select, SelectAll, Cut, Copy, Paste };
 
 std::string titleOf(Action action) {
-    std::vector<std::string> languages = Device::preferredLanguages();
-    std::string language = languages.empty() ? std::string() : languages.front();
-    std::replace(language.begin(), language.end(), '_', '-');
-    const bool chinese = language == "zh" || language.starts_with("zh-Hans") ||
-                         language == "zh-CN" || language == "zh-SG";
+    const bool chinese = Device::readsSimplifiedChinese();
     switch (action) {
         case Action::Select:
             return chinese ? "选择" : "Select";
@@ -54,6 +51,12 @@ struct FieldSelection {
     std::string text;
     NSRange range;
 };
+
+// The text view the menu last selected in.
+std::weak_ptr<UITextView>& selectedTextView() {
+    static auto* view = new std::weak_ptr<UITextView>();
+    return *view;
+}
 
 FieldSelection& fieldSelection() {
     static FieldSelection* selection = new FieldSelection();
@@ -82,6 +85,7 @@ NSRange selectionOf(const UIView& input) {
 void select(const std::shared_ptr<UIView>& input, NSRange range) {
     if (auto v = std::dynamic_pointer_cast<UITextView>(input)) {
         v->setSelectedRange(range);
+        selectedTextView() = v;
         return;
     }
     if (auto f = std::dynamic_pointer_cast<UITextField>(input)) {
@@ -284,27 +288,85 @@ bool showTextEditMenu(const std::shared_ptr<UIView>& input, Point at) {
 void endTextEditSelection() {
     auto& s = fieldSelection();
     s = FieldSelection{};
+    selectedTextView().reset();
     auto& menu = UIMenuController::sharedMenuController();
     if (menu.isMenuVisible()) menu.setMenuVisible(false);
 }
 
+namespace {
+
+// A rectangle of the input's coordinates on the screen.
+Rect onScreen(const UIView& input, const UIWindow& window, const Rect& r) {
+    const Rect inWindow = input.convertRectToView(r, nullptr);
+    return Rect(inWindow.origin.x + window.frame().origin.x,
+                inWindow.origin.y + window.frame().origin.y, inWindow.size.width,
+                inWindow.size.height);
+}
+
+// The selection's highlight: the input's tint (or the nearest one above it; the system's blue
+// when there is none), seen through as the phone draws it.
+graphics::Color selectionColor(const UIView& input) {
+    constexpr double kSelectionAlpha = 0.2;
+    const graphics::Color tint = inheritedTint(input).value_or(graphics::Color(0.0, 0.48, 1.0));
+    return graphics::Color(tint.red(), tint.green(), tint.blue(), tint.alpha() * kSelectionAlpha);
+}
+
+// The text view whose selection shows: the one the keyboard types into, and one the menu
+// selected in while it cannot take the keyboard.
+std::shared_ptr<UITextView> selectingTextView() {
+    std::shared_ptr<UITextView> view =
+        std::dynamic_pointer_cast<UITextView>(UIResponder::currentFirstResponder());
+    if (!view) view = selectedTextView().lock();
+    if (!view || view->selectedRange().length == 0) return nullptr;
+    return view;
+}
+
+void drawTextViewSelection(graphics::GraphicsContext& gc) {
+    auto view = selectingTextView();
+    if (!view) return;
+    auto window = view->window();
+    if (!window || window->isHidden() || view->isHidden()) return;
+    const std::string& text = view->text();
+    const NSRange range = view->selectedRange();
+    const std::size_t start = utf16Prefix(text, range.location).size();
+    const std::size_t end = utf16Prefix(text, range.location + range.length).size();
+    // The text stands as the view draws it: 8 points in, in its content, wrapped to its width.
+    const double width = std::max(0.0, view->bounds().size.width - 16);
+    const auto pieces = graphics::TextMeasurer::rangeRects(text, view->font(), width,
+                                                           view->textAlignment(), start, end);
+    if (pieces.empty()) return;
+    gc.saveState();
+    gc.clipToRect(onScreen(*view, *window, view->bounds()));
+    gc.setFillColor(selectionColor(*view));
+    for (const Rect& piece : pieces) gc.fillRect(onScreen(*view, *window, piece.offsetBy(8, 8)));
+    gc.restoreState();
+}
+
+}  // namespace
+
 void drawTextEditSelection(graphics::GraphicsContext& gc) {
+    drawTextViewSelection(gc);
     auto field = selectedField();
     if (!field) return;
     auto window = field->window();
     if (!window || window->isHidden() || field->isHidden()) return;
     const Rect inField = fieldSelectionRect(*field, fieldSelection().range);
     if (inField.isEmpty()) return;
-    const Rect inWindow = field->convertRectToView(inField, nullptr);
-    const Rect onScreen(inWindow.origin.x + window->frame().origin.x,
-                        inWindow.origin.y + window->frame().origin.y, inWindow.size.width,
-                        inWindow.size.height);
     gc.saveState();
-    gc.setFillColor(graphics::Color(0.0, 0.48, 1.0, 0.25));
-    gc.fillRect(onScreen);
+    gc.setFillColor(selectionColor(*field));
+    gc.fillRect(onScreen(*field, *window, inField));
     gc.restoreState();
 }
 
-void resetTextEditMenu() { fieldSelection() = FieldSelection{}; }
+std::optional<NSRange> textFieldSelection(const UITextField& field) {
+    auto selected = selectedField();
+    if (!selected || selected.get() != &field) return std::nullopt;
+    return fieldSelection().range;
+}
+
+void resetTextEditMenu() {
+    fieldSelection() = FieldSelection{};
+    selectedTextView().reset();
+}
 
 }  // namespace platform::ui::detail

@@ -10,6 +10,7 @@
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/TextEditMenu.h"
 
 namespace platform::ui {
 
@@ -105,7 +106,11 @@ bool UITextField::replaceRange(NSRange range, const std::string& text) {
 }
 
 bool UITextField::insertText(const std::string& text) {
-    return replaceRange(NSRange{utf16Length(text_), 0}, text);
+    // Over a selection the text takes its place; otherwise it goes at the end.
+    const auto selection = detail::textFieldSelection(*this);
+    if (!replaceRange(selection.value_or(NSRange{utf16Length(text_), 0}), text)) return false;
+    if (selection) detail::endTextEditSelection();
+    return true;
 }
 
 bool UITextField::paste() {
@@ -115,6 +120,11 @@ bool UITextField::paste() {
 }
 
 bool UITextField::deleteBackward() {
+    if (const auto selection = detail::textFieldSelection(*this)) {
+        if (!replaceRange(*selection, "")) return false;
+        detail::endTextEditSelection();
+        return true;
+    }
     if (text_.empty()) return false;
     std::size_t units = lastCharacterUnits(text_);
     return replaceRange(NSRange{utf16Length(text_) - units, units}, "");

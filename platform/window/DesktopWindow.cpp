@@ -20,6 +20,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageIO.h"
+#include "platform/services/Device.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
@@ -824,11 +825,15 @@ void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerCon
         picker->cancel();
         return;
     }
+    const std::string title = Device::localized("Choose a picture", "选取照片");
+    const std::string cancel = Device::localized("_Cancel", "取消(_C)");
+    const std::string openLabel = Device::localized("_Open", "打开(_O)");
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        "Choose a picture", GTK_WINDOW(parent), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        title.c_str(), GTK_WINDOW(parent), GTK_FILE_CHOOSER_ACTION_OPEN, cancel.c_str(),
+        GTK_RESPONSE_CANCEL, openLabel.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "Pictures (JPEG, PNG)");
+    gtk_file_filter_set_name(filter,
+                             Device::localized("Pictures (JPEG, PNG)", "图片（JPEG、PNG）").c_str());
     for (const char* type : {"image/jpeg", "image/png"})
         gtk_file_filter_add_mime_type(filter, type);
     for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.JPG", "*.JPEG", "*.PNG"})

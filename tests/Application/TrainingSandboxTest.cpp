@@ -248,7 +248,7 @@ TEST_F(TrainingSandboxTest, TheVideoChapterDownloadsAndPlaysInTheMoviePlayer) {
     EXPECT_NE(ballBox(*first), ballBox(*second));
 
     // Done: the course detail again, the pipeline gone.
-    ASSERT_TRUE(driver_.tapText("Done"));
+    ASSERT_TRUE(driver_.tapText("完成"));
     driver_.settle(1);
     EXPECT_EQ(course->presentedViewController(), nullptr);
     EXPECT_EQ(top<CourseDetailViewController>(), course);
@@ -276,7 +276,7 @@ TEST_F(TrainingSandboxTest, TheVideoChapterDownloadsAndPlaysInTheMoviePlayer) {
         [&] { return again->moviePlayer()->picturesShown() > 2; }, 20))
         << again->moviePlayer()->errorMessage();
     EXPECT_EQ(barColoursShown(*platform::ui::UIViewRenderer::renderScreen(1)), 3);
-    ASSERT_TRUE(driver_.tapText("Done"));
+    ASSERT_TRUE(driver_.tapText("完成"));
     driver_.settle(1);
     EXPECT_EQ(downloads->presentedViewController(), nullptr);
 }

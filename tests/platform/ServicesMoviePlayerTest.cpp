@@ -238,12 +238,12 @@ TEST_F(MoviePlayerTest, TheScrubberSeeksWhereTheFingerLifts) {
 TEST_F(MoviePlayerTest, TheControlsHideWhilePlayingAndComeBackAtATap) {
     auto player = present(testing_support::sampleChapterVideo(), MPMovieScalingMode::Fill, true);
     ASSERT_TRUE(runUntil([&] { return player->phase() == Phase::Playing; }));
-    EXPECT_TRUE(ui.findByText("Done"));
+    EXPECT_TRUE(ui.findByText("完成"));
     ui.settle(MPMoviePlayerController::kControlsHideDelay + 0.1);
     EXPECT_FALSE(player->areControlsShown());
-    EXPECT_FALSE(ui.findByText("Done"));
+    EXPECT_FALSE(ui.findByText("完成"));
     ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("Video")));
-    EXPECT_TRUE(ui.findByText("Done"));
+    EXPECT_TRUE(ui.findByText("完成"));
 }
 
 TEST_F(MoviePlayerTest, AtTheEndTheLastPictureStaysWithTheControls) {
@@ -258,9 +258,9 @@ TEST_F(MoviePlayerTest, AtTheEndTheLastPictureStaysWithTheControls) {
     auto image = drawn();
     EXPECT_TRUE(near(image->pixel(68, 200), kYellow));
     ui.settle(MPMoviePlayerController::kControlsHideDelay + 1);
-    EXPECT_TRUE(ui.findByText("Done"));
+    EXPECT_TRUE(ui.findByText("完成"));
     // Done after the end posts nothing more.
-    ASSERT_TRUE(ui.tap(ui.findByText("Done")));
+    ASSERT_TRUE(ui.tap(ui.findByText("完成")));
     EXPECT_EQ(reasons, std::vector<int>{0});
 }
 
@@ -274,7 +274,7 @@ TEST_F(MoviePlayerTest, DoneAndEscapeCloseThePlayerAndLeaveNoThreadBehind) {
         if (escape) {
             EXPECT_TRUE(UIEscapeKey::press());
         } else {
-            ASSERT_TRUE(ui.tap(ui.findByText("Done")));
+            ASSERT_TRUE(ui.tap(ui.findByText("完成")));
         }
         ui.settle(1);
         EXPECT_FALSE(root->presentedViewController());
@@ -309,9 +309,9 @@ TEST_F(MoviePlayerTest, MediaItCannotPlayShowsAMessageAndDoneStillCloses) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {"file://" + folder.path() + "/missing.mp4", "The video file cannot be found or read."},
-        {text, "The file is not a video this player can read."},
-        {odd, "The decoder this video needs is not installed."},
+        {"file://" + folder.path() + "/missing.mp4", "找不到或无法读取视频文件。"},
+        {text, "此文件不是此播放器可读取的视频。"},
+        {odd, "未安装此视频所需的解码器。"},
     };
     const int threads = threadCount();
     for (const Case& c : cases) {
@@ -321,7 +321,7 @@ TEST_F(MoviePlayerTest, MediaItCannotPlayShowsAMessageAndDoneStillCloses) {
         auto player = present(c.url, MPMovieScalingMode::AspectFill, true);
         ASSERT_TRUE(runUntil([&] { return player->phase() == Phase::Failed; })) << c.url;
         ui.layout();
-        EXPECT_TRUE(ui.findContainingText("This video cannot be played.")) << c.url;
+        EXPECT_TRUE(ui.findContainingText("无法播放此视频。")) << c.url;
         EXPECT_TRUE(ui.findContainingText(c.message)) << c.url;
         EXPECT_EQ(player->errorMessage(), c.message);
         EXPECT_EQ(log.count("MPMoviePlayerController: cannot play"), 1u) << c.url;
@@ -329,7 +329,7 @@ TEST_F(MoviePlayerTest, MediaItCannotPlayShowsAMessageAndDoneStillCloses) {
         EXPECT_EQ(errors, std::vector<std::string>{c.message});
         EXPECT_FALSE(player->hasPipeline());
         testing::ScreenShots::captureIfRequested("MoviePlayer_CannotPlay");
-        ASSERT_TRUE(ui.tap(ui.findByText("Done")));
+        ASSERT_TRUE(ui.tap(ui.findByText("完成")));
         ui.settle(1);
         EXPECT_FALSE(root->presentedViewController());
         EXPECT_EQ(reasons, std::vector<int>{1});

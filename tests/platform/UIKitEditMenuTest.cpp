@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "UIKitTestFixture.h"
+#include "platform/graphics/TextMeasurer.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITextField.h"
@@ -244,4 +247,182 @@ TEST_F(UIKitEditMenuTest, NearTheTopTheMenuStandsBelowItsTarget) {
     expectMenuDrawn(*shot);
     // The arrow points up from the bar to the field.
     EXPECT_GT(count(*shot, Rect(bar.minX(), bar.minY() - 6, bar.size.width, 6), false), 20);
+}
+
+TEST_F(UIKitEditMenuTest, ATextViewsSelectionIsDrawnInItsTintOnEveryLineItReaches) {
+    struct Case {
+        const char* name;
+        std::optional<UIColor> tint;  // the window's
+        platform::graphics::Rgba8 highlight;  // the selection over white
+    } cases[] = {
+        {"no tint: the system's blue", std::nullopt, {204, 229, 255, 255}},
+        {"the window's red", UIColor(1, 0, 0), {255, 204, 204, 255}},
+    };
+    auto view = std::make_shared<UITextView>(Rect(20, 100, 280, 100));
+    view->setFont(UIFont::systemFont(17));
+    window->addSubview(view);
+    const double lh = platform::graphics::TextMeasurer::pango()->lineHeight(view->font());
+    const Rect first(28, 108, 264, lh), second(28, 108 + lh, 264, lh);
+    // Pixels of a rectangle of the screen that show the highlight.
+    auto highlighted = [](const Image& shot, const Rect& r, platform::graphics::Rgba8 colour) {
+        int n = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+                auto p = shot.pixel(x, y);
+                n += std::abs(p.r - colour.r) <= 6 && std::abs(p.g - colour.g) <= 6 &&
+                     std::abs(p.b - colour.b) <= 6;
+            }
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setTintColor(c.tint);
+        view->setText("第一行文字\n第二行文字");
+        driver.doubleTap(view);
+        auto plain = drawn();
+        EXPECT_EQ(highlighted(*plain, first, c.highlight), 0);
+        EXPECT_EQ(highlighted(*plain, second, c.highlight), 0);
+
+        // Select all: both lines are highlighted.
+        ASSERT_TRUE(tapItem("全选"));
+        auto all = drawn();
+        testing::ScreenShots::captureIfRequested("EditMenu_TextViewSelection");
+        EXPECT_GT(highlighted(*all, first, c.highlight), 150);
+        EXPECT_GT(highlighted(*all, second, c.highlight), 150);
+        EXPECT_EQ(highlighted(*all, Rect(20, 108 + 2 * lh + 4, 280, 20), c.highlight), 0);
+
+        // A touch elsewhere ends it; the view takes the keyboard no more.
+        view->resignFirstResponder();
+        driver.tapAt(Point{160, 30});
+        auto after = drawn();
+        EXPECT_EQ(highlighted(*after, first, c.highlight), 0);
+    }
+}
+
+namespace {
+
+// Hears every change the input asks for, and may refuse them.
+class ChangeRecorder : public UITextFieldDelegate, public UITextViewDelegate {
+  public:
+    bool textFieldShouldChangeCharactersInRange(UITextField&, NSRange range,
+                                                const std::string& text) override {
+        asked.push_back({range, text});
+        return allow;
+    }
+    bool textViewShouldChangeTextInRange(UITextView&, NSRange range,
+                                         const std::string& text) override {
+        asked.push_back({range, text});
+        return allow;
+    }
+    struct Change {
+        NSRange range;
+        std::string text;
+        friend bool operator==(const Change&, const Change&) = default;
+    };
+    std::vector<Change> asked;
+    bool allow = true;
+};
+
+}  // namespace
+
+TEST_F(UIKitEditMenuTest, TypingPastingOrDeletingOverASelectionReplacesIt) {
+    using Change = ChangeRecorder::Change;
+    auto view = std::make_shared<UITextView>(Rect(20, 60, 280, 100));
+    view->setFont(UIFont::systemFont(17));
+    window->addSubview(view);
+    auto recorder = std::make_shared<ChangeRecorder>();
+    field->setDelegate(recorder);
+    view->setDelegate(recorder);
+    enum class Act { Type, Paste, Delete };
+    struct Case {
+        const char* name;
+        bool inView;
+        std::string text;
+        const char* select;  // the menu item that selects
+        Act act;
+        bool allow;
+        std::string result;
+        Change asked;
+    } cases[] = {
+        {"type over all", false, "hello world", "全选", Act::Type, true, "你", {{0, 11}, "你"}},
+        {"type over a word", false, "hello world", "选择", Act::Type, true, "hello x",
+         {{6, 5}, "x"}},
+        {"paste over all", false, "hello world", "全选", Act::Paste, true, "粘贴的",
+         {{0, 11}, "粘贴的"}},
+        {"delete a word", false, "hello world", "选择", Act::Delete, true, "hello ",
+         {{6, 5}, ""}},
+        {"the delegate refuses", false, "hello world", "全选", Act::Type, false, "hello world",
+         {{0, 11}, "你"}},
+        {"type over a text view's all", true, "第一行\n第二行", "全选", Act::Type, true, "你",
+         {{0, 7}, "你"}},
+        {"delete a text view's all", true, "第一行\n第二行", "全选", Act::Delete, true, "",
+         {{0, 7}, ""}},
+    };
+    auto tintedIn = [](const Image& shot, const Rect& r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+                auto p = shot.pixel(x, y);
+                n += p.b > p.r + 30 && p.r > 150;  // the light blue of a selection
+            }
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->allow = true;
+        field->setText(c.inView ? "" : c.text);
+        view->setText(c.inView ? c.text : "");
+        pasteboard().setString("粘贴的");
+        std::shared_ptr<UIView> input = c.inView ? std::shared_ptr<UIView>(view) : field;
+        const Rect area = input->convertRectToView(input->bounds(), nullptr);
+        driver.longPress(input, 0.6);
+        ASSERT_TRUE(tapItem(c.select));
+        EXPECT_GT(tintedIn(*drawn(), area), 50);  // the selection shows
+
+        recorder->asked.clear();
+        recorder->allow = c.allow;
+        switch (c.act) {
+            case Act::Type:
+                if (c.inView) {
+                    ASSERT_TRUE(driver.typeText(view, c.asked.text));
+                } else {
+                    ASSERT_TRUE(driver.typeText(field, c.asked.text));
+                }
+                break;
+            case Act::Paste:
+                ASSERT_TRUE(tapItem("粘贴"));
+                break;
+            case Act::Delete:
+                if (c.inView) {
+                    view->deleteBackward();
+                } else {
+                    field->deleteBackward();
+                }
+                break;
+        }
+        EXPECT_EQ(c.inView ? view->text() : field->text(), c.result);
+        EXPECT_EQ(recorder->asked, std::vector<Change>{c.asked});
+        auto after = drawn();
+        if (c.allow) {
+            EXPECT_EQ(tintedIn(*after, area), 0);  // replaced: no selection left
+            // What is drawn is the new text: as the input draws it set to that text.
+            auto shown = UIViewRenderer::renderToImage(*input, 1);
+            if (c.inView) {
+                view->setText(c.result);
+            } else {
+                field->setText(c.result);
+            }
+            auto expected = UIViewRenderer::renderToImage(*input, 1);
+            ASSERT_TRUE(shown && expected);
+            int differing = 0;
+            for (int y = 0; y < shown->pixelHeight(); ++y)
+                for (int x = 0; x < shown->pixelWidth(); ++x) {
+                    auto p = shown->pixel(x, y), q = expected->pixel(x, y);
+                    differing += p.r != q.r || p.g != q.g || p.b != q.b;
+                }
+            EXPECT_EQ(differing, 0);
+        }
+        driver.tapAt(Point{160, 250});
+        input->resignFirstResponder();
+    }
 }

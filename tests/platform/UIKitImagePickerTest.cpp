@@ -223,7 +223,7 @@ TEST_F(UIKitImagePickerTest, TheAlbumPageOffersToChooseAgainAndToCancel) {
     auto choose = std::dynamic_pointer_cast<UIButton>(
         picker->view()->viewWithTag(UIImagePickerController::kAlbumChooseButtonTag));
     ASSERT_TRUE(choose);
-    EXPECT_EQ(choose->currentTitle(), "Choose a picture");
+    EXPECT_EQ(choose->currentTitle(), "选取照片");
     choose->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(asked.size(), 2u);
     auto cancel = std::dynamic_pointer_cast<UIButton>(

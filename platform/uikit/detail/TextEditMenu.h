@@ -5,6 +5,7 @@
 // device's language. The window starts it; the renderer draws the selection it makes.
 
 #include <memory>
+#include <optional>
 
 #include "platform/uikit/UIGeometry.h"
 
@@ -14,6 +15,7 @@ class GraphicsContext;
 
 namespace platform::ui {
 class UIView;
+class UITextField;
 }
 
 namespace platform::ui::detail {
@@ -28,5 +30,8 @@ void endTextEditSelection();
 // The highlight of a text field's selection, over the screen's picture.
 void drawTextEditSelection(graphics::GraphicsContext& gc);
 void resetTextEditMenu();
+// The part of the field's text the menu selected, while there is one: what typing, pasting and
+// deleting replace.
+std::optional<NSRange> textFieldSelection(const UITextField& field);
 
 }  // namespace platform::ui::detail
