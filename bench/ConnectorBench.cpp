@@ -92,7 +92,7 @@ void BM_Get_Ours(benchmark::State& state) {
     }
     if (f.server.requestCount() != state.iterations()) state.SkipWithError("requests missing");
 }
-BENCHMARK(BM_Get_Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Get_Ours)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_MultipartPost_Ours(benchmark::State& state) {
     auto& f = fixture();
@@ -103,7 +103,7 @@ void BM_MultipartPost_Ours(benchmark::State& state) {
         if (!delegate->bytes) state.SkipWithError("reply not received");
     }
 }
-BENCHMARK(BM_MultipartPost_Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MultipartPost_Ours)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
@@ -123,7 +123,7 @@ void BM_Get_Curl(benchmark::State& state) {
     }
     curl_easy_cleanup(curl);
 }
-BENCHMARK(BM_Get_Curl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Get_Curl)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_MultipartPost_Curl(benchmark::State& state) {
     auto& f = fixture();
@@ -145,14 +145,18 @@ void BM_MultipartPost_Curl(benchmark::State& state) {
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
 }
-BENCHMARK(BM_MultipartPost_Curl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MultipartPost_Curl)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
+// Both sides compare the whole process's CPU time (the stand-in server's threads included, the
+// same work on either side): an exchange on loopback takes some 20-50 µs, and on a busy machine
+// one late wake-up of a thread is as long as the difference being measured, which made the
+// real-time ratio of the same code range from 1.04x to 1.36x from one run to the next.
 BENCH_TABLE_MAIN(bench::Table{
     {
-        {"Connector", "GET of a 100-entry list reply", "BM_Get_Ours", "BM_Get_Curl", 1.3},
+        {"Connector", "GET of a 100-entry list reply", "BM_Get_Ours", "BM_Get_Curl", 1.3, true},
         {"Connector", "multipart POST of a 60 KB picture", "BM_MultipartPost_Ours",
-         "BM_MultipartPost_Curl", 1.3},
+         "BM_MultipartPost_Curl", 1.3, true},
     },
     {}});
