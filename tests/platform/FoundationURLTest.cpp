@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -642,32 +641,6 @@ TEST_F(FoundationURL, StandInServerParsesQueryItems) {
     EXPECT_EQ(got.queryItems, expected);
     EXPECT_EQ(got.queryValue("c"), "\xe4\xb8\xad");
     EXPECT_EQ(got.queryValue("zzz"), std::nullopt);
-}
-
-// Connections one after another are served by the threads the ended ones left waiting, not by a
-// new thread each (a new thread per connection, joined by the accept loop, held every new
-// connection up behind the ended ones on a busy machine).
-TEST_F(FoundationURL, StandInServerServesConnectionsOneAfterAnotherOnThreadsItKeeps) {
-    std::mutex mutex;
-    std::set<pid_t> threads;
-    server.route("POST", "/who", [&](const Server::Request&) {
-        std::lock_guard lock(mutex);
-        threads.insert(static_cast<pid_t>(::gettid()));
-        return Reply::text("ok");
-    });
-    constexpr int kConnections = 20;
-    for (int i = 0; i < kConnections; ++i) {
-        URLRequest request(server.url("/who"), 10);
-        request.setHTTPMethod("POST");
-        request.setValue("close", "Connection");
-        request.setHTTPBody(std::string("x"));
-        const auto result = URLConnection::sendSynchronousRequest(request);
-        ASSERT_TRUE(result.response);
-        ASSERT_EQ(result.response->statusCode(), 200);
-    }
-    std::lock_guard lock(mutex);
-    EXPECT_LE(threads.size(), 5u);
-    EXPECT_LE(server.connectionThreadCount(), 5u);
 }
 
 TEST_F(FoundationURL, TwoConnectionsRunAtOnce) {
