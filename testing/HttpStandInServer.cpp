@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <deque>
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -308,20 +307,10 @@ struct HttpStandInServer::Impl {
     std::size_t counted = 0;  // requests since the last clearRequests()
     std::vector<Request> recorded;
     std::set<int> openConnections;
-    // The connection threads, until the accept loop (or stop()) joins each once it has ended.
-    // A thread that has served its connection waits a while for the next one instead of ending
-    // (up to kMaxIdleThreads of them): starting a thread for every connection and joining it
-    // afterwards put the accept loop behind every ended thread that still waited for a core to
-    // finish on, so on a busy machine a new connection waited as long as the longest exchange
-    // beside it.
-    static constexpr std::size_t kMaxIdleThreads = 8;
-    static constexpr std::chrono::seconds kIdleWait{2};
+    // Each connection's thread, until the accept loop (or stop()) joins it once it has ended.
     std::map<std::uint64_t, std::thread> connectionThreads;
-    std::vector<std::uint64_t> endedThreads;
-    std::uint64_t nextThread = 0;
-    std::deque<int> waitingConnections;  // accepted, for the next idle thread
-    std::size_t idleThreads = 0;
-    std::condition_variable connectionWaiting;
+    std::vector<std::uint64_t> endedConnections;
+    std::uint64_t nextConnection = 0;
 
     // Waits up to `delay` for stop(); true when stopping.
     bool waitOrStop(std::chrono::milliseconds delay) {
@@ -336,13 +325,13 @@ struct HttpStandInServer::Impl {
         std::vector<std::thread> ended;
         {
             std::lock_guard lock(mutex);
-            for (std::uint64_t id : endedThreads) {
+            for (std::uint64_t id : endedConnections) {
                 auto it = connectionThreads.find(id);
                 if (it == connectionThreads.end()) continue;
                 ended.push_back(std::move(it->second));
                 connectionThreads.erase(it);
             }
-            endedThreads.clear();
+            endedConnections.clear();
         }
         for (auto& thread : ended) thread.join();
     }
@@ -378,15 +367,10 @@ struct HttpStandInServer::Impl {
                 ::close(fd);
                 return;
             }
+            const std::uint64_t id = nextConnection++;
             openConnections.insert(fd);
-            if (idleThreads > waitingConnections.size()) {
-                waitingConnections.push_back(fd);
-                connectionWaiting.notify_one();
-                continue;
-            }
-            const std::uint64_t id = nextThread++;
             try {
-                connectionThreads.emplace(id, std::thread([this, fd, id] { work(fd, id); }));
+                connectionThreads.emplace(id, std::thread([this, fd, id] { serve(fd, id); }));
             } catch (const std::exception&) {  // no thread to be had: the client is let go
                 openConnections.erase(fd);
                 ::close(fd);
@@ -394,27 +378,7 @@ struct HttpStandInServer::Impl {
         }
     }
 
-    // A connection thread: serves its first connection, then those handed to it while it is
-    // idle, until it has waited kIdleWait for one, enough others are idle, or the server stops.
-    void work(int fd, std::uint64_t id) {
-        serve(fd);
-        std::unique_lock lock(mutex);
-        while (!stopping && idleThreads < kMaxIdleThreads) {
-            ++idleThreads;
-            const bool handed = connectionWaiting.wait_for(
-                lock, kIdleWait, [&] { return stopping || !waitingConnections.empty(); });
-            --idleThreads;
-            if (stopping || !handed) break;
-            fd = waitingConnections.front();
-            waitingConnections.pop_front();
-            lock.unlock();
-            serve(fd);
-            lock.lock();
-        }
-        endedThreads.push_back(id);
-    }
-
-    void serve(int fd) {
+    void serve(int fd, std::uint64_t id) {
         try {
             Reader reader(fd);
             while (true) {
@@ -436,6 +400,7 @@ struct HttpStandInServer::Impl {
         std::lock_guard lock(mutex);
         openConnections.erase(fd);
         ::close(fd);
+        endedConnections.push_back(id);
     }
 
     // A handler that throws answers 500, like a server whose request failed.
@@ -813,7 +778,6 @@ void HttpStandInServer::stop() {
         for (int fd : impl.openConnections) ::shutdown(fd, SHUT_RDWR);
     }
     impl.changed.notify_all();
-    impl.connectionWaiting.notify_all();
     if (impl.wakePipe[1] >= 0) {
         char byte = 1;
         ssize_t n = ::write(impl.wakePipe[1], &byte, 1);
@@ -824,18 +788,9 @@ void HttpStandInServer::stop() {
     {
         std::lock_guard lock(impl.mutex);
         threads.swap(impl.connectionThreads);
-        impl.endedThreads.clear();
+        impl.endedConnections.clear();
     }
     for (auto& [id, thread] : threads) thread.join();
-    {
-        // Connections accepted as the server stopped, which no thread took.
-        std::lock_guard lock(impl.mutex);
-        for (int fd : impl.waitingConnections) {
-            impl.openConnections.erase(fd);
-            ::close(fd);
-        }
-        impl.waitingConnections.clear();
-    }
     if (impl.listenFd >= 0) {
         ::close(impl.listenFd);
         impl.listenFd = -1;

@@ -1,16 +1,15 @@
 #pragma once
 // HttpStandInServer: an HTTP/1.1 server on 127.0.0.1 (ephemeral port) that stands in for the
 // servers the system talks to. It listens from construction until stop() or destruction, serving
-// each connection on a thread of its own (keep-alive included); a thread whose connection has
-// ended waits a little for the next connection rather than ending at once.
+// each connection on a thread of its own (keep-alive included).
 //
 // Requests are routed by method and exact path (the path as sent, still percent-encoded) to a
 // fixed reply or to a handler; anything else gets 404 (a handler that throws, 500). Every
 // request is counted before it is answered, so tests can wait for it with waitForRequests()
 // instead of sleeping; a test that asserts what was sent asks for the requests to be kept
 // (keepRequests()), body bytes untouched (multipart bodies included). Nothing else is kept:
-// a server left running for days serves any number of requests in flat memory, and a
-// connection thread is joined soon after it ends (at most a few idle ones are kept).
+// a server left running for days serves any number of requests in flat memory, and the thread
+// of each connection is joined soon after the connection ends.
 //
 // Replies can be any status with any header fields and body, go out slowly in pieces, be held
 // back (before or after the header block) until releaseStalled() or stop() (or until the client
@@ -123,8 +122,7 @@ class HttpStandInServer {
     bool waitForRequests(std::size_t count,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     void clearRequests();
-    // Connection threads not yet joined: serving, waiting for the next connection, or just
-    // ended.
+    // Connection threads not yet joined (open connections and those just ended).
     std::size_t connectionThreadCount() const;
 
     // Replies being held back right now.
