@@ -39,6 +39,12 @@ set(PELMAR_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <cstdin
 # pelmar_tests(name DIR dir [TIMEOUT seconds] [PCH header...] DEPS target...): one GoogleTest
 # executable for the .cpp files in dir; each test may take TIMEOUT seconds (120 unless given).
 # PCH names project headers most of its sources include, precompiled with GoogleTest's.
+#
+# ctest runs each test suite (the tests of one fixture) in a process of its own, named after the
+# suite: a process's start and end (the program's loading, the sanitizers' set-up and leak
+# check, the fonts and the display server) cost more than most tests, so they are paid once per
+# suite. Each test keeps its own limit (testing/main/TestMain.cpp ends the process at it, naming
+# the test); the suite's process may take its tests' limits together.
 function(pelmar_tests name)
   cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "DEPS;PCH" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -46,12 +52,11 @@ function(pelmar_tests name)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # Each test runs in a process of its own. A position-independent test program has every
-  # pointer in its data relocated by the loader at each start: with the sanitizers' checks that
-  # is millions of relocations (130 MB of them in the app's tests) written across 150 MB of
-  # data, about half of a short sanitized test's time. Linked at a fixed address, the program
-  # starts without them.
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock pelmar_test_main)
+  # A position-independent test program has every pointer in its data relocated by the loader
+  # at each start: with the sanitizers' checks that is millions of relocations (130 MB of them
+  # in the app's tests) written across 150 MB of data, about half of a short sanitized test's
+  # time. Linked at a fixed address, the program starts without them.
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_link_options(${name} PRIVATE -no-pie)
   endif()
@@ -75,7 +80,14 @@ function(pelmar_tests name)
       target_compile_options(${name} PRIVATE -fpch-preprocess)
     endif()
   endif()
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # The suites are listed when ctest starts (cmake/TestSuites.cmake), from the program as built.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(PELMAR_TESTS_PROGRAM \"$<TARGET_FILE:${name}>\")
+set(PELMAR_TESTS_NAME \"${name}\")
+set(PELMAR_TESTS_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(PELMAR_TESTS_LIMIT ${ARG_TIMEOUT})
+include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
