@@ -4,14 +4,21 @@
 // the order the server took the messages, and the newest message above the input bar while
 // the keyboard is up. What is asserted is what the renderer draws.
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppSandboxChatFixture.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Controller/Communication/iChatListeners.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Strings.h"
 #include "platform/graphics/Image.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
@@ -35,6 +42,20 @@ using application::IChatListViewCell;
 using platform::ui::Rect;
 
 namespace {
+
+// Counts the answers to history requests of one group as the chat bridge hands them on (to the
+// chat screen first, when it listens, then to this).
+class HistoryAnswers : public application::iChatConversationListener {
+  public:
+    explicit HistoryAnswers(std::string group) : group_(std::move(group)) {}
+    void onHistoryRequestAnswered(std::int32_t targetType, const std::string& targetID) override {
+        if (targetType == 3 && targetID == group_) ++count;
+    }
+    std::size_t count = 0;
+
+  private:
+    std::string group_;
+};
 
 class AppChatScreenListTest : public AppSandboxChatTest {
   protected:
@@ -118,6 +139,31 @@ class AppChatScreenListTest : public AppSandboxChatTest {
     Rect statusRect(CommunicatChatViewController& screen) const {
         auto label = header(screen)->statusLabel();
         return label->convertRectToView(label->bounds(), nullptr);
+    }
+
+    // What each history request of the group the portal kept asked for: the count of newest
+    // messages ("40"), or of those before a message for a pull ("20 before 1026").
+    static std::vector<std::string> historyCountsAsked(const testing::HttpStandInServer& portal) {
+        std::vector<std::string> asked;
+        for (const auto& request : portal.requests()) {
+            if (request.path != "/AppPortlet/GetChatMsgHistory") continue;
+            std::map<std::string, std::string> form;
+            std::size_t start = 0;
+            while (start < request.body.size()) {
+                std::size_t end = request.body.find('&', start);
+                if (end == std::string::npos) end = request.body.size();
+                const std::string pair = request.body.substr(start, end - start);
+                const std::size_t eq = pair.find('=');
+                if (eq != std::string::npos)
+                    form[pair.substr(0, eq)] =
+                        platform::strings::percentDecodeForm(pair.substr(eq + 1)).value_or("");
+                start = end + 1;
+            }
+            std::string what = form["count"];
+            if (form["LastMsgID"] != "0") what += " before " + form["LastMsgID"];
+            asked.push_back(what);
+        }
+        return asked;
     }
 
     // 45 messages in group 502's history, a minute apart, "第1条" to "第45条".
@@ -212,43 +258,57 @@ TEST_F(AppChatScreenListTest, APullThatBringsOlderMessagesShowsThemAboveAndClose
     EXPECT_GT(differing(after, top, list), 200);
 }
 
-// After a pull, the picture chooser (sent or cancelled), a member's page and the group's page
-// cover the chat and go: every text shown before is still shown, the older page included.
+// After a pull, the picture chooser (cancelled), a member's page and the group's page cover
+// the chat and go: every text shown before is still shown, the older page included. Each time
+// the chat appears again it asks for the newest messages, 20 more than the time before (not
+// while the chooser is up); what that answer brings older than the oldest text shown joins
+// above it. Each step is checked once the answer to what the chat asked has come back.
 TEST_F(AppChatScreenListTest, TextsShownStayWhenTheChooserOrAPageCoversTheChatAndGoes) {
     const auto words = groupHistory();
     ASSERT_TRUE(logInToChat());
+    auto answers = std::make_shared<HistoryAnswers>("502");
+    application::iChatInstance::instance()->registerListener(answers);
     auto screen = openGroup(502, "东方贸易采购");
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 20; }));
     ui.pullDown(screen->msgListView(), 80);
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 40; }));
     ui.settle(1);
-    const std::vector<std::string> shown(words.begin() + 5, words.end());
-    ASSERT_EQ(shownTexts(*screen), shown);
+    const std::vector<std::string> pulled(words.begin() + 5, words.end());
+    ASSERT_EQ(shownTexts(*screen), pulled);
+    ASSERT_EQ(answers->count, 2u) << "the first page and the pulled one";
+    auto& portal = sandbox->portal().http();
+    portal.keepRequests();
+    portal.clearRequests();
 
-    const auto expectAllShown = [&](const char* what) {
+    std::size_t heard = answers->count;
+    // asked: the counts of newest messages the chat asked for as it appeared again.
+    const auto expectShown = [&](const char* what, const std::vector<std::string>& asked,
+                                 const std::vector<std::string>& expected) {
         SCOPED_TRACE(what);
-        // The history asked again when the chat appears has come back.
+        heard += asked.size();
+        ASSERT_TRUE(waitFor([&] { return answers->count >= heard; })) << "the history answered";
         platform::RunLoop::main().runUntilIdle();
         ui.settle(1);
-        EXPECT_EQ(shownTexts(*screen), shown);
+        EXPECT_EQ(answers->count, heard);
+        EXPECT_EQ(historyCountsAsked(portal), asked);
+        portal.clearRequests();
+        EXPECT_EQ(shownTexts(*screen), expected);
         // The newest is drawn in view, the oldest when the list is scrolled to its top.
-        EXPECT_TRUE(ui.isTextVisible(shown.back()));
-        // (A history answer still on its way scrolls the list back down: scrolled up again.)
-        EXPECT_TRUE(waitFor([&] {
-            screen->msgListView()->scrollToRowAtIndexPath(
-                platform::ui::NSIndexPath::indexPathForRow(0, 0),
-                platform::ui::UITableViewScrollPosition::Top, false);
-            ui.layout();
-            return ui.isTextVisible(shown.front());
-        }));
+        EXPECT_TRUE(ui.isTextVisible(expected.back()));
+        screen->msgListView()->scrollToRowAtIndexPath(
+            platform::ui::NSIndexPath::indexPathForRow(0, 0),
+            platform::ui::UITableViewScrollPosition::Top, false);
+        ui.layout();
+        EXPECT_TRUE(ui.isTextVisible(expected.front()));
         auto first = shownRow(*screen, 0);
         ASSERT_TRUE(first);
+        EXPECT_EQ(first->bubbleLabel()->text(), expected.front());
         const Rect r = first->bubbleLabel()->convertRectToView(first->bubbleLabel()->bounds(),
                                                               nullptr);
         EXPECT_GT(darkPixels(drawn(), r), 10) << "its text is drawn";
     };
 
-    // The album chooser, cancelled.
+    // The album chooser, cancelled: the chat does not ask again.
     ui.tap(screen->pictureButton());
     ASSERT_TRUE(ui.pressSheetButton(1));
     auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
@@ -256,9 +316,9 @@ TEST_F(AppChatScreenListTest, TextsShownStayWhenTheChooserOrAPageCoversTheChatAn
     ASSERT_TRUE(picker);
     picker->cancel();
     ui.settle(0.5);
-    expectAllShown("chooser cancelled");
+    expectShown("chooser cancelled", {}, pulled);
 
-    // The member's page of an avatar, and back.
+    // The member's page of an avatar, and back: the 40 newest, all of them shown already.
     auto row = shownRow(*screen, 0);
     ASSERT_TRUE(row);
     screen->openProfile("10002", std::nullopt);
@@ -269,16 +329,18 @@ TEST_F(AppChatScreenListTest, TextsShownStayWhenTheChooserOrAPageCoversTheChatAn
     ui.settle(0.5);
     nav->popViewControllerAnimated(false);
     ui.settle(0.5);
-    expectAllShown("member page");
+    expectShown("member page", {"40"}, pulled);
 
-    // The group's page, and back.
+    // The group's page, and back: the 60 newest, which is the whole history of 45; the five
+    // older than the pulled page join above it.
     ui.tap(screen->detailButton());
     ASSERT_TRUE(waitFor([&] { return nav->topViewController() != screen; }));
     ui.settle(0.5);
     nav->popViewControllerAnimated(false);
     ui.settle(0.5);
-    expectAllShown("group page");
+    expectShown("group page", {"60"}, words);
     testing::ScreenShots::captureIfRequested("ChatScreen_TextsStayAfterPages");
+    application::iChatInstance::instance()->unRegisterListener(answers.get());
 }
 
 // A one-to-one chat left open: each text is answered by the friend, and every answer is shown
