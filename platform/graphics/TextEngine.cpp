@@ -557,7 +557,8 @@ Rect TextEngine::caretRect(std::string_view text, const Font& font, double width
     lineIndex = std::max(0, std::min(lineIndex, pango_layout_get_line_count(layout) - 1));
     // The line's own left edge, as draw() places it, plus the offset within it.
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    for (int i = 0; i < lineIndex && pango_layout_iter_next_line(iter); ++i) {
+    for (int i = 0; i < lineIndex; ++i) {
+        if (!pango_layout_iter_next_line(iter)) break;
     }
     PangoRectangle logical;
     pango_layout_iter_get_line_extents(iter, nullptr, &logical);
