@@ -141,6 +141,9 @@ PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_set_text,
 PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_set_width, (void* layout, int width),
                          (layout, width))
 PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_set_wrap, (void* layout, int wrap), (layout, wrap))
+PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_index_to_line_x,
+                         (void* layout, int index, int trailing, void* line, void* x),
+                         (layout, index, trailing, line, x))
 PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_line_get_extents,
                          (void* line, void* ink, void* logical), (line, ink, logical))
 PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_line_get_x_ranges,

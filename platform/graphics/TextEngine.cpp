@@ -536,6 +536,38 @@ std::vector<Rect> TextEngine::rangeRects(std::string_view text, const Font& font
     return rects;
 }
 
+Rect TextEngine::caretRect(std::string_view text, const Font& font, double width,
+                          LineBreakMode mode, TextAlignment alignment, std::size_t index) {
+    if (font.pointSize() <= 0) return Rect();
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    const FontEntry& entry = e.font(font);
+    PangoLayout* layout = pango_layout_new(e.context());
+    layOut(layout, text, entry, Size{width, kUnlimited}, mode, alignment);
+    // Byte offsets only hold while the text went into the layout unchanged (valid UTF-8);
+    // otherwise the insertion point is taken to be at the end.
+    const auto laidBytes = static_cast<std::size_t>(std::strlen(pango_layout_get_text(layout)));
+    if (laidBytes != text.size()) index = laidBytes;
+    index = std::min(index, laidBytes);
+    // The line the insertion point is on: at a wrap it starts the next line, as typing there
+    // continues it; after a final line break it is on the empty line below.
+    int lineIndex = 0;
+    int xInLine = 0;
+    pango_layout_index_to_line_x(layout, static_cast<int>(index), FALSE, &lineIndex, &xInLine);
+    lineIndex = std::max(0, std::min(lineIndex, pango_layout_get_line_count(layout) - 1));
+    // The line's own left edge, as draw() places it, plus the offset within it.
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    for (int i = 0; i < lineIndex; ++i) {
+        if (!pango_layout_iter_next_line(iter)) break;
+    }
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    const double x = (logical.x + xInLine) / double(PANGO_SCALE);
+    return Rect(x, lineIndex * entry.lineHeight, 0, entry.lineHeight);
+}
+
 std::shared_ptr<TextMeasurer> TextMeasurer::pango() {
     static std::shared_ptr<TextMeasurer> real = std::make_shared<PangoTextMeasurer>();
     return real;
@@ -545,6 +577,11 @@ std::shared_ptr<TextMeasurer> TextMeasurer::current() {
     std::lock_guard<std::mutex> lock(measurerMutex());
     std::shared_ptr<TextMeasurer>& installed = installedMeasurer();
     return installed ? installed : pango();
+}
+
+Rect TextMeasurer::caretRect(std::string_view text, const Font& font, double width,
+                             TextAlignment alignment, std::size_t index) {
+    return TextEngine::caretRect(text, font, width, LineBreakMode::WordWrap, alignment, index);
 }
 
 std::vector<Rect> TextMeasurer::rangeRects(std::string_view text, const Font& font, double width,

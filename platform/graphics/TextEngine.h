@@ -37,6 +37,11 @@ Size drawUnscaled(cairo_t* cr, std::string_view text, const Font& font, const Re
 std::vector<Rect> rangeRects(std::string_view text, const Font& font, double width,
                              LineBreakMode mode, TextAlignment alignment, std::size_t start,
                              std::size_t end);
+// Where the insertion point before byte `index` stands as draw() places the text in a box
+// `width` wide (no height limit): a zero-wide rectangle one line tall, relative to the box's
+// top left. Empty text has its insertion point where its first line would start.
+Rect caretRect(std::string_view text, const Font& font, double width, LineBreakMode mode,
+               TextAlignment alignment, std::size_t index);
 
 }  // namespace TextEngine
 }  // namespace platform::graphics

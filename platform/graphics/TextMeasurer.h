@@ -48,6 +48,11 @@ class TextMeasurer {
     static std::vector<Rect> rangeRects(std::string_view text, const Font& font, double width,
                                         TextAlignment alignment, std::size_t start,
                                         std::size_t end);
+    // Where the insertion point before byte `index` stands in that box: a zero-wide rectangle
+    // one line tall, relative to the box's top left (on the next line at a wrap, on the empty
+    // line after a final line break).
+    static Rect caretRect(std::string_view text, const Font& font, double width,
+                          TextAlignment alignment, std::size_t index);
 
     // While on, and while an installed measurer is not the real one, drawn text is scaled to
     // that measurer's size for it (its one-line width and its line height), so that a screen laid

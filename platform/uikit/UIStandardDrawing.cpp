@@ -40,6 +40,7 @@
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Caret.h"
 #include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/Spinner.h"
 
@@ -782,10 +783,9 @@ void UITextField::drawRect(const Rect&) {
         if (alignment == TextAlignment::Center) x = r.midX() + (empty ? 0 : textWidth / 2);
         if (alignment == TextAlignment::Left || scrolled) x = r.minX() + textWidth;
         if (scrolled) x = r.maxX();
-        // The caret takes the field's tint (or the nearest one above it), the system's blue
-        // when there is none.
-        gc->setFillColor(detail::inheritedTint(*this).value_or(Color(0.26, 0.42, 0.95)));
-        gc->fillRect(Rect(std::min(x, r.maxX()) + 1, line.minY() + 1, 2, lh - 2));
+        detail::drawCaret(*gc, *this,
+                          Rect(std::min(x, r.maxX()) + 1, line.minY() + 1, detail::kCaretWidth,
+                               lh - 2));
     }
     if (detail::textFieldShowsClearButton(*this)) {
         // A white x in a grey circle.
@@ -807,11 +807,21 @@ void UITextView::drawRect(const Rect&) {
     if (!gc) return;
     bool empty = text_.empty();
     const std::string& shown = empty ? placeholder_ : text_;
-    if (shown.empty()) return;
     // The content starts at the origin of the scrolled content, inset as the view measures it.
     double width = std::max(0.0, bounds().size.width - 16);
-    drawWrapped(*gc, shown, Rect(8, 8, width, 0), font_, empty ? Color::white(0.7) : textColor_,
-                alignment_);
+    if (!shown.empty()) {
+        drawWrapped(*gc, shown, Rect(8, 8, width, 0), font_,
+                    empty ? Color::white(0.7) : textColor_, alignment_);
+    }
+    // The caret stands at the insertion point while the view edits; a selection is drawn
+    // instead of it.
+    if (editable_ && isFirstResponder() && selection_.length == 0) {
+        const std::size_t index = utf16Prefix(text_, selection_.location).size();
+        const Rect at = TextMeasurer::caretRect(text_, font_, width, alignment_, index);
+        detail::drawCaret(*gc, *this,
+                          Rect(8 + at.minX() - detail::kCaretWidth / 2, 8 + at.minY(),
+                               detail::kCaretWidth, at.size.height));
+    }
 }
 
 // --- Images and buttons ---

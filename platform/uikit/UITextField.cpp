@@ -9,6 +9,7 @@
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITouch.h"
+#include "platform/uikit/detail/Caret.h"
 #include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/TextEditMenu.h"
 
@@ -37,6 +38,7 @@ std::shared_ptr<UITextField> UITextField::create(const Rect& frame) {
 
 void UITextField::setText(std::string text) {
     text_ = std::move(text);
+    if (isFirstResponder()) detail::restartCaretBlink();
     setNeedsDisplay();
 }
 
@@ -62,6 +64,7 @@ bool UITextField::becomeFirstResponder() {
     if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
     if (!UIResponder::becomeFirstResponder()) return false;
     editing_ = true;
+    detail::restartCaretBlink();
     if (clearsOnBegin_) text_.clear();
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
@@ -86,6 +89,7 @@ bool UITextField::resignFirstResponder() {
 }
 
 void UITextField::changed() {
+    detail::restartCaretBlink();
     setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventEditingChanged);
     NotificationCenter::defaultCenter().post(UITextFieldTextDidChangeNotification, this);

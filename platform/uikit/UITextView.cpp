@@ -8,6 +8,7 @@
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITouch.h"
+#include "platform/uikit/detail/Caret.h"
 
 namespace platform::ui {
 
@@ -21,6 +22,7 @@ UITextView::~UITextView() {
 void UITextView::setText(std::string text) {
     text_ = std::move(text);
     selection_ = NSRange{utf16Length(text_), 0};
+    if (isFirstResponder()) detail::restartCaretBlink();
     setNeedsDisplay();
 }
 
@@ -29,6 +31,8 @@ void UITextView::setSelectedRange(NSRange r) {
     r.location = std::min(r.location, length);
     r.length = std::min(r.length, length - r.location);
     selection_ = r;
+    if (isFirstResponder()) detail::restartCaretBlink();
+    setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidChangeSelection(*this);
 }
 
@@ -45,6 +49,8 @@ bool UITextView::becomeFirstResponder() {
     if (auto d = delegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
     if (!UIResponder::becomeFirstResponder()) return false;
     editing_ = true;
+    detail::restartCaretBlink();
+    setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidBeginEditing(*this);
     NotificationCenter::defaultCenter().post(UITextViewTextDidBeginEditingNotification, this);
     if (isFirstResponder()) UIKeyboard::textInputBecameFirstResponder();
@@ -57,6 +63,7 @@ bool UITextView::resignFirstResponder() {
     if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this)) return false;
     if (!UIResponder::resignFirstResponder()) return false;
     editing_ = false;
+    setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidEndEditing(*this);
     NotificationCenter::defaultCenter().post(UITextViewTextDidEndEditingNotification, this);
     UIKeyboard::textInputResignedFirstResponder();
@@ -74,6 +81,7 @@ bool UITextView::replaceRange(NSRange range, const std::string& text) {
     }
     text_ = utf16Replace(text_, range, text);
     selection_ = NSRange{std::min(range.location + utf16Length(text), utf16Length(text_)), 0};
+    detail::restartCaretBlink();
     setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidChange(*this);
     NotificationCenter::defaultCenter().post(UITextViewTextDidChangeNotification, this);
