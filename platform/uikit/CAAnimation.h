@@ -6,8 +6,8 @@
 // transitions of the content). The callbacks: animationDidStart when the animation begins
 // (after its begin delay) and animationDidStop(finished = true) on the main run loop once its
 // delay, duration and repeats have passed, or (finished = false) at once when it is removed
-// or replaced first. The delegate is held strongly until the animation has stopped, as the
-// platform does.
+// or replaced first, or when the main run loop that would have ended it is reset. The delegate
+// is held strongly until the animation has stopped, as the platform does.
 
 #include <memory>
 #include <string>

@@ -22,6 +22,7 @@ double CAAnimation::activeDuration() const {
 }
 
 struct CALayer::Running {
+    CALayer* layer = nullptr;  // the layer it runs on, while that layer lives
     std::string key;
     std::shared_ptr<CAAnimation> animation;
     std::shared_ptr<Timer> startTimer;
@@ -32,11 +33,50 @@ struct CALayer::Running {
     graphics::ImagePtr oldContent;
 };
 
+std::vector<std::weak_ptr<CALayer::Running>>& CALayer::unstopped() {
+    // Never destroyed: layers held in static storage may go away at exit after this file's
+    // statics would.
+    static auto* list = new std::vector<std::weak_ptr<Running>>();
+    auto& all = *list;
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [](const std::weak_ptr<Running>& w) {
+                                 auto r = w.lock();
+                                 return !r || r->done || !r->layer;
+                             }),
+              all.end());
+    return all;
+}
+
+void CALayer::watchLoopReset(const std::shared_ptr<Running>& running) {
+    // Layers live on the main thread, and so do the timers that end their animations. A reset
+    // main loop will never fire those timers: each unstopped animation then stops at once,
+    // unfinished, as when its layer leaves the screen, so its delegate hears of it and is let
+    // go (a view that is its own animation's delegate would otherwise keep itself for ever).
+    // Stopping may start new animations; those stop the same way, a few rounds deep.
+    if (!RunLoop::isMainThread()) return;
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        RunLoop::main().addResetHandler([] {
+            for (int round = 0; round < 8; ++round) {
+                auto list = unstopped();
+                if (list.empty()) return;
+                for (auto& weak : list) {
+                    auto r = weak.lock();
+                    if (r && !r->done && r->layer) r->layer->finish(r, false);
+                }
+            }
+        });
+    }
+    unstopped().push_back(running);
+}
+
 CALayer::CALayer() = default;
 CALayer::CALayer(UIView* view) : view_(view) {}
 
 CALayer::~CALayer() {
     for (auto& r : animations_) {
+        r->layer = nullptr;
         if (r->startTimer) r->startTimer->invalidate();
         if (r->endTimer) r->endTimer->invalidate();
     }
@@ -160,6 +200,7 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
     if (!animation) return;
     if (!key.empty()) removeAnimationForKey(key);
     auto running = std::make_shared<Running>();
+    running->layer = this;
     running->key = key;
     running->animation = animation;
     auto* property = dynamic_cast<const CAPropertyAnimation*>(animation.get());
@@ -174,6 +215,7 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
         running->oldContent = contents_;
     }
     animations_.push_back(running);
+    watchLoopReset(running);
     double now = Clock::now();
     double delay = animation->beginTime() > 0 ? std::max(0.0, animation->beginTime() - now) : 0;
     running->start = now + delay;

@@ -126,6 +126,9 @@ class CALayer {
     friend class UIView;
     explicit CALayer(UIView* view);
     struct Running;
+    // The animations of all layers that have not stopped, which a reset main run loop stops.
+    static std::vector<std::weak_ptr<Running>>& unstopped();
+    static void watchLoopReset(const std::shared_ptr<Running>& running);
     void finish(const std::shared_ptr<Running>& running, bool finished);
 
     UIView* view_ = nullptr;

@@ -120,6 +120,39 @@ TEST_F(AppApplyWindowTest, AMessageSizesTheCardAndReportsEachAnswer) {
     EXPECT_LE(longOne->contentLabel()->frame().size.height, 0.4 * h - 70 + 0.01);
 }
 
+// The popup keeps itself while shown and until its closing animation stops. A test that ends
+// with it still up, or half-way through closing, leaves nothing behind: the reset run loop
+// stops the closing animation unfinished, and the reset view layer hides the popup's window.
+TEST_F(AppApplyWindowTest, APopupLeftUpOrClosingIsGoneOnceTheLoopOrTheWindowsAreReset) {
+    struct Case {
+        const char* what;
+        bool close;
+        bool resetWindows;
+    } cases[] = {
+        {"closing, the loop reset", true, false},
+        {"closing, the windows and the loop reset", true, true},
+        {"left up, the windows and the loop reset", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers->heard.clear();
+        auto w = message("一条消息");
+        if (c.close) {
+            tap(w->cancelButton());
+            ASSERT_EQ(answers->heard, std::vector<std::string>{"cancel 7"});
+            driver.settle(CircleMarkegingApplyWindow::kAnimationDuration / 2);
+        }
+        std::weak_ptr<CircleMarkegingApplyWindow> weak = w;
+        w.reset();
+        ASSERT_FALSE(weak.expired());
+        if (c.resetWindows) platform::ui::UIApplication::resetForTesting();
+        platform::RunLoop::main().reset();
+        EXPECT_TRUE(weak.expired());
+        // Nothing more is heard of it.
+        EXPECT_EQ(answers->heard.size(), c.close ? 1u : 0u);
+    }
+}
+
 TEST_F(AppApplyWindowTest, TheCommentBoxKeepsTwoHundredCharactersAndCountsThem) {
     auto w = CircleMarkegingApplyWindow::create(CircleMarkegingApplyWindow::kCommentType);
     w->resetContentView("发表评论");

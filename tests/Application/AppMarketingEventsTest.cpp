@@ -72,9 +72,6 @@ class AppMarketingEventsTest : public AppScreenTest {
         CommonMethod::getInstance().setNavigationRootViewController(home);
     }
     void TearDown() override {
-        // A popup closed at a test's end lets its closing animation end, as the running app
-        // does: until then the animation holds the popup, which holds the animation.
-        ui.settle(1.0);
         CommonMethod::getInstance().setNavigationRootViewController(nullptr);
         AppScreenTest::TearDown();
     }

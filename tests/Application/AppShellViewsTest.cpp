@@ -153,6 +153,18 @@ TEST_F(ShellViewsTest, NoticeCardShrinksAwayWhenItsOwnerKeepsIt) {
     EXPECT_EQ(owner->dismissals, 1);
 }
 
+// A notice keeps itself while it is up; once its window is hidden (the view layer's reset hides
+// every window, as at a test's end) it lets itself go, without an answer to its owner.
+TEST_F(ShellViewsTest, ANoticeLeftUpGoesOnceItsWindowIsHidden) {
+    auto owner = std::make_shared<NoticeOwner>();
+    std::weak_ptr<CustomeAlertView> weak = CommonMethod::showAlert(owner, "Sent", "tip");
+    ASSERT_FALSE(weak.expired());
+    EXPECT_TRUE(driver.isTextVisible("Sent"));
+    UIApplication::resetForTesting();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(owner->dismissals, 0);
+}
+
 TEST_F(ShellViewsTest, NoticeCardFitsItsTipAndIsCentred) {
     useFixedMeasurer();
     auto alert = CustomeAlertView::create();

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -127,6 +128,75 @@ TEST_F(UIKitInteractionTest, LayerKeyframeAnimationStopsOnTheClockAndKeepsItsDel
     RunLoop::main().advance(0.3);
     EXPECT_EQ(log, (std::vector<std::string>{"start", "stop"}));
     EXPECT_TRUE(weak.expired());  // released after its stop
+}
+
+// A loop reset (between tests, or when a window's run ends) never fires the timers that would
+// end the layer animations it drove: each unstopped one stops then, unfinished, and lets its
+// delegate go. A popup that keeps itself while shown and goes when its closing animation stops
+// is gone after the reset, wherever its animation was.
+TEST_F(UIKitInteractionTest, AResetLoopStopsItsLayerAnimationsUnfinishedAndLetsTheirDelegatesGo) {
+    struct Popup : UIView, CAAnimationDelegate {
+        using UIView::UIView;
+        std::shared_ptr<Popup> selfWhileShown;
+        std::vector<std::string>* log = nullptr;
+        bool restartOnStop = false;
+        std::shared_ptr<CAAnimation> closing(double delay, double repeats) {
+            auto bounce = CAKeyframeAnimation::animationWithKeyPath("transform.scale");
+            bounce->values = {1, 1.1, 0.5, 0};
+            bounce->setDuration(0.3);
+            bounce->setRemovedOnCompletion(false);
+            bounce->setFillMode(kCAFillModeForwards);
+            if (delay > 0) bounce->setBeginTime(CACurrentMediaTime() + delay);
+            bounce->setRepeatCount(repeats);
+            bounce->setDelegate(std::static_pointer_cast<Popup>(shared_from_this()));
+            return bounce;
+        }
+        void animationDidStop(CAAnimation&, bool finished) override {
+            log->push_back(finished ? "stop" : "cut");
+            if (restartOnStop) {
+                // Stopping starts another animation, which the reset stops in turn.
+                restartOnStop = false;
+                layer().addAnimation(closing(0, 0), "fade");
+                return;
+            }
+            removeFromSuperview();
+            selfWhileShown.reset();
+        }
+    };
+    struct Case {
+        const char* what;
+        double delay;
+        double repeats;
+        double elapsed;  // clock time run before the reset
+        bool restart;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"half-way through", 0, 0, 0.15, false, {"cut"}},
+        {"still waiting for its begin time", 1.0, 0, 0.5, false, {"cut"}},
+        {"repeating for ever", 0, HUGE_VAL, 2.0, false, {"cut"}},
+        {"starting another as it stops", 0, 0, 0.1, true, {"cut", "cut"}},
+        {"run to its end", 0, 0, 0.3, false, {"stop"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> log;
+        auto popup = std::make_shared<Popup>(Rect(0, 0, 100, 100));
+        popup->log = &log;
+        popup->restartOnStop = c.restart;
+        popup->selfWhileShown = popup;
+        window->addSubview(popup);
+        popup->layer().addAnimation(popup->closing(c.delay, c.repeats), "bounce");
+        std::weak_ptr<Popup> weak = popup;
+        popup.reset();
+        RunLoop::main().advance(c.elapsed);
+        RunLoop::main().reset();
+        EXPECT_EQ(log, c.heard);
+        EXPECT_TRUE(weak.expired());
+        EXPECT_TRUE(window->subviews().empty());
+        // A reset with nothing left running hears nothing more.
+        RunLoop::main().reset();
+        EXPECT_EQ(log, c.heard);
+    }
 }
 
 TEST_F(UIKitInteractionTest, KeyboardNotificationsFollowFirstResponderChanges) {

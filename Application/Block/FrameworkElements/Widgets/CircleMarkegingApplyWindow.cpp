@@ -314,11 +314,17 @@ void CircleMarkegingApplyWindow::dismissCustomizedAlertAnimationIsOverWithUIView
     }
 }
 
-void CircleMarkegingApplyWindow::animationDidStop(CAAnimation&, bool finished) {
-    if (!finished) return;
-    // Off the screen for good; the delegate has long had its answer.
+void CircleMarkegingApplyWindow::animationDidStop(CAAnimation&, bool) {
+    // Off the screen for good, whether the bounce ran to its end or was cut short: the popup is
+    // closed either way, and the delegate has long had its answer.
     setHidden(true);
-    selfWhileShown_.reset();
+}
+
+void CircleMarkegingApplyWindow::setHidden(bool hidden) {
+    UIWindow::setHidden(hidden);
+    if (!hidden || !selfWhileShown_) return;
+    // Possibly the last reference: nothing of the popup is touched after it goes.
+    auto last = std::move(selfWhileShown_);
 }
 
 void CircleMarkegingApplyWindow::textViewDidBeginEditing(UITextView& textView) {

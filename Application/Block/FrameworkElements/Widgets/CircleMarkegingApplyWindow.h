@@ -10,8 +10,9 @@
 // A button, or a touch that ends anywhere on the popup outside its controls, closes it: it
 // fades and shrinks, and the delegate hears the answer at the start of that animation.
 //
-// Ownership: while shown the popup keeps itself alive; once the closing animation has ended it
-// hides and lets go of itself, so a delegate that drops its reference in the callback is safe.
+// Ownership: while shown the popup keeps itself alive; once its closing animation has stopped
+// (run to its end, or cut short when its layer leaves the screen) it hides, and a hidden popup
+// lets go of itself, so a delegate that drops its reference in the callback is safe.
 // The view tag is free for the creator to tell its prompts apart. Used once. Main thread only.
 
 #include <memory>
@@ -75,6 +76,8 @@ class CircleMarkegingApplyWindow : public platform::ui::UIWindow,
                       const platform::ui::UIEvent& event) override;
     void dismissCustomizedAlertAnimationIsOverWithUIView(platform::ui::UIView* view, int type);
     void animationDidStop(platform::ui::CAAnimation& animation, bool finished) override;
+    // Hidden, the popup no longer keeps itself alive.
+    void setHidden(bool hidden) override;
 
     // The comment box.
     bool textViewShouldBeginEditing(platform::ui::UITextView&) override { return true; }

@@ -174,6 +174,13 @@ void CustomeAlertView::show() {
     makeKeyAndVisible();
 }
 
+void CustomeAlertView::setHidden(bool hidden) {
+    UIWindow::setHidden(hidden);
+    if (!hidden || !selfWhileShown_) return;
+    // Possibly the last reference: nothing of the notice is touched after it goes.
+    auto last = std::move(selfWhileShown_);
+}
+
 void CustomeAlertView::dismiss(int type) {
     resignKeyWindow();
     animation_->dismissAlertAnimation(type);

@@ -5,9 +5,9 @@
 // CustomeAlertViewDismiss at the start of that animation. Touches anywhere else leave it open.
 //
 // Ownership: while shown, the notice keeps itself alive; it lets go of itself right after
-// telling its delegate, so once the delegate drops its own reference the window is gone. The
-// view tag is free for the creator to tell its notices apart. A notice is used once.
-// Main thread only.
+// telling its delegate, or when its window is hidden, so once the delegate drops its own
+// reference the window is gone. The view tag is free for the creator to tell its notices
+// apart. A notice is used once. Main thread only.
 
 #include <memory>
 
@@ -49,6 +49,8 @@ class CustomeAlertView : public platform::ui::UIWindow, public CustomizedAlertAn
     void show();
     void dismiss(int type);
     void pressoKButton();
+    // Hidden, the notice no longer keeps itself alive.
+    void setHidden(bool hidden) override;
 
     void showCustomizedAlertAnimationIsOverWithUIView(platform::ui::UIView& view) override;
     void dismissCustomizedAlertAnimationIsOverWithUIView(platform::ui::UIView* view,
