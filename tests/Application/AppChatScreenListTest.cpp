@@ -214,6 +214,8 @@ TEST_F(AppChatScreenListTest, APullThatBringsOlderMessagesShowsThemAboveAndClose
 
 // After a pull, the picture chooser (sent or cancelled), a member's page and the group's page
 // cover the chat and go: every text shown before is still shown, the older page included.
+// Each return but the chooser's asks the history again, 20 messages more each time (40, then
+// 60 of the 45): once the second answer is in, the five older messages it brings stand above.
 TEST_F(AppChatScreenListTest, TextsShownStayWhenTheChooserOrAPageCoversTheChatAndGoes) {
     const auto words = groupHistory();
     ASSERT_TRUE(logInToChat());
@@ -225,21 +227,23 @@ TEST_F(AppChatScreenListTest, TextsShownStayWhenTheChooserOrAPageCoversTheChatAn
     const std::vector<std::string> shown(words.begin() + 5, words.end());
     ASSERT_EQ(shownTexts(*screen), shown);
 
-    const auto expectAllShown = [&](const char* what) {
+    const auto expectAllShown = [&](const char* what, const std::vector<std::string>& expected) {
         SCOPED_TRACE(what);
-        // The history asked again when the chat appears has come back.
+        // The history asked again when the chat appears has come back (when it brings anything
+        // new, the texts are waited for: the answer takes its own time).
+        EXPECT_TRUE(waitFor([&] { return shownTexts(*screen) == expected; }));
         platform::RunLoop::main().runUntilIdle();
         ui.settle(1);
-        EXPECT_EQ(shownTexts(*screen), shown);
+        EXPECT_EQ(shownTexts(*screen), expected);
         // The newest is drawn in view, the oldest when the list is scrolled to its top.
-        EXPECT_TRUE(ui.isTextVisible(shown.back()));
+        EXPECT_TRUE(ui.isTextVisible(expected.back()));
         // (A history answer still on its way scrolls the list back down: scrolled up again.)
         EXPECT_TRUE(waitFor([&] {
             screen->msgListView()->scrollToRowAtIndexPath(
                 platform::ui::NSIndexPath::indexPathForRow(0, 0),
                 platform::ui::UITableViewScrollPosition::Top, false);
             ui.layout();
-            return ui.isTextVisible(shown.front());
+            return ui.isTextVisible(expected.front());
         }));
         auto first = shownRow(*screen, 0);
         ASSERT_TRUE(first);
@@ -256,7 +260,7 @@ TEST_F(AppChatScreenListTest, TextsShownStayWhenTheChooserOrAPageCoversTheChatAn
     ASSERT_TRUE(picker);
     picker->cancel();
     ui.settle(0.5);
-    expectAllShown("chooser cancelled");
+    expectAllShown("chooser cancelled", shown);  // asks nothing
 
     // The member's page of an avatar, and back.
     auto row = shownRow(*screen, 0);
@@ -269,7 +273,7 @@ TEST_F(AppChatScreenListTest, TextsShownStayWhenTheChooserOrAPageCoversTheChatAn
     ui.settle(0.5);
     nav->popViewControllerAnimated(false);
     ui.settle(0.5);
-    expectAllShown("member page");
+    expectAllShown("member page", shown);  // the newest 40: the same
 
     // The group's page, and back.
     ui.tap(screen->detailButton());
@@ -277,7 +281,7 @@ TEST_F(AppChatScreenListTest, TextsShownStayWhenTheChooserOrAPageCoversTheChatAn
     ui.settle(0.5);
     nav->popViewControllerAnimated(false);
     ui.settle(0.5);
-    expectAllShown("group page");
+    expectAllShown("group page", words);  // the newest 60: all 45
     testing::ScreenShots::captureIfRequested("ChatScreen_TextsStayAfterPages");
 }
 
