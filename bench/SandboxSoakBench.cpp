@@ -169,25 +169,44 @@ void BM_HistoryPage_QuietService(benchmark::State& state) { historyPage(state, f
 BENCHMARK(BM_HistoryPage_BusyService)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_HistoryPage_QuietService)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The friend list asked while four clients read pages of a 2000-message chat without pause,
-// against the friend list asked alone: a page is copied under no lock the other requests wait
-// for.
-void friendList(benchmark::State& state, bool pagesAlongside) {
-    testing::Sandbox sandbox;
+// The group chat 501 at its full 2000 kept messages.
+void fillChat(testing::Sandbox& sandbox) {
     auto& history = sandbox.userServer().chatHistory();
     for (std::size_t i = 0; i < standin::StandInChatHistory::kMaxKept; ++i)
         history.append(standin::StandInChatHistory::Chat::ofGroup("501"),
                        {0, "10002", 1797000000, 0, standin::textContent("长长的历史")});
+}
+
+// The friend list asked while four clients read pages of a 2000-message chat without pause:
+// of the same sandbox, of another sandbox in the same process, or with no readers at all.
+// Beside the same sandbox's readers against beside the other's: the same work in the process
+// and the same cores taken, so what differs is only what the requests share inside the
+// service: a page is copied under no lock the other requests wait for. Against no readers:
+// what the readers cost the friend list altogether, cores included.
+enum class Readers { None, SameSandbox, OtherSandbox };
+
+void friendList(benchmark::State& state, Readers alongside) {
+    testing::Sandbox sandbox;
+    fillChat(sandbox);
     const std::string key = keyFor(sandbox, "10001");
     const std::string portal = sandbox.portal().baseURL();
+    std::unique_ptr<testing::Sandbox> other;
+    std::string readPortal = portal;
+    std::string readKey = key;
+    if (alongside == Readers::OtherSandbox) {
+        other = std::make_unique<testing::Sandbox>();
+        fillChat(*other);
+        readPortal = other->portal().baseURL();
+        readKey = keyFor(*other, "10001");
+    }
     std::atomic<bool> done{false};
     std::vector<std::thread> readers;
-    if (pagesAlongside)
+    if (alongside != Readers::None)
         for (int i = 0; i < 4; ++i)
             readers.emplace_back([&] {
                 while (!done)
-                    post(portal + "GetChatMsgHistory",
-                         "ReceiverID=501&ReceiverType=3&count=0&LastMsgID=0", "10001", key);
+                    post(readPortal + "GetChatMsgHistory",
+                         "ReceiverID=501&ReceiverType=3&count=0&LastMsgID=0", "10001", readKey);
             });
     for (auto _ : state)
         benchmark::DoNotOptimize(post(portal + "GetUserList", "Type=0", "10001", key));
@@ -197,10 +216,7 @@ void friendList(benchmark::State& state, bool pagesAlongside) {
 // One of those pages alone: what each reader asks of the server, again and again.
 void BM_FullHistoryPage(benchmark::State& state) {
     testing::Sandbox sandbox;
-    auto& history = sandbox.userServer().chatHistory();
-    for (std::size_t i = 0; i < standin::StandInChatHistory::kMaxKept; ++i)
-        history.append(standin::StandInChatHistory::Chat::ofGroup("501"),
-                       {0, "10002", 1797000000, 0, standin::textContent("长长的历史")});
+    fillChat(sandbox);
     const std::string key = keyFor(sandbox, "10001");
     const std::string url = sandbox.portal().baseURL() + "GetChatMsgHistory";
     for (auto _ : state)
@@ -209,9 +225,15 @@ void BM_FullHistoryPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FullHistoryPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_FriendList_WhilePagesAreRead(benchmark::State& state) { friendList(state, true); }
-void BM_FriendList_Alone(benchmark::State& state) { friendList(state, false); }
+void BM_FriendList_WhilePagesAreRead(benchmark::State& state) {
+    friendList(state, Readers::SameSandbox);
+}
+void BM_FriendList_WhileAnotherSandboxIsRead(benchmark::State& state) {
+    friendList(state, Readers::OtherSandbox);
+}
+void BM_FriendList_Alone(benchmark::State& state) { friendList(state, Readers::None); }
 BENCHMARK(BM_FriendList_WhilePagesAreRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FriendList_WhileAnotherSandboxIsRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FriendList_Alone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
@@ -219,9 +241,13 @@ BENCHMARK(BM_FriendList_Alone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCH_TABLE_MAIN(bench::Table{
     {{"Sandbox", "history page of a small chat, 400 000 messages in other chats",
       "BM_HistoryPage_BusyService", "BM_HistoryPage_QuietService", 1.5},
-     {"Sandbox", "friend list while four clients read 2000-message pages side by side",
-      "BM_FriendList_WhilePagesAreRead", "BM_FriendList_Alone", 3.0}},
+     {"Sandbox",
+      "friend list while four clients read 2000-message pages side by side (against the four "
+      "reading another sandbox in the process)",
+      "BM_FriendList_WhilePagesAreRead", "BM_FriendList_WhileAnotherSandboxIsRead", 3.0}},
     {
+        {"Sandbox", "  the friend list with no readers at all", "BM_FriendList_Alone", "", 1e3,
+         "ms"},
         {"Sandbox", "  one of those 2000-message pages alone", "BM_FullHistoryPage", "", 1e3,
          "ms"},
         {"Sandbox", "100 000 requests, each on its own connection", "BM_SandboxRequests", "", 1,

@@ -291,7 +291,8 @@ struct HttpStandInServer::Impl {
     struct Route {
         std::string method;
         std::string path;
-        std::variant<Reply, Handler> answer;
+        // Shared, so a request takes it from under the lock without copying a reply's body.
+        std::shared_ptr<const std::variant<Reply, Handler>> answer;
     };
 
     int listenFd = -1;
@@ -307,9 +308,13 @@ struct HttpStandInServer::Impl {
     std::size_t counted = 0;  // requests since the last clearRequests()
     std::vector<Request> recorded;
     std::set<int> openConnections;
-    // Each connection's thread, until the accept loop (or stop()) joins it once it has ended.
-    std::map<std::uint64_t, std::thread> connectionThreads;
-    std::vector<std::uint64_t> endedConnections;
+    // Each connection's thread, until it is joined once it has ended: by the next connection
+    // thread to end (or by stop()), never by the accept loop, which would wait for the ended
+    // thread to get a core before it took the next connection. The lock is only ever held for
+    // bookkeeping: a thread is started, a connection closed and a thread joined outside it, since
+    // every request counts itself under it and would wait behind any of them.
+    std::map<std::uint64_t, std::thread> connectionThreads;  // empty while being started
+    std::vector<std::uint64_t> endedConnections;             // not yet taken to be joined
     std::uint64_t nextConnection = 0;
 
     // Waits up to `delay` for stop(); true when stopping.
@@ -320,20 +325,21 @@ struct HttpStandInServer::Impl {
         return stopping;
     }
 
-    // Joins the threads of connections that have ended.
-    void joinEnded() {
+    // Under the lock: takes the threads of the connections that ended before connection `self`
+    // (all of them for none) and have been started in full, to be joined outside the lock.
+    // The others stay listed for the next thread to end (or for stop()).
+    std::vector<std::thread> takeEnded(std::optional<std::uint64_t> self) {
         std::vector<std::thread> ended;
-        {
-            std::lock_guard lock(mutex);
-            for (std::uint64_t id : endedConnections) {
-                auto it = connectionThreads.find(id);
-                if (it == connectionThreads.end()) continue;
-                ended.push_back(std::move(it->second));
-                connectionThreads.erase(it);
-            }
-            endedConnections.clear();
-        }
-        for (auto& thread : ended) thread.join();
+        std::erase_if(endedConnections, [&](std::uint64_t id) {
+            if (id == self) return false;
+            auto it = connectionThreads.find(id);
+            if (it == connectionThreads.end()) return true;
+            if (!it->second.joinable()) return false;  // its thread object is not stored yet
+            ended.push_back(std::move(it->second));
+            connectionThreads.erase(it);
+            return true;
+        });
+        return ended;
     }
     std::uint64_t releaseGeneration = 0;
     std::size_t held = 0;
@@ -344,7 +350,6 @@ struct HttpStandInServer::Impl {
     void acceptLoop() {
         constexpr std::chrono::milliseconds kBackOff{20};
         while (true) {
-            joinEnded();
             pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
                 if (errno != EINTR && waitOrStop(kBackOff)) return;
@@ -355,23 +360,41 @@ struct HttpStandInServer::Impl {
             int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                    joinEnded();
+                    std::vector<std::thread> ended;
+                    {
+                        std::lock_guard lock(mutex);
+                        ended = takeEnded(std::nullopt);
+                    }
+                    for (auto& thread : ended) thread.join();
                     if (waitOrStop(kBackOff)) return;
                 }
                 continue;
             }
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::lock_guard lock(mutex);
-            if (stopping) {
-                ::close(fd);
-                return;
+            std::uint64_t id = 0;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) {
+                    ::close(fd);
+                    return;
+                }
+                id = nextConnection++;
+                openConnections.insert(fd);
+                connectionThreads.emplace(id, std::thread());
             }
-            const std::uint64_t id = nextConnection++;
-            openConnections.insert(fd);
+            // Started outside the lock: a thread's start can wait for the process's memory map,
+            // which the other connections' threads are busy with.
+            std::thread thread;
             try {
-                connectionThreads.emplace(id, std::thread([this, fd, id] { serve(fd, id); }));
+                thread = std::thread([this, fd, id] { serve(fd, id); });
             } catch (const std::exception&) {  // no thread to be had: the client is let go
+            }
+            std::lock_guard lock(mutex);
+            if (thread.joinable()) {
+                connectionThreads[id] = std::move(thread);
+            } else {
+                connectionThreads.erase(id);
                 openConnections.erase(fd);
                 ::close(fd);
             }
@@ -397,10 +420,17 @@ struct HttpStandInServer::Impl {
         } catch (const std::exception&) {
             // Out of memory for one connection: that connection ends, the server goes on.
         }
-        std::lock_guard lock(mutex);
-        openConnections.erase(fd);
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard lock(mutex);
+            openConnections.erase(fd);  // before the number can be another connection's
+            endedConnections.push_back(id);
+            ended = takeEnded(id);
+        }
         ::close(fd);
-        endedConnections.push_back(id);
+        // Only threads that ended before this one: joined in the order they ended, never two
+        // waiting for each other.
+        for (auto& thread : ended) thread.join();
     }
 
     // A handler that throws answers 500, like a server whose request failed.
@@ -504,7 +534,7 @@ struct HttpStandInServer::Impl {
     }
 
     Reply answer(const Request& request) {
-        std::variant<Reply, Handler> found = Reply::text("not found", 404);
+        std::shared_ptr<const std::variant<Reply, Handler>> found;
         {
             std::lock_guard lock(mutex);
             for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
@@ -515,8 +545,9 @@ struct HttpStandInServer::Impl {
                 }
             }
         }
-        if (auto* handler = std::get_if<Handler>(&found)) return (*handler)(request);
-        return std::get<Reply>(found);
+        if (!found) return Reply::text("not found", 404);
+        if (auto* handler = std::get_if<Handler>(found.get())) return (*handler)(request);
+        return std::get<Reply>(*found);
     }
 
     // Whether the client has closed (or reset) its end of the connection.
@@ -695,13 +726,15 @@ std::string HttpStandInServer::url(std::string_view pathAndQuery) const {
 }
 
 void HttpStandInServer::route(std::string method, std::string path, Reply reply) {
+    auto answer = std::make_shared<const std::variant<Reply, Handler>>(std::move(reply));
     std::lock_guard lock(impl_->mutex);
-    impl_->routes.push_back({std::move(method), std::move(path), std::move(reply)});
+    impl_->routes.push_back({std::move(method), std::move(path), std::move(answer)});
 }
 
 void HttpStandInServer::route(std::string method, std::string path, Handler handler) {
+    auto answer = std::make_shared<const std::variant<Reply, Handler>>(std::move(handler));
     std::lock_guard lock(impl_->mutex);
-    impl_->routes.push_back({std::move(method), std::move(path), std::move(handler)});
+    impl_->routes.push_back({std::move(method), std::move(path), std::move(answer)});
 }
 
 void HttpStandInServer::keepRequests(bool keep) {
@@ -790,7 +823,11 @@ void HttpStandInServer::stop() {
         threads.swap(impl.connectionThreads);
         impl.endedConnections.clear();
     }
-    for (auto& [id, thread] : threads) thread.join();
+    // Each thread joins those it took before it ends, so every thread is joined here or by
+    // one joined here.
+    for (auto& [id, thread] : threads) {
+        if (thread.joinable()) thread.join();
+    }
     if (impl.listenFd >= 0) {
         ::close(impl.listenFd);
         impl.listenFd = -1;
