@@ -336,24 +336,41 @@ TEST_F(CommunicationChatMediaTest, AVoiceHeldIsSentHeardBackDownloadedByATapPlay
 }
 
 // A machine without a sound server: the session's silent device records silence at the real
-// rate, so a two-second hold sends a voice message of silence like any other.
+// rate, so a voice held for two seconds is sent as a voice message of silence like any other.
 TEST_F(CommunicationChatMediaTest, WithoutASoundServerAHeldVoiceIsSentAsSilence) {
-    AudioSession::shared().setDevice(std::make_shared<platform::audio::NullAudioDevice>());
+    auto silence = std::make_shared<platform::audio::NullAudioDevice>();
+    AudioSession::shared().setDevice(silence);
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup();
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
     auto peer = listener();
     ASSERT_TRUE(peer);
 
+    // Moves the clock on and lets the device hand the kit all the silence due by then: what is
+    // recorded follows the clock alone, not how soon the audio thread gets to run.
+    auto& loop = platform::RunLoop::main();
+    auto advanceHeard = [&](double seconds) {
+        loop.advance(seconds);
+        if (!silence->waitForInputCaughtUp(10)) return false;
+        loop.runUntilIdle();
+        return true;
+    };
     ui.tap(screen->changeModeButton());
     pressDown(screen->voiceButton());
-    ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
-    for (int i = 0; i < 10; ++i) {
-        platform::RunLoop::main().advance(0.2);
-        platform::RunLoop::main().runUntil([] { return false; }, 0.01);
-    }
+    auto kit = vocen::VocenAudioHelper::defalutHelper();
+    ASSERT_TRUE(waitFor([&] { return kit->isRecording(); }));
+    // Held 2.05 s: the stop, 1.3 s after the finger lifts, then falls inside one of the
+    // device's 0.1 s buffers rather than at the end of one.
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(advanceHeard(0.2));
+    ASSERT_TRUE(advanceHeard(0.05));
     letGo();
-    ASSERT_TRUE(advanceUntil([&] { return !screen->isRecording; }, 5));
+    // The screen records on for 0.8 s after the finger lifts, and the kit, told to stop then,
+    // records its last half second: at 3.325 s the screen is done and the kit still records.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(advanceHeard(0.25));
+    ASSERT_TRUE(advanceHeard(0.025));
+    EXPECT_FALSE(screen->isRecording);
+    EXPECT_TRUE(kit->isRecording());
+    ASSERT_TRUE(advanceUntil([&] { return !kit->isRecording(); }, 1));
     EXPECT_FALSE(ui.isTextVisible("录音失败。"));
 
     std::optional<standin::StandInGroupMessage> sent;
@@ -364,9 +381,10 @@ TEST_F(CommunicationChatMediaTest, WithoutASoundServerAHeldVoiceIsSentAsSilence)
     EXPECT_EQ(sent->contentType, 6);
     auto voice = standin::readContent(6, sent->content);
     ASSERT_TRUE(voice);
-    // Two seconds held and 0.8 s recorded on after the finger lifts, in 20 ms frames.
-    EXPECT_GE(voice->frames, 130);
-    EXPECT_LE(voice->frames, 160);
+    // Stopped at 3.35 s, the recording holds 33 whole buffers: 3.3 s, 165 frames of 20 ms, of
+    // which the voice changer may still hold back a few at the stop.
+    EXPECT_GE(voice->frames, 160);
+    EXPECT_LE(voice->frames, 165);
     ASSERT_TRUE(sandbox->portal().uploadedFile(voice->resID));
     EXPECT_GT(sandbox->portal().uploadedFile(voice->resID)->size(), 100u);
     // The own voice row sits at the end of the list.

@@ -16,6 +16,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioStreamBasicDescription.h"
 #include "platform/audio/FileAudioDevice.h"
+#include "platform/audio/NullAudioDevice.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "testing/AudioSignals.h"
@@ -131,6 +132,43 @@ TEST_F(AudioQueueTest, WithoutASoundDeviceTheInputRecordsSilenceAsTheClockMovesO
     std::lock_guard lock(mutex);
     EXPECT_EQ(recorded.size(), 11200u);
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(), 0), 11200);
+}
+
+// A slow audio thread lags behind the clock; a test that needs what has been recorded by a given
+// moment waits for the silent device to catch up: then every buffer due has been handed over,
+// and none that is not.
+TEST_F(AudioQueueTest, TheSilentDeviceSaysWhenARecordingHasCaughtUpWithTheClock) {
+    auto silence = std::make_shared<NullAudioDevice>();
+    AudioSession::shared().setDevice(silence);
+    std::atomic<std::size_t> recorded{0};
+    std::unique_ptr<AudioInputQueue> queue;
+    ASSERT_EQ(AudioInputQueue::create(
+                  pcm8k(),
+                  [&](AudioInputQueue& q, AudioQueueBuffer* b, std::uint32_t) {
+                      // A busy machine: the handler is late each time.
+                      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                      recorded += b->byteSize;
+                      q.enqueueBuffer(b);
+                  },
+                  queue),
+              kStatusOK);
+    for (int i = 0; i < 3; ++i) {
+        AudioQueueBuffer* b = nullptr;
+        ASSERT_EQ(queue->allocateBuffer(1600, &b), kStatusOK);  // 0.1 s each
+        ASSERT_EQ(queue->enqueueBuffer(b), kStatusOK);
+    }
+    ASSERT_EQ(queue->start(), kStatusOK);
+    ASSERT_TRUE(silence->waitForInputCaughtUp(10));
+    EXPECT_EQ(recorded, 0u);
+    // Each look falls inside a buffer: the part of it heard so far is not handed over.
+    for (const auto& [seconds, bytes] : {std::pair{0.45, 6400u}, {0.1, 8000u}, {0.3, 12800u}}) {
+        platform::RunLoop::main().advance(seconds);
+        ASSERT_TRUE(silence->waitForInputCaughtUp(10));
+        EXPECT_EQ(recorded, bytes);
+    }
+    ASSERT_EQ(queue->stop(), kStatusOK);
+    EXPECT_EQ(recorded, 12800u);
+    EXPECT_FALSE(silence->waitForInputCaughtUp(0)) << "no read waits once stopped";
 }
 
 TEST_F(AudioQueueTest, FormatsOtherThan16BitPcmAreRefused) {
