@@ -5,72 +5,50 @@
 // keeps a limit of its own all the same: given --pelmar_test_time_limit=SECONDS, a test that
 // runs longer than that ends the process with a line naming it, so a test that hangs is
 // reported as itself at its own limit, wherever it stands in its suite.
+//
+// The limit is the process's alarm, not a watching thread: tests fork children that run on
+// after the fork, and a thread of ours caught holding a lock (the allocator's, say) at that
+// moment would leave the child waiting for it forever. An alarm is not inherited by a child.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// What the alarm's handler writes: set before each test starts, read only in the handler.
+char timeoutLine[1024];
+std::size_t timeoutLineLength = 0;
 
-// The watch over the test that runs now; shared by the listener and the watching thread.
-struct Watch {
-    std::chrono::seconds limit{0};
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<Clock::time_point> deadline;  // none between tests
-    std::string test;
-    bool stopping = false;
-
-    void run() {
-        std::unique_lock lock(mutex);
-        while (!stopping) {
-            if (!deadline) {
-                changed.wait(lock);
-                continue;
-            }
-            const auto until = *deadline;
-            if (changed.wait_until(lock, until) == std::cv_status::timeout && deadline &&
-                *deadline == until && Clock::now() >= until) {
-                std::fprintf(stderr,
-                             "\n[  TIMEOUT ] %s ran longer than its limit of %lld s; the test "
-                             "program ends here.\n",
-                             test.c_str(), static_cast<long long>(limit.count()));
-                std::fflush(stderr);
-                std::fflush(stdout);
-                std::_Exit(124);
-            }
-        }
+void onAlarm(int) {
+    // Only async-signal-safe calls here.
+    if (timeoutLineLength > 0) {
+        [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, timeoutLine, timeoutLineLength);
     }
-};
+    ::_exit(124);
+}
 
 class TimeLimitListener : public ::testing::EmptyTestEventListener {
 public:
-    explicit TimeLimitListener(Watch& watch) : watch_(watch) {}
+    explicit TimeLimitListener(unsigned seconds) : seconds_(seconds) {}
 
     void OnTestStart(const ::testing::TestInfo& info) override {
-        std::lock_guard lock(watch_.mutex);
-        watch_.test = std::string(info.test_suite_name()) + "." + info.name();
-        watch_.deadline = Clock::now() + watch_.limit;
-        watch_.changed.notify_one();
+        const std::string line = std::string("\n[  TIMEOUT ] ") + info.test_suite_name() + "." +
+                                 info.name() + " ran longer than its limit of " +
+                                 std::to_string(seconds_) + " s; the test program ends here.\n";
+        timeoutLineLength = std::min(line.size(), sizeof timeoutLine);
+        std::memcpy(timeoutLine, line.data(), timeoutLineLength);
+        std::fflush(stdout);
+        ::alarm(seconds_);
     }
 
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        std::lock_guard lock(watch_.mutex);
-        watch_.deadline.reset();
-        watch_.changed.notify_one();
-    }
+    void OnTestEnd(const ::testing::TestInfo&) override { ::alarm(0); }
 
 private:
-    Watch& watch_;
+    unsigned seconds_;
 };
 
 // Takes --pelmar_test_time_limit=SECONDS out of the arguments; 0 when not given.
@@ -94,23 +72,14 @@ long takeTimeLimit(int& argc, char** argv) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const long seconds = takeTimeLimit(argc, argv);
-    if (seconds <= 0) return RUN_ALL_TESTS();
-
-    Watch watch;
-    watch.limit = std::chrono::seconds(seconds);
-    // The listeners' list owns and deletes the listener; it is taken back out before the watch
-    // it refers to goes.
-    auto* listener = new TimeLimitListener(watch);
-    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
-    listeners.Append(listener);
-    std::thread watcher([&watch] { watch.run(); });
-    const int result = RUN_ALL_TESTS();
-    delete listeners.Release(listener);
-    {
-        std::lock_guard lock(watch.mutex);
-        watch.stopping = true;
-        watch.changed.notify_one();
+    if (seconds > 0) {
+        struct sigaction action {};
+        action.sa_handler = onAlarm;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGALRM, &action, nullptr);
+        // The listeners' list owns and deletes the listener.
+        ::testing::UnitTest::GetInstance()->listeners().Append(
+            new TimeLimitListener(static_cast<unsigned>(seconds)));
     }
-    watcher.join();
-    return result;
+    return RUN_ALL_TESTS();
 }
