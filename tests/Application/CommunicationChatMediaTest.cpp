@@ -1303,6 +1303,18 @@ TEST_F(CommunicationChatMediaTest, AnOwnPictureOrTextSentSoonAfterOneTheHistoryG
         send(40);
         // The servers took it in (a text is answered by lina too).
         ASSERT_TRUE(waitFor([&] { return sandbox->userServer().history().size() > accepted; }));
+        // Lina's answer reached this screen: it is in the history the chat gets when opened
+        // again, and not still on its way then, to come after the history as a live message
+        // (which carries no server number).
+        const auto linasAnswer = [](const std::shared_ptr<VocenMessage>& m) {
+            return m->senderID() == std::optional<std::string>("10002") &&
+                   m->text() == std::optional<std::string>("收到：好的");
+        };
+        if (!c.picture)
+            ASSERT_TRUE(waitFor([&] {
+                return std::any_of(screen->allMessages().begin(), screen->allMessages().end(),
+                                   linasAnswer);
+            }));
         ui.settle(0.5);
 
         // Back, and the chat opened again: the history gives the member's message.
