@@ -46,13 +46,11 @@ void UITextView::updateContentSize() {
     auto measurer = graphics::TextMeasurer::pango();
     double height = measurer->lineHeight(font_);
     if (!text_.empty()) {
-        height = std::max(height, measurer->measure(text_, font_,
-                                                    Size{width, graphics::kUnlimited},
-                                                    LineBreakMode::WordWrap)
-                                      .height);
-        height = std::max(height, graphics::TextMeasurer::caretRect(text_, font_, width,
-                                                                    alignment_, text_.size())
-                                      .maxY());
+        const Size text = measurer->measure(text_, font_, Size{width, graphics::kUnlimited},
+                                            LineBreakMode::WordWrap);
+        const Rect end =
+            graphics::TextMeasurer::caretRect(text_, font_, width, alignment_, text_.size());
+        height = std::max({height, text.height, end.maxY()});
     }
     setContentSize(Size{bounds().size.width, height + 16});
     // A shorter text leaves no offset past its end (unless a finger holds the content): the

@@ -304,7 +304,8 @@ class UIKitTextViewScrollTest : public UIKitCaretTest {
         int best = -1;
         double bestOff = 6;
         for (int i = 0; i < kLines; ++i) {
-            const double off = std::abs(measurer->measureLine(lineText(i), view->font()).width - width);
+            const double off =
+                std::abs(measurer->measureLine(lineText(i), view->font()).width - width);
             if (off < bestOff) best = i, bestOff = off;
         }
         return best;
@@ -347,8 +348,8 @@ TEST_F(UIKitTextViewScrollTest, TextTypedOrPastedPastTheBottomShowsTheNewestLine
         EXPECT_NEAR(bar.top, bottomBand(), 1.5);
         EXPECT_NEAR(bar.bottom, bottomBand() + lineHeight, 1.5);
         EXPECT_EQ(shownLine(*shot, bottomBand()), kLines - 1);
-        const int ink =
-            inkRight(*shot, Rect(kFrame.minX(), bottomBand(), kFrame.size.width, lineHeight), bar.x);
+        const int ink = inkRight(
+            *shot, Rect(kFrame.minX(), bottomBand(), kFrame.size.width, lineHeight), bar.x);
         EXPECT_GE(bar.x - ink, -1);
         EXPECT_LE(bar.x - ink, 4);
         EXPECT_EQ(shownLine(*shot, bottomBand() - lineHeight), kLines - 2);
@@ -406,7 +407,8 @@ TEST_F(UIKitTextViewScrollTest, DeletingBackFromTheEndKeepsTheViewFilledWithTheT
 
 // Deleting back up inside a long text, with text below: the caret climbs the still view until
 // its line would leave it at the top, and from there the content comes down with it.
-TEST_F(UIKitTextViewScrollTest, DeletingBackUpInsideTheTextScrollsOnlyWhenTheCaretWouldLeaveTheView) {
+TEST_F(UIKitTextViewScrollTest,
+       DeletingBackUpInsideTheTextScrollsOnlyWhenTheCaretWouldLeaveTheView) {
     ASSERT_TRUE(driver.typeText(view, lines(kLines)));
     // Scrolled to the top, then the caret put after line 8: the content comes up just enough
     // to show it at the view's foot.
@@ -450,7 +452,7 @@ TEST_F(UIKitTextViewScrollTest, DeletingBackUpInsideTheTextScrollsOnlyWhenTheCar
 TEST_F(UIKitTextViewScrollTest, MovingTheSelectionUpScrollsToItsLine) {
     struct Case {
         const char* what;
-        int line;       // the selection's line
+        int line;            // the selection's line
         std::size_t length;  // what it selects
     };
     const Case cases[] = {
