@@ -22,8 +22,58 @@ UITextView::~UITextView() {
 void UITextView::setText(std::string text) {
     text_ = std::move(text);
     selection_ = NSRange{utf16Length(text_), 0};
+    updateContentSize();
     if (isFirstResponder()) detail::restartCaretBlink();
+    scrollCaretToVisible();
     setNeedsDisplay();
+}
+
+void UITextView::setFont(UIFont f) {
+    font_ = std::move(f);
+    updateContentSize();
+    setNeedsDisplay();
+}
+
+void UITextView::boundsSizeDidChange(const Size& oldSize) {
+    UIScrollView::boundsSizeDidChange(oldSize);
+    if (oldSize.width != bounds().size.width) updateContentSize();
+}
+
+void UITextView::updateContentSize() {
+    // As drawn: word-wrapped with the real fonts in the width inside the inset, with the empty
+    // line after a final line break counted and at least one line.
+    const double width = std::max(0.0, bounds().size.width - 16);
+    auto measurer = graphics::TextMeasurer::pango();
+    double height = measurer->lineHeight(font_);
+    if (!text_.empty()) {
+        const Size text = measurer->measure(text_, font_, Size{width, graphics::kUnlimited},
+                                            LineBreakMode::WordWrap);
+        const Rect end =
+            graphics::TextMeasurer::caretRect(text_, font_, width, alignment_, text_.size());
+        height = std::max({height, text.height, end.maxY()});
+    }
+    setContentSize(Size{bounds().size.width, height + 16});
+    // A shorter text leaves no offset past its end (unless a finger holds the content): the
+    // content comes down to fill the view.
+    if (!isDragging() && !isDecelerating()) {
+        const Point offset = clampedOffset(contentOffset());
+        if (!(offset == contentOffset())) setContentOffset(offset, false);
+    }
+}
+
+void UITextView::scrollCaretToVisible() {
+    if (!isFirstResponder() || !isScrollEnabled()) return;
+    // The caret at the selection's end, its line with the inset above and below it; only the
+    // vertical offset moves.
+    const double width = std::max(0.0, bounds().size.width - 16);
+    const std::size_t end = selection_.location + selection_.length;
+    const Rect at = graphics::TextMeasurer::caretRect(text_, font_, width, alignment_,
+                                                      utf16Prefix(text_, end).size());
+    const Rect b = bounds();
+    const Rect want(b.minX(), at.minY(), b.size.width, at.size.height + 16);
+    // Already in view: nothing moves.
+    if (want.minY() >= b.minY() && want.maxY() <= b.maxY()) return;
+    scrollRectToVisible(want, false);
 }
 
 void UITextView::setSelectedRange(NSRange r) {
@@ -32,6 +82,7 @@ void UITextView::setSelectedRange(NSRange r) {
     r.length = std::min(r.length, length - r.location);
     selection_ = r;
     if (isFirstResponder()) detail::restartCaretBlink();
+    scrollCaretToVisible();
     setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidChangeSelection(*this);
 }
@@ -81,7 +132,9 @@ bool UITextView::replaceRange(NSRange range, const std::string& text) {
     }
     text_ = utf16Replace(text_, range, text);
     selection_ = NSRange{std::min(range.location + utf16Length(text), utf16Length(text_)), 0};
+    updateContentSize();
     detail::restartCaretBlink();
+    scrollCaretToVisible();
     setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidChange(*this);
     NotificationCenter::defaultCenter().post(UITextViewTextDidChangeNotification, this);

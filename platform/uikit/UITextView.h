@@ -4,6 +4,11 @@
 // and each accepted change calls textViewDidChange and posts
 // UITextViewTextDidChangeNotification. Setting text from code asks nobody. The placeholder
 // shows while the text is empty (the app's placeholder text view).
+// The content is the text inset by 8 points on every side: its content size grows and shrinks
+// with the text, so that a long text can be scrolled through, and an offset left past the end
+// of a shortened text comes back within it. While the view is first responder and can scroll,
+// each change of its text or selection scrolls it the least needed (not animated) for the
+// caret's line and the inset above and below it to be seen.
 
 #include <memory>
 #include <string>
@@ -57,7 +62,7 @@ class UITextView : public UIScrollView {
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
     const UIFont& font() const { return font_; }
-    void setFont(UIFont f) { font_ = std::move(f); }
+    void setFont(UIFont f);
     const UIColor& textColor() const { return textColor_; }
     void setTextColor(UIColor c) { textColor_ = std::move(c); }
     TextAlignment textAlignment() const { return alignment_; }
@@ -96,7 +101,15 @@ class UITextView : public UIScrollView {
     void touchesEnded(const UITouchList& touches, const UIEvent& event) override;
     std::string displayedText() const override { return text_.empty() ? placeholder_ : text_; }
 
+  protected:
+    void boundsSizeDidChange(const Size& oldSize) override;
+
   private:
+    // The content size for the present text at the present width.
+    void updateContentSize();
+    // Scrolls the caret's line into view while editing (see above).
+    void scrollCaretToVisible();
+
     std::string text_;
     std::string placeholder_;
     UIFont font_ = UIFont::systemFont(12);

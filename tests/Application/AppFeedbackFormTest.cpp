@@ -1,9 +1,11 @@
 // The feedback form as a user meets it: its rows and fields, the text view's prompt wiped on the
-// first tap and on every later one, a line break closing the keyboard, the view lifted for a
+// first tap and on every later one, a line break closing the keyboard, a suggestion longer than
+// the text view scrolled to keep its newest line in view, the view lifted for a
 // field's keyboard and given back its own place after each of several show and hide cycles (the
 // text view moves nothing), the untouched prompt never sent, and a written suggestion posted to
 // the stand-in server with its confirmation, or a refusal that shows nothing.
 
+#include <cstdlib>
 #include <string>
 
 #include "AppScreenTestEnvironment.h"
@@ -20,6 +22,7 @@
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIViewRenderer.h"
 
 using namespace platform::ui;
 using application::FeedEdit;
@@ -113,6 +116,51 @@ TEST_F(AppFeedbackFormTest, EditingWipesTheTextAndALineBreakClosesTheKeyboard) {
     screen->feedTable->reloadData();
     ui.layout();
     EXPECT_EQ(screen->contentTextView->text(), "again");
+}
+
+// A suggestion that wraps past the foot of the text view: the view scrolls so that the line
+// being written, with its caret (the screen's grey tint) after it, stands just above its foot.
+TEST_F(AppFeedbackFormTest, ALongSuggestionKeepsTheLineBeingWrittenInView) {
+    std::string words;
+    for (int i = 0; i < 80; ++i) words += "word ";  // some fourteen lines
+    words += "end";
+    ASSERT_TRUE(ui.typeText(screen->contentTextView, words));
+    ui.layout();
+    const auto shot = UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(shot);
+    const Rect r =
+        screen->contentTextView->convertRectToView(screen->contentTextView->bounds(), nullptr);
+    const double lineHeight =
+        platform::graphics::TextMeasurer::pango()->lineHeight(screen->contentTextView->font());
+    auto near = [](platform::graphics::Rgba8 p, int grey, int tolerance) {
+        return std::abs(p.r - grey) <= tolerance && std::abs(p.g - grey) <= tolerance &&
+               std::abs(p.b - grey) <= tolerance;
+    };
+    // The caret: a column of the tint nearly a line tall, inside the view.
+    int caretX = -1, caretBottom = -1;
+    for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()) && caretX < 0; ++x) {
+        int run = 0;
+        for (int y = static_cast<int>(r.minY()); y <= static_cast<int>(r.maxY()); ++y) {
+            if (y < static_cast<int>(r.maxY()) && near(shot->pixel(x, y), 170, 6)) {
+                ++run;
+                continue;
+            }
+            if (run >= lineHeight - 3) {
+                caretX = x;
+                caretBottom = y;
+                break;
+            }
+            run = 0;
+        }
+    }
+    ASSERT_GE(caretX, 0) << "no caret in the text view";
+    EXPECT_NEAR(caretBottom, r.maxY() - 8, 2);
+    // The written line's text (its colour) runs up to the caret.
+    int ink = 0;
+    for (int y = caretBottom - static_cast<int>(lineHeight); y < caretBottom; ++y)
+        for (int x = static_cast<int>(r.minX()); x < caretX; ++x)
+            ink += near(shot->pixel(x, y), 153, 10);
+    EXPECT_GT(ink, 20);
 }
 
 TEST_F(AppFeedbackFormTest, AFieldsKeyboardLiftsTheViewAndEachHideGivesBackItsPlace) {

@@ -1,7 +1,10 @@
 // The caret of the text inputs as a member sees it: a text view shows a bar in its tint at the
 // insertion point while it edits (after the text typed, on the next line after a line break or
 // a wrap, moved with the scrolled content), none while a range is selected or once it stops
-// editing; a text view's and a text field's caret blink alike.
+// editing; a text view's and a text field's caret blink alike. A text view keeps its caret in
+// view while it edits: text typed or pasted past its bottom scrolls up to the newest line,
+// deleting back up or moving the selection scrolls down only as far as the caret needs, and the
+// content can be scrolled through by a finger.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include "UIKitTestFixture.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewRenderer.h"
@@ -276,6 +280,207 @@ TEST_F(UIKitCaretTest, TheCaretsOfATextViewAndOfATextFieldBlinkAlike) {
         EXPECT_FALSE(shown());
         view->resignFirstResponder();
         field->resignFirstResponder();
+    }
+}
+
+// Lines told apart by their width: line `i` is i + 1 capital Ms.
+class UIKitTextViewScrollTest : public UIKitCaretTest {
+  protected:
+    static constexpr int kLines = 16;  // three times what the view shows
+    static std::string lineText(int i) { return std::string(static_cast<std::size_t>(i + 1), 'M'); }
+    static std::string lines(int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += (i ? "\n" : "") + lineText(i);
+        return out;
+    }
+    // Which line's text is drawn in the band one line tall from screen row `top`: the one whose
+    // width the ink's extent matches; -1 when none does.
+    int shownLine(const Image& shot, double top) const {
+        const Rect band(kFrame.minX(), top + 2, kFrame.size.width, lineHeight - 4);
+        const int ink = inkRight(shot, band, static_cast<int>(kFrame.maxX()));
+        if (ink < 0) return -1;
+        const double width = ink - (kFrame.minX() + 8);
+        auto measurer = platform::graphics::TextMeasurer::pango();
+        int best = -1;
+        double bestOff = 6;
+        for (int i = 0; i < kLines; ++i) {
+            const double off =
+                std::abs(measurer->measureLine(lineText(i), view->font()).width - width);
+            if (off < bestOff) best = i, bestOff = off;
+        }
+        return best;
+    }
+    // The caret anywhere in the view.
+    Bar caret(const Image& shot) const {
+        return findBar(shot, kFrame, kSystemBlue, static_cast<int>(lineHeight) - 2);
+    }
+    // The first line's band when the content is at its top, and the last one's when the content
+    // rests at its bottom (the text's line with the 8-point inset below it at the view's foot).
+    double topBand() const { return kFrame.minY() + 8; }
+    double bottomBand() const { return kFrame.maxY() - 8 - lineHeight; }
+};
+
+TEST_F(UIKitTextViewScrollTest, TextTypedOrPastedPastTheBottomShowsTheNewestLineAndItsCaret) {
+    auto& pasteboard = UIPasteboard::generalPasteboard();
+    struct Case {
+        const char* what;
+        std::function<void()> enter;
+    };
+    const Case cases[] = {
+        {"typed", [&] { ASSERT_TRUE(driver.typeText(view, lines(kLines))); }},
+        {"pasted",
+         [&] {
+             ASSERT_TRUE(driver.typeText(view, ""));
+             pasteboard.setString(lines(kLines));
+             ASSERT_TRUE(view->paste());
+             pasteboard.clear();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setText("");
+        c.enter();
+        const auto shot = drawn();
+        const Bar bar = caret(*shot);
+        ASSERT_GE(bar.x, 0) << "no caret in the view";
+        // The least scroll: the newest line just above the inset at the view's foot, its caret
+        // after its text.
+        EXPECT_NEAR(bar.top, bottomBand(), 1.5);
+        EXPECT_NEAR(bar.bottom, bottomBand() + lineHeight, 1.5);
+        EXPECT_EQ(shownLine(*shot, bottomBand()), kLines - 1);
+        const int ink = inkRight(
+            *shot, Rect(kFrame.minX(), bottomBand(), kFrame.size.width, lineHeight), bar.x);
+        EXPECT_GE(bar.x - ink, -1);
+        EXPECT_LE(bar.x - ink, 4);
+        EXPECT_EQ(shownLine(*shot, bottomBand() - lineHeight), kLines - 2);
+        // The first line is above the view.
+        EXPECT_NE(shownLine(*shot, topBand()), 0);
+        view->resignFirstResponder();
+    }
+}
+
+TEST_F(UIKitTextViewScrollTest, AFingerScrollsTheTypedTextBackToItsTopAndDownToItsEnd) {
+    ASSERT_TRUE(driver.typeText(view, lines(kLines)));
+    ASSERT_EQ(shownLine(*drawn(), bottomBand()), kLines - 1);
+    // Pulled down as far as it goes: the first line at the top, where it was before any typing.
+    driver.pan(view, Point{0, 400});
+    driver.settle();
+    auto shot = drawn();
+    EXPECT_EQ(shownLine(*shot, topBand()), 0);
+    EXPECT_EQ(shownLine(*shot, topBand() + lineHeight), 1);
+    EXPECT_LT(caret(*shot).x, 0);  // the caret's line is below the view now
+    // Pushed up as far as it goes: the content ends with the last line.
+    driver.pan(view, Point{0, -400});
+    driver.settle();
+    shot = drawn();
+    EXPECT_EQ(shownLine(*shot, bottomBand()), kLines - 1);
+    EXPECT_NE(shownLine(*shot, topBand()), 0);
+}
+
+// Deleting back up from the end of a long text: the content comes down with the shrinking text,
+// the newest line staying at the view's foot, until the text fits; then the caret climbs.
+TEST_F(UIKitTextViewScrollTest, DeletingBackFromTheEndKeepsTheViewFilledWithTheText) {
+    ASSERT_TRUE(driver.typeText(view, lines(kLines)));
+    int stayed = 0, climbed = 0;
+    for (int k = kLines - 1; k > 0; --k) {
+        SCOPED_TRACE(k);
+        // The line's text, then the line break before it.
+        for (int i = 0; i <= k; ++i) ASSERT_TRUE(view->deleteBackward());
+        ASSERT_TRUE(view->deleteBackward());
+        const auto shot = drawn();
+        const Bar bar = caret(*shot);
+        ASSERT_GE(bar.x, 0) << "no caret in the view";
+        // Lines 0 to k - 1 are left, the caret on the last of them.
+        if (8 + k * lineHeight + 8 > kFrame.size.height) {
+            EXPECT_NEAR(bar.top, bottomBand(), 1.5);
+            ++stayed;
+        } else {
+            EXPECT_NEAR(bar.top, topBand() + (k - 1) * lineHeight, 1.5);
+            EXPECT_EQ(shownLine(*shot, topBand()), 0);
+            ++climbed;
+        }
+        EXPECT_EQ(shownLine(*shot, bar.top), k - 1);
+    }
+    EXPECT_GE(stayed, 3);
+    EXPECT_GE(climbed, 3);
+}
+
+// Deleting back up inside a long text, with text below: the caret climbs the still view until
+// its line would leave it at the top, and from there the content comes down with it.
+TEST_F(UIKitTextViewScrollTest,
+       DeletingBackUpInsideTheTextScrollsOnlyWhenTheCaretWouldLeaveTheView) {
+    ASSERT_TRUE(driver.typeText(view, lines(kLines)));
+    // Scrolled to the top, then the caret put after line 8: the content comes up just enough
+    // to show it at the view's foot.
+    driver.pan(view, Point{0, 600});
+    driver.settle();
+    ASSERT_EQ(shownLine(*drawn(), topBand()), 0);
+    constexpr int kFrom = 8;
+    std::size_t end = 0;
+    for (int i = 0; i <= kFrom; ++i) end += lineText(i).size() + (i ? 1 : 0);
+    view->setSelectedRange(NSRange{end, 0});
+    auto shot = drawn();
+    Bar bar = caret(*shot);
+    ASSERT_NEAR(bar.top, bottomBand(), 1.5);
+    ASSERT_EQ(shownLine(*shot, bar.top), kFrom);
+    int still = 0, scrolled = 0;
+    for (int k = kFrom; k > 0; --k) {
+        SCOPED_TRACE(k);
+        for (int i = 0; i <= k; ++i) ASSERT_TRUE(view->deleteBackward());
+        ASSERT_TRUE(view->deleteBackward());
+        shot = drawn();
+        const Bar now = caret(*shot);
+        ASSERT_GE(now.x, 0) << "no caret in the view";
+        if (bar.top - lineHeight >= topBand() - 1) {
+            // Still room above: the content stays, the caret goes up one line.
+            EXPECT_NEAR(now.top, bar.top - lineHeight, 1.5);
+            ++still;
+        } else {
+            // It would leave the view: the least scroll puts its line at the top inset.
+            EXPECT_NEAR(now.top, topBand(), 1.5);
+            ++scrolled;
+        }
+        // The caret after line k - 1, the text that was below it right under it.
+        EXPECT_EQ(shownLine(*shot, now.top), k - 1);
+        EXPECT_EQ(shownLine(*shot, now.top + lineHeight), kFrom + 1);
+        bar = now;
+    }
+    EXPECT_GE(still, 3);
+    EXPECT_GE(scrolled, 3);
+}
+
+TEST_F(UIKitTextViewScrollTest, MovingTheSelectionUpScrollsToItsLine) {
+    struct Case {
+        const char* what;
+        int line;            // the selection's line
+        std::size_t length;  // what it selects
+    };
+    const Case cases[] = {
+        {"to the start", 0, 0},
+        {"a range at the start", 0, 1},
+        {"to the fourth line", 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setText("");
+        ASSERT_TRUE(driver.typeText(view, lines(kLines)));
+        ASSERT_EQ(shownLine(*drawn(), bottomBand()), kLines - 1);
+        std::size_t start = 0;
+        for (int i = 0; i < c.line; ++i) start += lineText(i).size() + 1;
+        view->setSelectedRange(NSRange{start, c.length});
+        const auto shot = drawn();
+        // The selection's line at the top inset, the lines below it under it.
+        EXPECT_EQ(shownLine(*shot, topBand()), c.line);
+        EXPECT_EQ(shownLine(*shot, topBand() + lineHeight), c.line + 1);
+        const Bar bar = caret(*shot);
+        if (c.length == 0) {
+            ASSERT_GE(bar.x, 0);
+            EXPECT_NEAR(bar.top, topBand(), 1.5);
+            EXPECT_NEAR(bar.x, kFrame.minX() + 8, 2.5);
+        } else {
+            EXPECT_LT(bar.x, 0);
+        }
+        view->resignFirstResponder();
     }
 }
 
