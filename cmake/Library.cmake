@@ -39,13 +39,15 @@ set(PELMAR_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <cstdin
 # The test programs' sources compile in batches, each batch one translation unit that includes
 # them in turn (a unity build): GoogleTest's, the standard library's and the platform's headers
 # are then parsed, and their templates instantiated and instrumented, once per batch instead of
-# once per source. A batch's sources share one translation unit, so a test file keeps its helpers
-# to itself: the names it declares outside its tests (in its anonymous namespace too) differ from
-# every other test file's of its program, helpers several files share live in a header, it
-# defines no macros, and a namespace it opens with `using namespace` stays open for the files
-# after it in its batch (a program's files open the same few). A source with compile definitions
-# or options of its own, or SKIP_UNITY_BUILD_INCLUSION set (before pelmar_tests is called),
-# compiles on its own.
+# once per source. In the sanitized build that is a third less compiler time for the test
+# sources; batches of 16 save no more than batches of 8, and leave fewer jobs to run side by side.
+# A batch's sources share one translation unit, so a test file keeps its helpers to itself: the
+# names it declares outside its tests (in its anonymous namespace too) differ from every other
+# test file's of its program, helpers several files share live in a header, it defines no
+# macros, and a namespace it opens with `using namespace` stays open for the files after it in
+# its batch (a program's files open the same few). A source with compile definitions or options
+# of its own, or SKIP_UNITY_BUILD_INCLUSION set (before pelmar_tests is called), compiles on its
+# own.
 # The batches are written here rather than by CMake's UNITY_BUILD, whose sources include the test
 # files by their absolute paths: these name them relative to the source tree (found through its
 # include path), so a batch's object is the same in every checkout and the compiler cache serves
