@@ -36,6 +36,80 @@ option(PELMAR_PCH "Precompile the heavy headers of the test programs" ${pch_defa
 set(PELMAR_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <cstdint> <filesystem>
     <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string> <vector>)
 
+# The test programs' sources compile in batches, each batch one translation unit that includes
+# them in turn (a unity build): GoogleTest's, the standard library's and the platform's headers
+# are then parsed, and their templates instantiated and instrumented, once per batch instead of
+# once per source. In the sanitized build that is a third less compiler time for the test
+# sources; batches of 16 save no more than batches of 8, and leave fewer jobs to run side by side.
+# A batch's sources share one translation unit, so a test file keeps its helpers to itself: the
+# names it declares outside its tests (in its anonymous namespace too) differ from every other
+# test file's of its program, helpers several files share live in a header, it defines no
+# macros, and a namespace it opens with `using namespace` stays open for the files after it in
+# its batch (a program's files open the same few). A source with compile definitions or options
+# of its own, or SKIP_UNITY_BUILD_INCLUSION set (before pelmar_tests is called), compiles on its
+# own.
+# The batches are written here rather than by CMake's UNITY_BUILD, whose sources include the test
+# files by their absolute paths: these name them relative to the source tree (found through its
+# include path), so a batch's object is the same in every checkout and the compiler cache serves
+# it to them all, as it does the objects of single sources.
+# PELMAR_UNITY_TESTS is the batch size; 0 or OFF compiles each test source on its own (a quicker
+# rebuild of one changed test file), ON the default size.
+set(PELMAR_UNITY_TESTS_DEFAULT 8)
+set(PELMAR_UNITY_TESTS ${PELMAR_UNITY_TESTS_DEFAULT} CACHE STRING
+    "Test sources compiled together as one translation unit (0 or OFF: each on its own)")
+
+# pelmar_unity_batches(name sources_var): replaces the list in sources_var by the batches of
+# program `name` and the sources that compile on their own; the batched sources stay in the
+# list as header-only files, for the editors that read the program's sources.
+function(pelmar_unity_batches name sources_var)
+  if(PELMAR_UNITY_TESTS MATCHES "^[0-9]+$")
+    set(size ${PELMAR_UNITY_TESTS})
+  else()
+    set(size ${PELMAR_UNITY_TESTS_DEFAULT})
+  endif()
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${name}.batches")
+  set(alone)
+  set(batched)
+  set(batches)
+  set(content "")
+  set(count 0)
+  foreach(source IN LISTS ${sources_var})
+    get_source_file_property(skip "${source}" SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(definitions "${source}" COMPILE_DEFINITIONS)
+    get_source_file_property(options "${source}" COMPILE_OPTIONS)
+    if(skip OR definitions OR options)
+      list(APPEND alone "${source}")
+      continue()
+    endif()
+    list(APPEND batched "${source}")
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL size)
+      list(LENGTH batches index)
+      # Written only when changed, so that a new configuration rebuilds no batch it left alone.
+      file(CONFIGURE OUTPUT "${folder}/batch_${index}.cpp" CONTENT "${content}" @ONLY)
+      list(APPEND batches "${folder}/batch_${index}.cpp")
+      set(content "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    list(LENGTH batches index)
+    file(CONFIGURE OUTPUT "${folder}/batch_${index}.cpp" CONTENT "${content}" @ONLY)
+    list(APPEND batches "${folder}/batch_${index}.cpp")
+  endif()
+  # Batches of an earlier, smaller batch size.
+  file(GLOB written "${folder}/batch_*.cpp")
+  foreach(file IN LISTS written)
+    if(NOT file IN_LIST batches)
+      file(REMOVE "${file}")
+    endif()
+  endforeach()
+  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${sources_var} ${batches} ${alone} ${batched} PARENT_SCOPE)
+endfunction()
+
 # pelmar_tests(name DIR dir [TIMEOUT seconds] [PCH header...] DEPS target...): one GoogleTest
 # executable for the .cpp files in dir; each test may take TIMEOUT seconds (120 unless given).
 # PCH names project headers most of its sources include, precompiled with GoogleTest's.
@@ -51,6 +125,11 @@ function(pelmar_tests name)
     set(ARG_TIMEOUT 120)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  if(PELMAR_UNITY_TESTS)
+    pelmar_unity_batches(${name} sources)
+  else()
+    file(REMOVE_RECURSE "${CMAKE_CURRENT_BINARY_DIR}/${name}.batches")
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock pelmar_test_main)
   # A position-independent test program has every pointer in its data relocated by the loader

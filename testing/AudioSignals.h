@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioStreamBasicDescription.h"
+
 namespace testing_support {
 
 using Pcm = std::vector<std::int16_t>;
@@ -25,5 +27,18 @@ double rms(const Pcm& samples, std::size_t begin = 0, std::size_t end = SIZE_MAX
 // The frequency between lowHz and highHz (1 Hz steps) with the most energy.
 double dominantFrequency(const Pcm& samples, int sampleRate, double lowHz, double highHz,
                          std::size_t begin = 0, std::size_t end = SIZE_MAX);
+
+// The format of those tones as the audio queues record and play them: 8 kHz mono 16-bit PCM.
+inline platform::audio::AudioStreamBasicDescription pcm8k() {
+    platform::audio::AudioStreamBasicDescription f;
+    f.sampleRate = 8000;
+    f.formatID = platform::audio::kFormatLinearPCM;
+    f.formatFlags =
+        platform::audio::kFormatFlagIsSignedInteger | platform::audio::kFormatFlagIsPacked;
+    f.bytesPerPacket = f.bytesPerFrame = 2;
+    f.framesPerPacket = f.channelsPerFrame = 1;
+    f.bitsPerChannel = 16;
+    return f;
+}
 
 }  // namespace testing_support

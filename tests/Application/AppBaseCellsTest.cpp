@@ -17,6 +17,7 @@
 #include "Application/Block/FrameworkElements/List/MoreCell.h"
 #include "Application/Block/FrameworkElements/List/VerticalLayoutItemInfoCell.h"
 #include "Application/Block/FrameworkElements/List/WithTitleImageCell.h"
+#include "TestWindowDelegate.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -60,12 +61,6 @@ using Reply = Server::Reply;
 
 namespace {
 
-class WindowDelegate : public UIApplicationDelegate {
-  public:
-    std::shared_ptr<UIWindow> window() const override { return window_; }
-    std::shared_ptr<UIWindow> window_;
-};
-
 // A row that shows the picture it waits for and counts the ones it no longer waits for.
 class PictureCell : public BaseUITableViewCell {
   public:
@@ -108,7 +103,7 @@ class PictureCell : public BaseUITableViewCell {
     }
 };
 
-std::string png(const Color& color) {
+std::string colourPng(const Color& color) {
     auto bytes = *ImageIO::encodePNG(*Image::filled(color, 4, 4));
     return std::string(bytes.begin(), bytes.end());
 }
@@ -124,7 +119,7 @@ class AppBaseCellsTest : public AppTest {
         tpvlib::TpvCommonUtils::setLanguage("en");
         platform::graphics::TextMeasurer::setCurrent(
             std::make_shared<testing::FixedTextMeasurer>());
-        delegate_ = std::make_shared<WindowDelegate>();
+        delegate_ = std::make_shared<TestWindowDelegate>();
         delegate_->window_ = UIWindow::create(Rect(0, 0, 320, 480));
         UIApplication::sharedApplication().setDelegate(delegate_);
         delegate_->window_->makeKeyAndVisible();
@@ -159,7 +154,7 @@ class AppBaseCellsTest : public AppTest {
     std::shared_ptr<platform::ManagedObjectContext> moc = platform::ManagedObjectContext::create();
     std::shared_ptr<tpvlib::TpvRootViewController> home;
     std::shared_ptr<tpvlib::TpvNavigationController> nav;
-    std::shared_ptr<WindowDelegate> delegate_;
+    std::shared_ptr<TestWindowDelegate> delegate_;
     testing::UiDriver ui;
 };
 
@@ -340,10 +335,13 @@ TEST_F(AppBaseCellsTest, RowLoadsItsPictureThroughTheImageCacheAndPoppingCancels
     auto screen = pushScreen();
     const std::string a = server.url("/a.png"), b = server.url("/b.png"), c = server.url("/c.png"),
                       d = server.url("/d.png");
-    server.route("GET", "/a.png", Reply::text(png(Color::fromRGB8(255, 0, 0)), 200, "image/png"));
-    server.route("GET", "/c.png", Reply::text(png(Color::fromRGB8(0, 0, 255)), 200, "image/png"));
-    server.route("GET", "/b.png",
-                 Reply::stalled(Reply::Kind::StallAfterHeaders, png(Color::fromRGB8(0, 255, 0))));
+    server.route("GET", "/a.png",
+                 Reply::text(colourPng(Color::fromRGB8(255, 0, 0)), 200, "image/png"));
+    server.route("GET", "/c.png",
+                 Reply::text(colourPng(Color::fromRGB8(0, 0, 255)), 200, "image/png"));
+    server.route(
+        "GET", "/b.png",
+        Reply::stalled(Reply::Kind::StallAfterHeaders, colourPng(Color::fromRGB8(0, 255, 0))));
     server.route("GET", "/d.png", Reply::stalled(Reply::Kind::StallBeforeHeaders));
 
     auto cell = std::make_shared<PictureCell>(UITableViewCellStyle::Default, "pic", screen, moc);

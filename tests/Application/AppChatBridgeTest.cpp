@@ -30,8 +30,9 @@ using vocen::VocenMessage;
 
 namespace {
 
-std::shared_ptr<VocenMessage> message(int type, int date, const std::string& from,
-                                      const std::string& to, std::optional<std::string> text) {
+std::shared_ptr<VocenMessage> bridgedMessage(int type, int date, const std::string& from,
+                                             const std::string& to,
+                                             std::optional<std::string> text) {
     auto m = std::make_shared<VocenMessage>();
     m->setType(type);
     m->setDate(date);
@@ -153,7 +154,7 @@ TEST_F(AppChatBridgeTest, ReceivedMessagesAreStoredWithTheirReadFlagAndReachEach
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         heard.events.clear();
-        bridge->onReceiveMessage(message(c.type, ++date, "12", "7", std::string(c.text)));
+        bridge->onReceiveMessage(bridgedMessage(c.type, ++date, "12", "7", std::string(c.text)));
         EXPECT_EQ(readFlags(c.text), std::vector<int>{c.flag});
         EXPECT_EQ(heard.events,
                   (std::vector<std::string>{"list receive " + std::to_string(c.type),
@@ -171,7 +172,7 @@ TEST_F(AppChatBridgeTest,
     bridge->registerListener(std::make_shared<GroupList>(heard));
     bridge->registerListener(std::make_shared<ChatScreen>(heard, "chat"));
     bridge->onReceiveMessage(
-        message(0, 50, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
+        bridgedMessage(0, 50, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
     EXPECT_EQ(heard.events, (std::vector<std::string>{"list deleted 7", "chat deleted 7"}));
     EXPECT_EQ(readFlags(iChatInstance::GroupDeletedMarker), std::vector<int>{0});
     EXPECT_EQ(posted, std::vector<std::string>{"CommunicationViewControllerRefreshGroup null"});
@@ -179,9 +180,9 @@ TEST_F(AppChatBridgeTest,
     // The marker in another case, or carried by a picture, is an ordinary message.
     heard.events.clear();
     std::string lower = "eddd8c6120890d04e044005056be1cb0";
-    bridge->onReceiveMessage(message(0, 51, "12", "7", lower));
+    bridge->onReceiveMessage(bridgedMessage(0, 51, "12", "7", lower));
     bridge->onReceiveMessage(
-        message(1, 52, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
+        bridgedMessage(1, 52, "12", "7", std::string(iChatInstance::GroupDeletedMarker)));
     EXPECT_EQ(heard.events, (std::vector<std::string>{
                                 "list receive 0", "chat receive " + lower, "list receive 1",
                                 std::string("chat receive ") + iChatInstance::GroupDeletedMarker}));
@@ -192,12 +193,12 @@ TEST_F(AppChatBridgeTest, HistoryIsStoredOnceUnreadAndEmptyHistoryIsDropped) {
     bridge->registerListener(std::make_shared<GroupList>(heard));
     // One message arrived live and was read; the history brings it again (a new object, as the
     // kit makes it) with one the connection lost.
-    bridge->onReceiveMessage(message(0, 100, "12", "7", std::string("live")));
+    bridge->onReceiveMessage(bridgedMessage(0, 100, "12", "7", std::string("live")));
     tpvlib::TpvDBConnection::statementWithQuery("update chats set isRead = 1")->step();
     heard.events.clear();
     std::vector<std::shared_ptr<VocenMessage>> page = {
-        message(0, 101, "13", "7", std::string("lost")),
-        message(0, 100, "12", "7", std::string("live"))};
+        bridgedMessage(0, 101, "13", "7", std::string("lost")),
+        bridgedMessage(0, 100, "12", "7", std::string("live"))};
     bridge->onGetHistoryMessageList(page, 3, "7");
     bridge->onGetHistoryMessageList(page, 3, "7");
     EXPECT_EQ(readFlags("live"), std::vector<int>{1});
@@ -219,7 +220,7 @@ TEST_F(AppChatBridgeTest, EachMessageIsStoredOnceWhicheverWayAndInWhicheverOrder
     };
     // What the chat screen stores of a text the member sends: the device's date, read.
     auto sentHere = [&](int date, const std::string& words) {
-        db.insertChatIntoDB(*message(0, date, "me", "7", words), std::string("7"), 1);
+        db.insertChatIntoDB(*bridgedMessage(0, date, "me", "7", words), std::string("7"), 1);
     };
     using Page = std::vector<std::shared_ptr<VocenMessage>>;
     auto history = [&](const Page& page) {
@@ -236,41 +237,41 @@ TEST_F(AppChatBridgeTest, EachMessageIsStoredOnceWhicheverWayAndInWhicheverOrder
     const Case cases[] = {
         {"live, then the history",
          [&] {
-             bridge->onReceiveMessage(message(0, 100, "12", "7", std::string("a")));
-             history({numbered(message(0, 100, "12", "7", std::string("a")), 1)});
+             bridge->onReceiveMessage(bridgedMessage(0, 100, "12", "7", std::string("a")));
+             history({numbered(bridgedMessage(0, 100, "12", "7", std::string("a")), 1)});
          },
          "a", 1},
         {"the history, then the live delivery late",
          [&] {
-             history({numbered(message(0, 101, "13", "7", std::string("b")), 2)});
-             bridge->onReceiveMessage(message(0, 101, "13", "7", std::string("b")));
+             history({numbered(bridgedMessage(0, 101, "13", "7", std::string("b")), 2)});
+             bridge->onReceiveMessage(bridgedMessage(0, 101, "13", "7", std::string("b")));
          },
          "b", 1},
         {"own text, the device's clock 95 s behind the server's",
          [&] {
              sentHere(1000, "c");
-             history({numbered(message(0, 1095, "me", "7", std::string("c")), 3)});
+             history({numbered(bridgedMessage(0, 1095, "me", "7", std::string("c")), 3)});
          },
          "c", 1},
         {"the same words twice in one second",
          [&] {
-             bridge->onReceiveMessage(message(0, 102, "12", "7", std::string("ok")));
-             bridge->onReceiveMessage(message(0, 102, "12", "7", std::string("ok")));
-             history({numbered(message(0, 102, "12", "7", std::string("ok")), 4),
-                      numbered(message(0, 102, "12", "7", std::string("ok")), 5)});
+             bridge->onReceiveMessage(bridgedMessage(0, 102, "12", "7", std::string("ok")));
+             bridge->onReceiveMessage(bridgedMessage(0, 102, "12", "7", std::string("ok")));
+             history({numbered(bridgedMessage(0, 102, "12", "7", std::string("ok")), 4),
+                      numbered(bridgedMessage(0, 102, "12", "7", std::string("ok")), 5)});
          },
          "ok", 2},
         {"own words twice, the second lost on its way",
          [&] {
              sentHere(200, "again");
-             history({numbered(message(0, 240, "me", "7", std::string("again")), 6),
-                      numbered(message(0, 241, "me", "7", std::string("again")), 7)});
+             history({numbered(bridgedMessage(0, 240, "me", "7", std::string("again")), 6),
+                      numbered(bridgedMessage(0, 241, "me", "7", std::string("again")), 7)});
          },
          "again", 2},
         {"own words far outside the clocks' window are another message",
          [&] {
              sentHere(300, "later");
-             history({numbered(message(0, 300 + 2000, "me", "7", std::string("later")), 8)});
+             history({numbered(bridgedMessage(0, 300 + 2000, "me", "7", std::string("later")), 8)});
          },
          "later", 2},
     };
@@ -288,9 +289,9 @@ TEST_F(AppChatBridgeTest, EachMessageIsStoredOnceWhicheverWayAndInWhicheverOrder
 TEST_F(AppChatBridgeTest, SendResultsGoToChatsButTheMarkersResultPostsTheGroupDeletion) {
     bridge->registerListener(std::make_shared<ChatScreen>(heard, "chat"));
     bridge->registerListener(std::make_shared<GroupList>(heard));
-    bridge->onSendMessage(message(0, 1, "12", "7", std::string("hi")), false);
-    bridge->onSendMessage(message(0, 2, "12", "42", std::string(iChatInstance::GroupDeletedMarker)),
-                          false);
+    bridge->onSendMessage(bridgedMessage(0, 1, "12", "7", std::string("hi")), false);
+    bridge->onSendMessage(
+        bridgedMessage(0, 2, "12", "42", std::string(iChatInstance::GroupDeletedMarker)), false);
     EXPECT_EQ(heard.events, std::vector<std::string>{"chat sent hi failed"});
     EXPECT_EQ(posted, std::vector<std::string>{
                           "CommunicatViewControllerDeleteGroupFromOrlan {\"groupId\":\"42\"}"});
@@ -306,7 +307,7 @@ TEST_F(AppChatBridgeTest, RegistrationKeepsEachScreenOnceAndAStartedVoiceReaches
     Stranger notRegistered;
     bridge->unRegisterListener(&notRegistered);
     EXPECT_EQ(bridge->listenerArray().size(), 2u);
-    bridge->onStartVoice(message(3, 1, "12", "7", std::nullopt));
+    bridge->onStartVoice(bridgedMessage(3, 1, "12", "7", std::nullopt));
     bridge->onPlayStop();
     EXPECT_EQ(heard.events,
               (std::vector<std::string>{"chat startVoice", "letters receive 3", "chat playStop"}));
@@ -339,8 +340,8 @@ TEST_F(AppChatBridgeTest, TheStoreStartsWithTheAnnouncementFriendAndKeepsFlagsBe
     EXPECT_EQ(VocenDataBase::getFriendList(), (std::vector<std::string>{"公告", "A", "B"}));
 
     VocenDataBase::setCurrentChatFriend("A", true);
-    VocenDataBase::addFriendMsg(message(0, 1, "A", "me", std::string("x")), "A");
-    VocenDataBase::addFriendMsg(message(0, 2, "B", "me", std::string("y")), "B");
+    VocenDataBase::addFriendMsg(bridgedMessage(0, 1, "A", "me", std::string("x")), "A");
+    VocenDataBase::addFriendMsg(bridgedMessage(0, 2, "B", "me", std::string("y")), "B");
     EXPECT_FALSE(VocenDataBase::hasNewMessage("A"));
     EXPECT_TRUE(VocenDataBase::hasNewMessage("B"));
     VocenDataBase::removeFromFriendList("A");
@@ -351,9 +352,9 @@ TEST_F(AppChatBridgeTest, TheStoreStartsWithTheAnnouncementFriendAndKeepsFlagsBe
 
     // A live list shows later additions.
     EXPECT_EQ(VocenDataBase::getGroupMsgList("7"), nullptr);
-    VocenDataBase::addGroupMsg(message(0, 1, "A", "7", std::string("1")), "7");
+    VocenDataBase::addGroupMsg(bridgedMessage(0, 1, "A", "7", std::string("1")), "7");
     auto live = VocenDataBase::getGroupMsgList("7");
-    VocenDataBase::addGroupMsg(message(0, 2, "A", "7", std::string("2")), "7");
+    VocenDataBase::addGroupMsg(bridgedMessage(0, 2, "A", "7", std::string("2")), "7");
     EXPECT_EQ(live->size(), 2u);
 
     VocenDataBase::clearDatabase();

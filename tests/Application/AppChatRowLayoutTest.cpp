@@ -42,9 +42,9 @@ namespace {
 
 constexpr int kStart = 1797240000;
 const std::string kMember = "10001";  // the member signed in
-const std::string kOther = "10002";
+const std::string kOtherSender = "10002";
 
-std::shared_ptr<VocenMessage> message(int type, int date, const std::string& from) {
+std::shared_ptr<VocenMessage> rowMessage(int type, int date, const std::string& from) {
     auto m = std::make_shared<VocenMessage>();
     m->setType(type);
     m->setDate(date);
@@ -53,15 +53,16 @@ std::shared_ptr<VocenMessage> message(int type, int date, const std::string& fro
     return m;
 }
 
-std::shared_ptr<VocenMessage> text(int date, const std::string& from, const std::string& words) {
-    auto m = message(VocenMessage::kTypeText, date, from);
+std::shared_ptr<VocenMessage> rowText(int date, const std::string& from, const std::string& words) {
+    auto m = rowMessage(VocenMessage::kTypeText, date, from);
     m->setText(words);
     return m;
 }
 
 // A picture message whose thumbnail is a green picture of that many pixels.
-std::shared_ptr<VocenMessage> picture(int date, const std::string& from, int width, int height) {
-    auto m = message(VocenMessage::kTypeImage, date, from);
+std::shared_ptr<VocenMessage> pictureMessage(int date, const std::string& from, int width,
+                                             int height) {
+    auto m = rowMessage(VocenMessage::kTypeImage, date, from);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < rgba.size(); i += 4)
         rgba[i] = 30, rgba[i + 1] = 160, rgba[i + 2] = 60, rgba[i + 3] = 255;
@@ -75,7 +76,7 @@ std::shared_ptr<VocenMessage> picture(int date, const std::string& from, int wid
 
 // A received voice of two seconds that is on the device and not yet heard.
 std::shared_ptr<VocenMessage> voice(int date) {
-    auto m = message(VocenMessage::kTypeVoice, date, kOther);
+    auto m = rowMessage(VocenMessage::kTypeVoice, date, kOtherSender);
     auto object = std::make_shared<vocen::VocenVoiceObject>();
     object->setDuration(2000);
     object->setResID("voice-of-two-seconds");
@@ -191,20 +192,20 @@ TEST_F(AppChatRowLayoutTest, APicturesAvatarStandsWhereItsRowPutsItBelowTheBubbl
     };
     const Case cases[] = {
         // Inner height 50 x 70 / 100 = 35: avatar at 46 (received) or 21 (own).
-        {"a received picture 200 x 100", kOther, 200, 100, 46 - 18},
+        {"a received picture 200 x 100", kOtherSender, 200, 100, 46 - 18},
         {"an own picture 200 x 100", kMember, 200, 100, 21 - 18},
         // Inner height 70: avatar at 81 or 56.
-        {"a received picture 200 x 200", kOther, 200, 200, 81 - 18},
+        {"a received picture 200 x 200", kOtherSender, 200, 200, 81 - 18},
         {"an own picture 200 x 200", kMember, 200, 200, 56 - 18},
         // Narrower than 140: shown 70 wide all the same, inner height 32 x 70 / 48.
-        {"a received picture 96 x 64", kOther, 96, 64, 32.0 * 70 / 48 + 11 - 18},
+        {"a received picture 96 x 64", kOtherSender, 96, 64, 32.0 * 70 / 48 + 11 - 18},
         // Half height under 24: inner height 24, the avatar above the bubble's top.
         {"an own picture 80 x 40", kMember, 80, 40, 24 - 14 - 18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool own = c.from == kMember;
-        auto screen = chatShowing({picture(kStart, c.from, c.width, c.height)});
+        auto screen = chatShowing({pictureMessage(kStart, c.from, c.width, c.height)});
         const platform::ui::Rect row = rowRect(*screen, 0);
         ASSERT_GT(row.size.height, 0);
         testing::ScreenShots::captureIfRequested(std::string("ChatRow_") + c.what);
@@ -231,8 +232,9 @@ TEST_F(AppChatRowLayoutTest, AnAnswerWithinTheTimeHeadersWindowFollowsAtTheRowsH
     // The first row always has a header and the second one is measured against time 0, so the
     // answer is the third row; it comes one second after the member's text.
     const std::string said = "你好", answer = "收到：你好";
-    auto screen = chatShowing({text(kStart, kOther, "早上好"), text(kStart + 60, kMember, said),
-                               text(kStart + 61, kOther, answer)});
+    auto screen =
+        chatShowing({rowText(kStart, kOtherSender, "早上好"), rowText(kStart + 60, kMember, said),
+                     rowText(kStart + 61, kOtherSender, answer)});
     const platform::ui::Rect asked = rowRect(*screen, 1), answered = rowRect(*screen, 2);
     ASSERT_GT(answered.size.height, 0);
     testing::ScreenShots::captureIfRequested("ChatRow_AnswerWithoutHeader");
@@ -275,7 +277,7 @@ TEST_F(AppChatRowLayoutTest, AnAnswerWithinTheTimeHeadersWindowFollowsAtTheRowsH
 }
 
 TEST_F(AppChatRowLayoutTest, AnUnheardVoicesMarkStandsBesideItsLengthWhereTheRowPutsIt) {
-    auto screen = chatShowing({text(kStart, kOther, "早上好"), voice(kStart + 60)});
+    auto screen = chatShowing({rowText(kStart, kOtherSender, "早上好"), voice(kStart + 60)});
     const platform::ui::Rect row = rowRect(*screen, 1);
     ASSERT_GT(row.size.height, 0);
     testing::ScreenShots::captureIfRequested("ChatRow_UnheardVoice");

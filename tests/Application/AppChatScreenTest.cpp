@@ -150,8 +150,8 @@ class AppChatScreenTest : public AppSandboxChatTest {
 
 };
 
-std::shared_ptr<VocenMessage> text(int date, const std::string& from, const std::string& to,
-                                   const std::string& words) {
+std::shared_ptr<VocenMessage> screenText(int date, const std::string& from, const std::string& to,
+                                         const std::string& words) {
     auto m = std::make_shared<VocenMessage>();
     m->setType(VocenMessage::kTypeText);
     m->setDate(date);
@@ -242,15 +242,6 @@ TEST_F(AppChatScreenTest, APrivateChatShowsItsHistorySendsAndReportsThePrivateLe
         EXPECT_EQ((*body)["special"]["userId"].stringValue(), "10002");
         EXPECT_EQ((*body)["special"]["type"].intValue(), 0);
     }
-}
-
-// Rows of the chat cache holding the text.
-int storedRows(const std::string& words) {
-    auto s =
-        tpvlib::TpvDBConnection::statementWithQuery("select count(*) from chats where text = ?");
-    s->bindString(words, 1);
-    s->step();
-    return s->getInt32(0);
 }
 
 TEST_F(AppChatScreenTest, MessagesReceivedWhileTheChatIsClosedAreStoredUnreadAndShownOnOpening) {
@@ -356,10 +347,10 @@ TEST_F(AppChatScreenTest, ADeletedGroupRefusesToSendAndTheMarkerOfTheOpenGroupBl
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
     // A marker naming another group leaves this one writable.
     iChatInstance::instance()->onReceiveMessage(
-        text(1797000700, "10002", "502", iChatInstance::GroupDeletedMarker));
+        screenText(1797000700, "10002", "502", iChatInstance::GroupDeletedMarker));
     EXPECT_EQ(screen->groupIsDeleted, 0);
     iChatInstance::instance()->onReceiveMessage(
-        text(1797000701, "10002", "501", iChatInstance::GroupDeletedMarker));
+        screenText(1797000701, "10002", "501", iChatInstance::GroupDeletedMarker));
     EXPECT_EQ(screen->groupIsDeleted, 1);
     // The marker's row shows the deletion notice in red.
     const auto shown = shownTexts(*screen);
@@ -497,7 +488,7 @@ TEST_F(AppChatScreenTest, ABubbleHoldsEveryLineOfItsTextAsDrawn) {
     int date = 1797240000;
     for (const std::string& words : texts) {
         SCOPED_TRACE(words);
-        screen->onReceiveMessage(text(++date, "10002", "501", words));
+        screen->onReceiveMessage(screenText(++date, "10002", "501", words));
         ui.layout();
         auto cell = cellAt(*screen, static_cast<int>(screen->allMessages().size()) - 1);
         ASSERT_TRUE(cell);
@@ -537,7 +528,7 @@ TEST_F(AppChatScreenTest, RowHeightsFollowTheMeasuredText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto m = text(1, "10002", "10001", c.words);
+        auto m = screenText(1, "10002", "10001", c.words);
         m->setPrivate(c.isPrivate);
         if (c.words.empty()) m->setText(std::nullopt);
         EXPECT_EQ(IChatListViewCell::calculateHeightForMsg(*m), c.height);
@@ -551,14 +542,14 @@ TEST_F(AppChatScreenTest, HistoryPagesMergeByDateWithTheTimeHeadersOfTheirOrder)
     auto screen = openGroup(501, "佩尔玛会员群");
     // Two pages of history in the order the kit delivers them, then a message dated between.
     screen->onGetHistoryMessageList(
-        {text(1000, "10002", "501", "c"), text(1010, "10002", "501", "d"),
-         text(1021, "10002", "501", "e")},
+        {screenText(1000, "10002", "501", "c"), screenText(1010, "10002", "501", "d"),
+         screenText(1021, "10002", "501", "e")},
         3, "501");
     screen->onGetHistoryMessageList(
-        {text(500, "10002", "501", "a"), text(990, "10002", "501", "b")}, 3, "501");
-    screen->onReceiveMessage(text(1015, "10003", "501", "between"));
+        {screenText(500, "10002", "501", "a"), screenText(990, "10002", "501", "b")}, 3, "501");
+    screen->onReceiveMessage(screenText(1015, "10003", "501", "between"));
     // The same message again (the history fetched anew) is not shown twice.
-    screen->onGetHistoryMessageList({text(1010, "10002", "501", "d")}, 3, "501");
+    screen->onGetHistoryMessageList({screenText(1010, "10002", "501", "d")}, 3, "501");
     EXPECT_EQ(shownTexts(*screen), (std::vector<std::string>{"a", "b", "c", "d", "between", "e"}));
     // Row 0 always; row 1 against time 0; then more than 10 s after the last header.
     const std::vector<bool> headers = {true, true, false, true, false, true};
@@ -642,7 +633,7 @@ TEST_F(AppChatScreenTest, MessagesReceivedInOneTurnAreShownInOrderOnceEachWithTh
     std::vector<std::shared_ptr<VocenMessage>> received;
     for (int i = 0; i < 30; ++i) {
         const int date = 1797240000 + (i % 2 ? 100 + i : i);
-        received.push_back(text(date, "10002", "501", "消息 " + std::to_string(date)));
+        received.push_back(screenText(date, "10002", "501", "消息 " + std::to_string(date)));
         received.back()->setIsRoomMsg(true);
     }
     for (int i = 0; i < 30; ++i) {
@@ -664,7 +655,7 @@ TEST_F(AppChatScreenTest, MessagesReceivedInOneTurnAreShownInOrderOnceEachWithTh
     EXPECT_TRUE(ui.isTextVisible(expected.back()));
     testing::ScreenShots::captureIfRequested("ChatScreen_AfterABurst");
     // Shown again, also asked before the turn ends.
-    iChatInstance::instance()->onReceiveMessage(text(1797240500, "10003", "501", "最后一条"));
+    iChatInstance::instance()->onReceiveMessage(screenText(1797240500, "10003", "501", "最后一条"));
     EXPECT_EQ(screen->msgListView()->numberOfRowsInSection(0), 32);
     EXPECT_EQ(shownTexts(*screen).back(), "最后一条");
     platform::RunLoop::main().runUntilIdle();
@@ -1008,7 +999,7 @@ TEST_F(AppChatScreenTest, AnAvatarIsFetchedOnceKeptInTheImageFolderAndReadFromTh
     sender.userID = 10002;
     sender.chName = "王强";
     sender.portraitName = server.url("/heads/wang.png");
-    auto m = text(1797000000, "10002", "501", "你好");
+    auto m = screenText(1797000000, "10002", "501", "你好");
     auto headRequests = [&] {
         std::size_t n = 0;
         for (const auto& r : server.requests()) n += r.path == "/heads/wang.png";
@@ -1067,7 +1058,7 @@ TEST_F(AppChatScreenTest, TheSecondAvatarWayReadsTheDownloadedPictureOnceThrough
     sender.userID = 10002;
     sender.chName = "李娜";
     sender.portraitName = std::string("http://127.0.0.1:1/heads/lina.png");
-    auto m = text(1797000000, "10002", "501", "你好");
+    auto m = screenText(1797000000, "10002", "501", "你好");
     auto cell = IChatListViewCell::create(m, "CellIdentifier_0", {}, "10002", 0, sender);
     cell->drawChat(m, 0, true);
     ASSERT_FALSE(cell->isSelf());

@@ -43,7 +43,7 @@ namespace {
 
 constexpr const char* kMe = "10001";
 constexpr const char* kAnswerer = "10002";
-constexpr const char* kOther = "10003";
+constexpr const char* kOtherMember = "10003";
 constexpr const char* kGroup = "9001";
 // The server's clock runs this far ahead of the device's.
 constexpr std::uint32_t kServerAhead = 37;
@@ -57,14 +57,6 @@ class SendOutcomes : public application::iChatConversationListener {
     std::map<std::string, int> sent, failed;
 };
 
-int storedRows(const std::string& words) {
-    auto s =
-        tpvlib::TpvDBConnection::statementWithQuery("select count(*) from chats where text = ?");
-    s->bindString(words, 1);
-    s->step();
-    return s->getInt32(0);
-}
-
 std::string textOf(const standin::StandInUserServer::Logged& m) {
     auto content = standin::readContent(m.type, m.content);
     return content ? content->text : std::string();
@@ -76,8 +68,8 @@ class AppChatSoakTest : public AppSandboxChatTest {
         AppSandboxChatTest::SetUp();
         auto& users = sandbox->userServer();
         users.setKeepHistory(true);
-        users.setGroupMembers(kGroup, {kMe, kAnswerer, kOther});
-        users.acceptUserKey(kOtherKey, kOther);
+        users.setGroupMembers(kGroup, {kMe, kAnswerer, kOtherMember});
+        users.acceptUserKey(kOtherKey, kOtherMember);
         other = std::make_unique<standin::StandInPeerClient>(vocen::vocenConfig());
         ASSERT_TRUE(other->logIn(users.port(), kOtherKey));
     }
@@ -132,13 +124,13 @@ class AppChatSoakTest : public AppSandboxChatTest {
     }
     void sendToOther(const std::string& words) {
         mine.push_back(words);
-        auto m = vocen::VocenAPI::sendTextToUser(words, kOther);
+        auto m = vocen::VocenAPI::sendTextToUser(words, kOtherMember);
         if (!m) {
             refused.insert(words);
             iChatInstance::instance()->imRelogin();
             return;
         }
-        datastore::PelmarDBManager::instance().insertChatIntoDB(*m, std::string(kOther), 1);
+        datastore::PelmarDBManager::instance().insertChatIntoDB(*m, std::string(kOtherMember), 1);
     }
 
     // Every message of the member's chats that the server accepted.
@@ -275,8 +267,8 @@ TEST_F(AppChatSoakTest, EveryMessageIsStoredOnceOrReportedFailedWhateverTheConne
     }
     while (auto packet = other->readPacket(0.3)) noteForOther(*packet);
     for (const auto& m : users.history()) {
-        const bool his = m.group ? m.targetID == kGroup && m.senderID != kOther
-                                 : m.targetID == kOther;
+        const bool his = m.group ? m.targetID == kGroup && m.senderID != kOtherMember
+                                 : m.targetID == kOtherMember;
         if (his) EXPECT_EQ(deliveredToOther[textOf(m)], 1) << textOf(m);
     }
     // Each of the member's texts ended once: sent, or reported failed (refused at once, or

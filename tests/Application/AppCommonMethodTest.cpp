@@ -46,9 +46,6 @@ using platform::graphics::Rgba8;
 
 namespace {
 
-// 2013-12-08 09:41:07 in China time.
-constexpr double kNow = 1386466867.0;
-
 class AppCommonMethodTest : public AppTest {
   protected:
     void SetUp() override {

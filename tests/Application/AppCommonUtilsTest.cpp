@@ -40,9 +40,6 @@ using platform::graphics::Rgba8;
 
 namespace {
 
-// 2013-12-08 09:41:07 in China time.
-constexpr double kNow = 1386466867.0;
-
 class AppCommonUtilsTest : public AppTest {
   protected:
     void SetUp() override {
@@ -359,9 +356,9 @@ TEST_F(AppCommonUtilsTest, ElapsedTimeAndDayCounts) {
     EXPECT_EQ(CommonUtils::currentLanguage(), 2);
 }
 
-class WindowDelegate : public platform::ui::UIApplicationDelegate {
+class WindowOwner : public platform::ui::UIApplicationDelegate {
   public:
-    explicit WindowDelegate(std::shared_ptr<platform::ui::UIWindow> w) : window_(std::move(w)) {}
+    explicit WindowOwner(std::shared_ptr<platform::ui::UIWindow> w) : window_(std::move(w)) {}
     std::shared_ptr<platform::ui::UIWindow> window() const override { return window_; }
 
   private:
@@ -373,7 +370,7 @@ TEST_F(AppCommonUtilsTest, ScreenQuestionsReadTheMainWindow) {
     EXPECT_TRUE(CommonUtils::screenHeightIs4Inch()) << "no window yet";
     EXPECT_EQ(CommonUtils::screenWidth(), 0);
 
-    app.setDelegate(std::make_shared<WindowDelegate>(
+    app.setDelegate(std::make_shared<WindowOwner>(
         platform::ui::UIWindow::create(platform::graphics::Rect(0, 0, 320, 480))));
     EXPECT_FALSE(CommonUtils::screenHeightIs4Inch());
     EXPECT_EQ(CommonUtils::screenWidth(), 320);
@@ -384,7 +381,7 @@ TEST_F(AppCommonUtilsTest, ScreenQuestionsReadTheMainWindow) {
     EXPECT_EQ(CommonUtils::screenWidth(), 480);
     EXPECT_EQ(CommonUtils::screenHeight(), 320);
 
-    app.setDelegate(std::make_shared<WindowDelegate>(
+    app.setDelegate(std::make_shared<WindowOwner>(
         platform::ui::UIWindow::create(platform::graphics::Rect(0, 0, 320, 568))));
     EXPECT_TRUE(CommonUtils::screenHeightIs4Inch());
 }

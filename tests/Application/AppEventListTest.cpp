@@ -44,7 +44,7 @@ std::string event(int id, int type, const std::string& title, const std::string&
            std::to_string(id) + R"(.jpg"}]})";
 }
 
-std::string listReply(const std::vector<std::string>& events) {
+std::string eventListReply(const std::vector<std::string>& events) {
     std::string list;
     for (const auto& e : events) list += (list.empty() ? "" : ",") + e;
     return R"({"code":"200","timestamp":"1386600000000","content":{"eventList":[)" + list + "]}}";
@@ -71,7 +71,7 @@ class AppEventListTest : public AppScreenTest {
     // Stores events in the offline database as an earlier reply would have.
     void cache(const std::vector<std::string>& events, int type) {
         auto scratch = platform::ManagedObjectContext::create();
-        const std::string body = listReply(events);
+        const std::string body = eventListReply(events);
         ASSERT_EQ(datastore::JSONParser::parserResponseJsonData(
                       platform::Bytes(body.begin(), body.end()), type == 0 ? 16 : 17, scratch,
                       nullptr, ""),
@@ -120,8 +120,8 @@ TEST_F(AppEventListTest, CachedEventsShowAtOnceAndNewerOnesAreAskedForAndStored)
           0);
     cache({event(3, 1, "Old gala", "2013-01-10 09:00", "2013-01-10 18:00", 40, 1)}, 1);
     server.route("GET", "/EventService/GetEventList", [](const Request&) {
-        return Reply::json(
-            listReply({event(4, 0, "New expo", "2014-01-05 09:00", "2014-01-06 18:00", 0, 3)}));
+        return Reply::json(eventListReply(
+            {event(4, 0, "New expo", "2014-01-05 09:00", "2014-01-06 18:00", 0, 3)}));
     });
     open();
     const Value sent = specials().at(0);
@@ -150,7 +150,7 @@ TEST_F(AppEventListTest, CachedEventsShowAtOnceAndNewerOnesAreAskedForAndStored)
 TEST_F(AppEventListTest, ThePastTabShowsItsOwnEventsWithoutTimesAndOpensDetailsAsPast) {
     cache({event(1, 0, "Spring fair", "2013-12-10 09:00", "2013-12-12 18:00", 5, 1)}, 0);
     cache({event(3, 1, "Old gala", "2013-01-10 09:00", "2013-01-10 18:00", 40, 1)}, 1);
-    server.route("GET", "/EventService/GetEventList", Reply::json(listReply({})));
+    server.route("GET", "/EventService/GetEventList", Reply::json(eventListReply({})));
     open();
     ASSERT_TRUE(ui.tapText(EventViewController::kPastTitle));
     settle();
@@ -168,7 +168,7 @@ TEST_F(AppEventListTest, ThePastTabShowsItsOwnEventsWithoutTimesAndOpensDetailsA
 }
 
 TEST_F(AppEventListTest, AnEmptyCacheAsksFromTheEpochAndEveryPullAsksForPageOne) {
-    server.route("GET", "/EventService/GetEventList", Reply::json(listReply({})));
+    server.route("GET", "/EventService/GetEventList", Reply::json(eventListReply({})));
     open();
     EXPECT_EQ(specials().at(0)["startTime"].stringValue(),
               CommonMethod::convertLongTimeToString(0));

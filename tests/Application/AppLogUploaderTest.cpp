@@ -32,9 +32,6 @@ using Reply = Server::Reply;
 
 namespace {
 
-// 2013-12-08 09:41:07 in China time.
-constexpr double kNow = 1386466867.0;
-
 std::string logName(const std::string& hour, const std::string& tag = "1386460000.000000") {
     return "ERRORDEBUG#2013-12-08 " + hour + "_0_" + tag + "_iPhone 5S_iOS7.0_APP1.1.9.log";
 }

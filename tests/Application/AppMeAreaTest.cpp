@@ -55,7 +55,7 @@ constexpr const char* kUpdateLink =
     "itms-services://?action=download-manifest&url=https://apps.example.com/pelmar.plist";
 
 // The home container as the me area sees it.
-class Host : public tpvlib::TpvRootViewController, public MeAreaHost {
+class RecordingMeHost : public tpvlib::TpvRootViewController, public MeAreaHost {
   public:
     using TpvRootViewController::TpvRootViewController;
     void selectHomepage() override { calls.push_back("selectHomepage"); }
@@ -92,7 +92,7 @@ class AppMeAreaTest : public AppScreenTest {
         delegate = std::make_shared<LogoutDelegate>();
         delegate->window_ = window();
         UIApplication::sharedApplication().setDelegate(delegate);
-        host = std::make_shared<Host>(moc);
+        host = std::make_shared<RecordingMeHost>(moc);
         CommonMethod::getInstance().setNavigationRootViewController(home);
         CommonMethod::setUpdateOpener([this](const std::string& url) {
             opened.push_back(url);
@@ -168,7 +168,7 @@ class AppMeAreaTest : public AppScreenTest {
     }
 
     std::shared_ptr<LogoutDelegate> delegate;
-    std::shared_ptr<Host> host;
+    std::shared_ptr<RecordingMeHost> host;
     std::vector<std::string> opened;
 };
 

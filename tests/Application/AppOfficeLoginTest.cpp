@@ -38,7 +38,7 @@ using Reply = testing::HttpStandInServer::Reply;
 
 namespace {
 
-class Host : public application::OfficeHost {
+class RecordingOfficeHost : public application::OfficeHost {
   public:
     void selectOADetail() override { ++detailRequests; }
     std::shared_ptr<UINavigationItem> officeNavigationItem() override { return item; }
@@ -85,7 +85,7 @@ class AppOfficeLoginTest : public AppScreenTest {
     }
 
     std::string acceptedPassword = "pa&ss#w+rd%20x";
-    std::shared_ptr<Host> host = std::make_shared<Host>();
+    std::shared_ptr<RecordingOfficeHost> host = std::make_shared<RecordingOfficeHost>();
 };
 
 TEST_F(AppOfficeLoginTest, EmptyFieldsAreAskedForAndNothingIsSent) {

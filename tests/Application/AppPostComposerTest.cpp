@@ -19,6 +19,7 @@
 #include "Application/Project/Utils/UIUtils.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Entity/Tag.h"
+#include "UploadLister.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIAlertView.h"
@@ -50,13 +51,7 @@ constexpr const char* kUploaded =
     R"("middleImage":{"imageUrl":"http://img.test/m.jpg","width":320,"height":240},)"
     R"("originalImage":{"imageUrl":"http://img.test/o.jpg","width":640,"height":480.5}})";
 
-class Lister : public ECItemUploaderDelegate {
-  public:
-    void afterUploadFinishAction(std::int32_t contentType) override { told.push_back(contentType); }
-    std::vector<std::int32_t> told;
-};
-
-platform::graphics::ImagePtr photo() {
+platform::graphics::ImagePtr composerPhoto() {
     std::vector<std::uint32_t> px(64 * 48, 0xffdc1414u);
     return platform::graphics::Image::create(64, 48, std::move(px), 1.0,
                                              platform::graphics::ImageOrientation::Up, true);
@@ -165,7 +160,7 @@ class AppPostComposerTest : public AppScreenTest {
         return Value::fromJSON(posts.back().body).value_or(Value())["special"];
     }
 
-    std::shared_ptr<Lister> lister = std::make_shared<Lister>();
+    std::shared_ptr<UploadLister> lister = std::make_shared<UploadLister>();
     std::shared_ptr<BizComposerViewController> composer;
 };
 
@@ -233,7 +228,7 @@ TEST_F(AppPostComposerTest, APostWithTagsAndAPhotoIsUploadedThenSentAndTheListIs
     // the overlay and handed to the composer, and the overlay goes.
     composer->editPhoto(*composer->selectPhotoButton);
     ASSERT_TRUE(composer->pickerOverlayVC);
-    composer->pickerOverlayVC->imagePicker->pick(photo());
+    composer->pickerOverlayVC->imagePicker->pick(composerPhoto());
     ui.layout();
     ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("agree.png")));
     ui.settle(0.5);
@@ -306,7 +301,7 @@ TEST_F(AppPostComposerTest, AFailedUploadKeepsTheComposerOpenAndSendsNoPost) {
     ASSERT_TRUE(ui.tap(composer->textEditorView->supplyItemButton));
     typeText("Steel coils");
     pickTags({"Steel"});
-    composer->selectPhoto(photo());
+    composer->selectPhoto(composerPhoto());
     composer->send();
     ASSERT_TRUE(loop().runUntil(
         [&] { return requestsTo("/UploadImage.aspx").size() == 1 && composer->connDic.empty(); }));

@@ -8,12 +8,13 @@
 #include "DataStore/Parser/ContentType.h"
 #include "DataStore/Parser/JSONParser.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "testing/TextBytes.h"
 
 namespace {
 
 class AppReplyParser : public AppTest {};
 
-platform::Bytes bytes(std::string_view text) { return platform::Bytes(text.begin(), text.end()); }
+using ::testing::bytes;
 
 TEST_F(AppReplyParser, DirectoryPageCountLandsInTheSessionState) {
     auto& manager = application::AppManager::instance();

@@ -32,6 +32,16 @@
 #include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/DB/TpvStatement.h"
+
+// Rows of the chat cache holding the text.
+inline int storedRows(const std::string& words) {
+    auto s =
+        tpvlib::TpvDBConnection::statementWithQuery("select count(*) from chats where text = ?");
+    s->bindString(words, 1);
+    s->step();
+    return s->getInt32(0);
+}
 
 class AppSandboxChatTest : public AppScreenTest {
   protected:

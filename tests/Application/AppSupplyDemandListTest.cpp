@@ -36,9 +36,9 @@ using Request = testing::HttpStandInServer::Request;
 
 namespace {
 
-Value post(const std::string& id, int type, const std::string& author, const std::string& text,
-           const std::string& tags, const std::string& timestamp, int order,
-           const std::string& school = "") {
+Value demandPost(const std::string& id, int type, const std::string& author,
+                 const std::string& text, const std::string& tags, const std::string& timestamp,
+                 int order, const std::string& school = "") {
     return Value::dictionary({{"postId", id},
                               {"postType", type},
                               {"authorId", "7" + id},
@@ -73,9 +73,10 @@ class AppSupplyDemandListTest : public AppScreenTest {
         settings.set("imageUploadURL", server.url("/UploadImage.aspx"));
         tpvlib::TpvAsyncConnectorFacade::setCommonInfoEncoder(&CommonUtils::geneJSON);
         CommonMethod::getInstance().setNavigationRootViewController(home);
-        posts = {post("p3", 2, "Zhao", "Rice for sale", "Rice，Grain", "1386400000", 3, "Class 5"),
-                 post("p2", 1, "Qian", "Need timber", "Timber", "1386300000", 2),
-                 post("p1", 1, "Sun", "Need steel", "Steel", "1386200000", 1)};
+        posts = {
+            demandPost("p3", 2, "Zhao", "Rice for sale", "Rice，Grain", "1386400000", 3, "Class 5"),
+            demandPost("p2", 1, "Qian", "Need timber", "Timber", "1386300000", 2),
+            demandPost("p1", 1, "Sun", "Need steel", "Steel", "1386200000", 1)};
         server.route("GET", "/PostService/GetPosts", [this](const Request& r) {
             const Value special = Value::fromJSON(r.queryValue("ReqContent").value_or(""))
                                       .value_or(Value())["special"];
@@ -219,7 +220,7 @@ TEST_F(AppSupplyDemandListTest, EachFilterNamesItsPredicateOverTheGroupsPosts) {
 TEST_F(AppSupplyDemandListTest, ASearchStartsFromNothingAndClearingItListsEverythingAgain) {
     openList();
     ASSERT_EQ(list->postCount(), 3u);
-    posts = {post("p9", 2, "Wu", "Steel & 100% \"coil\"", "Steel", "1386500000", 9)};
+    posts = {demandPost("p9", 2, "Wu", "Steel & 100% \"coil\"", "Steel", "1386500000", 9)};
     list->searchBar->setText("coil \"100%\"");
     const auto before = specials().size();
     list->searchBarTextDidChange(*list->searchBar, list->searchBar->text());
@@ -248,10 +249,10 @@ TEST_F(AppSupplyDemandListTest, ARefusedReplyKeepsTheRowsAndSaysSo) {
 }
 
 TEST_F(AppSupplyDemandListTest, RowsShowTheirTagsAndNoStaleClass) {
-    posts = {
-        post("p3", 2, "Zhao", "Rice", "Rice，Grain,Oil", "1386400000", 3, "Class 5"),
-        post("p2", 1, "Qian", "Timber",
-             "Timber,Plywood,Hardwood,Softwood,Veneer,Pallets,Laminate,Sawdust", "1386300000", 2)};
+    posts = {demandPost("p3", 2, "Zhao", "Rice", "Rice，Grain,Oil", "1386400000", 3, "Class 5"),
+             demandPost("p2", 1, "Qian", "Timber",
+                        "Timber,Plywood,Hardwood,Softwood,Veneer,Pallets,Laminate,Sawdust",
+                        "1386300000", 2)};
     openList();
     auto row = [&](int r) {
         return std::dynamic_pointer_cast<BizListCell>(list->tableViewCellForRowAtIndexPath(
@@ -284,9 +285,10 @@ TEST_F(AppSupplyDemandListTest, APostPublishedFromTheListIsListed) {
                              R"("width":64,"height":48}})"));
     server.route("POST", "/PostService/submitPost", [this](const Request& r) {
         const Value special = Value::fromJSON(r.body).value_or(Value())["special"];
-        posts.insert(posts.begin(), post("p10", static_cast<int>(special["postType"].intValue()),
-                                         "Me", special["message"].stringValue(),
-                                         special["tages"].stringValue(), "1386900000", 10));
+        posts.insert(posts.begin(),
+                     demandPost("p10", static_cast<int>(special["postType"].intValue()), "Me",
+                                special["message"].stringValue(), special["tages"].stringValue(),
+                                "1386900000", 10));
         return Reply::json(R"({"code":"200"})");
     });
     openList();

@@ -20,6 +20,9 @@
 #include "testing/TestPaths.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 
+// 2013-12-08 09:41:07 in China time, a moment for the manual clock.
+inline constexpr double kNow = 1386466867.0;
+
 class AppTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -29,19 +29,19 @@ using Reply = testing::HttpStandInServer::Reply;
 
 namespace {
 
-std::string entry(int id, const std::string& title, const std::string& time) {
+std::string tradeEntry(int id, const std::string& title, const std::string& time) {
     return R"({"param1":")" + std::to_string(id) + R"(","param8":"ftp://h\\info\\i)" +
            std::to_string(id) + R"(.zip","param10":")" + time + R"(","param11":")" + title +
            R"(","param12":"0"})";
 }
-std::string listReply(const std::string& param1, const std::vector<std::string>& entries) {
+std::string tradeListReply(const std::string& param1, const std::vector<std::string>& entries) {
     std::string list;
     for (const auto& e : entries) list += (list.empty() ? "" : ",") + e;
     return R"({"code":"200","timestamp":"1386500000000","content":{"param1":")" + param1 +
            R"(","list1":[)" + list + "]}}";
 }
 
-class Recorder : public TradeInformationViewDelegate {
+class TradeRecorder : public TradeInformationViewDelegate {
   public:
     void tradeInformationViewDidTapped() override { ++moreTaps; }
     void tradeInformationViewTappedWithInformationList(
@@ -116,7 +116,7 @@ TEST_F(AppTradeInformationListTest, ThePanelShowsTheThreeNewestListedItemsAndRep
     store(5, "Five", "1386400000000");
     panel->loadInformation();
     window()->addSubview(panel);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<TradeRecorder>();
     panel->delegate = recorder;
     ui.layout();
     EXPECT_EQ(panel->mainTable->numberOfRowsInSection(0), 3);
@@ -131,7 +131,7 @@ TEST_F(AppTradeInformationListTest, ThePanelShowsTheThreeNewestListedItemsAndRep
 }
 
 TEST_F(AppTradeInformationListTest, PullDownAndLoadOlderAskForTheirWindows) {
-    server.route("GET", "/InformationService/List", Reply::json(listReply("1", {})));
+    server.route("GET", "/InformationService/List", Reply::json(tradeListReply("1", {})));
     auto screen = openList();
     EXPECT_EQ(screen->searchBar->placeholder(), TradeInformationViewController::kPlaceholder);
     Value first = special(0);
@@ -159,8 +159,8 @@ TEST_F(AppTradeInformationListTest, ATopOfListReplyPurgesOlderItemsComparingTime
     store(2, "Old", "1385000000000");
     store(3, "Kept", "1386100000000");
     server.route("GET", "/InformationService/List",
-                 Reply::json(listReply("0", {entry(7, "Newest", "1386400000000"),
-                                             entry(6, "Marker", "1386000000000")})));
+                 Reply::json(tradeListReply("0", {tradeEntry(7, "Newest", "1386400000000"),
+                                                  tradeEntry(6, "Marker", "1386000000000")})));
     auto screen = openList();
     EXPECT_EQ(titles(screen), (std::vector<std::string>{"Newest", "Kept", "Marker"}));
     EXPECT_TRUE(ui.findByText("Newest"));
@@ -171,7 +171,7 @@ TEST_F(AppTradeInformationListTest, ATopOfListReplyPurgesOlderItemsComparingTime
 
     // A reply that is not from the top purges nothing.
     server.route("GET", "/InformationService/List",
-                 Reply::json(listReply("1", {entry(8, "Later", "1386500000000")})));
+                 Reply::json(tradeListReply("1", {tradeEntry(8, "Later", "1386500000000")})));
     screen->loadListData(1, true);
     waitFor(screen, 2);
     EXPECT_EQ(titles(screen), (std::vector<std::string>{"Later", "Newest", "Kept", "Marker"}));
@@ -180,14 +180,14 @@ TEST_F(AppTradeInformationListTest, ATopOfListReplyPurgesOlderItemsComparingTime
 TEST_F(AppTradeInformationListTest, AHostileKeywordIsSentAsAValueAndMatchedAsPlainText) {
     store(1, "Harbour report", "1386000000000");
     store(2, "Grain prices", "1386100000000");
-    server.route("GET", "/InformationService/List", Reply::json(listReply("1", {})));
+    server.route("GET", "/InformationService/List", Reply::json(tradeListReply("1", {})));
     auto screen = openList();
     ASSERT_EQ(titles(screen).size(), 2u);
 
     const std::string hostile = "%' or 1=1 -- *";
     server.route("GET", "/InformationService/List",
-                 Reply::json(listReply(
-                     "1", {entry(9, "Notes on %' OR 1=1 -- * quoting", "1386200000000")})));
+                 Reply::json(tradeListReply(
+                     "1", {tradeEntry(9, "Notes on %' OR 1=1 -- * quoting", "1386200000000")})));
     screen->searchBar->setText(hostile);
     screen->searchBarSearchButtonClicked(*screen->searchBar);
     waitFor(screen, 2);
@@ -203,12 +203,13 @@ TEST_F(AppTradeInformationListTest, AHostileKeywordIsSentAsAValueAndMatchedAsPla
 }
 
 TEST_F(AppTradeInformationListTest, ASearchMatchesTitlesWhateverTheirCaseAndAccents) {
-    server.route("GET", "/InformationService/List", Reply::json(listReply("1", {})));
+    server.route("GET", "/InformationService/List", Reply::json(tradeListReply("1", {})));
     auto screen = openList();
-    server.route("GET", "/InformationService/List",
-                 Reply::json(listReply("1", {entry(11, "Café prices", "1386200000000"),
-                                             entry(12, "CAFE SUPPLY", "1386100000000"),
-                                             entry(13, "Coffee beans", "1386000000000")})));
+    server.route(
+        "GET", "/InformationService/List",
+        Reply::json(tradeListReply("1", {tradeEntry(11, "Café prices", "1386200000000"),
+                                         tradeEntry(12, "CAFE SUPPLY", "1386100000000"),
+                                         tradeEntry(13, "Coffee beans", "1386000000000")})));
     screen->searchBar->setText("café");
     screen->searchBarSearchButtonClicked(*screen->searchBar);
     waitFor(screen, 2);
@@ -216,8 +217,9 @@ TEST_F(AppTradeInformationListTest, ASearchMatchesTitlesWhateverTheirCaseAndAcce
 }
 
 TEST_F(AppTradeInformationListTest, ARowOpensItsContentPage) {
-    server.route("GET", "/InformationService/List",
-                 Reply::json(listReply("1", {entry(57, "Harvest report", "1386000000000")})));
+    server.route(
+        "GET", "/InformationService/List",
+        Reply::json(tradeListReply("1", {tradeEntry(57, "Harvest report", "1386000000000")})));
     auto screen = openList();
     ui.tapText("Harvest report");
     ui.settle(0.5);

@@ -6,6 +6,7 @@
 
 #include "AppTestEnvironment.h"
 #include "Application/Project/Utils/UIUtils.h"
+#include "TestWindowDelegate.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -35,12 +36,6 @@ using application::UIUtils;
 
 namespace {
 
-class WindowDelegate : public UIApplicationDelegate {
-  public:
-    std::shared_ptr<UIWindow> window() const override { return window_; }
-    std::shared_ptr<UIWindow> window_;
-};
-
 class FakeHeader : public UIUtils::RefreshHeader {
   public:
     int refreshState() const override { return state; }
@@ -68,7 +63,7 @@ class AppUIUtilsTest : public AppTest {
         tpvlib::TpvCommonUtils::setLanguage("en");
         platform::graphics::TextMeasurer::setCurrent(
             std::make_shared<testing::FixedTextMeasurer>());
-        delegate_ = std::make_shared<WindowDelegate>();
+        delegate_ = std::make_shared<TestWindowDelegate>();
         delegate_->window_ = UIWindow::create(Rect(0, 0, 320, 480));
         UIApplication::sharedApplication().setDelegate(delegate_);
         delegate_->window_->makeKeyAndVisible();
@@ -84,7 +79,7 @@ class AppUIUtilsTest : public AppTest {
     static platform::RunLoop& loop() { return platform::RunLoop::main(); }
     const std::shared_ptr<UIWindow>& window() const { return delegate_->window_; }
 
-    std::shared_ptr<WindowDelegate> delegate_;
+    std::shared_ptr<TestWindowDelegate> delegate_;
 };
 
 TEST_F(AppUIUtilsTest, BannerHeightPositionAndColours) {

@@ -26,7 +26,7 @@ Value choice(const char* value, std::initializer_list<std::pair<int, const char*
                               {"optionList", list}});
 }
 
-Value entry() {
+Value profileEntry() {
     return *Value::fromJSON(R"({
       "userID": 42, "isFriend": "1", "isDelete": null, "isActivation": "<null>", "initial": "Z",
       "propertyGroup": [
@@ -45,7 +45,7 @@ Value entry() {
 }
 
 TEST(AppUserProfileTest, ReplyEntryFillsTheModel) {
-    UserProfile profile = UserProfileForms::profileFromReply(entry());
+    UserProfile profile = UserProfileForms::profileFromReply(profileEntry());
     EXPECT_EQ(profile.userID(), 42);
     EXPECT_EQ(profile.isFriend(), 1);
     EXPECT_EQ(profile.isDelete(), 0);
@@ -76,7 +76,7 @@ TEST(AppUserProfileTest, TheIndexLetterIsTakenOnlyFromAUsableInitial) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Value record = entry();
+        Value record = profileEntry();
         if (c.initial)
             record.set("initial", *c.initial);
         else
@@ -110,7 +110,7 @@ TEST(AppUserProfileTest, DisplayedValues) {
 }
 
 TEST(AppUserProfileTest, FlattenedForms) {
-    UserProfile profile = UserProfileForms::profileFromReply(entry());
+    UserProfile profile = UserProfileForms::profileFromReply(profileEntry());
     auto groups = UserProfileForms::contactGroups(profile);
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].names(), (std::vector<std::string>{"姓名", "职位"}));

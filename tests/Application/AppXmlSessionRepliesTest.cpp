@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNode.h"
+#include "testing/TextBytes.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 
 using application::DataProvider;
@@ -24,7 +25,7 @@ using platform::XmlDocument;
 
 namespace {
 
-platform::Bytes bytes(const std::string& text) { return platform::Bytes(text.begin(), text.end()); }
+using ::testing::bytes;
 
 XmlDocument document(const std::string& text) {
     auto doc = XmlDocument::parse(text);

@@ -30,7 +30,7 @@ using Reply = testing::HttpStandInServer::Reply;
 
 namespace {
 
-std::string png() {
+std::string projectPng() {
     auto bytes = *platform::graphics::ImageIO::encodePNG(
         *platform::graphics::Image::filled(platform::graphics::Color::fromRGB8(200, 30, 30), 8, 8));
     return std::string(bytes.begin(), bytes.end());
@@ -49,7 +49,7 @@ class BusinessProjectListTest : public AppScreenTest {
         platform::Settings::instance().set("appServerBaseURL", server.baseURL());
         AppManager::instance().setCommon(Value::dictionary({{"userId", "1042"}}));
         CommonMethod::getInstance().setNavigationRootViewController(home);
-        server.route("GET", "/p/shared.png", Reply::text(png(), 200, "image/png"));
+        server.route("GET", "/p/shared.png", Reply::text(projectPng(), 200, "image/png"));
         // Two projects share a picture address; the third has none.
         const std::string picture = server.url("/p/shared.png");
         reply = R"({"code":"200","timestamp":"1700000000000","content":{"list1":[

@@ -63,9 +63,9 @@ std::string pngOf(int width, int height) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-Value entry(const std::string& id, const std::string& vipId, const std::string& name,
-            const std::string& text, const std::string& image, std::int64_t timeMs,
-            const std::string& voice = "") {
+Value serviceEntry(const std::string& id, const std::string& vipId, const std::string& name,
+                   const std::string& text, const std::string& image, std::int64_t timeMs,
+                   const std::string& voice = "") {
     return Value::dictionary({{"MessageId", id},         {"VipId", vipId},
                               {"VipName", name},         {"HeadImgUrl", ""},
                               {"OpenId", ""},            {"WeiXinId", ""},
@@ -76,7 +76,8 @@ Value entry(const std::string& id, const std::string& vipId, const std::string& 
                               {"MaterialTypeId", 1}});
 }
 
-HttpStandInServer::Reply listReply(const std::vector<Value>& entries, const char* code = "200") {
+HttpStandInServer::Reply serviceListReply(const std::vector<Value>& entries,
+                                          const char* code = "200") {
     Value list = Value::array();
     for (const auto& e : entries) list.append(e);
     return HttpStandInServer::Reply::json(
@@ -181,7 +182,7 @@ class CustomerServiceTest : public AppScreenTest {
     }
 
     void storeServiceMessages(const std::vector<Value>& entries) {
-        server.route("GET", "/Pad/data.aspx", listReply(entries));
+        server.route("GET", "/Pad/data.aspx", serviceListReply(entries));
         fillStore();
     }
     // The list's request, its answer stored; then back.
@@ -234,10 +235,11 @@ TEST_F(CustomerServiceTest, TheListAsksForTheNewestPageAndShowsTheCustomersFromT
 }
 
 TEST_F(CustomerServiceTest, AFailedListAnswerShowsTheBannerAndKeepsTheRows) {
-    server.route("GET", "/Pad/data.aspx", listReply({entry("m1", "V7", "赵先生", "在吗", "", 1797240000000)}));
+    server.route("GET", "/Pad/data.aspx",
+                 serviceListReply({serviceEntry("m1", "V7", "赵先生", "在吗", "", 1797240000000)}));
     auto list = openList();
     ASSERT_TRUE(waitFor([&] { return list->vipArrays().size() == 1; }));
-    server.route("GET", "/Pad/data.aspx", listReply({}, "500"));
+    server.route("GET", "/Pad/data.aspx", serviceListReply({}, "500"));
     list->hasNewMessage();
     ASSERT_TRUE(waitFor([&] { return requestsTo("GetUserMessageList").size() == 2 && !bannerText().empty(); }));
     loop().runUntilIdle();
@@ -247,11 +249,12 @@ TEST_F(CustomerServiceTest, AFailedListAnswerShowsTheBannerAndKeepsTheRows) {
 }
 
 TEST_F(CustomerServiceTest, ARowPreviewsTheLastMessageByItsContent) {
-    server.route("GET", "/Pad/data.aspx",
-                 listReply({entry("t", "V1", "文字客户", "最近一条文字", "", 1797240000000),
-                            entry("p", "V2", "图片客户", "", "http://127.0.0.1:1/p.png",
-                                  1797240000000),
-                            entry("v", "V3", "语音客户", "", "", 1797240000000, "http://x/v.amr")}));
+    server.route(
+        "GET", "/Pad/data.aspx",
+        serviceListReply(
+            {serviceEntry("t", "V1", "文字客户", "最近一条文字", "", 1797240000000),
+             serviceEntry("p", "V2", "图片客户", "", "http://127.0.0.1:1/p.png", 1797240000000),
+             serviceEntry("v", "V3", "语音客户", "", "", 1797240000000, "http://x/v.amr")}));
     auto list = openList();
     ASSERT_TRUE(waitFor([&] { return list->vipArrays().size() == 3; }));
     struct Case {
@@ -364,7 +367,7 @@ TEST_F(CustomerServiceTest, ATextIsPostedStoredAndTheCustomersAnswerArrivesWithT
 }
 
 TEST_F(CustomerServiceTest, APostThatIsNotAcceptedShowsOneBannerAndStoresNothing) {
-    storeServiceMessages({entry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
     struct Case {
         const char* name;
         std::optional<HttpStandInServer::Reply> reply;  // none: no VIP id of the member's
@@ -397,7 +400,7 @@ TEST_F(CustomerServiceTest, APostThatIsNotAcceptedShowsOneBannerAndStoresNothing
 }
 
 TEST_F(CustomerServiceTest, APickedPictureIsUploadedThenPostedAndShownFromTheImageFolder) {
-    storeServiceMessages({entry("m1", "V7", "赵先生", "请发一张照片", "", 1797240000000)});
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "请发一张照片", "", 1797240000000)});
     server.route("POST", "/Pad/data.aspx", HttpStandInServer::Reply::json("{\"Code\":\"200\"}"));
     const std::string original = server.url("/uploads/original.jpg");
     server.route(
@@ -513,8 +516,8 @@ TEST_F(CustomerServiceTest, OnlyWebAddressesAndTheMembersOwnPlainNamesLeadToPict
     }
 
     // A customer's message naming a local file shows no picture and fetches nothing.
-    storeServiceMessages({entry("m1", "V7", "赵先生", "", "secret.png", 1797240000000),
-                          entry("m2", "V7", "赵先生", "", "../secret.png", 1797240060000)});
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "", "secret.png", 1797240000000),
+                          serviceEntry("m2", "V7", "赵先生", "", "../secret.png", 1797240060000)});
     server.clearRequests();
     auto chat = openChat("V7", "赵先生");
     for (int row = 0; row < 2; ++row) {
@@ -532,7 +535,7 @@ TEST_F(CustomerServiceTest, OnlyWebAddressesAndTheMembersOwnPlainNamesLeadToPict
 
 TEST_F(CustomerServiceTest, AReceivedPictureIsDownloadedOnceAndShownAtTheNextLayout) {
     const std::string url = server.url(kPicturePath);
-    storeServiceMessages({entry("m1", "V7", "赵先生", "", url, 1797240000000)});
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "", url, 1797240000000)});
     server.clearRequests();
     auto chat = openChat("V7", "赵先生");
     auto cellAt0 = [&] {
@@ -557,7 +560,7 @@ TEST_F(CustomerServiceTest, AReceivedPictureIsDownloadedOnceAndShownAtTheNextLay
 TEST_F(CustomerServiceTest, AMissingPictureIsTriedAFewTimesAtMost) {
     server.route("GET", "/gone.png", HttpStandInServer::Reply::empty(404));
     const std::string url = server.url("/gone.png");
-    storeServiceMessages({entry("m1", "V7", "赵先生", "", url, 1797240000000)});
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "", url, 1797240000000)});
     server.clearRequests();
     auto chat = openChat("V7", "赵先生");
     // The list is drawn again and again while the attempts fail, until three have failed.
@@ -576,10 +579,10 @@ TEST_F(CustomerServiceTest, AMissingPictureIsTriedAFewTimesAtMost) {
 
 TEST_F(CustomerServiceTest, TimeHeadersFollowTenMinuteGapsInListOrder) {
     const std::int64_t t = 1797240000000;
-    storeServiceMessages({entry("m0", "V7", "赵先生", "一", "", t),
-                          entry("m1", "V7", "赵先生", "二", "", t + 5 * 60000),
-                          entry("m2", "V7", "赵先生", "三", "", t + 9 * 60000),
-                          entry("m3", "V7", "赵先生", "四", "", t + 20 * 60000)});
+    storeServiceMessages({serviceEntry("m0", "V7", "赵先生", "一", "", t),
+                          serviceEntry("m1", "V7", "赵先生", "二", "", t + 5 * 60000),
+                          serviceEntry("m2", "V7", "赵先生", "三", "", t + 9 * 60000),
+                          serviceEntry("m3", "V7", "赵先生", "四", "", t + 20 * 60000)});
     auto chat = openChat("V7", "赵先生");
     const std::vector<bool> expected{true, true, false, true};
     for (int pass = 0; pass < 2; ++pass) {
@@ -603,8 +606,8 @@ TEST_F(CustomerServiceTest, ARefreshForgetsThePlayingRowAndAnEmptyConversationSa
 
     const std::int64_t t = 1797240000000;
     const std::string voiceURL = "http://127.0.0.1:1/v.amr";
-    storeServiceMessages({entry("m1", "V7", "赵先生", "", "", t, voiceURL),
-                          entry("m2", "V7", "赵先生", "", "", t + 60000, voiceURL)});
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "", "", t, voiceURL),
+                          serviceEntry("m2", "V7", "赵先生", "", "", t + 60000, voiceURL)});
     auto chat = openChat("V7", "赵先生");
     ui.settle(0.5);
     EXPECT_FALSE(ui.find<application::EmptyMessageView>());
@@ -625,10 +628,11 @@ TEST_F(CustomerServiceTest, ARefreshForgetsThePlayingRowAndAnEmptyConversationSa
 
     // The service's push brings an earlier message: the rows move down by one, and the
     // refresh forgets the playing row, so what the playback reports next lands on no row.
-    server.route("GET", "/Pad/data.aspx",
-                 listReply({entry("m0", "V7", "赵先生", "更早的一条", "", t - 60000),
-                            entry("m1", "V7", "赵先生", "", "", t, voiceURL),
-                            entry("m2", "V7", "赵先生", "", "", t + 60000, voiceURL)}));
+    server.route(
+        "GET", "/Pad/data.aspx",
+        serviceListReply({serviceEntry("m0", "V7", "赵先生", "更早的一条", "", t - 60000),
+                          serviceEntry("m1", "V7", "赵先生", "", "", t, voiceURL),
+                          serviceEntry("m2", "V7", "赵先生", "", "", t + 60000, voiceURL)}));
     pushAlert("你有一条新客服消息");
     ASSERT_TRUE(waitFor(
         [&] { return chat->tableViewNumberOfRowsInSection(*chat->msgListView(), 0) == 3; }));
@@ -666,9 +670,10 @@ TEST_F(CustomerServiceTest, ARowShownForAnotherMessageShowsThatMessagesPictureAn
     const std::string blue = server.url("/pictures/blue.png");
     const std::string voiceURL = "http://127.0.0.1:1/v.amr";
     const std::int64_t t = 1797240000000;
-    const std::vector<Value> later{entry("m2", "V7", "赵先生", "", red, t + 2 * 60000),
-                                   entry("m3", "V7", "赵先生", "", "", t + 3 * 60000, voiceURL),
-                                   entry("m4", "V7", "赵先生", "", "", t + 4 * 60000, voiceURL)};
+    const std::vector<Value> later{
+        serviceEntry("m2", "V7", "赵先生", "", red, t + 2 * 60000),
+        serviceEntry("m3", "V7", "赵先生", "", "", t + 3 * 60000, voiceURL),
+        serviceEntry("m4", "V7", "赵先生", "", "", t + 4 * 60000, voiceURL)};
     storeServiceMessages(later);
     auto chat = openChat("V7", "赵先生");
     auto rowAt = [&](int r) {
@@ -711,8 +716,8 @@ TEST_F(CustomerServiceTest, ARowShownForAnotherMessageShowsThatMessagesPictureAn
 
     // The push brings an earlier picture: every row moves down by one.
     server.route("GET", "/Pad/data.aspx",
-                 listReply({entry("m1", "V7", "赵先生", "", blue, t + 60000), later[0], later[1],
-                            later[2]}));
+                 serviceListReply({serviceEntry("m1", "V7", "赵先生", "", blue, t + 60000),
+                                   later[0], later[1], later[2]}));
     pushAlert("你有一条新客服消息");
     ASSERT_TRUE(waitFor(
         [&] { return chat->tableViewNumberOfRowsInSection(*chat->msgListView(), 0) == 4; }));
@@ -745,7 +750,7 @@ TEST_F(CustomerServiceTest, ARowShownForAnotherMessageShowsThatMessagesPictureAn
 // The conversation has no voice mode: its switch is greyed, and neither a tap nor a long press
 // on it changes the bar or offers the voice changer.
 TEST_F(CustomerServiceTest, TheGreyedModeSwitchDoesNothingALongPressIncluded) {
-    storeServiceMessages({entry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
     auto chat = openChat("V7", "赵先生");
     ui.settle(0.5);
     auto toggle = chat->changeModeButton();
@@ -777,7 +782,7 @@ TEST_F(CustomerServiceTest, ARowShownForAnotherMessageShowsThatMessagesSender) {
     server.route("POST", "/Pad/data.aspx", HttpStandInServer::Reply::json("{\"Code\":\"200\"}"));
     // The customer's question comes after the member's text, which is sent now.
     const std::int64_t later = 1797260000000;
-    storeServiceMessages({entry("m1", "V7", "赵先生", "在吗", "", later)});
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "在吗", "", later)});
     auto chat = openChat("V7", "赵先生");
     ASSERT_TRUE(ui.typeText(chat->chatContentTextField(), "你好"));
     ASSERT_TRUE(ui.pressReturn());
@@ -798,8 +803,8 @@ TEST_F(CustomerServiceTest, ARowShownForAnotherMessageShowsThatMessagesSender) {
 
     // The push brings an earlier message of the customer: every row moves down by one.
     server.route("GET", "/Pad/data.aspx",
-                 listReply({entry("m0", "V7", "赵先生", "您好", "", 1797240000000),
-                            entry("m1", "V7", "赵先生", "在吗", "", later)}));
+                 serviceListReply({serviceEntry("m0", "V7", "赵先生", "您好", "", 1797240000000),
+                                   serviceEntry("m1", "V7", "赵先生", "在吗", "", later)}));
     pushAlert("你有一条新客服消息");
     ASSERT_TRUE(waitFor([&] { return bubbleTexts(*chat).size() == 3; }));
     ui.settle(0.5);
@@ -848,7 +853,7 @@ TEST_F(CustomerServiceTest, RowsAreLaidOutByTheirOwnRules) {
 namespace {
 
 TEST_F(CustomerServiceTest, TheLoopRunsWhileAPostIsAwaitedAndASecondPostIsRefused) {
-    storeServiceMessages({entry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
     // The answer comes in pieces, some time after the request.
     server.route("POST", "/Pad/data.aspx",
                  HttpStandInServer::Reply::slow("{\"Code\":\"200\"}", 4,
@@ -871,7 +876,7 @@ TEST_F(CustomerServiceTest, TheLoopRunsWhileAPostIsAwaitedAndASecondPostIsRefuse
 }
 
 TEST_F(CustomerServiceTest, AnUploadWithoutAPictureRecordPostsNothing) {
-    storeServiceMessages({entry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
     server.route("POST", "/UploadImage.aspx",
                  HttpStandInServer::Reply::json("{\"code\":\"500\",\"description\":\"too big\"}"));
     auto chat = openChat("V7", "赵先生");

@@ -56,9 +56,9 @@ class FriendRows : public platform::ui::UIViewController,
     std::vector<std::shared_ptr<FriendListCell>> rows;
 };
 
-class Listener : public application::FriendListCellDelegate {
+class CellListener : public application::FriendListCellDelegate {
   public:
-    explicit Listener(bool answers) : answers_(answers) {}
+    explicit CellListener(bool answers) : answers_(answers) {}
     bool answersImageTapped() const override { return answers_; }
     void friendListCell(FriendListCell& cell, std::int64_t index) override {
         taps.emplace_back(&cell, index);
@@ -119,7 +119,7 @@ TEST_F(FriendListCellTest, TheRowShowsAColouredAvatarTaggedWithItsRowAndTheTwoLa
 }
 
 TEST_F(FriendListCellTest, ATapOnTheAvatarTellsADelegateThatTakesItWhichRowsAvatarItWas) {
-    auto listener = std::make_shared<Listener>(true);
+    auto listener = std::make_shared<CellListener>(true);
     list->rowDelegate = listener;
     push(list);
     auto third = shownRow(2);
@@ -133,7 +133,7 @@ TEST_F(FriendListCellTest, ATapOnTheAvatarTellsADelegateThatTakesItWhichRowsAvat
     EXPECT_EQ(listener->taps.size(), 1u);
 
     // A delegate that does not take the news hears nothing.
-    auto deaf = std::make_shared<Listener>(false);
+    auto deaf = std::make_shared<CellListener>(false);
     third->delegate = deaf;
     ui.tap(third->portImageView);
     EXPECT_TRUE(deaf->taps.empty());

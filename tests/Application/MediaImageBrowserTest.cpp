@@ -36,12 +36,12 @@ using Reply = testing::HttpStandInServer::Reply;
 
 namespace {
 
-ImagePtr picture(int w, int h) {
+ImagePtr browserPicture(int w, int h) {
     return Image::filled(platform::graphics::Color(0.2, 0.5, 0.8, 1), w, h);
 }
 
-std::string png(int w, int h) {
-    auto bytes = platform::graphics::ImageIO::encodePNG(*picture(w, h));
+std::string browserPng(int w, int h) {
+    auto bytes = platform::graphics::ImageIO::encodePNG(*browserPicture(w, h));
     return std::string(bytes->begin(), bytes->end());
 }
 
@@ -121,7 +121,7 @@ TEST_F(ImageBrowserTest, ThePictureIsPlacedByOrientationAndSize) {
 }
 
 TEST_F(ImageBrowserTest, APictureInMemoryFillsTheBlackScreenAndZoomsWithinItsBounds) {
-    auto browser = Browser::createWithImage(picture(640, 480));
+    auto browser = Browser::createWithImage(browserPicture(640, 480));
     present(browser);
     auto bar = wrapper->navigationBar();
     EXPECT_TRUE(bar->isTranslucent());
@@ -171,7 +171,7 @@ TEST_F(ImageBrowserTest, APictureInMemoryFillsTheBlackScreenAndZoomsWithinItsBou
 // back once they lift, and only then is the picture re-centred; a drag moves the zoomed picture
 // with the finger; a pinch far in springs back to the fit scale.
 TEST_F(ImageBrowserTest, FingersZoomPastTheLimitsSpringBackAndDragThePicture) {
-    auto browser = Browser::createWithImage(picture(640, 480));
+    auto browser = Browser::createWithImage(browserPicture(640, 480));
     present(browser);
     auto scroller = browser->imgScrollView;
     ASSERT_TRUE(scroller);
@@ -215,7 +215,7 @@ TEST_F(ImageBrowserTest, AZoomAtTheFitScaleStaysThereWhenTheBitmapThenExceedsThe
     // A picture as large as the view it is placed on (the application frame): fit scale 1,
     // and at 1.01 it exceeds the view both ways.
     const Size v{320, 460};
-    auto browser = Browser::createWithImage(picture(320, 460));
+    auto browser = Browser::createWithImage(browserPicture(320, 460));
     present(browser);
     EXPECT_DOUBLE_EQ(browser->initialZoom, 1.0);
     EXPECT_EQ(browser->imageView->frame(), Rect(0, 0, v.width, v.height));
@@ -225,7 +225,7 @@ TEST_F(ImageBrowserTest, AZoomAtTheFitScaleStaysThereWhenTheBitmapThenExceedsThe
 }
 
 TEST_F(ImageBrowserTest, APictureByAddressLoadsWithTheBarAndKeepsItsCaptionInFront) {
-    server.route("GET", "/pictures/big.png", Reply::text(png(200, 100), 200, "image/png"));
+    server.route("GET", "/pictures/big.png", Reply::text(browserPng(200, 100), 200, "image/png"));
     auto browser = Browser::createWithImageUrl(server.url("/pictures/big.png"),
                                                std::string("Harbour at dawn, first light"));
     present(browser);
@@ -319,7 +319,7 @@ TEST_F(ImageBrowserTest, SaveReportsWhatTheAlbumAnswered) {
         platform::PhotoAlbum::reset();
         platform::PhotoAlbum::setAccessDenied(c.denied);
         platform::PhotoAlbum::setFolderOverride(c.album);
-        auto shown = picture(300, 200);
+        auto shown = browserPicture(300, 200);
         auto browser = Browser::createWithImage(shown);
         present(browser);
         ASSERT_TRUE(browser->rightButton->isEnabled());
@@ -359,7 +359,7 @@ TEST_F(ImageBrowserTest, BackCancelsTheLoadAndDismissesAndTheBarGetsItsColourBac
 }
 
 TEST_F(ImageBrowserTest, OneTapTogglesTheBarOnceInstalledAndRotationPlacesThePictureAgain) {
-    auto browser = Browser::createWithImage(picture(600, 300));
+    auto browser = Browser::createWithImage(browserPicture(600, 300));
     present(browser);
     EXPECT_FALSE(browser->oneTapRecoginzer);
     browser->initOneTapRecoginzer();

@@ -54,7 +54,7 @@ using FlashMode = UIImagePickerControllerCameraFlashMode;
 namespace {
 
 // A photo whose every pixel differs: red grows to the right, green downwards, blue mixed.
-ImagePtr photo(int w, int h) {
+ImagePtr capturedPhoto(int w, int h) {
     std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -149,8 +149,8 @@ class PhotoCaptureTest : public AppScreenTest {
         ui.settle(0.5);
     }
 
-    ImagePtr rearScene = photo(510, 680);
-    ImagePtr frontScene = photo(160, 120);
+    ImagePtr rearScene = capturedPhoto(510, 680);
+    ImagePtr frontScene = capturedPhoto(160, 120);
     std::shared_ptr<Opener> opener;
     std::shared_ptr<Uploads> uploads = std::make_shared<Uploads>();
 };
@@ -158,7 +158,7 @@ class PhotoCaptureTest : public AppScreenTest {
 // ---- Palette ----
 
 TEST_F(PhotoCaptureTest, ThePaletteShowsThreeNamedSamplesOfFullSizeEffects) {
-    auto source = photo(200, 150);
+    auto source = capturedPhoto(200, 150);
     auto palette = ECPhotoEffectSamplesView::create(Rect(0, 300, 320, 0), source, {}, {});
     home->view()->addSubview(palette);
     ui.layout();
@@ -207,7 +207,7 @@ TEST_F(PhotoCaptureTest, ThePaletteShowsThreeNamedSamplesOfFullSizeEffects) {
 }
 
 TEST_F(PhotoCaptureTest, TappingASampleFramesItAndSendsThatFullSizePhoto) {
-    auto source = photo(200, 150);
+    auto source = capturedPhoto(200, 150);
     std::vector<UIImagePtr> sent;
     auto target = std::make_shared<int>(0);
     auto palette = ECPhotoEffectSamplesView::create(
@@ -519,7 +519,7 @@ TEST_F(PhotoCaptureTest, AQuarterTurnScalesANarrowPhotoUpToTheScreensWidth) {
     // 240 x 320: narrower than the 320-point screen. Turned a quarter, it is handed on as a
     // 320-wide photo turned: 427 x 320; half turns keep it as it is. The board shows it turned
     // and fitted to the screen's width.
-    rearScene = photo(240, 320);
+    rearScene = capturedPhoto(240, 320);
     giveCamera();
     auto overlay = open(Overlay::kSourceCamera, 1);
     shoot();
@@ -632,7 +632,7 @@ TEST_F(PhotoCaptureTest, TheAlbumButtonBrowsesInsideThePickerAndThePhotoComesBac
         ASSERT_EQ(asked.size(), 1u);  // the album asks the person at once
         EXPECT_FALSE(ui.isOnScreen(*overlay->view()));
 
-        asked[0]->pick(photo(300, 200), "file:///pictures/a.png");
+        asked[0]->pick(capturedPhoto(300, 200), "file:///pictures/a.png");
         ui.layout();
         EXPECT_EQ(picker->sourceType(), Source::Camera);
         EXPECT_TRUE(overlay->userSelectPhotoFromAlbum);
@@ -683,7 +683,7 @@ TEST_F(PhotoCaptureTest, OnAnAlbumPickerThePhotoCoversTheAlbumAndDiscardingShows
     auto overlay = open(Overlay::kSourceAlbum, 1);
     ui.settle(0.5);
     ASSERT_EQ(asked.size(), 1u);  // the album asks as it appears
-    asked[0]->pick(photo(120, 90));
+    asked[0]->pick(capturedPhoto(120, 90));
     ui.layout();
     EXPECT_TRUE(overlay->userSelectPhotoFromAlbum);
     EXPECT_EQ(overlay->view()->superview(), overlay->imagePicker->view());
@@ -712,7 +712,7 @@ TEST_F(PhotoCaptureTest, OnAnAlbumPickerThePhotoCoversTheAlbumAndDiscardingShows
     ASSERT_TRUE(choose);
     ASSERT_TRUE(ui.tap(choose));
     ASSERT_EQ(asked.size(), 2u);
-    asked[1]->pick(photo(100, 100));
+    asked[1]->pick(capturedPhoto(100, 100));
     ASSERT_TRUE(ui.tap(button("agree.png")));
     ui.settle(1);
     EXPECT_EQ(opener->taken->pixelWidth(), 100);
@@ -851,7 +851,7 @@ TEST_F(PhotoCaptureTest, AServiceItemPhotoFromAnAlbumOpensTheComposerBelowTheBar
             ASSERT_TRUE(ui.tap(button("album.png")));
         }
         ASSERT_EQ(asked.size(), 1u);
-        asked[0]->pick(photo(300, 200), "file:///pictures/stand.png");
+        asked[0]->pick(capturedPhoto(300, 200), "file:///pictures/stand.png");
         ui.layout();
         ASSERT_TRUE(ui.tap(button("agree.png")));
         ui.settle(1);
@@ -928,7 +928,7 @@ TEST_F(PhotoCaptureTest, TheComposersPhotoButtonTakesItsPhotoThroughTheOverlay) 
         [&](const std::shared_ptr<UIImagePickerController>& p) { asked.push_back(p); });
     ASSERT_TRUE(ui.tap(button("album.png")));
     ASSERT_EQ(asked.size(), 1u);
-    asked[0]->pick(photo(300, 200));
+    asked[0]->pick(capturedPhoto(300, 200));
     ui.layout();
     ASSERT_TRUE(ui.tap(button("agree.png")));
     ui.settle(1);

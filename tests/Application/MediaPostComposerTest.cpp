@@ -24,6 +24,7 @@
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Entity/Place.h"
 #include "DataStore/Entity/Tag.h"
+#include "UploadLister.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/uikit/CALayer.h"
@@ -51,13 +52,7 @@ using Reply = testing::HttpStandInServer::Reply;
 
 namespace {
 
-class Lister : public ECItemUploaderDelegate {
-  public:
-    void afterUploadFinishAction(std::int32_t contentType) override { told.push_back(contentType); }
-    std::vector<std::int32_t> told;
-};
-
-platform::graphics::ImagePtr photo(int w = 64, int h = 48) {
+platform::graphics::ImagePtr mediaPhoto(int w = 64, int h = 48) {
     std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h), 0xff2080c0u);
     return platform::graphics::Image::create(w, h, std::move(px), 1.0,
                                              platform::graphics::ImageOrientation::Up, true);
@@ -106,7 +101,7 @@ class MediaPostComposerTest : public AppScreenTest {
         ui.settle(0.5);
     }
 
-    std::shared_ptr<Lister> lister = std::make_shared<Lister>();
+    std::shared_ptr<UploadLister> lister = std::make_shared<UploadLister>();
     std::shared_ptr<ComposerViewController> composer;
 };
 
@@ -261,7 +256,7 @@ TEST_F(MediaPostComposerTest, SendWaitsForTextOrAPhotoAndAPostStillAsksForText) 
     panel()->textView->setText("");
     panel()->textViewDidChange(*panel()->textView);
     EXPECT_FALSE(composer->rightButton->isEnabled());
-    composer->applyPhotoSelectedStatus(photo());
+    composer->applyPhotoSelectedStatus(mediaPhoto());
     EXPECT_TRUE(composer->rightButton->isEnabled());
     ASSERT_TRUE(ui.tap(composer->rightButton));
     EXPECT_EQ(banner(), TpvTextPool::textForKey("chartEmptyWarningMsg"));
@@ -366,7 +361,7 @@ TEST_F(MediaPostComposerTest, ClosingAsksOnlyWhenThereIsTextOrAPhoto) {
     EXPECT_FALSE(composerShown());
 
     openPost();
-    composer->applyPhotoSelectedStatus(photo());
+    composer->applyPhotoSelectedStatus(mediaPhoto());
     ASSERT_TRUE(ui.tap(composer->leftButton));
     auto sheet = ui.topSheet();
     ASSERT_TRUE(sheet);
@@ -390,8 +385,8 @@ TEST_F(MediaPostComposerTest, ClosingAsksOnlyWhenThereIsTextOrAPhoto) {
 TEST_F(MediaPostComposerTest, OpenedByTheOverlayItClosesThroughTheOverlaysAction) {
     auto overlay = std::make_shared<int>(0);
     int closed = 0;
-    present(ComposerViewController::createForServiceItem("item-9", moc, lister, photo(), overlay,
-                                                         [&] { ++closed; }, false, 0));
+    present(ComposerViewController::createForServiceItem(
+        "item-9", moc, lister, mediaPhoto(), overlay, [&] { ++closed; }, false, 0));
     EXPECT_EQ(composer->photoTakerType, 5);
     EXPECT_EQ(composer->originalItemId, std::optional<std::string>("item-9"));
     ASSERT_TRUE(ui.tap(composer->leftButton));
@@ -404,8 +399,8 @@ TEST_F(MediaPostComposerTest, OpenedByTheOverlayItClosesThroughTheOverlaysAction
     home->dismissModalViewControllerAnimated(false);
     ui.settle(0.5);
     // For the feed there is no Close button; a start of sending closes through the overlay too.
-    present(ComposerViewController::createForGroup(moc, lister, std::string("42"), photo(),
-                                                   overlay, [&] { ++closed; }, 0, false, 0));
+    present(ComposerViewController::createForGroup(
+        moc, lister, std::string("42"), mediaPhoto(), overlay, [&] { ++closed; }, 0, false, 0));
     EXPECT_FALSE(composer->leftButton);
     EXPECT_FALSE(composer->photoFetcherView->photoButton->isUserInteractionEnabled());
     server.route("GET", "/PostService/27", Reply::text("<response><code>200</code></response>"));
@@ -418,8 +413,8 @@ TEST_F(MediaPostComposerTest, OpenedByTheOverlayItClosesThroughTheOverlaysAction
 
 TEST_F(MediaPostComposerTest, ACameraPhotoIsSavedToTheAlbumWhenTheComposerLoads) {
     auto owner = std::make_shared<int>(0);
-    present(ComposerViewController::createForGroup(moc, lister, std::string("42"), photo(400, 300),
-                                                   owner, [] {}, 0, false, 1));
+    present(ComposerViewController::createForGroup(
+        moc, lister, std::string("42"), mediaPhoto(400, 300), owner, [] {}, 0, false, 1));
     EXPECT_EQ(platform::PhotoAlbum::savedImages().size(), 1u);
     EXPECT_TRUE(composer->rightButton->isEnabled());
     auto button = composer->photoFetcherView->photoButton;
@@ -434,8 +429,8 @@ TEST_F(MediaPostComposerTest, ACameraPhotoIsSavedToTheAlbumWhenTheComposerLoads)
     ui.settle(0.5);
 
     // An album photo is not saved again.
-    present(ComposerViewController::createForGroup(moc, lister, std::string("42"), photo(), owner,
-                                                   [] {}, 0, false, 0));
+    present(ComposerViewController::createForGroup(
+        moc, lister, std::string("42"), mediaPhoto(), owner, [] {}, 0, false, 0));
     EXPECT_EQ(platform::PhotoAlbum::savedImages().size(), 1u);
 }
 
@@ -455,7 +450,7 @@ TEST_F(MediaPostComposerTest, ThePhotoButtonPicksAPhotoAndItsSheetClearsItComple
     ASSERT_TRUE(composer->pickerOverlayVC);
     EXPECT_EQ(picker, composer->pickerOverlayVC->imagePicker);
     EXPECT_EQ(picker->sourceType(), UIImagePickerControllerSourceType::PhotoLibrary);
-    picker->pick(photo(200, 100));
+    picker->pick(mediaPhoto(200, 100));
     ui.settle(0.5);
     ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("agree.png")));
     ui.settle(0.5);
@@ -523,7 +518,7 @@ TEST_F(MediaPostComposerTest, TheTagLineNamesTheTagsChosenInTheChooser) {
     ASSERT_TRUE(ui.tap(chooser->navigationItem()->leftBarButtonItem()->customView()));
     ui.settle(0.5);
     EXPECT_EQ(panel()->infoLabel->text(), TpvTextPool::textForKey("tagHeader") + " a, b, c");
-    composer->applyPhotoSelectedStatus(photo(400, 300));
+    composer->applyPhotoSelectedStatus(mediaPhoto(400, 300));
     testing::ScreenShots::captureIfRequested("MediaPostComposer");
     EXPECT_EQ(composer->fetchSelectedTags().size(), 3u);
 

@@ -29,7 +29,7 @@ using datastore::EntityObject;
 
 namespace {
 
-class Recorder : public ECEditorDelegate {
+class EditorRecorder : public ECEditorDelegate {
   public:
     void chooseTags() override { told.push_back("tags"); }
     void choosePlace() override { told.push_back("place"); }
@@ -93,7 +93,7 @@ class MediaTagChooserTest : public AppScreenTest {
     }
 
     std::shared_ptr<ItemPropertiesListViewController> chooser;
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<EditorRecorder> recorder = std::make_shared<EditorRecorder>();
 };
 
 struct ShareCase {

@@ -25,8 +25,8 @@ struct Answer {
     std::string body;
 };
 
-Answer post(const std::string& url, const std::string& body, const std::string& uid = {},
-            const std::string& key = {}) {
+Answer sandboxPost(const std::string& url, const std::string& body, const std::string& uid = {},
+                   const std::string& key = {}) {
     platform::URLRequest request(url, 10);
     request.setHTTPMethod("POST");
     request.setValue("application/x-www-form-urlencoded", "Content-Type");
@@ -69,7 +69,8 @@ class SandboxServiceTest : public AppSandboxChatTest {
     }
 
     Answer history(const std::string& asker, const std::string& form) {
-        return post(sandbox->portal().baseURL() + "GetChatMsgHistory", form, asker, keyOf(asker));
+        return sandboxPost(sandbox->portal().baseURL() + "GetChatMsgHistory", form, asker,
+                           keyOf(asker));
     }
 };
 
@@ -228,9 +229,9 @@ TEST_F(SandboxServiceTest, UploadedPhotosAreKeptUpToABound) {
     EXPECT_EQ(portal.uploadedPhotos().size(), standin::StandInPortal::kMaxPhotos);
     EXPECT_GT(before, 0u);
     const std::string key = keyOf("10001");
-    EXPECT_EQ(post(portal.baseURL() + last, "", "10001", key).body,
+    EXPECT_EQ(sandboxPost(portal.baseURL() + last, "", "10001", key).body,
               "photo " + std::to_string(standin::StandInPortal::kMaxPhotos + 9));
-    EXPECT_EQ(post(portal.baseURL() + first, "", "10001", key).status, 404);
+    EXPECT_EQ(sandboxPost(portal.baseURL() + first, "", "10001", key).status, 404);
 }
 
 // The customer-service page keeps its newest messages only: every reply of a customer answers
@@ -245,7 +246,7 @@ TEST_F(SandboxServiceTest, TheCustomerServiceKeepsItsNewestMessagesOnly) {
                                              {"ParentMessageId", parent},
                                              {"Text", "第" + std::to_string(i) + "条"}});
         const Answer answer =
-            post(page + "SetUserMessageData", Value::dictionary({{"msg", msg}}).toJSON());
+            sandboxPost(page + "SetUserMessageData", Value::dictionary({{"msg", msg}}).toJSON());
         ASSERT_EQ(answer.status, 200) << i;
         parent = "sandbox-reply-" + std::to_string(i);  // the customer's reply just made
     }
@@ -267,11 +268,12 @@ TEST_F(SandboxServiceTest, TheCustomerServiceKeepsItsNewestMessagesOnly) {
 TEST_F(SandboxServiceTest, ConnectionsOneAfterAnotherLeaveNoThreadsBehind) {
     testing::HttpStandInServer server;
     server.route("POST", "/ping", testing::HttpStandInServer::Reply::text("pong"));
-    ASSERT_EQ(post(server.url("/ping"), "warm").body, "pong");
+    ASSERT_EQ(sandboxPost(server.url("/ping"), "warm").body, "pong");
     const int threadsBefore = testing::ResidentMemory::threadCount();
     const std::int64_t addressSpaceBefore = testing::ResidentMemory::virtualBytes();
     constexpr int kConnections = 3000;
-    for (int i = 0; i < kConnections; ++i) ASSERT_EQ(post(server.url("/ping"), "x").status, 200);
+    for (int i = 0; i < kConnections; ++i)
+        ASSERT_EQ(sandboxPost(server.url("/ping"), "x").status, 200);
     EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(kConnections + 1));
     EXPECT_THROW(server.requests(), std::logic_error) << "nothing was asked to be kept";
     EXPECT_LE(server.connectionThreadCount(), 4u);
@@ -290,8 +292,8 @@ TEST_F(SandboxServiceTest, AFailingHandlerAnswers500AndTheServerGoesOn) {
             throw std::runtime_error("the handler's own fault");
         });
     server.route("POST", "/ping", testing::HttpStandInServer::Reply::text("pong"));
-    EXPECT_EQ(post(server.url("/fails"), "").status, 500);
-    EXPECT_EQ(post(server.url("/ping"), "").body, "pong");
+    EXPECT_EQ(sandboxPost(server.url("/fails"), "").status, 500);
+    EXPECT_EQ(sandboxPost(server.url("/ping"), "").body, "pong");
     EXPECT_TRUE(server.isRunning());
 }
 

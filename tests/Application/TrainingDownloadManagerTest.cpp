@@ -35,9 +35,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every listener writes into one shared log, so the order across listeners shows.
-class Listener : public TzFTPTransferDelegate {
+class TransferListener : public TzFTPTransferDelegate {
   public:
-    Listener(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+    TransferListener(std::string name, std::vector<std::string>& log)
+        : name(std::move(name)), log(log) {}
     void tzFTPTransfer(TzFTPTransfer& transfer, TzFTPTransferItem& item,
                        const std::optional<TzFTPError>&) override {
         log.push_back(name + ":state");
@@ -158,10 +159,10 @@ TEST_F(TrainingDownloadManagerTest, LocalNamesForRemoteFilesMustBePlain) {
 
 TEST_F(TrainingDownloadManagerTest, EveryReportReachesEachListenerInOrder) {
     std::vector<std::string> log;
-    auto a = std::make_shared<Listener>("A", log);
-    auto b = std::make_shared<Listener>("B", log);
-    auto c = std::make_shared<Listener>("C", log);
-    auto never = std::make_shared<Listener>("N", log);
+    auto a = std::make_shared<TransferListener>("A", log);
+    auto b = std::make_shared<TransferListener>("B", log);
+    auto c = std::make_shared<TransferListener>("C", log);
+    auto never = std::make_shared<TransferListener>("N", log);
     manager()->registerListener(a);
     manager()->registerListener(b);
     manager()->registerListener(a);
@@ -199,10 +200,10 @@ TEST_F(TrainingDownloadManagerTest, EveryReportReachesEachListenerInOrder) {
 
 TEST_F(TrainingDownloadManagerTest, ListenersComingAndGoingInsideAReport) {
     std::vector<std::string> log;
-    auto a = std::make_shared<Listener>("A", log);
-    auto b = std::make_shared<Listener>("B", log);
-    auto c = std::make_shared<Listener>("C", log);
-    auto d = std::make_shared<Listener>("D", log);
+    auto a = std::make_shared<TransferListener>("A", log);
+    auto b = std::make_shared<TransferListener>("B", log);
+    auto c = std::make_shared<TransferListener>("C", log);
+    auto d = std::make_shared<TransferListener>("D", log);
     manager()->registerListener(a);
     manager()->registerListener(b);
     manager()->registerListener(c);

@@ -22,6 +22,7 @@
 #include "platform/foundation/URLError.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/TextBytes.h"
 
 using namespace training;
 using platform::RunLoop;
@@ -31,11 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string content(std::size_t size, int seed) {
-    std::string s;
-    for (std::size_t i = 0; i < size; ++i) s += char('a' + (i * 7 + i / 26 + seed) % 26);
-    return s;
-}
+using ::testing::patternText;
 
 class Page : public FTPHelperDelegate {
   public:
@@ -90,8 +87,8 @@ class TrainingFTPHelperTest : public AppTest {
         return names;
     }
 
-    const std::string body = content(150000, 0);
-    const std::string other = content(70000, 3);
+    const std::string body = patternText(150000, 0);
+    const std::string other = patternText(70000, 3);
     TemporaryFolder served;
     FtpStandInServer server{served.path()};
 };
@@ -360,7 +357,7 @@ TEST_F(TrainingFTPHelperSessionTest, ListingLinesReadLikeLs) {
 TEST_F(TrainingFTPHelperSessionTest, AFileAndBytesUploadUnderTheMembersAccount) {
     fs::create_directories(served / "up");
     TemporaryFolder local;
-    const std::string report = content(100000, 9);
+    const std::string report = patternText(100000, 9);
     ASSERT_TRUE(TemporaryFolder::writeFile(local / "report.pdf", report));
 
     auto page = asTheMember("/up");

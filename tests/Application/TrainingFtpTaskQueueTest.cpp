@@ -38,7 +38,7 @@ namespace {
 using ftp_test::readFile;
 using ftp_test::runUntil;
 
-std::string content(std::size_t size, int seed) {
+std::string queueContent(std::size_t size, int seed) {
     std::string s;
     for (std::size_t i = 0; i < size; ++i) s += char((i * 13 + i / 97 + seed) % 256);
     return s;
@@ -107,9 +107,9 @@ class TrainingFtpTaskQueueTest : public FtpTransferTest {
         return h;
     }
 
-    const std::string bodyA1 = content(100000, 1);
-    const std::string bodyA2 = content(70000, 2);
-    const std::string bodyB = content(50000, 3);
+    const std::string bodyA1 = queueContent(100000, 1);
+    const std::string bodyA2 = queueContent(70000, 2);
+    const std::string bodyB = queueContent(50000, 3);
     std::shared_ptr<QueueRecorder> recorder = std::make_shared<QueueRecorder>();
 };
 
@@ -296,7 +296,7 @@ TEST_F(TrainingFtpTaskQueueTest, TheBackgroundPausesTheRunningTaskAndTheForegrou
 TEST_F(TrainingFtpTaskQueueTest, AnUploadCutByTerminationGoesOnAtTheNextStartWithAppe) {
     // The account's password is kept enciphered under the configured key.
     platform::Settings::instance().set(TzFTPAccount::kCipherKeySetting, "queue-test-key");
-    const std::string big = content(600000, 9);
+    const std::string big = queueContent(600000, 9);
     auto a = task({upload("big.bin", big, "/big.bin")});
     std::string id = a->taskID();
     {

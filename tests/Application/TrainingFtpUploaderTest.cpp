@@ -30,7 +30,7 @@ namespace {
 
 using namespace ftp_test;
 
-std::string content(std::size_t size, int seed) {
+std::string uploadContent(std::size_t size, int seed) {
     std::string s;
     for (std::size_t i = 0; i < size; ++i) s += char((i * 31 + i / 251 + seed) % 256);
     return s;
@@ -68,7 +68,7 @@ class TrainingFtpUploaderTest : public FtpTransferTest {
         return transferFor<TzFTPUploader>(it, recorder);
     }
 
-    const std::string body = content(200000, 3);
+    const std::string body = uploadContent(200000, 3);
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "FtpTransferTestFixture.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPAccount.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPDownloader.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferState.h"
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPUploader.h"
+#include "FtpTransferTestFixture.h"
 #include "platform/foundation/ByteCaps.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -24,6 +24,7 @@
 #include "platform/foundation/URLError.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/TextBytes.h"
 
 using namespace training;
 using platform::RunLoop;
@@ -34,11 +35,7 @@ namespace {
 
 using namespace ftp_test;
 
-std::string content(std::size_t size, int seed) {
-    std::string s;
-    for (std::size_t i = 0; i < size; ++i) s += char('a' + (i * 7 + i / 26 + seed) % 26);
-    return s;
-}
+using ::testing::patternText;
 
 class TrainingTransferModuleTest : public FtpTransferTest {
   protected:
@@ -66,8 +63,8 @@ class TrainingTransferModuleTest : public FtpTransferTest {
         return transferFor<TzFTPDownloader>(it, recorder);
     }
 
-    const std::string bodyA = content(160000, 0);
-    const std::string bodyB = content(90000, 5);
+    const std::string bodyA = patternText(160000, 0);
+    const std::string bodyB = patternText(90000, 5);
 };
 
 // ---- Items and accounts ----

@@ -32,17 +32,10 @@ using testing_support::TemporaryFolder;
 
 namespace {
 
-std::string content(std::size_t size) {
+std::string rowContent(std::size_t size) {
     std::string s;
     for (std::size_t i = 0; i < size; ++i) s += char((i * 17 + i / 301) % 256);
     return s;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 class TrainingTransferRowViewTest : public AppScreenTest {
@@ -69,7 +62,7 @@ class TrainingTransferRowViewTest : public AppScreenTest {
     std::string line() const { return row->transferDesLabel()->text(); }
     double bar() const { return row->progressSlider()->value(); }
 
-    const std::string body = content(300000);
+    const std::string body = rowContent(300000);
     TemporaryFolder served;
     TemporaryFolder local;
     FtpStandInServer ftp{served.path()};
@@ -118,7 +111,7 @@ TEST_F(TrainingTransferRowViewTest, StartUploadsWhileTheBarFollowsAndEndsFinishe
     for (std::size_t i = 1; i < bars.size(); ++i) EXPECT_GE(bars[i], bars[i - 1]);
     EXPECT_GT(bars[1], 0.0);
     EXPECT_LT(bars[1], 1.0);
-    EXPECT_EQ(readFile(served / "up/report.pdf"), body);
+    EXPECT_EQ(TemporaryFolder::readFile(served / "up/report.pdf"), body);
     testing::ScreenShots::captureIfRequested("TransferRow_Finished");
 }
 
@@ -142,7 +135,7 @@ TEST_F(TrainingTransferRowViewTest, PauseAndResumeButtonsHoldAndContinueTheUploa
     EXPECT_FALSE(row->pauseOrResumeBtn()->isSelected());
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] { return row->transferState() == TzFTPTransferStateFinished; }, 20));
-    EXPECT_EQ(readFile(served / "up/report.pdf"), body);
+    EXPECT_EQ(TemporaryFolder::readFile(served / "up/report.pdf"), body);
 }
 
 TEST_F(TrainingTransferRowViewTest, StartPressedTwiceStopsAndTitlesTheButtonStartAgain) {

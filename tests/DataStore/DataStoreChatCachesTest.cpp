@@ -36,7 +36,7 @@ using vocen::VocenMessage;
 
 namespace {
 
-const std::string kQuoted = "it's \"quoted\"; drop table chats; -- 你好 %_";
+const std::string kQuotedChat = "it's \"quoted\"; drop table chats; -- 你好 %_";
 constexpr double kNow = 1386466867.0;  // the manual clock of the entity tests
 
 class DataStoreChatCachesTest : public datastore_test::EntityTest {
@@ -87,7 +87,7 @@ class DataStoreChatCachesTest : public datastore_test::EntityTest {
 // ---- chats
 
 TEST_F(DataStoreChatCachesTest, ChatMessagesStoreTheirRowAndTheirAttachmentUnderOneUuid) {
-    auto text = message(VocenMessage::kTypeText, 1000, "u1", "u2", false, kQuoted);
+    auto text = message(VocenMessage::kTypeText, 1000, "u1", "u2", false, kQuotedChat);
     text->setPrivate(true);
     chats_.insertChatIntoDB(*text, std::nullopt, 1);
     auto r = row("chats", "uuid = '" + text->uuid() + "'");
@@ -95,7 +95,7 @@ TEST_F(DataStoreChatCachesTest, ChatMessagesStoreTheirRowAndTheirAttachmentUnder
     EXPECT_EQ(r[1].intValue(), 0);
     EXPECT_EQ(r[2].intValue(), 0);
     EXPECT_DOUBLE_EQ(r[3].doubleValue(), 1000.0);
-    EXPECT_EQ(r[4].stringValue(), kQuoted);
+    EXPECT_EQ(r[4].stringValue(), kQuotedChat);
     EXPECT_TRUE(r[5].isNil());
     EXPECT_EQ(r[6].intValue(), 1);
     EXPECT_EQ(r[7].stringValue(), "u1");
@@ -146,7 +146,7 @@ TEST_F(DataStoreChatCachesTest, LastMessagesAreTheNewestOfTheirConversation) {
     EXPECT_TRUE(chats_.getPrivateLastMessage("me", "u2").empty());
 
     chats_.insertChatIntoDB(*message(0, 100, "u2", "g1", true, "old"), "g1", 0);
-    chats_.insertChatIntoDB(*message(0, 300, "u3", "g1", true, kQuoted), "g1", 0);
+    chats_.insertChatIntoDB(*message(0, 300, "u3", "g1", true, kQuotedChat), "g1", 0);
     chats_.insertChatIntoDB(*message(0, 200, "me", "g1", true, "mid"), "g1", 0);
     chats_.insertChatIntoDB(*message(0, 900, "u3", "g2", true, "other group"), "g2", 0);
     chats_.insertChatIntoDB(*message(0, 400, "me", "u2", false, "to u2"), std::nullopt, 1);
@@ -154,7 +154,7 @@ TEST_F(DataStoreChatCachesTest, LastMessagesAreTheNewestOfTheirConversation) {
     chats_.insertChatIntoDB(*message(0, 999, "u2", "u4", false, "not with me"), std::nullopt, 0);
 
     ChatModel group = chats_.getGroupLastMessage("g1");
-    EXPECT_EQ(group.text, kQuoted);
+    EXPECT_EQ(group.text, kQuotedChat);
     EXPECT_EQ(group.date, 300.0);
     EXPECT_EQ(group.type, 0);
     EXPECT_EQ(group.senderID, "u3");
@@ -376,12 +376,12 @@ TEST_F(DataStoreChatCachesTest, UsersAreStoredAndReadBackWithoutTheirFlags) {
     EXPECT_FALSE(users_.getUserInfoFromDB(5));
     EXPECT_EQ(users_.getLatestUserTimestamp(), 0.0);
 
-    UserBaseInfo stored = user(5, kQuoted);
+    UserBaseInfo stored = user(5, kQuotedChat);
     stored.department = std::nullopt;
     users_.upinsertUserIntoDB(stored, 1500.5);
     auto back = users_.getUserInfoFromDB(5);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->chName, kQuoted);
+    EXPECT_EQ(back->chName, kQuotedChat);
     EXPECT_EQ(back->portraitName, "http://img/5.png");
     EXPECT_EQ(back->department, std::nullopt);
     EXPECT_EQ(back->email, "a@b.c");
@@ -472,7 +472,7 @@ TEST_F(DataStoreChatCachesTest, ProfilesStoreEachPropertyOfEachGroupWithChoicesA
     profile.setUserID(42);
     profile.setIsFriend(1);
     profile.setPropertyGroups({
-        group(10, {property(2, "Motto", kQuoted),
+        group(10, {property(2, "Motto", kQuotedChat),
                    property(1, "Gender", "2", PropertyList::kChoiceControl,
                             {{1, "male"}, {2, "female"}, {2, "woman"}})}),
         group(20, {property(0, "Region", "9", PropertyList::kChoiceControl, {{1, "north"}}),
@@ -487,9 +487,10 @@ TEST_F(DataStoreChatCachesTest, ProfilesStoreEachPropertyOfEachGroupWithChoicesA
                          p.isDelete());
     }
     using Row = std::tuple<int, int, std::string, std::string, int, int>;
-    EXPECT_EQ(all, (std::vector<Row>{
-                       Row{20, 0, "Region", "", 1, 0}, Row{10, 1, "Gender", "woman", 1, 0},
-                       Row{10, 2, "Motto", kQuoted, 1, 0}, Row{20, 3, "Plain three", "3", 1, 0}}));
+    EXPECT_EQ(all,
+              (std::vector<Row>{Row{20, 0, "Region", "", 1, 0}, Row{10, 1, "Gender", "woman", 1, 0},
+                                Row{10, 2, "Motto", kQuotedChat, 1, 0},
+                                Row{20, 3, "Plain three", "3", 1, 0}}));
     auto second = users_.getUserPropertiesByUserId(42, 20);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].propName(), "Region");
@@ -528,7 +529,7 @@ std::shared_ptr<MessageList> serverMessage(platform::ManagedObjectContext& conte
     m->setWeixinId("wx-" + vip);
     m->setHeadImageUrl("http://head/" + vip);
     m->setMaterialTypeId(1);
-    m->setText(kQuoted);
+    m->setText(kQuotedChat);
     m->setCreateTime("2013-12-08 09:41:07");
     m->setLastUpdateTime("2013-12-08 09:41:08");
     m->setTimestamp(millis);
@@ -584,7 +585,7 @@ TEST_F(DataStoreChatCachesTest, ServerMessagesGoFromTheCustomerToTheMember) {
     ASSERT_EQ(r.size(), 16u);
     EXPECT_EQ(r[1].stringValue(), "vip1");
     EXPECT_EQ(r[2].intValue(), 1);
-    EXPECT_EQ(r[3].stringValue(), kQuoted);
+    EXPECT_EQ(r[3].stringValue(), kQuotedChat);
     EXPECT_TRUE(r[4].isNil());
     EXPECT_EQ(r[8].stringValue(), "2013-12-08 09:41:07");
     EXPECT_DOUBLE_EQ(r[10].doubleValue(), 1386466867.123);
@@ -626,7 +627,7 @@ TEST_F(DataStoreChatCachesTest, TheConversationWithAVipReadsBothDirectionsOldest
     EXPECT_EQ(conversation[0]->receiverID(), "vip1");
     EXPECT_EQ(conversation[1]->date(), 3000);
     EXPECT_EQ(conversation[1]->type(), VocenMessage::kTypeText);
-    EXPECT_EQ(conversation[1]->text(), kQuoted);
+    EXPECT_EQ(conversation[1]->text(), kQuotedChat);
     EXPECT_EQ(conversation[1]->senderID(), "vip1");
     EXPECT_EQ(conversation[1]->receiverID(), "me-7");
     EXPECT_TRUE(conversation[1]->isRoomMsg());
@@ -703,7 +704,7 @@ std::shared_ptr<ChatGroupDataModal> chatGroup(platform::ManagedObjectContext& co
     g->setCanQuit(1);
     g->setCanViewLog(0);
     g->setDisplayIndex(id * 10);
-    g->setGroupDescription(kQuoted);
+    g->setGroupDescription(kQuotedChat);
     g->setGroupEmail("g@x");
     g->setGroupId(id);
     g->setGroupImage("http://g/" + std::to_string(id));

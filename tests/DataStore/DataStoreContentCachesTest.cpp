@@ -37,7 +37,7 @@ using tpvlib::TpvStatement;
 
 namespace {
 
-const std::string kQuoted = "O'Brien's \"plan\"; drop table infoList; -- 计划";
+const std::string kQuotedInformation = "O'Brien's \"plan\"; drop table infoList; -- 计划";
 
 // Every row of a query, each column read as text ("NULL" for NULL), in the query's order.
 std::vector<std::vector<std::string>> rowsOf(const std::string& sql) {
@@ -129,7 +129,7 @@ TEST_F(DataStoreContentCachesTest, BusinessLatestTimesAreTheOldestStoredDeliveri
         image->setImageID(id);
         image->setProjectId(project);
         image->setImageURL("http://img/" + std::to_string(id) + ".jpg");
-        image->setTitle(kQuoted);
+        image->setTitle(kQuotedInformation);
         image->setSortOrder(id * 10);
         return image;
     };
@@ -149,7 +149,7 @@ TEST_F(DataStoreContentCachesTest, BusinessLatestTimesAreTheOldestStoredDeliveri
     EXPECT_EQ(back->imageID(), 2);
     EXPECT_EQ(back->projectId(), 5);
     EXPECT_EQ(back->imageURL(), "http://img/2.jpg");
-    EXPECT_EQ(back->title(), kQuoted);
+    EXPECT_EQ(back->title(), kQuotedInformation);
     EXPECT_EQ(back->sortOrder(), 20);
     EXPECT_EQ(back->target(), std::nullopt);
     EXPECT_EQ(rowsOf("select count(*) from businessDetailImages where imageID = 1")[0][0], "2");
@@ -166,14 +166,15 @@ TEST_F(DataStoreContentCachesTest, BusinessCategoryFieldsAreStoredAsTexts) {
     PelmarBusinessCategoryInfoCache cache;
     Value list = json(R"([{"param1":"4","param2":"Food","param3":12,"param4":null,
                            "param5":[1],"param20":"last"}, "skipped"])");
-    list.mutableArray()[0].set("param6", Value(kQuoted));
+    list.mutableArray()[0].set("param6", Value(kQuotedInformation));
     cache.upinsertBusinessCategories(list, Value(1386466867000.0), context_);
     auto rows = rowsOf(
         "select typeof(param1), param1, param2, param3, param4, param5, param6, param19, "
         "param20, timestamp, isDelete from businessCategoryInfo");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"integer", "4", "Food", "12", "NULL", "NULL",
-                                                 kQuoted, "NULL", "last", "1386466867000.0", "0"}));
+                                                 kQuotedInformation, "NULL", "last",
+                                                 "1386466867000.0", "0"}));
     // The same category again replaces its row.
     cache.upinsertBusinessCategories(json(R"([{"param1":4,"param2":"Drink"}])"), Value(1),
                                      context_);
@@ -191,9 +192,9 @@ TEST_F(DataStoreContentCachesTest, InformationItemsReadBackIntoEntities) {
     item->setComment(4);
     item->setReader(40);
     item->setLinkType(1);
-    item->setLink(kQuoted);
+    item->setLink(kQuotedInformation);
     item->setInformationType(6);
-    item->setTitle(kQuoted);
+    item->setTitle(kQuotedInformation);
     InformationListCache cache;
     cache.upinsertInfomationInfo({item, info(6, "1386466868000")}, 1386466869000.0);
 
@@ -201,7 +202,7 @@ TEST_F(DataStoreContentCachesTest, InformationItemsReadBackIntoEntities) {
     auto back = make<InformationList>();
     back->updateDataWithStmt(*row);
     EXPECT_EQ(back->informationID(), 5);
-    EXPECT_EQ(back->title(), kQuoted);
+    EXPECT_EQ(back->title(), kQuotedInformation);
     EXPECT_EQ(back->lastUpdateTime(), "1386466867000");
     EXPECT_EQ(back->clientID(), 2);
     EXPECT_EQ(back->zipURL(), "http://zip/5.zip");
@@ -210,7 +211,7 @@ TEST_F(DataStoreContentCachesTest, InformationItemsReadBackIntoEntities) {
     EXPECT_EQ(back->comment(), 4);
     EXPECT_EQ(back->reader(), 40);
     EXPECT_EQ(back->linkType(), 1);
-    EXPECT_EQ(back->link(), kQuoted);
+    EXPECT_EQ(back->link(), kQuotedInformation);
     EXPECT_EQ(back->informationType(), 6);
     EXPECT_EQ(back->isDelete(), 0);
     EXPECT_EQ(row->getDouble(12), 1386466869000.0);
@@ -267,7 +268,7 @@ TEST_F(DataStoreContentCachesTest, ImageWallReadsBackAndItsNewestTimeSkipsDelete
         image->setImageURL("http://wall/" + std::to_string(id));
         image->setSortOrder(id);
         image->setTarget("t" + std::to_string(id));
-        image->setTitle(kQuoted);
+        image->setTitle(kQuotedInformation);
         image->setIsDelete(isDelete);
         return image;
     };
@@ -286,7 +287,7 @@ TEST_F(DataStoreContentCachesTest, ImageWallReadsBackAndItsNewestTimeSkipsDelete
     EXPECT_EQ(back->imageURL(), "http://wall/2");
     EXPECT_EQ(back->sortOrder(), 2);
     EXPECT_EQ(back->target(), "t2");
-    EXPECT_EQ(back->title(), kQuoted);
+    EXPECT_EQ(back->title(), kQuotedInformation);
     EXPECT_EQ(back->isDelete(), 0);
 }
 
@@ -304,7 +305,7 @@ TEST_F(DataStoreContentCachesTest, MarketingLibraryTreeIsWrittenInPreOrderWithNu
     auto child = node(R"({"param1":"c1","param2":"Child"})", Value("root-id"));
     auto grandchild = node(R"({"param1":"g1","param2":"Grand"})", Value("c1"));
     auto second = node(R"({"param1":"s1"})", Value::null());
-    second->setParam(2, Value(kQuoted));
+    second->setParam(2, Value(kQuotedInformation));
     child->list1.push_back(grandchild);
     root->list1.push_back(child);
     // A tree that refers back to itself is written once per node.
@@ -318,12 +319,13 @@ TEST_F(DataStoreContentCachesTest, MarketingLibraryTreeIsWrittenInPreOrderWithNu
         "select param1, param2, param3, param4, param20, parentId, timestamp, isDelete "
         "from aloneMarketing order by rowid");
     using Row = std::vector<std::string>;
-    EXPECT_EQ(rows, (std::vector<Row>{
-                        {"-1", "Root", "42", "NULL", "z", "-1", "1386466867000.0", "0"},
-                        {"c1", "Child", "NULL", "NULL", "NULL", "root-id", "1386466867000.0", "0"},
-                        {"g1", "Grand", "NULL", "NULL", "NULL", "c1", "1386466867000.0", "0"},
-                        {"s1", kQuoted, "NULL", "NULL", "NULL", "-1", "1386466867000.0", "0"},
-                    }));
+    EXPECT_EQ(rows,
+              (std::vector<Row>{
+                  {"-1", "Root", "42", "NULL", "z", "-1", "1386466867000.0", "0"},
+                  {"c1", "Child", "NULL", "NULL", "NULL", "root-id", "1386466867000.0", "0"},
+                  {"g1", "Grand", "NULL", "NULL", "NULL", "c1", "1386466867000.0", "0"},
+                  {"s1", kQuotedInformation, "NULL", "NULL", "NULL", "-1", "1386466867000.0", "0"},
+              }));
     EXPECT_EQ(cache.getLatestAloneMarketingTime(), 1386466867000.0);
 
     // The loader's reading of a row gives the node's fields back.
@@ -331,7 +333,7 @@ TEST_F(DataStoreContentCachesTest, MarketingLibraryTreeIsWrittenInPreOrderWithNu
     ChildSubCategory back;
     back.parserDataWithData(*row);
     EXPECT_EQ(back.param(1), Value("s1"));
-    EXPECT_EQ(back.param(2), Value(kQuoted));
+    EXPECT_EQ(back.param(2), Value(kQuotedInformation));
     EXPECT_TRUE(back.param(3).isAbsent());
     EXPECT_TRUE(back.param(21).isAbsent());
     // Clean the cycle up so the nodes are freed.
@@ -351,7 +353,7 @@ TEST_F(DataStoreContentCachesTest, EventsAreWrittenWithTheirPicturesAndSignUpIte
     event->setEventTheme("theme");
     event->setEventPurpose("purpose");
     event->setPartakes("all");
-    event->setEventDescription(kQuoted);
+    event->setEventDescription(kQuotedInformation);
     event->setEventAddress("Hall 1");
     event->setEventTitle("Open day");
     event->setEventUrl("http://event/31");
@@ -367,7 +369,8 @@ TEST_F(DataStoreContentCachesTest, EventsAreWrittenWithTheirPicturesAndSignUpIte
         auto item = make<EventApplyList>();
         item->setApplyId(id);
         item->setApplyTitle("Q" + std::to_string(id));
-        item->setApplyResult(id == 4 ? std::optional<std::string>(kQuoted) : std::nullopt);
+        item->setApplyResult(id == 4 ? std::optional<std::string>(kQuotedInformation)
+                                     : std::nullopt);
         event->addEventApplyListObject(item);
     }
     auto plain = make<EventList>();
@@ -385,7 +388,7 @@ TEST_F(DataStoreContentCachesTest, EventsAreWrittenWithTheirPicturesAndSignUpIte
                     {"31", "3", "-1", "http://p/b.jpg", "0"}}));
     EXPECT_EQ(rowsOf("select eventId, applyId, applyResult, applyTitle, isDelete from "
                      "circleMarketingApply order by applyId"),
-              (Rows{{"31", "4", kQuoted, "Q4", "0"}, {"31", "9", "NULL", "Q9", "0"}}));
+              (Rows{{"31", "4", kQuotedInformation, "Q4", "0"}, {"31", "9", "NULL", "Q9", "0"}}));
     EXPECT_EQ(rowsOf("select eventId, timestamp from circleMarketingInfo order by eventId"),
               (Rows{{"31", "1386466900000.0"}, {"32", "1386466900000.0"}}));
     EXPECT_EQ(rowsOf("select count(*) from circleMarketingImage where eventId = 32")[0][0], "0");
@@ -403,7 +406,7 @@ TEST_F(DataStoreContentCachesTest, EventsAreWrittenWithTheirPicturesAndSignUpIte
     EXPECT_EQ(back->eventTheme(), "theme");
     EXPECT_EQ(back->eventPurpose(), "purpose");
     EXPECT_EQ(back->partakes(), "all");
-    EXPECT_EQ(back->eventDescription(), kQuoted);
+    EXPECT_EQ(back->eventDescription(), kQuotedInformation);
     EXPECT_EQ(back->eventAddress(), "Hall 1");
     EXPECT_EQ(back->eventTitle(), "Open day");
     EXPECT_EQ(back->eventUrl(), "http://event/31");
@@ -458,7 +461,7 @@ TEST_F(DataStoreContentCachesTest, BooksReadBackByIdAndNewestTimeSkipsDeleted) {
         auto b = make<BookList>();
         b->setBookID(id);
         b->setBookImage("http://book/" + std::to_string(id) + ".png");
-        b->setBookTitle(kQuoted);
+        b->setBookTitle(kQuotedInformation);
         b->setBookCategory("Sales");
         b->setClientID(2);
         b->setInformationType(7);
@@ -487,7 +490,7 @@ TEST_F(DataStoreContentCachesTest, BooksReadBackByIdAndNewestTimeSkipsDeleted) {
     back->updateDataByData(*found);
     EXPECT_EQ(back->bookID(), 2);
     EXPECT_EQ(back->bookImage(), "http://book/2.png");
-    EXPECT_EQ(back->bookTitle(), kQuoted);
+    EXPECT_EQ(back->bookTitle(), kQuotedInformation);
     EXPECT_EQ(back->bookCategory(), "Sales");
     EXPECT_EQ(back->clientID(), 2);
     EXPECT_EQ(back->informationType(), 7);

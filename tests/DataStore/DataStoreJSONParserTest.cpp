@@ -40,7 +40,9 @@
 #include "DataStore/Parser/ContentType.h"
 #include "DataStore/Parser/JSONParser.h"
 #include "DataStoreEntityTestSupport.h"
+#include "RecordingParserDelegate.h"
 #include "testing/DebugLogEntries.h"
+#include "testing/TextBytes.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
 
 using namespace datastore;
@@ -48,21 +50,7 @@ using platform::Value;
 
 namespace {
 
-// A requester that keeps what the parser reported, as the screens' base does.
-class RecordingDelegate : public tpvlib::TpvConnectorDelegate {
-  public:
-    void connectStarted(const std::string&, std::int32_t) override {}
-    void connectDone(const platform::Bytes&, const std::string&, std::int32_t) override {}
-    void connectCancelled(const std::string&, std::int32_t) override {}
-    void connectFailed(const std::optional<platform::URLError>&, const std::string&,
-                       std::int32_t) override {}
-    void traceParserXMLErrorMessage(const std::string& message, const std::string& url) override {
-        reports.emplace_back(message, url);
-    }
-    std::vector<std::pair<std::string, std::string>> reports;
-};
-
-platform::Bytes bytes(std::string_view text) { return platform::Bytes(text.begin(), text.end()); }
+using ::testing::bytes;
 
 class DataStoreJSONParser : public datastore_test::EntityTest {
   public:
@@ -96,7 +84,7 @@ class DataStoreJSONParser : public datastore_test::EntityTest {
     }
 
     static constexpr const char* kUrl = "http://127.0.0.1/InformationService/Information";
-    RecordingDelegate delegate_;
+    datastore_test::RecordingParserDelegate delegate_;
 };
 
 // ---- Envelope ----

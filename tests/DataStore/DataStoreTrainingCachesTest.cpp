@@ -23,7 +23,8 @@ using tpvlib::TpvStatement;
 
 namespace {
 
-const std::string kQuoted = "Chapter 'one' \"intro\"; delete from chapterListInfo; -- 第一章";
+const std::string kQuotedChapter =
+    "Chapter 'one' \"intro\"; delete from chapterListInfo; -- 第一章";
 
 class DataStoreTrainingCachesTest : public datastore_test::EntityTest {
   protected:
@@ -179,7 +180,7 @@ TEST_F(DataStoreTrainingCachesTest, DownloadStateSurvivesReopeningTheFile) {
 
 TEST_F(DataStoreTrainingCachesTest, ChapterRowsBecomeChapterEntitiesOfTheCourse) {
     auto first = chapter(7, 70);
-    first->setChapterTitle(kQuoted);
+    first->setChapterTitle(kQuotedChapter);
     first->setChapterCompletion(std::nullopt);
     first->setIsDelete(1);
     chapters_.upinsertChapterInfo(*first);
@@ -197,7 +198,7 @@ TEST_F(DataStoreTrainingCachesTest, ChapterRowsBecomeChapterEntitiesOfTheCourse)
               3u);
     const auto& read = all[2];
     EXPECT_EQ(read->courseID(), 7);
-    EXPECT_EQ(read->chapterTitle(), kQuoted);
+    EXPECT_EQ(read->chapterTitle(), kQuotedChapter);
     EXPECT_EQ(read->chapterFileURL(), "ftp://files/70.zip");
     EXPECT_EQ(read->chapterCompletion(), std::nullopt);
     EXPECT_EQ(read->isDelete(), 1);
@@ -265,10 +266,10 @@ TEST_F(DataStoreTrainingCachesTest, TakenMarkSurvivesListRefreshes) {
 }
 
 TEST_F(DataStoreTrainingCachesTest, CourseLookupByIdAndCategory) {
-    courses_.upinsertCourse(*course(5, kQuoted), 0, 100);
+    courses_.upinsertCourse(*course(5, kQuotedChapter), 0, 100);
     auto found = courses_.getCourseByCourseId(5, context_, 100);
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->courseName(), kQuoted);
+    EXPECT_EQ(found->courseName(), kQuotedChapter);
     EXPECT_EQ(found->chapterNumber(), 5);
     EXPECT_EQ(courses_.getCourseByCourseId(5, context_, 101), nullptr);
     EXPECT_EQ(courses_.getCourseByCourseId(6, context_, 100), nullptr);
@@ -282,7 +283,7 @@ TEST_F(DataStoreTrainingCachesTest, CourseLookupByIdAndCategory) {
 TEST_F(DataStoreTrainingCachesTest, CourseDetailsReadBackAndNewestTime) {
     auto detail = context_->insert<CourseDetailList>(CourseDetailList::kEntityName);
     detail->setTrainingCourseID(7);
-    detail->setTrainingCourseTitle(kQuoted);
+    detail->setTrainingCourseTitle(kQuotedChapter);
     detail->setTrainingCourseIntroduction("Intro");
     detail->setChapterNumber(3);
     detail->setCompletedChapterNumber(1);
@@ -309,7 +310,7 @@ TEST_F(DataStoreTrainingCachesTest, CourseDetailsReadBackAndNewestTime) {
     auto back = std::make_shared<CourseDetailList>();
     back->setTrainingCourseID(7);
     details_.updateCourseDetailList(*back);
-    EXPECT_EQ(back->trainingCourseTitle(), kQuoted);
+    EXPECT_EQ(back->trainingCourseTitle(), kQuotedChapter);
     EXPECT_EQ(back->trainingCourseIntroduction(), "Intro");
     EXPECT_EQ(back->chapterNumber(), 3);
     EXPECT_EQ(back->completedChapterNumber(), 1);

@@ -14,6 +14,7 @@
 #include "DataStore/Parser/ContentType.h"
 #include "DataStore/Parser/XMLParser.h"
 #include "DataStoreEntityTestSupport.h"
+#include "RecordingParserDelegate.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimeZones.h"
@@ -24,6 +25,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "testing/DebugLogEntries.h"
 #include "testing/TestPaths.h"
+#include "testing/TextBytes.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
@@ -35,19 +37,6 @@ using tpvlib::TpvCoreDataUtils;
 
 namespace {
 
-class RecordingDelegate : public tpvlib::TpvConnectorDelegate {
-  public:
-    void connectStarted(const std::string&, std::int32_t) override {}
-    void connectDone(const Bytes&, const std::string&, std::int32_t) override {}
-    void connectCancelled(const std::string&, std::int32_t) override {}
-    void connectFailed(const std::optional<platform::URLError>&, const std::string&,
-                       std::int32_t) override {}
-    void traceParserXMLErrorMessage(const std::string& message, const std::string& url) override {
-        reports.emplace_back(message, url);
-    }
-    std::vector<std::pair<std::string, std::string>> reports;
-};
-
 class AppDelegate : public platform::ui::UIApplicationDelegate {
   public:
     std::shared_ptr<platform::ui::UIWindow> window() const override { return window_; }
@@ -55,7 +44,7 @@ class AppDelegate : public platform::ui::UIApplicationDelegate {
         platform::ui::UIWindow::create(platform::ui::Rect(0, 0, 320, 480));
 };
 
-Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using ::testing::bytes;
 
 const char* kUrl = "http://127.0.0.1/post/tags";
 
@@ -99,7 +88,7 @@ class DataStoreXMLParser : public datastore_test::EntityTest {
     }
 
     std::shared_ptr<AppDelegate> app_ = std::make_shared<AppDelegate>();
-    RecordingDelegate delegate_;
+    datastore_test::RecordingParserDelegate delegate_;
 };
 
 TEST_F(DataStoreXMLParser, StatusAndResultByContentType) {

@@ -42,8 +42,6 @@ using vocen::VocenAPIException;
 using vocen::VocenMessage;
 using MessagePtr = std::shared_ptr<VocenMessage>;
 
-const std::string kBobKey = "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0";
-
 class App : public vocen::VocenGeneralDelegate, public vocen::VocenRoomDelegate {
   public:
     std::vector<std::string> heard;
@@ -89,13 +87,13 @@ class Chats : public vocen::VocenGroupDelegate {
     App& app_;
 };
 
-class Progress : public vocen::VocenProgressDelegate {
+class ApiProgress : public vocen::VocenProgressDelegate {
   public:
     std::vector<float> fractions;
     void onProgressUpdate(const MessagePtr&, float p) override { fractions.push_back(p); }
 };
 
-platform::graphics::ImagePtr noise(int width, int height) {
+platform::graphics::ImagePtr noisyImage(int width, int height) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
     std::uint32_t state = 7;
     for (std::size_t i = 0; i < rgba.size(); ++i) {
@@ -252,7 +250,7 @@ TEST_F(VocenAPITest, LoginSendToAMemberAndLogout) {
 TEST_F(VocenAPITest, ABigPictureIsStoredUploadedThenSentAndDownloadsWithProgress) {
     startKit();
     ASSERT_TRUE(logInAlice());
-    auto big = VocenAPI::sendPicInGroup(noise(200, 200), std::string("g1"));
+    auto big = VocenAPI::sendPicInGroup(noisyImage(200, 200), std::string("g1"));
     ASSERT_TRUE(big) << "returned before its upload ends";
     EXPECT_EQ(big->type(), VocenMessage::kTypeBigImage);
     EXPECT_TRUE(big->isRoomMsg());
@@ -269,7 +267,7 @@ TEST_F(VocenAPITest, ABigPictureIsStoredUploadedThenSentAndDownloadsWithProgress
     EXPECT_EQ(userServer.count(15402), 1u) << "sent only once uploaded";
 
     // Download it back with progress.
-    auto progress = std::make_shared<Progress>();
+    auto progress = std::make_shared<ApiProgress>();
     const auto savePath = (home.root() / "Documents" / "copy.jpg").string();
     EXPECT_TRUE(VocenAPI::downloadRes(big, savePath, progress));
     ASSERT_TRUE(waitHeard("res ok"));
@@ -296,7 +294,7 @@ TEST_F(VocenAPITest, ABigPictureIsStoredUploadedThenSentAndDownloadsWithProgress
 TEST_F(VocenAPITest, APeersPictureAddressNeverLearnsTheMembersPortalKey) {
     testing::HttpStandInServer collector{testing::HttpStandInServer::kKeepRequests};
     ASSERT_TRUE(collector.isRunning());
-    const auto jpeg = *platform::graphics::ImageIO::encodeJPEG(*noise(64, 64), 0.8);
+    const auto jpeg = *platform::graphics::ImageIO::encodeJPEG(*noisyImage(64, 64), 0.8);
     collector.route("POST", "/steal.jpg",
                     testing::HttpStandInServer::Reply::text(std::string(jpeg.begin(), jpeg.end()),
                                                             200, "image/jpeg"));

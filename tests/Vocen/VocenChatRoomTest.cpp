@@ -28,9 +28,7 @@ using vocen::VocenMessage;
 namespace note = vocen::note;
 namespace cmd = vocen::cmd;
 
-const std::string kBobKey = "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0";
-
-class RoomListener : public vocen::VocenRoomDelegate {
+class RecordingRoomListener : public vocen::VocenRoomDelegate {
   public:
     std::vector<std::string> heard;
     std::vector<std::shared_ptr<VocenMessage>> received;
@@ -56,7 +54,7 @@ class RoomListener : public vocen::VocenRoomDelegate {
     }
 };
 
-std::shared_ptr<VocenMessage> textIn(std::uint32_t room, const std::string& text) {
+std::shared_ptr<VocenMessage> roomText(std::uint32_t room, const std::string& text) {
     auto m = std::make_shared<VocenMessage>();
     m->setType(VocenMessage::kTypeText);
     m->setIsRoomMsg(true);
@@ -100,7 +98,7 @@ class VocenChatRoomTest : public VocenSessionFixture {
     }
 
     std::shared_ptr<vocen::VocenEventDispatcher> dispatcher;
-    std::shared_ptr<RoomListener> app = std::make_shared<RoomListener>();
+    std::shared_ptr<RecordingRoomListener> app = std::make_shared<RecordingRoomListener>();
     std::shared_ptr<VocenMChatRoom> rooms;
 };
 
@@ -125,7 +123,7 @@ TEST_F(VocenChatRoomTest, EnterListTalkTakeASpeakerTurnAndLeave) {
     EXPECT_EQ(app->users, (std::vector<std::string>{"alice", "bob"}));
 
     // Alice writes; Bob reads it as a room message from her.
-    EXPECT_EQ(rooms->sendMessage(textIn(5, "hello room")), 1);
+    EXPECT_EQ(rooms->sendMessage(roomText(5, "hello room")), 1);
     ASSERT_TRUE(heardCount(3));
     EXPECT_EQ(app->heard[2], "sent hello room ok");
     auto delivered = bob.readPacket();
@@ -227,8 +225,8 @@ TEST_F(VocenChatRoomTest, MessagesOfAllRoomsShareOneQueueAndFailWhenTheConnectio
     ASSERT_TRUE(heardCount(2));
 
     userServer.holdAnswers(cmd::C2U_REQ_ROOM_SENDMSG);
-    EXPECT_EQ(rooms->sendMessage(textIn(5, "a")), 1);
-    EXPECT_EQ(rooms->sendMessage(textIn(9, "b")), 1);
+    EXPECT_EQ(rooms->sendMessage(roomText(5, "a")), 1);
+    EXPECT_EQ(rooms->sendMessage(roomText(9, "b")), 1);
     ASSERT_TRUE(pumpUntil([&] { return userServer.heldCount() == 1; }));
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(userServer.count(cmd::C2U_REQ_ROOM_SENDMSG), 1u) << "the second waits";
@@ -238,7 +236,7 @@ TEST_F(VocenChatRoomTest, MessagesOfAllRoomsShareOneQueueAndFailWhenTheConnectio
     ASSERT_TRUE(pumpUntil([&] { return userServer.heldCount() == 1; }));
 
     // Another message waits behind "b"; the connection goes: both fail, nothing stays queued.
-    EXPECT_EQ(rooms->sendMessage(textIn(5, "c")), 1);
+    EXPECT_EQ(rooms->sendMessage(roomText(5, "c")), 1);
     rooms->willResignActive();
     ASSERT_TRUE(heardCount(5));
     EXPECT_EQ(app->heard[3], "sent b no");
@@ -261,7 +259,7 @@ TEST_F(VocenChatRoomTest, MessagesOfAllRoomsShareOneQueueAndFailWhenTheConnectio
 
     // A reset forgets the rooms; queued messages fail.
     userServer.holdAnswers(cmd::C2U_REQ_ROOM_SENDMSG);
-    EXPECT_EQ(rooms->sendMessage(textIn(5, "d")), 1);
+    EXPECT_EQ(rooms->sendMessage(roomText(5, "d")), 1);
     session->clear();
     ASSERT_TRUE(heardCount(8));
     EXPECT_EQ(app->heard[7], "sent d no");

@@ -51,7 +51,7 @@ struct Call {
     bool listAbsent = false;
 };
 
-class RoomListener : public vocen::VocenRoomDelegate {
+class CallRoomListener : public vocen::VocenRoomDelegate {
   public:
     std::vector<Call> calls;
     void onEnterRoom(std::int32_t room, bool result) override {
@@ -129,7 +129,7 @@ class GroupListener : public vocen::VocenGroupDelegate {
     void onRecordError(std::int32_t code) override { calls.push_back({"error", code}); }
 };
 
-class Progress : public vocen::VocenProgressDelegate {
+class EventProgress : public vocen::VocenProgressDelegate {
   public:
     std::vector<float> fractions;
     std::vector<std::optional<std::string>> pathsSeen;
@@ -163,7 +163,7 @@ class VocenDispatcherEventsTest : public ::testing::Test {
 
     std::shared_ptr<VocenEventDispatcher> dispatcher;
     std::shared_ptr<GeneralListener> general = std::make_shared<GeneralListener>();
-    std::shared_ptr<RoomListener> room = std::make_shared<RoomListener>();
+    std::shared_ptr<CallRoomListener> room = std::make_shared<CallRoomListener>();
     std::shared_ptr<GroupListener> group = std::make_shared<GroupListener>();
 };
 
@@ -333,7 +333,7 @@ TEST_F(VocenDispatcherEventsTest, RecordingEventsGoToTheListOfTheRunningRecordin
 }
 
 TEST_F(VocenDispatcherEventsTest, DownloadProgressSetsThePathAtTheEndThenTellsTheListener) {
-    auto progress = std::make_shared<Progress>();
+    auto progress = std::make_shared<EventProgress>();
     auto picture = std::make_shared<VocenMessage>();
     picture->setType(VocenMessage::kTypeBigImage);
     picture->setMediaObject(std::make_shared<vocen::VocenImageObject>());

@@ -30,11 +30,6 @@ using vocen::VocenMessage;
 using vocen::VocenMLogin;
 using vocen::VocenMWelcom;
 
-constexpr const char* kAlice = "1001";
-constexpr const char* kBob = "1002";
-constexpr const char* kGroup = "12";
-const std::string kBobKey = "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0";
-
 // One event as a listener heard it.
 struct Heard {
     std::string what;
@@ -81,7 +76,7 @@ class OneToOneOnly : public vocen::VocenSingleChatDelegate {
     void onReceiveMessage(const std::shared_ptr<VocenMessage>&) override { ++calls; }
 };
 
-std::shared_ptr<VocenMessage> textTo(const std::string& to, const std::string& text) {
+std::shared_ptr<VocenMessage> dispatchedText(const std::string& to, const std::string& text) {
     auto message = std::make_shared<VocenMessage>();
     message->setType(VocenMessage::kTypeText);
     message->setReceiverID(to);
@@ -220,7 +215,7 @@ TEST_F(VocenEventDispatcherTest, SendResultsGoToTheListOfTheirTargetType) {
     dispatcher->addDelegate(groups, VocenEventDispatcher::kGroup);
 
     // Without a connection the chat fails the message before the call returns.
-    auto early = textTo(kBob, "too early");
+    auto early = dispatchedText(kBob, "too early");
     EXPECT_EQ(chat->sendMessage(early), -101);
     ASSERT_EQ(oneToOne->heard.size(), 1u);
     EXPECT_EQ(oneToOne->heard[0].message, early);
@@ -229,8 +224,8 @@ TEST_F(VocenEventDispatcherTest, SendResultsGoToTheListOfTheirTargetType) {
 
     login->loginWithUserID(kAlice);
     ASSERT_TRUE(pumpUntil([&] { return login->state() == VocenMLogin::kLoggedIn; }));
-    auto toBob = textTo(kBob, "hello");
-    auto toGroup = textTo(kGroup, "hello all");
+    auto toBob = dispatchedText(kBob, "hello");
+    auto toGroup = dispatchedText(kGroup, "hello all");
     EXPECT_EQ(chat->sendMessage(toBob), 1);
     ASSERT_TRUE(pumpUntil([&] { return oneToOne->heard.size() == 2; }));
     EXPECT_EQ(group->sendMessage(toGroup), 1);

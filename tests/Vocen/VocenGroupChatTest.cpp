@@ -28,13 +28,9 @@ using vocen::VocenMGroup;
 using vocen::VocenMLogin;
 namespace cmd = vocen::cmd;
 
-constexpr const char* kAlice = "1001";
-constexpr const char* kBob = "1002";
 constexpr const char* kCarol = "1003";
-constexpr const char* kGroup = "12";
-const std::string kBobKey = "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0";
 
-std::shared_ptr<VocenMessage> textIn(const std::string& group, std::optional<std::string> text) {
+std::shared_ptr<VocenMessage> groupText(const std::string& group, std::optional<std::string> text) {
     auto message = std::make_shared<VocenMessage>();
     message->setType(VocenMessage::kTypeText);
     message->setReceiverID(group);
@@ -170,7 +166,7 @@ TEST_F(VocenGroupChatTest, MessagesGoOutOneAtATimeWithOneResultEachAndReachTheMe
 
     const platform::Bytes jpeg = {0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 0xff, 0xd9};
     const std::vector<std::shared_ptr<VocenMessage>> messages = {
-        textIn(kGroup, "大家好"),
+        groupText(kGroup, "大家好"),
         pictureIn(kGroup, jpeg),
         voiceIn(kGroup, 3000, "voice-5"),
     };
@@ -284,7 +280,7 @@ TEST_F(VocenGroupChatTest, AMessageFromAnotherMemberArrivesAsAGroupRecord) {
 
 TEST_F(VocenGroupChatTest, RefusedSendsAreReportedAndTheQueueMovesOn) {
     // Without a connection: reported failed before the call returns.
-    auto offline = textIn(kGroup, "offline");
+    auto offline = groupText(kGroup, "offline");
     EXPECT_EQ(group->sendMessage(offline), -101);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].name, VocenMGroup::kSendFailed);
@@ -297,9 +293,9 @@ TEST_F(VocenGroupChatTest, RefusedSendsAreReportedAndTheQueueMovesOn) {
     ASSERT_TRUE(logInAlice());
     // Refused by the server: a group Alice is not in, then a server-side refusal code.
     userServer.setGroupMembers("99", {kBob});
-    auto notMember = textIn("99", "let me in");
-    auto refused = textIn(kGroup, "refused");
-    auto fine = textIn(kGroup, "fine");
+    auto notMember = groupText("99", "let me in");
+    auto refused = groupText(kGroup, "refused");
+    auto fine = groupText(kGroup, "fine");
     userServer.setGroupResult(4);
     userServer.holdAnswers(cmd::C2U_REQ_GROUP_SENDMSG);
     EXPECT_EQ(group->sendMessage(notMember), 1);
@@ -332,9 +328,9 @@ TEST_F(VocenGroupChatTest, RefusedSendsAreReportedAndTheQueueMovesOn) {
     };
     const std::vector<Case> cases = {
         {"type 4", none, -2},
-        {"empty text", textIn(kGroup, ""), -3},
-        {"no group", textIn("", "x"), -3},
-        {"group id over 255 bytes", textIn(std::string(256, '1'), "x"), -3},
+        {"empty text", groupText(kGroup, ""), -3},
+        {"no group", groupText("", "x"), -3},
+        {"group id over 255 bytes", groupText(std::string(256, '1'), "x"), -3},
         {"picture without bytes", pictureIn(kGroup, {}), -3},
     };
     const auto wireBefore = userServer.count(cmd::C2U_REQ_GROUP_SENDMSG);
@@ -348,9 +344,9 @@ TEST_F(VocenGroupChatTest, RefusedSendsAreReportedAndTheQueueMovesOn) {
 
     // One that cannot be encoded, queued behind another, is reported when its turn comes.
     userServer.holdAnswers(cmd::C2U_REQ_GROUP_SENDMSG);
-    auto good = textIn(kGroup, "good");
-    auto bad = textIn(kGroup, "");
-    auto after = textIn(kGroup, "after");
+    auto good = groupText(kGroup, "good");
+    auto bad = groupText(kGroup, "");
+    auto after = groupText(kGroup, "after");
     for (const auto& m : {good, bad, after}) EXPECT_EQ(group->sendMessage(m), 1);
     ASSERT_TRUE(pumpUntil([&] { return userServer.heldCount() == 1; }));
     userServer.stopHolding(cmd::C2U_REQ_GROUP_SENDMSG);
@@ -368,8 +364,8 @@ TEST_F(VocenGroupChatTest, AnAnswerTwentySecondsLateFailsTheWaitingMessages) {
     ASSERT_TRUE(logInAlice());
     outcomes.clear();
     userServer.holdAnswers(cmd::C2U_REQ_GROUP_SENDMSG);
-    auto m1 = textIn(kGroup, "one");
-    auto m2 = textIn(kGroup, "two");
+    auto m1 = groupText(kGroup, "one");
+    auto m2 = groupText(kGroup, "two");
     EXPECT_EQ(group->sendMessage(m1), 1);
     EXPECT_EQ(group->sendMessage(m2), 1);
     ASSERT_TRUE(pumpUntil([&] { return userServer.heldCount() == 1; }));
@@ -395,7 +391,7 @@ TEST_F(VocenGroupChatTest, AnAnswerTwentySecondsLateFailsTheWaitingMessages) {
     EXPECT_EQ(results.size(), 2u);
     outcomes.clear();
     ASSERT_TRUE(logInAlice());
-    auto m3 = textIn(kGroup, "three");
+    auto m3 = groupText(kGroup, "three");
     EXPECT_EQ(group->sendMessage(m3), 1);
     ASSERT_TRUE(pumpUntil([&] { return results.size() == 3; }));
     EXPECT_EQ(results[2].message, m3);
@@ -405,8 +401,8 @@ TEST_F(VocenGroupChatTest, AnAnswerTwentySecondsLateFailsTheWaitingMessages) {
 TEST_F(VocenGroupChatTest, ClearFailsWhatWaitsAndAStrayAnswerIsLetGo) {
     ASSERT_TRUE(logInAlice());
     userServer.holdAnswers(cmd::C2U_REQ_GROUP_SENDMSG);
-    auto m1 = textIn(kGroup, "one");
-    auto m2 = textIn(kGroup, "two");
+    auto m1 = groupText(kGroup, "one");
+    auto m2 = groupText(kGroup, "two");
     // Sent from another thread: still queued and answered on the kit's thread.
     int fromThread = 0;
     std::thread sender([&] { fromThread = group->sendMessage(m1); });
@@ -425,7 +421,7 @@ TEST_F(VocenGroupChatTest, ClearFailsWhatWaitsAndAStrayAnswerIsLetGo) {
     userServer.releaseHeld();
     ASSERT_TRUE(pumpUntil([&] { return logLine("group message answer with nothing waiting"); }));
     EXPECT_EQ(results.size(), 2u);
-    auto m3 = textIn(kGroup, "three");
+    auto m3 = groupText(kGroup, "three");
     EXPECT_EQ(group->sendMessage(m3), 1);
     ASSERT_TRUE(pumpUntil([&] { return results.size() == 3; }));
     EXPECT_TRUE(results[2].accepted);

@@ -64,7 +64,7 @@ class Listener : public vocen::VocenGeneralDelegate, public vocen::VocenSingleCh
     }
 };
 
-class Progress : public vocen::VocenProgressDelegate {
+class PortalProgress : public vocen::VocenProgressDelegate {
   public:
     std::vector<float> fractions;
     void onProgressUpdate(const std::shared_ptr<VocenMessage>&, float percent) override {
@@ -200,7 +200,7 @@ TEST_F(VocenPortalTest, APictureIsSentAfterItsUploadAndDownloadsWithProgress) {
     EXPECT_EQ(userServer.count(15200), 1u);
 
     // Download it back, with progress, through the dispatcher.
-    auto progress = std::make_shared<Progress>();
+    auto progress = std::make_shared<PortalProgress>();
     VocenMHttp::DownloadParam download;
     download.url = image->resURL();
     download.path = (home.root() / "Documents" / "picture.jpg").string();
@@ -309,7 +309,7 @@ TEST_F(VocenPortalTest, CancelledRequestsTheApplicationWaitsOnEndAsFailures) {
         voice->setType(VocenMessage::kTypeVoice);
         auto voiceObject = std::make_shared<vocen::VocenVoiceObject>();
         voice->setMediaObject(voiceObject);
-        auto progress = std::make_shared<Progress>();
+        auto progress = std::make_shared<PortalProgress>();
         VocenMHttp::DownloadParam voiceDownload;
         voiceDownload.FileID = "77";
         voiceDownload.path = documents + "/voice.amr";

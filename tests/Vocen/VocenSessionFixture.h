@@ -36,6 +36,13 @@
 
 namespace vocentest {
 
+// The members the chat tests log in as and write to, their group, and the user key Bob's login
+// hands out.
+inline constexpr const char* kAlice = "1001";
+inline constexpr const char* kBob = "1002";
+inline constexpr const char* kGroup = "12";
+inline const std::string kBobKey = "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0";
+
 // Records what the hub routes to it, deciphering each packet with the kit's reader as a real
 // module would.
 class RecordingModule : public vocen::VocenMModule {

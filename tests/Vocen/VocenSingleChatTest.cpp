@@ -36,10 +36,6 @@ using vocen::VocenMSingleChat;
 using vocen::VocenMSystemMsg;
 namespace cmd = vocen::cmd;
 
-constexpr const char* kAlice = "1001";
-constexpr const char* kBob = "1002";
-const std::string kBobKey = "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0";
-
 // A real JPEG of noisy pixels, so its size grows with its sides.
 platform::Bytes noisyJPEG(int side) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(side * side * 4));
@@ -53,7 +49,7 @@ platform::Bytes noisyJPEG(int side) {
     return jpeg ? *jpeg : platform::Bytes{};
 }
 
-std::shared_ptr<VocenMessage> textTo(const std::string& to, std::optional<std::string> text) {
+std::shared_ptr<VocenMessage> privateText(const std::string& to, std::optional<std::string> text) {
     auto message = std::make_shared<VocenMessage>();
     message->setType(VocenMessage::kTypeText);
     message->setReceiverID(to);
@@ -198,7 +194,7 @@ TEST_F(VocenSingleChatTest, EveryContentGoesOutOneAtATimeWithOneResultEach) {
     ASSERT_GT(thumb.size(), VocenMSingleChat::kSmallContent);
     const std::string url = "http://127.0.0.1:8001/res/big.jpg";
     const std::vector<std::shared_ptr<VocenMessage>> messages = {
-        textTo(kBob, "你好, Bob"),
+        privateText(kBob, "你好, Bob"),
         pictureTo(kBob, VocenMessage::kTypeImage, small, std::nullopt),
         pictureTo(kBob, VocenMessage::kTypeBigImage, thumb, url),
         voiceTo(kBob, 2000, "voice-77"),
@@ -315,7 +311,7 @@ TEST_F(VocenSingleChatTest, MessagesBetweenTwoConnectedMembersArriveAndCanBeKept
     EXPECT_EQ(store->getUnreadMsgCount(1004), 0);
 
     // Alice to Bob reaches Bob as a delivery from Alice.
-    EXPECT_EQ(chat->sendMessage(textTo(kBob, "hi")), 1);
+    EXPECT_EQ(chat->sendMessage(privateText(kBob, "hi")), 1);
     auto delivery = bob.readPacket();
     ASSERT_TRUE(delivery);
     EXPECT_EQ(delivery->command, cmd::U2C_NOTIFY_SHORT_MSG);
@@ -327,9 +323,9 @@ TEST_F(VocenSingleChatTest, MessagesBetweenTwoConnectedMembersArriveAndCanBeKept
 
 TEST_F(VocenSingleChatTest, RefusalsAndShortAnswersAreReportedAndTheQueueMovesOn) {
     ASSERT_TRUE(logInAlice());
-    auto m1 = textTo(kBob, "one");
-    auto m2 = textTo(kBob, "two");
-    auto m3 = textTo(kBob, "three");
+    auto m1 = privateText(kBob, "one");
+    auto m2 = privateText(kBob, "two");
+    auto m3 = privateText(kBob, "three");
     userServer.setMessageResult(3);
     userServer.holdAnswers(cmd::C2U_REQ_SHORT_MSG);
     EXPECT_EQ(chat->sendMessage(m1), 1);
@@ -366,7 +362,7 @@ TEST_F(VocenSingleChatTest, RefusalsAndShortAnswersAreReportedAndTheQueueMovesOn
                          "short message answer with nothing waiting") != logLines.end();
     }));
     EXPECT_EQ(results.size(), 3u);
-    EXPECT_EQ(chat->sendMessage(textTo(kBob, "four")), 1);
+    EXPECT_EQ(chat->sendMessage(privateText(kBob, "four")), 1);
     ASSERT_TRUE(pumpUntil([&] { return results.size() == 4; }));
     EXPECT_TRUE(results[3].accepted);
 }
@@ -382,10 +378,10 @@ TEST_F(VocenSingleChatTest, UnsendableMessagesAreRefusedAndNeverBlockTheQueue) {
     };
     const std::vector<Case> cases = {
         {"type 4", none, VocenMSingleChat::kBadType},
-        {"empty text", textTo(kBob, ""), VocenMSingleChat::kBadContent},
-        {"no text", textTo(kBob, std::nullopt), VocenMSingleChat::kBadContent},
-        {"no receiver", textTo("", "x"), VocenMSingleChat::kBadContent},
-        {"receiver over 255 bytes", textTo(std::string(256, '7'), "x"),
+        {"empty text", privateText(kBob, ""), VocenMSingleChat::kBadContent},
+        {"no text", privateText(kBob, std::nullopt), VocenMSingleChat::kBadContent},
+        {"no receiver", privateText("", "x"), VocenMSingleChat::kBadContent},
+        {"receiver over 255 bytes", privateText(std::string(256, '7'), "x"),
          VocenMSingleChat::kBadContent},
         {"picture without bytes",
          pictureTo(kBob, VocenMessage::kTypeImage, platform::Bytes{}, std::nullopt),
@@ -405,9 +401,9 @@ TEST_F(VocenSingleChatTest, UnsendableMessagesAreRefusedAndNeverBlockTheQueue) {
     // A queued message that cannot be encoded is reported when its turn comes, and the one
     // behind it still goes.
     userServer.holdAnswers(cmd::C2U_REQ_SHORT_MSG);
-    auto good = textTo(kBob, "good");
-    auto bad = textTo(kBob, "");
-    auto after = textTo(kBob, "after");
+    auto good = privateText(kBob, "good");
+    auto bad = privateText(kBob, "");
+    auto after = privateText(kBob, "after");
     EXPECT_EQ(chat->sendMessage(good), 1);
     EXPECT_EQ(chat->sendMessage(bad), 1);
     EXPECT_EQ(chat->sendMessage(after), 1);
@@ -425,7 +421,7 @@ TEST_F(VocenSingleChatTest, UnsendableMessagesAreRefusedAndNeverBlockTheQueue) {
 }
 
 TEST_F(VocenSingleChatTest, SendingWithoutAConnectionFailsEveryWaitingMessage) {
-    auto m1 = textTo(kBob, "one");
+    auto m1 = privateText(kBob, "one");
     EXPECT_EQ(chat->sendMessage(m1), -101);
     ASSERT_EQ(results.size(), 1u) << "told before the call returned";
     EXPECT_EQ(results[0].name, VocenMSingleChat::kSendFailed);
@@ -435,14 +431,14 @@ TEST_F(VocenSingleChatTest, SendingWithoutAConnectionFailsEveryWaitingMessage) {
     // Within the answer time-out the hub still waits for the first one's answer and holds the
     // next packet: that too is a failed send.
     advance(5);
-    auto m2 = textTo(kBob, "two");
+    auto m2 = privateText(kBob, "two");
     EXPECT_EQ(chat->sendMessage(m2), VocenMFoundation::kQueued);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].message, m2);
     EXPECT_EQ(chat->pendingCount(), 0u);
 
     // Sent from another thread, it is still told on the kit's thread before the call returns.
-    auto m3 = textTo(kBob, "three");
+    auto m3 = privateText(kBob, "three");
     int fromThread = 0;
     std::thread sender([&] { fromThread = chat->sendMessage(m3); });
     ASSERT_TRUE(pumpUntil([&] { return results.size() == 3; }));
@@ -455,8 +451,8 @@ TEST_F(VocenSingleChatTest, AnAnswerTwentySecondsLateFailsTheWaitingMessages) {
     ASSERT_TRUE(logInAlice());
     outcomes.clear();
     userServer.holdAnswers(cmd::C2U_REQ_SHORT_MSG);
-    auto m1 = textTo(kBob, "one");
-    auto m2 = textTo(kBob, "two");
+    auto m1 = privateText(kBob, "one");
+    auto m2 = privateText(kBob, "two");
     auto m3 = voiceTo(kBob, 1000, "v");
     for (const auto& m : {m1, m2, m3}) EXPECT_EQ(chat->sendMessage(m), 1);
     ASSERT_TRUE(pumpUntil([&] { return userServer.heldCount() == 1; }));
@@ -485,7 +481,7 @@ TEST_F(VocenSingleChatTest, AnAnswerTwentySecondsLateFailsTheWaitingMessages) {
     EXPECT_EQ(results.size(), 3u);
     outcomes.clear();
     ASSERT_TRUE(logInAlice());
-    auto m4 = textTo(kBob, "four");
+    auto m4 = privateText(kBob, "four");
     EXPECT_EQ(chat->sendMessage(m4), 1);
     ASSERT_TRUE(pumpUntil([&] { return results.size() == 4; }));
     EXPECT_EQ(results[3].message, m4);
@@ -496,8 +492,8 @@ TEST_F(VocenSingleChatTest, ClearForgetsTheChatAndFailsWhatWaits) {
     ASSERT_TRUE(logInAlice());
     chat->setCurrentFriend(42);
     userServer.holdAnswers(cmd::C2U_REQ_SHORT_MSG);
-    auto m1 = textTo(kBob, "one");
-    auto m2 = textTo(kBob, "two");
+    auto m1 = privateText(kBob, "one");
+    auto m2 = privateText(kBob, "two");
     chat->sendMessage(m1);
     chat->sendMessage(m2);
     ASSERT_TRUE(pumpUntil([&] { return userServer.heldCount() == 1; }));
@@ -517,7 +513,7 @@ TEST_F(VocenSingleChatTest, ClearForgetsTheChatAndFailsWhatWaits) {
                          "short message answer with nothing waiting") != logLines.end();
     }));
     EXPECT_EQ(results.size(), 2u);
-    auto m3 = textTo(kBob, "three");
+    auto m3 = privateText(kBob, "three");
     EXPECT_EQ(chat->sendMessage(m3), 1);
     ASSERT_TRUE(pumpUntil([&] { return results.size() == 3; }));
     EXPECT_TRUE(results[2].accepted);
@@ -709,8 +705,8 @@ TEST_F(VocenSingleChatTest, AReconnectStepWhileLoggedInFailsTheMessagesWaitingFo
     ASSERT_TRUE(logInAlice());
     outcomes.clear();
     userServer.holdAnswers(cmd::C2U_REQ_SHORT_MSG);
-    auto m1 = textTo(kBob, "one");
-    auto m2 = textTo(kBob, "two");
+    auto m1 = privateText(kBob, "one");
+    auto m2 = privateText(kBob, "two");
     for (const auto& m : {m1, m2}) EXPECT_EQ(chat->sendMessage(m), 1);
     ASSERT_TRUE(pumpUntil([&] { return userServer.heldCount() == 1; }));
 
@@ -727,7 +723,7 @@ TEST_F(VocenSingleChatTest, AReconnectStepWhileLoggedInFailsTheMessagesWaitingFo
     // Logged in again on the new connection, the next message goes out and is answered.
     ASSERT_TRUE(pumpUntil([&] { return login->state() == VocenMLogin::kLoggedIn; }));
     userServer.stopHolding(cmd::C2U_REQ_SHORT_MSG);
-    auto m3 = textTo(kBob, "three");
+    auto m3 = privateText(kBob, "three");
     EXPECT_EQ(chat->sendMessage(m3), 1);
     ASSERT_TRUE(pumpUntil([&] { return results.size() == 3; }));
     EXPECT_EQ(results[2].message, m3);

@@ -54,10 +54,6 @@ using vocen::VocenMVoiceTalk;
 using vocen::VocenMVoiceUploader;
 namespace cmd = vocen::cmd;
 
-constexpr const char* kAlice = "1001";
-constexpr const char* kBob = "1002";
-const std::string kBobKey = "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0";
-
 // Hears one-to-one and group events alike (the group interface is the one-to-one one).
 class ChatListener : public vocen::VocenGroupDelegate {
   public:

@@ -22,21 +22,12 @@
 #include "testing/AudioSignals.h"
 #include "testing/TemporaryFolder.h"
 
-using namespace platform::audio;
 using testing_support::TemporaryFolder;
 
+namespace platform::audio {
 namespace {
 
-AudioStreamBasicDescription pcm8k() {
-    AudioStreamBasicDescription f;
-    f.sampleRate = 8000;
-    f.formatID = kFormatLinearPCM;
-    f.formatFlags = kFormatFlagIsSignedInteger | kFormatFlagIsPacked;
-    f.bytesPerPacket = f.bytesPerFrame = 2;
-    f.framesPerPacket = f.channelsPerFrame = 1;
-    f.bitsPerChannel = 16;
-    return f;
-}
+using testing_support::pcm8k;
 
 class AudioQueueTest : public ::testing::Test {
   protected:
@@ -277,3 +268,4 @@ TEST_F(AudioQueueTest, CorruptWavInputIsRefusedNotRead) {
 }
 
 }  // namespace
+}  // namespace platform::audio

@@ -225,7 +225,7 @@ TEST_F(CoreData, DidSaveNotificationAndMergeIntoAnotherContext) {
 
 namespace {
 
-struct RecordingDelegate : FetchedResultsControllerDelegate {
+struct RecordingResultsDelegate : FetchedResultsControllerDelegate {
     std::vector<std::string> log;
     static std::string where(std::optional<IndexPath> p) {
         return p ? std::to_string(p->section) + "." + std::to_string(p->row) : "-";
@@ -273,7 +273,7 @@ TEST_F(CoreData, FetchedResultsSectionsCacheAndChangeReports) {
     FetchedResultsController::deleteCache("GroupCache");
     EXPECT_FALSE(FetchedResultsController::cachedSectionNames("GroupCache"));
 
-    RecordingDelegate delegate;
+    RecordingResultsDelegate delegate;
     controller.setDelegate(&delegate);
     // b changes only its name (an update in place); c leaves and takes its section with it; d
     // arrives in a new section.

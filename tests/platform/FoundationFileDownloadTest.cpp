@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/TextBytes.h"
 
 using platform::FileDownload;
 using platform::FileDownloadDelegate;
@@ -31,11 +32,7 @@ class Recorder : public FileDownloadDelegate {
 };
 
 // A body that tells every offset apart.
-std::string content(std::size_t size) {
-    std::string s;
-    for (std::size_t i = 0; i < size; ++i) s += char('a' + (i * 7 + i / 26) % 26);
-    return s;
-}
+using ::testing::patternText;
 
 // Serves `body`, honouring "Range: bytes=N-" with 206 when `ranges` is set.
 Server::Handler fileHandler(std::string body, bool ranges) {
@@ -73,7 +70,7 @@ class FoundationFileDownload : public ::testing::Test {
 };
 
 TEST_F(FoundationFileDownload, WholeFileArrivesAtTheDestination) {
-    const std::string body = content(100000);
+    const std::string body = patternText(100000);
     server.route("GET", "/f", fileHandler(body, true));
     auto r = download("/f");
     EXPECT_EQ(r->outcome, "finished");
@@ -85,7 +82,7 @@ TEST_F(FoundationFileDownload, WholeFileArrivesAtTheDestination) {
 }
 
 TEST_F(FoundationFileDownload, ResumeAsksForTheRestAndAppends) {
-    const std::string body = content(5000);
+    const std::string body = patternText(5000);
     server.route("GET", "/f", fileHandler(body, true));
     ASSERT_TRUE(Folder::writeFile(temporary(), body.substr(0, 1234)));
     auto r = download("/f");
@@ -97,7 +94,7 @@ TEST_F(FoundationFileDownload, ResumeAsksForTheRestAndAppends) {
 }
 
 TEST_F(FoundationFileDownload, ServerSendingTheWholeFileAgainStartsOver) {
-    const std::string body = content(3000);
+    const std::string body = patternText(3000);
     server.route("GET", "/f", fileHandler(body, false));
     ASSERT_TRUE(Folder::writeFile(temporary(), std::string("stale part")));
     auto r = download("/f");
@@ -108,7 +105,7 @@ TEST_F(FoundationFileDownload, ServerSendingTheWholeFileAgainStartsOver) {
 }
 
 TEST_F(FoundationFileDownload, LostConnectionKeepsThePartForTheNextAttempt) {
-    const std::string body = content(20000);
+    const std::string body = patternText(20000);
     server.route("GET", "/f", Reply::closed(Reply::Kind::CloseMidBody, body));
     auto r = download("/f");
     ASSERT_TRUE(r->outcome);
@@ -162,7 +159,7 @@ TEST_F(FoundationFileDownload, CancelReportsNothing) {
 TEST_F(FoundationFileDownload, SecondRequestForTheSameFileJoinsTheRunningOne) {
     // Two views asking for one picture at once: one exchange, one writer of the temporary file,
     // and both are told when the picture is in place.
-    const std::string body = content(50000);
+    const std::string body = patternText(50000);
     server.route("GET", "/f", Reply::stalled(Server::Reply::Kind::StallBeforeHeaders, body));
     auto first = std::make_shared<Recorder>();
     auto second = std::make_shared<Recorder>();

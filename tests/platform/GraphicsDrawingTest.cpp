@@ -11,17 +11,18 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "testing/PureColors.h"
 
 using namespace platform::graphics;
 
 namespace {
 
-const Rgba8 kRed{255, 0, 0, 255};
-const Rgba8 kBlue{0, 0, 255, 255};
-const Rgba8 kWhite{255, 255, 255, 255};
+using ::testing::kBlue;
+using ::testing::kRed;
+using ::testing::kWhite;
 const Rgba8 kClear{0, 0, 0, 0};
 
-void expectNear(Rgba8 actual, Rgba8 expected, int tolerance, const std::string& where) {
+void expectDrawnNear(Rgba8 actual, Rgba8 expected, int tolerance, const std::string& where) {
     EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
     EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
     EXPECT_NEAR(actual.b, expected.b, tolerance) << where;
@@ -85,7 +86,7 @@ TEST(GraphicsDrawing, SmallDrawingIsSampledWrittenToPngAndReadBack) {
     EXPECT_EQ(at(15.5, 10), kWhite);
     EXPECT_EQ(at(30, 20), kBlue);
     EXPECT_EQ(at(30, 22), kWhite);
-    expectNear(at(30, 5), {128, 255, 128, 255}, 2, "half green over white");
+    expectDrawnNear(at(30, 5), {128, 255, 128, 255}, 2, "half green over white");
     EXPECT_EQ(at(25.2, 0.2), kWhite);  // outside the ellipse, in its box
     EXPECT_EQ(at(2, 27), kClear);
 
@@ -124,7 +125,7 @@ TEST(GraphicsDrawing, StateClipAlphaAndTransforms) {
     gc.restoreState();
     EXPECT_TRUE(gc.transform().isIdentity());
     ImagePtr img = canvas.makeImage();
-    expectNear(img->pixel(5, 5), {0, 0, 255, 128}, 1, "clipped half blue");
+    expectDrawnNear(img->pixel(5, 5), {0, 0, 255, 128}, 1, "clipped half blue");
     EXPECT_EQ(img->pixel(15, 5), kClear);
     EXPECT_EQ(img->pixel(13, 13), kRed);
     EXPECT_EQ(img->pixel(15, 15), kClear);

@@ -58,7 +58,7 @@ ImagePtr quadrants(int size) {
     return canvas.makeImage();
 }
 
-void expectNear(Rgba8 actual, Rgba8 expected, int tolerance, const std::string& where) {
+void expectPixelNear(Rgba8 actual, Rgba8 expected, int tolerance, const std::string& where) {
     EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
     EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
     EXPECT_NEAR(actual.b, expected.b, tolerance) << where;
@@ -106,7 +106,7 @@ TEST(GraphicsImage, SizesScaleAndOrientation) {
     ImagePtr dot = Image::filled(Color::fromRGB8(10, 20, 30, 0.5));
     ASSERT_TRUE(dot);
     EXPECT_EQ(dot->pixelWidth(), 1);
-    expectNear(dot->pixel(0, 0), {10, 20, 30, 128}, 1, "1x1");
+    expectPixelNear(dot->pixel(0, 0), {10, 20, 30, 128}, 1, "1x1");
     EXPECT_FALSE(dot->isOpaque());
     EXPECT_EQ(dot->pixel(5, 5), Rgba8{});  // outside
 
@@ -143,7 +143,7 @@ TEST(GraphicsImage, PngRoundTripKeepsPixelsAndAlpha) {
                     << x << "," << y;
             }
         }
-        expectNear(back->pixel(0, 1), {200, 100, 50, 128}, 1, "translucent");
+        expectPixelNear(back->pixel(0, 1), {200, 100, 50, 128}, 1, "translucent");
         EXPECT_EQ(back->pixel(1, 1).a, 0);
     }
 }
@@ -158,10 +158,10 @@ TEST(GraphicsImage, JpegRoundTripIsCloseAndOpaque) {
     EXPECT_EQ(back->pixelWidth(), 64);
     EXPECT_TRUE(back->isOpaque());
     EXPECT_EQ(back->orientation(), ImageOrientation::Up);
-    expectNear(back->pixel(16, 16), {220, 30, 30, 255}, 8, "top left");
-    expectNear(back->pixel(48, 16), {30, 200, 40, 255}, 8, "top right");
-    expectNear(back->pixel(16, 48), {20, 40, 210, 255}, 8, "bottom left");
-    expectNear(back->pixel(48, 48), {240, 240, 240, 255}, 8, "bottom right");
+    expectPixelNear(back->pixel(16, 16), {220, 30, 30, 255}, 8, "top left");
+    expectPixelNear(back->pixel(48, 16), {30, 200, 40, 255}, 8, "top right");
+    expectPixelNear(back->pixel(16, 48), {20, 40, 210, 255}, 8, "bottom left");
+    expectPixelNear(back->pixel(48, 48), {240, 240, 240, 255}, 8, "bottom right");
     // Lower quality, fewer bytes.
     EXPECT_LT(ImageIO::encodeJPEG(*noiseImage(64, 64), 0.1)->size(),
               ImageIO::encodeJPEG(*noiseImage(64, 64), 0.9)->size());
@@ -189,10 +189,10 @@ TEST(GraphicsImage, JpegShowsTransparencyAsWhiteNotBlack) {
     ASSERT_TRUE(jpeg);
     ImagePtr back = ImageIO::decode(*jpeg);
     ASSERT_TRUE(back);
-    expectNear(back->pixel(1, 1), {255, 255, 255, 255}, 8, "corner");
-    expectNear(back->pixel(30, 2), {255, 255, 255, 255}, 8, "other corner");
-    expectNear(back->pixel(16, 14), {220, 30, 30, 255}, 10, "disc");
-    expectNear(back->pixel(16, 30), {127, 127, 255, 255}, 12, "half-transparent band");
+    expectPixelNear(back->pixel(1, 1), {255, 255, 255, 255}, 8, "corner");
+    expectPixelNear(back->pixel(30, 2), {255, 255, 255, 255}, 8, "other corner");
+    expectPixelNear(back->pixel(16, 14), {220, 30, 30, 255}, 10, "disc");
+    expectPixelNear(back->pixel(16, 30), {127, 127, 255, 255}, 12, "half-transparent band");
 }
 
 TEST(GraphicsImage, JpegIsBroughtUnderAByteLimitByLoweringQuality) {
@@ -621,8 +621,8 @@ TEST(GraphicsImage, ScaleAndFit) {
     ASSERT_TRUE(small);
     EXPECT_EQ(small->pixelWidth(), 50);
     EXPECT_EQ(small->pixelHeight(), 40);
-    expectNear(small->pixel(10, 10), {220, 30, 30, 255}, 2, "scaled top left");
-    expectNear(small->pixel(40, 30), {240, 240, 240, 255}, 2, "scaled bottom right");
+    expectPixelNear(small->pixel(10, 10), {220, 30, 30, 255}, 2, "scaled top left");
+    expectPixelNear(small->pixel(40, 30), {240, 240, 240, 255}, 2, "scaled bottom right");
     EXPECT_TRUE(small->isOpaque());
     EXPECT_EQ(ImageOps::scaled(*img, 20, 20, 2.0)->size(), (Size{10, 10}));
     EXPECT_FALSE(ImageOps::scaled(*img, 0, 10));

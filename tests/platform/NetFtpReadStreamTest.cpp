@@ -14,6 +14,7 @@
 #include "platform/net/FtpReadStream.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/TextBytes.h"
 
 using platform::FtpReadStream;
 using platform::RunLoop;
@@ -23,11 +24,7 @@ using testing_support::TemporaryFolder;
 
 namespace {
 
-std::string content(std::size_t size) {
-    std::string s;
-    for (std::size_t i = 0; i < size; ++i) s += char('a' + (i * 7 + i / 26) % 26);
-    return s;
-}
+using ::testing::patternText;
 
 // Reads a stream to its last event, keeping the events and the bytes.
 struct Reader {
@@ -69,7 +66,7 @@ class NetFtpReadStreamTest : public ::testing::Test {
         return stream;
     }
 
-    const std::string body = content(300000);
+    const std::string body = patternText(300000);
     TemporaryFolder folder;
     FtpStandInServer server{folder.path()};
 };

@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/xml/PropertyList.h"
+#include "testing/QuietCommand.h"
 #include "testing/TemporaryFolder.h"
 
 using platform::Bytes;
@@ -48,10 +49,7 @@ Value everyType() {
     });
 }
 
-int run(const std::string& command) {
-    int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing_support::runQuietly;
 
 }  // namespace
 
@@ -146,10 +144,11 @@ TEST(Plist, AgreesWithPythonPlistlib) {
     ASSERT_TRUE(PropertyList::writeFile(ours, shared));
     // Python reads ours and writes the same values back in its own layout.
     const std::string theirs = tmp / "theirs.plist";
-    ASSERT_EQ(run("python3 -c \"import plistlib,sys; plistlib.dump(plistlib.load(open(sys.argv[1],"
-                  "'rb')), open(sys.argv[2],'wb'), sort_keys=False)\" '" +
-                  ours + "' '" + theirs + "'"),
-              0);
+    ASSERT_EQ(
+        runQuietly("python3 -c \"import plistlib,sys; plistlib.dump(plistlib.load(open(sys.argv[1],"
+                   "'rb')), open(sys.argv[2],'wb'), sort_keys=False)\" '" +
+                   ours + "' '" + theirs + "'"),
+        0);
     std::string error;
     auto back = PropertyList::readFile(theirs, &error);
     ASSERT_TRUE(back) << error;

@@ -11,24 +11,16 @@
 #include "platform/audio/AudioStreamBasicDescription.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/audio/PulseAudioDevice.h"
+#include "testing/AudioSignals.h"
 #include "testing/LoopbackTcpServer.h"
 #include "testing/TemporaryFolder.h"
 
-using namespace platform::audio;
 using testing_support::TemporaryFolder;
 
+namespace platform::audio {
 namespace {
 
-AudioStreamBasicDescription pcm8k() {
-    AudioStreamBasicDescription f;
-    f.sampleRate = 8000;
-    f.formatID = kFormatLinearPCM;
-    f.formatFlags = kFormatFlagIsSignedInteger | kFormatFlagIsPacked;
-    f.bytesPerPacket = f.bytesPerFrame = 2;
-    f.framesPerPacket = f.channelsPerFrame = 1;
-    f.bitsPerChannel = 16;
-    return f;
-}
+using testing_support::pcm8k;
 
 // Sets an environment variable for the test's duration.
 class EnvironmentVariable {
@@ -136,3 +128,4 @@ TEST(PulseAudioDevice, StreamsOnAMissingServerRefuseToOpenAndTheQueuesSaySo) {
 }
 
 }  // namespace
+}  // namespace platform::audio

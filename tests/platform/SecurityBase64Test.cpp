@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/security/Base64.h"
+#include "testing/TextBytes.h"
 
 using platform::Base64;
 using platform::Bytes;
 
 namespace {
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using ::testing::bytes;
 }  // namespace
 
 TEST(SecurityBase64, Rfc4648Vectors) {

@@ -16,7 +16,7 @@ using testing_support::TemporaryFolder;
 
 namespace {
 
-mode_t modeOf(const std::string& path) {
+mode_t fileMode(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
@@ -71,9 +71,9 @@ TEST(SecurityFileCredentialStore, PrivateFolderAndFileSealedAndPersistent) {
         std::string error;
         ASSERT_TRUE(store.set("login", "alice", "VerySecretPassword42", &error)) << error;
     }
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(folder + "/credentials"), 0600u);
-    EXPECT_EQ(modeOf(folder + "/credentials.key"), 0600u);
+    EXPECT_EQ(fileMode(folder), 0700u);
+    EXPECT_EQ(fileMode(folder + "/credentials"), 0600u);
+    EXPECT_EQ(fileMode(folder + "/credentials.key"), 0600u);
     std::string onDisk = TemporaryFolder::readFile(folder + "/credentials");
     ASSERT_FALSE(onDisk.empty());
     EXPECT_EQ(onDisk.find("VerySecretPassword42"), std::string::npos);
@@ -96,7 +96,7 @@ TEST(SecurityFileCredentialStore, TightensAnOpenFolderAndRefusesALinkedOne) {
     ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
     FileCredentialStore store(open);
     ASSERT_TRUE(store.set("s", "a", "x"));
-    EXPECT_EQ(modeOf(open), 0700u);
+    EXPECT_EQ(fileMode(open), 0700u);
 
     const std::string elsewhere = home / "elsewhere";
     ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
@@ -144,7 +144,7 @@ TEST(SecurityFileCredentialStore, KeyKeptElsewhereIsNeededToRead) {
         ASSERT_TRUE(store.set("s", "a", "secret"));
     }
     EXPECT_FALSE(TemporaryFolder::exists(folder + "/credentials.key"));
-    EXPECT_EQ(modeOf(keyPath), 0600u);
+    EXPECT_EQ(fileMode(keyPath), 0600u);
     EXPECT_EQ(FileCredentialStore(folder, keyPath).get("s", "a"), "secret");
 
     std::string error;

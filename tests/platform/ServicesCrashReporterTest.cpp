@@ -20,6 +20,7 @@
 #include "platform/services/CrashReport.h"
 #include "platform/services/CrashReporter.h"
 #include "testing/TempAppHome.h"
+#include "testing/TextBytes.h"
 
 using platform::Bytes;
 using platform::CrashReport;
@@ -49,7 +50,7 @@ CrashReport sampleReport() {
     return r;
 }
 
-Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using ::testing::bytes;
 
 // Runs body in a child process that must die of a signal; returns that signal (0 otherwise).
 template <typename Body>

@@ -42,11 +42,11 @@ using Phase = MPMoviePlayerController::Phase;
 namespace {
 
 // Colours of the bars left to right, as the test source's SMPTE bars come back decoded.
-const Rgba8 kWhite{250, 250, 250, 255}, kYellow{250, 250, 0, 255}, kCyan{0, 250, 250, 255},
-    kGreen{0, 250, 0, 255}, kMagenta{250, 0, 250, 255}, kRed{250, 0, 0, 255}, kBlue{0, 0, 250, 255},
-    kBlack{0, 0, 0, 255};
+const Rgba8 kBarWhite{250, 250, 250, 255}, kBarYellow{250, 250, 0, 255}, kBarCyan{0, 250, 250, 255},
+    kBarGreen{0, 250, 0, 255}, kBarMagenta{250, 0, 250, 255}, kBarRed{250, 0, 0, 255},
+    kBarBlue{0, 0, 250, 255}, kBarBlack{0, 0, 0, 255};
 
-bool near(Rgba8 a, Rgba8 b) {
+bool nearBar(Rgba8 a, Rgba8 b) {
     return std::abs(a.r - b.r) < 40 && std::abs(a.g - b.g) < 40 && std::abs(a.b - b.b) < 40;
 }
 
@@ -143,10 +143,11 @@ TEST_F(MoviePlayerTest, TheDrawnPictureShowsTheBarsAndMovesWhilePlaying) {
     auto first = drawn();
     testing::ScreenShots::captureIfRequested("MoviePlayer_Playing");
     // Filled into 320 x 480, each of the seven bars is 320/7 points wide, down to y = 320.
-    const std::vector<Rgba8> bars{kWhite, kYellow, kCyan, kGreen, kMagenta, kRed, kBlue};
+    const std::vector<Rgba8> bars{kBarWhite,   kBarYellow, kBarCyan, kBarGreen,
+                                  kBarMagenta, kBarRed,    kBarBlue};
     for (int i = 0; i < 7; ++i) {
         const int x = static_cast<int>((i + 0.5) * 320 / 7);
-        EXPECT_TRUE(near(first->pixel(x, 200), bars[i]))
+        EXPECT_TRUE(nearBar(first->pixel(x, 200), bars[i]))
             << "bar " << i << ": " << describe(first->pixel(x, 200));
     }
     const double at = player->currentPlaybackTime();
@@ -154,7 +155,7 @@ TEST_F(MoviePlayerTest, TheDrawnPictureShowsTheBarsAndMovesWhilePlaying) {
     auto second = drawn();
     EXPECT_NE(ballQuarter(*first), ballQuarter(*second)) << "the ball does not move";
     // The bars stay where they are.
-    EXPECT_TRUE(near(second->pixel(68, 200), kYellow));
+    EXPECT_TRUE(nearBar(second->pixel(68, 200), kBarYellow));
 }
 
 TEST_F(MoviePlayerTest, EachScalingModePlacesThePictureItsWay) {
@@ -167,14 +168,14 @@ TEST_F(MoviePlayerTest, EachScalingModePlacesThePictureItsWay) {
     // 640 x 480 and crops 160 points each side (the white and blue bars fall away), aspect fit
     // leaves black bands above and below, none shows it at its own size in the middle.
     const std::vector<Case> cases{
-        {MPMovieScalingMode::Fill, {3, 200}, kWhite},
-        {MPMovieScalingMode::Fill, {317, 200}, kBlue},
-        {MPMovieScalingMode::AspectFill, {3, 200}, kYellow},
-        {MPMovieScalingMode::AspectFill, {317, 200}, kRed},
-        {MPMovieScalingMode::AspectFit, {160, 100}, kBlack},
-        {MPMovieScalingMode::AspectFit, {3, 200}, kWhite},
-        {MPMovieScalingMode::None, {3, 200}, kWhite},
-        {MPMovieScalingMode::None, {160, 100}, kBlack},
+        {MPMovieScalingMode::Fill, {3, 200}, kBarWhite},
+        {MPMovieScalingMode::Fill, {317, 200}, kBarBlue},
+        {MPMovieScalingMode::AspectFill, {3, 200}, kBarYellow},
+        {MPMovieScalingMode::AspectFill, {317, 200}, kBarRed},
+        {MPMovieScalingMode::AspectFit, {160, 100}, kBarBlack},
+        {MPMovieScalingMode::AspectFit, {3, 200}, kBarWhite},
+        {MPMovieScalingMode::None, {3, 200}, kBarWhite},
+        {MPMovieScalingMode::None, {160, 100}, kBarBlack},
     };
     for (const Case& c : cases) {
         auto player = present(testing_support::sampleChapterVideo(), c.mode, false);
@@ -182,8 +183,9 @@ TEST_F(MoviePlayerTest, EachScalingModePlacesThePictureItsWay) {
             << player->errorMessage();
         auto image = drawn();
         const Rgba8 got = image->pixel(static_cast<int>(c.point.x), static_cast<int>(c.point.y));
-        EXPECT_TRUE(near(got, c.colour)) << "mode " << static_cast<int>(c.mode) << " at "
-                                         << c.point.x << "," << c.point.y << ": " << describe(got);
+        EXPECT_TRUE(nearBar(got, c.colour))
+            << "mode " << static_cast<int>(c.mode) << " at " << c.point.x << "," << c.point.y
+            << ": " << describe(got);
         testing::ScreenShots::captureIfRequested("MoviePlayer_Scaling" +
                                                  std::to_string(static_cast<int>(c.mode)));
         player->done();
@@ -256,7 +258,7 @@ TEST_F(MoviePlayerTest, AtTheEndTheLastPictureStaysWithTheControls) {
     EXPECT_TRUE(player->areControlsShown());
     EXPECT_EQ(reasons, std::vector<int>{0});
     auto image = drawn();
-    EXPECT_TRUE(near(image->pixel(68, 200), kYellow));
+    EXPECT_TRUE(nearBar(image->pixel(68, 200), kBarYellow));
     ui.settle(MPMoviePlayerController::kControlsHideDelay + 1);
     EXPECT_TRUE(ui.findByText("完成"));
     // Done after the end posts nothing more.
@@ -363,7 +365,7 @@ TEST_F(MoviePlayerTest, ThePictureStartsAtTheScreensTopAndTheStatusBarComesBackO
     auto& app = UIApplication::sharedApplication();
     ASSERT_FALSE(app.isStatusBarHidden());
     // Before: the status bar's battery (white) at the top right.
-    EXPECT_TRUE(near(drawn()->pixel(300, 9), kWhite));
+    EXPECT_TRUE(nearBar(drawn()->pixel(300, 9), kBarWhite));
     auto player = present(testing_support::sampleChapterVideo(), MPMovieScalingMode::Fill, true);
     ASSERT_TRUE(runUntil([&] {
         return player->phase() == Phase::Playing && player->picturesShown() > 0;
@@ -374,9 +376,9 @@ TEST_F(MoviePlayerTest, ThePictureStartsAtTheScreensTopAndTheStatusBarComesBackO
     // Filled into the whole 320 x 480 screen, the bars reach its first rows: no band above.
     auto playing = drawn();
     for (int y : {1, 9, 19, 25}) {
-        EXPECT_TRUE(near(playing->pixel(68, y), kYellow))
+        EXPECT_TRUE(nearBar(playing->pixel(68, y), kBarYellow))
             << "y " << y << ": " << describe(playing->pixel(68, y));
-        EXPECT_TRUE(near(playing->pixel(300, y), kBlue))
+        EXPECT_TRUE(nearBar(playing->pixel(300, y), kBarBlue))
             << "y " << y << ": " << describe(playing->pixel(300, y));
     }
     player->done();
@@ -384,6 +386,6 @@ TEST_F(MoviePlayerTest, ThePictureStartsAtTheScreensTopAndTheStatusBarComesBackO
     ASSERT_FALSE(root->presentedViewController());
     EXPECT_FALSE(app.isStatusBarHidden());
     auto closed = drawn();
-    EXPECT_TRUE(near(closed->pixel(300, 9), kWhite)) << describe(closed->pixel(300, 9));
-    EXPECT_TRUE(near(closed->pixel(250, 10), kBlack)) << describe(closed->pixel(250, 10));
+    EXPECT_TRUE(nearBar(closed->pixel(300, 9), kBarWhite)) << describe(closed->pixel(300, 9));
+    EXPECT_TRUE(nearBar(closed->pixel(250, 10), kBarBlack)) << describe(closed->pixel(250, 10));
 }

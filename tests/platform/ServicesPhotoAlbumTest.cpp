@@ -31,16 +31,16 @@ using R = PhotoAlbum::SaveResult;
 namespace {
 
 // Sets an environment variable for the life of the object and puts back what was there.
-class ScopedEnv {
+class ScopedAlbumEnv {
   public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    ScopedAlbumEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) previous_ = old;
         if (value)
             ::setenv(name, value->c_str(), 1);
         else
             ::unsetenv(name);
     }
-    ~ScopedEnv() {
+    ~ScopedAlbumEnv() {
         if (previous_)
             ::setenv(name_, previous_->c_str(), 1);
         else
@@ -74,7 +74,7 @@ class PhotoAlbumTest : public ::testing::Test {
 TEST_F(PhotoAlbumTest, TheDesktopPicturesFolderFollowsTheUserDirsFile) {
     const std::string home = folder_ / "home";
     const std::string config = folder_ / "config";
-    ScopedEnv homeEnv("HOME", home);
+    ScopedAlbumEnv homeEnv("HOME", home);
     struct Case {
         const char* what;
         std::optional<std::string> configHome;  // XDG_CONFIG_HOME
@@ -111,7 +111,7 @@ TEST_F(PhotoAlbumTest, TheDesktopPicturesFolderFollowsTheUserDirsFile) {
         fs::remove_all(config);
         fs::remove_all(home);
         fs::create_directories(home);
-        ScopedEnv configEnv("XDG_CONFIG_HOME", c.configHome);
+        ScopedAlbumEnv configEnv("XDG_CONFIG_HOME", c.configHome);
         if (!c.content.empty())
             ASSERT_TRUE(TemporaryFolder::writeFile(c.fileIn + "/user-dirs.dirs", c.content));
         EXPECT_EQ(PhotoAlbum::desktopPicturesFolder(), fs::path(c.expected)) << c.what;
@@ -122,8 +122,8 @@ TEST_F(PhotoAlbumTest, TheDesktopPicturesFolderFollowsTheUserDirsFile) {
 TEST_F(PhotoAlbumTest, TheSettingNamesTheAlbumInPlaceOfTheDesktopFolder) {
     // The setting's name as the README gives it to the user.
     EXPECT_STREQ(PhotoAlbum::kFolderSetting, "photoAlbumFolder");
-    ScopedEnv homeEnv("HOME", folder_ / "home");
-    ScopedEnv configEnv("XDG_CONFIG_HOME", std::nullopt);
+    ScopedAlbumEnv homeEnv("HOME", folder_ / "home");
+    ScopedAlbumEnv configEnv("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(PhotoAlbum::folder(), fs::path(folder_ / "home/Pictures"));
     platform::Settings::instance().set(PhotoAlbum::kFolderSetting,
                                        platform::Value(folder_ / "album"));

@@ -22,6 +22,8 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
+#include "testing/PicturePixels.h"
+#include "testing/PureColors.h"
 #include "testing/UiDriver.h"
 
 using namespace platform::ui;
@@ -32,13 +34,9 @@ using platform::graphics::Rgba8;
 namespace {
 
 constexpr Rgba8 kSystemBlue{66, 107, 242, 255};
-constexpr Rgba8 kRed{255, 0, 0, 255};
-constexpr Rgba8 kGreen{0, 153, 0, 255};
-
-bool near(Rgba8 a, Rgba8 b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
+using ::testing::kRed;
+using ::testing::near;
+constexpr Rgba8 kCaretGreen{0, 153, 0, 255};
 
 // A caret found on the screen: the left column it fills and the rows it fills there.
 struct Bar {
@@ -137,7 +135,7 @@ TEST_F(UIKitCaretTest, ATextViewShowsItsCaretInItsTintAfterTheTextTypedOnItsLine
         {"nothing typed yet", "", 0, std::nullopt, std::nullopt, kSystemBlue},
         {"a word", "abc", 0, std::nullopt, std::nullopt, kSystemBlue},
         {"the window's tint", "abc", 0, UIColor(1, 0, 0), std::nullopt, kRed},
-        {"the view's own tint", "abc def", 0, UIColor(1, 0, 0), UIColor(0, 0.6, 0), kGreen},
+        {"the view's own tint", "abc def", 0, UIColor(1, 0, 0), UIColor(0, 0.6, 0), kCaretGreen},
         {"after a line break", "abc\n", 1, std::nullopt, std::nullopt, kSystemBlue},
         {"on the second line", "abc\nde", 1, UIColor(1, 0, 0), std::nullopt, kRed},
         {"after a wrap", words, 1, std::nullopt, std::nullopt, kSystemBlue},

@@ -28,7 +28,7 @@ using graphics::Rgba8;
 
 namespace {
 
-Rgba8 at(const ImagePtr& image, double x, double y) {
+Rgba8 shotAt(const ImagePtr& image, double x, double y) {
     return ::testing::pixelAtPoint(*image, Point{x, y});
 }
 
@@ -92,16 +92,17 @@ TEST_F(UIKitControlLooksTest,
         const Point picture{90, 70}, background{45, 45};
 
         auto idle = draw();
-        EXPECT_TRUE(::testing::near(at(idle, picture.x, picture.y), Rgba8{255, 0, 0, 255}, 3))
-            << show(at(idle, picture.x, picture.y));
+        EXPECT_TRUE(::testing::near(shotAt(idle, picture.x, picture.y), Rgba8{255, 0, 0, 255}, 3))
+            << show(shotAt(idle, picture.x, picture.y));
         EXPECT_TRUE(
-            ::testing::near(at(idle, background.x, background.y), Rgba8{0, 0, 255, 255}, 3));
+            ::testing::near(shotAt(idle, background.x, background.y), Rgba8{0, 0, 255, 255}, 3));
 
         window->touchesBeganAt({picture});
         ASSERT_TRUE(button->isHighlighted());
         auto pressed = draw();
         window->touchesEndedAt({});
-        Rgba8 p = at(pressed, picture.x, picture.y), bg = at(pressed, background.x, background.y);
+        Rgba8 p = shotAt(pressed, picture.x, picture.y),
+              bg = shotAt(pressed, background.x, background.y);
         if (c.ownPressedPicture) {
             EXPECT_TRUE(::testing::near(p, Rgba8{0, 255, 0, 255}, 3)) << show(p);
             EXPECT_TRUE(::testing::near(bg, Rgba8{0, 255, 255, 255}, 3)) << show(bg);
@@ -115,8 +116,8 @@ TEST_F(UIKitControlLooksTest,
 
         button->setEnabled(false);
         auto disabled = draw();
-        p = at(disabled, picture.x, picture.y);
-        bg = at(disabled, background.x, background.y);
+        p = shotAt(disabled, picture.x, picture.y);
+        bg = shotAt(disabled, background.x, background.y);
         if (c.adjustsDisabled) {
             // Both drawn lighter: half way to white.
             EXPECT_TRUE(::testing::near(bg, Rgba8{128, 128, 255, 255}, 6)) << show(bg);
@@ -138,19 +139,20 @@ TEST_F(UIKitControlLooksTest, AButtonThatShowsTouchesGlowsWhitePressedOnly) {
         const Point middle{130, 122}, nearEdge{130 - 8, 122 - 6};
 
         auto idle = draw();
-        EXPECT_TRUE(::testing::near(at(idle, nearEdge.x, nearEdge.y), Rgba8{0, 0, 128, 255}, 3));
+        EXPECT_TRUE(
+            ::testing::near(shotAt(idle, nearEdge.x, nearEdge.y), Rgba8{0, 0, 128, 255}, 3));
 
         window->touchesBeganAt({middle});
         auto pressed = draw();
         window->touchesEndedAt({});
-        Rgba8 p = at(pressed, nearEdge.x, nearEdge.y);
+        Rgba8 p = shotAt(pressed, nearEdge.x, nearEdge.y);
         if (shows) {
             EXPECT_TRUE(p.r > 60 && p.g > 60 && p.b > 160) << show(p);
         } else {
             EXPECT_TRUE(::testing::near(p, Rgba8{0, 0, 128, 255}, 3)) << show(p);
         }
         // The light is round: the button's corners stay dark.
-        EXPECT_TRUE(::testing::near(at(pressed, 101, 101), Rgba8{0, 0, 128, 255}, 3));
+        EXPECT_TRUE(::testing::near(shotAt(pressed, 101, 101), Rgba8{0, 0, 128, 255}, 3));
         button->removeFromSuperview();
     }
 }
@@ -183,18 +185,18 @@ TEST_F(UIKitControlLooksTest, TheClearButtonShowsAsItsModeSaysAndATapOnItClearsT
             int ink = 0;
             for (double y = 45; y < 66; y += 1)
                 for (double x = 28; x < 120; x += 1)
-                    if (at(image, x, y).r < 100 && at(image, x, y).b < 100) ++ink;
+                    if (shotAt(image, x, y).r < 100 && shotAt(image, x, y).b < 100) ++ink;
             return ink;
         };
 
         auto before = draw();
-        EXPECT_EQ(grey(at(before, circle.x, circle.y)), c.beforeEditing)
-            << show(at(before, circle.x, circle.y));
+        EXPECT_EQ(grey(shotAt(before, circle.x, circle.y)), c.beforeEditing)
+            << show(shotAt(before, circle.x, circle.y));
         driver.tap(field);
         ASSERT_TRUE(field->isEditing());
         auto editing = draw();
-        EXPECT_EQ(grey(at(editing, circle.x, circle.y)), c.whileEditing)
-            << show(at(editing, circle.x, circle.y));
+        EXPECT_EQ(grey(shotAt(editing, circle.x, circle.y)), c.whileEditing)
+            << show(shotAt(editing, circle.x, circle.y));
         EXPECT_GT(inkInText(editing), 10);
 
         driver.tapAt(clear);
@@ -202,7 +204,7 @@ TEST_F(UIKitControlLooksTest, TheClearButtonShowsAsItsModeSaysAndATapOnItClearsT
         if (c.whileEditing) {
             EXPECT_EQ(field->text(), "");
             EXPECT_EQ(inkInText(after), 0);
-            EXPECT_FALSE(grey(at(after, circle.x, circle.y)));
+            EXPECT_FALSE(grey(shotAt(after, circle.x, circle.y)));
         } else {
             EXPECT_EQ(field->text(), "abc");
             EXPECT_GT(inkInText(after), 10);
@@ -237,8 +239,8 @@ class UIKitReturnKeyTest : public UIKitControlLooksTest {
         int differences = 0;
         for (double y = inner.minY(); y < inner.maxY(); y += 1) {
             for (double x = inner.minX(); x < inner.maxX(); x += 1) {
-                Rgba8 a = at(screen, x, y);
-                Rgba8 b = at(alone, x, y);
+                Rgba8 a = shotAt(screen, x, y);
+                Rgba8 b = shotAt(alone, x, y);
                 if (!::testing::near(a, b, 40)) ++differences;
             }
         }
@@ -302,7 +304,8 @@ TEST_F(UIKitControlLooksTest, TheCaretTakesTheTintOfTheFieldOrOfAViewAboveIt) {
         driver.tap(field);
         auto image = draw();
         // An empty field's caret stands at the start of its text area.
-        EXPECT_TRUE(::testing::near(at(image, 29, 55.5), c.caret, 4)) << show(at(image, 29, 55.5));
+        EXPECT_TRUE(::testing::near(shotAt(image, 29, 55.5), c.caret, 4))
+            << show(shotAt(image, 29, 55.5));
         field->resignFirstResponder();
         field->removeFromSuperview();
     }
@@ -342,8 +345,8 @@ TEST_F(UIKitControlLooksTest, BarButtonItemsShowTheirStyleOnNavigationBarsAndToo
             auto image = draw();
             // A point inside the button's face, its left edge, and the bar at the same height.
             const double y = f.maxY() - 6;
-            Rgba8 face = at(image, f.minX() + 6, y), edge = at(image, f.minX(), f.midY()),
-                  bar = at(image, 300, y), barAtEdge = at(image, 300, f.midY());
+            Rgba8 face = shotAt(image, f.minX() + 6, y), edge = shotAt(image, f.minX(), f.midY()),
+                  bar = shotAt(image, 300, y), barAtEdge = shotAt(image, 300, f.midY());
             auto sum = [](Rgba8 p) { return int(p.r) + int(p.g) + int(p.b); };
             switch (style) {
                 case UIBarButtonItemStyle::Plain:
@@ -372,7 +375,7 @@ TEST_F(UIKitControlLooksTest, AnItemsTintColoursItsBezelBeforeSystem7AndItsTitle
         int red = 0;
         for (double y = f.minY() + 6; y < f.maxY() - 6; y += 1)
             for (double x = f.minX() + 8; x < f.maxX() - 8; x += 1) {
-                Rgba8 p = at(image, x, y);
+                Rgba8 p = shotAt(image, x, y);
                 if (p.r > 180 && p.g < 90 && p.b < 90) ++red;
             }
         return red;
@@ -391,7 +394,7 @@ TEST_F(UIKitControlLooksTest, AnItemsTintColoursItsBezelBeforeSystem7AndItsTitle
                 ASSERT_TRUE(view);
                 Rect f = view->convertRectToView(view->bounds(), window.get());
                 auto image = draw();
-                Rgba8 face = at(image, f.minX() + 6, f.maxY() - 6);
+                Rgba8 face = shotAt(image, f.minX() + 6, f.maxY() - 6);
                 bool redFace = face.r > int(face.g) + 60 && face.r > int(face.b) + 60;
                 EXPECT_EQ(redFace, tinted && std::string(version) == "6.1") << show(face);
                 // The title: red on the bar's bezel from 7, else white (on a red one).
@@ -401,7 +404,7 @@ TEST_F(UIKitControlLooksTest, AnItemsTintColoursItsBezelBeforeSystem7AndItsTitle
                     int white = 0;
                     for (double y = f.minY() + 6; y < f.maxY() - 6; y += 1)
                         for (double x = f.minX() + 8; x < f.maxX() - 8; x += 1)
-                            if (at(image, x, y).g > 220) ++white;
+                            if (shotAt(image, x, y).g > 220) ++white;
                     EXPECT_GT(white, 5);
                 }
                 for (auto& v : window->subviews()) v->removeFromSuperview();
@@ -428,7 +431,7 @@ TEST_F(UIKitControlLooksTest, AButtonsOwnTintIsItsTitleColourFromSystem7) {
             int n = 0;
             for (double y = 100; y < 144; y += 1)
                 for (double x = 100; x < 180; x += 1)
-                    if (is(at(image, x, y))) ++n;
+                    if (is(shotAt(image, x, y))) ++n;
             return n;
         };
         auto white = [](Rgba8 p) { return p.r > 220 && p.g > 220 && p.b > 220; };
@@ -482,14 +485,14 @@ TEST_F(UIKitControlLooksTest, LightContentLetsTheScreenShowThroughTheStatusBarFr
         window->setBackgroundColor(UIColor(1, 0, 0));
         auto screen = UIViewRenderer::renderScreen(1);
         ASSERT_TRUE(screen);
-        Rgba8 corner = at(screen, 2, 2);
+        Rgba8 corner = shotAt(screen, 2, 2);
         EXPECT_TRUE(
             ::testing::near(corner, c.seeThrough ? Rgba8{255, 0, 0, 255} : Rgba8{0, 0, 0, 255}, 3))
             << show(corner);
         int white = 0;
         for (double y = 0; y < 20; y += 1)
             for (double x = 0; x < 320; x += 1)
-                if (at(screen, x, y).g > 200) ++white;
+                if (shotAt(screen, x, y).g > 200) ++white;
         EXPECT_GT(white, 30);
     }
 }
@@ -519,7 +522,7 @@ TEST_F(UIKitControlLooksTest, ASwitchsOutlineTakesTheTintOfTheViewsAboveIt) {
         auto image = draw();
         // The top edge of the track, right of the knob.
         Rect f = toggle->convertRectToView(toggle->bounds(), window.get());
-        Rgba8 edge = at(image, f.midX() + 10, f.minY() + 0.5);
+        Rgba8 edge = shotAt(image, f.midX() + 10, f.minY() + 0.5);
         EXPECT_TRUE(::testing::near(edge, c.outline, 20)) << show(edge);
         panel->removeFromSuperview();
     }
@@ -560,7 +563,7 @@ TEST_F(UIKitControlLooksTest, ASelectedRowShowsItsLabelsInTheirHighlightedColour
         Rect row = table->rectForRowAtIndexPath(NSIndexPath{0, 1});
         for (double y = row.minY() + 8; y < row.maxY() - 8; y += 1)
             for (double x = 12; x < 200; x += 1) {
-                Rgba8 p = at(image, x, y);
+                Rgba8 p = shotAt(image, x, y);
                 if (p.r < 60 && p.g < 60 && p.b < 60) ++dark;
                 if (p.r > 230 && p.g > 230 && p.b > 230) ++white;
             }
@@ -600,7 +603,7 @@ TEST_F(UIKitControlLooksTest, AGroupedTableOutlinesItsCellsAsItsSeparatorSetting
         auto image = draw();
         // The left side of the middle row's outline (the cell is inset 9 points).
         Rect row = table->rectForRowAtIndexPath(NSIndexPath{0, 1});
-        Rgba8 side = at(image, 9.5, row.midY());
+        Rgba8 side = shotAt(image, 9.5, row.midY());
         if (c.line) {
             EXPECT_TRUE(::testing::near(side, *c.line, 30)) << show(side);
         } else {
@@ -635,8 +638,9 @@ TEST_F(UIKitControlLooksTest, AMaskShowsTheLayerInTheMeasureOfItsAlpha) {
         }
         window->addSubview(strip);
         auto image = draw();
-        Rgba8 end = at(image, 1, 130), fading = at(image, 25, 130), middle = at(image, 100, 130);
-        Rgba8 childEnd = at(image, 1, 110), childMiddle = at(image, 100, 110);
+        Rgba8 end = shotAt(image, 1, 130), fading = shotAt(image, 25, 130),
+              middle = shotAt(image, 100, 130);
+        Rgba8 childEnd = shotAt(image, 1, 110), childMiddle = shotAt(image, 100, 110);
         EXPECT_TRUE(::testing::near(middle, Rgba8{0, 0, 255, 255}, 3)) << show(middle);
         EXPECT_TRUE(::testing::near(childMiddle, Rgba8{255, 0, 0, 255}, 3)) << show(childMiddle);
         if (masked) {
@@ -661,7 +665,7 @@ TEST_F(UIKitControlLooksTest, ATranslucentNavigationBarLetsWhatIsUnderItShowThro
         bar->setTranslucent(translucent);
         window->addSubview(bar);
         auto image = draw();
-        shown[translucent] = at(image, 160, 135);
+        shown[translucent] = shotAt(image, 160, 135);
         bar->removeFromSuperview();
     }
     EXPECT_LT(int(shown[0].r), 10) << show(shown[0]);

@@ -12,6 +12,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
+#include "testing/PureColors.h"
 #include "testing/ScreenShots.h"
 #include "testing/UiDriver.h"
 #include "tests/platform/UIKitTestFixture.h"
@@ -39,8 +40,10 @@ class Delegate : public UIImagePickerControllerDelegate {
     int cancelled = 0;
 };
 
-const Rgba8 kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255},
-    kYellow{255, 255, 0, 255};
+using ::testing::kBlue;
+using ::testing::kGreen;
+using ::testing::kRed;
+using ::testing::kYellow;
 
 // A picture in four quarters: red and blue above, green and yellow below.
 ImagePtr quarters(int width, int height) {
@@ -56,7 +59,7 @@ ImagePtr quarters(int width, int height) {
                          true);
 }
 
-bool near(Rgba8 a, Rgba8 b, int tolerance = 24) {
+bool roughly(Rgba8 a, Rgba8 b, int tolerance = 24) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance;
 }
@@ -122,10 +125,10 @@ TEST_F(UIKitImageCropTest, ThePictureIsDrawnUnderTheSquareAndTheRestDimmed) {
     auto shot = drawn();
     testing::ScreenShots::captureIfRequested("ImageCrop_Start");
     // Inside the square: the quarters at full strength, meeting in its middle.
-    EXPECT_TRUE(near(shot->pixel(20, 240), kRed));
-    EXPECT_TRUE(near(shot->pixel(300, 240), kBlue));
-    EXPECT_TRUE(near(shot->pixel(20, 260), kGreen));
-    EXPECT_TRUE(near(shot->pixel(300, 400), kYellow));
+    EXPECT_TRUE(roughly(shot->pixel(20, 240), kRed));
+    EXPECT_TRUE(roughly(shot->pixel(300, 240), kBlue));
+    EXPECT_TRUE(roughly(shot->pixel(20, 260), kGreen));
+    EXPECT_TRUE(roughly(shot->pixel(300, 400), kYellow));
     // Above and below it the picture goes on, dimmed.
     for (Point p : {Point{20, 80}, Point{20, 420}}) {
         auto c = shot->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
@@ -142,14 +145,14 @@ TEST_F(UIKitImageCropTest, AFingerMovesThePictureAndTheChosenSquareIsTheEditedPi
     // Down by 50 points: the red/green line moves to y 300 on the screen.
     driver.pan(area, Point{0, 50}, 5);
     auto moved = drawn();
-    EXPECT_TRUE(near(moved->pixel(20, 290), kRed));
-    EXPECT_TRUE(near(moved->pixel(20, 310), kGreen));
+    EXPECT_TRUE(roughly(moved->pixel(20, 290), kRed));
+    EXPECT_TRUE(roughly(moved->pixel(20, 310), kGreen));
     // Further down than the picture reaches: its top edge stops at the square's.
     driver.pan(area, Point{0, 200}, 5);
     auto stopped = drawn();
-    EXPECT_TRUE(near(stopped->pixel(20, 92), kRed));
-    EXPECT_TRUE(near(stopped->pixel(20, 302), kRed));    // row 199 of the picture
-    EXPECT_TRUE(near(stopped->pixel(20, 308), kGreen));  // row 205
+    EXPECT_TRUE(roughly(stopped->pixel(20, 92), kRed));
+    EXPECT_TRUE(roughly(stopped->pixel(20, 302), kRed));    // row 199 of the picture
+    EXPECT_TRUE(roughly(stopped->pixel(20, 308), kGreen));  // row 205
 
     ASSERT_TRUE(driver.tapText("选取"));
     ASSERT_EQ(delegate->picked.size(), 1u);
@@ -161,10 +164,10 @@ TEST_F(UIKitImageCropTest, AFingerMovesThePictureAndTheChosenSquareIsTheEditedPi
     const Image& edited = *info.editedImage;
     EXPECT_EQ(edited.pixelWidth(), 300);
     EXPECT_EQ(edited.pixelHeight(), 300);
-    EXPECT_TRUE(near(edited.pixel(10, 190), kRed));
-    EXPECT_TRUE(near(edited.pixel(290, 190), kBlue));
-    EXPECT_TRUE(near(edited.pixel(10, 210), kGreen));
-    EXPECT_TRUE(near(edited.pixel(290, 290), kYellow));
+    EXPECT_TRUE(roughly(edited.pixel(10, 190), kRed));
+    EXPECT_TRUE(roughly(edited.pixel(290, 190), kBlue));
+    EXPECT_TRUE(roughly(edited.pixel(10, 210), kGreen));
+    EXPECT_TRUE(roughly(edited.pixel(290, 290), kYellow));
     driver.settle(1);
     EXPECT_FALSE(screen->presentedViewController());
 }
@@ -177,17 +180,17 @@ TEST_F(UIKitImageCropTest, TwoFingersScaleThePictureAboutTheirMiddle) {
     // the four quarters meeting in its middle.
     driver.pinch(area, 2.0, 5);
     auto shot = drawn();
-    EXPECT_TRUE(near(shot->pixel(20, 100), kRed));
-    EXPECT_TRUE(near(shot->pixel(300, 400), kYellow));
+    EXPECT_TRUE(roughly(shot->pixel(20, 100), kRed));
+    EXPECT_TRUE(roughly(shot->pixel(300, 400), kYellow));
     ASSERT_TRUE(driver.tapText("选取"));
     ASSERT_EQ(delegate->picked.size(), 1u);
     const Image& edited = *delegate->picked[0].editedImage;
     EXPECT_EQ(edited.pixelWidth(), 150);
     EXPECT_EQ(edited.pixelHeight(), 150);
-    EXPECT_TRUE(near(edited.pixel(30, 30), kRed));
-    EXPECT_TRUE(near(edited.pixel(120, 30), kBlue));
-    EXPECT_TRUE(near(edited.pixel(30, 120), kGreen));
-    EXPECT_TRUE(near(edited.pixel(120, 120), kYellow));
+    EXPECT_TRUE(roughly(edited.pixel(30, 30), kRed));
+    EXPECT_TRUE(roughly(edited.pixel(120, 30), kBlue));
+    EXPECT_TRUE(roughly(edited.pixel(30, 120), kGreen));
+    EXPECT_TRUE(roughly(edited.pixel(120, 120), kYellow));
     // Scaling down never leaves the square uncovered: back to the whole width.
     pickWithEditing(quarters(300, 400));
     driver.pinch(cropArea(), 0.3, 5);

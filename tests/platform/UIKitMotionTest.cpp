@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ViewPixels.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -17,6 +18,7 @@
 #include "platform/uikit/UIKit.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/detail/ScrollIndicators.h"
+#include "testing/PureColors.h"
 #include "testing/UiDriver.h"
 
 using namespace platform;
@@ -26,16 +28,13 @@ using graphics::Rgba8;
 
 namespace {
 
-const Rgba8 kRed{255, 0, 0, 255};
-const Rgba8 kBlue{0, 0, 255, 255};
-const Rgba8 kWhite{255, 255, 255, 255};
+using platform_test::at;
+using platform_test::box;
+using ::testing::kBlue;
+using ::testing::kRed;
+using ::testing::kWhite;
 
-Rgba8 at(const ImagePtr& image, double x, double y) {
-    double s = image->scale();
-    return image->pixel(static_cast<int>(x * s), static_cast<int>(y * s));
-}
-
-bool near(Rgba8 a, Rgba8 b, int tolerance = 4) {
+bool nearColour(Rgba8 a, Rgba8 b, int tolerance = 4) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance;
 }
@@ -65,12 +64,6 @@ double redWidthOnRow(const ImagePtr& image, double y) {
         }
     }
     return first < 0 ? -1 : (last - first + 1) / image->scale();
-}
-
-std::shared_ptr<UIView> box(const Rect& frame, const UIColor& color) {
-    auto v = UIView::create(frame);
-    v->setBackgroundColor(color);
-    return v;
 }
 
 class UIKitMotionTest : public ::testing::Test {
@@ -109,11 +102,11 @@ TEST_F(UIKitMotionTest, AViewAnimationIsDrawnOverItsDuration) {
     advance(0.15);
     auto end = draw();
     // Eased in and out, 0.4 of the time is about a third of the way: x from 10 to about 27.
-    EXPECT_TRUE(near(at(mid, 33, 20), kRed)) << str(at(mid, 33, 20));
-    EXPECT_TRUE(near(at(mid, 12, 20), kWhite)) << str(at(mid, 12, 20));
-    EXPECT_TRUE(near(at(mid, 65, 20), kWhite)) << str(at(mid, 65, 20));
-    EXPECT_TRUE(near(at(end, 65, 20), kRed));
-    EXPECT_TRUE(near(at(end, 33, 20), kWhite));
+    EXPECT_TRUE(nearColour(at(mid, 33, 20), kRed)) << str(at(mid, 33, 20));
+    EXPECT_TRUE(nearColour(at(mid, 12, 20), kWhite)) << str(at(mid, 12, 20));
+    EXPECT_TRUE(nearColour(at(mid, 65, 20), kWhite)) << str(at(mid, 65, 20));
+    EXPECT_TRUE(nearColour(at(end, 65, 20), kRed));
+    EXPECT_TRUE(nearColour(at(end, 33, 20), kWhite));
     EXPECT_GT(differing(mid, end), 100);
     EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
 }
@@ -132,12 +125,14 @@ TEST_F(UIKitMotionTest, BeginCommitAnimationsFadeAndChangeColourByTheirCurve) {
     advance(0.5);
     auto half = draw();
     // Half of red over white; half way from white to blue.
-    EXPECT_TRUE(near(at(half, 20, 20), Rgba8{255, 128, 128, 255}, 6)) << str(at(half, 20, 20));
-    EXPECT_TRUE(near(at(half, 80, 80), Rgba8{128, 128, 255, 255}, 6)) << str(at(half, 80, 80));
+    EXPECT_TRUE(nearColour(at(half, 20, 20), Rgba8{255, 128, 128, 255}, 6))
+        << str(at(half, 20, 20));
+    EXPECT_TRUE(nearColour(at(half, 80, 80), Rgba8{128, 128, 255, 255}, 6))
+        << str(at(half, 80, 80));
     advance(0.5);
     auto end = draw();
-    EXPECT_TRUE(near(at(end, 20, 20), kWhite));
-    EXPECT_TRUE(near(at(end, 80, 80), kBlue));
+    EXPECT_TRUE(nearColour(at(end, 20, 20), kWhite));
+    EXPECT_TRUE(nearColour(at(end, 80, 80), kBlue));
 
     // Repeating and coming back: the same on the way up and on the way down.
     UIView::animateWithDuration(0.4, 0,
@@ -152,10 +147,10 @@ TEST_F(UIKitMotionTest, BeginCommitAnimationsFadeAndChangeColourByTheirCurve) {
     auto down = draw();
     advance(0.2);
     auto bottom = draw();
-    EXPECT_TRUE(near(at(bottom, 20, 20), kWhite, 6)) << str(at(bottom, 20, 20));
-    EXPECT_TRUE(near(at(up, 20, 20), Rgba8{255, 128, 128, 255}, 6)) << str(at(up, 20, 20));
-    EXPECT_TRUE(near(at(up, 20, 20), at(down, 20, 20), 6));
-    EXPECT_TRUE(near(at(top, 20, 20), kRed, 6)) << str(at(top, 20, 20));
+    EXPECT_TRUE(nearColour(at(bottom, 20, 20), kWhite, 6)) << str(at(bottom, 20, 20));
+    EXPECT_TRUE(nearColour(at(up, 20, 20), Rgba8{255, 128, 128, 255}, 6)) << str(at(up, 20, 20));
+    EXPECT_TRUE(nearColour(at(up, 20, 20), at(down, 20, 20), 6));
+    EXPECT_TRUE(nearColour(at(top, 20, 20), kRed, 6)) << str(at(top, 20, 20));
 }
 
 // Layer animations: a basic opacity animation, a key-frame scale, a move along x kept at its
@@ -167,9 +162,10 @@ TEST_F(UIKitMotionTest, LayerAnimationsAreDrawnWithTheirPresentationValues) {
     fade->setDuration(1.0);
     card->layer().addAnimation(fade, "fade");
     advance(0.25);
-    EXPECT_TRUE(near(at(draw(), 20, 20), Rgba8{255, 191, 191, 255}, 6)) << str(at(draw(), 20, 20));
+    EXPECT_TRUE(nearColour(at(draw(), 20, 20), Rgba8{255, 191, 191, 255}, 6))
+        << str(at(draw(), 20, 20));
     advance(1.0);
-    EXPECT_TRUE(near(at(draw(), 20, 20), kRed));
+    EXPECT_TRUE(nearColour(at(draw(), 20, 20), kRed));
 
     auto move = CABasicAnimation::animationWithKeyPath("transform.translation.x");
     move->toValue = Value(50.0);
@@ -179,24 +175,24 @@ TEST_F(UIKitMotionTest, LayerAnimationsAreDrawnWithTheirPresentationValues) {
     card->layer().addAnimation(move, "move");
     advance(0.5);
     auto moving = draw();
-    EXPECT_TRUE(near(at(moving, 45, 20), kRed)) << str(at(moving, 45, 20));
-    EXPECT_TRUE(near(at(moving, 12, 20), kWhite));
+    EXPECT_TRUE(nearColour(at(moving, 45, 20), kRed)) << str(at(moving, 45, 20));
+    EXPECT_TRUE(nearColour(at(moving, 12, 20), kWhite));
     advance(1.0);
     auto kept = draw();
-    EXPECT_TRUE(near(at(kept, 65, 20), kRed));
-    EXPECT_TRUE(near(at(kept, 45, 20), kWhite));
+    EXPECT_TRUE(nearColour(at(kept, 65, 20), kRed));
+    EXPECT_TRUE(nearColour(at(kept, 45, 20), kWhite));
     EXPECT_EQ(card->frame(), Rect(10, 10, 20, 20));  // the model never moved
     card->layer().removeAnimationForKey("move");
-    EXPECT_TRUE(near(at(draw(), 20, 20), kRed));
+    EXPECT_TRUE(nearColour(at(draw(), 20, 20), kRed));
 
     auto pop = CAKeyframeAnimation::animationWithKeyPath("transform.scale");
     pop->values = {Value(2.0), Value(1.0)};
     pop->setDuration(1.0);
     card->layer().addAnimation(pop, "pop");
     auto big = draw();
-    EXPECT_TRUE(near(at(big, 3, 20), kRed));  // twice the size about the centre (20, 20)
+    EXPECT_TRUE(nearColour(at(big, 3, 20), kRed));  // twice the size about the centre (20, 20)
     advance(1.0);
-    EXPECT_TRUE(near(at(draw(), 3, 20), kWhite));
+    EXPECT_TRUE(nearColour(at(draw(), 3, 20), kWhite));
 
     // The tilt: 15 degrees about x with perspective, as a screen pushed back in depth.
     auto wide = box(Rect(0, 20, 100, 60), UIColor(1, 0, 0));
@@ -229,9 +225,9 @@ TEST_F(UIKitMotionTest, FlipsAndFadeTransitionsAreDrawnWhileTheyRun) {
     auto turning = draw();
     advance(0.3);
     auto flipped = draw();
-    EXPECT_TRUE(near(at(flipped, 11, 20), kBlue));
-    EXPECT_TRUE(near(at(turning, 11, 20), kWhite)) << str(at(turning, 11, 20));
-    EXPECT_TRUE(near(at(turning, 20, 20), kBlue));
+    EXPECT_TRUE(nearColour(at(flipped, 11, 20), kBlue));
+    EXPECT_TRUE(nearColour(at(turning, 11, 20), kWhite)) << str(at(turning, 11, 20));
+    EXPECT_TRUE(nearColour(at(turning, 20, 20), kBlue));
 
     UIView::beginAnimations("flip");
     UIView::setAnimationDuration(1.0);
@@ -239,9 +235,9 @@ TEST_F(UIKitMotionTest, FlipsAndFadeTransitionsAreDrawnWhileTheyRun) {
     UIView::commitAnimations();
     advance(0.45);
     double narrow = redWidthOnRow(draw(), 20);
-    EXPECT_TRUE(near(at(draw(), 11, 20), kWhite));
+    EXPECT_TRUE(nearColour(at(draw(), 11, 20), kWhite));
     advance(0.6);
-    EXPECT_TRUE(near(at(draw(), 11, 20), kBlue)) << narrow;
+    EXPECT_TRUE(nearColour(at(draw(), 11, 20), kBlue)) << narrow;
 
     auto fade = std::make_shared<CATransition>();
     fade->setDuration(0.5);
@@ -253,7 +249,7 @@ TEST_F(UIKitMotionTest, FlipsAndFadeTransitionsAreDrawnWhileTheyRun) {
     advance(0.5);
     auto late = draw();
     EXPECT_GT(at(early, 20, 20).g, 150) << str(at(early, 20, 20));
-    EXPECT_TRUE(near(at(late, 20, 20), kRed));
+    EXPECT_TRUE(nearColour(at(late, 20, 20), kRed));
 
     // A push transition brings the content in from the right.
     auto push = std::make_shared<CATransition>();
@@ -264,8 +260,8 @@ TEST_F(UIKitMotionTest, FlipsAndFadeTransitionsAreDrawnWhileTheyRun) {
     card->layer().addAnimation(push, "push");
     advance(0.5);
     auto half = draw();
-    EXPECT_TRUE(near(at(half, 12, 20), kWhite));
-    EXPECT_TRUE(near(at(half, 35, 20), kRed));
+    EXPECT_TRUE(nearColour(at(half, 12, 20), kWhite));
+    EXPECT_TRUE(nearColour(at(half, 35, 20), kRed));
 }
 
 // A turning spinner shows another step a moment later, asks for that moment, and a stopped one
@@ -304,12 +300,12 @@ TEST_F(UIKitMotionTest, ScrollIndicatorsShowWhileDraggedAndFadeAfter) {
     scroll->setContentSize(Size{100, 400});
     root->addSubview(scroll);
     auto bar = [&](const ImagePtr& shot) { return at(shot, 97, 25); };
-    EXPECT_TRUE(near(bar(draw()), kWhite));
+    EXPECT_TRUE(nearColour(bar(draw()), kWhite));
     scroll->beginDragging();
     scroll->dragBy(Point{0, -50});
     auto dragged = draw();
-    EXPECT_TRUE(near(bar(dragged), Rgba8{128, 128, 128, 255}, 6)) << str(bar(dragged));
-    EXPECT_TRUE(near(at(dragged, 50, 25), kWhite));
+    EXPECT_TRUE(nearColour(bar(dragged), Rgba8{128, 128, 128, 255}, 6)) << str(bar(dragged));
+    EXPECT_TRUE(nearColour(at(dragged, 50, 25), kWhite));
     scroll->endDragging();
     EXPECT_FALSE(scroll->isDecelerating());
     auto released = draw();
@@ -319,17 +315,17 @@ TEST_F(UIKitMotionTest, ScrollIndicatorsShowWhileDraggedAndFadeAfter) {
     EXPECT_GT(bar(fading).r, 150);
     EXPECT_LT(bar(fading).r, 240);
     advance(detail::kScrollIndicatorFade);
-    EXPECT_TRUE(near(bar(draw()), kWhite));
+    EXPECT_TRUE(nearColour(bar(draw()), kWhite));
     EXPECT_FALSE(std::isfinite(UIViewRenderer::nextFrameTime()));
 
     scroll->flashScrollIndicators();
     EXPECT_LT(bar(draw()).r, 140);
     advance(1.0);
-    EXPECT_TRUE(near(bar(draw()), kWhite));
+    EXPECT_TRUE(nearColour(bar(draw()), kWhite));
 
     scroll->setShowsVerticalScrollIndicator(false);
     scroll->flashScrollIndicators();
-    EXPECT_TRUE(near(bar(draw()), kWhite));
+    EXPECT_TRUE(nearColour(bar(draw()), kWhite));
 }
 
 class UIKitMotionScreenTest : public UIKitMotionTest {
@@ -390,30 +386,30 @@ TEST_F(UIKitMotionScreenTest, PushesPopsAndModalScreensSlide) {
     nav->pushViewController(second, true);
     advance(UIViewController::kTransitionDuration / 2);
     auto middle = screen();
-    EXPECT_TRUE(near(at(middle, 20, 300), kRed)) << str(at(middle, 20, 300));
-    EXPECT_TRUE(near(at(middle, 300, 300), kBlue)) << str(at(middle, 300, 300));
+    EXPECT_TRUE(nearColour(at(middle, 20, 300), kRed)) << str(at(middle, 20, 300));
+    EXPECT_TRUE(nearColour(at(middle, 300, 300), kBlue)) << str(at(middle, 300, 300));
     advance(UIViewController::kTransitionDuration);
     auto pushed = screen();
-    EXPECT_TRUE(near(at(pushed, 20, 300), kBlue));
+    EXPECT_TRUE(nearColour(at(pushed, 20, 300), kBlue));
     EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
 
     nav->popViewControllerAnimated(true);
     advance(UIViewController::kTransitionDuration / 2);
     auto popping = screen();
-    EXPECT_TRUE(near(at(popping, 20, 300), kRed)) << str(at(popping, 20, 300));
-    EXPECT_TRUE(near(at(popping, 300, 300), kBlue)) << str(at(popping, 300, 300));
+    EXPECT_TRUE(nearColour(at(popping, 20, 300), kRed)) << str(at(popping, 20, 300));
+    EXPECT_TRUE(nearColour(at(popping, 300, 300), kBlue)) << str(at(popping, 300, 300));
     advance(UIViewController::kTransitionDuration);
-    EXPECT_TRUE(near(at(screen(), 300, 300), kRed));
+    EXPECT_TRUE(nearColour(at(screen(), 300, 300), kRed));
 
     auto modal = std::make_shared<UIViewController>();
     modal->view()->setBackgroundColor(UIColor(0, 0, 1));
     nav->presentViewController(modal, true);
     advance(UIViewController::kTransitionDuration / 2);
     auto rising = screen();
-    EXPECT_TRUE(near(at(rising, 160, 200), kRed)) << str(at(rising, 160, 200));
-    EXPECT_TRUE(near(at(rising, 160, 460), kBlue)) << str(at(rising, 160, 460));
+    EXPECT_TRUE(nearColour(at(rising, 160, 200), kRed)) << str(at(rising, 160, 200));
+    EXPECT_TRUE(nearColour(at(rising, 160, 460), kBlue)) << str(at(rising, 160, 460));
     advance(UIViewController::kTransitionDuration);
-    EXPECT_TRUE(near(at(screen(), 160, 200), kBlue));
+    EXPECT_TRUE(nearColour(at(screen(), 160, 200), kBlue));
 }
 
 // A picture fades in as it loads: the fade is added before the new picture is set, and the
@@ -435,7 +431,7 @@ TEST_F(UIKitMotionScreenTest, ALoadedPictureFadesInOverThePlaceholder) {
     Rgba8 then = at(early, middle.x, middle.y), now = at(late, middle.x, middle.y);
     EXPECT_GT(then.g, 150) << str(then);
     EXPECT_GT(then.b, 20) << str(then);
-    EXPECT_TRUE(near(now, kBlue)) << str(now);
+    EXPECT_TRUE(nearColour(now, kBlue)) << str(now);
 }
 
 // An action sheet rises from the bottom edge; its dimming fades in with it.
@@ -447,7 +443,7 @@ TEST_F(UIKitMotionScreenTest, AnActionSheetRisesAndTheDimmingFadesIn) {
     auto start = screen();
     advance(0.3);
     auto up = screen();
-    EXPECT_TRUE(near(at(start, 160, 200), kRed)) << str(at(start, 160, 200));
+    EXPECT_TRUE(nearColour(at(start, 160, 200), kRed)) << str(at(start, 160, 200));
     EXPECT_LT(at(up, 160, 200).r, 200);
     EXPECT_GT(differing(start, up), 1000);
 }
@@ -511,12 +507,12 @@ TEST_F(UIKitMotionScreenTest, AlertsFadeOutAndSheetsSlideDownOnceDismissed) {
         Rgba8 fading = at(going, 5, 120);
         EXPECT_GT(fading.r, dimmed.r + 10) << str(fading);
         EXPECT_LT(fading.r, 245) << str(fading);
-        EXPECT_TRUE(near(at(gone, 5, 120), kRed)) << str(at(gone, 5, 120));
+        EXPECT_TRUE(nearColour(at(gone, 5, 120), kRed)) << str(at(gone, 5, 120));
         // The alert or sheet is still drawn midway, and gone at the end.
         EXPECT_GT(differing(going, gone), 1000);
         EXPECT_GT(differing(going, shown), 1000);
-        EXPECT_TRUE(near(at(gone, 160, 240), kRed)) << str(at(gone, 160, 240));
-        EXPECT_TRUE(near(at(gone, 160, 470), kRed)) << str(at(gone, 160, 470));
+        EXPECT_TRUE(nearColour(at(gone, 160, 240), kRed)) << str(at(gone, 160, 240));
+        EXPECT_TRUE(nearColour(at(gone, 160, 470), kRed)) << str(at(gone, 160, 470));
     }
 }
 
@@ -565,17 +561,17 @@ TEST_F(UIKitMotionScreenTest, LayerAnimationsOfColourCornersAndContentsAreDrawn)
 
     Rgba8 mixed = at(middle, 90, top + 150);
     EXPECT_TRUE(mixed.r > 90 && mixed.r < 165 && mixed.b > 90 && mixed.b < 165) << str(mixed);
-    EXPECT_TRUE(near(at(end, 90, top + 150), kBlue)) << str(at(end, 90, top + 150));
+    EXPECT_TRUE(nearColour(at(end, 90, top + 150), kBlue)) << str(at(end, 90, top + 150));
 
     // Half way the radius is 25: a point 10 in from the corner is inside, later outside.
-    EXPECT_TRUE(near(at(middle, 190, top + 110), kBlue)) << str(at(middle, 190, top + 110));
-    EXPECT_TRUE(near(at(end, 190, top + 110), kWhite)) << str(at(end, 190, top + 110));
-    EXPECT_TRUE(near(at(middle, 183, top + 103), kWhite)) << str(at(middle, 183, top + 103));
+    EXPECT_TRUE(nearColour(at(middle, 190, top + 110), kBlue)) << str(at(middle, 190, top + 110));
+    EXPECT_TRUE(nearColour(at(end, 190, top + 110), kWhite)) << str(at(end, 190, top + 110));
+    EXPECT_TRUE(nearColour(at(middle, 183, top + 103), kWhite)) << str(at(middle, 183, top + 103));
 
     Rgba8 fading = at(middle, 90, top + 310);
     EXPECT_TRUE(fading.g > 90 && fading.g < 165 && fading.b > 90 && fading.b < 165)
         << str(fading);
-    EXPECT_TRUE(near(at(end, 90, top + 310), kBlue)) << str(at(end, 90, top + 310));
+    EXPECT_TRUE(nearColour(at(end, 90, top + 310), kBlue)) << str(at(end, 90, top + 310));
     EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ViewPixels.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimeZones.h"
@@ -18,6 +19,7 @@
 #include "platform/services/Device.h"
 #include "platform/uikit/UIKit.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "testing/PureColors.h"
 #include "testing/ScreenShots.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/UiDriver.h"
@@ -29,20 +31,16 @@ using graphics::Rgba8;
 
 namespace {
 
-const Rgba8 kRed{255, 0, 0, 255};
-const Rgba8 kGreen{0, 255, 0, 255};
-const Rgba8 kBlue{0, 0, 255, 255};
-const Rgba8 kWhite{255, 255, 255, 255};
-const Rgba8 kBlack{0, 0, 0, 255};
+using platform_test::at;
+using platform_test::box;
+using ::testing::kBlack;
+using ::testing::kBlue;
+using ::testing::kGreen;
+using ::testing::kRed;
+using ::testing::kWhite;
 const Rgba8 kTransparent{0, 0, 0, 0};
 
-// The pixel under a point (in points) of an image drawn at `scale`.
-Rgba8 at(const ImagePtr& image, double x, double y) {
-    double s = image->scale();
-    return image->pixel(static_cast<int>(x * s), static_cast<int>(y * s));
-}
-
-::testing::AssertionResult close(Rgba8 actual, Rgba8 expected, int tolerance = 3) {
+::testing::AssertionResult sameColour(Rgba8 actual, Rgba8 expected, int tolerance = 3) {
     auto d = [](int a, int b) { return std::abs(a - b); };
     if (d(actual.r, expected.r) <= tolerance && d(actual.g, expected.g) <= tolerance &&
         d(actual.b, expected.b) <= tolerance && d(actual.a, expected.a) <= tolerance) {
@@ -52,12 +50,6 @@ Rgba8 at(const ImagePtr& image, double x, double y) {
            << "pixel (" << int(actual.r) << "," << int(actual.g) << "," << int(actual.b) << ","
            << int(actual.a) << ") is not (" << int(expected.r) << "," << int(expected.g) << ","
            << int(expected.b) << "," << int(expected.a) << ")";
-}
-
-std::shared_ptr<UIView> box(const Rect& frame, const UIColor& color) {
-    auto v = UIView::create(frame);
-    v->setBackgroundColor(color);
-    return v;
 }
 
 // Counts pixels that carry ink (alpha above a threshold) inside and outside a rectangle given
@@ -109,10 +101,10 @@ TEST_F(UIKitRenderTest, BackgroundsNestAndTheBitmapHasTheBoundsTimesTheScale) {
         ASSERT_TRUE(image) << error;
         EXPECT_EQ(image->pixelWidth(), int(100 * scale));
         EXPECT_EQ(image->pixelHeight(), int(80 * scale));
-        EXPECT_TRUE(close(at(image, 2, 2), kRed));
-        EXPECT_TRUE(close(at(image, 12, 22), kBlue));
-        EXPECT_TRUE(close(at(image, 17, 27), kGreen));  // 10+5+2, 20+5+2
-        EXPECT_TRUE(close(at(image, 41, 22), kRed));    // just right of the child
+        EXPECT_TRUE(sameColour(at(image, 2, 2), kRed));
+        EXPECT_TRUE(sameColour(at(image, 12, 22), kBlue));
+        EXPECT_TRUE(sameColour(at(image, 17, 27), kGreen));  // 10+5+2, 20+5+2
+        EXPECT_TRUE(sameColour(at(image, 41, 22), kRed));    // just right of the child
     }
     // A view without a size cannot be drawn, and says so.
     auto empty = UIView::create(Rect(0, 0, 0, 10));
@@ -128,17 +120,17 @@ TEST_F(UIKitRenderTest, CornerRadiusLeavesCornersTransparentAndBordersSitInside)
     v->layer().setBorderColor(UIColor(0, 0, 1));
     auto image = UIViewRenderer::renderToImage(*v, 2);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(close(at(image, 0.5, 0.5), kTransparent));
-    EXPECT_TRUE(close(at(image, 39.5, 39.5), kTransparent));
-    EXPECT_TRUE(close(at(image, 20, 1), kBlue));    // the border, top edge
-    EXPECT_TRUE(close(at(image, 1, 20), kBlue));    // the border, left edge
-    EXPECT_TRUE(close(at(image, 20, 6), kGreen));   // inside the border
-    EXPECT_TRUE(close(at(image, 20, 20), kGreen));  // the middle
+    EXPECT_TRUE(sameColour(at(image, 0.5, 0.5), kTransparent));
+    EXPECT_TRUE(sameColour(at(image, 39.5, 39.5), kTransparent));
+    EXPECT_TRUE(sameColour(at(image, 20, 1), kBlue));    // the border, top edge
+    EXPECT_TRUE(sameColour(at(image, 1, 20), kBlue));    // the border, left edge
+    EXPECT_TRUE(sameColour(at(image, 20, 6), kGreen));   // inside the border
+    EXPECT_TRUE(sameColour(at(image, 20, 20), kGreen));  // the middle
 
     // Without a radius the corner is filled.
     v->layer().setCornerRadius(0);
     image = UIViewRenderer::renderToImage(*v, 2);
-    EXPECT_TRUE(close(at(image, 0.5, 0.5), kBlue));
+    EXPECT_TRUE(sameColour(at(image, 0.5, 0.5), kBlue));
 }
 
 TEST_F(UIKitRenderTest, HiddenAndFullyTransparentViewsAreNotDrawn) {
@@ -156,14 +148,14 @@ TEST_F(UIKitRenderTest, HiddenAndFullyTransparentViewsAreNotDrawn) {
     root->addSubview(shown);
     auto image = UIViewRenderer::renderToImage(*root, 1);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(close(at(image, 5, 5), kWhite));
-    EXPECT_TRUE(close(at(image, 25, 5), kWhite));
-    EXPECT_TRUE(close(at(image, 45, 5), kRed));
+    EXPECT_TRUE(sameColour(at(image, 5, 5), kWhite));
+    EXPECT_TRUE(sameColour(at(image, 25, 5), kWhite));
+    EXPECT_TRUE(sameColour(at(image, 45, 5), kRed));
 
     // A hidden root draws nothing at all.
     root->setHidden(true);
     image = UIViewRenderer::renderToImage(*root, 1);
-    EXPECT_TRUE(close(at(image, 45, 5), kTransparent));
+    EXPECT_TRUE(sameColour(at(image, 45, 5), kTransparent));
 }
 
 TEST_F(UIKitRenderTest, AlphaBlendsTheViewAsOnePieceOverWhatIsBehind) {
@@ -177,16 +169,16 @@ TEST_F(UIKitRenderTest, AlphaBlendsTheViewAsOnePieceOverWhatIsBehind) {
     root->addSubview(half);
     auto image = UIViewRenderer::renderToImage(*root, 1);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(close(at(image, 10, 10), Rgba8{255, 128, 128, 255}));
-    EXPECT_TRUE(close(at(image, 25, 10), Rgba8{128, 128, 255, 255}));
-    EXPECT_TRUE(close(at(image, 50, 10), Rgba8{128, 128, 255, 255}));
+    EXPECT_TRUE(sameColour(at(image, 10, 10), Rgba8{255, 128, 128, 255}));
+    EXPECT_TRUE(sameColour(at(image, 25, 10), Rgba8{128, 128, 255, 255}));
+    EXPECT_TRUE(sameColour(at(image, 50, 10), Rgba8{128, 128, 255, 255}));
 
     // A translucent background colour blends the same way.
     auto tinted = box(Rect(0, 0, 10, 10), UIColor(0, 0, 0, 0.25));
     auto white = box(Rect(0, 0, 10, 10), UIColor(1, 1, 1));
     white->addSubview(tinted);
     image = UIViewRenderer::renderToImage(*white, 1);
-    EXPECT_TRUE(close(at(image, 5, 5), Rgba8{191, 191, 191, 255}));
+    EXPECT_TRUE(sameColour(at(image, 5, 5), Rgba8{191, 191, 191, 255}));
 }
 
 TEST_F(UIKitRenderTest, ClippingViewsCutTheirSubviewsAtTheirBounds) {
@@ -211,9 +203,9 @@ TEST_F(UIKitRenderTest, ClippingViewsCutTheirSubviewsAtTheirBounds) {
         root->addSubview(parent);
         auto image = UIViewRenderer::renderToImage(*root, 1);
         ASSERT_TRUE(image);
-        EXPECT_TRUE(close(at(image, 15, 15), c.outside));
-        EXPECT_TRUE(close(at(image, 21, 21), c.corner));
-        EXPECT_TRUE(close(at(image, 40, 40), kRed));
+        EXPECT_TRUE(sameColour(at(image, 15, 15), c.outside));
+        EXPECT_TRUE(sameColour(at(image, 21, 21), c.corner));
+        EXPECT_TRUE(sameColour(at(image, 40, 40), kRed));
     }
 }
 
@@ -225,16 +217,16 @@ TEST_F(UIKitRenderTest, TransformsAndScrolledBoundsMoveWhatIsDrawn) {
     root->addSubview(bar);
     auto image = UIViewRenderer::renderToImage(*root, 1);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(close(at(image, 50, 25), kBlue));
-    EXPECT_TRUE(close(at(image, 25, 50), kWhite));
+    EXPECT_TRUE(sameColour(at(image, 50, 25), kBlue));
+    EXPECT_TRUE(sameColour(at(image, 25, 50), kWhite));
 
     // A view whose bounds origin is moved (a scrolled view) shows its content moved back.
     auto scroller = UIView::create(Rect(0, 0, 100, 100));
     scroller->addSubview(box(Rect(0, 100, 100, 20), UIColor(1, 0, 0)));
     scroller->setBounds(Rect(0, 90, 100, 100));
     image = UIViewRenderer::renderToImage(*scroller, 1);
-    EXPECT_TRUE(close(at(image, 50, 5), kTransparent));
-    EXPECT_TRUE(close(at(image, 50, 15), kRed));
+    EXPECT_TRUE(sameColour(at(image, 50, 5), kTransparent));
+    EXPECT_TRUE(sameColour(at(image, 50, 15), kRed));
 }
 
 TEST_F(UIKitRenderTest, ImageViewsPlaceTheirImageByContentMode) {
@@ -260,19 +252,19 @@ TEST_F(UIKitRenderTest, ImageViewsPlaceTheirImageByContentMode) {
         view->setClipsToBounds(c.clips);
         auto image = UIViewRenderer::renderToImage(*view, 1);
         ASSERT_TRUE(image);
-        EXPECT_TRUE(close(at(image, 10, 25), c.left));
-        EXPECT_TRUE(close(at(image, 50, 25), c.middle));
-        EXPECT_TRUE(close(at(image, 50, 2), c.top));
+        EXPECT_TRUE(sameColour(at(image, 10, 25), c.left));
+        EXPECT_TRUE(sameColour(at(image, 50, 25), c.middle));
+        EXPECT_TRUE(sameColour(at(image, 50, 2), c.top));
     }
     // Aspect fit leaves the bars exactly where the image ends: 25 points each side.
     auto view = std::make_shared<UIImageView>(Rect(0, 0, 100, 50));
     view->setImage(red);
     view->setContentMode(ContentMode::ScaleAspectFit);
     auto image = UIViewRenderer::renderToImage(*view, 1);
-    EXPECT_TRUE(close(at(image, 24, 25), kTransparent));
-    EXPECT_TRUE(close(at(image, 26, 25), kRed));
-    EXPECT_TRUE(close(at(image, 74, 25), kRed));
-    EXPECT_TRUE(close(at(image, 76, 25), kTransparent));
+    EXPECT_TRUE(sameColour(at(image, 24, 25), kTransparent));
+    EXPECT_TRUE(sameColour(at(image, 26, 25), kRed));
+    EXPECT_TRUE(sameColour(at(image, 74, 25), kRed));
+    EXPECT_TRUE(sameColour(at(image, 76, 25), kTransparent));
 }
 
 TEST_F(UIKitRenderTest, LabelTextInksOnlyItsMeasuredRectangle) {
@@ -411,10 +403,10 @@ TEST_F(UIKitRenderTest, CustomViewsDrawInTheirOwnCoordinatesBetweenBackgroundAnd
     ASSERT_EQ(custom->asked.size(), 1u);
     EXPECT_EQ(custom->asked[0], Rect(0, 0, 50, 50));
     EXPECT_EQ(graphics::GraphicsContext::current(), nullptr);
-    EXPECT_TRUE(close(at(image, 35, 35), kRed));    // drawn over the background
-    EXPECT_TRUE(close(at(image, 60, 60), kBlue));   // background where it did not draw
-    EXPECT_TRUE(close(at(image, 42, 42), kBlack));  // the subview over the drawing
-    EXPECT_TRUE(close(at(image, 10, 10), kWhite));  // nothing outside the view
+    EXPECT_TRUE(sameColour(at(image, 35, 35), kRed));    // drawn over the background
+    EXPECT_TRUE(sameColour(at(image, 60, 60), kBlue));   // background where it did not draw
+    EXPECT_TRUE(sameColour(at(image, 42, 42), kBlack));  // the subview over the drawing
+    EXPECT_TRUE(sameColour(at(image, 10, 10), kWhite));  // nothing outside the view
 }
 
 TEST_F(UIKitRenderTest, AnOverriddenBarDrawingReplacesThePlatformLook) {
@@ -435,7 +427,7 @@ TEST_F(UIKitRenderTest, AnOverriddenBarDrawingReplacesThePlatformLook) {
     Rgba8 bar = at(a, 10, 30);
     EXPECT_EQ(bar.a, 255);
     EXPECT_GT(bar.b, bar.r);  // the platform's blue-grey
-    EXPECT_TRUE(close(at(b, 10, 30), kGreen));
+    EXPECT_TRUE(sameColour(at(b, 10, 30), kGreen));
 }
 
 TEST_F(UIKitRenderTest, ButtonsShowTheBackgroundAndTitleOfTheirState) {
@@ -447,7 +439,7 @@ TEST_F(UIKitRenderTest, ButtonsShowTheBackgroundAndTitleOfTheirState) {
     button->setTitleColor(UIColor(1, 1, 1), UIControlStateNormal);
     auto image = UIViewRenderer::renderToImage(*button, 2);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(close(at(image, 3, 3), kBlue));
+    EXPECT_TRUE(sameColour(at(image, 3, 3), kBlue));
     Rect title = button->titleLabel()->frame();
     int white = 0;
     for (double y = title.minY(); y < title.maxY(); y += 0.5) {
@@ -460,7 +452,7 @@ TEST_F(UIKitRenderTest, ButtonsShowTheBackgroundAndTitleOfTheirState) {
 
     button->setHighlighted(true);
     image = UIViewRenderer::renderToImage(*button, 2);
-    EXPECT_TRUE(close(at(image, 3, 3), kRed));
+    EXPECT_TRUE(sameColour(at(image, 3, 3), kRed));
 }
 
 TEST_F(UIKitRenderTest, TextFieldsShowTheirTextOrAGreyPlaceholder) {
@@ -479,8 +471,8 @@ TEST_F(UIKitRenderTest, TextFieldsShowTheirTextOrAGreyPlaceholder) {
     };
     auto image = UIViewRenderer::renderToImage(*field, 2);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(close(at(image, 0.2, 0.2), kTransparent));  // rounded corner
-    EXPECT_TRUE(close(at(image, 100, 3), kWhite));          // the field's face
+    EXPECT_TRUE(sameColour(at(image, 0.2, 0.2), kTransparent));  // rounded corner
+    EXPECT_TRUE(sameColour(at(image, 100, 3), kWhite));          // the field's face
     int placeholderInk = darkest(image);
     EXPECT_GT(placeholderInk, 100);  // grey, not black
 
@@ -501,10 +493,10 @@ TEST_F(UIKitRenderTest, LayerShadowsFallUnderTheViewByTheirOffset) {
     root->addSubview(card);
     auto image = UIViewRenderer::renderToImage(*root, 1);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(close(at(image, 40, 40), kWhite));  // the card covers its own shadow
-    EXPECT_TRUE(close(at(image, 40, 65), kBlack));  // below the card, within the offset
-    EXPECT_TRUE(close(at(image, 40, 75), kWhite));  // beyond the offset
-    EXPECT_TRUE(close(at(image, 40, 15), kWhite));  // nothing above
+    EXPECT_TRUE(sameColour(at(image, 40, 40), kWhite));  // the card covers its own shadow
+    EXPECT_TRUE(sameColour(at(image, 40, 65), kBlack));  // below the card, within the offset
+    EXPECT_TRUE(sameColour(at(image, 40, 75), kWhite));  // beyond the offset
+    EXPECT_TRUE(sameColour(at(image, 40, 15), kWhite));  // nothing above
 }
 
 TEST_F(UIKitRenderTest, LayerGradientsPaintTheirColoursAtTheirStops) {
@@ -528,14 +520,15 @@ TEST_F(UIKitRenderTest, LayerGradientsPaintTheirColoursAtTheirStops) {
         SCOPED_TRACE(scale);
         auto image = UIViewRenderer::renderToImage(*root, scale);
         ASSERT_TRUE(image);
-        EXPECT_TRUE(close(at(image, 50, 1), kRed));
-        EXPECT_TRUE(close(at(image, 50, 19.5), kRed));     // the top colour down to the stop
-        EXPECT_TRUE(close(at(image, 50, 30), {124, 0, 131, 255}, 5));  // about halfway, blending
-        EXPECT_TRUE(close(at(image, 50, 39.9), kBlue, 8));
-        EXPECT_TRUE(close(at(image, 50, 45), kWhite));     // below the view
-        EXPECT_TRUE(close(at(image, 1, 75), kRed, 4));
-        EXPECT_TRUE(close(at(image, 98.9, 75), kBlue, 4));
-        EXPECT_TRUE(close(at(image, 0.5, 50.5), kWhite));  // a rounded corner
+        EXPECT_TRUE(sameColour(at(image, 50, 1), kRed));
+        EXPECT_TRUE(sameColour(at(image, 50, 19.5), kRed));  // the top colour down to the stop
+        EXPECT_TRUE(
+            sameColour(at(image, 50, 30), {124, 0, 131, 255}, 5));  // about halfway, blending
+        EXPECT_TRUE(sameColour(at(image, 50, 39.9), kBlue, 8));
+        EXPECT_TRUE(sameColour(at(image, 50, 45), kWhite));  // below the view
+        EXPECT_TRUE(sameColour(at(image, 1, 75), kRed, 4));
+        EXPECT_TRUE(sameColour(at(image, 98.9, 75), kBlue, 4));
+        EXPECT_TRUE(sameColour(at(image, 0.5, 50.5), kWhite));  // a rounded corner
     }
 }
 
@@ -553,8 +546,8 @@ TEST_F(UIKitRenderTest, AnAppWideBarDrawingTakesThePlatformsPlaceUnderTheBackgro
     bar->setBackgroundImage(nullptr);
     auto standard = UIViewRenderer::renderToImage(*bar, 1);
     ASSERT_TRUE(painted && pictured && standard);
-    EXPECT_TRUE(close(at(painted, 10, 30), kGreen));
-    EXPECT_TRUE(close(at(pictured, 10, 30), kRed));
+    EXPECT_TRUE(sameColour(at(painted, 10, 30), kGreen));
+    EXPECT_TRUE(sameColour(at(pictured, 10, 30), kRed));
     EXPECT_GT(at(standard, 10, 30).b, at(standard, 10, 30).r);
 }
 
@@ -570,9 +563,9 @@ TEST_F(UIKitRenderTest, AShadowPathCanHaveCornersOfItsOwn) {
     card->layer().setShadowPath(Rect(0, 0, 60, 60), 20);
     auto rounded = UIViewRenderer::renderToImage(*root, 1);
     ASSERT_TRUE(square && rounded);
-    EXPECT_TRUE(close(at(square, 21, 21), kBlack));
-    EXPECT_TRUE(close(at(rounded, 21, 21), kWhite));
-    EXPECT_TRUE(close(at(rounded, 50, 21), kBlack));
+    EXPECT_TRUE(sameColour(at(square, 21, 21), kBlack));
+    EXPECT_TRUE(sameColour(at(rounded, 21, 21), kWhite));
+    EXPECT_TRUE(sameColour(at(rounded, 50, 21), kBlack));
 }
 
 TEST_F(UIKitRenderTest, ADelayedAnimationShowsItsStartValuesUntilItBegins) {
@@ -596,20 +589,20 @@ TEST_F(UIKitRenderTest, ADelayedAnimationShowsItsStartValuesUntilItBegins) {
     EXPECT_TRUE(ended);
     auto end = UIViewRenderer::renderToImage(*root, 1);
     ASSERT_TRUE(waiting && begun && halfWay && end);
-    EXPECT_TRUE(close(at(waiting, 20, 20), kRed));
-    EXPECT_TRUE(close(at(waiting, 70, 70), kWhite));
+    EXPECT_TRUE(sameColour(at(waiting, 20, 20), kRed));
+    EXPECT_TRUE(sameColour(at(waiting, 70, 70), kWhite));
     // Just begun: still where it was.
-    EXPECT_TRUE(close(at(begun, 20, 20), kRed));
-    EXPECT_TRUE(close(at(begun, 70, 70), kWhite));
-    EXPECT_TRUE(close(at(halfWay, 20, 20), kWhite));
-    EXPECT_TRUE(close(at(halfWay, 45, 45), {255, 64, 64, 255}, 4));
-    EXPECT_TRUE(close(at(halfWay, 70, 70), kWhite));
-    EXPECT_TRUE(close(at(end, 45, 45), kWhite));
-    EXPECT_TRUE(close(at(end, 70, 70), {255, 128, 128, 255}, 2));
+    EXPECT_TRUE(sameColour(at(begun, 20, 20), kRed));
+    EXPECT_TRUE(sameColour(at(begun, 70, 70), kWhite));
+    EXPECT_TRUE(sameColour(at(halfWay, 20, 20), kWhite));
+    EXPECT_TRUE(sameColour(at(halfWay, 45, 45), {255, 64, 64, 255}, 4));
+    EXPECT_TRUE(sameColour(at(halfWay, 70, 70), kWhite));
+    EXPECT_TRUE(sameColour(at(end, 45, 45), kWhite));
+    EXPECT_TRUE(sameColour(at(end, 70, 70), {255, 128, 128, 255}, 2));
     // A view that leaves the animation (its layer's animations removed) shows its own values.
     UIView::animateWithDuration(0.5, 2.0, 0, [&] { card->setAlpha(1); }, nullptr);
     card->layer().removeAllAnimations();
-    EXPECT_TRUE(close(at(UIViewRenderer::renderToImage(*root, 1), 70, 70), kRed));
+    EXPECT_TRUE(sameColour(at(UIViewRenderer::renderToImage(*root, 1), 70, 70), kRed));
 }
 
 // --- A whole screen ---
@@ -679,7 +672,7 @@ TEST_F(UIKitRenderScreenTest, ANavigationScreenWithATableIsWrittenToAPngThatShow
     EXPECT_EQ(image->pixelHeight(), 960);
 
     // The status bar, black, with white text in it.
-    EXPECT_TRUE(close(at(image, 100, 2), kBlack));
+    EXPECT_TRUE(sameColour(at(image, 100, 2), kBlack));
     // The navigation bar below it, blue-grey, with the white title in the middle.
     auto bar = nav->navigationBar();
     Rect barFrame = bar->convertRectToView(bar->bounds(), nullptr);
@@ -700,7 +693,7 @@ TEST_F(UIKitRenderScreenTest, ANavigationScreenWithATableIsWrittenToAPngThatShow
     auto cell = screen->table->cellForRowAtIndexPath(NSIndexPath{0, 1});
     ASSERT_TRUE(cell);
     Rect row = cell->convertRectToView(cell->bounds(), nullptr);
-    EXPECT_TRUE(close(at(image, row.maxX() - 60, row.minY() + 3), kWhite));
+    EXPECT_TRUE(sameColour(at(image, row.maxX() - 60, row.minY() + 3), kWhite));
     Rect name = cell->textLabel()->convertRectToView(cell->textLabel()->bounds(), nullptr);
     int dark = 0;
     for (double x = name.minX(); x < name.maxX(); x += 0.5) {
@@ -710,12 +703,12 @@ TEST_F(UIKitRenderScreenTest, ANavigationScreenWithATableIsWrittenToAPngThatShow
     }
     EXPECT_GT(dark, 20);
     Rgba8 separator = at(image, 160, row.maxY() - 0.5);
-    EXPECT_TRUE(close(separator, Rgba8{224, 224, 224, 255}, 4));
+    EXPECT_TRUE(sameColour(separator, Rgba8{224, 224, 224, 255}, 4));
     Rgba8 chevron = at(image, row.maxX() - 15, row.midY());
     EXPECT_LT(chevron.r, 200);
 
     // Below the last row the table stays white; nothing is left black.
-    EXPECT_TRUE(close(at(image, 160, 470), kWhite));
+    EXPECT_TRUE(sameColour(at(image, 160, 470), kWhite));
     ::testing::ScreenShots::captureIfRequested("UIKitRender_ContactsScreen");
 }
 
@@ -762,9 +755,9 @@ TEST_F(UIKitRenderScreenTest, TheKeyboardIsDrawnWhereItStandsWhileATextFieldHasT
     for (double y = keys.minY() + 1; y < keys.maxY(); y += 2) {
         for (double x = 1; x < keys.maxX(); x += 2) {
             Rgba8 p = at(up, x, y);
-            if (close(p, Rgba8{0xD1, 0xD5, 0xDB, 255}, 3)) ++panel;
-            if (close(p, kWhite)) ++white;
-            if (close(p, kBlack, 10)) ++black;
+            if (sameColour(p, Rgba8{0xD1, 0xD5, 0xDB, 255}, 3)) ++panel;
+            if (sameColour(p, kWhite)) ++white;
+            if (sameColour(p, kBlack, 10)) ++black;
         }
     }
     EXPECT_GT(panel, 1000);
@@ -774,7 +767,7 @@ TEST_F(UIKitRenderScreenTest, TheKeyboardIsDrawnWhereItStandsWhileATextFieldHasT
     field->resignFirstResponder();
     platform::RunLoop::main().advance(UIKeyboard::kAnimationDuration);
     auto down = UIViewRenderer::renderScreen(1);
-    EXPECT_TRUE(close(at(down, 160, 470), kWhite));  // the table again
+    EXPECT_TRUE(sameColour(at(down, 160, 470), kWhite));  // the table again
 }
 
 TEST_F(UIKitRenderScreenTest, SelectionAlertsAndTheScreenshotHelperShowUp) {
@@ -943,7 +936,7 @@ TEST_F(UIKitRenderTest, TabbedScreensWithEveryStandardControlShowTheirState) {
     EXPECT_GT(whiteTitle, 3);  // the selected title reads white on the blue
     // The rounded button's white face and the tab bar's dark face at the bottom.
     Point face = inWindow(*controls->button, Point{10, 22});
-    EXPECT_TRUE(close(at(image, face.x, face.y), kWhite, 6));
+    EXPECT_TRUE(sameColour(at(image, face.x, face.y), kWhite, 6));
     Rgba8 tabBar = at(image, 300, 478);
     EXPECT_LT(tabBar.r, 40);
     // The badge: white text on red over the first tab.

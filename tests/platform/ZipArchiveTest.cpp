@@ -11,6 +11,7 @@
 
 #include "platform/archive/ZipArchive.h"
 #include "platform/security/SecureRandom.h"
+#include "testing/QuietCommand.h"
 #include "testing/TemporaryFolder.h"
 
 using platform::Bytes;
@@ -20,10 +21,7 @@ using testing_support::TemporaryFolder;
 
 namespace {
 
-int run(const std::string& command) {
-    int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing_support::runQuietly;
 
 std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -66,7 +64,7 @@ void pythonZip(const TemporaryFolder& tmp, const std::string& archive,
                                    "    i.external_attr = 0o120777 << 16\n"
                                    "    z.writestr(i, target)\n" +
                                        entriesPython + "\nz.close()\n"));
-    ASSERT_EQ(run(kPython + shellQuoted(script) + " " + shellQuoted(archive)), 0);
+    ASSERT_EQ(runQuietly(kPython + shellQuoted(script) + " " + shellQuoted(archive)), 0);
 }
 
 Bytes randomBytes(std::size_t n) { return platform::SecureRandom::bytes(n).value(); }
@@ -90,7 +88,7 @@ TEST(ZipArchive, OwnArchiveReadsBackHereAndWithSystemUnzip) {
     ASSERT_TRUE(ZipArchive::create(archive, entries, 9, &error)) << error;
 
     // The system's unzip agrees the archive is sound.
-    EXPECT_EQ(run("unzip -tq " + shellQuoted(archive)), 0);
+    EXPECT_EQ(runQuietly("unzip -tq " + shellQuoted(archive)), 0);
 
     auto listed = ZipArchive::list(archive, &error);
     ASSERT_TRUE(listed) << error;
@@ -108,7 +106,7 @@ TEST(ZipArchive, OwnArchiveReadsBackHereAndWithSystemUnzip) {
     ASSERT_EQ(mkdir(ours.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
     ASSERT_TRUE(ZipArchive::unpack(archive, ours, &error)) << error;
-    ASSERT_EQ(run("unzip -q " + shellQuoted(archive) + " -d " + shellQuoted(theirs)), 0);
+    ASSERT_EQ(runQuietly("unzip -q " + shellQuoted(archive) + " -d " + shellQuoted(theirs)), 0);
 
     const std::map<std::string, std::string> expected = {
         {"log.txt", text},
@@ -141,11 +139,11 @@ TEST(ZipArchive, FileEntryKeepsLocalDosDateThatOtherToolsRead) {
 
     // Python reads the DOS date field, which is local time.
     std::string out = tmp / "date.txt";
-    ASSERT_EQ(run(kPython +
-                  "-c \"import sys,zipfile; open(sys.argv[2],'w').write("
-                  "' '.join(map(str, zipfile.ZipFile(sys.argv[1]).getinfo('debug.log')"
-                  ".date_time)))\" " +
-                  shellQuoted(archive) + " " + shellQuoted(out)),
+    ASSERT_EQ(runQuietly(kPython +
+                         "-c \"import sys,zipfile; open(sys.argv[2],'w').write("
+                         "' '.join(map(str, zipfile.ZipFile(sys.argv[1]).getinfo('debug.log')"
+                         ".date_time)))\" " +
+                         shellQuoted(archive) + " " + shellQuoted(out)),
               0);
     std::time_t seconds = 1700000000;
     std::tm local{};
@@ -177,8 +175,9 @@ TEST(ZipArchive, UnpacksArchiveMadeBySystemZip) {
     ASSERT_TRUE(TemporaryFolder::writeFile(source + "/images/a.bin", binary));
     ASSERT_TRUE(TemporaryFolder::writeFile(source + "/deep/er/still/note.txt", "note"));
     const std::string archive = tmp / "package.zip";
-    ASSERT_EQ(run("cd " + shellQuoted(source) + " && zip -9 -r -q " + shellQuoted(archive) + " ."),
-              0);
+    ASSERT_EQ(
+        runQuietly("cd " + shellQuoted(source) + " && zip -9 -r -q " + shellQuoted(archive) + " ."),
+        0);
 
     const std::string target = tmp / "unpacked";
     ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
@@ -207,9 +206,9 @@ TEST(ZipArchive, PackagesFromCommonWritersUnpackAndSpecialFilesAreRefused) {
          [&](const TemporaryFolder& tmp, const std::string& archive) {
              const std::string source = tmp / "src";
              ASSERT_TRUE(TemporaryFolder::writeFile(source + "/c1/c1.html", page));
-             ASSERT_EQ(
-                 run("cd " + shellQuoted(source) + " && zip -r -q " + shellQuoted(archive) + " c1"),
-                 0);
+             ASSERT_EQ(runQuietly("cd " + shellQuoted(source) + " && zip -r -q " +
+                                  shellQuoted(archive) + " c1"),
+                       0);
          }},
         {"Python zipfile, permission bits only",
          [&](const TemporaryFolder& tmp, const std::string& archive) {
@@ -234,7 +233,7 @@ TEST(ZipArchive, PackagesFromCommonWritersUnpackAndSpecialFilesAreRefused) {
         TemporaryFolder tmp;
         const std::string archive = tmp / "c1.zip";
         writer.make(tmp, archive);
-        ASSERT_EQ(run("unzip -tq " + shellQuoted(archive)), 0);
+        ASSERT_EQ(runQuietly("unzip -tq " + shellQuoted(archive)), 0);
         const std::string target = tmp / "unpacked";
         std::filesystem::create_directories(target);
         std::string error;

@@ -10,6 +10,7 @@
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UILabel.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/TextBytes.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
 #include "tpvlib/Network/TpvSyncConnectorFacade.h"
@@ -35,7 +36,7 @@ const std::string kPhotoLine =
     "Content-Disposition:form-data; name=\"attach\"; filename=\"pic.jpg\"; "
     "Content-Type:application/octet-stream";
 
-Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using ::testing::bytes;
 std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 class Recorder : public tpvlib::TpvConnectorDelegate {

@@ -16,6 +16,7 @@
 #include "platform/uikit/UILabel.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/StatusBarPixels.h"
+#include "testing/TextBytes.h"
 #include "tpvlib/Network/TpvConnector.h"
 #include "tpvlib/Network/TpvConnectorDelegate.h"
 #include "tpvlib/UIElements/TpvGradientView.h"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr std::int32_t kContentType = 7;
 
-Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using ::testing::bytes;
 
 // Writes every report down as one line of text, in order.
 class RecordingDelegate : public tpvlib::TpvConnectorDelegate {

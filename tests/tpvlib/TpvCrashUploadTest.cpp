@@ -21,9 +21,6 @@ using Reply = Server::Reply;
 
 namespace {
 
-// 2013-12-08 09:41:07 in China time.
-constexpr double kMorning = 1386466867.0;
-
 class TpvCrashUploadTest : public TpvTest {
   protected:
     void SetUp() override {

@@ -21,9 +21,6 @@ using tpvlib::TpvDebugLogOutput;
 
 namespace {
 
-// 2013-12-08 09:41:07 in China time.
-constexpr double kMorning = 1386466867.0;
-
 class TpvDebugLogTest : public TpvTest {
   protected:
     void SetUp() override {

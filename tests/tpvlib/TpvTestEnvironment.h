@@ -17,6 +17,9 @@
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 
+// 2013-12-08 09:41:07 in China time, a moment for the manual clock.
+inline constexpr double kMorning = 1386466867.0;
+
 class TpvTest : public ::testing::Test {
   protected:
     void SetUp() override {
