@@ -390,7 +390,9 @@ def chat_bar():
         write_png("communication_bottom_speak_%s.png" % state, 224, 31,
                   paint([(lambda x, y: rounded_rect(x, y, 0.5, 0.5, 223.5, 30.5, 6), (190, 194, 200), 1.0),
                          (lambda x, y: rounded_rect(x, y, 1.5, 1.5, 222.5, 29.5, 5), fill, 1.0)]))
-    write_png("communication_bottom_add_to_group.png", 320, 44, tile(BLUE, top_line=DEEP))
+    # A tile as narrow as the input bar's: stretched it is the whole join bar, and at its own
+    # size (the mark the bar puts left of its middle) it stays clear of the icon and the title.
+    write_png("communication_bottom_add_to_group.png", 8, 44, tile(BLUE, top_line=DEEP))
     glyph_picture("communication_bottom_add_to_group_icon.png", 24, 24,
                   lambda x, y: min(person(9, 12, 16)(x, y), seg(x, y, 19, 8, 19, 16, 2), seg(x, y, 15, 12, 23, 12, 2)),
                   WHITE)

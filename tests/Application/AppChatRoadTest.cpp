@@ -14,6 +14,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/messaging/StandInPortal.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
@@ -32,6 +33,9 @@
 #include "Vocen/VocenVoiceObject.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UIScreen.h"
+#include "Application/Project/Utils/CommonUtils.h"
 #include "platform/uikit/UITableView.h"
 
 namespace {
@@ -120,19 +124,51 @@ TEST_F(AppStartupTest, TheSampleMemberReadsThePublicGroupsHistory) {
     }
 }
 
-// The home container's three tabs as a member sees them, each pictured.
+// Whether the shot shows the label's text: pixels of its text colour inside its rectangle.
+bool textDrawn(const platform::graphics::Image& shot, const platform::ui::UILabel& label) {
+    const platform::ui::Rect r = label.convertRectToView(label.bounds(), nullptr);
+    const auto& c = label.textColor();
+    const platform::graphics::Rgba8 colour{static_cast<std::uint8_t>(c.red() * 255 + 0.5),
+                                           static_cast<std::uint8_t>(c.green() * 255 + 0.5),
+                                           static_cast<std::uint8_t>(c.blue() * 255 + 0.5), 255};
+    int ink = 0;
+    for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+        for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x)
+            if (testing::near(shot.pixel(x, y), colour, 24)) ++ink;
+    return ink >= 15;
+}
+
+// The home container's three tabs as a member sees them, each pictured once the fade from the
+// splash and every switch have finished: the splash is gone and each tab's own text is drawn.
 TEST_F(AppStartupTest, TheTabsShowTheChatListTheOfficeLoginAndTheMeScreen) {
     ASSERT_TRUE(signInToTheChatTabShowing("华南物流公开群"));
+    finishMotion();
     testing::ScreenShots::captureIfRequested("Home_ChatTab");
+    const auto splash = platform::ui::imageNamed(
+        application::CommonUtils::screenHeightIs4Inch() ? "Default-568h.png" : "Default.png");
+    ASSERT_TRUE(splash);
+    const platform::ui::Rect screenRect = platform::ui::UIScreen::mainScreen().bounds();
+    // Whether the screen shows the tab's text, and not the splash.
+    auto shows = [&](const std::string& text) {
+        auto label = std::dynamic_pointer_cast<platform::ui::UILabel>(driver_.findByText(text));
+        EXPECT_TRUE(label) << text;
+        if (!label) return false;
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        EXPECT_TRUE(shot);
+        if (!shot) return false;
+        EXPECT_LT(testing::shownShareOfPicture(*shot, *splash, screenRect), 0.5) << text;
+        return textDrawn(*shot, *label);
+    };
+    EXPECT_TRUE(shows("华南物流公开群"));
     auto home = delegate_->homepageContainer();
     auto tabs = home->tabBar()->tabItemList();
     tap(tabs.at(1));
-    driver_.layout();
-    EXPECT_TRUE(driver_.isTextVisible("登录"));
+    finishMotion();
+    EXPECT_TRUE(shows("登录"));
     testing::ScreenShots::captureIfRequested("Home_OfficeTab");
     tap(tabs.at(2));
-    driver_.layout();
-    EXPECT_TRUE(driver_.isTextVisible("退出登录"));
+    finishMotion();
+    EXPECT_TRUE(shows("退出登录"));
     testing::ScreenShots::captureIfRequested("Home_MeTab");
 }
 

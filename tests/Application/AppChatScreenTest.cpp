@@ -50,6 +50,7 @@
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UITextField.h"
 #include "testing/Hex.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
@@ -959,7 +960,47 @@ TEST_F(AppChatScreenTest, TheBarsAreDrawnWithTheirPicturesAndTheJoinBarsComposit
     ASSERT_TRUE(background);
     EXPECT_EQ(background->size(), join->frame().size);
     EXPECT_EQ(join->titleForState(UIControlStateNormal), std::optional<std::string>("加入群组"));
+    for (int i = 0; i < 40 && platform::ui::UIViewRenderer::isAnythingMoving(); ++i)
+        ui.settle(0.05);
     testing::ScreenShots::captureIfRequested("ChatScreen_JoinBar");
+
+    // As drawn: the whole title in white, both halves of it; the icon at 30 % of the width;
+    // the bar's picture at its own size left of the middle, beneath neither.
+    {
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        ASSERT_TRUE(shot);
+        const platform::ui::Rect b = join->convertRectToView(join->bounds(), nullptr);
+        const auto title = join->titleLabel();
+        ASSERT_TRUE(title);
+        const platform::ui::Rect t = title->convertRectToView(title->bounds(), nullptr);
+        ASSERT_LT(t.minX(), b.midX());
+        ASSERT_GT(t.maxX(), b.midX());
+        int whiteLeft = 0, whiteRight = 0;
+        for (int y = static_cast<int>(t.minY()); y < static_cast<int>(t.maxY()); ++y)
+            for (int x = static_cast<int>(t.minX()); x < static_cast<int>(t.maxX()); ++x) {
+                const auto p = shot->pixel(x, y);
+                if (p.r < 235 || p.g < 235 || p.b < 235) continue;
+                (x < b.midX() ? whiteLeft : whiteRight) += 1;
+            }
+        EXPECT_GT(whiteLeft, 20) << "加入 is drawn";
+        EXPECT_GT(whiteRight, 20) << "群组 is drawn";
+        const auto icon = imageNamed(CommunicatChatViewController::kJoinBarIcon);
+        ASSERT_TRUE(icon);
+        const auto iconSize = icon->size();
+        EXPECT_GT(testing::shownShareOfPicture(
+                      *shot, *icon,
+                      platform::graphics::Rect(b.minX() + 0.3 * b.width(),
+                                               b.minY() + (b.height() - iconSize.height) / 2,
+                                               iconSize.width, iconSize.height)),
+                  0.9);
+        const auto mark = imageNamed(CommunicatChatViewController::kJoinBarImage);
+        ASSERT_TRUE(mark);
+        EXPECT_GT(testing::shownShareOfPicture(
+                      *shot, *mark,
+                      platform::graphics::Rect(b.midX() - mark->size().width, b.minY(),
+                                               mark->size().width, mark->size().height)),
+                  0.8);
+    }
 
     // The composite: the big picture stretched, the small one at 30 % of the width.
     using platform::graphics::Color;

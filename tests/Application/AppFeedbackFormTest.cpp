@@ -6,6 +6,7 @@
 // the stand-in server with its confirmation, or a refusal that shows nothing.
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "AppScreenTestEnvironment.h"
@@ -14,6 +15,7 @@
 #include "Application/Project/Controller/Me/FeedEdit.h"
 #include "Application/Project/Controller/Me/FeedQuestionViewController.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
+#include "platform/services/Device.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
@@ -23,6 +25,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 
 using namespace platform::ui;
 using application::FeedEdit;
@@ -161,6 +164,63 @@ TEST_F(AppFeedbackFormTest, ALongSuggestionKeepsTheLineBeingWrittenInView) {
         for (int x = static_cast<int>(r.minX()); x < caretX; ++x)
             ink += near(shot->pixel(x, y), 153, 10);
     EXPECT_GT(ink, 20);
+}
+
+// The carets of the text view and of the two fields as drawn: the form's light grey from
+// system 7 on; below 7 the system's own blue.
+TEST_F(AppFeedbackFormTest, TheCaretsAreLightGreyFromSystem7OnAndTheSystemsBlueBelow) {
+    struct RestoreProfile {
+        ~RestoreProfile() { platform::Device::setProfile(Value()); }
+    } restore;
+    const platform::graphics::Rgba8 blue{66, 107, 242, 255};
+    // Whether a column of the light grey at least `run` points tall stands in the region.
+    auto greyColumn = [](const platform::graphics::Image& shot, const Rect& r, int run) {
+        for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+            int n = 0;
+            for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y) {
+                n = testing::near(shot.pixel(x, y), {170, 170, 170, 255}, 6) ? n + 1 : 0;
+                if (n >= run) return true;
+            }
+        }
+        return false;
+    };
+    auto bluePixels = [&](const platform::graphics::Image& shot, const Rect& r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x)
+                n += testing::near(shot.pixel(x, y), blue, 12);
+        return n;
+    };
+    const std::pair<const char*, bool> cases[] = {{"6.1", false}, {"7.0", true}};
+    for (const auto& [version, grey] : cases) {
+        SCOPED_TRACE(version);
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        auto form = std::dynamic_pointer_cast<FeedQuestionViewController>(
+            application::MeAreaScreens::feedback()());
+        ASSERT_NE(form, nullptr);
+        push(form);
+        ui.settle(1);
+        // Dashes only: no stroke of the text stands as tall as a caret.
+        std::vector<std::pair<std::shared_ptr<UIView>, std::function<bool()>>> inputs = {
+            {form->contentTextView, [&] { return ui.typeText(form->contentTextView, "--"); }},
+            {form->phoneField, [&] { return ui.typeText(form->phoneField, "--"); }},
+            {form->mailField, [&] { return ui.typeText(form->mailField, "--"); }},
+        };
+        for (auto& [input, type] : inputs) {
+            ASSERT_TRUE(type());
+            ui.layout();
+            // The input itself as drawn (on a 480-point screen the keyboard covers the fields).
+            const auto shot = UIViewRenderer::renderToImage(*input, 1);
+            ASSERT_TRUE(shot);
+            const Rect r = input->bounds();
+            EXPECT_EQ(bluePixels(*shot, r) > 0, !grey);
+            EXPECT_EQ(greyColumn(*shot, r, 12), grey);
+            ui.dismissKeyboard();
+            ui.settle(1);
+        }
+        nav->popViewControllerAnimated(false);
+        ui.settle(1);
+    }
 }
 
 TEST_F(AppFeedbackFormTest, AFieldsKeyboardLiftsTheViewAndEachHideGivesBackItsPlace) {

@@ -4,6 +4,7 @@
 // event; the tiles; the panel's more-area; and the update prompt that offers the server's link
 // once.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "Application/Project/Controller/Home/TabBarView.h"
 #include "Application/Project/Controller/Information/InformationViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationContentViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationViewController.h"
@@ -29,6 +31,8 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
@@ -297,6 +301,60 @@ TEST_F(AppInformationHomeTest, WithoutAnUpdateLinkThereIsNoPrompt) {
     AppManager::instance().setUpdateURL("https://apps.test/pelmar/install");
     screen->showNewVersion();
     EXPECT_FALSE(screen->updateWindow);
+}
+
+// Shown by the home container, as the app shows it: the member scrolls to the foot of the page
+// and sees each of the three newest items drawn above the container's tab bar, and a tap on
+// each opens that item.
+TEST_F(AppInformationHomeTest, InTheHomeContainerEachNewestItemIsSeenAboveTheTabBarAndOpens) {
+    server.route("GET", "/InformationService/List",
+                 Reply::json(items({item(11, "Grain report", "1386300000000"),
+                                    item(12, "Port news", "1386200000000"),
+                                    item(13, "Steel prices", "1386100000000")},
+                                   R"("http://share.test/i?id=")")));
+    server.route("GET", "/InformationService/Content",
+                 Reply::json(R"({"code":"200","content":{}})"));
+    InformationViewController::registerAsHomepage();
+    auto container = HomepageContainerViewController::create(moc);
+    push(container);
+    container->selectHomepage();
+    HomepageContainerViewController::unregisterContentScreens();
+    screen = std::dynamic_pointer_cast<InformationViewController>(container->currentVC());
+    ASSERT_TRUE(screen);
+    settle();
+    ASSERT_EQ(panelRows().size(), 3u);
+    ui.settle(1);
+
+    const Rect bar = container->tabBar()->convertRectToView(container->tabBar()->bounds(), nullptr);
+    for (const std::string title : {"Grain report", "Port news", "Steel prices"}) {
+        SCOPED_TRACE(title);
+        // The member drags the page as far up as it goes.
+        auto table = screen->tableView;
+        const double foot = std::max(
+            0.0, table->contentSize().height - table->bounds().size.height);
+        ui.scrollTo(table, Point(0, foot));
+        ui.settle(1);
+        auto row = ui.findByText("● " + title);
+        ASSERT_TRUE(row) << "not on screen";
+        const Rect r = row->convertRectToView(row->bounds(), nullptr);
+        EXPECT_LE(r.maxY(), bar.minY()) << "under the tab bar";
+        const Rect table1 = table->convertRectToView(table->bounds(), nullptr);
+        EXPECT_LE(table1.maxY(), bar.minY()) << "the page runs under the tab bar";
+        const auto shot = UIViewRenderer::renderScreen(1.0);
+        ASSERT_TRUE(shot);
+        int white = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x)
+                white += testing::near(shot->pixel(x, y), {255, 255, 255, 255}, 20);
+        EXPECT_GT(white, 20) << "the title is not drawn";
+
+        ui.tap(row);
+        ui.settle(0.5);
+        auto opened = top<TradeInformationContentViewController>();
+        ASSERT_TRUE(opened) << "the tap opened nothing";
+        nav->popViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
 }
 
 TEST_F(AppInformationHomeTest, TheFoundHubListsItsThreeCorners) {

@@ -10,6 +10,8 @@
 
 #include "AppTestEnvironment.h"
 #include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Account/LoginViewController.h"
+#include "Application/Project/Controller/Account/SplashViewController.h"
 #include "Application/Project/Controller/Communication/UserDataManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/DataProvider.h"
@@ -400,13 +402,49 @@ TEST_F(AppLaunchTest, SplashEndsOnceFiveSecondsAfterLaunchOrOnThePushToken) {
     }
 }
 
+// The app's delegate as it runs, but for the log upload (a thread of its own), counting the
+// hand-overs of the splash's timer.
+class SimulatorDelegate : public BaseAppDelegate {
+  public:
+    int handOvers = 0;
+
+  protected:
+    void handOverToLogin() override {
+        ++handOvers;
+        BaseAppDelegate::handOverToLogin();
+    }
+    void triggerLogUpload() override {}
+};
+
+// On the simulator the splash screen itself ends the splash, 2 s after it has appeared: the login
+// screen comes then, from the splash, and the delegate's 5-second timer hands nothing over.
 TEST_F(AppLaunchTest, OnTheSimulatorTheSplashEndsItself) {
     platform::Device::setProfile(Value::dictionary({{"machine", "x86_64"}}));
     Clock::setManual(1'000'000.0);
-    auto delegate = launch();
-    RunLoop::main().advance(5);
+    auto delegate = std::make_shared<SimulatorDelegate>();
+    UIApplication::sharedApplication().setDelegate(delegate);
+    UIApplication::sharedApplication().launch();
+    struct Ending {
+        ~Ending() {
+            UIApplication::sharedApplication().terminate();
+            tpvlib::TpvDBConnection::closeDB();
+        }
+    } ending;
+    RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(delegate->window());
+    EXPECT_EQ(delegate->window()->rootViewController(),
+              std::static_pointer_cast<platform::ui::UIViewController>(delegate->splashVC()));
+    RunLoop::main().advance(application::SplashViewController::kSimulatorPause - 0.1);
+    EXPECT_EQ(delegate->userLoginVC(), nullptr);
+    RunLoop::main().advance(0.2);
+    auto login = delegate->userLoginVC();
+    ASSERT_NE(login, nullptr) << "the splash did not end itself";
+    EXPECT_FALSE(delegate->isEndsplahsed());
+
+    RunLoop::main().advance(BaseAppDelegate::kSplashDuration);
     EXPECT_TRUE(delegate->isEndsplahsed());
-    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "login"), 0);
+    EXPECT_EQ(delegate->handOvers, 0);
+    EXPECT_EQ(delegate->userLoginVC(), login);
 }
 
 TEST_F(AppLaunchTest, PushPayloadsAndNetworkChangesArePosted) {

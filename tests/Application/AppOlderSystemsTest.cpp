@@ -14,6 +14,7 @@
 #include "Application/Project/Controller/Business/BizListViewController.h"
 #include "Application/Project/Controller/CircleMarketing/EventViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Controller/Information/InformationListCell.h"
 #include "Application/Project/Controller/Information/InformationViewController.h"
 #include "Application/Project/Controller/Information/TradeInformationViewController.h"
@@ -26,6 +27,7 @@
 #include "DataStore/Entity/InformationList.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/PicturePixels.h"
@@ -75,33 +77,79 @@ class AppOlderSystemsTest : public AppScreenTest {
 };
 
 // Each screen's view, as its loading leaves it, sits 20 points higher on system 6 than on
-// system 7.
+// system 7. What the member sees is where its host puts it, drawn after every motion: a page of
+// the home container (the training home, the information home) starts at the container's top
+// on both systems, the 20 points taking back the status bar that the application frame leaves
+// above it below 7; a screen pushed on the navigation controller is placed by it right under
+// the bar on both.
 TEST_F(AppOlderSystemsTest, ScreensMoveTheirViewUpByTheStatusBarBelowSystem7) {
     using Maker = std::function<std::shared_ptr<UIViewController>()>;
-    const std::vector<std::pair<const char*, Maker>> screens = {
-        {"training home",
+    struct Screen {
+        const char* name;
+        const char* containerPage;  // the container's class name; null: pushed
+        Maker make;
+    };
+    const std::vector<Screen> screens = {
+        {"training home", application::HomepageContainerViewController::kTraining,
          [&] { return std::make_shared<training::TrainingViewController>(moc, home); }},
-        {"chapter study page",
+        {"chapter study page", nullptr,
          [&] { return std::make_shared<training::ChapterDetailViewController>(moc, nullptr, ""); }},
-        {"event list", [&] { return application::EventViewController::create(moc, home); }},
-        {"information home",
+        {"event list", nullptr, [&] { return application::EventViewController::create(moc, home); }},
+        {"information home", application::HomepageContainerViewController::kInformation,
          [&] { return application::InformationViewController::create(moc, 400, home); }},
-        {"trade information list",
+        {"trade information list", nullptr,
          [&] { return application::TradeInformationViewController::create(moc, home); }},
-        {"supply/demand post list",
+        {"supply/demand post list", nullptr,
          [&] { return application::BizListViewController::create(moc, home); }},
     };
-    for (const auto& [name, make] : screens) {
-        SCOPED_TRACE(name);
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
         double top[2] = {};
+        double drawn[2] = {}, host[2] = {};
         const char* versions[2] = {"7.0", "6.1.3"};
         for (int i = 0; i < 2; ++i) {
             runOn(versions[i]);
-            auto screen = make();
-            top[i] = screen->view()->frame().origin.y;
+            auto made = screen.make();
+            top[i] = made->view()->frame().origin.y;
+            std::shared_ptr<UIView> hostView;
+            if (screen.containerPage) {
+                auto root = std::dynamic_pointer_cast<tpvlib::TpvRootViewController>(made);
+                ASSERT_TRUE(root);
+                application::HomepageContainerViewController::registerContentScreen(
+                    screen.containerPage,
+                    [root](application::HomepageContainerViewController&) { return root; });
+                auto container = application::HomepageContainerViewController::create(moc);
+                push(container);
+                if (std::string(screen.containerPage) ==
+                    application::HomepageContainerViewController::kInformation)
+                    container->selectHomepage();
+                else
+                    container->selectEvent();
+                application::HomepageContainerViewController::unregisterContentScreens();
+                ASSERT_EQ(container->currentVC(), root);
+                hostView = container->view();
+            } else {
+                push(made);
+                hostView = made->view()->superview();
+            }
+            ASSERT_TRUE(hostView);
+            ui.settle(1);
+            const UIView& shown = *made->view();
+            drawn[i] = shown.convertRectToView(shown.bounds(), nullptr).minY();
+            // The container's top, or the bottom of the navigation bar.
+            host[i] = screen.containerPage
+                          ? hostView->convertRectToView(hostView->bounds(), nullptr).minY()
+                          : hostView->convertRectToView(nav->navigationBar()->frame(), nullptr)
+                                .maxY();
+            EXPECT_TRUE(ui.isOnScreen(shown));
+            nav->popToRootViewControllerAnimated(false);
             loop().runUntilIdle();
         }
         EXPECT_EQ(top[1], top[0] - 20);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(versions[i]);
+            EXPECT_EQ(drawn[i], host[i]);
+        }
     }
 }
 

@@ -483,6 +483,21 @@ TEST_F(ShellWidgetsTest, SwitchTabBarButtonWidths) {
     }
 }
 
+// The separators as drawn: the system's light grey (two thirds white) after each button. At
+// 321 points two buttons are 160 wide, so the first separator fills a whole column of pixels.
+TEST_F(ShellWidgetsTest, SwitchTabBarSeparatorsAreLightGrey) {
+    auto bar = SwitchTabBar::create(Rect(0, 0, 321, 40), {"下载中", "已下载"}, true);
+    ASSERT_EQ(bar->buttons()[0]->frame().size.width, 160);
+    auto image = UIViewRenderer::renderToImage(*bar, 1.0);
+    ASSERT_TRUE(image);
+    for (int y : {2, 20, 36}) {
+        const auto p = image->pixel(160, y);
+        EXPECT_NEAR(p.r, 170, 2) << y;
+        EXPECT_NEAR(p.g, 170, 2) << y;
+        EXPECT_NEAR(p.b, 170, 2) << y;
+    }
+}
+
 TEST_F(ShellWidgetsTest, SwitchTabBarTellsOnlyRealChanges) {
     auto listener = std::make_shared<SwitchListener>();
     listener->text = UIColor::fromHex("0xe83e0b");
@@ -873,13 +888,50 @@ TEST_F(ShellBannerTest, AdvancesOnTheTimerUntilTheUserSwipes) {
     banner->pauseAutoShow();
 }
 
+// A value change of the page control puts the dot pictures back (the current page's orange,
+// the others' grey) over the system's own repainting, as drawn, and turns no page.
 TEST_F(ShellBannerTest, PageControlChangeOnlyRedrawsTheDots) {
     auto banner = EScrollerView::create(Rect(0, 64, 320, 150));
     window->addSubview(banner);
     banner->setImageUrls(urls(3));
-    window->addSubview(banner->pageControl());
-    banner->pageControl()->setCurrentPage(2);
-    banner->pageControl()->sendActionsForControlEvents(UIControlEventValueChanged);
+    auto dots = banner->pageControl();
+    window->addSubview(dots);
+    dots->setCurrentPage(2);
+    // The system lays its dots out again in its own colours (its layout alone, not the app's).
+    dots->UIPageControl::layoutSubviews();
+    auto drawnDots = [&] {
+        const auto shot = UIViewRenderer::renderScreen(1.0);
+        std::vector<platform::graphics::Rgba8> out;
+        if (!shot) return out;
+        for (const auto& dot : dots->subviews()) {
+            const Rect r = dot->convertRectToView(dot->bounds(), nullptr);
+            out.push_back(shot->pixel(static_cast<int>(r.midX()), static_cast<int>(r.midY())));
+        }
+        return out;
+    };
+    const platform::graphics::Rgba8 orange{255, 102, 0, 255}, grey{204, 204, 204, 255};
+    // Each dot's paint: its picture (a pattern) or a plain colour.
+    auto dotPictures = [&] {
+        std::vector<platform::ui::UIImagePtr> out;
+        for (const auto& dot : dots->subviews()) {
+            const auto& colour = dot->backgroundColor();
+            out.push_back(colour && colour->isPattern() ? colour->patternImage() : nullptr);
+        }
+        return out;
+    };
+    const auto selected = imageNamed(EScrollerView::kCurrentDotImage);
+    const auto other = imageNamed(EScrollerView::kDotImage);
+    ASSERT_TRUE(selected && other);
+    EXPECT_EQ(dotPictures(), (std::vector<platform::ui::UIImagePtr>{nullptr, nullptr, nullptr}))
+        << "the system's colours first";
+
+    dots->sendActionsForControlEvents(UIControlEventValueChanged);
+    EXPECT_EQ(dotPictures(), (std::vector<platform::ui::UIImagePtr>{other, other, selected}));
+    auto after = drawnDots();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_TRUE(testing::near(after[0], grey, 10));
+    EXPECT_TRUE(testing::near(after[1], grey, 10));
+    EXPECT_TRUE(testing::near(after[2], orange, 10));
     EXPECT_EQ(banner->currentPage(), 0);
     EXPECT_EQ(urlOf(banner->middleImageView()), banner->imageUrls()[0]);
 }

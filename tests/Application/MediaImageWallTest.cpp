@@ -24,6 +24,8 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -178,6 +180,48 @@ TEST_F(MediaImageWallTest, InformationPicturesGiveTitledPagesLinksAndLocalCopies
     EXPECT_TRUE(again->views[1]->image());
     EXPECT_EQ(pictureRequests(), 3);
     EXPECT_EQ(again->rootModule(), 0) << "a record without a link reads as 0";
+}
+
+// A drag let go on the second page without a fling ends without deceleration: the dots, as
+// drawn, move to that page at once, and a tap then opens it.
+TEST_F(MediaImageWallTest, ADragThatStopsOnAPageMovesTheDotsThere) {
+    auto wall = wallOf({information(0, "3/0/125"), information(1, "20/1/7"), information(2, "1")});
+    ASSERT_EQ(wall->pageControl->subviews().size(), 3u);
+    // Which dot the picture shows as the current one (dark grey; the others light grey).
+    auto drawnCurrentDot = [&] {
+        ui.layout();
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        int current = -1;
+        for (int i = 0; i < 3; ++i) {
+            auto dot = wall->pageControl->subviews()[static_cast<std::size_t>(i)];
+            const Rect r = dot->convertRectToView(dot->bounds(), nullptr);
+            const auto p = shot->pixel(static_cast<int>(r.midX()), static_cast<int>(r.midY()));
+            if (testing::near(p, {85, 85, 85, 255}, 8)) {
+                EXPECT_EQ(current, -1) << "two current dots";
+                current = i;
+            } else {
+                EXPECT_TRUE(testing::near(p, {170, 170, 170, 255}, 8)) << "dot " << i;
+            }
+        }
+        return current;
+    };
+    EXPECT_EQ(drawnCurrentDot(), 0);
+    ui.scrollTo(wall->scrollView, Point{300, 0});
+    ui.settle(0.5);
+    EXPECT_FALSE(wall->scrollView->isDecelerating());
+    EXPECT_EQ(wall->currentPageIndex, 1);
+    EXPECT_EQ(drawnCurrentDot(), 1);
+    ui.tap(wall->scrollView);
+    ASSERT_EQ(recorder->tiles.size(), 1u);
+    EXPECT_EQ(recorder->tiles[0], wall->views[1].get());
+    EXPECT_EQ(wall->rootModule(), 20);
+    EXPECT_EQ(drawnCurrentDot(), 1);
+
+    // A fling back still moves them when the deceleration ends.
+    ui.scrollTo(wall->scrollView, Point{250, 0}, Point{-1, 0});
+    ui.settle(0.5);
+    EXPECT_EQ(wall->currentPageIndex, 0);
+    EXPECT_EQ(drawnCurrentDot(), 0);
 }
 
 TEST_F(MediaImageWallTest, BusinessAndEventPicturesHaveNoTitlesNorLinksAndOtherRecordsLeaveGaps) {

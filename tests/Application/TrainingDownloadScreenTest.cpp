@@ -26,7 +26,9 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
+#include "testing/PicturePixels.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/TemporaryFolder.h"
 #include "tpvlib/Controllers/DirectionMPMoviePlayerViewController.h"
@@ -116,8 +118,35 @@ class TrainingDownloadScreenTest : public AppScreenTest {
     std::shared_ptr<UITableViewCell> cell(int section, int row) {
         return screen->tableView->cellForRowAtIndexPath(NSIndexPath{section, row});
     }
-    double barY() const { return screen->deleteView->frame().origin.y; }
-    double screenHeight() const { return screen->view()->bounds().size.height; }
+    // The phone's screen (the test's window), and where the delete bar stands on it.
+    double screenHeight() const { return window()->bounds().size.height; }
+    Rect barOnScreen() const {
+        return screen->deleteView->convertRectToView(screen->deleteView->bounds(), nullptr);
+    }
+    // The risen bar as drawn: whole on the screen, 10 points above its bottom edge, its grey
+    // and its delete button's red title seen; a sunk bar is not seen at all.
+    void expectBarShown(bool shown) {
+        ui.layout();
+        const Rect bar = barOnScreen();
+        if (!shown) {
+            EXPECT_GE(bar.minY(), screenHeight());
+            EXPECT_FALSE(ui.isTextVisible("删除"));
+            return;
+        }
+        EXPECT_EQ(bar.maxY(), screenHeight() - 10);
+        const auto shot = UIViewRenderer::renderScreen(1.0);
+        ASSERT_TRUE(shot);
+        EXPECT_TRUE(testing::near(shot->pixel(5, static_cast<int>(bar.midY())),
+                                  {211, 211, 211, 255}, 3));
+        auto title = ui.findByText("删除");
+        ASSERT_TRUE(title);
+        const Rect t = title->convertRectToView(title->bounds(), nullptr);
+        int red = 0;
+        for (int y = static_cast<int>(t.minY()); y < static_cast<int>(t.maxY()); ++y)
+            for (int x = static_cast<int>(t.minX()); x < static_cast<int>(t.maxX()); ++x)
+                red += testing::near(shot->pixel(x, y), {0xE8, 0x3E, 0x0B, 255}, 40);
+        EXPECT_GT(red, 10);
+    }
 
     TemporaryFolder served;
     testing::FtpStandInServer ftp{served.path()};
@@ -178,7 +207,7 @@ TEST_F(TrainingDownloadScreenTest, DeletingARunningDownloadStopsItFirst) {
     // Edit mode: the delete bar rises, the check box shows.
     ui.tap(screen->navigationItem()->rightBarButtonItem()->customView());
     loop().advance(0.5);
-    EXPECT_EQ(barY(), screenHeight() - 50 - 10);
+    expectBarShown(true);
     row = std::dynamic_pointer_cast<DownloadingCell>(cell(0, 0));
     ASSERT_FALSE(row->checkButton->isHidden());
     ui.tap(row->checkButton);
@@ -194,7 +223,7 @@ TEST_F(TrainingDownloadScreenTest, DeletingARunningDownloadStopsItFirst) {
     EXPECT_TRUE(screen->chapters.empty());
     EXPECT_EQ(screen->downloadingEditStauts, DownloadManageViewController::kNormal);
     EXPECT_EQ(screen->numberOfSectionsInTableView(*screen->tableView), 0);
-    EXPECT_GE(barY(), screenHeight());
+    expectBarShown(false);
     ftp.holdAfter(std::nullopt);
     ftp.release();
     loop().runUntilIdle();
@@ -239,7 +268,7 @@ TEST_F(TrainingDownloadScreenTest, DeletingAFinishedPackageKeepsItsFolderAndCanc
     loop().advance(0.5);
     EXPECT_TRUE(screen->chapters.empty());
     EXPECT_EQ(screen->downloadedEditStatus, DownloadManageViewController::kNormal);
-    EXPECT_GE(barY(), screenHeight());
+    expectBarShown(false);
 
     // Again, and delete.
     ui.tap(screen->navigationItem()->rightBarButtonItem()->customView());
@@ -260,7 +289,7 @@ TEST_F(TrainingDownloadScreenTest, DeletingAFinishedPackageKeepsItsFolderAndCanc
     loop().advance(0.5);
     ui.tapText("下载中");
     loop().advance(0.5);
-    EXPECT_GE(barY(), screenHeight());
+    expectBarShown(false);
     EXPECT_EQ(screen->downloadingEditStauts, DownloadManageViewController::kNormal);
 }
 

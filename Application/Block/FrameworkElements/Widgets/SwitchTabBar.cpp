@@ -85,7 +85,8 @@ void SwitchTabBar::initViewsWithArray(const std::vector<std::string>& titleArray
         if (hasSeparatorLine) {
             Rect f = button->frame();
             auto separator = UIView::create(Rect(f.origin.x + f.size.width, 0, 1, size.height));
-            separator->setBackgroundColor(UIColor::white(0.8));
+            // The system's light grey (two thirds white), as the app's other lines.
+            separator->setBackgroundColor(UIColor::white(2.0 / 3.0));
             addSubview(separator);
         }
         if (j == 0) {

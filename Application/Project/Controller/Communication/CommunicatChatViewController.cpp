@@ -1016,12 +1016,14 @@ std::shared_ptr<UIView> CommunicatChatViewController::initBottomAddGroupView(UIV
             if (auto self = weak.lock()) self->addGroupButtonClicked();
         },
         platform::ui::UIControlEventTouchUpInside);
-    // The picture at its own size, its right edge at the button's middle.
+    // The picture at its own size, its right edge at the button's middle, beneath the title:
+    // the member reads the whole "加入群组" and sees the icon left of it.
     if (auto picture = platform::ui::imageNamed(kJoinBarImage)) {
         auto mark = platform::ui::UIImageView::create(picture);
         const auto size = picture->size();
         mark->setFrame(Rect(W / 2 - size.width, 0, size.width, size.height));
-        button->addSubview(mark);
+        mark->setUserInteractionEnabled(false);
+        button->insertSubview(mark, 0);
     }
     bar->addSubview(button);
     parent.addSubview(bar);

@@ -1,5 +1,6 @@
 #include "Application/Project/Controller/Information/InformationViewController.h"
 
+#include <algorithm>
 #include <random>
 
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
@@ -108,6 +109,16 @@ void InformationViewController::viewDidLoad() {
         Rect moved = view()->frame();
         moved.origin.y -= 20;
         view()->setFrame(moved);
+    }
+    // The view is as tall as the home container that shows it (the height the screen was made
+    // with is the container's less its tab bar), not as the application frame it was loaded
+    // with: so the table, 48 points shorter, ends where the tab bar begins and the foot of the
+    // page can be scrolled into sight above it.
+    if (viewHeight > 0) {
+        Rect fitted = view()->frame();
+        fitted.size.height = std::min(fitted.size.height,
+                                      viewHeight + HomepageContainerViewController::kTabBarHeight);
+        view()->setFrame(fitted);
     }
     const Size v = view()->frame().size;
     tableView->setFrame(Rect(0, 0, v.width, v.height - 48));
@@ -364,7 +375,8 @@ std::shared_ptr<UITableViewCell> InformationViewController::drawOtherInfoCell(UI
             t.colour, t.logoFrame, t.logo, Rect(0, 5, 146, 32), EdgeInsets{0, 15, 0, 0}, t.label,
             "0xffffff"));
     }
-    tradeInformation = TradeInformationView::create(Rect(10, 233, 300, 140), MOC);
+    tradeInformation =
+        TradeInformationView::create(Rect(10, kPanelTop, 300, kPanelHeight), MOC);
     tradeInformation->delegate = sharedAs<InformationViewController>();
     cell->contentView()->addSubview(tradeInformation);
     datastore::OffLineDBCacheManager::handleInformationListDB(0, 3, MOC);

@@ -41,7 +41,11 @@ class InformationViewController : public BaseListViewController,
     static constexpr const char* kUpdateTitle = "温馨提示";
     static constexpr const char* kComingSoon = "制作中，敬请期待";
     static constexpr double kWallRowHeight = 160;
-    static constexpr double kTilesRowHeight = 275;
+    // The tiles end at 227 and the newest-items panel stands below them at 233, 140 high: the
+    // row holds the panel and keeps the 10 points above its tiles below it too.
+    static constexpr double kPanelTop = 233;
+    static constexpr double kPanelHeight = 140;
+    static constexpr double kTilesRowHeight = kPanelTop + kPanelHeight + 10;
 
     InformationViewController(Context moc, double viewHeight);
     // initWithMOC:viewHeight:homeContainerVC:

@@ -20,6 +20,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 namespace application {
@@ -140,7 +141,9 @@ void FeedQuestionViewController::initControls() {
         field->setClearButtonMode(UITextFieldViewMode::WhileEditing);
         field->setLeftView(blankLeftView());
         field->setLeftViewMode(UITextFieldViewMode::Always);
-        field->setTintColor(UIColor::white(2.0 / 3.0));
+        // Older systems keep their own blue caret.
+        if (tpvlib::TpvCommonUtils::currentOSVersion() >= 7)
+            field->setTintColor(UIColor::white(2.0 / 3.0));
         field->setDelegate(weak);
         view()->addSubview(field);
         (i == 0 ? phoneField : mailField) = field;
@@ -228,7 +231,8 @@ std::shared_ptr<UITableViewCell> FeedQuestionViewController::tableViewCellForRow
             contentTextView->setTextColor(UIColor::fromHex("0x999999"));
             contentTextView->setReturnKeyType(UIReturnKeyType::Done);
             contentTextView->setText(kPrompt);
-            contentTextView->setTintColor(UIColor::white(2.0 / 3.0));
+            if (tpvlib::TpvCommonUtils::currentOSVersion() >= 7)
+                contentTextView->setTintColor(UIColor::white(2.0 / 3.0));
             contentTextView->setDelegate(std::weak_ptr<UITextViewDelegate>(weak));
             contentCell_->contentView()->addSubview(contentTextView);
         }

@@ -202,11 +202,20 @@ void ImageWallScrollView::addPageControl() {
     addSubview(pageControl);
 }
 
+void ImageWallScrollView::scrollViewDidEndDragging(UIScrollView&, bool decelerate) {
+    if (!decelerate) takeRestingPage();
+}
+
+void ImageWallScrollView::takeRestingPage() {
+    if (!scrollView || frame().size.width <= 0) return;
+    currentPageIndex = static_cast<std::int32_t>(
+        std::lround(scrollView->contentOffset().x / frame().size.width));
+    if (pageControl) CustomizeDot::setCurrentSelectedPage(*pageControl, currentPageIndex);
+}
+
 void ImageWallScrollView::clickImage() {
     // The page on show is where the strip rests, however the scroll ended.
-    if (scrollView && frame().size.width > 0)
-        currentPageIndex = static_cast<std::int32_t>(
-            std::lround(scrollView->contentOffset().x / frame().size.width));
+    takeRestingPage();
     auto d = delegate.lock();
     if (!d) return;
     if (d->implementsClickedImageWithImage()) {

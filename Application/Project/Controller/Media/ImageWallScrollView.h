@@ -9,7 +9,8 @@
 // A tap reports the page's tile to the delegate (nullptr for an empty page), then the tap
 // itself; for information and book pictures the wall also reads the page's link (its target,
 // root/sub/.../id). The page is the one the strip shows when tapped, so a drag that stops on a
-// page without decelerating still counts. Main thread only; create with create().
+// page without decelerating still counts, and the page dots follow that page too. Main thread
+// only; create with create().
 
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,8 @@ class ImageWallScrollView : public platform::ui::UIView, public platform::ui::UI
     void subThreadMethod(const std::shared_ptr<void>&) {}
 
     void scrollViewDidEndDecelerating(platform::ui::UIScrollView& scrollView) override;
+    // A drag let go on a page, without deceleration: that page is the one on show.
+    void scrollViewDidEndDragging(platform::ui::UIScrollView& scrollView, bool decelerate) override;
 
     std::string backgroundImageName;
     std::shared_ptr<platform::ui::UIScrollView> scrollView;
@@ -83,6 +86,8 @@ class ImageWallScrollView : public platform::ui::UIView, public platform::ui::UI
     std::vector<std::shared_ptr<datastore::EntityObject>> imageListArray;
 
   private:
+    // The page where the strip rests becomes the current one, dots included.
+    void takeRestingPage();
     void initControl(const platform::ui::Rect& frame, std::size_t count);
     void addImageView(const std::vector<std::shared_ptr<datastore::EntityObject>>& records,
                       const platform::ui::Rect& frame);
