@@ -247,8 +247,6 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         // A picture still being taken, or a page's check, finds no engine when it comes.
         if (snapshotCall_) snapshotCall_->engine = nullptr;
         if (fitCall_) fitCall_->engine = nullptr;
-        for (DrawnCall* call : drawnCalls_) call->engine = nullptr;
-        if (drawnTimeout_) g_source_remove(drawnTimeout_);
         dropSnapshot();
         g_signal_handlers_disconnect_by_data(web_, this);
         webkit_web_view_stop_loading(web_);
@@ -541,7 +539,6 @@ class WebKitEngine final : public ui::UIWebViewEngine {
             // navigation, or one of a load that never started, is asked about.
             self->ownNavigation_ = false;
             self->stopped_ = false;
-            self->forgetFinish();
         }
         if (event == WEBKIT_LOAD_COMMITTED && self->pageZoom_ != 1) {
             // A new page starts at its own size until it is known to need fitting.
@@ -554,101 +551,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         } else {
             self->reveal();
         }
-        if (!self->failed_ && !self->stopped_) self->finishOnceDrawn();
-    }
-
-    // A load is told finished once its page is on the screen, not when the engine has the page
-    // but has yet to draw it: the screen keeps its loading indicator up until then, instead of
-    // leaving a blank view behind it for the moment the engine takes. The page has drawn when
-    // two of its animation frames have passed while shown (a hidden page runs none) and the
-    // widget has been painted since. A view off the screen is told at once; one that stays
-    // covered, after kDrawnWait.
-    static constexpr guint kDrawnWait = 3000;  // milliseconds
-
-    struct DrawnCall {
-        WebKitEngine* engine;
-        unsigned load;
-    };
-
-    void finishOnceDrawn() {
-        forgetFinish();
-        if (!isOnScreen()) {
-            view_.finishLoad();
-            return;
-        }
-        const unsigned load = loadNumber_;
-        auto* call = new DrawnCall{this, load};
-        drawnCalls_.push_back(call);
-        webkit_web_view_call_async_javascript_function(
-            web_,
-            "await new Promise(function (done) {"
-            "  requestAnimationFrame(function () { requestAnimationFrame(done); });"
-            "});",
-            -1, nullptr, nullptr, nullptr, nullptr,
-            [](GObject*, GAsyncResult* result, gpointer data) {
-                auto* call = static_cast<DrawnCall*>(data);
-                WebKitEngine* self = call->engine;
-                const unsigned load = call->load;
-                if (self) std::erase(self->drawnCalls_, call);
-                delete call;
-                if (!self) return;  // the engine went first
-                // Whether the page ran the frames or failed to (it went meanwhile), the
-                // answer has come.
-                (void)result;
-                // The frames have passed: once the widget has painted them, the page is seen.
-                if (self->loadNumber_ != load || !self->finishPending_) return;
-                self->drawHandler_ =
-                    g_signal_connect_after(self->web_, "draw", G_CALLBACK(onDrawn), self);
-                gtk_widget_queue_draw(GTK_WIDGET(self->web_));
-            },
-            call);
-        finishPending_ = true;
-        drawnTimeout_ = g_timeout_add(
-            kDrawnWait,
-            [](gpointer data) -> gboolean {
-                auto* self = static_cast<WebKitEngine*>(data);
-                self->drawnTimeout_ = 0;
-                self->tellFinished();
-                return G_SOURCE_REMOVE;
-            },
-            this);
-    }
-
-    static gboolean onDrawn(GtkWidget*, cairo_t*, gpointer data) {
-        auto* self = static_cast<WebKitEngine*>(data);
-        // Told after the paint, outside GTK's drawing.
-        g_signal_handler_disconnect(self->web_, self->drawHandler_);
-        self->drawHandler_ = 0;
-        if (self->drawnTimeout_) g_source_remove(self->drawnTimeout_);
-        self->drawnTimeout_ = g_idle_add(
-            [](gpointer data) -> gboolean {
-                auto* engine = static_cast<WebKitEngine*>(data);
-                engine->drawnTimeout_ = 0;
-                engine->tellFinished();
-                return G_SOURCE_REMOVE;
-            },
-            self);
-        return FALSE;
-    }
-
-    void tellFinished() {
-        if (!finishPending_) return;
-        forgetFinish();
-        if (!failed_ && !stopped_) view_.finishLoad();
-    }
-
-    // A new load, or the finish has been told: nothing more waits for the old page's frames.
-    void forgetFinish() {
-        ++loadNumber_;
-        finishPending_ = false;
-        if (drawHandler_) {
-            g_signal_handler_disconnect(web_, drawHandler_);
-            drawHandler_ = 0;
-        }
-        if (drawnTimeout_) {
-            g_source_remove(drawnTimeout_);
-            drawnTimeout_ = 0;
-        }
+        if (!self->failed_ && !self->stopped_) self->view_.finishLoad();
     }
 
     // The phone lays a page that declares no mobile layout (no viewport) out as wide as a
@@ -723,13 +626,6 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         WebKitEngine* engine;
     };
     FitCall* fitCall_ = nullptr;
-    // The finish of the load numbered loadNumber_ waits for its page to be drawn (the frame
-    // checks still under way, of this load or of pages that went).
-    std::vector<DrawnCall*> drawnCalls_;
-    unsigned loadNumber_ = 0;
-    bool finishPending_ = false;
-    gulong drawHandler_ = 0;
-    guint drawnTimeout_ = 0;
     // The page's zoom on top of the window's scale (below 1 for a page fitted to the view).
     double pageZoom_ = 1;
     bool snapshotTaken_ = false;
