@@ -737,6 +737,16 @@ void HttpStandInServer::route(std::string method, std::string path, Handler hand
     impl_->routes.push_back({std::move(method), std::move(path), std::move(answer)});
 }
 
+std::vector<std::pair<std::string, std::string>> HttpStandInServer::routes() const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& r : impl_->routes) {
+        std::pair<std::string, std::string> key{r.method, r.path};
+        if (std::find(out.begin(), out.end(), key) == out.end()) out.push_back(std::move(key));
+    }
+    return out;
+}
+
 void HttpStandInServer::keepRequests(bool keep) {
     std::lock_guard lock(impl_->mutex);
     impl_->keeping = keep;

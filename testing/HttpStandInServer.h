@@ -111,6 +111,8 @@ class HttpStandInServer {
     // Method "*" matches any method. A later route for the same method and path replaces it.
     void route(std::string method, std::string path, Reply reply);
     void route(std::string method, std::string path, Handler handler);
+    // The method and path of every route, in the order routed (a replaced one once).
+    std::vector<std::pair<std::string, std::string>> routes() const;
 
     // From now on every request is kept until clearRequests() (or keepRequests(false)).
     void keepRequests(bool keep = true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <optional>
@@ -26,6 +27,8 @@
 #include "testing/sandbox/SandboxBusiness.h"
 #include "testing/sandbox/SandboxChatMedia.h"
 #include "testing/sandbox/SandboxLetters.h"
+#include "testing/sandbox/SandboxPage.h"
+#include "testing/sandbox/SandboxPortraits.h"
 #include "testing/sandbox/SandboxGroups.h"
 #include "testing/sandbox/SandboxService.h"
 #include "testing/sandbox/SandboxTraining.h"
@@ -92,10 +95,11 @@ Value property(const std::string& name, const std::string& value, int index) {
 
 // One member in the directory's profile form: the first group holds the card (portrait, names,
 // company, department, position, city, address), the second the contact details. Each property
-// carries the title the member page shows beside its value.
-Value profileOf(const Sandbox::Member& m) {
+// carries the title the member page shows beside its value. The portrait is the address of the
+// member's own picture, empty while he has none.
+Value profileOf(const Sandbox::Member& m, const std::string& portrait) {
     Value card =
-        Value::array({property("头像", "", 0), property("中文名", m.chName, 1),
+        Value::array({property("头像", portrait, 0), property("中文名", m.chName, 1),
                       property("英文名", m.enName, 2), property("公司", m.company, 3),
                       property("部门", m.department, 4), property("职位", m.position, 5),
                       property("城市", m.city, 6), property("地址", m.address, 7)});
@@ -152,13 +156,13 @@ void routeOffice(HttpStandInServer& http) {
         for (const Sandbox::Member& m : Sandbox::sampleMembers())
             if (key == officeSessionKey(m))
                 return HttpStandInServer::Reply::text(
-                    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>办公门户</title>"
-                    "</head><body><h1>办公门户</h1><p>" +
+                    sandboxPageHead("办公门户") + "<style>body{font-family:sans-serif;margin:12px}"
+                    "h1{font-size:22px}li{margin:8px 0}</style></head><body><h1>办公门户</h1><p>" +
                         m.chName + "，欢迎使用办公系统。</p><ul><li>待办事项（2）</li>"
                                    "<li>公司公告</li><li>请假申请</li></ul></body></html>",
                     200, "text/html; charset=utf-8");
         return HttpStandInServer::Reply::text(
-            "<!DOCTYPE html><html><body><p>会话已过期，请重新登录。</p></body></html>", 401,
+            sandboxPageHead("办公门户") + "</head><body><p>会话已过期，请重新登录。</p></body></html>", 401,
             "text/html; charset=utf-8");
     });
 }
@@ -189,24 +193,28 @@ constexpr const char* kSamplePicturePath = "/sandbox/picture.png";
 constexpr const char* kUploadedPicturePath = "/sandbox/uploaded.jpg";
 constexpr const char* kDefaultAvatarPath = "/sandbox/default_avatar.png";
 
-// The pictures members uploaded, in the order they came.
-class UploadedPictures {
-  public:
-    std::size_t add(std::string picture) {
-        std::lock_guard lock(mutex_);
-        pictures_.push_back(std::move(picture));
-        return pictures_.size() - 1;
-    }
-    std::optional<std::string> at(std::size_t index) const {
-        std::lock_guard lock(mutex_);
-        if (index >= pictures_.size()) return std::nullopt;
-        return pictures_[index];
-    }
+// The address of an uploaded picture or portrait.
+std::string pictureAddress(const HttpStandInServer& http, const std::string& token) {
+    return http.url(std::string(kUploadedPicturePath) + "?t=" + token);
+}
 
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> pictures_;
-};
+// The token of an address pictureAddress() made on this server; nothing for any other address.
+std::optional<std::string> pictureToken(const HttpStandInServer& http, const std::string& address) {
+    const std::string prefix = pictureAddress(http, "");
+    if (address.size() <= prefix.size() || address.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    std::string token = address.substr(prefix.size());
+    for (char c : token)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    return token;
+}
+
+// The address of the member's portrait; empty while he has none.
+std::string portraitAddress(const HttpStandInServer& http, const SandboxPortraits& portraits,
+                            std::int32_t userID) {
+    const auto token = portraits.portraitToken(userID);
+    return token ? pictureAddress(http, *token) : std::string();
+}
 
 // The file of an upload form: the bytes after the head of its part with a file name, up to the
 // boundary line that ends that part. Nothing when the form carries no file or it is empty.
@@ -238,7 +246,7 @@ std::string defaultAvatarPng() {
     return png ? std::string(png->begin(), png->end()) : std::string();
 }
 
-void routeMeArea(HttpStandInServer& http) {
+void routeMeArea(HttpStandInServer& http, SandboxPortraits& portraits) {
     http.route("POST", "/UserService/password", [](const HttpStandInServer::Request& request) {
         const std::string old = specialOf(request)["oldPassword"].stringValue();
         for (const Sandbox::Member& m : Sandbox::sampleMembers())
@@ -249,15 +257,14 @@ void routeMeArea(HttpStandInServer& http) {
     http.route("GET", "/CommonService/version", jsonReply(Value::dictionary({{"code", "200"}})));
     http.route("POST", "/UserService/feedback",
                jsonReply(Value::dictionary({{"code", "200"}, {"description", "ok"}})));
-    // An uploaded picture is kept and served back at its own address, which the reply gives
-    // for each of its sizes; an upload without a picture is refused.
-    auto uploads = std::make_shared<UploadedPictures>();
-    http.route("POST", "/UploadImage.aspx", [&http, uploads](const HttpStandInServer::Request& r) {
+    // An uploaded picture is kept (the newest few) and served back at its own address, which
+    // the reply gives for each of its sizes; an upload without a picture, or too big, is refused.
+    // A member's portrait is served at the address of the upload it was made from.
+    http.route("POST", "/UploadImage.aspx", [&http, &portraits](const HttpStandInServer::Request& r) {
         std::optional<std::string> picture = uploadedPicture(r.body);
-        if (!picture) return jsonReply(envelope("201"));
-        const std::size_t n = uploads->add(*picture);
-        const std::string address =
-            http.url(std::string(kUploadedPicturePath) + "?n=" + std::to_string(n));
+        std::optional<std::string> token = picture ? portraits.addUpload(*picture) : std::nullopt;
+        if (!token) return jsonReply(envelope("201"));
+        const std::string address = pictureAddress(http, *token);
         auto size = [&address](int side) {
             return Value::dictionary({{"imageUrl", address}, {"width", side}, {"height", side}});
         };
@@ -266,12 +273,8 @@ void routeMeArea(HttpStandInServer& http) {
                                             {"middleImage", size(64)},
                                             {"originalImage", size(64)}}));
     });
-    http.route("GET", kUploadedPicturePath, [uploads](const HttpStandInServer::Request& r) {
-        std::optional<std::string> picture;
-        try {
-            picture = uploads->at(std::stoul(r.queryValue("n").value_or("")));
-        } catch (...) {
-        }
+    http.route("GET", kUploadedPicturePath, [&portraits](const HttpStandInServer::Request& r) {
+        std::optional<std::string> picture = portraits.picture(r.queryValue("t").value_or(""));
         if (!picture) return HttpStandInServer::Reply::text("not found", 404);
         return HttpStandInServer::Reply::text(*picture, 200, "image/jpeg");
     });
@@ -291,8 +294,7 @@ void routeMeArea(HttpStandInServer& http) {
                                                           sizeof kPng),
                                               200, "image/png"));
     const std::string page =
-        std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%T</title></head>"
-                    "<body><h1>%T</h1><p>%P</p><img src=\"") +
+        sandboxPageHead("%T") + "</head><body><h1>%T</h1><p>%P</p><img src=\"" +
         kSamplePicturePath + "\" width=\"120\" height=\"120\"></body></html>";
     auto pageOf = [page](const std::string& title, const std::string& paragraph) {
         std::string html = page;
@@ -321,12 +323,28 @@ std::string htmlText(const std::string& text) {
 
 // The personal card page: the member's card with the links the app catches (edit the
 // portrait, change the password, and hand the edited values to the app).
-HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
+std::string htmlEscaped(const std::string& text);
+
+// JSON as a script's literal inside the page: no "</script>" (or any tag) can close the script
+// early, since "<" only stands inside JSON strings, where its escape means the same.
+std::string scriptLiteral(const Value& value) {
+    std::string out;
+    for (char c : value.toJSON()) {
+        if (c == '<') out += "\\u003c";
+        else out += c;
+    }
+    return out;
+}
+
+HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request,
+                                  const std::function<std::string(std::int32_t)>& portraitOf) {
     const std::string reqContent = request.queryValue("ReqContent").value_or("{}");
     std::optional<Value> parsed = Value::fromJSON(reqContent);
+    if (parsed && !parsed->isDictionary()) parsed.reset();
     const Sandbox::Member* member =
         parsed ? memberWithId(numberIn((*parsed)["special"]["specifieduserID"])) : nullptr;
     if (!member) member = &Sandbox::sampleMembers().front();
+    const std::string portrait = portraitOf(member->userID);
     Value data = Value::dictionary(
         {{"ReqContent", parsed ? *parsed : Value::dictionary()},
          {"propertyValueList", Value::array({Value::dictionary({{"propertyName", "chName"},
@@ -335,9 +353,7 @@ HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
     // Laid out and styled as a member portal's card: the member's picture beside the name,
     // the details in rows, the page's commands as buttons.
     std::string html =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-        "<title>个人名片</title><style>"
+        sandboxPageHead("个人名片") + "<style>"
         "body{margin:0;background:#e5ddd1;font-family:sans-serif;color:#37332f}"
         ".card{margin:12px;background:#fff;border-radius:6px;padding:16px;"
         "box-shadow:0 1px 3px rgba(0,0,0,.2)}"
@@ -350,7 +366,8 @@ HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
         ".actions a{flex:1;text-align:center;text-decoration:none;color:#fff;background:#3678b5;"
         "border-radius:4px;padding:10px 0;font-size:15px}"
         "</style></head><body><div class=\"card\"><div class=\"head\">"
-        "<img class=\"avatar\" alt=\"\" src=\"" + std::string(kDefaultAvatarPath) + "\">"
+        "<img class=\"avatar\" alt=\"\" src=\"" +
+        htmlEscaped(portrait.empty() ? std::string(kDefaultAvatarPath) : portrait) + "\">"
         "<div><h1>" + htmlText(member->chName) + "</h1><p class=\"sub\">" +
         htmlText(member->company) + " · " + htmlText(member->position) + "</p></div></div>"
         "<div class=\"row\"><span>电话</span><span>" + htmlText(member->phone) + "</span></div>"
@@ -358,10 +375,19 @@ HttpStandInServer::Reply cardPage(const HttpStandInServer::Request& request) {
         "</div><div class=\"actions\">"
         "<a href=\"http://edithead/?data=\">修改头像</a>"
         "<a href=\"http://editpwd/?data=\">修改密码</a>"
-        "<a href=\"http://goapp/?data=" + encoded + "\">保存</a></div>"
-        // The app hands the page the address of a newly uploaded portrait.
-        "<script>var SearchJS={CallbackBack:function(address){"
-        "if(address){document.querySelector('.avatar').src=address;}}};</script>"
+        "<a id=\"save\" href=\"http://goapp/?data=" + encoded + "\">保存</a></div>"
+        // The app hands the page the address of a newly uploaded portrait: the card shows it,
+        // and the save hands it back with the other values, to become the member's portrait.
+        "<script>var card=" + scriptLiteral(data) + ";"
+        "var SearchJS={CallbackBack:function(address){"
+        "if(!address){return;}"
+        "document.querySelector('.avatar').src=address;"
+        "var list=card.propertyValueList.filter(function(p){"
+        "return p.propertyName!=='portraitName';});"
+        "list.push({propertyName:'portraitName',propertyValue:address});"
+        "card.propertyValueList=list;"
+        "document.getElementById('save').href="
+        "'http://goapp/?data='+encodeURIComponent(JSON.stringify(card));}};</script>"
         "</body></html>";
     return HttpStandInServer::Reply::text(html, 200, "text/html; charset=utf-8");
 }
@@ -431,7 +457,12 @@ HttpStandInServer::Reply userSearchPage(const HttpStandInServer::Request& reques
         return Value::dictionary({{"propertyName", name}, {"propertyValue", value}});
     };
     std::string html =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>好友搜索</title></head><body>"
+        sandboxPageHead("好友搜索") + "<style>"
+        "body{margin:0;padding:12px;font-family:sans-serif;font-size:16px;color:#37332f}"
+        "form p{display:flex;align-items:center;margin:0 0 10px}"
+        "form p input{flex:1;margin-left:8px;font-size:16px;padding:6px}"
+        "button{width:100%;font-size:16px;padding:8px}ul{padding-left:20px}li{margin:8px 0}"
+        "</style></head><body>"
         "<form id=\"search\"><p>姓名 <input name=\"chName\"></p><p>公司 <input name=\"company\">"
         "</p><p>部门 <input name=\"department\"></p><p>职位 <input name=\"position\"></p>"
         "<p><button type=\"submit\">搜索</button></p></form><p>常用搜索：</p><ul>";
@@ -456,8 +487,9 @@ HttpStandInServer::Reply userSearchPage(const HttpStandInServer::Request& reques
 }
 
 // The same address serves the personal card (asked for with "appname") and the user search.
-HttpStandInServer::Reply formPage(const HttpStandInServer::Request& request) {
-    if (request.queryValue("appname")) return cardPage(request);
+HttpStandInServer::Reply formPage(const HttpStandInServer::Request& request,
+                                  const std::function<std::string(std::int32_t)>& portraitOf) {
+    if (request.queryValue("appname")) return cardPage(request, portraitOf);
     return userSearchPage(request);
 }
 
@@ -552,7 +584,7 @@ void routeMarketing(HttpStandInServer& http) {
 void putInformationPackage(const std::string& ftpRoot) {
     const std::string name = std::to_string(kSampleInformationId);
     const std::string html =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>行业资讯</title></head><body>"
+        sandboxPageHead("行业资讯") + "</head><body>"
         "<h1>2027 年会员服务升级说明</h1><p>自 2027 年 1 月起，会员可在应用中直接报名活动、"
         "查看培训课程并在线缴纳物业费。</p></body></html>";
     std::filesystem::create_directories(std::filesystem::path(ftpRoot) / "information");
@@ -599,6 +631,13 @@ struct Sandbox::Impl {
     int mandatory = -1;
     // The groups' members and properties as the group information page changes them.
     SandboxGroups groupService{sampleGroups()};
+    // The members' uploads, portraits and sign-in sessions.
+    SandboxPortraits portraits;
+
+    std::string portraitOf(std::int32_t userID) const {
+        return portraitAddress(http, portraits, userID);
+    }
+    Value profile(const Member& m) const { return profileOf(m, portraitOf(m.userID)); }
 
     const Member* memberNamed(const std::string& loginName) const {
         for (const Member& m : sampleMembers())
@@ -612,8 +651,10 @@ struct Sandbox::Impl {
         if (!member) return jsonReply(envelope("301"));
         if (special["password"].stringValue() != platform::Digest::md5Hex(member->password))
             return jsonReply(envelope("302"));
+        // Each sign-in opens a session of its own: what only the member may change is changed
+        // from a request that carries its client id.
         Value content = Value::dictionary({{"userId", std::to_string(member->userID)},
-                                           {"clientID", "client-" + std::to_string(member->userID)},
+                                           {"clientID", portraits.openSession(member->userID)},
                                            {"isLoginLicall", "0"},
                                            {"loginName", member->loginName},
                                            {"refreshTime", 120},
@@ -693,24 +734,48 @@ struct Sandbox::Impl {
     HttpStandInServer::Reply userProfile(const HttpStandInServer::Request& request) {
         Value special = specialOf(request);
         const std::int64_t invokeType = numberIn(special["invokeType"]);
-        if (invokeType == 4) return jsonReply(Value::dictionary({{"code", "200"}}));
+        if (invokeType == 4) return saveCard(request);
         if (invokeType == 3) return formSearch(special);
         if (special.contains("keyword")) return keywordPage(special);
         if (invokeType == 1) {
             const Member* member = memberWithId(numberIn(special["specifiedUserID"]));
             if (!member) member = &sampleMembers().front();
-            Value reply = envelope("200", Value::dictionary({{"userList", Value::array({profileOf(*member)})}}));
+            Value reply = envelope("200", Value::dictionary({{"userList", Value::array({profile(*member)})}}));
             reply.set("totalPage", 1);
             return jsonReply(reply);
         }
         return directoryPage(request);
     }
 
+    // The card's save: only from a session of the member himself, and only for his own card.
+    // A portrait among the values (the address of a picture uploaded here) becomes his; the
+    // other values are taken as they are and not kept, so the samples stay as they were for the
+    // next run. 403: not his session; 400: a portrait that is no picture of this sandbox.
+    HttpStandInServer::Reply saveCard(const HttpStandInServer::Request& request) {
+        const Value special = specialOf(request);
+        const Value common = commonOf(request);
+        const Member* member = memberWithId(numberIn(special["specifieduserID"]));
+        if (!member || numberIn(common["userId"]) != member->userID ||
+            !portraits.isSession(member->userID, common["clientId"].stringValue()))
+            return jsonReply(Value::dictionary({{"code", "403"}}));
+        std::optional<std::string> portrait;
+        if (const platform::Array* values = special["propertyValueList"].arrayItems())
+            for (const Value& v : *values)
+                if (v["propertyName"].stringValue() == "portraitName")
+                    portrait = v["propertyValue"].stringValue();
+        if (portrait) {
+            const auto token = pictureToken(http, *portrait);
+            if (!token || !portraits.setPortrait(member->userID, *token))
+                return jsonReply(Value::dictionary({{"code", "400"}}));
+        }
+        return jsonReply(Value::dictionary({{"code", "200"}}));
+    }
+
     // The user search's form: the members that fit every filled-in value.
     HttpStandInServer::Reply formSearch(const Value& special) {
         Value list = Value::array();
         for (const Member& m : sampleMembers())
-            if (fitsForm(m, special["propertyValueList"])) list.append(profileOf(m));
+            if (fitsForm(m, special["propertyValueList"])) list.append(profile(m));
         return jsonReply(envelope("200", Value::dictionary({{"userList", list}})));
     }
 
@@ -727,7 +792,7 @@ struct Sandbox::Impl {
         Value list = Value::array();
         for (std::int64_t i = (page - 1) * size;
              i < page * size && i < static_cast<std::int64_t>(found.size()); ++i)
-            list.append(profileOf(*found[static_cast<std::size_t>(i)]));
+            list.append(profile(*found[static_cast<std::size_t>(i)]));
         return jsonReply(envelope("200", Value::dictionary({{"userList", list}})));
     }
 
@@ -785,7 +850,7 @@ struct Sandbox::Impl {
         Value list = Value::array();
         for (int i = (page - 1) * kPageSize;
              page >= 1 && i < page * kPageSize && i < static_cast<int>(members.size()); ++i)
-            list.append(profileOf(members[static_cast<std::size_t>(i)]));
+            list.append(profile(members[static_cast<std::size_t>(i)]));
         Value reply = envelope("200", Value::dictionary({{"userList", list}}));
         reply.set("totalPage", total);
         return jsonReply(reply);
@@ -814,14 +879,17 @@ Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
     // The group information page's member list, membership changes, updates and deletion.
     impl_->groupService.route(groups, impl_->userServer);
     routeOffice(http);
-    routeMeArea(http);
+    routeMeArea(http, impl_->portraits);
     routeMarketing(http);
     // The order and customer-service message service: the orders, and two sample customers
     // with their messages.
     addOrderServicePage(http, http.url(kSamplePicturePath));
     // The app asks for the card page with two slashes before WebView; both forms are served.
-    http.route("GET", "/WebView/index.html", formPage);
-    http.route("GET", "//WebView/index.html", formPage);
+    auto form = [impl](const HttpStandInServer::Request& r) {
+        return formPage(r, [impl](std::int32_t id) { return impl->portraitOf(id); });
+    };
+    http.route("GET", "/WebView/index.html", form);
+    http.route("GET", "//WebView/index.html", form);
     putInformationPackage(impl_->ftpFolder.path());
     impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
     // The training screens' courses, chapters and books, their packages on the FTP server.

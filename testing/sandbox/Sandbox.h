@@ -3,7 +3,9 @@
 // sample data, so that the app can be run and tried without any outside server. It starts the
 // application server (sign-in, activation mail, the member directory in pages, the error-log
 // endpoint; the me area's password change, version check, feedback,
-// avatar upload, personal card page and web pages; the office system under /oa, where members
+// avatar upload, personal card page and web pages, where a portrait a member uploads and saves on
+// his card becomes his in every answer about him (SandboxPortraits.h: only his own session may
+// set it; what is kept is bounded); the office system under /oa, where members
 // log in with their app login name and password; one marketing event with its votes, comments
 // and members, and an information item's reader count), the chat-group service on a server of
 // its own (the groups, their members, the chat login mark, private letters and friends; a request
@@ -16,6 +18,8 @@
 //
 // The sample members (sampleMembers()) are the directory; the first one is the member to log in
 // as. Passwords are compared the way the real server does: against the MD5 digest the app sends.
+// Each sign-in gets a client id of its own, the session that later requests carry. Every page
+// the sandbox serves declares the phone's width as its layout width.
 //
 // Everything runs on the servers' own threads; the object may be used from any thread. The
 // servers stop when the sandbox goes.

@@ -13,6 +13,7 @@
 #include "testing/sandbox/Sandbox.h"
 #include "testing/sandbox/SandboxLibrary.h"
 #include "testing/sandbox/SandboxTraining.h"
+#include "testing/sandbox/SandboxPage.h"
 
 using platform::Value;
 
@@ -60,8 +61,7 @@ std::int64_t numberIn(const Value& value) {
 platform::Bytes bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::string page(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-           "</title></head><body><h1>" + title + "</h1>" + body + "</body></html>";
+    return sandboxPageHead(title) + "</head><body><h1>" + title + "</h1>" + body + "</body></html>";
 }
 
 // A package "<folder>/<name>.zip" holding "<name>.html".

@@ -6,6 +6,7 @@
 #include "platform/foundation/Value.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/sandbox/SandboxBusiness.h"
+#include "testing/sandbox/SandboxPage.h"
 
 using platform::Value;
 
@@ -19,8 +20,7 @@ using Request = HttpStandInServer::Request;
 constexpr const char* kPicturePath = "/sandbox/picture.png";
 
 std::string page(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-           "</title></head><body><h1>" + title + "</h1>" + body + "</body></html>";
+    return sandboxPageHead(title) + "</head><body><h1>" + title + "</h1>" + body + "</body></html>";
 }
 
 Value node(const std::string& id, const std::string& title, const std::string& order,

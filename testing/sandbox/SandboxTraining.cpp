@@ -9,6 +9,7 @@
 #include "platform/archive/ZipArchive.h"
 #include "platform/foundation/Value.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/sandbox/SandboxPage.h"
 
 using platform::Value;
 
@@ -85,8 +86,7 @@ Value reply(Value content) {
 platform::Bytes bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::string page(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-           "</title><link rel=\"stylesheet\" href=\"style.css\"></head><body><h1>" + title +
+    return sandboxPageHead(title) + "<link rel=\"stylesheet\" href=\"style.css\"></head><body><h1>" + title +
            "</h1>" + body + "</body></html>";
 }
 

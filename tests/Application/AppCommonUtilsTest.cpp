@@ -307,7 +307,7 @@ TEST_F(AppCommonUtilsTest, PasswordRuleAllowsOnlyLettersAndDigits) {
     auto alert = platform::ui::UIAlertView::visibleAlerts().back();
     EXPECT_FALSE(alert->title());
     EXPECT_EQ(alert->message(), tpvlib::TpvTextPool::textForKey("pwdFormatIncorrectMsg"));
-    EXPECT_EQ(alert->message(), std::optional<std::string>("密码格式不正确。"));
+    EXPECT_EQ(alert->message(), std::optional<std::string>("密码只能由字母和数字组成。"));
     EXPECT_EQ(alert->numberOfButtons(), 1);
     EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
 }

@@ -22,6 +22,8 @@
 #include "platform/uikit/UIWebView.h"
 #include "testing/ScreenShots.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/messaging/StandInPortal.h"
+#include "testing/sandbox/SandboxPortraits.h"
 
 namespace fs = std::filesystem;
 
@@ -236,4 +238,178 @@ TEST_F(AppStartupTest, TheSandboxAnswersTheEventAndMeAreaRequests) {
     };
     EXPECT_EQ(changePassword("demo123"), "200");
     EXPECT_EQ(changePassword("wrong"), "425");
+}
+
+// The sandbox as one service for a member's portrait: a picture he uploads becomes his when he
+// saves his card from his own session, and from then on every answer about him shows it (his
+// profile, the directory, the card page), across his next sign-in too. Nobody else's session can
+// set it, an address that is no upload of the sandbox is refused, and the uploads kept are
+// bounded while the portrait made from one stays.
+TEST_F(AppStartupTest, TheSandboxKeepsAPortraitTheMemberSavedFromHisOwnSession) {
+    using platform::Value;
+    testing::Sandbox& sandbox = *sandbox_;
+    auto post = [&](const std::string& path, const std::string& body,
+                    const std::string& contentType) {
+        platform::URLRequest request(sandbox.appServer().url(path));
+        request.setHTTPMethod("POST");
+        request.setValue(contentType, "Content-Type");
+        request.setHTTPBody(platform::Bytes(body.begin(), body.end()));
+        const auto result = platform::URLConnection::sendSynchronousRequest(request);
+        return Value::fromJSON(std::string(result.data.begin(), result.data.end()))
+            .value_or(Value());
+    };
+    auto get = [&](const std::string& path, const Value& common, const Value& special) {
+        const Value envelope = Value::dictionary({{"common", common}, {"special", special}});
+        return pageAt(sandbox.appServer().url(
+            path + "?ReqContent=" + platform::strings::percentEscapeComponent(envelope.toJSON())));
+    };
+    auto signIn = [&](const testing::Sandbox::Member& m) {
+        const Value envelope = Value::dictionary(
+            {{"common", Value::dictionary()},
+             {"special", Value::dictionary({{"loginName", m.loginName},
+                                            {"password", platform::Digest::md5Hex(m.password)}})}});
+        return post("/UserService/signIn", envelope.toJSON(), "application/json")["content"]
+                   ["clientID"]
+                       .stringValue();
+    };
+    auto upload = [&](const std::string& picture) {
+        const std::string body =
+            "--b0undary\r\nContent-Disposition: form-data; name=\"appId\"\r\n\r\nOSTRA_LEAGUE\r\n"
+            "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
+            "Content-Type: image/jpeg\r\n\r\n" +
+            picture + "\r\n--b0undary--\r\n";
+        return post("/UploadImage.aspx", body, "multipart/form-data; boundary=b0undary")
+            ["thumbnailImage"]["imageUrl"]
+                .stringValue();
+    };
+    auto save = [&](std::int32_t owner, const std::string& userId, const std::string& clientId,
+                    const std::string& portrait) {
+        const Value common =
+            Value::dictionary({{"userId", userId}, {"clientId", clientId}});
+        const Value special = Value::dictionary(
+            {{"invokeType", 4},
+             {"specifieduserID", owner},
+             {"propertyValueList",
+              Value::array({Value::dictionary({{"propertyName", "chName"},
+                                               {"propertyValue", "王小明"}}),
+                            Value::dictionary({{"propertyName", "portraitName"},
+                                               {"propertyValue", portrait}})})}});
+        return Value::fromJSON(get("/UserService/UserProfile", common, special))
+            .value_or(Value())["code"]
+            .stringValue();
+    };
+    // The portrait in the member's profile as the app reloads it after a save, and as the
+    // directory's first page gives it at sign-in.
+    auto portraitInProfile = [&](std::int32_t id) {
+        const Value reply = Value::fromJSON(get("/UserService/UserProfile", Value::dictionary(),
+                                                Value::dictionary({{"invokeType", 1},
+                                                                   {"specifiedUserID", id}})))
+                                .value_or(Value());
+        return reply["content"]["userList"][0]["propertyGroup"][0]["propertyList"][0]
+                    ["propertyValue"]
+                        .stringValue();
+    };
+    auto portraitInDirectory = [&](std::int32_t id) {
+        const Value reply = Value::fromJSON(get("/UserService/UserProfile", Value::dictionary(),
+                                                Value::dictionary({{"pageNo", 1}})))
+                                .value_or(Value());
+        for (const Value& m : *reply["content"]["userList"].arrayItems())
+            if (m["userID"].intValue() == id)
+                return m["propertyGroup"][0]["propertyList"][0]["propertyValue"].stringValue();
+        return std::string("(not listed)");
+    };
+    auto cardShows = [&](std::int32_t id, const std::string& address) {
+        const Value content = Value::dictionary(
+            {{"common", Value::dictionary()},
+             {"special", Value::dictionary({{"invokeType", 2}, {"specifieduserID", id}})}});
+        const std::string page = pageAt(sandbox.appServer().url(
+            "//WebView/index.html?appname=pelmar&ReqContent=" +
+            platform::strings::percentEscapeComponent(content.toJSON())));
+        return page.find("class=\"avatar\" alt=\"\" src=\"" + address + "\"") != std::string::npos;
+    };
+
+    const auto& demo = testing::Sandbox::sampleMembers()[0];
+    const auto& lina = testing::Sandbox::sampleMembers()[1];
+    const std::string session = signIn(demo);
+    ASSERT_FALSE(session.empty());
+    EXPECT_EQ(portraitInProfile(demo.userID), "");
+    const std::string red(3000, 'R'), blue(3000, 'B');
+    const std::string redAddress = upload(red), blueAddress = upload(blue);
+    ASSERT_FALSE(redAddress.empty());
+    ASSERT_NE(redAddress, blueAddress);
+
+    // Another member's session, no session, or a made-up one cannot set it.
+    const std::string linas = signIn(lina);
+    EXPECT_EQ(save(demo.userID, std::to_string(lina.userID), linas, redAddress), "403");
+    EXPECT_EQ(save(demo.userID, std::to_string(demo.userID), linas, redAddress), "403");
+    EXPECT_EQ(save(demo.userID, std::to_string(demo.userID), "", redAddress), "403");
+    EXPECT_EQ(save(demo.userID, std::to_string(demo.userID), "client-10001", redAddress), "403");
+    EXPECT_EQ(portraitInProfile(demo.userID), "");
+    // Only a picture uploaded here.
+    EXPECT_EQ(save(demo.userID, std::to_string(demo.userID), session,
+                   "http://192.0.2.1/somebody-else.jpg"),
+              "400");
+
+    // His own session: the picture is his, wherever he is shown.
+    EXPECT_EQ(save(demo.userID, std::to_string(demo.userID), session, redAddress), "200");
+    EXPECT_EQ(portraitInProfile(demo.userID), redAddress);
+    EXPECT_EQ(portraitInDirectory(demo.userID), redAddress);
+    EXPECT_TRUE(cardShows(demo.userID, redAddress));
+    EXPECT_EQ(pageAt(redAddress), red);
+    EXPECT_EQ(portraitInProfile(lina.userID), "");
+    EXPECT_FALSE(cardShows(lina.userID, redAddress));
+
+    // The next sign-in finds it, and the session before it may still save.
+    const std::string next = signIn(demo);
+    EXPECT_NE(next, session);
+    EXPECT_EQ(portraitInProfile(demo.userID), redAddress);
+    EXPECT_EQ(portraitInDirectory(demo.userID), redAddress);
+
+    // Many uploads later the oldest are gone; the portrait made from one is not.
+    for (std::size_t i = 0; i < testing::SandboxPortraits::kMaxUploads; ++i)
+        ASSERT_FALSE(upload(std::string(100, char('a' + i % 26))).empty());
+    EXPECT_EQ(pageAt(blueAddress), "");
+    EXPECT_EQ(save(demo.userID, std::to_string(demo.userID), next, blueAddress), "400");
+    EXPECT_EQ(pageAt(redAddress), red);
+    EXPECT_EQ(portraitInProfile(demo.userID), redAddress);
+    // Nor is a picture above the bound kept.
+    EXPECT_EQ(upload(std::string(testing::SandboxPortraits::kMaxPictureBytes + 1, 'x')), "");
+}
+
+// Every page the sandbox serves says it is laid out at the phone's width, so a web view shows
+// its text at the size written instead of a desktop-wide layout shrunk to fit: each page
+// address of each of its servers (the card and the user search share one), whatever the
+// answer's status.
+TEST_F(AppStartupTest, EveryPageTheSandboxServesIsLaidOutAtThePhonesWidth) {
+    testing::Sandbox& sandbox = *sandbox_;
+    auto fetch = [](const std::string& address) {
+        const auto result =
+            platform::URLConnection::sendSynchronousRequest(platform::URLRequest(address));
+        std::string type;
+        if (result.response)
+            type = result.response->valueForHTTPHeaderField("Content-Type").value_or("");
+        return std::pair{type, std::string(result.data.begin(), result.data.end())};
+    };
+    const platform::Value content = platform::Value::dictionary(
+        {{"common", platform::Value::dictionary()},
+         {"special", platform::Value::dictionary({{"invokeType", 2}, {"specifieduserID", 10001}})}});
+    std::vector<std::string> addresses = {
+        sandbox.appServer().url("//WebView/index.html?appname=pelmar&ReqContent=" +
+                                platform::strings::percentEscapeComponent(content.toJSON())),
+        sandbox.appServer().url("/oa/home.do?sessionkey=oa-session-10001")};
+    for (testing::HttpStandInServer* server :
+         {&sandbox.appServer(), &sandbox.chatGroupServer(), &sandbox.portal().http()})
+        for (const auto& [method, path] : server->routes())
+            if (method == "GET" || method == "*") addresses.push_back(server->url(path));
+    int pages = 0;
+    for (const std::string& address : addresses) {
+        const auto [type, body] = fetch(address);
+        if (type.rfind("text/html", 0) != 0) continue;
+        ++pages;
+        EXPECT_NE(body.find("<meta name=\"viewport\" content=\"width=device-width"),
+                  std::string::npos)
+            << address << "\n" << body.substr(0, 300);
+    }
+    // The card, the search, the office portal and its expired session, and the content pages.
+    EXPECT_GE(pages, 12);
 }

@@ -15,6 +15,7 @@
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/foundation/URLConnection.h"
 #include "testing/ScreenShots.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -98,6 +99,15 @@ class GroupHeaderTest : public AppSandboxChatTest {
     std::shared_ptr<CommunicationGroupHeaderViewController> screen;
 };
 
+// An address of the sandbox's uploaded pictures that it serves (a JPEG the app sent).
+bool isServedUpload(testing::Sandbox& sandbox, const std::string& address) {
+    if (address.rfind(sandbox.appServer().url("/sandbox/uploaded.jpg?t="), 0) != 0) return false;
+    const auto result =
+        platform::URLConnection::sendSynchronousRequest(platform::URLRequest(address));
+    return !result.error && result.response && result.response->statusCode() == 200 &&
+           result.data.size() > 2 && result.data[0] == 0xff && result.data[1] == 0xd8;
+}
+
 TEST_F(GroupHeaderTest, TheAdministratorPicksUploadsAndTheGroupIsUpdatedWithTheMiddleSize) {
     auto g = group(3);
     open(g);
@@ -145,8 +155,8 @@ TEST_F(GroupHeaderTest, TheAdministratorPicksUploadsAndTheGroupIsUpdatedWithTheM
     EXPECT_NE(upload[0].body.find("name=\"attach\"; filename=\"pic.jpg\""), std::string::npos);
 
     // The sandbox serves the uploaded picture at the address its reply gives.
-    const std::string middle = sandbox->appServer().url("/sandbox/uploaded.jpg?n=0");
-    EXPECT_EQ(g->groupImage(), middle);
+    const std::string middle = g->groupImage().value_or("");
+    EXPECT_TRUE(isServedUpload(*sandbox, middle)) << middle;
     auto body = Value::fromJSON(requestsTo("/chatgroupService/UpdateChatGroup")[0].body);
     ASSERT_TRUE(body);
     const Value special = (*body)["special"];
@@ -191,7 +201,7 @@ TEST_F(GroupHeaderTest, ARefusedUploadUpdatesNothingAndARefusedUpdateKeepsTheScr
     ASSERT_TRUE(waitFor([&] { return requestsTo("/chatgroupService/UpdateChatGroup").size() == 1 &&
                                      screen->connDic.empty(); }));
     ui.settle(1);
-    EXPECT_EQ(g->groupImage(), fresh.appServer().url("/sandbox/uploaded.jpg?n=0"));
+    EXPECT_TRUE(isServedUpload(fresh, g->groupImage().value_or(""))) << g->groupImage().value_or("");
     EXPECT_EQ(nav->topViewController(), screen);
 }
 

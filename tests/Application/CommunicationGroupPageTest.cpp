@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppSandboxChatFixture.h"
+#include "Application/Project/Controller/Communication/AddGroupFriendListCell.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatAddGroupViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListPropertyViewCell.h"
@@ -27,14 +28,17 @@
 #include "Vocen/Network/VocenMGroup.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/Device.h"
+#include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/TextUnits.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/PicturePixels.h"
@@ -291,7 +295,7 @@ TEST_F(GroupPageTest, LeavingSendsTheNoticeThroughTheChatScreenAndGoesBackToIt) 
     const auto quits = requestsTo("QuitChatGroup");
     ASSERT_EQ(quits.size(), 1u);
     EXPECT_EQ(specialOf(quits[0])["userIDList"].stringValue(), "10001");
-    EXPECT_EQ(bannerText(), "You left the group.");
+    EXPECT_EQ(bannerText(), "No longer in the group.");
     ASSERT_TRUE(waitFor([&] { return !groupTextsSent().empty(); }));
     EXPECT_EQ(groupTextsSent(), std::vector<std::string>{"502:王小明已退出此群"});
     EXPECT_FALSE(page->isDeleteGroup());
@@ -302,7 +306,7 @@ TEST_F(GroupPageTest, JoiningAGroupTheMemberIsAlreadyInShowsThatBanner) {
     ASSERT_TRUE(gridShown(3));
     tapSubmit();
     ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
-    EXPECT_EQ(bannerText(), "You are already in this group.");
+    EXPECT_EQ(bannerText(), "Already in this group.");
     const auto joins = requestsTo("JoinChatGroup");
     ASSERT_EQ(joins.size(), 1u);
     EXPECT_EQ(specialOf(joins[0])["userIDList"].stringValue(), "10001");
@@ -315,11 +319,11 @@ TEST_F(GroupPageTest, EachJoinAndQuitReplyShowsItsBanner) {
         std::string banner;
     };
     const std::vector<Case> cases = {
-        {"JoinChatGroup", "200", "Join this group?"},
+        {"JoinChatGroup", "200", "Added to the group."},
         {"JoinChatGroup", "307", "Your request is waiting for approval."},
         {"JoinChatGroup", "500", ""},
-        {"QuitChatGroup", "309", "Leave this group?"},
-        {"QuitChatGroup", "777", "Leave this group?错误代码:777"},
+        {"QuitChatGroup", "309", "Not done: still in the group."},
+        {"QuitChatGroup", "777", "Not done: still in the group.错误代码:777"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.code);
@@ -339,6 +343,69 @@ TEST_F(GroupPageTest, EachJoinAndQuitReplyShowsItsBanner) {
         nav->popToRootViewControllerAnimated(false);
         ui.settle(0.5);
     }
+}
+
+// The banners after the administrator added members through the picker and after he removed
+// one report what happened, in each language the app speaks: an addition that went through is
+// not asked about again, and a removal does not tell the administrator that he left.
+TEST_F(GroupPageTest, AfterMembersAreAddedOrRemovedTheBannerReportsWhatHappened) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> notAfterAdding, notAfterRemoving;
+    };
+    const std::vector<Case> cases = {
+        {"en", {"?", "Join"}, {"?", "You left", "Leave"}},
+        {"zh", {"？", "?", "确定", "吗"}, {"？", "?", "退出", "吗"}},
+    };
+    auto holdsAny = [](const std::string& text, const std::vector<std::string>& words) {
+        for (const std::string& w : words)
+            if (text.find(w) != std::string::npos) return w;
+        return std::string();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        tpvlib::TpvCommonUtils::setLanguage(c.language);
+        tpvlib::TpvUIUtils::resetForTesting();
+        openPage(group(501, 3));
+        ASSERT_TRUE(gridShown(5));
+
+        // The add tile, the picker, 陈静 found and ticked, confirmed.
+        const auto tiles = page->gridTiles();
+        ASSERT_EQ(tiles[3]->type(), CommunicatMemberHeaderBriefView::kAdd);
+        ui.tap(tiles[3]->headerImageButton());
+        ui.settle(0.5);
+        auto picker = std::dynamic_pointer_cast<CommunicatAddGroupViewController>(
+            nav->topViewController());
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(ui.typeText(picker->searchBar->textField(), "陈静"));
+        ASSERT_TRUE(ui.pressReturn());
+        ASSERT_TRUE(waitFor([&] { return picker->arraySearchResult.size() == 1; }));
+        auto row = std::dynamic_pointer_cast<application::AddGroupFriendListCell>(
+            picker->tableView->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(0, 0)));
+        ASSERT_TRUE(row);
+        ui.tap(row->nameLabel);
+        ui.tap(picker->selectedButton);
+        ASSERT_TRUE(waitFor([&] { return nav->topViewController() == page; }));
+        ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
+        const std::string added = bannerText();
+        EXPECT_EQ(holdsAny(added, c.notAfterAdding), "") << added;
+        // The grid is rebuilt from the group service, every request of the page answered.
+        ASSERT_TRUE(waitFor([&] { return tileOf(10004) != nullptr && page->connDic.empty(); }));
+        ui.settle(10);  // the banner has gone
+
+        // The remove tile, then 陈静's badge.
+        ui.tap(page->gridTiles().back()->headerImageButton());
+        ui.tap(tileOf(10004)->headerImageButton());
+        ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
+        const std::string removed = bannerText();
+        EXPECT_EQ(holdsAny(removed, c.notAfterRemoving), "") << removed;
+        ASSERT_TRUE(waitFor([&] { return tileOf(10004) == nullptr && page->connDic.empty(); }));
+        ui.settle(10);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
+    tpvlib::TpvCommonUtils::setLanguage("en");
 }
 
 // ---- Deletion ----

@@ -1,6 +1,7 @@
 // The personal card in the window as a member meets it: from the me tab's header to the card
 // page of the sandbox (drawn by the web engine), its portrait, and a new portrait chosen from
-// the album through "修改头像", uploaded and shown on the card.
+// the album through "修改头像", uploaded and shown on the card; saved, it is the member's: the
+// me tab's header, the card opened again and the next login show it.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "Application/Block/FrameworkElements/Widgets/PmImageView.h"
 #include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
 #include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Account/LoginViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Controller/Home/TabBarView.h"
 #include "Application/Project/Controller/Me/MeViewController.h"
 #include "Application/Project/Controller/Me/MyInfoViewController.h"
+#include "Application/Project/Controller/Me/OmtPersonalInfoCell.h"
+#include "DataStore/Cache/PelmarDBManager.h"
+#include "DataStore/Model/UserBaseInfo.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/NSIndexPath.h"
@@ -69,6 +78,67 @@ class PersonalCardWindowTest : public AppWindowTest {
     static bool near(Rgba8 a, Rgba8 b, int tolerance) {
         return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
                std::abs(a.b - b.b) <= tolerance;
+    }
+    static bool isRed(Rgba8 p) { return p.r > 180 && p.g < 90 && p.b < 90; }
+
+    // The me tab shown, its header drawn.
+    std::shared_ptr<application::MeViewController> showMeTab() {
+        auto home = app().homepageContainer();
+        if (!home || !tap(home->tabBar()->tabItemList().at(2))) return nullptr;
+        std::shared_ptr<application::MeViewController> me;
+        if (!waitFor([&] {
+                me = std::dynamic_pointer_cast<application::MeViewController>(home->currentVC());
+                return me != nullptr;
+            }))
+            return nullptr;
+        settle(0.5);
+        return me;
+    }
+    std::shared_ptr<application::OmtPersonalInfoCell> header(application::MeViewController& me) {
+        return std::dynamic_pointer_cast<application::OmtPersonalInfoCell>(
+            me.tableView->cellForRowAtIndexPath(platform::ui::NSIndexPath::indexPathForRow(0, 0)));
+    }
+    // The window's pixel in the middle of the me tab's portrait.
+    Rgba8 headerPortraitPixel(application::MeViewController& me) {
+        auto cell = header(me);
+        auto shot = capture();
+        if (!cell || !shot) return {};
+        const Rect r = pixelRect(*cell->headerImage());
+        return shot->pixel(static_cast<int>(r.midX()), static_cast<int>(r.midY()));
+    }
+    // The header opens the card; true once its page is in and its portrait laid out.
+    bool openCard(application::MeViewController& me, std::optional<Rect>& avatar) {
+        if (!tap(header(me))) return false;
+        if (!waitFor([&] { return card() && card()->wView && !card()->wView->isLoading(); }))
+            return false;
+        return waitFor([&] { return (avatar = onPage(".avatar")).has_value(); });
+    }
+    // 修改头像, the album, the picture at `path`, 选取.
+    bool chooseNewPortrait(const std::string& path) {
+        const auto link = onPage("a[href^=\"http://edithead\"]");
+        if (!link || !tapAt(onScreen({link->midX(), link->midY()}))) return false;
+        if (!waitFor([] { return !platform::ui::UIActionSheet::visibleSheets().empty(); }))
+            return false;
+        settle(0.5);
+        if (!tapSheetButton("照片库") || !choosePicture(path)) return false;
+        // The move-and-scale step: its square as it stands is the new portrait.
+        if (!waitFor([&] { return ui.findByText("选取") != nullptr; })) return false;
+        settle(0.5);
+        return tapText("选取");
+    }
+    // A red picture in a folder of its own, as the album shows it.
+    std::string redPicture(testing_support::TemporaryFolder& album) {
+        const std::string red = album / "red.png";
+        std::vector<std::uint8_t> rgba(200 * 200 * 4);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = 220;
+            rgba[i + 1] = 30;
+            rgba[i + 2] = 40;
+            rgba[i + 3] = 255;
+        }
+        platform::graphics::ImageIO::writePNG(
+            *platform::graphics::Image::fromRGBA(200, 200, rgba.data()), red);
+        return red;
     }
 };
 
@@ -133,6 +203,91 @@ TEST_F(PersonalCardWindowTest, APortraitChosenOnTheCardIsUploadedAndShownThere) 
     })) << int(pixelOfPage(middle).r)
         << "," << int(pixelOfPage(middle).g) << "," << int(pixelOfPage(middle).b);
     saveCapture("PersonalCard_NewPortrait");
+}
+
+TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAfterTheNextLogin) {
+    ASSERT_TRUE(endSplash());
+    ASSERT_TRUE(logIn("demo", "demo123"));
+    auto me = showMeTab();
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(waitUntilShown());
+    EXPECT_FALSE(isRed(headerPortraitPixel(*me)));
+
+    // A new portrait chosen on the card, then 保存.
+    std::optional<Rect> avatar;
+    ASSERT_TRUE(openCard(*me, avatar));
+    testing_support::TemporaryFolder album;
+    ASSERT_TRUE(chooseNewPortrait(redPicture(album)));
+    const Point middle{avatar->midX(), avatar->midY()};
+    ASSERT_TRUE(waitFor([&] {
+        waitUntilShown(1);
+        return isRed(pixelOfPage(middle));
+    }));
+    const auto save = onPage("#save");
+    ASSERT_TRUE(save);
+    ASSERT_TRUE(tapAt(onScreen({save->midX(), save->midY()})));
+    // Saved, and the profile reloaded from the sandbox into the member's record.
+    ASSERT_TRUE(waitFor([&] {
+        const auto member = datastore::PelmarDBManager::instance().getUserInfoFromDB(10001);
+        return member && member->portraitName && !member->portraitName->empty();
+    }));
+    settle(0.5);
+
+    // The me tab's header shows it.
+    ASSERT_TRUE(tapBack());
+    ASSERT_TRUE(waitFor([&] { return topScreen() == app().homepageContainer(); }));
+    EXPECT_TRUE(waitFor([&] {
+        waitUntilShown(1);
+        return isRed(headerPortraitPixel(*me));
+    })) << int(headerPortraitPixel(*me).r) << "," << int(headerPortraitPixel(*me).g) << ","
+        << int(headerPortraitPixel(*me).b);
+    saveCapture("PersonalCard_SavedPortraitOnTheMeTab");
+
+    // The card opened again shows it, from the sandbox's page.
+    ASSERT_TRUE(openCard(*me, avatar));
+    EXPECT_TRUE(waitFor([&] {
+        waitUntilShown(1);
+        return isRed(pixelOfPage({avatar->midX(), avatar->midY()}));
+    }));
+    ASSERT_TRUE(tapBack());
+    ASSERT_TRUE(waitFor([&] { return topScreen() == app().homepageContainer(); }));
+    settle(0.5);
+
+    // Logged out and in again (the name is remembered, the password typed): still his.
+    ASSERT_TRUE(tap(me->logoutButton));
+    std::shared_ptr<application::LoginViewController> login;
+    ASSERT_TRUE(waitFor([&] {
+        login = app().userLoginVC();
+        return login && app().window()->rootViewController() ==
+                            std::static_pointer_cast<platform::ui::UIViewController>(login);
+    }));
+    settle(1);
+    ASSERT_TRUE(waitUntilShown());
+    if (login->userName()->text() != "demo") {
+        ASSERT_TRUE(tap(login->userName()));
+        ASSERT_TRUE(waitFor([&] { return login->userName()->isFirstResponder(); }));
+        ASSERT_TRUE(typeText("demo"));
+    }
+    ASSERT_TRUE(tap(login->userPassword()));
+    ASSERT_TRUE(waitFor([&] { return login->userPassword()->isFirstResponder(); }));
+    ASSERT_TRUE(typeText("demo123"));
+    ASSERT_TRUE(pressKey("Return"));
+    settle(0.5);
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(tap(login->loginButton()));
+    ASSERT_TRUE(waitFor([&] {
+        auto nav = app().homepageContainerNav();
+        return nav && app().window()->rootViewController() ==
+                          std::static_pointer_cast<platform::ui::UIViewController>(nav);
+    }));
+    settle(1);
+    me = showMeTab();
+    ASSERT_TRUE(me);
+    EXPECT_TRUE(waitFor([&] {
+        waitUntilShown(1);
+        return isRed(headerPortraitPixel(*me));
+    }));
+    saveCapture("PersonalCard_PortraitAfterTheNextLogin");
 }
 
 }  // namespace

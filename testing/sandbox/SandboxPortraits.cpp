@@ -1,0 +1,75 @@
+#include "testing/sandbox/SandboxPortraits.h"
+
+#include <random>
+
+namespace testing {
+
+std::string SandboxPortraits::randomToken() {
+    // Per thread: the connection threads draw at the same time.
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string token;
+    for (int i = 0; i < 2; ++i) {
+        std::uint64_t bits = random();
+        for (int d = 0; d < 16; ++d, bits >>= 4) token += kDigits[bits & 0xf];
+    }
+    return token;
+}
+
+std::optional<std::string> SandboxPortraits::addUpload(std::string picture) {
+    if (picture.empty() || picture.size() > kMaxPictureBytes) return std::nullopt;
+    std::string token = randomToken();
+    std::lock_guard lock(mutex_);
+    uploads_.push_back({token, std::move(picture)});
+    while (uploads_.size() > kMaxUploads) uploads_.pop_front();
+    return token;
+}
+
+std::optional<std::string> SandboxPortraits::picture(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    for (const Picture& p : uploads_)
+        if (p.token == token) return p.bytes;
+    for (const auto& [member, p] : portraits_)
+        if (p.token == token) return p.bytes;
+    return std::nullopt;
+}
+
+std::string SandboxPortraits::openSession(std::int32_t userID) {
+    std::string clientId = "client-" + randomToken();
+    std::lock_guard lock(mutex_);
+    auto& list = sessions_[userID];
+    list.push_back(clientId);
+    while (list.size() > kSessionsPerMember) list.pop_front();
+    return clientId;
+}
+
+bool SandboxPortraits::isSession(std::int32_t userID, const std::string& clientId) const {
+    if (clientId.empty()) return false;
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(userID);
+    if (found == sessions_.end()) return false;
+    for (const std::string& s : found->second)
+        if (s == clientId) return true;
+    return false;
+}
+
+bool SandboxPortraits::setPortrait(std::int32_t userID, const std::string& token) {
+    std::lock_guard lock(mutex_);
+    auto own = portraits_.find(userID);
+    if (own != portraits_.end() && own->second.token == token) return true;
+    for (const Picture& p : uploads_) {
+        if (p.token != token) continue;
+        portraits_[userID] = p;
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> SandboxPortraits::portraitToken(std::int32_t userID) const {
+    std::lock_guard lock(mutex_);
+    auto found = portraits_.find(userID);
+    if (found == portraits_.end()) return std::nullopt;
+    return found->second.token;
+}
+
+}  // namespace testing

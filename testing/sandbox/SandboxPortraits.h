@@ -1,0 +1,59 @@
+#pragma once
+// SandboxPortraits: the pictures members upload through the image upload page, the portrait each
+// member has made his own by saving his personal card with one of them, and the sessions that may
+// do so.
+//
+// The sandbox runs for as long as someone tries the app, so what it keeps is bounded: the newest
+// kMaxUploads uploads of at most kMaxPictureBytes each, one portrait per sample member and the
+// newest kSessionsPerMember sign-ins of each. A picture is named by a random token, so that no
+// address can be guessed from another; a member's portrait is set only from one of his own
+// sessions (the client id a sign-in of his was given), and only to a picture uploaded here.
+//
+// Thread-safe: the servers' connection threads share it.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace testing {
+
+class SandboxPortraits {
+  public:
+    static constexpr std::size_t kMaxUploads = 16;
+    static constexpr std::size_t kMaxPictureBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kSessionsPerMember = 4;
+
+    // Keeps a new upload (the oldest goes beyond the bound) and answers its token; nothing for
+    // an empty picture or one over the size bound.
+    std::optional<std::string> addUpload(std::string picture);
+    // The picture of an upload or of a portrait, by its token.
+    std::optional<std::string> picture(const std::string& token) const;
+
+    // A sign-in of the member: the client id of the new session.
+    std::string openSession(std::int32_t userID);
+    bool isSession(std::int32_t userID, const std::string& clientId) const;
+
+    // The upload of that token becomes the member's portrait (a copy that outlives the upload);
+    // false when no such picture is kept.
+    bool setPortrait(std::int32_t userID, const std::string& token);
+    // The token of the member's portrait; nothing while he has none.
+    std::optional<std::string> portraitToken(std::int32_t userID) const;
+
+  private:
+    struct Picture {
+        std::string token;
+        std::string bytes;
+    };
+    static std::string randomToken();
+
+    mutable std::mutex mutex_;
+    std::deque<Picture> uploads_;
+    std::map<std::int32_t, Picture> portraits_;
+    std::map<std::int32_t, std::deque<std::string>> sessions_;
+};
+
+}  // namespace testing
