@@ -1,9 +1,11 @@
 #include "DataStore/Parser/JSONParser.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "DataStore/Entity/BookImageList.h"
@@ -151,12 +153,116 @@ std::int32_t upsertList(const Value& reply, const JSONParser::Context& moc,
     return JSONParser::saveMOC(moc);
 }
 
+// How a stored key attribute compares with the integer keys of list entries: equal to exactly
+// one integer, to none (absent, null, texts, fractions) or to every one (not-a-number, which
+// the fetch's comparison holds equal to any number).
+struct IntKeyClass {
+    enum { None, One, Any } kind = None;
+    std::int64_t key = 0;
+};
+
+IntKeyClass intKeyClass(const Value& v) {
+    switch (v.type()) {
+        case Value::Type::Bool:
+        case Value::Type::Integer:
+            return {IntKeyClass::One, v.intValue()};
+        case Value::Type::Double: {
+            double d = v.doubleValue();
+            if (std::isnan(d)) return {IntKeyClass::Any, 0};
+            // The entries' keys are 32-bit, so only whole numbers in that range can equal one.
+            if (d != std::floor(d) || std::fabs(d) > 4.0e9) return {};
+            return {IntKeyClass::One, static_cast<std::int64_t>(d)};
+        }
+        default:
+            return {};
+    }
+}
+
+// The objects of the entity by their integer key attribute, from one fetch before the list:
+// for each key the object the per-entry fetch would give (the first in id order), so a long
+// list costs one fetch instead of one per entry. Each filled object is filed again under the
+// value it holds now. Whenever that could not give the per-entry fetch's answer (an object
+// whose key equals any number, or a fill that moved an object to another key) it says so and
+// the caller asks the context entry by entry.
+template <class T>
+class IntKeyFinder {
+  public:
+    IntKeyFinder(const JSONParser::Context& moc, std::string_view attribute, std::size_t entries)
+        : attribute_(attribute) {
+        auto objects = moc->execute(platform::FetchRequest(T::kEntityName));
+        if (!objects) {
+            exact_ = false;
+            return;
+        }
+        byKey_.reserve(objects->size() + entries);
+        // In id order: the first object filed under a key keeps it.
+        for (const auto& o : *objects) {
+            auto object = std::dynamic_pointer_cast<T>(o);
+            if (!object) {
+                exact_ = false;
+                return;
+            }
+            IntKeyClass c = intKeyClass(object->value(attribute_));
+            if (c.kind == IntKeyClass::Any) exact_ = false;
+            if (c.kind == IntKeyClass::One) byKey_.emplace(c.key, std::move(object));
+        }
+    }
+
+    bool exact() const { return exact_; }
+    std::shared_ptr<T> find(std::int64_t key) const {
+        auto it = byKey_.find(key);
+        return it == byKey_.end() ? nullptr : it->second;
+    }
+    // After an object found (or inserted) for `key` was filled.
+    void filled(const std::shared_ptr<T>& object, std::int64_t key, bool inserted) {
+        IntKeyClass c = intKeyClass(object->value(attribute_));
+        if (c.kind == IntKeyClass::One && c.key == key) {
+            if (inserted) byKey_.emplace(key, object);  // later ids never take a key over
+            return;
+        }
+        // Found under its key and no longer holding it, or new and holding another: the map
+        // no longer knows which object comes first for some key.
+        if (!inserted || c.kind != IntKeyClass::None) exact_ = false;
+    }
+
+  private:
+    std::string attribute_;
+    std::unordered_map<std::int64_t, std::shared_ptr<T>> byKey_;
+    bool exact_ = true;
+};
+
 template <class T>
 std::int32_t upsertByIntKey(const Value& reply, const JSONParser::Context& moc,
                             std::string_view listKey, const char* attribute, const char* key) {
-    return upsertList<T>(
-        reply, moc, listKey, [&](const Value& entry) { return intKey(attribute, entry, key); },
-        [](T& object, const Value& entry) { object.updateData(entry); });
+    Value list = guarded(guardedDictionary(reply, "content"), listKey);
+    const platform::Array& entries = arrayOrEmpty(list);
+    if (moc && !entries.empty()) {
+        IntKeyFinder<T> finder(moc, attribute, entries.size());
+        std::size_t i = 0;
+        for (; i < entries.size() && finder.exact(); ++i) {
+            const Value& entry = entries[i];
+            if (!entry.isDictionary()) continue;
+            const std::int64_t k = EntityObject::intOf(entry, key);
+            bool inserted = false;
+            auto object = finder.find(k);
+            if (!object) {
+                object = moc->insert<T>(T::kEntityName);
+                inserted = true;
+            }
+            if (!object) continue;
+            object->updateData(entry);
+            finder.filled(object, k, inserted);
+        }
+        // The rest entry by entry, as the context finds them.
+        for (; i < entries.size(); ++i) {
+            const Value& entry = entries[i];
+            if (!entry.isDictionary()) continue;
+            bool inserted = false;
+            if (auto object = findOrInsert<T>(moc, intKey(attribute, entry, key), &inserted))
+                object->updateData(entry);
+        }
+    }
+    return JSONParser::saveMOC(moc);
 }
 
 std::optional<std::string> textValue(const Value& value) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -363,6 +364,50 @@ TEST_F(DataStoreJSONParser, EveryListFamilyUpsertsByItsKey) {
         EXPECT_EQ(family.titleOf(this, 2), "deux");
         EXPECT_EQ(family.titleOf(this, 3), "three");
         EXPECT_FALSE(context_->hasChanges());
+    }
+}
+
+// A list finds each entry's object as a fetch by its key would: the first object in id order
+// whose key compares equal to the entry's (numbers by value whatever their type; not-a-number
+// equals every number; texts never equal a number), and an entry whose key came earlier in the
+// same list refills the object made for it.
+TEST_F(DataStoreJSONParser, AListFindsEachEntrysObjectAsAFetchByItsKeyWould) {
+    struct Case {
+        const char* name;
+        std::vector<Value> existingKeys;  // saved before the reply, in id order
+        std::vector<int> replyKeys;       // the reply's entries, titled "t0", "t1", ...
+        std::vector<std::string> titles;  // afterwards, of every object in id order
+    };
+    const std::vector<Case> cases = {
+        {"a key twice in the list", {}, {4, 5, 4}, {"t2", "t1"}},
+        {"a whole double key", {Value(7.0)}, {7}, {"t0"}},
+        {"two objects with the key: the first", {Value(3), Value(3.0)}, {3}, {"t0", "old"}},
+        {"a text key is not a number", {Value("5")}, {5}, {"old", "t0"}},
+        {"a fraction equals no entry", {Value(5.5)}, {5}, {"old", "t0"}},
+        // The first entry takes the not-a-number object, which then holds its key.
+        {"not-a-number equals every entry", {Value(std::nan("")), Value(2)}, {2, 9}, {"t0", "old", "t1"}},
+        {"a number before not-a-number", {Value(2), Value(std::nan(""))}, {2, 9}, {"t0", "t1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tpvlib::TpvCoreDataUtils::deleteEntitiesFromMOC(context_, InformationList::kEntityName,
+                                                        std::nullopt);
+        for (const Value& key : c.existingKeys) {
+            auto o = context_->insert<InformationList>(InformationList::kEntityName);
+            o->setValue("informationID", key);
+            o->setTitle("old");
+        }
+        ASSERT_TRUE(context_->save());
+        std::string body = R"({"code":"200","content":{"list1":[)";
+        for (std::size_t i = 0; i < c.replyKeys.size(); ++i) {
+            body += (i ? "," : "") + std::string(R"({"param1":")") +
+                    std::to_string(c.replyKeys[i]) + R"(","param11":"t)" + std::to_string(i) +
+                    "\"}";
+        }
+        EXPECT_EQ(parse(body + "]}}", LOAD_INFORMATION_TY), 200);
+        std::vector<std::string> titles;
+        for (const auto& o : all<InformationList>()) titles.push_back(o->title().value_or(""));
+        EXPECT_EQ(titles, c.titles);
     }
 }
 
