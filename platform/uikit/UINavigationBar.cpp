@@ -242,11 +242,16 @@ void UINavigationBar::beginMotion(bool push) {
     motion->push = push;
     motion->start = Clock::now();
     motion->duration = UIViewController::kTransitionDuration;
-    // The shown views go into a layer of their own, in the same place, under the new ones.
+    // The shown views go into a layer of their own, in the same place, under the new ones
+    // (and over anything a screen put under the items).
     auto leaving = std::make_shared<UIView>(bounds());
     leaving->setUserInteractionEnabled(false);
     leaving->setAlpha(0);
-    insertSubview(leaving, 0);
+    if (!managed_.empty() && managed_.front()->superview().get() == this) {
+        insertSubviewBelow(leaving, managed_.front());
+    } else {
+        addSubview(leaving);
+    }
     const double width = bounds().size.width;
     for (auto& v : managed_) {
         stopMotionOf(*v);
