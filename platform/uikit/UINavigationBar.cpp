@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/services/Device.h"
+#include "platform/uikit/CAAnimation.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIToolbar.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/BarButton.h"
 #include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/Reset.h"
@@ -84,6 +90,40 @@ namespace {
 constexpr double kMargin = 5;
 constexpr double kButtonHeight = 30;
 
+// The keys of the bar's own animations on the layers of the views it shows.
+constexpr const char* kFadeKey = "UINavigationBar.fade";
+constexpr const char* kSlideKey = "UINavigationBar.slide";
+
+// How far titles and back buttons slide while the items change, as parts of the bar's width:
+// on a push the new title comes from the right half and the old one goes towards the back
+// button's place, where the new back button comes from; a pop runs the other way.
+constexpr double kTitleFar = 0.5;
+constexpr double kTitleNear = -1.0 / 3;
+constexpr double kBackFar = 1.0 / 3;
+constexpr double kBackNear = -0.25;
+
+// Animates the layer's `keyPath` from `from` to `to` over a motion of `duration` seconds that
+// began `elapsed` seconds ago: a view made while the bar is already moving joins the motion
+// where it stands, on the same curve as the views made at its start.
+void addMotion(UIView& view, const char* key, const char* keyPath, double from, double to,
+               double duration, double elapsed) {
+    auto step = CABasicAnimation::animationWithKeyPath(keyPath);
+    step->fromValue = Value(from);
+    step->toValue = Value(to);
+    step->setDuration(duration);
+    step->setTimingFunction("easeInEaseOut");
+    if (elapsed <= 0) {
+        view.layer().addAnimation(step, key);
+        return;
+    }
+    // A group that runs for what is left, its step placed as having begun before it.
+    step->setBeginTime(-elapsed);
+    auto group = std::make_shared<CAAnimationGroup>();
+    group->animations.push_back(step);
+    group->setDuration(duration - elapsed);
+    view.layer().addAnimation(group, key);
+}
+
 UITextAttributes g_appearance;
 UIImagePtr g_appearanceBackground;
 std::optional<UIColor> g_appearanceTint;
@@ -101,10 +141,21 @@ void resetAppearance() {
 UINavigationBar::UINavigationBar()
     : UINavigationBar(Rect(0, 0, UIScreen::mainScreen().bounds().size.width, kHeight)) {}
 
+// A change of items in motion: the views shown before it go in `leaving` (which takes no
+// touches and is seen only while it fades), the new ones come in until `end`.
+struct UINavigationBar::Motion {
+    bool push = true;
+    double start = 0;
+    double duration = 0;
+    std::shared_ptr<UIView> leaving;
+    std::shared_ptr<Timer> end;
+};
+
 UINavigationBar::UINavigationBar(const Rect& frame) : UIView(frame) {}
 
 UINavigationBar::~UINavigationBar() {
     for (auto& item : items_) item->setChangeCallback(nullptr);
+    if (motion_ && motion_->end) motion_->end->invalidate();
 }
 
 const UITextAttributes& UINavigationBar::appearanceTitleTextAttributes() { return g_appearance; }
@@ -135,27 +186,125 @@ void UINavigationBar::watch(const std::shared_ptr<UINavigationItem>& item) {
     });
 }
 
-void UINavigationBar::pushNavigationItem(const std::shared_ptr<UINavigationItem>& item, bool) {
+void UINavigationBar::pushNavigationItem(const std::shared_ptr<UINavigationItem>& item,
+                                         bool animated) {
     if (!item) return;
+    auto before = topItem();
     items_.push_back(item);
     watch(item);
-    rebuild();
+    itemsChanged(before, animated, true);
 }
 
-std::shared_ptr<UINavigationItem> UINavigationBar::popNavigationItemAnimated(bool) {
+std::shared_ptr<UINavigationItem> UINavigationBar::popNavigationItemAnimated(bool animated) {
     if (items_.empty()) return nullptr;
     auto item = items_.back();
     items_.pop_back();
     item->setChangeCallback(nullptr);
-    rebuild();
+    itemsChanged(item, animated, false);
     return item;
 }
 
-void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool) {
+void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> items,
+                               bool animated) {
+    auto before = topItem();
+    auto after = items.empty() ? nullptr : items.back();
+    // A pop when the new top item stood below the old one; otherwise the new top comes in as
+    // on a push (the old top stays below it, or the stack is replaced).
+    const bool pop = before && after &&
+                     std::find(items.begin(), items.end(), before) == items.end() &&
+                     std::find(items_.begin(), items_.end(), after) != items_.end();
     for (auto& item : items_) item->setChangeCallback(nullptr);
     items_ = std::move(items);
     for (auto& item : items_) watch(item);
+    itemsChanged(before, animated, !pop);
+}
+
+void UINavigationBar::itemsChanged(const std::shared_ptr<UINavigationItem>& before, bool animated,
+                                   bool push) {
+    auto after = topItem();
+    auto shownIn = window();
+    if (animated && before && after && before != after && shownIn && !shownIn->isHidden()) {
+        beginMotion(push);
+    } else if (!animated || before != after) {
+        endMotion();
+    }
     rebuild();
+}
+
+void UINavigationBar::stopMotionOf(UIView& view) {
+    view.layer().removeAnimationForKey(kFadeKey);
+    view.layer().removeAnimationForKey(kSlideKey);
+}
+
+void UINavigationBar::beginMotion(bool push) {
+    endMotion();
+    auto motion = std::make_shared<Motion>();
+    motion->push = push;
+    motion->start = Clock::now();
+    motion->duration = UIViewController::kTransitionDuration;
+    // The shown views go into a layer of their own, in the same place, under the new ones
+    // (and over anything a screen put under the items).
+    auto leaving = std::make_shared<UIView>(bounds());
+    leaving->setUserInteractionEnabled(false);
+    leaving->setAlpha(0);
+    if (!managed_.empty() && managed_.front()->superview().get() == this) {
+        insertSubviewBelow(leaving, managed_.front());
+    } else {
+        addSubview(leaving);
+    }
+    const double width = bounds().size.width;
+    for (auto& v : managed_) {
+        stopMotionOf(*v);
+        double to = 0;
+        if (v == titleView_) to = (push ? kTitleNear : kTitleFar) * width;
+        if (v == backButton_) to = (push ? kBackNear : kBackFar) * width;
+        leaving->addSubview(v);
+        if (to != 0) addMotion(*v, kSlideKey, "transform.translation.x", 0, to, motion->duration, 0);
+    }
+    addMotion(*leaving, kFadeKey, "opacity", 1, 0, motion->duration, 0);
+    managed_.clear();
+    leftViews_.clear();
+    rightViews_.clear();
+    titleView_.reset();
+    backButton_.reset();
+    motion->leaving = leaving;
+    std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(weak_from_this().lock());
+    motion->end = Timer::scheduled(motion->duration, false, [weak](Timer&) {
+        if (auto bar = std::static_pointer_cast<UINavigationBar>(weak.lock())) bar->endMotion();
+    });
+    motion_ = motion;
+}
+
+void UINavigationBar::endMotion() {
+    if (!motion_) return;
+    auto motion = std::move(motion_);
+    motion_.reset();
+    if (motion->end) motion->end->invalidate();
+    // The views that went (unless shown again since) leave the bar.
+    auto gone = motion->leaving->subviews();
+    for (auto& v : gone) {
+        stopMotionOf(*v);
+        v->removeFromSuperview();
+    }
+    stopMotionOf(*motion->leaving);
+    motion->leaving->removeFromSuperview();
+    for (auto& v : managed_) stopMotionOf(*v);
+}
+
+void UINavigationBar::moveShownViewsIn() {
+    if (!motion_) return;
+    const double elapsed = Clock::now() - motion_->start;
+    const double duration = motion_->duration;
+    if (elapsed >= duration) return;
+    const double width = bounds().size.width;
+    const bool push = motion_->push;
+    for (auto& v : managed_) {
+        double from = 0;
+        if (v == titleView_) from = (push ? kTitleFar : kTitleNear) * width;
+        if (v == backButton_) from = (push ? kBackFar : kBackNear) * width;
+        addMotion(*v, kFadeKey, "opacity", 0, v->alpha(), duration, elapsed);
+        if (from != 0) addMotion(*v, kSlideKey, "transform.translation.x", from, 0, duration, elapsed);
+    }
 }
 
 UIImagePtr UINavigationBar::backgroundImageForBarMetrics(UIBarMetrics) const {
@@ -192,7 +341,10 @@ std::shared_ptr<UIView> UINavigationBar::viewForItem(const std::shared_ptr<UIBar
 }
 
 void UINavigationBar::rebuild() {
-    for (auto& v : managed_) v->removeFromSuperview();
+    for (auto& v : managed_) {
+        stopMotionOf(*v);
+        v->removeFromSuperview();
+    }
     managed_.clear();
     leftViews_.clear();
     rightViews_.clear();
@@ -242,6 +394,7 @@ void UINavigationBar::rebuild() {
     managed_.push_back(titleView_);
     for (auto& v : managed_) addSubview(v);
     layoutSubviews();
+    moveShownViewsIn();
 }
 
 void UINavigationBar::layoutSubviews() {

@@ -4,6 +4,14 @@
 // item below it and shows no left item, a back button titled after that item (or its back
 // bar button item). The bar rebuilds these views whenever its items change.
 //
+// A change of the top item asked for with animation (a push or a pop of the navigation
+// controller on screen) moves as the phone moves it, over a screen transition's time: the old
+// title and items fade out, the title sliding towards the back button's place on a push (away
+// to the right on a pop), while the new ones fade in, the title coming from the right on a push
+// (from the back button's place on a pop). Only the drawing moves: the views the bar shows
+// (titleViewShown, backButton, leftViews, rightViews) are the new ones at once, and the old
+// ones take no touches while they go. Without animation the bar changes at once.
+//
 // Title text attributes: the bar's own, laid over the app-wide appearance, laid over the
 // default (bold system font 20, white).
 
@@ -87,6 +95,16 @@ class UINavigationBar : public UIView {
     void rebuild();
     std::shared_ptr<UIView> viewForItem(const std::shared_ptr<UIBarButtonItem>& item);
     void watch(const std::shared_ptr<UINavigationItem>& item);
+    // The items change from `before` (the top item then): moves with animation when asked
+    // and shown, at once otherwise.
+    void itemsChanged(const std::shared_ptr<UINavigationItem>& before, bool animated,
+                      bool push);
+    // The shown views start to go; the views made next come in until the motion ends.
+    void beginMotion(bool push);
+    void endMotion();
+    // Adds the coming-in motion (at the point the bar's motion has reached) to the views shown.
+    void moveShownViewsIn();
+    void stopMotionOf(UIView& view);
 
     std::vector<std::shared_ptr<UINavigationItem>> items_;
     UIBarStyle barStyle_ = UIBarStyle::Default;
@@ -101,6 +119,8 @@ class UINavigationBar : public UIView {
     std::vector<std::shared_ptr<UIView>> rightViews_;
     std::vector<std::shared_ptr<UIView>> managed_;
     std::function<void()> backAction_;
+    struct Motion;
+    std::shared_ptr<Motion> motion_;
 };
 
 }  // namespace platform::ui

@@ -91,11 +91,11 @@ void UINavigationController::setNavigationBar(std::shared_ptr<UINavigationBar> b
     }
 }
 
-void UINavigationController::syncBar() {
+void UINavigationController::syncBar(bool animated) {
     if (!bar_) return;
     std::vector<std::shared_ptr<UINavigationItem>> items;
     for (auto& vc : stack_) items.push_back(vc->navigationItem());
-    bar_->setItems(std::move(items));
+    bar_->setItems(std::move(items), animated);
 }
 
 std::shared_ptr<UIToolbar> UINavigationController::toolbar() {
@@ -159,11 +159,12 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
                                         const std::shared_ptr<UIViewController>& to, bool animated,
                                         std::vector<std::shared_ptr<UIViewController>> leaving) {
     auto self = sharedAs<UINavigationController>();
-    syncBar();
-    if (toolbar_ && to) toolbar_->setItems(to->toolbarItems());
-    if (auto tabs = tabBarController()) tabs->layoutContent();
     bool visible = isViewLoaded() && view()->window() &&
                    (appearance() == Appearance::Appeared || appearance() == Appearance::Appearing);
+    // The bar's items move with the screens when they slide, and change at once otherwise.
+    syncBar(animated && visible && from && to && from != to);
+    if (toolbar_ && to) toolbar_->setItems(to->toolbarItems());
+    if (auto tabs = tabBarController()) tabs->layoutContent();
     auto install = [this](const std::shared_ptr<UIViewController>& vc) {
         auto v = vc->view();
         v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);

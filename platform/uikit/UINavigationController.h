@@ -4,6 +4,9 @@
 // button that calls popViewControllerAnimated (so an override sees every pop). Appearance
 // calls follow UIViewController's rules, and only while the controller itself is visible.
 //
+// The bar's title and items move with the screens on an animated push or pop (see
+// UINavigationBar), and change at once otherwise.
+//
 // Layout: the bar at the top of the controller's view (unless hidden), the top screen's view
 // below it, and the toolbar at the bottom when shown.
 
@@ -75,7 +78,8 @@ class UINavigationController : public UIViewController {
                     const std::shared_ptr<UIViewController>& to, bool animated,
                     std::vector<std::shared_ptr<UIViewController>> leaving);
     void adopt(const std::shared_ptr<UIViewController>& controller);
-    void syncBar();
+    // The bar shows the stack's items; moving with the screens when animated.
+    void syncBar(bool animated = false);
 
     std::vector<std::shared_ptr<UIViewController>> stack_;
     std::shared_ptr<UINavigationBar> bar_;

@@ -2,9 +2,13 @@
 // UIPickerView: spinning wheels (components) of rows from a data source, drawn as the phone
 // draws them: the selected row in the band between two hairlines across the middle, the rows
 // above and below it turning away on the wheel. A finger dragged up or down turns the wheel
-// under it; on lifting, the wheel settles on the row nearest the band, and a tap on a row
-// turns that row into the band. A user's pick (a drag, a tap, or pickRow as the test driver
-// does it) selects the row and tells the delegate; selecting from code does not.
+// under it; lifted while still moving, it flings the wheel on with the finger's speed, which
+// slows down and comes to rest with a row in the band; lifted still, the wheel turns on to the
+// nearest row. A tap on a row turns that row into the band, and a finger put on a turning
+// wheel catches it. The row is selected, and the delegate told, once the wheel has stopped
+// (on the run loop's clock); until then selectedRowInComponent answers the row from before.
+// pickRow (the test driver's shortcut for a user's pick) selects and tells at once; selecting
+// from code tells nobody (animated, the wheel turns there, already selected).
 
 #include <memory>
 #include <optional>
@@ -13,6 +17,10 @@
 #include <vector>
 
 #include "platform/uikit/UIView.h"
+
+namespace platform {
+class Timer;
+}
 
 namespace platform::ui {
 
@@ -82,8 +90,13 @@ class UIPickerView : public UIView {
     // The components' horizontal spans in the picker's bounds.
     std::vector<std::pair<double, double>> componentSpans() const;
     int componentAt(double x) const;
-    // Turns the wheel to the row the user left it on and reports the row.
+    // Selects the row the user left the wheel on and reports it.
     void settle(int component, int row);
+    // Turns the wheel from where it stands to `row` over time, decelerating from `velocity`
+    // (rows per second); `report`: a user's turn, told to the delegate at the end.
+    void glideTo(int component, int row, double velocity, bool report);
+    void stepGlides();
+    void stopGlide(int component);
 
     std::weak_ptr<UIPickerViewDataSource> dataSource_;
     std::weak_ptr<UIPickerViewDelegate> delegate_;
@@ -99,7 +112,26 @@ class UIPickerView : public UIView {
         double startY = 0;
         double startPosition = 0;
         bool moved = false;
+        // The finger caught the wheel while it turned: a lift without a drag stops it.
+        bool caught = false;
+        // The finger's latest places and times, for its speed when it lifts.
+        struct Sample {
+            double y = 0;
+            double time = 0;
+        };
+        std::vector<Sample> samples;
     } drag_;
+    // A wheel turning by itself (after a fling, a tap or an animated selection).
+    struct Glide {
+        bool active = false;
+        double from = 0;
+        int to = 0;
+        double start = 0;
+        double duration = 0;
+        bool report = false;
+    };
+    std::vector<Glide> glides_;
+    std::shared_ptr<Timer> glideTimer_;
 };
 
 }  // namespace platform::ui

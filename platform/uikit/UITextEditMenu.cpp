@@ -7,6 +7,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,25 @@ NSRange wordAt(const std::string& text, std::size_t caret) {
         if (s >= caret && after.length == 0) after = NSRange{s, e - s};
     }
     return before.length ? before : after;
+}
+
+// The word that holds the character at `index` (UTF-16 units); off a word (a space, a mark),
+// the word at or before that point as wordAt finds it.
+NSRange wordHolding(const std::string& text, std::size_t index) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(
+        icu::BreakIterator::createWordInstance(icu::Locale("zh"), status));
+    if (U_FAILURE(status) || !words) return NSRange{0, 0};
+    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
+    words->setText(units);
+    for (int32_t start = words->first(), end = words->next(); end != icu::BreakIterator::DONE;
+         start = end, end = words->next()) {
+        const auto s = static_cast<std::size_t>(start), e = static_cast<std::size_t>(end);
+        if (index < s || index >= e) continue;
+        if (words->getRuleStatus() == UBRK_WORD_NONE) break;
+        return NSRange{s, e - s};
+    }
+    return wordAt(text, index);
 }
 
 bool editable(const UIView& input) {
@@ -265,7 +286,66 @@ Rect selectionRect(const UIView& input, NSRange range, Point press) {
         if (range.length > 0) return fieldSelectionRect(*f, range);
         return Rect(press.x, fieldLine(*f).line.minY(), 1, fieldLine(*f).line.size.height);
     }
+    if (auto v = dynamic_cast<const UITextView*>(&input); v && range.length > 0) {
+        // Over the selection's first line, as the text view draws it (8 points in).
+        const std::string& text = v->text();
+        const double width = std::max(0.0, v->bounds().size.width - 16);
+        const auto pieces = graphics::TextMeasurer::rangeRects(
+            text, v->font(), width, v->textAlignment(), utf16Prefix(text, range.location).size(),
+            utf16Prefix(text, range.location + range.length).size());
+        if (!pieces.empty()) return pieces.front().offsetBy(8, 8);
+    }
     return Rect(press.x, press.y - 10, 1, 20);
+}
+
+// The character drawn under a point of the input (its coordinates), in UTF-16 units: on the
+// line under the point, the last character that starts at or left of it (the line's last one
+// past its end). None for an empty text.
+std::optional<std::size_t> characterAt(const UIView& input, Point p) {
+    const std::string text = textOf(input);
+    const std::size_t units = utf16Length(text);
+    if (units == 0) return std::nullopt;
+    auto measurer = graphics::TextMeasurer::pango();
+    // The last character in [0, units) whose start is not past the point, by its start's place
+    // (line first, then across): the places grow along the text, so halving finds it.
+    auto lastNotPast = [units](auto&& notPast) {
+        std::size_t lo = 0, hi = units - 1;
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi + 1) / 2;
+            if (notPast(mid)) {
+                lo = mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return lo;
+    };
+    if (auto f = dynamic_cast<const UITextField*>(&input)) {
+        const double x = p.x - fieldLine(*f).textX;
+        return lastNotPast([&](std::size_t k) {
+            return measurer->measureLine(utf16Prefix(text, k), f->font()).width <= x;
+        });
+    }
+    auto v = dynamic_cast<const UITextView*>(&input);
+    if (!v) return std::nullopt;
+    // The text as the view draws it: 8 points in, wrapped to the width inside.
+    const double width = std::max(0.0, v->bounds().size.width - 16);
+    const double lineHeight = measurer->lineHeight(v->font());
+    if (lineHeight <= 0) return std::nullopt;
+    auto lineOf = [&](const Rect& caret) {
+        return static_cast<long>(std::lround(caret.minY() / lineHeight));
+    };
+    const long lastLine = lineOf(graphics::TextMeasurer::caretRect(
+        text, v->font(), width, v->textAlignment(), text.size()));
+    const long line =
+        std::clamp(static_cast<long>(std::floor((p.y - 8) / lineHeight)), 0L, lastLine);
+    const double x = p.x - 8;
+    return lastNotPast([&](std::size_t k) {
+        const Rect caret = graphics::TextMeasurer::caretRect(
+            text, v->font(), width, v->textAlignment(), utf16Prefix(text, k).size());
+        const long at = lineOf(caret);
+        return at < line || (at == line && caret.minX() <= x);
+    });
 }
 
 }  // namespace
@@ -283,6 +363,21 @@ bool showTextEditMenu(const std::shared_ptr<UIView>& input, Point at) {
     if (editable(*input) && !input->isFirstResponder()) input->becomeFirstResponder();
     show(input, at);
     return UIMenuController::sharedMenuController().isMenuVisible();
+}
+
+bool selectWordInTextInput(const std::shared_ptr<UIView>& input, Point at) {
+    if (!input || (!editable(*input) && !dynamic_cast<UITextView*>(input.get()))) return false;
+    // An editable input takes the keyboard first (what it does on beginning may change the
+    // text), so that what is typed or pasted next replaces the word.
+    if (editable(*input) && !input->isFirstResponder()) input->becomeFirstResponder();
+    // A password shows no words: it offers the insertion point's menu, as a held finger does.
+    const std::string text = textOf(*input);
+    const auto character = secure(*input) ? std::nullopt : characterAt(*input, at);
+    const NSRange word = character ? wordHolding(text, *character) : NSRange{0, 0};
+    if (word.length == 0) return showTextEditMenu(input, at);
+    select(input, word);
+    show(input, at);
+    return true;
 }
 
 void endTextEditSelection() {

@@ -32,7 +32,7 @@ struct UIWindow::TouchSession {
     bool onMenu = false;
     int menuItem = -1;
     // A finger on a text input: held still long enough, it brings up the input's edit menu;
-    // the second tap of a double tap does so when it lifts.
+    // the second tap of a double tap selects the word under it when it lifts.
     std::shared_ptr<UIView> textInput;
     Point pressedAt;  // window coordinates
     int tapCount = 1;
@@ -282,11 +282,11 @@ void UIWindow::touchesEndedAt(const std::vector<Point>& points) {
     }
     auto session = touchSession_;
     deliver(2);
-    // The second tap of a double tap on a text input brings up its edit menu.
+    // The second tap of a double tap on a text input selects the word under it.
     if (session->textInput && session->tapCount == 2 && !session->viewCancelled) {
         const Point at = points.empty() ? session->pressedAt : points.front();
-        detail::showTextEditMenu(session->textInput,
-                                 session->textInput->convertPointFromView(at, nullptr));
+        detail::selectWordInTextInput(session->textInput,
+                                      session->textInput->convertPointFromView(at, nullptr));
     }
 }
 

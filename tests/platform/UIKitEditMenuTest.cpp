@@ -1,7 +1,7 @@
-// The text inputs' edit menu as a member meets it: a held finger or a double tap on a text
-// field or text view brings up the menu drawn over the input, its items in the device's
-// language and only those that can act; a tap on an item acts on the text and the pasteboard,
-// and a touch elsewhere closes it.
+// The text inputs' edit menu as a member meets it: a held finger on a text field or text view
+// brings up the menu drawn over the input, a double tap selects the word under the finger and
+// brings up the menu over it, its items in the device's language and only those that can act;
+// a tap on an item acts on the text and the pasteboard, and a touch elsewhere closes it.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/TextEditMenu.h"
 #include "testing/ScreenShots.h"
 #include "testing/UiDriver.h"
 
@@ -215,13 +216,13 @@ TEST_F(UIKitEditMenuTest, AShortTapOrAWanderingFingerBringsNoMenu) {
     EXPECT_FALSE(menu().isMenuVisible());
 }
 
-TEST_F(UIKitEditMenuTest, ADoubleTapOnATextViewShowsItsMenuAndCutTakesTheText) {
+TEST_F(UIKitEditMenuTest, AHeldFingerOnATextViewShowsItsMenuAndCutTakesTheText) {
     // Above where the keyboard comes up.
     auto view = std::make_shared<UITextView>(Rect(20, 100, 280, 100));
     window->addSubview(view);
     view->setText("第一行\n第二行");
     pasteboard().clear();
-    driver.doubleTap(view);
+    driver.longPress(view, 0.6);
     EXPECT_EQ(shownTitles(), (std::vector<std::string>{"选择", "全选"}));
     expectMenuDrawn(*drawn());
     ASSERT_TRUE(tapItem("全选"));
@@ -278,7 +279,7 @@ TEST_F(UIKitEditMenuTest, ATextViewsSelectionIsDrawnInItsTintOnEveryLineItReache
         SCOPED_TRACE(c.name);
         window->setTintColor(c.tint);
         view->setText("第一行文字\n第二行文字");
-        driver.doubleTap(view);
+        driver.longPress(view, 0.6);
         auto plain = drawn();
         EXPECT_EQ(highlighted(*plain, first, c.highlight), 0);
         EXPECT_EQ(highlighted(*plain, second, c.highlight), 0);
@@ -425,4 +426,93 @@ TEST_F(UIKitEditMenuTest, TypingPastingOrDeletingOverASelectionReplacesIt) {
         driver.tapAt(Point{160, 250});
         input->resignFirstResponder();
     }
+}
+
+// A double tap on a word selects that word, as the phone does: the word under the finger (a
+// Chinese word by dictionary, not one character nor the whole run), in a text field or on any
+// line of a text view. It is highlighted where it is drawn and nowhere else, the menu over it
+// offers cut and copy, and copy puts the word on the pasteboard. A password shows no words:
+// the double tap brings the insertion point's menu and selects nothing.
+TEST_F(UIKitEditMenuTest, ADoubleTapOnAWordSelectsIt) {
+    auto view = std::make_shared<UITextView>(Rect(20, 60, 280, 100));
+    view->setFont(UIFont::systemFont(17));
+    window->addSubview(view);
+    auto measurer = platform::graphics::TextMeasurer::pango();
+    const double lh = measurer->lineHeight(view->font());
+    struct Case {
+        const char* name;
+        bool inView;
+        std::string text;
+        int line;            // of the word, in the text view
+        std::string before;  // the word's line up to the word
+        std::string word;
+        NSRange range;
+    } cases[] = {
+        {"the last word of a field", false, "hello world", 0, "hello ", "world", {6, 5}},
+        {"the first word of a field", false, "hello world", 0, "", "hello", {0, 5}},
+        {"a Chinese word at the end", false, "我们今天去北京", 0, "我们今天去", "北京", {5, 2}},
+        {"a Chinese word in the middle", false, "我们今天去北京", 0, "我们", "今天", {2, 2}},
+        {"a word on a text view's second line", true, "first line\nsecond words", 1, "second ",
+         "words", {18, 5}},
+        {"a Chinese word on a text view", true, "第一行\n我们今天去北京", 1, "我们今天去", "北京",
+         {9, 2}},
+    };
+    auto tinted = [](const Image& shot, const Rect& r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+                auto p = shot.pixel(x, y);
+                n += p.b > p.r + 30 && p.r > 150;  // the light blue of a selection
+            }
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setText(c.inView ? "" : c.text);
+        view->setText(c.inView ? c.text : "");
+        pasteboard().setString("x");
+        // Where the word is drawn: a field's text starts 7 points in from its rounded border, a
+        // text view's 8 points in and down.
+        const UIFont& font = c.inView ? view->font() : field->font();
+        const double left = c.inView ? 28 : 27;
+        const double top = c.inView ? 68 + c.line * lh : 215 - lh / 2;
+        const double x0 = left + measurer->measureLine(c.before, font).width;
+        const double x1 = x0 + measurer->measureLine(c.word, font).width;
+        const Rect word(x0 + 1, top + 2, x1 - x0 - 2, lh - 4);
+        const Point at{(x0 + x1) / 2, top + lh / 2};
+        for (int n = 1; n <= 2; ++n) {
+            window->touchesBeganAt({at}, n);
+            window->touchesEndedAt({at});
+        }
+        const NSRange selected =
+            c.inView ? view->selectedRange()
+                     : platform::ui::detail::textFieldSelection(*field).value_or(NSRange{});
+        EXPECT_EQ(selected.location, c.range.location);
+        EXPECT_EQ(selected.length, c.range.length);
+        EXPECT_EQ(shownTitles(), (std::vector<std::string>{"剪切", "拷贝", "粘贴"}));
+        auto shot = drawn();
+        expectMenuDrawn(*shot);
+        EXPECT_GT(tinted(*shot, word), word.size.width * word.size.height * 0.3);
+        // The rest of the word's line is plain.
+        const Rect rest = c.before.empty() ? Rect(x1 + 3, top + 2, 40, lh - 4)
+                                           : Rect(left, top + 2, x0 - left - 3, lh - 4);
+        EXPECT_EQ(tinted(*shot, rest), 0);
+        ASSERT_TRUE(tapItem("拷贝"));
+        EXPECT_EQ(pasteboard().string(), c.word);
+        driver.tapAt(Point{160, 250});
+        field->resignFirstResponder();
+        view->resignFirstResponder();
+    }
+
+    SCOPED_TRACE("a password");
+    field->setSecureTextEntry(true);
+    field->setText("secret");
+    pasteboard().setString("x");
+    for (int n = 1; n <= 2; ++n) {
+        window->touchesBeganAt({Point{60, 215}}, n);
+        window->touchesEndedAt({Point{60, 215}});
+    }
+    EXPECT_EQ(shownTitles(), std::vector<std::string>{"粘贴"});
+    EXPECT_FALSE(platform::ui::detail::textFieldSelection(*field));
+    EXPECT_EQ(tinted(*drawn(), Rect(20, 200, 280, 31)), 0);
 }

@@ -656,3 +656,148 @@ TEST_F(UIKitMotionScreenTest, AScrollViewLetGoGlidesToItsRestingOffset) {
     EXPECT_NEAR(scroll->contentOffset().y, 0, 0.01);
     EXPECT_NEAR(redTop(screen()), top, 1.5);
 }
+
+namespace {
+
+// The navigation bar's part of a screen picture, and what its titles and items show there.
+// The titles are drawn red: a title's ink is how red a pixel is (the bar's face, its bezels and
+// its items' white titles are not); an item's ink is how much lighter than the bar's face a
+// pixel is (the face read on each row at the bar's right edge in a picture with nothing there).
+struct BarPicture {
+    ImagePtr shot;
+    Rect bar;  // on the screen
+    std::vector<Rgba8> face;  // per row of the bar
+    static int level(Rgba8 p) { return (p.r + p.g + p.b) / 3; }
+    // The strongest red in the column (0 when none).
+    int titleInk(int x) const {
+        int strongest = 0;
+        for (int y = int(bar.minY()) + 4; y < int(bar.maxY()) - 4; ++y) {
+            Rgba8 p = shot->pixel(x, y);
+            strongest = std::max(strongest, int(p.r) - std::max(int(p.g), int(p.b)));
+        }
+        return strongest;
+    }
+    // The strongest red anywhere in [from, to) and the number of columns holding some.
+    int titleInkIn(int from, int to, int* columns = nullptr) const {
+        int strongest = 0, count = 0;
+        for (int x = std::max(0, from); x < std::min(to, shot->pixelWidth()); ++x) {
+            int ink = titleInk(x);
+            strongest = std::max(strongest, ink);
+            count += ink > 40;
+        }
+        if (columns) *columns = count;
+        return strongest;
+    }
+    // The most a pixel in [from, to) stands out lighter than the face.
+    int itemInkIn(int from, int to) const {
+        int strongest = 0;
+        for (int y = int(bar.minY()) + 4; y < int(bar.maxY()) - 4; ++y)
+            for (int x = std::max(0, from); x < std::min(to, shot->pixelWidth()); ++x) {
+                Rgba8 p = shot->pixel(x, y);
+                strongest = std::max(strongest,
+                                     level(p) - level(face[std::size_t(y - int(bar.minY()))]));
+            }
+        return strongest;
+    }
+    // The columns of red ink: the first and the last, or (-1, -1).
+    std::pair<int, int> titleSpan(int from, int to) const {
+        int first = -1, last = -1;
+        for (int x = from; x < to; ++x)
+            if (titleInk(x) > 40) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return {first, last};
+    }
+};
+
+}  // namespace
+
+// The bar's title and items move with the screens. In the middle of a push the old title has
+// slid to the left of where it stood and the new one is still to the right of where it will
+// stand, both partly seen (fainter than at rest), the new bar item half faded in; once the push
+// has ended the bar is as a push without animation draws it at once. A pop runs the other way
+// and ends as the bar was before the push.
+TEST_F(UIKitMotionScreenTest, TheNavigationBarsTitleAndItemsMoveWithTheScreens) {
+    auto bar = nav->navigationBar();
+    UITextAttributes red;
+    red.textColor = UIColor(1, 0, 0);
+    bar->setTitleTextAttributes(red);
+    first->setTitle("Inbox");
+    auto second = std::make_shared<UIViewController>();
+    second->view()->setBackgroundColor(UIColor(0, 0, 1));
+    second->setTitle("Message");
+    second->navigationItem()->setRightBarButtonItem(UIBarButtonItem::withTitle(
+        "Save", UIBarButtonItemStyle::Plain, second->weakAs<const void>(), nullptr));
+    driver.layout();
+    const Rect barRect = bar->convertRectToView(bar->bounds(), nullptr);
+    const int right = int(barRect.maxX()) - 2;
+    auto picture = [&](std::vector<Rgba8> face) {
+        BarPicture p{screen(), barRect, std::move(face)};
+        if (p.face.empty()) {
+            for (int y = int(barRect.minY()); y < int(barRect.maxY()); ++y)
+                p.face.push_back(p.shot->pixel(right, y));
+        }
+        return p;
+    };
+    auto barDiffering = [&](const BarPicture& a, const BarPicture& b) {
+        int n = 0;
+        for (int y = int(barRect.minY()); y < int(barRect.maxY()); ++y)
+            for (int x = 0; x < a.shot->pixelWidth(); ++x) n += a.shot->pixel(x, y) != b.shot->pixel(x, y);
+        return n;
+    };
+    const BarPicture before = picture({});
+    const auto face = before.face;
+    const auto [oldFirst, oldLast] = before.titleSpan(80, 240);
+    ASSERT_GT(oldFirst, 100);
+    ASSERT_LT(oldLast, 220);
+    const int restInk = before.titleInkIn(oldFirst, oldLast + 1);
+    ASSERT_GT(restInk, 150);
+
+    // Without animation the bar changes at once, both ways.
+    nav->pushViewController(second, false);
+    const BarPicture pushed = picture(face);
+    const auto [newFirst, newLast] = pushed.titleSpan(80, 240);
+    ASSERT_GT(newFirst, 90);
+    ASSERT_LT(newLast, 230);
+    const int restItem = pushed.itemInkIn(250, 320);
+    ASSERT_GT(restItem, 60) << "the bar item's title stands out from the bar";
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(barDiffering(picture(face), before), 0);
+
+    struct Case {
+        const char* name;
+        bool push;
+        const BarPicture& end;
+    } cases[] = {{"push", true, pushed}, {"pop", false, before}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.push) {
+            nav->pushViewController(second, true);
+        } else {
+            nav->popViewControllerAnimated(true);
+        }
+        advance(UIViewController::kTransitionDuration / 2);
+        const BarPicture middle = picture(face);
+        // The first screen's title is left of where it stands (going out towards the back
+        // button on a push, coming in from there on a pop), the second's right of where it
+        // stands (coming in from the right, going out to the right).
+        const int leftOfRest = oldFirst;
+        const int rightOfRest = newLast;
+        int columns = 0;
+        EXPECT_GT(middle.titleInkIn(leftOfRest - 90, leftOfRest - 10, &columns), 40);
+        EXPECT_GT(columns, 10) << "a title has slid left of where the titles stand";
+        EXPECT_GT(middle.titleInkIn(rightOfRest + 10, rightOfRest + 110, &columns), 40);
+        EXPECT_GT(columns, 10) << "a title is right of where the titles stand";
+        // Both are partly seen: fainter than a title at rest.
+        EXPECT_LT(middle.titleInkIn(0, 320), restInk - 40);
+        // The bar item fades with them.
+        const int item = middle.itemInkIn(250, 320);
+        EXPECT_GT(item, restItem / 5);
+        EXPECT_LT(item, restItem * 4 / 5);
+        EXPECT_GT(barDiffering(middle, c.end), 200);
+        advance(UIViewController::kTransitionDuration);
+        EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
+        EXPECT_EQ(barDiffering(picture(face), c.end), 0);
+    }
+}

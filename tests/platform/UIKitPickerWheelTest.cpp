@@ -1,6 +1,7 @@
 // The picker's wheel as drawn: the selected row in the band between two hairlines, the rows
 // above and below it on the turning wheel, a drag that turns the wheel and settles it on a row,
-// a tap on a row that turns it into the band, and the rows reported to the delegate.
+// a fling that carries it on after the finger lifts, a tap on a row that turns it into the
+// band, and the rows reported to the delegate once the wheel has stopped.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "UIKitTestFixture.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIPickerView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
@@ -84,6 +86,19 @@ class UIKitPickerWheelTest : public UIKitTest {
             }
         return count;
     }
+    static void advance(double seconds) { platform::RunLoop::main().advance(seconds); }
+    // A finger put on the wheel's middle drags it `dy` points in `steps` moves `interval`
+    // seconds apart, stands still for `hold` seconds and lifts.
+    void drag(double dy, int steps, double interval, double hold) {
+        const Point start{160, 264 + kMiddle};
+        window->touchesBeganAt({start}, 1);
+        for (int i = 1; i <= steps; ++i) {
+            advance(interval);
+            window->touchesMovedTo({Point{start.x, start.y + dy * i / steps}});
+        }
+        advance(hold);
+        window->touchesEndedAt({});
+    }
     static int differing(const Image& a, const Image& b) {
         if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return -1;
         int count = 0;
@@ -145,7 +160,9 @@ TEST_F(UIKitPickerWheelTest, ADragTurnsTheWheelAndItSettlesOnARow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         source->picks.clear();
-        ASSERT_TRUE(driver.pan(picker, Point{0, c.drag}, 8));
+        // Dragged, held still, lifted: the wheel turns on to the nearest row, nothing further.
+        drag(c.drag, 8, 0.01, 0.2);
+        driver.settle(1);
         EXPECT_EQ(source->picks, std::vector<int>{c.row});
         EXPECT_EQ(picker->selectedRowInComponent(0), c.row);
         auto shot = alone(*picker);
@@ -169,15 +186,73 @@ TEST_F(UIKitPickerWheelTest, WhileDraggedTheWheelStandsBetweenRows) {
     EXPECT_GT(differing(*between, *referenceAt(3)), 100);
     EXPECT_TRUE(source->picks.empty());
     window->touchesEndedAt({});
+    // It turns on to the row and is picked once it stands.
+    EXPECT_TRUE(source->picks.empty());
+    driver.settle(1);
     EXPECT_EQ(source->picks, std::vector<int>{3});
+    EXPECT_EQ(differing(*alone(*picker), *referenceAt(3)), 0);
 }
 
 TEST_F(UIKitPickerWheelTest, ATapOnARowTurnsItIntoTheBand) {
     picker->selectRow(5, 0);
     // One row below the band, then two rows above it.
     ASSERT_TRUE(driver.tapAt(Point{160, 264 + kMiddle + 32}));
+    driver.settle(1);
     EXPECT_EQ(source->picks, std::vector<int>{6});
     ASSERT_TRUE(driver.tapAt(Point{160, 264 + kMiddle - 60}));
+    driver.settle(1);
     EXPECT_EQ(source->picks, (std::vector<int>{6, 4}));
     EXPECT_EQ(differing(*alone(*picker), *referenceAt(4)), 0);
+}
+
+// Let go while moving, the wheel flings on with the finger's speed: it is still turning a
+// moment after the finger lifts (the drawn wheel differs between 0.05 s and 0.15 s after),
+// nothing is picked until it stands, and it stands on a row further than the one the finger
+// left nearest the band. Let go still, it turns on to the nearest row, with motion too.
+TEST_F(UIKitPickerWheelTest, AFlungWheelTurnsOnAfterTheFingerLiftsAndStandsOnARow) {
+    struct Case {
+        const char* name;
+        int from;
+        double drag;  // points, in 10 moves
+        double interval;  // seconds between moves
+        double hold;  // seconds still before lifting
+        int row;
+    } cases[] = {
+        // 20 points up at 100 points a second: left at 2.6 rows, flung on to 4.
+        {"a flick up carries it past the nearest row", 2, -20, 0.02, 0, 4},
+        // 30 points down at 150 points a second: left at 6.1 rows, flung back to 4.
+        {"a flick down", 7, 30, 0.02, 0, 4},
+        {"a fast flick spins it to the last row", 2, -160, 0.01, 0, 9},
+        {"held still before lifting: the nearest row", 2, -20, 0.02, 0.2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picker->selectRow(c.from, 0);
+        source->picks.clear();
+        drag(c.drag, 10, c.interval, c.hold);
+        advance(0.05);
+        auto early = alone(*picker);
+        advance(0.1);
+        auto later = alone(*picker);
+        EXPECT_GT(differing(*early, *later), 100) << "the wheel stands still after the lift";
+        EXPECT_TRUE(source->picks.empty());
+        EXPECT_EQ(picker->selectedRowInComponent(0), c.from);
+        driver.settle(3);
+        EXPECT_EQ(source->picks, std::vector<int>{c.row});
+        EXPECT_EQ(picker->selectedRowInComponent(0), c.row);
+        EXPECT_EQ(differing(*alone(*picker), *referenceAt(c.row)), 0);
+    }
+}
+
+// A finger put on a turning wheel stops it: lifted without a drag, the wheel turns on only to
+// the row nearest the band then, short of where the fling was taking it.
+TEST_F(UIKitPickerWheelTest, AFingerOnATurningWheelStopsIt) {
+    picker->selectRow(2, 0);
+    drag(-20, 10, 0.02, 0);  // flung on towards row 4 over more than a second
+    advance(0.3);            // a third of a row past row 3
+    ASSERT_TRUE(source->picks.empty());
+    ASSERT_TRUE(driver.tapAt(Point{160, 264 + kMiddle + 64}));  // two rows below the band
+    driver.settle(2);
+    EXPECT_EQ(source->picks, std::vector<int>{3});
+    EXPECT_EQ(differing(*alone(*picker), *referenceAt(3)), 0);
 }
