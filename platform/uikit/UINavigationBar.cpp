@@ -9,6 +9,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/detail/BarButton.h"
 #include "platform/uikit/detail/Chrome.h"
@@ -31,7 +32,7 @@ void BarButton::setUp(BarButton& button, const std::shared_ptr<UIBarButtonItem>&
     button.setTag(item->tag());
     // A plain item has no bezel: a light shows where it is pressed.
     button.setShowsTouchWhenHighlighted(item->style() == UIBarButtonItemStyle::Plain);
-    if (item->tintColor() && Device::systemVersionNumber() >= 7) {
+    if (item->tintColor() && UIStyle::current().tintColoursTitles()) {
         button.setTintColor(item->tintColor());
     }
     std::weak_ptr<UIBarButtonItem> weakItem = item;
@@ -46,35 +47,9 @@ void BarButton::setUp(BarButton& button, const std::shared_ptr<UIBarButtonItem>&
 }
 
 void BarButton::drawRect(const Rect& rect) {
-    auto* gc = graphics::GraphicsContext::current();
-    auto up = superview();
-    auto nav = std::dynamic_pointer_cast<UINavigationBar>(up);
-    auto toolbar = nav ? nullptr : std::dynamic_pointer_cast<UIToolbar>(up);
-    if (!gc || currentBackgroundImage() || (!nav && !toolbar)) {
-        UIButton::drawRect(rect);
-        return;
+    if (auto* gc = graphics::GraphicsContext::current()) {
+        UIStyle::current().drawBarButton(*gc, *this, rect);
     }
-    auto item = item_.lock();
-    UIBarButtonItemStyle style = back_ || !item ? UIBarButtonItemStyle::Bordered : item->style();
-    if (style == UIBarButtonItemStyle::Plain) return;
-    std::optional<UIColor> barTint;
-    UIBarStyle barStyle;
-    if (nav) {
-        barTint = nav->barTintColor();
-        if (!barTint) barTint = nav->tintColor();
-        if (!barTint) barTint = UINavigationBar::appearanceTintColor();
-        barStyle = nav->barStyle();
-    } else {
-        barTint = toolbar->tintColor();
-        barStyle = toolbar->barStyle();
-    }
-    Color base = style == UIBarButtonItemStyle::Done ? Color(0.16, 0.4, 0.88)
-                                                     : barBaseColor(barStyle, barTint);
-    if (item && item->tintColor() && !item->tintColor()->isPattern() &&
-        Device::systemVersionNumber() < 7) {
-        base = item->tintColor()->withAlpha(1.0);
-    }
-    drawBarButtonBezel(*gc, bounds(), base, back_, isHighlighted());
 }
 
 }  // namespace detail
@@ -203,7 +178,8 @@ void UINavigationBar::rebuild() {
     if (!top->leftBarButtonItems().empty()) {
         for (auto& item : top->leftBarButtonItems()) leftViews_.push_back(viewForItem(item));
     } else if (auto back = backItem(); back && !top->hidesBackButton()) {
-        std::string title = back->title().empty() ? Device::localized("Back", "返回") : back->title();
+        std::string title =
+            back->title().empty() ? Device::localized("Back", "返回") : back->title();
         if (auto b = back->backBarButtonItem(); b && !b->title().empty()) title = b->title();
         auto button = std::make_shared<UINavigationButton>();
         button->setBack(true);

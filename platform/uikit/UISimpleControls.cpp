@@ -10,6 +10,7 @@
 #include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISlider.h"
+#include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITouch.h"
 
@@ -17,8 +18,11 @@ namespace platform::ui {
 
 // --- Switch ---
 
-UISwitch::UISwitch() : UIControl(Rect(0, 0, 79, 27)) {}
-UISwitch::UISwitch(const Rect& frame) : UIControl(Rect(frame.origin, Size{79, 27})) {}
+UISwitch::UISwitch() : UIControl(Rect(Point{0, 0}, UIStyle::current().switchSize())) {}
+UISwitch::UISwitch(const Rect& frame)
+    : UIControl(Rect(frame.origin, UIStyle::current().switchSize())) {}
+
+Size UISwitch::sizeThatFits(const Size&) const { return UIStyle::current().switchSize(); }
 
 void UISwitch::endTrackingWithTouch(UITouch& touch, const UIEvent&) {
     if (!bounds().insetBy(-kTouchSlop, -kTouchSlop).contains(touch.locationInView(this))) return;
