@@ -13,6 +13,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertView.h"
@@ -371,11 +372,14 @@ void OlderStyle::drawTableCellOverlay(GraphicsContext& gc, UITableViewCell& cell
         gc.fillRect(Rect(b.minX() + in.left, b.maxY() - 1,
                          std::max(0.0, b.size.width - in.left - in.right), 1));
     }
+    drawAccessory(gc, cell, b.maxX() - (groupedShape(cell) ? 9 : 0));
+}
+
+void OlderStyle::drawAccessory(GraphicsContext& gc, UITableViewCell& cell, double right) const {
     if (cell.accessoryView()) return;
+    const double cy = cell.bounds().midY();
     bool lit = (cell.isSelected() || cell.isHighlighted()) &&
                cell.selectionStyle() != UITableViewCellSelectionStyle::None;
-    double right = b.maxX() - (groupedShape(cell) ? 9 : 0);
-    double cy = b.midY();
     switch (cell.accessoryType()) {
         case UITableViewCellAccessoryType::DisclosureIndicator:
             strokeChevron(gc, Point{right - 15, cy}, 4.5,
@@ -608,6 +612,50 @@ void OlderStyle::drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet,
 
 // --- The keyboard ---
 
+std::string spaceKeyTitle() { return Device::localized("space", "空格"); }
+
+void drawKeySymbol(GraphicsContext& gc, const KeyboardKey& key, const Color& color) {
+    const Rect& r = key.rect;
+    const double h = std::min(r.size.height * 0.42, r.size.width * 0.6);
+    const double cx = r.midX(), cy = r.midY();
+    gc.saveState();
+    gc.setStrokeColor(color);
+    gc.setLineWidth(std::max(1.0, h / 12));
+    gc.setLineJoin(graphics::LineJoin::Round);
+    gc.beginPath();
+    if (key.kind == KeyboardKey::Kind::Shift) {
+        // An outlined arrow pointing up: a triangle head on a short stem.
+        const double w = h * 0.9, stem = w * 0.42;
+        gc.moveTo(cx, cy - h / 2);
+        gc.addLineTo(cx + w / 2, cy);
+        gc.addLineTo(cx + stem / 2, cy);
+        gc.addLineTo(cx + stem / 2, cy + h / 2);
+        gc.addLineTo(cx - stem / 2, cy + h / 2);
+        gc.addLineTo(cx - stem / 2, cy);
+        gc.addLineTo(cx - w / 2, cy);
+        gc.closePath();
+        gc.strokePath();
+    } else {
+        // The delete key's tag pointing left with a cross in its body.
+        const double w = h * 1.45, left = cx - w / 2, right = cx + w / 2, tip = h * 0.45;
+        gc.moveTo(left, cy);
+        gc.addLineTo(left + tip, cy - h / 2);
+        gc.addLineTo(right, cy - h / 2);
+        gc.addLineTo(right, cy + h / 2);
+        gc.addLineTo(left + tip, cy + h / 2);
+        gc.closePath();
+        gc.strokePath();
+        const double x0 = left + tip + (right - left - tip) / 2, arm = h * 0.2;
+        gc.beginPath();
+        gc.moveTo(x0 - arm, cy - arm);
+        gc.addLineTo(x0 + arm, cy + arm);
+        gc.moveTo(x0 + arm, cy - arm);
+        gc.addLineTo(x0 - arm, cy + arm);
+        gc.strokePath();
+    }
+    gc.restoreState();
+}
+
 std::vector<KeyboardKey> OlderStyle::keyboardLayout(const Rect& frame) const {
     // Four rows of keys across the panel's width: ten letters, nine, seven between shift and
     // delete, and the bottom row with the space bar and the return key.
@@ -654,6 +702,7 @@ void OlderStyle::drawKeyboard(GraphicsContext& gc, const Rect& frame) const {
     const double rowHeight = frame.size.height * 0.19;
     const graphics::Font font = graphics::Font::systemFont(std::max(10.0, rowHeight * 0.5));
     const std::string returnTitle = returnKeyTitle();
+    const std::string spaceTitle = spaceKeyTitle();
     for (const KeyboardKey& k : keyboardLayout(frame)) {
         const bool dark = k.kind != KeyboardKey::Kind::Letter && k.kind != KeyboardKey::Kind::Space;
         gc.setFillColor(Color::fromHex(0x8E9299));
@@ -664,9 +713,26 @@ void OlderStyle::drawKeyboard(GraphicsContext& gc, const Rect& frame) const {
         gc.beginPath();
         gc.addRoundedRect(k.rect, 4);
         gc.fillPath();
-        // The return key shows what the input's return does (its return key type).
-        const std::string& label = k.kind == KeyboardKey::Kind::Return ? returnTitle : k.label;
-        drawLine(gc, label, k.rect.insetBy(2, 0), font, Color::black(), TextAlignment::Center);
+        switch (k.kind) {
+            case KeyboardKey::Kind::Shift:
+            case KeyboardKey::Kind::Delete:
+                // Drawn as shapes: the installed fonts need not have the arrow symbols.
+                drawKeySymbol(gc, k, Color::black());
+                break;
+            case KeyboardKey::Kind::Return:
+                // The return key shows what the input's return does (its return key type).
+                drawLine(gc, returnTitle, k.rect.insetBy(2, 0), font, Color::black(),
+                         TextAlignment::Center);
+                break;
+            case KeyboardKey::Kind::Space:
+                drawLine(gc, spaceTitle, k.rect.insetBy(2, 0), font, Color::black(),
+                         TextAlignment::Center);
+                break;
+            default:
+                drawLine(gc, k.label, k.rect.insetBy(2, 0), font, Color::black(),
+                         TextAlignment::Center);
+                break;
+        }
     }
     gc.restoreState();
 }

@@ -13,6 +13,7 @@
 #include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITouch.h"
+#include "platform/uikit/detail/System7Style.h"
 
 namespace platform::ui {
 
@@ -139,9 +140,15 @@ void UISegmentedControl::setSelectedSegmentIndex(int index) {
 }
 
 void UISegmentedControl::highlightSelectedLabel() {
+    // From system 7 the titles take the control's tint (the selected one stays white on it).
+    const UIColor titleColor = UIStyle::current().tintColoursTitles()
+                                   ? UIColor(detail::system7Tint(*this))
+                                   : UIColor::black();
     for (int i = 0; i < numberOfSegments(); ++i) {
-        if (auto& l = segments_[std::size_t(i)].label)
+        if (auto& l = segments_[std::size_t(i)].label) {
             l->setHighlighted(i == selected_ && !momentary_);
+            l->setTextColor(titleColor);
+        }
     }
 }
 

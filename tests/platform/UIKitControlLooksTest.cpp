@@ -507,7 +507,7 @@ TEST_F(UIKitControlLooksTest, ASwitchsOutlineTakesTheTintOfTheViewsAboveIt) {
         Rgba8 outline;
     };
     const Case cases[] = {
-        {"none", std::nullopt, std::nullopt, Rgba8{153, 153, 153, 255}},
+        {"none", std::nullopt, std::nullopt, Rgba8{229, 229, 229, 255}},
         {"the window's", UIColor(1, 0, 0), std::nullopt, Rgba8{255, 0, 0, 255}},
         {"its own", UIColor(1, 0, 0), UIColor(0, 0, 1), Rgba8{0, 0, 255, 255}},
     };
@@ -576,6 +576,9 @@ TEST_F(UIKitControlLooksTest, ASelectedRowShowsItsLabelsInTheirHighlightedColour
 // --- Tables ---
 
 TEST_F(UIKitControlLooksTest, AGroupedTableOutlinesItsCellsAsItsSeparatorSettingsSay) {
+    // The older face's inset sections (system 7's full-width ones: UIKitSystemFaceTest).
+    Device::setProfile(Value::dictionary(
+        {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     struct Case {
         const char* what;
         UITableViewCellSeparatorStyle style;

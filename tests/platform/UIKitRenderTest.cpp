@@ -802,8 +802,9 @@ TEST_F(UIKitRenderScreenTest, SelectionAlertsAndTheScreenshotHelperShowUp) {
     auto dimmed = UIViewRenderer::renderScreen(1);
     Rgba8 corner = at(dimmed, 160, 470);
     EXPECT_LT(corner.r, 200);  // the white table under the dimming
-    Rgba8 middle = at(dimmed, 26, 240);
-    EXPECT_GT(middle.b, middle.r);  // the alert's blue box
+    Rgba8 middle = at(dimmed, 30, 240);
+    EXPECT_GT(middle.r, 230);  // the alert's light box, brighter than the dimmed screen
+    EXPECT_GT(middle.r, corner.r + 40);
 
     // The helper writes only when asked for through the environment.
     testing_support::TemporaryFolder folder;
@@ -887,7 +888,9 @@ class ControlsScreen : public UIViewController {
 };
 
 TEST_F(UIKitRenderTest, TabbedScreensWithEveryStandardControlShowTheirState) {
-    Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
+    // The older face's controls (system 7's flat ones: UIKitSystemFaceTest).
+    Device::setProfile(Value::dictionary(
+        {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     auto controls = std::make_shared<ControlsScreen>();
     auto first = UINavigationController::create(controls);
     first->tabBarItem()->setTitle("Settings");

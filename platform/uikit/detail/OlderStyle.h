@@ -48,6 +48,16 @@ class OlderStyle : public UIStyle {
     // Whether the status bar in this style lets what is under it show (the older face's is
     // black and opaque in every style).
     virtual bool statusBarIsSeeThrough(UIStatusBarStyle style) const;
+    // A cell's standard accessory (chevron, detail button, checkmark) with its right edge at
+    // `right`; nothing when the cell has an accessory view of its own.
+    void drawAccessory(GraphicsContext& gc, UITableViewCell& cell, double right) const;
 };
+
+struct KeyboardKey;
+// The space bar's word in the device's language.
+std::string spaceKeyTitle();
+// The shift or delete key's symbol, drawn as a shape in the key's middle.
+void drawKeySymbol(graphics::GraphicsContext& gc, const KeyboardKey& key,
+                   const graphics::Color& color);
 
 }  // namespace platform::ui::detail
