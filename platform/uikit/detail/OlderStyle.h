@@ -13,6 +13,9 @@ class OlderStyle : public UIStyle {
                            bool appDrawn) const override;
     void drawBarButton(GraphicsContext& gc, detail::BarButton& button,
                        const Rect& rect) const override;
+    double navigationBarReach(const UINavigationBar& bar) const override;
+    std::optional<graphics::Font> barButtonFont(UIBarButtonItemStyle style) const override;
+    std::optional<graphics::Color> barButtonTitleColour(const BarButton& button) const override;
     bool tintColoursTitles() const override;
     void drawToolbar(GraphicsContext& gc, UIToolbar& toolbar) const override;
     void drawTabBar(GraphicsContext& gc, UITabBar& bar) const override;
@@ -48,6 +51,8 @@ class OlderStyle : public UIStyle {
     // Whether the status bar in this style lets what is under it show (the older face's is
     // black and opaque in every style).
     virtual bool statusBarIsSeeThrough(UIStatusBarStyle style) const;
+    // The colour of the status bar's text and symbols in this style (white in the older face).
+    virtual graphics::Color statusBarTextColour(UIStatusBarStyle style) const;
 };
 
 }  // namespace platform::ui::detail
