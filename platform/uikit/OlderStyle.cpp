@@ -230,6 +230,16 @@ void OlderStyle::drawBarButton(GraphicsContext& gc, BarButton& button, const Rec
     drawBarButtonBezel(gc, button.bounds(), base, button.isBack(), button.isHighlighted());
 }
 
+double OlderStyle::navigationBarReach(const UINavigationBar&) const { return 0; }
+
+std::optional<graphics::Font> OlderStyle::barButtonFont(UIBarButtonItemStyle) const {
+    return std::nullopt;
+}
+
+std::optional<Color> OlderStyle::barButtonTitleColour(const BarButton&) const {
+    return std::nullopt;
+}
+
 bool OlderStyle::tintColoursTitles() const { return false; }
 
 void OlderStyle::drawToolbar(GraphicsContext& gc, UIToolbar& toolbar) const {
@@ -281,6 +291,8 @@ void OlderStyle::drawSearchBarBackground(GraphicsContext& gc, const UISearchBar*
 
 bool OlderStyle::statusBarIsSeeThrough(UIStatusBarStyle) const { return false; }
 
+Color OlderStyle::statusBarTextColour(UIStatusBarStyle) const { return Color::whiteColor(); }
+
 void OlderStyle::drawStatusBar(GraphicsContext& gc, const Rect& frame,
                                UIStatusBarStyle style) const {
     if (frame.isEmpty()) return;
@@ -290,23 +302,23 @@ void OlderStyle::drawStatusBar(GraphicsContext& gc, const Rect& frame,
         gc.setFillColor(Color::black());
         gc.fillRect(frame);
     }
+    const Color ink = statusBarTextColour(style);
     graphics::Font font = graphics::Font::boldSystemFont(12);
-    drawLine(gc, "Carrier", frame.insetBy(6, 0), font, Color::whiteColor(), TextAlignment::Left);
+    drawLine(gc, "Carrier", frame.insetBy(6, 0), font, ink, TextAlignment::Left);
     // The network activity indicator turns beside the carrier's name while the app has it on.
     if (UIApplication::sharedApplication().isNetworkActivityIndicatorVisible()) {
         double size = std::min(14.0, frame.size.height - 4);
         double left =
             frame.minX() + 6 + TextMeasurer::pango()->measureLine("Carrier", font).width + 5;
-        drawSpinner(gc, Rect(left, frame.midY() - size / 2, size, size), Color::whiteColor(), true);
+        drawSpinner(gc, Rect(left, frame.midY() - size / 2, size, size), ink, true);
     }
     // The machine's local time, in the zone the app's own dates are shown in.
     static const DateFormatter clockFormat("HH:mm");
-    drawLine(gc, clockFormat.format(dateNow()), frame, font, Color::whiteColor(),
-             TextAlignment::Center);
+    drawLine(gc, clockFormat.format(dateNow()), frame, font, ink, TextAlignment::Center);
     Rect battery(frame.maxX() - 30, frame.midY() - 4.5, 22, 9);
-    gc.setStrokeColor(Color::whiteColor());
+    gc.setStrokeColor(ink);
     gc.strokeRect(battery.insetBy(0.5, 0.5));
-    gc.setFillColor(Color::whiteColor());
+    gc.setFillColor(ink);
     gc.fillRect(battery.insetBy(2, 2));
     gc.fillRect(Rect(battery.maxX(), battery.midY() - 2, 2, 4));
     gc.restoreState();

@@ -32,8 +32,10 @@ void BarButton::setUp(BarButton& button, const std::shared_ptr<UIBarButtonItem>&
     button.setTag(item->tag());
     // A plain item has no bezel: a light shows where it is pressed.
     button.setShowsTouchWhenHighlighted(item->style() == UIBarButtonItemStyle::Plain);
-    if (item->tintColor() && UIStyle::current().tintColoursTitles()) {
-        button.setTintColor(item->tintColor());
+    const UIStyle& style = UIStyle::current();
+    if (item->tintColor() && style.tintColoursTitles()) button.setTintColor(item->tintColor());
+    if (auto font = style.barButtonFont(item->style()); font && !title.empty()) {
+        button.titleLabel()->setFont(*font);
     }
     std::weak_ptr<UIBarButtonItem> weakItem = item;
     button.addAction(
@@ -184,6 +186,9 @@ void UINavigationBar::rebuild() {
         auto button = std::make_shared<UINavigationButton>();
         button->setBack(true);
         button->setTitle(title, UIControlStateNormal);
+        if (auto font = UIStyle::current().barButtonFont(UIBarButtonItemStyle::Bordered)) {
+            button->titleLabel()->setFont(*font);
+        }
         std::weak_ptr<UIView> weakBar = std::static_pointer_cast<UIView>(weak_from_this().lock());
         button->addAction(
             [weakBar](UIControl&) {

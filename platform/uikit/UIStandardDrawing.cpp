@@ -42,6 +42,7 @@
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/BarButton.h"
 #include "platform/uikit/detail/Caret.h"
 #include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/Spinner.h"
@@ -292,13 +293,20 @@ void UILabel::drawTextInRect(const Rect& rect) {
     }
     Color color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
     // In a face that tints titles (system 7's) a button's own tint is the colour of its title
-    // in the states that show the normal state's colour.
+    // in the states that show the normal state's colour; a bar item's button without a tint
+    // or a colour of its own takes the colour the face gives bar items.
     if (auto* button = dynamic_cast<UIButton*>(superview().get());
-        button && button->tintColor() && button->titleLabel().get() == this &&
+        button && button->titleLabel().get() == this &&
         button->titleColorForState(button->state()) ==
-            button->titleColorForState(UIControlStateNormal) &&
-        UIStyle::current().tintColoursTitles()) {
-        color = *button->tintColor();
+            button->titleColorForState(UIControlStateNormal)) {
+        const UIStyle& style = UIStyle::current();
+        if (button->tintColor() && style.tintColoursTitles()) {
+            color = *button->tintColor();
+        } else if (auto* item = dynamic_cast<detail::BarButton*>(button);
+                   item && !button->tintColor() &&
+                   !button->titleColorForState(UIControlStateNormal)) {
+            if (auto ink = style.barButtonTitleColour(*item)) color = *ink;
+        }
     }
     if (!enabled_) color = color.withAlpha(color.alpha() * 0.5);
     gc->saveState();

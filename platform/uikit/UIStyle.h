@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
 #include "platform/uikit/UIGeometry.h"
 
 namespace platform::graphics {
@@ -38,6 +39,7 @@ class UITableView;
 class UITableViewCell;
 class UITextField;
 class UIToolbar;
+enum class UIBarButtonItemStyle;
 enum class UIStatusBarStyle;
 
 namespace detail {
@@ -69,6 +71,15 @@ class UIStyle {
     // A button a navigation bar or a toolbar made for a bar button item (or the back button).
     virtual void drawBarButton(GraphicsContext& gc, detail::BarButton& button,
                                const Rect& rect) const = 0;
+    // How far a navigation bar's background reaches up past its top edge (under the status
+    // bar where the bar meets it); 0 where its face stops at its frame.
+    virtual double navigationBarReach(const UINavigationBar& bar) const = 0;
+    // The font of a bar item's title for the item's style (none: the button's own).
+    virtual std::optional<graphics::Font> barButtonFont(UIBarButtonItemStyle style) const = 0;
+    // The colour of a bar button's title where neither it nor its item is tinted and it has
+    // no title colour of its own (none: the button's default colour).
+    virtual std::optional<graphics::Color> barButtonTitleColour(
+        const detail::BarButton& button) const = 0;
     // Whether a tint colours a button's title (a bar item's tint then goes to its button's
     // title instead of its bezel).
     virtual bool tintColoursTitles() const = 0;

@@ -410,6 +410,9 @@ TEST_F(UIKitRenderTest, CustomViewsDrawInTheirOwnCoordinatesBetweenBackgroundAnd
 }
 
 TEST_F(UIKitRenderTest, AnOverriddenBarDrawingReplacesThePlatformLook) {
+    // The older system's face: system 7's flat light bar has tests of its own.
+    Device::setProfile(
+        Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     class PlainBar : public UINavigationBar {
       public:
         using UINavigationBar::UINavigationBar;
@@ -533,6 +536,9 @@ TEST_F(UIKitRenderTest, LayerGradientsPaintTheirColoursAtTheirStops) {
 }
 
 TEST_F(UIKitRenderTest, AnAppWideBarDrawingTakesThePlatformsPlaceUnderTheBackgroundPicture) {
+    // The older system's face: system 7's flat light bar has tests of its own.
+    Device::setProfile(
+        Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     auto bar = std::make_shared<UINavigationBar>(Rect(0, 0, 320, 44));
     UINavigationBar::setDrawing([](UINavigationBar&, const Rect& rect) {
         auto* gc = graphics::GraphicsContext::current();
@@ -662,6 +668,9 @@ class UIKitRenderScreenTest : public UIKitRenderTest {
 };
 
 TEST_F(UIKitRenderScreenTest, ANavigationScreenWithATableIsWrittenToAPngThatShowsIt) {
+    // The older system's face: system 7's flat light bar has tests of its own.
+    Device::setProfile(
+        Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     testing_support::TemporaryFolder folder;
     std::string path = folder / "contacts.png";
     std::string error;

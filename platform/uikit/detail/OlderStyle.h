@@ -13,6 +13,9 @@ class OlderStyle : public UIStyle {
                            bool appDrawn) const override;
     void drawBarButton(GraphicsContext& gc, detail::BarButton& button,
                        const Rect& rect) const override;
+    double navigationBarReach(const UINavigationBar& bar) const override;
+    std::optional<graphics::Font> barButtonFont(UIBarButtonItemStyle style) const override;
+    std::optional<graphics::Color> barButtonTitleColour(const BarButton& button) const override;
     bool tintColoursTitles() const override;
     void drawToolbar(GraphicsContext& gc, UIToolbar& toolbar) const override;
     void drawTabBar(GraphicsContext& gc, UITabBar& bar) const override;
@@ -51,6 +54,8 @@ class OlderStyle : public UIStyle {
     // A cell's standard accessory (chevron, detail button, checkmark) with its right edge at
     // `right`; nothing when the cell has an accessory view of its own.
     void drawAccessory(GraphicsContext& gc, UITableViewCell& cell, double right) const;
+    // The colour of the status bar's text and symbols in this style (white in the older face).
+    virtual graphics::Color statusBarTextColour(UIStatusBarStyle style) const;
 };
 
 struct KeyboardKey;
