@@ -13,6 +13,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -37,8 +38,10 @@ void BarButton::setUp(BarButton& button, const std::shared_ptr<UIBarButtonItem>&
     button.setTag(item->tag());
     // A plain item has no bezel: a light shows where it is pressed.
     button.setShowsTouchWhenHighlighted(item->style() == UIBarButtonItemStyle::Plain);
-    if (item->tintColor() && Device::systemVersionNumber() >= 7) {
-        button.setTintColor(item->tintColor());
+    const UIStyle& style = UIStyle::current();
+    if (item->tintColor() && style.tintColoursTitles()) button.setTintColor(item->tintColor());
+    if (auto font = style.barButtonFont(item->style()); font && !title.empty()) {
+        button.titleLabel()->setFont(*font);
     }
     std::weak_ptr<UIBarButtonItem> weakItem = item;
     button.addAction(
@@ -52,35 +55,9 @@ void BarButton::setUp(BarButton& button, const std::shared_ptr<UIBarButtonItem>&
 }
 
 void BarButton::drawRect(const Rect& rect) {
-    auto* gc = graphics::GraphicsContext::current();
-    auto up = superview();
-    auto nav = std::dynamic_pointer_cast<UINavigationBar>(up);
-    auto toolbar = nav ? nullptr : std::dynamic_pointer_cast<UIToolbar>(up);
-    if (!gc || currentBackgroundImage() || (!nav && !toolbar)) {
-        UIButton::drawRect(rect);
-        return;
+    if (auto* gc = graphics::GraphicsContext::current()) {
+        UIStyle::current().drawBarButton(*gc, *this, rect);
     }
-    auto item = item_.lock();
-    UIBarButtonItemStyle style = back_ || !item ? UIBarButtonItemStyle::Bordered : item->style();
-    if (style == UIBarButtonItemStyle::Plain) return;
-    std::optional<UIColor> barTint;
-    UIBarStyle barStyle;
-    if (nav) {
-        barTint = nav->barTintColor();
-        if (!barTint) barTint = nav->tintColor();
-        if (!barTint) barTint = UINavigationBar::appearanceTintColor();
-        barStyle = nav->barStyle();
-    } else {
-        barTint = toolbar->tintColor();
-        barStyle = toolbar->barStyle();
-    }
-    Color base = style == UIBarButtonItemStyle::Done ? Color(0.16, 0.4, 0.88)
-                                                     : barBaseColor(barStyle, barTint);
-    if (item && item->tintColor() && !item->tintColor()->isPattern() &&
-        Device::systemVersionNumber() < 7) {
-        base = item->tintColor()->withAlpha(1.0);
-    }
-    drawBarButtonBezel(*gc, bounds(), base, back_, isHighlighted());
 }
 
 }  // namespace detail
@@ -355,11 +332,15 @@ void UINavigationBar::rebuild() {
     if (!top->leftBarButtonItems().empty()) {
         for (auto& item : top->leftBarButtonItems()) leftViews_.push_back(viewForItem(item));
     } else if (auto back = backItem(); back && !top->hidesBackButton()) {
-        std::string title = back->title().empty() ? Device::localized("Back", "返回") : back->title();
+        std::string title =
+            back->title().empty() ? Device::localized("Back", "返回") : back->title();
         if (auto b = back->backBarButtonItem(); b && !b->title().empty()) title = b->title();
         auto button = std::make_shared<UINavigationButton>();
         button->setBack(true);
         button->setTitle(title, UIControlStateNormal);
+        if (auto font = UIStyle::current().barButtonFont(UIBarButtonItemStyle::Bordered)) {
+            button->titleLabel()->setFont(*font);
+        }
         std::weak_ptr<UIView> weakBar = std::static_pointer_cast<UIView>(weak_from_this().lock());
         button->addAction(
             [weakBar](UIControl&) {

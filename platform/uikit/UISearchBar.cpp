@@ -6,8 +6,8 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UITextField.h"
-#include "platform/uikit/detail/Chrome.h"
 
 namespace platform::ui {
 
@@ -25,18 +25,12 @@ class UISearchBarBackground : public UIView {
   public:
     using UIView::UIView;
 
-    // The bar's own background image, or the platform's grey-blue bar.
+    // The bar's own background image, or the style's bar.
     void drawRect(const Rect&) override {
         auto* gc = graphics::GraphicsContext::current();
         if (!gc) return;
         auto bar = std::dynamic_pointer_cast<UISearchBar>(superview());
-        if (bar && bar->backgroundImage()) {
-            gc->drawImage(*bar->backgroundImage(), bounds());
-            return;
-        }
-        detail::fillBar(
-            *gc, bounds(),
-            detail::barBaseColor(UIBarStyle::Default, bar ? bar->tintColor() : std::nullopt));
+        UIStyle::current().drawSearchBarBackground(*gc, bar.get(), bounds());
     }
 };
 
@@ -234,7 +228,8 @@ Size UISearchBar::sizeThatFits(const Size&) const {
     // A search bar spans what holds it (the screen before it is placed), at the standard
     // height, twice that with its scopes.
     auto holder = superview();
-    double width = holder ? holder->bounds().size.width : UIScreen::mainScreen().bounds().size.width;
+    double width =
+        holder ? holder->bounds().size.width : UIScreen::mainScreen().bounds().size.width;
     return {width, scopeBarIsShown(*this) ? 2 * kHeight : kHeight};
 }
 
@@ -251,7 +246,8 @@ void UISearchBar::layoutSubviews() {
         right -= 66;
     }
     field_->setFrame(Rect(6, 7, std::max(0.0, right - 6), 30));
-    if (scopeBar_ && scopeBarIsShown(*this)) scopeBar_->setFrame(Rect(6, kHeight + 7, b.size.width - 12, 30));
+    if (scopeBar_ && scopeBarIsShown(*this))
+        scopeBar_->setFrame(Rect(6, kHeight + 7, b.size.width - 12, 30));
 }
 
 }  // namespace platform::ui

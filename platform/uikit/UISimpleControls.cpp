@@ -10,15 +10,20 @@
 #include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISlider.h"
+#include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITouch.h"
+#include "platform/uikit/detail/System7Style.h"
 
 namespace platform::ui {
 
 // --- Switch ---
 
-UISwitch::UISwitch() : UIControl(Rect(0, 0, 79, 27)) {}
-UISwitch::UISwitch(const Rect& frame) : UIControl(Rect(frame.origin, Size{79, 27})) {}
+UISwitch::UISwitch() : UIControl(Rect(Point{0, 0}, UIStyle::current().switchSize())) {}
+UISwitch::UISwitch(const Rect& frame)
+    : UIControl(Rect(frame.origin, UIStyle::current().switchSize())) {}
+
+Size UISwitch::sizeThatFits(const Size&) const { return UIStyle::current().switchSize(); }
 
 void UISwitch::endTrackingWithTouch(UITouch& touch, const UIEvent&) {
     if (!bounds().insetBy(-kTouchSlop, -kTouchSlop).contains(touch.locationInView(this))) return;
@@ -135,9 +140,15 @@ void UISegmentedControl::setSelectedSegmentIndex(int index) {
 }
 
 void UISegmentedControl::highlightSelectedLabel() {
+    // From system 7 the titles take the control's tint (the selected one stays white on it).
+    const UIColor titleColor = UIStyle::current().tintColoursTitles()
+                                   ? UIColor(detail::system7Tint(*this))
+                                   : UIColor::black();
     for (int i = 0; i < numberOfSegments(); ++i) {
-        if (auto& l = segments_[std::size_t(i)].label)
+        if (auto& l = segments_[std::size_t(i)].label) {
             l->setHighlighted(i == selected_ && !momentary_);
+            l->setTextColor(titleColor);
+        }
     }
 }
 

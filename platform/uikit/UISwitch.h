@@ -22,7 +22,8 @@ class UISwitch : public UIControl {
     const UIImagePtr& offImage() const { return offImage_; }
     void setOffImage(UIImagePtr i) { offImage_ = std::move(i); }
 
-    Size sizeThatFits(const Size&) const override { return {79, 27}; }
+    // The style's switch size, whatever is asked.
+    Size sizeThatFits(const Size&) const override;
     // The platform's look of this view (see UIStandardDrawing.cpp).
     void drawRect(const Rect& rect) override;
 

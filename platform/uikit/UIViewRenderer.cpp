@@ -21,6 +21,7 @@
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
@@ -476,8 +477,7 @@ ImagePtr UIViewRenderer::pictureOfView(UIView& view) {
 
 bool UIViewRenderer::isAnythingMoving() {
     return detail::layerAnimationsInFlight() || detail::viewAnimationsInFlight() ||
-           detail::screenSlidesInFlight() || detail::popupsComingIn() ||
-           detail::popupsLeaving();
+           detail::screenSlidesInFlight() || detail::popupsComingIn() || detail::popupsLeaving();
 }
 
 double UIViewRenderer::nextFrameTime() {
@@ -494,6 +494,7 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     if (!canvas.isValid()) return failWith(error, "the screen's size cannot be drawn");
     GraphicsContext& gc = canvas.context();
     Pass pass{gc, s};
+    const UIStyle& style = UIStyle::current();
     auto& app = UIApplication::sharedApplication();
     auto windows = app.visibleWindowsFrontToBack();
     std::reverse(windows.begin(), windows.end());
@@ -504,7 +505,7 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     detail::drawTextEditSelection(gc);
     // The keyboard stands over the app's windows, under alerts and sheets; the edit menu over
     // the keyboard.
-    if (UIKeyboard::isVisible()) detail::drawKeyboard(gc, UIKeyboard::shownFrame());
+    if (UIKeyboard::isVisible()) style.drawKeyboard(gc, UIKeyboard::shownFrame());
     UIMenuController::sharedMenuController().draw(gc);
     auto alerts = UIAlertView::visibleAlerts();
     auto sheets = UIActionSheet::visibleSheets();
@@ -525,11 +526,13 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
             gc.fillRect(screen);
         }
     }
-    if (!app.isStatusBarHidden()) detail::drawStatusBar(gc, app.statusBarFrame(), detail::shownStatusBarStyle());
+    if (!app.isStatusBarHidden()) {
+        style.drawStatusBar(gc, app.statusBarFrame(), detail::shownStatusBarStyle());
+    }
     auto drawSheet = [&](UIActionSheet& sheet, double down) {
         gc.saveState();
-        gc.translate(0, down * detail::actionSheetLayout(sheet, screen).panel.size.height);
-        detail::drawActionSheet(gc, sheet, screen);
+        gc.translate(0, down * style.actionSheetLayout(sheet, screen).panel.size.height);
+        style.drawActionSheet(gc, sheet, screen);
         gc.restoreState();
     };
     // A dismissed sheet slides down under those still shown.
@@ -543,25 +546,24 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     // A dismissed alert fades out where it stood.
     for (auto& [alert, out] : leavingAlerts) {
         withGroupAlpha(gc, 1 - detail::easeCurve(0, out),
-                       [&] { detail::drawAlert(gc, *alert, screen); });
+                       [&] { style.drawAlert(gc, *alert, screen); });
     }
     for (auto& alert : alerts) {
         // An alert fades in and settles from a little larger than its size.
         double in = detail::popupProgress(alert.get());
         if (in >= 1) {
-            detail::drawAlert(gc, *alert, screen);
+            style.drawAlert(gc, *alert, screen);
             continue;
         }
         detail::requestFrameAt(Clock::now() + kFrameInterval);
         double grow =
             in < 0.5 ? 1.2 + (1.05 - 1.2) * (in / 0.5) : 1.05 + (1 - 1.05) * ((in - 0.5) / 0.5);
-        Point centre = detail::alertLayout(*alert, screen).box.center();
+        Point centre = style.alertLayout(*alert, screen).box.center();
         gc.saveState();
         gc.translate(centre.x, centre.y);
         gc.concat(AffineTransform::scale(grow, grow));
         gc.translate(-centre.x, -centre.y);
-        withGroupAlpha(gc, detail::easeCurve(0, in),
-                       [&] { detail::drawAlert(gc, *alert, screen); });
+        withGroupAlpha(gc, detail::easeCurve(0, in), [&] { style.drawAlert(gc, *alert, screen); });
         gc.restoreState();
     }
     return canvas.takeImage();
@@ -569,8 +571,8 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
 
 bool UIViewRenderer::writeScreenPNG(const std::string& path, double scale, std::string* error) {
     auto image = renderScreen(scale, error);
-    return image && graphics::ImageIO::writePNG(*image, path, error,
-                                                graphics::PngCompression::Fast);
+    return image &&
+           graphics::ImageIO::writePNG(*image, path, error, graphics::PngCompression::Fast);
 }
 
 }  // namespace platform::ui

@@ -28,9 +28,12 @@
 #include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/DebugLogEntries.h"
+#include "testing/PicturePixels.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
@@ -361,6 +364,43 @@ TEST_F(AppLaunchTest, NavigationBarsGetThePictureOfTheirStyle) {
         EXPECT_EQ(picture->size().width, 320);
         EXPECT_EQ(picture->size().height, c.height);
         EXPECT_EQ(UIApplication::sharedApplication().statusBarStyle(), c.style);
+    }
+}
+
+// The bar the app arranges at launch, on a screen with a navigation bar: on 7 its picture
+// reaches up under the light status bar; below 7 the status bar stays black over it.
+TEST_F(AppLaunchTest, OnSystem7TheAppsBarPictureShowsUnderTheStatusBar) {
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        UIApplication::resetForTesting();
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        auto delegate = launch();
+        auto window = delegate->window();
+        ASSERT_TRUE(window);
+        // The splash hides the status bar; the screens after it show it again.
+        UIApplication::sharedApplication().setStatusBarHidden(false);
+        auto nav = platform::ui::UINavigationController::create(
+            std::make_shared<platform::ui::UIViewController>());
+        window->setRootViewController(nav);
+        window->layoutIfNeeded();
+        auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(shot);
+        const auto strip = shot->pixel(100, 1), bar = shot->pixel(160, 50);
+        auto show = [](platform::graphics::Rgba8 p) {
+            return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
+        };
+        // The bar shows the picture's blue.
+        EXPECT_GT(int(bar.b), int(bar.r) + 100) << show(bar);
+        if (std::string(version) == "7.0") {
+            // The 64-point picture's top row lies under the status bar.
+            auto picture = platform::ui::UINavigationBar::appearanceBackgroundImage();
+            ASSERT_TRUE(picture);
+            const auto top = picture->pixel(picture->pixelWidth() / 3, 0);
+            EXPECT_TRUE(testing::near(strip, top, 3)) << show(strip) << " " << show(top);
+        } else {
+            EXPECT_TRUE(testing::near(strip, {0, 0, 0, 255}, 3)) << show(strip);
+        }
+        window->setRootViewController(nullptr);
     }
 }
 

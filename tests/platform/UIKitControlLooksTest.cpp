@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Value.h"
@@ -333,6 +334,9 @@ std::shared_ptr<UIView> putOnBar(UIWindow& window, bool toolbar,
 }
 
 TEST_F(UIKitControlLooksTest, BarButtonItemsShowTheirStyleOnNavigationBarsAndToolbarsAlike) {
+    // The older system's face; system 7's is tested below.
+    Device::setProfile(
+        Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     for (bool toolbar : {true, false}) {
         for (auto style : {UIBarButtonItemStyle::Plain, UIBarButtonItemStyle::Bordered,
                            UIBarButtonItemStyle::Done}) {
@@ -507,7 +511,7 @@ TEST_F(UIKitControlLooksTest, ASwitchsOutlineTakesTheTintOfTheViewsAboveIt) {
         Rgba8 outline;
     };
     const Case cases[] = {
-        {"none", std::nullopt, std::nullopt, Rgba8{153, 153, 153, 255}},
+        {"none", std::nullopt, std::nullopt, Rgba8{229, 229, 229, 255}},
         {"the window's", UIColor(1, 0, 0), std::nullopt, Rgba8{255, 0, 0, 255}},
         {"its own", UIColor(1, 0, 0), UIColor(0, 0, 1), Rgba8{0, 0, 255, 255}},
     };
@@ -576,6 +580,9 @@ TEST_F(UIKitControlLooksTest, ASelectedRowShowsItsLabelsInTheirHighlightedColour
 // --- Tables ---
 
 TEST_F(UIKitControlLooksTest, AGroupedTableOutlinesItsCellsAsItsSeparatorSettingsSay) {
+    // The older face's inset sections (system 7's full-width ones: UIKitSystemFaceTest).
+    Device::setProfile(Value::dictionary(
+        {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     struct Case {
         const char* what;
         UITableViewCellSeparatorStyle style;
@@ -657,6 +664,9 @@ TEST_F(UIKitControlLooksTest, AMaskShowsTheLayerInTheMeasureOfItsAlpha) {
 }
 
 TEST_F(UIKitControlLooksTest, ATranslucentNavigationBarLetsWhatIsUnderItShowThrough) {
+    // The older system's face; system 7's is tested below.
+    Device::setProfile(
+        Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     window->setBackgroundColor(UIColor(1, 0, 0));
     Rgba8 shown[2];
     for (bool translucent : {false, true}) {
@@ -675,3 +685,175 @@ TEST_F(UIKitControlLooksTest, ATranslucentNavigationBarLetsWhatIsUnderItShowThro
 }
 
 }  // namespace
+
+// --- System 7's face ---
+
+class System7LooksTest : public UIKitControlLooksTest {
+  protected:
+    static void runOn(const char* version) {
+        Device::setProfile(Value::dictionary(
+            {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", version}}));
+    }
+    static bool isSeven(const char* version) { return std::string(version) == "7.0"; }
+    static bool bluish(Rgba8 p) { return p.b > 180 && p.r < 80 && p.g < 80; }
+};
+
+// On 7 the bar of a screen under the status bar reaches up under it: the status bar's strip
+// shows the bar's 64-point picture or its colour, with the status bar's text over it; a
+// picture of the bar's own height stays in the bar. Below 7 the status bar is black over
+// every screen. The screens' frames are the same on both.
+TEST_F(System7LooksTest, OnSystem7TheBarReachesUpUnderTheStatusBar) {
+    struct Case {
+        const char* what;
+        const char* version;
+        double pictureHeight;  // 0: no picture, the bar's colour
+        Rgba8 strip;           // the status bar's strip away from its text
+    };
+    const Rgba8 blue{0, 0, 255, 255}, red{255, 0, 0, 255}, black{0, 0, 0, 255};
+    const Case cases[] = {
+        {"a 64-point picture on 7", "7.0", 64, blue},
+        {"the bar's colour on 7", "7.0", 0, blue},
+        {"a picture of the bar's height on 7", "7.0", 44, red},
+        {"a 64-point picture below 7", "6.1", 64, black},
+        {"the bar's colour below 7", "6.1", 0, black},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runOn(c.version);
+        auto& app = UIApplication::sharedApplication();
+        app.setStatusBarStyle(UIStatusBarStyle::LightContent);
+        window->setBackgroundColor(UIColor(1, 0, 0));
+        auto screen = std::make_shared<UIViewController>();
+        auto nav = UINavigationController::create(screen);
+        auto bar = nav->navigationBar();
+        if (c.pictureHeight > 0) {
+            bar->setBackgroundImage(
+                graphics::Image::filled(UIColor(0, 0, 1), 320, int(c.pictureHeight)));
+        } else {
+            bar->setBarTintColor(UIColor(0, 0, 1));
+        }
+        window->setRootViewController(nav);
+        driver.layout();
+        auto shot = UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(shot);
+        for (double x : {100.0, 230.0}) {
+            Rgba8 p = shotAt(shot, x, 1);
+            EXPECT_TRUE(::testing::near(p, c.strip, 3)) << x << show(p);
+        }
+        // The status bar's text is still drawn over the strip.
+        int white = 0;
+        for (double y = 0; y < 20; y += 1)
+            for (double x = 0; x < 320; x += 1)
+                if (shotAt(shot, x, y).g > 200) ++white;
+        EXPECT_GT(white, 30);
+        // The bar itself is blue, and the frames the screens are laid out in stay put.
+        EXPECT_TRUE(bluish(shotAt(shot, 160, 60))) << show(shotAt(shot, 160, 60));
+        EXPECT_EQ(nav->view()->frame(), Rect(0, 20, 320, 460));
+        EXPECT_EQ(bar->frame(), Rect(0, 0, 320, 44));
+        EXPECT_EQ(screen->view()->frame(), Rect(0, 44, 320, 416));
+        window->setRootViewController(nullptr);
+    }
+}
+
+// On 7 plain, bordered and done items are their titles in the tint, without a bezel, a done
+// one in bold; below 7 bordered and done items stand on bezels.
+TEST_F(System7LooksTest, OnSystem7BarItemsAreTintedTitlesWithoutABezel) {
+    // The untinted items' system blue.
+    auto systemBlue = [](Rgba8 p) { return p.b > 220 && p.r < 40 && p.g > 100 && p.g < 145; };
+    for (bool toolbar : {false, true}) {
+        for (const char* version : {"7.0", "6.1"}) {
+            int ink[3] = {};
+            for (auto style : {UIBarButtonItemStyle::Plain, UIBarButtonItemStyle::Bordered,
+                               UIBarButtonItemStyle::Done}) {
+                const int s = static_cast<int>(style);
+                SCOPED_TRACE(std::string(toolbar ? "toolbar " : "navigation bar ") + version +
+                             " style " + std::to_string(s));
+                runOn(version);
+                auto item = UIBarButtonItem::withTitle("Save", style, {}, nullptr);
+                auto view = putOnBar(*window, toolbar, item);
+                ASSERT_TRUE(view);
+                Rect f = view->convertRectToView(view->bounds(), window.get());
+                auto image = draw();
+                // Under the title's baseline, beside its end, and the bar at the same height.
+                const double y = f.maxY() - 5;
+                Rgba8 face = shotAt(image, f.minX() + 6, y), bar = shotAt(image, 300, y);
+                const bool bezel = !::testing::near(face, bar, 3);
+                EXPECT_EQ(bezel, !isSeven(version) && style != UIBarButtonItemStyle::Plain)
+                    << show(face) << show(bar);
+                for (double yy = f.minY(); yy < f.maxY(); yy += 1)
+                    for (double x = f.minX(); x < f.maxX(); x += 1)
+                        if (systemBlue(shotAt(image, x, yy))) ++ink[s];
+                for (auto& v : window->subviews()) v->removeFromSuperview();
+            }
+            if (isSeven(version)) {
+                // System blue on the light bar; the done title's strokes are heavier.
+                EXPECT_GT(ink[0], 20);
+                EXPECT_GT(ink[1], 20);
+                EXPECT_GT(ink[2], ink[1] + ink[1] / 5) << ink[1] << " " << ink[2];
+            } else {
+                EXPECT_EQ(ink[0] + ink[1] + ink[2], 0);
+            }
+        }
+    }
+}
+
+// On 7 a translucent bar shows what is under it even through an opaque picture; below 7 the
+// picture covers it.
+TEST_F(System7LooksTest, OnSystem7ATranslucentBarShowsWhatIsUnderItThroughItsPicture) {
+    window->setBackgroundColor(UIColor(1, 0, 0));
+    for (const char* version : {"7.0", "6.1"}) {
+        for (bool translucent : {false, true}) {
+            SCOPED_TRACE(std::string(version) + (translucent ? " translucent" : " opaque"));
+            runOn(version);
+            auto bar = std::make_shared<UINavigationBar>(Rect(0, 100, 320, 44));
+            bar->setBackgroundImage(graphics::Image::filled(UIColor(0, 0, 1), 320, 44));
+            bar->setTranslucent(translucent);
+            window->addSubview(bar);
+            Rgba8 p = shotAt(draw(), 160, 135);
+            bar->removeFromSuperview();
+            EXPECT_GT(int(p.b), 150) << show(p);
+            if (translucent && isSeven(version)) {
+                EXPECT_GT(int(p.r), 25) << show(p);
+                EXPECT_LT(int(p.r), 100) << show(p);
+            } else {
+                EXPECT_LT(int(p.r), 5) << show(p);
+            }
+        }
+    }
+}
+
+// A bar without a picture of its own is 7's flat light bar on 7 (the dark one in the black
+// style, the bar's colour where it has one); below 7 the glossy blue-grey or black bar.
+TEST_F(System7LooksTest, OnSystem7ABarWithoutAPictureIsFlatAndLight) {
+    struct Case {
+        const char* what;
+        const char* version;
+        UIBarStyle style;
+        std::optional<UIColor> barColour;
+        bool (*looks)(Rgba8 top, Rgba8 bottom);
+    };
+    const Case cases[] = {
+        {"the default style on 7", "7.0", UIBarStyle::Default, std::nullopt,
+         [](Rgba8 t, Rgba8 b) { return t == b && t.r > 240 && t.r < 255 && t.r == t.b; }},
+        {"the black style on 7", "7.0", UIBarStyle::Black, std::nullopt,
+         [](Rgba8 t, Rgba8 b) { return t == b && t.r < 40 && t.r == t.b; }},
+        {"a bar colour on 7", "7.0", UIBarStyle::Default, UIColor(0, 0.5, 0),
+         [](Rgba8 t, Rgba8 b) { return t == b && t.g > 120 && t.r < 5 && t.b < 5; }},
+        {"the default style below 7", "6.1", UIBarStyle::Default, std::nullopt,
+         [](Rgba8 t, Rgba8 b) { return t != b && t.b > t.r && b.b > b.r; }},
+        {"the black style below 7", "6.1", UIBarStyle::Black, std::nullopt,
+         [](Rgba8 t, Rgba8 b) { return t != b && t.r > b.r; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runOn(c.version);
+        auto bar = std::make_shared<UINavigationBar>(Rect(0, 100, 320, 44));
+        bar->setBarStyle(c.style);
+        bar->setBarTintColor(c.barColour);
+        window->addSubview(bar);
+        auto image = draw();
+        Rgba8 top = shotAt(image, 160, 103), bottom = shotAt(image, 160, 140);
+        EXPECT_TRUE(c.looks(top, bottom)) << show(top) << show(bottom);
+        bar->removeFromSuperview();
+    }
+}

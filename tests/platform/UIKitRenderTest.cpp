@@ -410,6 +410,9 @@ TEST_F(UIKitRenderTest, CustomViewsDrawInTheirOwnCoordinatesBetweenBackgroundAnd
 }
 
 TEST_F(UIKitRenderTest, AnOverriddenBarDrawingReplacesThePlatformLook) {
+    // The older system's face: system 7's flat light bar has tests of its own.
+    Device::setProfile(
+        Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     class PlainBar : public UINavigationBar {
       public:
         using UINavigationBar::UINavigationBar;
@@ -533,6 +536,9 @@ TEST_F(UIKitRenderTest, LayerGradientsPaintTheirColoursAtTheirStops) {
 }
 
 TEST_F(UIKitRenderTest, AnAppWideBarDrawingTakesThePlatformsPlaceUnderTheBackgroundPicture) {
+    // The older system's face: system 7's flat light bar has tests of its own.
+    Device::setProfile(
+        Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     auto bar = std::make_shared<UINavigationBar>(Rect(0, 0, 320, 44));
     UINavigationBar::setDrawing([](UINavigationBar&, const Rect& rect) {
         auto* gc = graphics::GraphicsContext::current();
@@ -662,6 +668,9 @@ class UIKitRenderScreenTest : public UIKitRenderTest {
 };
 
 TEST_F(UIKitRenderScreenTest, ANavigationScreenWithATableIsWrittenToAPngThatShowsIt) {
+    // The older system's face: system 7's flat light bar has tests of its own.
+    Device::setProfile(
+        Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     testing_support::TemporaryFolder folder;
     std::string path = folder / "contacts.png";
     std::string error;
@@ -802,8 +811,9 @@ TEST_F(UIKitRenderScreenTest, SelectionAlertsAndTheScreenshotHelperShowUp) {
     auto dimmed = UIViewRenderer::renderScreen(1);
     Rgba8 corner = at(dimmed, 160, 470);
     EXPECT_LT(corner.r, 200);  // the white table under the dimming
-    Rgba8 middle = at(dimmed, 26, 240);
-    EXPECT_GT(middle.b, middle.r);  // the alert's blue box
+    Rgba8 middle = at(dimmed, 30, 240);
+    EXPECT_GT(middle.r, 230);  // the alert's light box, brighter than the dimmed screen
+    EXPECT_GT(middle.r, corner.r + 40);
 
     // The helper writes only when asked for through the environment.
     testing_support::TemporaryFolder folder;
@@ -887,7 +897,9 @@ class ControlsScreen : public UIViewController {
 };
 
 TEST_F(UIKitRenderTest, TabbedScreensWithEveryStandardControlShowTheirState) {
-    Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
+    // The older face's controls (system 7's flat ones: UIKitSystemFaceTest).
+    Device::setProfile(Value::dictionary(
+        {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     auto controls = std::make_shared<ControlsScreen>();
     auto first = UINavigationController::create(controls);
     first->tabBarItem()->setTitle("Settings");

@@ -1,7 +1,7 @@
 #pragma once
-// Internal to the view layer: the standard look of the platform's own views (bars, bezels,
-// the status bar, alerts and sheets) shared by their drawRect implementations and the
-// renderer. All drawing goes to the context given, in the caller's user space.
+// Internal to the view layer: pieces of the platform's own look shared by the styles (see
+// UIStyle.h), the views' drawRect implementations and the renderer. All drawing goes to the
+// context given, in the caller's user space.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,7 @@
 #include "platform/uikit/UIGeometry.h"
 
 namespace platform::graphics {
+class Font;
 class GraphicsContext;
 }
 
@@ -36,6 +37,18 @@ void fillVerticalGradient(GraphicsContext& gc, const Rect& rect, const Color& to
 // A rounded rectangle whose top and bottom corners may differ (grouped table cells).
 void addRoundedRectPath(GraphicsContext& gc, const Rect& rect, double topRadius,
                         double bottomRadius);
+
+// Text on one line in a rectangle, centred vertically.
+void drawLine(GraphicsContext& gc, const std::string& text, const Rect& rect,
+              const graphics::Font& font, const Color& color, TextAlignment alignment,
+              LineBreakMode mode = LineBreakMode::TailTruncation);
+// Wrapped text from the top of `rect`; returns its height.
+double drawWrapped(GraphicsContext& gc, const std::string& text, const Rect& rect,
+                   const graphics::Font& font, const Color& color, TextAlignment alignment);
+// The height of `text` wrapped to `width`.
+double wrappedHeight(const std::string& text, const graphics::Font& font, double width);
+// A chevron pointing right with its tip at `tip`.
+void strokeChevron(GraphicsContext& gc, Point tip, double size, const Color& color, double width);
 
 // The colour a navigation bar or toolbar is built from: the tint when there is one, else the
 // style's.
@@ -63,15 +76,10 @@ std::string returnKeyTitle();
 // accessories).
 void drawOverSubviews(UIView& view, GraphicsContext& gc);
 
-// The status bar in the style shown: light content is see-through with white text on system 7
-// and later; every other style (and light content before 7) is black and opaque.
-void drawStatusBar(GraphicsContext& gc, const Rect& frame, UIStatusBarStyle style);
 // The style shown: the front screen's preferred style when it prefers one other than the
 // default, else the application's.
 UIStatusBarStyle shownStatusBarStyle();
-// The phone's keyboard where it stands while up: a grey panel of keys.
-void drawKeyboard(GraphicsContext& gc, const Rect& frame);
-// Its keys, where they are drawn: for drawing and for pointer input.
+// The keyboard's keys, where the current style draws them: for drawing and for pointer input.
 struct KeyboardKey {
     enum class Kind { Letter, Shift, Delete, Numbers, Space, Return };
     Kind kind;
@@ -79,7 +87,8 @@ struct KeyboardKey {
     std::string label;
 };
 std::vector<KeyboardKey> keyboardLayout(const Rect& frame);
-// Where an alert's and a sheet's parts are on the screen, for drawing and for pointer input.
+// Where an alert's and a sheet's parts are on the screen in the current style, for drawing and
+// for pointer input.
 struct AlertLayout {
     Rect box;
     double textTop = 0;
@@ -92,9 +101,6 @@ struct SheetLayout {
     std::vector<Rect> buttons;
 };
 SheetLayout actionSheetLayout(UIActionSheet& sheet, const Rect& screen);
-
-void drawAlert(GraphicsContext& gc, UIAlertView& alert, const Rect& screen);
-void drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet, const Rect& screen);
 
 // Three passes of a box blur of the given radius over one byte per pixel, rows packed: close
 // to a Gaussian blur.

@@ -1,0 +1,58 @@
+#pragma once
+// System 7's face of the standard controls: flat bars whose background reaches up under the
+// status bar where a bar meets it, bar items as tinted text without a bezel, translucent bars
+// that let what is under them show even through a picture. What it does not draw its own way
+// it draws as the older face does.
+
+#include "platform/uikit/detail/OlderStyle.h"
+
+namespace platform::ui {
+class UIView;
+}
+
+namespace platform::ui::detail {
+
+class System7Style : public OlderStyle {
+  public:
+    void drawNavigationBar(GraphicsContext& gc, UINavigationBar& bar, const Rect& rect,
+                           bool appDrawn) const override;
+    double navigationBarReach(const UINavigationBar& bar) const override;
+    void drawBarButton(GraphicsContext& gc, BarButton& button, const Rect& rect) const override;
+    std::optional<graphics::Font> barButtonFont(UIBarButtonItemStyle style) const override;
+    std::optional<graphics::Color> barButtonTitleColour(const BarButton& button) const override;
+    // A tint colours a button's title (an item's tint its button's title, not a bezel).
+    bool tintColoursTitles() const override;
+    void drawButtonOverlay(GraphicsContext& gc, UIButton& button) const override;
+
+    // Grouped tables run full width: no outline, separators inset from the left.
+    void drawTableBackground(GraphicsContext& gc, UITableView& table,
+                             const Rect& rect) const override;
+    void drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const override;
+    void drawTableCellOverlay(GraphicsContext& gc, UITableViewCell& cell) const override;
+
+    // A light rounded box, its title in bold, its buttons blue texts divided by hairlines.
+    detail::AlertLayout alertLayout(UIAlertView& alert, const Rect& screen) const override;
+    void drawAlert(GraphicsContext& gc, UIAlertView& alert, const Rect& screen) const override;
+    // Light rounded groups of blue texts, the cancel button in a group of its own.
+    detail::SheetLayout actionSheetLayout(UIActionSheet& sheet, const Rect& screen) const override;
+    void drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet,
+                         const Rect& screen) const override;
+
+    // The flat small controls.
+    Size switchSize() const override;
+    void drawSwitch(GraphicsContext& gc, UISwitch& control) const override;
+    void drawSegmentedControl(GraphicsContext& gc, UISegmentedControl& control) const override;
+    void drawProgressView(GraphicsContext& gc, UIProgressView& view) const override;
+    void drawSlider(GraphicsContext& gc, UISlider& slider) const override;
+
+  protected:
+    // Light content is see-through with white text (over a bar that reaches under it, the
+    // bar's face); the other styles stay black and opaque.
+    bool statusBarIsSeeThrough(UIStatusBarStyle style) const override;
+};
+
+// The tint system 7 draws a view's controls with: the view's own or one above it, else the
+// system's blue.
+graphics::Color system7Tint(const UIView& view);
+
+}  // namespace platform::ui::detail

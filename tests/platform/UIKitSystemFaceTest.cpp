@@ -1,0 +1,334 @@
+// The two faces of the standard controls, read from what is drawn: system 7's flat grouped
+// tables, light alerts and sheets, flat switches, segmented controls and thin tracks, and the
+// older face kept as it was for profiles below 7.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/services/Device.h"
+#include "platform/uikit/UIKit.h"
+#include "platform/uikit/UIStyle.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/detail/Chrome.h"
+#include "testing/PicturePixels.h"
+#include "testing/UiDriver.h"
+#include "tests/platform/UIKitTestFixture.h"
+
+using namespace platform;
+using namespace platform::ui;
+using graphics::ImagePtr;
+using graphics::Rgba8;
+
+// Named, so that its helpers stay its own in a batch of test sources.
+namespace system_face {
+
+Rgba8 px(const ImagePtr& image, double x, double y) {
+    return ::testing::pixelAtPoint(*image, Point{x, y});
+}
+
+std::string show(Rgba8 p) {
+    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
+}
+
+bool light(Rgba8 p) { return p.r > 225 && p.g > 225 && p.b > 225; }
+bool blue(Rgba8 p) { return p.b > 180 && p.r < 90 && p.b > p.g + 40; }
+bool dark(Rgba8 p) { return p.r < 90 && p.g < 90 && p.b < 90; }
+
+template <typename Pred>
+int count(const ImagePtr& image, const Rect& r, Pred&& is) {
+    int n = 0;
+    for (double y = r.minY() + 0.5; y < r.maxY(); y += 1)
+        for (double x = r.minX() + 0.5; x < r.maxX(); x += 1)
+            if (is(px(image, x, y))) ++n;
+    return n;
+}
+
+class Rows : public UITableViewDataSource {
+  public:
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&,
+                                                                    const NSIndexPath&) override {
+        return std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+    }
+    int tableViewNumberOfRowsInSection(UITableView&, int) override { return 3; }
+};
+
+class UIKitSystemFaceTest : public UIKitTest {
+  protected:
+    UIKitSystemFaceTest() : UIKitTest(false) {}
+    void SetUp() override {
+        UIKitTest::SetUp();
+        window = UIWindow::create(UIScreen::mainScreen().bounds());
+        window->setBackgroundColor(UIColor(1, 0, 0));
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        for (auto& alert : UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+        for (auto& sheet : UIActionSheet::visibleSheets()) sheet->dismissWithClickedButtonIndex(0, false);
+        window->touchesEndedAt({});
+        window.reset();
+        UIKitTest::TearDown();
+    }
+    static void useSystem(const char* version) {
+        Device::setProfile(Value::dictionary(
+            {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", version}}));
+    }
+    ImagePtr draw() {
+        auto image = UIViewRenderer::renderToImage(*window, 1);
+        EXPECT_TRUE(image);
+        return image;
+    }
+    // The whole screen once the pop-ups' motion has ended.
+    ImagePtr settledScreen() {
+        RunLoop::main().advance(1.0);
+        auto image = UIViewRenderer::renderScreen(1);
+        EXPECT_TRUE(image);
+        return image;
+    }
+    std::shared_ptr<UIWindow> window;
+    ::testing::UiDriver driver;
+};
+
+TEST_F(UIKitSystemFaceTest, GroupedSectionsRunFullWidthFromSystem7AndAreInsetRoundedBelow) {
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        auto rows = std::make_shared<Rows>();
+        auto table = std::make_shared<UITableView>(Rect(0, 0, 320, 400), UITableViewStyle::Grouped);
+        table->setDataSource(rows);
+        window->addSubview(table);
+        table->reloadData();
+        window->layoutIfNeeded();
+        auto first = table->cellForRowAtIndexPath(NSIndexPath{0, 0});
+        auto second = table->cellForRowAtIndexPath(NSIndexPath{0, 1});
+        ASSERT_TRUE(first && second);
+        const Rect a = first->convertRectToView(first->bounds(), window.get());
+        const Rect b = second->convertRectToView(second->bounds(), window.get());
+        auto image = draw();
+        // The row's left edge: white on 7; the table's pinstripe ground outside the inset
+        // rounded section below.
+        Rgba8 edge = px(image, 3, b.midY());
+        EXPECT_EQ(light(edge), seven) << show(edge);
+        // No outline on 7 where the older face draws the section's border.
+        Rgba8 border = px(image, 9.5, b.midY());
+        EXPECT_EQ(light(border), seven) << show(border);
+        // On 7 the line between two rows starts 15 points in: white at 5, the hairline at 100.
+        const double between = a.maxY() - 0.25;
+        if (seven) {
+            EXPECT_TRUE(light(px(image, 5, between))) << show(px(image, 5, between));
+            Rgba8 line = px(image, 100, between);
+            EXPECT_LT(int(line.r), 240) << show(line);
+        }
+        table->removeFromSuperview();
+    }
+}
+
+TEST_F(UIKitSystemFaceTest, AnAlertIsALightBoxOfBlueTextsOnSystem7AndADarkGlossyBoxBelow) {
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        auto alert = UIAlertView::create("提示", "确定删除吗？", {}, "取消", {"确定"});
+        alert->show();
+        auto screen = settledScreen();
+        const auto layout = UIStyle::current().alertLayout(*alert, UIScreen::mainScreen().bounds());
+        ASSERT_EQ(layout.buttons.size(), 2u);
+        const Rect box = layout.box;
+        Rgba8 face = px(screen, box.minX() + 6, box.midY());
+        EXPECT_EQ(light(face), seven) << show(face);
+        if (seven) {
+            EXPECT_NEAR(box.size.width, 270, 0.5);
+            // Buttons side by side as blue text on the box's own face: no bezel.
+            for (const Rect& r : layout.buttons) {
+                EXPECT_GT(count(screen, r, blue), 10);
+                EXPECT_TRUE(light(px(screen, r.minX() + 4, r.midY())));
+            }
+            // A hairline over the buttons and one between them.
+            Rgba8 over = px(screen, layout.buttons[0].midX() - 40, layout.buttons[0].minY() + 0.25);
+            EXPECT_FALSE(light(over)) << show(over);
+            Rgba8 between = px(screen, layout.buttons[1].minX() + 0.25, layout.buttons[1].midY());
+            EXPECT_FALSE(light(between)) << show(between);
+        } else {
+            EXPECT_GT(face.b, face.r + 40) << show(face);
+        }
+        // What is drawn is what a finger presses.
+        ASSERT_TRUE(driver.pressAlertButton("确定"));
+        RunLoop::main().advance(1.0);
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    }
+}
+
+class SheetChoice : public UIActionSheetDelegate {
+  public:
+    int clicked = -1;
+    void actionSheetClickedButtonAtIndex(UIActionSheet&, int index) override { clicked = index; }
+};
+
+TEST_F(UIKitSystemFaceTest, ASheetOnSystem7IsLightGroupsWithCancelApart) {
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        auto choice = std::make_shared<SheetChoice>();
+        auto sheet = UIActionSheet::create({}, choice, "取消", {}, {"拍照", "照片库"});
+        sheet->showInView(window);
+        auto screen = settledScreen();
+        const auto layout =
+            UIStyle::current().actionSheetLayout(*sheet, UIScreen::mainScreen().bounds());
+        ASSERT_EQ(layout.buttons.size(), 3u);
+        const int cancel = sheet->cancelButtonIndex();
+        const Rect cancelRect = layout.buttons[std::size_t(cancel)];
+        const Rect choiceRect = layout.buttons[cancel == 0 ? 1 : 0];
+        // Beside the choices: the dimmed red window on 7, where the sheets are inset groups;
+        // the older sheet's dark panel across the whole width below.
+        Rgba8 side = px(screen, 3, choiceRect.midY());
+        EXPECT_EQ(side.r > side.g + 60, seven) << show(side);
+        if (seven) {
+            EXPECT_GT(count(screen, choiceRect, blue), 10);
+            EXPECT_GT(count(screen, cancelRect, blue), 10);
+            // Between the choices and 取消 the dimmed screen shows: the cancel group stands apart.
+            double lastChoice = 0;
+            for (std::size_t i = 0; i < layout.buttons.size(); ++i)
+                if (int(i) != cancel) lastChoice = std::max(lastChoice, layout.buttons[i].maxY());
+            ASSERT_GT(cancelRect.minY(), lastChoice + 4);
+            Rgba8 gap = px(screen, 160, (lastChoice + cancelRect.minY()) / 2);
+            EXPECT_GT(gap.r, gap.g + 60) << show(gap);  // the red window under the dimming
+            EXPECT_TRUE(light(px(screen, choiceRect.minX() + 12, choiceRect.midY())));
+        }
+        ASSERT_TRUE(driver.pressSheetButton("拍照"));
+        RunLoop::main().advance(1.0);
+        EXPECT_EQ(choice->clicked, cancel == 0 ? 1 : 0);
+    }
+}
+
+TEST_F(UIKitSystemFaceTest, SmallControlsAreFlatOnSystem7) {
+    window->setBackgroundColor(UIColor::whiteColor());
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        // A switch: 51 x 31 with a green track when on; the older one is 79 x 27 and blue.
+        auto toggle = std::make_shared<UISwitch>(Rect(20, 20, 0, 0));
+        toggle->setOn(true);
+        window->addSubview(toggle);
+        EXPECT_EQ(toggle->frame().size, seven ? Size(51, 31) : Size(79, 27));
+        // A segmented control, its second segment selected.
+        auto segments =
+            std::make_shared<UISegmentedControl>(std::vector<std::string>{"全部", "未读"});
+        segments->setFrame(Rect(20, 80, 200, 30));
+        segments->setSelectedSegmentIndex(1);
+        window->addSubview(segments);
+        // A slider half-way and a progress view half-full, both 20 points high.
+        auto slider = std::make_shared<UISlider>(Rect(20, 140, 200, 20));
+        slider->setValue(0.5);
+        window->addSubview(slider);
+        auto progress = std::make_shared<UIProgressView>();
+        progress->setFrame(Rect(20, 190, 200, 20));
+        progress->setProgress(0.5);
+        window->addSubview(progress);
+        window->layoutIfNeeded();
+        auto image = draw();
+
+        Rgba8 track = px(image, 20 + 12, 20 + toggle->frame().size.height / 2);
+        const bool green = track.g > 180 && track.r < 140 && track.b < 140;
+        EXPECT_EQ(green, seven) << show(track);
+
+        // The unselected segment: white inside a tinted outline on 7; the older gradient below.
+        Rect first = segments->convertRectToView(segments->rectForSegment(0), window.get());
+        Rgba8 inside = px(image, first.minX() + 6, first.midY());
+        EXPECT_EQ(inside.r > 252 && inside.b > 252, seven) << show(inside);
+        Rect second = segments->convertRectToView(segments->rectForSegment(1), window.get());
+        Rgba8 selected = px(image, second.minX() + 6, second.minY() + 4);
+        EXPECT_TRUE(blue(selected) || (!seven && selected.b > selected.r + 40)) << show(selected);
+        // On 7 the unselected title is the tint's blue.
+        if (seven) EXPECT_GT(count(image, first.insetBy(4, 4), blue), 5);
+
+        // Thin tracks on 7: 4 points above the middle is the window's white; the older 9-point
+        // track covers it.
+        for (auto view : std::vector<std::shared_ptr<UIView>>{slider, progress}) {
+            Rect f = view->frame();
+            Rgba8 above = px(image, f.minX() + 40, f.midY() - 3.5);
+            EXPECT_EQ(light(above) && above.r > 250, seven) << show(above);
+            Rgba8 filled = px(image, f.minX() + 40, f.midY());
+            EXPECT_TRUE(blue(filled) || filled.b > filled.r + 60) << show(filled);
+        }
+        const auto shown = window->subviews();
+        for (auto& v : shown) v->removeFromSuperview();
+    }
+}
+
+TEST_F(UIKitSystemFaceTest, TheDeleteKeyIsDrawnAsItsSymbolAndTheSpaceBarSpeaksTheDevicesLanguage) {
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto field = UITextField::create(Rect(10, 20, 300, 30));
+    window->addSubview(field);
+    driver.tap(field);
+    ASSERT_TRUE(UIKeyboard::isVisible());
+    auto key = [](detail::KeyboardKey::Kind kind) {
+        for (const auto& k : detail::keyboardLayout(UIKeyboard::shownFrame()))
+            if (k.kind == kind) return k;
+        ADD_FAILURE() << "no such key";
+        return detail::KeyboardKey{};
+    };
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        Device::setProfile(Value::dictionary({{"screenWidth", 320},
+                                              {"screenHeight", 480},
+                                              {"systemVersion", version},
+                                              {"preferredLanguages", Value::array({"zh-Hans"})}}));
+        auto screen = UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(screen);
+        // The delete key's tag: its top edge is a dark line across much of the key, where a
+        // missing glyph's "…" would be three dots on the middle row only.
+        const auto del = key(detail::KeyboardKey::Kind::Delete);
+        int longestRun = 0;
+        for (double y = del.rect.minY() + 1.5; y < del.rect.midY() - 1; y += 1) {
+            int run = 0;
+            for (double x = del.rect.minX() + 0.5; x < del.rect.maxX(); x += 1) {
+                run = dark(px(screen, x, y)) ? run + 1 : 0;
+                longestRun = std::max(longestRun, run);
+            }
+        }
+        EXPECT_GT(longestRun, del.rect.size.width * 0.3);
+
+        // The space bar reads 空格: its ink matches the word drawn on its own in the key's
+        // font, not "space".
+        const auto space = key(detail::KeyboardKey::Kind::Space);
+        // The size of the ink in a picture's area: a word's shape, whatever its sub-pixel place.
+        auto inkSize = [](const ImagePtr& image, const Rect& area) {
+            double left = area.maxX(), right = area.minX(), top = area.maxY(), bottom = area.minY();
+            for (double y = area.minY() + 0.5; y < area.maxY(); y += 1)
+                for (double x = area.minX() + 0.5; x < area.maxX(); x += 1)
+                    if (dark(px(image, x, y))) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            return Size(std::max(0.0, right - left), std::max(0.0, bottom - top));
+        };
+        auto alone = [&](const std::string& word) {
+            graphics::ImageContext ctx(space.rect.size, true, 1);
+            graphics::GraphicsContext& gc = ctx.context();
+            gc.setFillColor(UIColor::whiteColor());
+            gc.fillRect(Rect(Point{}, space.rect.size));
+            const double rowHeight = UIKeyboard::shownFrame().size.height * 0.19;
+            detail::drawLine(gc, word, Rect(Point{}, space.rect.size).insetBy(2, 0),
+                             graphics::Font::systemFont(std::max(10.0, rowHeight * 0.5)),
+                             UIColor::black(), TextAlignment::Center);
+            return inkSize(ctx.takeImage(), Rect(Point{}, space.rect.size));
+        };
+        const Size shown = inkSize(screen, space.rect), chinese = alone("空格"),
+                   english = alone("space");
+        EXPECT_NEAR(shown.width, chinese.width, 2);
+        EXPECT_NEAR(shown.height, chinese.height, 2);
+        EXPECT_GT(std::abs(shown.width - english.width) + std::abs(shown.height - english.height), 4);
+    }
+}
+
+}  // namespace system_face
