@@ -46,6 +46,9 @@ class VocenAQPlayer {
     bool IsRunning() const { return running_ != 0; }
     // AMR frames decoded since the last fresh start; the position in ms is this times 20.
     std::uint32_t DecodedFrameCount() const { return decodedFrames_; }
+    // AMR frames whose sound has been played out since the last fresh start (each buffer counts
+    // once it has sounded; decoding runs up to three buffers ahead of it).
+    std::uint32_t PlayedFrameCount() const { return playedFrames_; }
     std::uint32_t PacketsPerBuffer() const { return packetsPerBuffer_; }
 
   private:

@@ -194,13 +194,10 @@ void VocenAudioHelper::startPlayImp(const std::shared_ptr<VocenAudioItem>& item)
         (playingFile_ = std::fopen(item->filePath.c_str(), "rb")) != nullptr) {
         playingFileName_ = item->filePath;
         lastPlayPosition_ = 0;
-        lastReportedFrames_ = 0;
         std::weak_ptr<VocenAudioHelper> weak = weak_from_this();
-        priming_ = true;
         player_->Start(false, [weak] {
             if (auto self = weak.lock()) self->stopPlay();
         });
-        priming_ = false;
     } else if (item->playDelegate) {
         item->playDelegate->onError();
     }
@@ -283,14 +280,10 @@ int VocenAudioHelper::playDataCallback(std::vector<std::uint8_t>& data, int leng
         delegate->onError();
     }
     if (!data.empty()) {
-        const std::uint32_t decoded = player_ ? player_->DecodedFrameCount() : 0;
-        if (decoded != lastPlayPosition_) {
-            lastPlayPosition_ = decoded;
-            // What the start reads ahead has not sounded yet: the played position still
-            // tells it when it has.
-            if (!priming_) lastReportedFrames_ = std::max(lastReportedFrames_, decoded);
-            if (delegate) delegate->onPlaying(static_cast<float>(decoded * 20));
-        }
+        // The player decodes up to three buffers (three seconds) ahead of the sound, and reads
+        // a short file whole while it starts: what it has decoded is no position the listener
+        // has heard. The position told is what has been played out.
+        tellPlayed(player_ ? player_->PlayedFrameCount() : 0);
         return 0;
     }
     // The file has run out, but the player still holds up to three buffers of it, and a short
@@ -304,11 +297,15 @@ int VocenAudioHelper::playDataCallback(std::vector<std::uint8_t>& data, int leng
 }
 
 void VocenAudioHelper::framesPlayed(std::uint32_t frames) {
-    // The reads above tell the position while the file is being read; a file read whole at the
-    // start (a voice of silence is a few hundred bytes) would tell nothing more while it plays.
-    // The position goes on from what has been played, never back.
-    if (frames <= lastReportedFrames_) return;
-    lastReportedFrames_ = frames;
+    // Each buffer the player has played out moves the position on, also while nothing more is
+    // read (a file read whole at the start: a voice of silence is a few hundred bytes).
+    tellPlayed(frames);
+}
+
+void VocenAudioHelper::tellPlayed(std::uint32_t frames) {
+    // Once per position, and never back.
+    if (frames <= lastPlayPosition_) return;
+    lastPlayPosition_ = frames;
     if (auto delegate = currentDelegate()) delegate->onPlaying(static_cast<float>(frames * 20));
 }
 

@@ -4,7 +4,9 @@
 // loudspeaker), starts and stops the recordings of voice messages, and plays voice files, one
 // at a time or from a queue, being itself the player's data source. The item being played hears
 // about it through its VocenPlaybackDelegate: start, position, end of the file, or a missing
-// file.
+// file. A position is told once the sound has played it (as each of the player's buffers has
+// sounded, never from what the player has decoded ahead), once, and never goes back; the end is
+// told when the sound has ended.
 //
 // Recording: a stop takes effect 0.5 s after it is asked for (the last half second is still
 // recorded), then "recorderStopped" is posted; a start asked for meanwhile begins 0.5 s later.
@@ -99,6 +101,7 @@ class VocenAudioHelper : public VocenAudioPlayerCallBack,
   private:
     void closePlayingFile();
     void tellEnd();
+    void tellPlayed(std::uint32_t frames);
     std::shared_ptr<VocenPlaybackDelegate> currentDelegate() const;
 
     std::unique_ptr<VocenAQPlayer> player_;
@@ -108,10 +111,8 @@ class VocenAudioHelper : public VocenAudioPlayerCallBack,
     bool queueCanStartPlay_ = true;
     std::shared_ptr<VocenAudioItem> curItem_;
     bool isRecStopping_ = false;
+    // The furthest position (in frames played out) the current item's listener has been told.
     std::uint32_t lastPlayPosition_ = 0;
-    // The furthest position (in frames) the current item's listener has been told.
-    std::uint32_t lastReportedFrames_ = 0;
-    bool priming_ = false;  // the player's start is filling its first buffers
     std::optional<std::string> playingFileName_;
     bool initialized_ = false;
     // Stop notices still to come for items that a newer start replaced.

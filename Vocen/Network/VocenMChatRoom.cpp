@@ -178,7 +178,11 @@ void VocenMChatRoom::messageHandleCenter(int command, std::span<std::uint8_t> pa
         U2C_RESP_ROOM_T record;
         record.Usn(reader);
         if (record.truncated) record.result = 0xff;
-        if (record.result != 1) {
+        // Only an entry the listeners hear as a success leaves the member in the room: after
+        // a refusal or an answer cut short the room reads as not entered (no session, so the
+        // next enter is sent again and no room packet passes the gate), and a room the member
+        // was in before (waiting to be re-entered) is left.
+        if (record.succeeded()) {
             {
                 std::lock_guard lock(sessionsMutex_);
                 auto& session = roomSessions_[record.roomID];
@@ -187,8 +191,13 @@ void VocenMChatRoom::messageHandleCenter(int command, std::span<std::uint8_t> pa
                 else
                     session = std::make_shared<VocenMRoomSession>(record.roomID);
             }
-            if (record.succeeded())
-                currentRoom_ = std::make_shared<VocenMRoomInfo>(record.roomID, 0, std::nullopt);
+            currentRoom_ = std::make_shared<VocenMRoomInfo>(record.roomID, 0, std::nullopt);
+        } else {
+            {
+                std::lock_guard lock(sessionsMutex_);
+                roomSessions_.erase(record.roomID);
+            }
+            if (getCurrentRoomID() == record.roomID) currentRoom_.reset();
         }
         post(note::kEnterRoom, &record);
         return;

@@ -6,9 +6,10 @@
 // login (didBecomeActive()).
 //
 // Every answer and notice from 15303 on counts only for a room that has a session; others are
-// dropped unreported. An enter answer with result 1 makes no session; any other result makes
-// the room's session active (only 0 is reported as success). A successful enter makes that room
-// the current one (the room of the user list and of the room voice talk).
+// dropped unreported. Only an enter answer with result 0 (reported as success) makes the room's
+// session active; any other result, or an answer cut short, leaves the room without a session
+// (not entered), whether it had one before or not. A successful enter makes that room the
+// current one (the room of the user list and of the room voice talk).
 //
 // Room messages (15306, answered by 15307) go out one at a time, all rooms together, through
 // the shared send queue, which posts note::kRoomSendResult {2, accepted, message} or

@@ -173,8 +173,9 @@ void VocenMiChatNetwork::onData(const std::uint8_t* bytes, std::size_t size) {
 
 namespace {
 
-// Collects one exchange, telling the request's progress listener of every piece of body, and
-// hands the whole outcome to the completion once. A download's body (status 200) goes straight
+// Collects one exchange, telling the request's progress listener of every piece of body (the
+// piece that completes a download once its file is in place), and hands the whole outcome to
+// the completion once. A download's body (status 200) goes straight
 // into a private file beside its destination as it arrives, never into memory, and takes the
 // destination's place only when the exchange has ended well: an error page, a body cut short
 // or one past its cap never replaces a file.
@@ -212,8 +213,10 @@ class HttpExchange : public platform::URLConnectionDelegate {
         } else {
             result_.data.insert(result_.data.end(), data.begin(), data.end());
         }
-        if (auto listener = request_->progressListener.lock())
-            listener->requestDidReceiveBytes(*request_, received_, expected_);
+        // The last piece of a download completes it only once the file has taken its place:
+        // whoever hears it complete may open the file by its name.
+        if (!part_.empty() && expected_ > 0 && received_ >= expected_) return;
+        tellProgress();
     }
     void didFinishLoading(platform::URLConnection&) override {
         std::string error;
@@ -224,8 +227,12 @@ class HttpExchange : public platform::URLConnectionDelegate {
             } else {
                 std::error_code ec;
                 std::filesystem::rename(part_, request_->username, ec);
-                if (ec) error = "cannot move " + part_ + " into place: " + ec.message();
-                else part_.clear();
+                if (ec) {
+                    error = "cannot move " + part_ + " into place: " + ec.message();
+                } else {
+                    part_.clear();
+                    if (expected_ > 0 && received_ >= expected_) tellProgress();
+                }
             }
         }
         finish(std::move(error));
@@ -236,6 +243,10 @@ class HttpExchange : public platform::URLConnectionDelegate {
     }
 
   private:
+    void tellProgress() {
+        if (auto listener = request_->progressListener.lock())
+            listener->requestDidReceiveBytes(*request_, received_, expected_);
+    }
     void dropPart() {
         if (out_.is_open()) out_.close();
         if (!part_.empty()) {

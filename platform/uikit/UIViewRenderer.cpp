@@ -546,7 +546,7 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     // A dismissed alert fades out where it stood.
     for (auto& [alert, out] : leavingAlerts) {
         withGroupAlpha(gc, 1 - detail::easeCurve(0, out),
-                       [&] { style.drawAlert(gc, *alert, screen); });
+                       [&, &alert = alert] { style.drawAlert(gc, *alert, screen); });
     }
     for (auto& alert : alerts) {
         // An alert fades in and settles from a little larger than its size.

@@ -66,6 +66,11 @@ void StandInUserServer::setRoom(std::uint32_t roomID, std::uint8_t enterResult) 
     rooms_[roomID] = Room{enterResult, {}};
 }
 
+void StandInUserServer::setRoomWithCutShortEnterAnswer(std::uint32_t roomID) {
+    std::lock_guard lock(mutex_);
+    rooms_[roomID] = Room{0, {}, true};
+}
+
 std::vector<std::string> StandInUserServer::roomMembers(std::uint32_t roomID) const {
     std::lock_guard lock(mutex_);
     auto it = rooms_.find(roomID);
@@ -123,7 +128,9 @@ void StandInUserServer::handleRoom(ConnectionId id, Connection& connection,
         if (room != rooms_.end()) {
             auto& members = room->second.members;
             member = std::find(members.begin(), members.end(), me) != members.end();
-            if (packet.command == command::kEnterRoom && room->second.enterResult == 0 && !member)
+            const bool cutShort = room->second.enterAnswerCutShort;
+            if (packet.command == command::kEnterRoom && room->second.enterResult == 0 &&
+                !cutShort && !member)
                 members.push_back(me);
             if (packet.command == command::kLeaveRoom) std::erase(members, me);
             for (const auto& m : members)
@@ -131,7 +138,8 @@ void StandInUserServer::handleRoom(ConnectionId id, Connection& connection,
             if (packet.command == command::kEnterRoom) {
                 const std::uint8_t result = room->second.enterResult;
                 StandInBodyWriter body;
-                body.u32(*roomID).u8(result);
+                body.u32(*roomID);
+                if (!cutShort) body.u8(result);
                 answer(id, packet.command, static_cast<std::uint16_t>(packet.command + 1),
                        body.take());
                 return;

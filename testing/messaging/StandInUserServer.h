@@ -55,6 +55,9 @@ class StandInUserServer : public StandInPacketServer {
     void setGroupResult(std::uint8_t result);
     // Makes (or empties) a room; the result every enter gets (0 success).
     void setRoom(std::uint32_t roomID, std::uint8_t enterResult = 0);
+    // Makes (or empties) a room whose enter answers (15301) end after the room id, without a
+    // result byte, as a server that cut them short; nobody becomes a member of it.
+    void setRoomWithCutShortEnterAnswer(std::uint32_t roomID);
     std::vector<std::string> roomMembers(std::uint32_t roomID) const;
     // The time written into delivered messages; 0: the time of each delivery.
     void setDeliveryTime(std::uint32_t seconds);
@@ -91,6 +94,7 @@ class StandInUserServer : public StandInPacketServer {
     struct Room {
         std::uint8_t enterResult = 0;
         std::vector<std::string> members;
+        bool enterAnswerCutShort = false;
     };
     std::map<std::uint32_t, Room> rooms_;
     bool keepHistory_ = false;

@@ -3,6 +3,7 @@
 // sends of text and pictures to a member, a room and a group, portal requests, a media
 // download with progress, and logout.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Vocen/Dispatch/VocenProgressDelegate.h"
 #include "Vocen/Dispatch/VocenRoomDelegate.h"
 #include "Vocen/Local/VocenMTempData.h"
+#include "Vocen/Network/VocenCommand.h"
 #include "Vocen/Network/VocenMChatRoom.h"
 #include "Vocen/Network/VocenMGroup.h"
 #include "Vocen/Network/VocenMHttp.h"
@@ -90,7 +92,19 @@ class Chats : public vocen::VocenGroupDelegate {
 class ApiProgress : public vocen::VocenProgressDelegate {
   public:
     std::vector<float> fractions;
-    void onProgressUpdate(const MessagePtr&, float p) override { fractions.push_back(p); }
+    // At each report: the picture's path and the size of the file there (none: no file).
+    std::vector<std::optional<std::string>> paths;
+    std::vector<std::optional<std::uintmax_t>> sizes;
+    void onProgressUpdate(const MessagePtr& m, float p) override {
+        fractions.push_back(p);
+        auto path = m && m->imageObject() ? m->imageObject()->resPath() : std::nullopt;
+        std::error_code ec;
+        std::optional<std::uintmax_t> size;
+        if (path && std::filesystem::is_regular_file(*path, ec))
+            size = std::filesystem::file_size(*path, ec);
+        paths.push_back(path);
+        sizes.push_back(size);
+    }
 };
 
 platform::graphics::ImagePtr noisyImage(int width, int height) {
@@ -274,10 +288,15 @@ TEST_F(VocenAPITest, ABigPictureIsStoredUploadedThenSentAndDownloadsWithProgress
     EXPECT_EQ(picture->resPath(), savePath);
     ASSERT_FALSE(progress->fractions.empty());
     EXPECT_FLOAT_EQ(progress->fractions.back(), 1.0f);
-    EXPECT_EQ(platform::readWholeFile(savePath)->size(),
-              platform::readWholeFile(std::filesystem::path(home.root() / "Documents" / "alice" /
-                                                            "image" / big->uuid()))
-                  ->size());
+    const auto stored = platform::readWholeFile(
+        std::filesystem::path(home.root() / "Documents" / "alice" / "image" / big->uuid()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(platform::readWholeFile(savePath)->size(), stored->size());
+    // Told complete, the listener finds the whole picture at the path it is given.
+    EXPECT_EQ(std::count(progress->fractions.begin(), progress->fractions.end(), 1.0f), 1);
+    EXPECT_EQ(progress->paths.back(), savePath);
+    EXPECT_EQ(progress->sizes.back(), stored->size()) << "the file is in place when told";
+    EXPECT_FALSE(std::filesystem::exists(savePath + ".part"));
 
     auto text = std::make_shared<VocenMessage>();
     text->setType(VocenMessage::kTypeText);
@@ -361,6 +380,43 @@ TEST_F(VocenAPITest, RoomsAndPortalRequestsThroughTheAPI) {
     EXPECT_TRUE(VocenAPI::reqRoomListAtPage(1));
     ASSERT_TRUE(waitHeard("rooms 1"));
     EXPECT_EQ(VocenAPI::reqHistoryMessagesByTargetID("bob", 1, nullptr, 20), 1);
+}
+
+// An entry the listeners hear as failed leaves the member outside the room: the room does not
+// read as entered, and asking again sends the request again.
+TEST_F(VocenAPITest, AFailedEntryLeavesNoRoomEntered) {
+    struct Case {
+        std::uint32_t room;
+        bool cutShort;  // the answer ends after the room id; otherwise it refuses with 2
+    };
+    const Case cases[] = {{6, true}, {8, false}};
+    for (const Case& c : cases) {
+        if (c.cutShort)
+            userServer.setRoomWithCutShortEnterAnswer(c.room);
+        else
+            userServer.setRoom(c.room, 2);
+    }
+    startKit();
+    ASSERT_TRUE(logInAlice());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        const std::string refused = "enter " + std::to_string(c.room) + " no";
+        const auto sentBefore = userServer.count(vocen::cmd::C2U_REQ_ENTER_ROOM);
+        EXPECT_TRUE(VocenAPI::enterRoomWithID(c.room));
+        ASSERT_TRUE(waitHeard(refused));
+        EXPECT_FALSE(VocenAPI::isRoomEntered(c.room));
+        EXPECT_FALSE(VocenAPI::sendTextInRoom(std::string("anyone?"), c.room));
+        EXPECT_TRUE(VocenAPI::enterRoomWithID(c.room));
+        ASSERT_TRUE(pumpUntil([&] { return std::count(app->heard.begin(), app->heard.end(),
+                                                      refused) == 2; }));
+        EXPECT_EQ(userServer.count(vocen::cmd::C2U_REQ_ENTER_ROOM), sentBefore + 2)
+            << "the second entry is asked for again";
+        EXPECT_FALSE(VocenAPI::isRoomEntered(c.room));
+    }
+    // A room that lets the member in still does.
+    EXPECT_TRUE(VocenAPI::enterRoomWithID(5));
+    ASSERT_TRUE(waitHeard("enter 5 ok"));
+    EXPECT_TRUE(VocenAPI::isRoomEntered(5));
 }
 
 TEST_F(VocenAPITest, ASecondInitDropsEveryListener) {

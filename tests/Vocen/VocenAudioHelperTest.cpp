@@ -172,27 +172,36 @@ TEST_F(VocenAudioHelperTest, ARecordingEndsHalfASecondAfterTheStopAndALateStartW
     EXPECT_FALSE(helper_->isRecording());
 }
 
+// Every position a listener hears, from the start on (while the player fills its first buffers
+// too), is one the sound has played by then, and each is further on than the one before.
+void expectPositionsToldOnceHeard(const RecordingPlaybackListener& listener, double started) {
+    float before = 0;
+    for (const auto& e : listener.events) {
+        if (e.what != "playing") continue;
+        EXPECT_GT(e.milliseconds, before) << "told again or backwards";
+        EXPECT_GE(e.at - started + 1e-6, e.milliseconds / 1000.0)
+            << e.milliseconds << " ms told at " << e.at - started << " s";
+        before = e.milliseconds;
+    }
+}
+
 TEST_F(VocenAudioHelperTest, PlayingAFileTellsItsListenerStartPositionsAndEnd) {
     std::string path = amrFile("one.amr", 250, 1.0);
     auto listener = std::make_shared<RecordingPlaybackListener>();
+    const double started = platform::Clock::now();
     helper_->startPlay(path, listener, nullptr);
     EXPECT_TRUE(helper_->isPlayingFile());
     EXPECT_EQ(helper_->playingFileName(), path);
     ASSERT_TRUE(advanceUntil([&] { return !playbackStops_.empty(); }));
     platform::RunLoop::main().runUntilIdle();
 
-    // Each pull of 256 bytes is 19 or 20 frames; the position is what was decoded before it.
-    // The whole file is read while the player is primed; after that the position is told as
-    // each buffer has sounded, until the end.
-    ASSERT_EQ(listener->names(), (std::vector<std::string>{"start", "playing", "playing", "playing",
-                                                           "playing", "playing", "stop"}));
-    EXPECT_EQ(listener->events[1].milliseconds, 380.0f);
-    EXPECT_EQ(listener->events[2].milliseconds, 780.0f);
-    EXPECT_EQ(listener->events[3].milliseconds, 380.0f);
-    EXPECT_EQ(listener->events[4].milliseconds, 780.0f);
-    EXPECT_EQ(listener->events[5].milliseconds, 1000.0f);
-    EXPECT_LT(listener->events[3].at, listener->events[4].at);
-    EXPECT_LT(listener->events[4].at, listener->events[5].at);
+    // Each pull of 256 bytes is 19 or 20 frames, and the player's start decodes each into a
+    // buffer of its own: the whole file is read while it is primed. The position is told as
+    // each buffer has sounded, then the end.
+    ASSERT_EQ(listener->names(),
+              (std::vector<std::string>{"start", "playing", "playing", "playing", "stop"}));
+    EXPECT_EQ(listener->positions(), (std::vector<float>{380, 780, 1000}));
+    expectPositionsToldOnceHeard(*listener, started);
     EXPECT_EQ(playbackStops_.size(), 1u);
     EXPECT_FALSE(helper_->isPlayingFile());
     EXPECT_FALSE(helper_->playingFileName());
@@ -222,14 +231,9 @@ TEST_F(VocenAudioHelperTest, AFileReadWholeAtTheStartEndsForItsListenerWhenItHas
     EXPECT_GE(listener->events.back().at - started, 2.0);
     // Nothing more is read after the start, yet the position goes on as the sound plays, each
     // second told about when it has sounded: 1.02 s, 2.04 s, 3.06 s, 4.08 s and the end (238
-    // frames).
-    std::vector<float> told;
-    for (const auto& e : listener->events)
-        if (e.what == "playing" && e.at > started) told.push_back(e.milliseconds);
-    EXPECT_EQ(told, (std::vector<float>{1020, 2040, 3060, 4080, 4760}));
-    for (const auto& e : listener->events)
-        if (e.what == "playing" && e.at > started)
-            EXPECT_GE(e.at - started + 0.05, e.milliseconds / 1000.0) << e.milliseconds;
+    // frames). What the start decoded ahead is not told before it has sounded.
+    EXPECT_EQ(listener->positions(), (std::vector<float>{1020, 2040, 3060, 4080, 4760}));
+    expectPositionsToldOnceHeard(*listener, started);
     EXPECT_FALSE(helper_->isPlayingFile());
 }
 
@@ -261,8 +265,7 @@ TEST_F(VocenAudioHelperTest, QueuedItemsPlayInOrderHalfASecondApart) {
     ASSERT_TRUE(advanceUntil([&] { return playbackStops_.size() == 2; }));
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(helper_->queuedItemCount(), 0u);
-    const std::vector<std::string> told{"start",   "playing", "playing", "playing",
-                                        "playing", "playing", "stop"};
+    const std::vector<std::string> told{"start", "playing", "playing", "playing", "stop"};
     EXPECT_EQ(first->names(), told);
     EXPECT_EQ(second->names(), told);
     EXPECT_LT(first->events.back().at, second->events.front().at);
@@ -329,7 +332,7 @@ TEST_F(VocenAudioHelperTest, AStartWhilePlayingReplacesTheFileAndAnInterruptionS
     platform::RunLoop::main().advance(0.3);
     std::string path = amrFile("b.amr", 500, 2.0);
     helper_->startPlay(path, second, nullptr);
-    platform::RunLoop::main().advance(0.3);
+    platform::RunLoop::main().advance(0.5);  // its first buffer (0.38 s) has sounded
     // The first file's stop does not end the second one.
     EXPECT_EQ(playbackStops_.size(), 1u);
     EXPECT_TRUE(helper_->isPlayingFile());

@@ -190,10 +190,16 @@ TEST_F(VocenChatRoomTest, RefusedEntersAndTheOneAtATimeEnterRequest) {
     ASSERT_TRUE(heardCount(2));
     EXPECT_EQ(app->heard, (std::vector<std::string>{"enter 7 no", "enter 6 no"}));
     EXPECT_FALSE(rooms->getRoomSession(7)) << "result 1 makes no session";
-    ASSERT_TRUE(rooms->getRoomSession(6)) << "any other result does";
-    EXPECT_TRUE(rooms->getRoomSession(6)->active());
+    EXPECT_FALSE(rooms->getRoomSession(6)) << "nor does any other failure";
     EXPECT_EQ(rooms->getCurrentRoomID(), 0u);
     EXPECT_EQ(userServer.count(cmd::C2U_REQ_ENTER_ROOM), 2u);
+    EXPECT_EQ(enter(6), 1) << "a room not entered is asked for again";
+    ASSERT_TRUE(heardCount(3));
+    EXPECT_EQ(app->heard[2], "enter 6 no");
+    EXPECT_FALSE(rooms->getRoomSession(6));
+    ASSERT_EQ(enter(5), 1);
+    ASSERT_TRUE(heardCount(4));
+    EXPECT_EQ(app->heard[3], "enter 5 ok");
 
     // Packets for a room the user is not in are dropped.
     vocen::C2U_REQ_USER_LIST_T list(9);
@@ -213,9 +219,12 @@ TEST_F(VocenChatRoomTest, RefusedEntersAndTheOneAtATimeEnterRequest) {
     EXPECT_EQ(postedCount(note::kRoomReceived), 0u);
     rooms->setSimulateData(roomMessage(6), cmd::U2C_NOTIFY_ROOM_RECVTMSG);
     rooms->messageSimHandleCenter();
-    EXPECT_EQ(postedCount(note::kRoomReceived), 1u) << "room 6 has a session";
+    EXPECT_EQ(postedCount(note::kRoomReceived), 0u) << "room 6 was refused";
+    rooms->setSimulateData(roomMessage(5), cmd::U2C_NOTIFY_ROOM_RECVTMSG);
+    rooms->messageSimHandleCenter();
+    EXPECT_EQ(postedCount(note::kRoomReceived), 1u) << "room 5 has a session";
     ASSERT_EQ(app->received.size(), 1u);
-    EXPECT_EQ(app->received[0]->receiverID(), "6");
+    EXPECT_EQ(app->received[0]->receiverID(), "5");
 }
 
 TEST_F(VocenChatRoomTest, MessagesOfAllRoomsShareOneQueueAndFailWhenTheConnectionGoes) {

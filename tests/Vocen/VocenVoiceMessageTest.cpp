@@ -300,12 +300,11 @@ TEST_F(VocenVoiceMessageTest, ARecordedVoiceTravelsToAnotherMemberAndPlaysBackWi
     ASSERT_FALSE(playback->events.empty());
     EXPECT_EQ(playback->events.front().what, "start");
     EXPECT_EQ(playback->events.back().what, "stop");
-    // Every frame of the message was decoded: its position is the message's duration.
+    // Every frame of the message was played: its last position is the message's duration.
     float lastPosition = 0;
     for (const auto& e : playback->events)
         if (e.what == "playing") lastPosition = e.milliseconds;
-    EXPECT_LE(lastPosition, 2900);
-    EXPECT_GE(lastPosition, 2900 - 20 * 20);  // reported at the pull before the last
+    EXPECT_EQ(lastPosition, 2900);
     AudioSession::shared().setDevice(nullptr);
     helper.reset();
     VocenAudioHelper::resetDefault();

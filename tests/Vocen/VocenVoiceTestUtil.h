@@ -59,6 +59,13 @@ class RecordingPlaybackListener : public vocen::VocenPlaybackDelegate {
         for (const auto& e : events) out.push_back(e.what);
         return out;
     }
+    // The positions told, in order.
+    std::vector<float> positions() const {
+        std::vector<float> out;
+        for (const auto& e : events)
+            if (e.what == "playing") out.push_back(e.milliseconds);
+        return out;
+    }
     int count(const std::string& what) const {
         int n = 0;
         for (const auto& e : events) n += e.what == what;
