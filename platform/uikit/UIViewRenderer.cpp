@@ -142,8 +142,8 @@ void notePlace(GraphicsContext& gc, CALayer& layer, const Rect& b, std::uint64_t
     };
     double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    layer.setScreenPlace({picture, toDevice(b.minX(), b.minY(), b.maxX(), b.maxY()),
-                          toDevice(cx0, cy0, cx1, cy1)});
+    layer.setScreenPlace(
+        {picture, toDevice(b.minX(), b.minY(), b.maxX(), b.maxY()), toDevice(cx0, cy0, cx1, cy1)});
 }
 
 void clipRounded(GraphicsContext& gc, const Rect& b, double radius) {
@@ -605,9 +605,9 @@ std::vector<ScreenPicture::Patch> copyUnder(GraphicsContext& gc, double scale,
         if (patch.width <= 0 || patch.height <= 0) continue;
         patch.pixels.resize(std::size_t(patch.width) * patch.height);
         for (int y = 0; y < patch.height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(
-                                  data + std::size_t(patch.y + y) * stride) +
-                              patch.x;
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(data + std::size_t(patch.y + y) * stride) +
+                patch.x;
             std::uint32_t* out = patch.pixels.data() + std::size_t(y) * patch.width;
             std::copy(row, row + patch.width, out);
             if (opaque)
@@ -652,12 +652,12 @@ ImagePtr lastShownPictureOf(const CALayer& layer) {
     auto put = [&](const std::uint32_t* source, int sourceX, int sourceY, int sourceWidth,
                    int sourceHeight) {
         const int ax = std::max(vx0, sourceX), ay = std::max(vy0, sourceY);
-        const int bx = std::min(vx1, sourceX + sourceWidth), by = std::min(vy1, sourceY + sourceHeight);
+        const int bx = std::min(vx1, sourceX + sourceWidth),
+                  by = std::min(vy1, sourceY + sourceHeight);
         for (int y = ay; y < by; ++y) {
             const std::uint32_t* row =
                 source + std::size_t(y - sourceY) * sourceWidth + (ax - sourceX);
-            std::copy(row, row + (bx - ax),
-                      pixels.data() + std::size_t(y - y0) * w + (ax - x0));
+            std::copy(row, row + (bx - ax), pixels.data() + std::size_t(y - y0) * w + (ax - x0));
         }
     };
     put(frame.pixels(), 0, 0, frame.pixelWidth(), frame.pixelHeight());
@@ -702,8 +702,7 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     } else {
         if (UIKeyboard::isVisible()) covered.push_back(UIKeyboard::shownFrame());
         Rect bar = menu.menuFrame();
-        if (!bar.isEmpty())
-            covered.push_back(bar.insetBy(0, -UIMenuController::kArrowHeight));
+        if (!bar.isEmpty()) covered.push_back(bar.insetBy(0, -UIMenuController::kArrowHeight));
         if (!app.isStatusBarHidden()) covered.push_back(app.statusBarFrame());
     }
     auto under = copyUnder(gc, s, covered);

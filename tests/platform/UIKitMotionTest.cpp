@@ -481,8 +481,8 @@ TEST_F(UIKitMotionScreenTest, ATransitionStartsFromWhatTheScreenLastShowedOfItsL
          mixed(kGreen, kBlue, 0.1)},
         {"fade, then colour", kCATransitionFade, true, greenBox, changing(toBlue),
          mixed(kGreen, kBlue, 0.1)},
-        {"picture, then fade", kCATransitionFade, false, greenPictureView,
-         changing(toBluePicture), mixed(kGreen, kBlue, 0.1)},
+        {"picture, then fade", kCATransitionFade, false, greenPictureView, changing(toBluePicture),
+         mixed(kGreen, kBlue, 0.1)},
         {"colour, then push", kCATransitionPush, false, greenBox, changing(toBlue), kGreen},
         {"added, then fade", kCATransitionFade, false, [] { return std::shared_ptr<UIView>(); },
          [&](std::shared_ptr<UIView>) {
