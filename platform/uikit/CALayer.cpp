@@ -29,7 +29,7 @@ struct CALayer::Running {
     std::shared_ptr<Timer> endTimer;
     double start = 0;  // clock time at which it begins
     bool done = false;
-    // A fade's picture of the layer's view from before the change it shows.
+    // A fade's or push's picture of the layer from before the change it shows.
     graphics::ImagePtr oldContent;
 };
 
@@ -205,15 +205,8 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
     running->animation = animation;
     auto* property = dynamic_cast<const CAPropertyAnimation*>(animation.get());
     const bool contentsFade = property && property->keyPath() == "contents";
-    if (view_ && view_->window() &&
-        (contentsFade || dynamic_cast<const CATransition*>(animation.get()))) {
-        // The screen's code adds a fade before it changes what the view shows: the picture
-        // of the view now is the content the new one fades in over.
-        running->oldContent = UIViewRenderer::pictureOfView(*view_);
-    } else if (contentsFade) {
-        // A plain layer's picture now gives way to the one it is given next.
-        running->oldContent = contents_;
-    }
+    if (contentsFade || dynamic_cast<const CATransition*>(animation.get()))
+        running->oldContent = startingPicture(contentsFade);
     animations_.push_back(running);
     watchLoopReset(running);
     double now = Clock::now();
@@ -233,6 +226,27 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
             finish(running, true);
         });
     }
+}
+
+graphics::ImagePtr CALayer::startingPicture(bool contentsFade) const {
+    // The view that shows this layer: its own, or the nearest one up its superlayers.
+    const CALayer* owner = this;
+    while (owner && !owner->view_) owner = owner->superlayer_;
+    UIView* shownBy = owner ? owner->view_ : nullptr;
+    if (shownBy && shownBy->window() && detail::screenPictureDrawn()) {
+        // The screen's code may change what the layer shows before it adds the transition or
+        // after, in the same turn: either way the transition starts from what the screen last
+        // showed there. A layer the screen did not show (one just added) comes in from nothing.
+        return detail::lastShownPictureOf(*this);
+    }
+    // Nothing of the screen drawn yet: the code adds a fade before it changes what the layer
+    // shows, so the picture of the layer now is the content the new one comes in over.
+    const bool inWindow = shownBy && shownBy->window();
+    if (!view_ && (inWindow || contentsFade))
+        return UIViewRenderer::pictureOfLayer(const_cast<CALayer&>(*this));
+    if (view_ && inWindow) return UIViewRenderer::pictureOfView(*view_);
+    if (contentsFade) return contents_;
+    return nullptr;
 }
 
 void CALayer::finish(const std::shared_ptr<Running>& running, bool finished) {
@@ -593,6 +607,7 @@ void applyAnimation(const CAAnimation& a, double local, LayerPresentation& s) {
         const std::string& from = transition->subtype;
         if (type == kCATransitionPush || type == kCATransitionMoveIn) {
             s.transition = detail::ContentTransition::Push;
+            s.oldContentStays = type == kCATransitionMoveIn;
             s.pushFrom = from == kCATransitionFromLeft     ? Point{-1, 0}
                          : from == kCATransitionFromTop    ? Point{0, -1}
                          : from == kCATransitionFromBottom ? Point{0, 1}
@@ -610,7 +625,9 @@ void CALayer::presentInto(detail::LayerPresentation& shown) const {
     double now = Clock::now();
     for (const auto& r : animations_) {
         applyAnimation(*r->animation, now - r->start, shown);
-        if (shown.transition == detail::ContentTransition::Fade && !shown.oldContent)
+        if ((shown.transition == detail::ContentTransition::Fade ||
+             shown.transition == detail::ContentTransition::Push) &&
+            !shown.oldContent)
             shown.oldContent = r->oldContent;
     }
 }

@@ -4,6 +4,7 @@
 // opacity, hidden flag and clipping, so either side can be used. Standalone layers (masks,
 // gradient layers, sublayers) keep their own frame.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,6 +123,17 @@ class CALayer {
     // present time: what the screen shows of the layer (detail/Presentation.h).
     void presentInto(detail::LayerPresentation& shown) const;
 
+    // Where the last picture of the screen showed this layer, kept by the renderer as it draws
+    // the screen: that picture's number (0: never drawn), the layer's bounds in its pixels and
+    // the part of them its superlayers did not clip away. A transition starts from there.
+    struct ScreenPlace {
+        std::uint64_t picture = 0;
+        Rect pixels;
+        Rect visible;
+    };
+    const ScreenPlace& screenPlace() const { return screenPlace_; }
+    void setScreenPlace(const ScreenPlace& place) { screenPlace_ = place; }
+
   private:
     friend class UIView;
     explicit CALayer(UIView* view);
@@ -130,6 +142,8 @@ class CALayer {
     static std::vector<std::weak_ptr<Running>>& unstopped();
     static void watchLoopReset(const std::shared_ptr<Running>& running);
     void finish(const std::shared_ptr<Running>& running, bool finished);
+    // What a fade or push added now starts from (see addAnimation).
+    graphics::ImagePtr startingPicture(bool contentsFade) const;
 
     UIView* view_ = nullptr;
     Rect ownBounds_;
@@ -159,6 +173,7 @@ class CALayer {
     CALayer* superlayer_ = nullptr;
     std::shared_ptr<CALayer> mask_;
     std::vector<std::shared_ptr<Running>> animations_;
+    ScreenPlace screenPlace_;
 };
 
 }  // namespace platform::ui

@@ -11,6 +11,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
 #include "platform/uikit/detail/Transition.h"
 
@@ -275,6 +276,7 @@ void UIApplication::resetForTesting() {
     detail::resetAppearance();
     detail::resetMenuAndPasteboard();
     detail::resetLayoutPass();
+    detail::forgetScreenPicture();
     UIEscapeKey::reset();
     if (app.expiryTimer_) app.expiryTimer_->invalidate();
     app.expiryTimer_.reset();

@@ -100,6 +100,53 @@ void withGroupAlpha(GraphicsContext& gc, double alpha, F&& draw) {
     cairo_set_source_rgb(cr, 0, 0, 0);
 }
 
+// Lays down the picture from before a fade and the new content (what `drawNew` paints) mixed
+// as one piece, before x (1 - p) + new x p: where the new content is transparent the old picture
+// goes out with the fade instead of staying to its end.
+template <class F>
+void crossDissolve(GraphicsContext& gc, const graphics::Image& before, const Rect& b, double p,
+                   F&& drawNew) {
+    cairo_t* cr = gc.cairoContext();
+    cairo_push_group(cr);
+    withGroupAlpha(gc, 1 - p, [&] { gc.drawImage(before, b); });
+    cairo_push_group(cr);
+    drawNew();
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+    cairo_paint_with_alpha(cr, p);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+}
+
+// Where a push's picture from before stands, in the coordinates the new content is drawn in
+// (moved in from its side by what is left of the push): pushed out ahead of the new content,
+// or, for a move-in, left where it was.
+Rect pushedOut(const LayerPresentation& p) {
+    double by = p.oldContentStays ? 1 - p.transitionProgress : 1;
+    return p.bounds.offsetBy(-p.pushFrom.x * by * p.bounds.size.width,
+                             -p.pushFrom.y * by * p.bounds.size.height);
+}
+
+// Notes, while the screen's picture number `picture` is drawn, where the layer whose bounds
+// are `b` in the current user space lands in its pixels and what the clip leaves of them. A
+// layer turned or mirrored on the way is not noted: a transition on it comes in from nothing.
+void notePlace(GraphicsContext& gc, CALayer& layer, const Rect& b, std::uint64_t picture) {
+    cairo_t* cr = gc.cairoContext();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return;
+    auto toDevice = [cr](double x0, double y0, double x1, double y1) {
+        cairo_user_to_device(cr, &x0, &y0);
+        cairo_user_to_device(cr, &x1, &y1);
+        return Rect(x0, y0, x1 - x0, y1 - y0);
+    };
+    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    layer.setScreenPlace(
+        {picture, toDevice(b.minX(), b.minY(), b.maxX(), b.maxY()), toDevice(cx0, cy0, cx1, cy1)});
+}
+
 void clipRounded(GraphicsContext& gc, const Rect& b, double radius) {
     gc.beginPath();
     gc.addRoundedRect(b, radius);
@@ -154,7 +201,7 @@ void strokeBorder(GraphicsContext& gc, const Rect& b, const CALayer& layer, doub
     gc.restoreState();
 }
 
-void drawLayer(GraphicsContext& gc, const CALayer& layer);
+void drawLayer(GraphicsContext& gc, CALayer& layer, std::uint64_t record = 0);
 
 // Runs `draw` so that what it paints shows only where the layer's mask (drawn in the layer's
 // own coordinates, the current ones) is opaque, in the measure of the mask's alpha.
@@ -179,8 +226,36 @@ void withMask(GraphicsContext& gc, const CALayer& layer, F&& draw) {
     cairo_set_source_rgb(cr, 0, 0, 0);
 }
 
+// A plain layer in its own bounds coordinates (the current ones), as presented by `p`: its
+// background, gradient, contents and sublayers and its border, during a fade mixed with its
+// picture from before, during a push with that picture moving out.
+void layerInBounds(GraphicsContext& gc, CALayer& layer, const LayerPresentation& p,
+                   std::uint64_t record) {
+    const Rect& b = p.bounds;
+    withMask(gc, layer, [&] {
+        auto paint = [&] {
+            fillBackground(gc, b, p.background, p.cornerRadius);
+            fillGradient(gc, b, layer, p.cornerRadius);
+            gc.saveState();
+            if (layer.masksToBounds()) clipRounded(gc, b, p.cornerRadius);
+            if (layer.contents()) gc.drawImage(*layer.contents(), b);
+            for (auto& sub : layer.sublayers()) drawLayer(gc, *sub, record);
+            gc.restoreState();
+            strokeBorder(gc, b, layer, p.cornerRadius);
+        };
+        if (p.transition == ContentTransition::Fade && p.oldContent) {
+            // The picture it had gives way to the one it has.
+            crossDissolve(gc, *p.oldContent, b, p.transitionProgress, paint);
+            return;
+        }
+        if (p.transition == ContentTransition::Push && p.oldContent)
+            gc.drawImage(*p.oldContent, pushedOut(p));
+        paint();
+    });
+}
+
 // Plain layers hung on a view's layer (gradients made by hand, lines, pictures).
-void drawLayer(GraphicsContext& gc, const CALayer& layer) {
+void drawLayer(GraphicsContext& gc, CALayer& layer, std::uint64_t record) {
     if (layer.isHidden()) return;
     LayerPresentation p = shown(layer);
     double opacity = p.opacity * transitionAlpha(p);
@@ -193,27 +268,8 @@ void drawLayer(GraphicsContext& gc, const CALayer& layer) {
     gc.translate(pos.x, pos.y);
     if (!t.isIdentity()) gc.concat(t);
     gc.translate(-anchor.x * b.size.width - b.origin.x, -anchor.y * b.size.height - b.origin.y);
-    withGroupAlpha(gc, opacity, [&] {
-        withMask(gc, layer, [&] {
-            fillBackground(gc, b, p.background, p.cornerRadius);
-            fillGradient(gc, b, layer, p.cornerRadius);
-            gc.saveState();
-            if (layer.masksToBounds()) clipRounded(gc, b, p.cornerRadius);
-            if (p.transition == ContentTransition::Fade && p.oldContent) {
-                // The picture it had gives way to the one it has.
-                gc.drawImage(*p.oldContent, b);
-                if (layer.contents()) {
-                    withGroupAlpha(gc, p.transitionProgress,
-                                   [&] { gc.drawImage(*layer.contents(), b); });
-                }
-            } else if (layer.contents()) {
-                gc.drawImage(*layer.contents(), b);
-            }
-            for (auto& sub : layer.sublayers()) drawLayer(gc, *sub);
-            gc.restoreState();
-            strokeBorder(gc, b, layer, p.cornerRadius);
-        });
-    });
+    if (record) notePlace(gc, layer, b, record);
+    withGroupAlpha(gc, opacity, [&] { layerInBounds(gc, layer, p, record); });
     gc.restoreState();
 }
 
@@ -222,6 +278,9 @@ void drawLayer(GraphicsContext& gc, const CALayer& layer) {
 struct Pass {
     GraphicsContext& gc;
     double scale;
+    // The number of the screen's picture this pass draws, whose layers note where they land
+    // in it (0: a picture of something else, or an offscreen part of one).
+    std::uint64_t record = 0;
 
     void tree(UIView& view) {
         if (view.isHidden()) return;
@@ -237,6 +296,7 @@ struct Pass {
             AffineTransform flat = t.flat();
             if (!flat.isIdentity()) gc.concat(flat);
             gc.translate(-b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
+            if (record) notePlace(gc, view.layer(), b, record);
             withGroupAlpha(gc, alpha, [&] { faded(view, p); });
         } else {
             projected(view, p, t, alpha);
@@ -312,20 +372,21 @@ struct Pass {
         cairo_set_source_rgb(cr, 0, 0, 0);
     }
 
-    // The view's shadow and body; during a fade with the content from before, the new
-    // content comes in over the old.
+    // The view's shadow and body; during a fade with the content from before, the old content
+    // gives way to the new; during a push it moves out as the new comes in.
     void faded(UIView& view, const LayerPresentation& p) {
         withMask(gc, view.layer(), [&] {
+            auto paint = [&] {
+                shadow(view, p);
+                body(view, &p);
+            };
             if (p.transition == ContentTransition::Fade && p.oldContent) {
-                gc.drawImage(*p.oldContent, p.bounds);
-                withGroupAlpha(gc, p.transitionProgress, [&] {
-                    shadow(view, p);
-                    body(view, &p);
-                });
+                crossDissolve(gc, *p.oldContent, p.bounds, p.transitionProgress, paint);
                 return;
             }
-            shadow(view, p);
-            body(view, &p);
+            if (p.transition == ContentTransition::Push && p.oldContent)
+                gc.drawImage(*p.oldContent, pushedOut(p));
+            paint();
         });
     }
 
@@ -346,7 +407,7 @@ struct Pass {
         GraphicsContext::popCurrent();
         gc.restoreState();
         for (auto& sub : layer.sublayers()) {
-            if (!sub->delegateView()) drawLayer(gc, *sub);
+            if (!sub->delegateView()) drawLayer(gc, *sub, record);
         }
         // A copy: a view that changes the tree while it draws must not upset the walk.
         auto subviews = view.subviews();
@@ -464,6 +525,19 @@ bool UIViewRenderer::writePNG(UIView& view, const std::string& path, double scal
     return image && graphics::ImageIO::writePNG(*image, path, error);
 }
 
+ImagePtr UIViewRenderer::pictureOfLayer(CALayer& layer) {
+    double s = effectiveScale(0);
+    LayerPresentation p = detail::presentationOf(layer);
+    Rect b = layer.bounds();
+    p.bounds = b;
+    ImageContext canvas(b.size, false, s);
+    if (!canvas.isValid()) return nullptr;
+    GraphicsContext& gc = canvas.context();
+    gc.translate(-b.origin.x, -b.origin.y);
+    layerInBounds(gc, layer, p, 0);
+    return canvas.takeImage();
+}
+
 ImagePtr UIViewRenderer::pictureOfView(UIView& view) {
     double s = effectiveScale(0);
     Rect b = view.bounds();
@@ -486,6 +560,116 @@ double UIViewRenderer::nextFrameTime() {
     return t;
 }
 
+namespace {
+
+// The last picture of the screen and the windows' pixels under what stood over them.
+struct ScreenPicture {
+    struct Patch {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+    std::uint64_t number = 0;
+    ImagePtr image;
+    std::vector<Patch> under;
+};
+
+ScreenPicture& screenPicture() {
+    static auto* picture = new ScreenPicture();
+    return *picture;
+}
+
+std::uint64_t g_screenPictures = 0;
+
+// Copies the pixels of the picture being drawn (the canvas of `gc`, `scale` pixels per point)
+// inside each rectangle (in points), before something is drawn over them.
+std::vector<ScreenPicture::Patch> copyUnder(GraphicsContext& gc, double scale,
+                                            const std::vector<Rect>& rects) {
+    std::vector<ScreenPicture::Patch> patches;
+    if (rects.empty()) return patches;
+    cairo_surface_t* target = cairo_get_target(gc.cairoContext());
+    cairo_surface_flush(target);
+    const auto* data = cairo_image_surface_get_data(target);
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    // An opaque canvas leaves the top byte of its pixels undefined.
+    const bool opaque = cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24;
+    if (!data) return patches;
+    for (const Rect& r : rects) {
+        ScreenPicture::Patch patch;
+        patch.x = std::clamp(static_cast<int>(std::floor(r.minX() * scale)), 0, width);
+        patch.y = std::clamp(static_cast<int>(std::floor(r.minY() * scale)), 0, height);
+        patch.width = std::clamp(static_cast<int>(std::ceil(r.maxX() * scale)), 0, width) - patch.x;
+        patch.height =
+            std::clamp(static_cast<int>(std::ceil(r.maxY() * scale)), 0, height) - patch.y;
+        if (patch.width <= 0 || patch.height <= 0) continue;
+        patch.pixels.resize(std::size_t(patch.width) * patch.height);
+        for (int y = 0; y < patch.height; ++y) {
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(data + std::size_t(patch.y + y) * stride) +
+                patch.x;
+            std::uint32_t* out = patch.pixels.data() + std::size_t(y) * patch.width;
+            std::copy(row, row + patch.width, out);
+            if (opaque)
+                for (int x = 0; x < patch.width; ++x) out[x] |= 0xff000000u;
+        }
+        patches.push_back(std::move(patch));
+    }
+    return patches;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool screenPictureDrawn() { return screenPicture().image != nullptr; }
+
+void forgetScreenPicture() {
+    auto& last = screenPicture();
+    last.image.reset();
+    last.under.clear();
+}
+
+ImagePtr lastShownPictureOf(const CALayer& layer) {
+    const auto& last = screenPicture();
+    const auto& place = layer.screenPlace();
+    if (!last.image || place.picture == 0 || place.picture != last.number) return nullptr;
+    const graphics::Image& frame = *last.image;
+    const int x0 = static_cast<int>(std::lround(place.pixels.minX()));
+    const int y0 = static_cast<int>(std::lround(place.pixels.minY()));
+    const int w = static_cast<int>(std::lround(place.pixels.maxX())) - x0;
+    const int h = static_cast<int>(std::lround(place.pixels.maxY())) - y0;
+    if (w <= 0 || h <= 0 || std::int64_t(w) * h > graphics::Image::kMaxPixels) return nullptr;
+    // What the member saw of it: inside the picture and what its superlayers left unclipped.
+    const int vx0 = std::max({x0, static_cast<int>(std::lround(place.visible.minX())), 0});
+    const int vy0 = std::max({y0, static_cast<int>(std::lround(place.visible.minY())), 0});
+    const int vx1 =
+        std::min({x0 + w, static_cast<int>(std::lround(place.visible.maxX())), frame.pixelWidth()});
+    const int vy1 = std::min(
+        {y0 + h, static_cast<int>(std::lround(place.visible.maxY())), frame.pixelHeight()});
+    if (vx0 >= vx1 || vy0 >= vy1) return nullptr;
+    std::vector<std::uint32_t> pixels(std::size_t(w) * h, 0);
+    auto put = [&](const std::uint32_t* source, int sourceX, int sourceY, int sourceWidth,
+                   int sourceHeight) {
+        const int ax = std::max(vx0, sourceX), ay = std::max(vy0, sourceY);
+        const int bx = std::min(vx1, sourceX + sourceWidth),
+                  by = std::min(vy1, sourceY + sourceHeight);
+        for (int y = ay; y < by; ++y) {
+            const std::uint32_t* row =
+                source + std::size_t(y - sourceY) * sourceWidth + (ax - sourceX);
+            std::copy(row, row + (bx - ax), pixels.data() + std::size_t(y - y0) * w + (ax - x0));
+        }
+    };
+    put(frame.pixels(), 0, 0, frame.pixelWidth(), frame.pixelHeight());
+    for (const auto& patch : last.under)
+        put(patch.pixels.data(), patch.x, patch.y, patch.width, patch.height);
+    const bool whole = vx0 == x0 && vy0 == y0 && vx1 == x0 + w && vy1 == y0 + h;
+    return graphics::Image::create(w, h, std::move(pixels), frame.scale(),
+                                   graphics::ImageOrientation::Up, whole && frame.isOpaque());
+}
+
+}  // namespace detail
+
 ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     CollectFrameRequests collect;
     Rect screen = UIScreen::mainScreen().bounds();
@@ -495,6 +679,9 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     GraphicsContext& gc = canvas.context();
     Pass pass{gc, s};
     const UIStyle& style = UIStyle::current();
+    // Each layer drawn notes where it stands in this picture.
+    const std::uint64_t number = ++g_screenPictures;
+    pass.record = number;
     auto& app = UIApplication::sharedApplication();
     auto windows = app.visibleWindowsFrontToBack();
     std::reverse(windows.begin(), windows.end());
@@ -503,14 +690,27 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         pass.tree(*window);
     }
     detail::drawTextEditSelection(gc);
-    // The keyboard stands over the app's windows, under alerts and sheets; the edit menu over
-    // the keyboard.
-    if (UIKeyboard::isVisible()) style.drawKeyboard(gc, UIKeyboard::shownFrame());
-    UIMenuController::sharedMenuController().draw(gc);
     auto alerts = UIAlertView::visibleAlerts();
     auto sheets = UIActionSheet::visibleSheets();
     auto leavingAlerts = detail::leavingAlerts();
     auto leavingSheets = detail::leavingSheets();
+    auto& menu = UIMenuController::sharedMenuController();
+    // What stands over the windows hides their pixels: those are kept for the transitions
+    // that start from this picture (an alert's dimming covers them all).
+    std::vector<Rect> covered;
+    if (!alerts.empty() || !sheets.empty() || !leavingAlerts.empty() || !leavingSheets.empty()) {
+        covered.push_back(screen);
+    } else {
+        if (UIKeyboard::isVisible()) covered.push_back(UIKeyboard::shownFrame());
+        Rect bar = menu.menuFrame();
+        if (!bar.isEmpty()) covered.push_back(bar.insetBy(0, -UIMenuController::kArrowHeight));
+        if (!app.isStatusBarHidden()) covered.push_back(app.statusBarFrame());
+    }
+    auto under = copyUnder(gc, s, covered);
+    // The keyboard stands over the app's windows, under alerts and sheets; the edit menu over
+    // the keyboard.
+    if (UIKeyboard::isVisible()) style.drawKeyboard(gc, UIKeyboard::shownFrame());
+    menu.draw(gc);
     if (!leavingAlerts.empty() || !leavingSheets.empty())
         detail::requestFrameAt(Clock::now() + kFrameInterval);
     {
@@ -566,7 +766,14 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         withGroupAlpha(gc, detail::easeCurve(0, in), [&] { style.drawAlert(gc, *alert, screen); });
         gc.restoreState();
     }
-    return canvas.takeImage();
+    auto image = canvas.takeImage();
+    if (image) {
+        auto& last = screenPicture();
+        last.number = number;
+        last.image = image;
+        last.under = std::move(under);
+    }
+    return image;
 }
 
 bool UIViewRenderer::writeScreenPNG(const std::string& path, double scale, std::string* error) {

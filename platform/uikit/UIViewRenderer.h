@@ -37,6 +37,7 @@ class GraphicsContext;
 
 namespace platform::ui {
 
+class CALayer;
 class UIView;
 
 class UIViewRenderer {
@@ -57,6 +58,8 @@ class UIViewRenderer {
     // The view as the screen shows it now, in its own bounds at the main screen's scale
     // (without a layout pass): what a fade that starts now fades out. Null when empty.
     static graphics::ImagePtr pictureOfView(UIView& view);
+    // A plain layer the same way (its background, contents, sublayers and border).
+    static graphics::ImagePtr pictureOfLayer(CALayer& layer);
 
     // Whether an animation or a screen transition is moving something now (a turning spinner
     // does not count: a screen with one has settled).

@@ -431,6 +431,72 @@ TEST_F(AppStartupTest, LogoutPutsAFreshLoginScreenAtTheRootAndLogsTheKitOut) {
     EXPECT_EQ(delegate_->homepageContainer(), home);
 }
 
+// After 登录 the window cross-fades from the login form the member saw to the home container:
+// half way through the fade each pixel below the status bar is half the form's and half the
+// home's; nowhere does the splash behind the form (at the first login) or the black of an empty
+// window (after a logout) show through.
+TEST_F(AppStartupTest, TheLoginCrossFadesFromTheLoginFormToTheHomeContainer) {
+    using platform::graphics::ImagePtr;
+    using platform::graphics::Rgba8;
+    using platform::ui::UIViewRenderer;
+    launch();
+    driver_.settle(1);
+    const ImagePtr splash = UIViewRenderer::renderScreen(1);
+    ASSERT_NE(splash, nullptr);
+    endSplash();
+    // Half of one and half of the other, per colour component.
+    auto half = [](Rgba8 a, Rgba8 b) {
+        return Rgba8{std::uint8_t((a.r + b.r + 1) / 2), std::uint8_t((a.g + b.g + 1) / 2),
+                     std::uint8_t((a.b + b.b + 1) / 2), 255};
+    };
+    auto distance = [](Rgba8 a, Rgba8 b) {
+        return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first login" : "a login after a logout");
+        if (round == 1) delegate_->logout();
+        finishMotion();
+        const ImagePtr form = UIViewRenderer::renderScreen(1);
+        ASSERT_NE(form, nullptr);
+        logIn("demo", "demo123");
+        ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+        platform::RunLoop::main().advance(application::BaseAppDelegate::kFadeDuration / 2);
+        const ImagePtr middle = UIViewRenderer::renderScreen(1);
+        testing::ScreenShots::captureIfRequested(round == 0 ? "Login_FadeMiddle"
+                                                            : "Login_FadeMiddleAfterLogout");
+        finishMotion();
+        const ImagePtr home = UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(middle && home);
+        // What would show had the fade started from what lay behind the form.
+        auto behind = [&](int x, int y) {
+            return round == 0 ? splash->pixel(x, y) : Rgba8{0, 0, 0, 255};
+        };
+        int compared = 0, mixed = 0, apart = 0, nearerTheForm = 0;
+        for (int y = static_cast<int>(platform::ui::UIApplication::kStatusBarHeight);
+             y < middle->pixelHeight(); ++y) {
+            for (int x = 0; x < middle->pixelWidth(); ++x) {
+                const Rgba8 shown = middle->pixel(x, y);
+                const Rgba8 fromForm = half(form->pixel(x, y), home->pixel(x, y));
+                const Rgba8 fromBehind = half(behind(x, y), home->pixel(x, y));
+                ++compared;
+                if (distance(shown, fromForm) <= 4) ++mixed;
+                if (distance(form->pixel(x, y), behind(x, y)) < 60) continue;
+                ++apart;
+                if (distance(shown, fromForm) < distance(shown, fromBehind)) ++nearerTheForm;
+            }
+        }
+        ASSERT_GT(apart, compared / 10);
+        EXPECT_GT(mixed, compared * 95 / 100) << mixed << " of " << compared;
+        EXPECT_GT(nearerTheForm, apart * 95 / 100) << nearerTheForm << " of " << apart;
+        // The home stands once the fade is over, and differs from the form.
+        int changed = 0;
+        for (int y = 100; y < home->pixelHeight(); ++y)
+            for (int x = 0; x < home->pixelWidth(); ++x)
+                if (distance(home->pixel(x, y), form->pixel(x, y)) > 30) ++changed;
+        EXPECT_GT(changed, compared / 10);
+    }
+}
+
 TEST_F(AppStartupTest, AFailedLoginConnectionEndsInAFreshLoginScreen) {
     launch();
     auto login = endSplash();

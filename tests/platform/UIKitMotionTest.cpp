@@ -434,6 +434,120 @@ TEST_F(UIKitMotionScreenTest, ALoadedPictureFadesInOverThePlaceholder) {
     EXPECT_TRUE(nearColour(now, kBlue)) << str(now);
 }
 
+namespace {
+// A colour mixed of two: `share` of the second.
+Rgba8 mixed(Rgba8 from, Rgba8 to, double share) {
+    auto m = [share](int a, int b) { return std::uint8_t(std::lround(a + (b - a) * share)); };
+    return Rgba8{m(from.r, to.r), m(from.g, to.g), m(from.b, to.b), 255};
+}
+}  // namespace
+
+// A fade or a push starts from what the screen last showed of its layer, whether the screen's
+// code changed the layer before adding the transition or after, in the same turn: drawn at 0.1 s
+// of a 1-s transition the old picture still shows (nine tenths of it through a fade, all of
+// it pushed a tenth of the way out), at 1.1 s only the new. A layer just added, which the screen
+// never showed, fades in over what was behind it.
+TEST_F(UIKitMotionScreenTest, ATransitionStartsFromWhatTheScreenLastShowedOfItsLayer) {
+    using ::testing::kGreen;
+    const Rect place(100, 200, 60, 60);
+    auto greenPicture = graphics::Image::filled(graphics::Color(0, 1, 0, 1), 60, 60, 1);
+    auto bluePicture = graphics::Image::filled(graphics::Color(0, 0, 1, 1), 60, 60, 1);
+    auto greenBox = [&] { return box(place, UIColor(0, 1, 0)); };
+    auto greenPictureView = [&] {
+        auto v = std::make_shared<UIImageView>(place);
+        v->setImage(greenPicture);
+        return std::static_pointer_cast<UIView>(v);
+    };
+    auto toBlue = [](UIView& v) { v.setBackgroundColor(UIColor(0, 0, 1)); };
+    auto toBluePicture = [&](UIView& v) { static_cast<UIImageView&>(v).setImage(bluePicture); };
+    struct Case {
+        const char* name;
+        const char* type;
+        bool transitionFirst;
+        // The view the screen shows before (null: none, the change adds it).
+        std::function<std::shared_ptr<UIView>()> shown;
+        // Makes it blue, or adds a blue one; the view the transition goes on.
+        std::function<std::shared_ptr<UIView>(std::shared_ptr<UIView>)> change;
+        Rgba8 early;  // the middle of the place at 0.1 s
+    };
+    auto changing = [](std::function<void(UIView&)> f) {
+        return [f](std::shared_ptr<UIView> v) {
+            f(*v);
+            return v;
+        };
+    };
+    std::vector<Case> cases = {
+        {"colour, then fade", kCATransitionFade, false, greenBox, changing(toBlue),
+         mixed(kGreen, kBlue, 0.1)},
+        {"fade, then colour", kCATransitionFade, true, greenBox, changing(toBlue),
+         mixed(kGreen, kBlue, 0.1)},
+        {"picture, then fade", kCATransitionFade, false, greenPictureView, changing(toBluePicture),
+         mixed(kGreen, kBlue, 0.1)},
+        {"colour, then push", kCATransitionPush, false, greenBox, changing(toBlue), kGreen},
+        {"added, then fade", kCATransitionFade, false, [] { return std::shared_ptr<UIView>(); },
+         [&](std::shared_ptr<UIView>) {
+             auto v = box(place, UIColor(0, 0, 1));
+             first->view()->addSubview(v);
+             return v;
+         },
+         mixed(kRed, kBlue, 0.1)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = c.shown();
+        if (view) first->view()->addSubview(view);
+        driver.layout();
+        const Point middle =
+            first->view()->convertPointToView(Point{place.midX(), place.midY()}, nullptr);
+        auto before = screen();
+        auto transition = std::make_shared<CATransition>();
+        transition->setDuration(1.0);
+        transition->type = c.type;
+        transition->subtype = kCATransitionFromRight;
+        std::shared_ptr<UIView> target = view;
+        if (c.transitionFirst) view->layer().addAnimation(transition, "transition");
+        target = c.change(view);
+        if (!c.transitionFirst) target->layer().addAnimation(transition, "transition");
+        EXPECT_EQ(at(before, middle.x, middle.y), view ? kGreen : kRed);
+        advance(0.1);
+        auto early = screen();
+        advance(1.0);
+        auto late = screen();
+        EXPECT_TRUE(nearColour(at(early, middle.x, middle.y), c.early, 3))
+            << str(at(early, middle.x, middle.y)) << " for " << str(c.early);
+        EXPECT_TRUE(nearColour(at(late, middle.x, middle.y), kBlue))
+            << str(at(late, middle.x, middle.y));
+        EXPECT_GT(differing(early, late), 2000);
+        target->removeFromSuperview();
+    }
+}
+
+// The picture a transition starts from is the app's windows' own: the dimming of an alert that
+// stood over them when the screen was last drawn is not in it (it would be dimmed twice).
+TEST_F(UIKitMotionScreenTest, ATransitionUnderAnAlertStartsFromTheWindowsOwnPicture) {
+    auto card = box(Rect(100, 330, 60, 60), UIColor(0, 1, 0));
+    first->view()->addSubview(card);
+    driver.layout();
+    const Point middle = card->convertPointToView(Point{30, 30}, nullptr);
+    auto alert = UIAlertView::create("Wait", "", std::weak_ptr<UIAlertViewDelegate>(), "OK", {});
+    alert->show();
+    advance(1);
+    auto before = screen();
+    ASSERT_TRUE(nearColour(at(before, middle.x, middle.y), Rgba8{0, 153, 0, 255}))
+        << str(at(before, middle.x, middle.y));
+    card->setBackgroundColor(UIColor(0, 0, 1));
+    auto fade = std::make_shared<CATransition>();
+    fade->setDuration(1.0);
+    card->layer().addAnimation(fade, "fade");
+    advance(0.1);
+    auto early = screen();
+    // Nine tenths green and a tenth blue, under the dimming once.
+    Rgba8 expected = mixed(Rgba8{0, 0, 0, 255}, mixed(::testing::kGreen, kBlue, 0.1), 0.6);
+    EXPECT_TRUE(nearColour(at(early, middle.x, middle.y), expected, 3))
+        << str(at(early, middle.x, middle.y)) << " for " << str(expected);
+    ASSERT_TRUE(driver.pressAlertButton("OK"));
+}
+
 // An action sheet rises from the bottom edge; its dimming fades in with it.
 TEST_F(UIKitMotionScreenTest, AnActionSheetRisesAndTheDimmingFadesIn) {
     auto sheet =

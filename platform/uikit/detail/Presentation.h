@@ -65,9 +65,11 @@ struct LayerPresentation {
     // Flip: +1 from the right, -1 from the left; about the x axis for top and bottom.
     double flipSign = 1;
     bool flipAboutX = false;
-    // Fade: the content from before the transition (null when it was not on screen), shown
-    // under the new content as that fades in.
+    // Fade and push: the content from before the transition (null when it was not on screen).
+    // A fade mixes it into the new content; a push moves it out as the new comes in, a move-in
+    // leaves it where it was under the new.
     graphics::ImagePtr oldContent;
+    bool oldContentStays = false;
     // Whether anything here differs from the model or will before long.
     bool animating = false;
 };
@@ -120,6 +122,19 @@ inline constexpr double kPopupLeaveDuration = 0.25;
 std::vector<std::pair<std::shared_ptr<UIAlertView>, double>> leavingAlerts();
 std::vector<std::pair<std::shared_ptr<UIActionSheet>, double>> leavingSheets();
 bool popupsLeaving();
+
+// The last picture of the screen (UIViewRenderer::renderScreen): what the member saw. A fade or
+// push starts from the part of it where its layer was drawn (CALayer::screenPlace), whatever
+// the screen's code changed in the same turn before or after adding it; a layer that was not
+// in it comes in from nothing. Only the picture is kept, and, when something stood over the
+// app's windows (the status bar, the keyboard, a menu, an alert and its dimming), copies of
+// the windows' pixels under it: the part of a layer is the windows' picture alone.
+bool screenPictureDrawn();
+// The windows' picture where the layer was drawn in the last picture of the screen, in that
+// picture's scale; parts its superlayers clipped away are transparent. Null when the layer was
+// not drawn in it (or no picture of the screen has been drawn).
+graphics::ImagePtr lastShownPictureOf(const CALayer& layer);
+void forgetScreenPicture();
 
 // Drawing that changes with time (a spinner, a fading part) asks for its next frame here
 // while the screen is rendered; the renderer collects the earliest time.
