@@ -221,9 +221,23 @@ void drawLayer(GraphicsContext& gc, const CALayer& layer) {
 struct Pass {
     GraphicsContext& gc;
     double scale;
+    // When set, only what is drawn after this view and its subviews is painted (what stands
+    // over it): until the walk has passed it, views that are not its ancestors are skipped and
+    // its ancestors lend only their placing, clipping and opacity.
+    const UIView* above = nullptr;
+    bool reached = false;
+
+    bool skipping() const { return above && !reached; }
 
     void tree(UIView& view) {
         if (view.isHidden()) return;
+        if (skipping()) {
+            if (&view == above) {
+                reached = true;
+                return;
+            }
+            if (!above->isDescendantOfView(&view)) return;
+        }
         LayerPresentation p = shown(view.layer());
         double alpha = p.opacity * transitionAlpha(p);
         if (alpha <= 0) return;
@@ -251,11 +265,12 @@ struct Pass {
         if (!flat.isValid()) return;
         GraphicsContext& fc = flat.context();
         fc.translate(-b.origin.x, -b.origin.y);
-        Pass inner{fc, scale};
+        Pass inner{fc, scale, above, reached};
         withMask(fc, view.layer(), [&] {
             inner.shadow(view, p);
             inner.body(view, &p);
         });
+        reached = inner.reached;
         auto picture = flat.makeImage();
         if (!picture) return;
         int w = picture->pixelWidth(), h = picture->pixelHeight();
@@ -269,15 +284,35 @@ struct Pass {
         const bool rows = t.rx != 0;
         const int count = rows ? h : w;
         const int step = 2;
-        // The strips meet exactly on whole pixels (no smoothing of their edges, which would
-        // leave seams), and go down as one piece with the layer's opacity.
+        // Where each strip's edges fall on the target: an edge two strips share is one row (or
+        // column) of pixels, rounded once, so the strips tile the pixels with neither a gap nor
+        // an overlap (a gap shows what is behind as a line across the layer; an overlap paints
+        // a translucent picture twice). Edges are rounded on the target's own pixels whenever
+        // the target is not turned; a turned target clips each strip in the layer's space.
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(cr, &toDevice);
+        const bool upright = toDevice.xy == 0 && toDevice.yx == 0;
+        auto edgeOnTarget = [&](int i) {
+            double s = std::min(i, count) / scale - (rows ? halfH : halfW);
+            Point at = rows ? t.project({0, s}) : t.project({s, 0});
+            double x = at.x, y = at.y;
+            cairo_user_to_device(cr, &x, &y);
+            return std::lround(rows ? y : x);
+        };
+        // The strips go down as one piece with the layer's opacity.
         cairo_push_group(cr);
         cairo_antialias_t smoothing = cairo_get_antialias(cr);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        long edge = upright ? edgeOnTarget(0) : 0;
         for (int i = 0; i < count; i += step) {
             double s0 = i / scale - (rows ? halfH : halfW);
             double s1 = std::min(i + step, count) / scale - (rows ? halfH : halfW);
             double mid = (s0 + s1) / 2;
+            long nextEdge = upright ? edgeOnTarget(i + step) : 0;
+            const long from = std::min(edge, nextEdge), to = std::max(edge, nextEdge);
+            edge = nextEdge;
+            // A strip squeezed below one pixel covers none of its own.
+            if (upright && from == to) continue;
             cairo_matrix_t m;
             if (rows) {
                 Point a = t.project({0, s0}), z = t.project({0, s1});
@@ -291,13 +326,28 @@ struct Pass {
                 cairo_matrix_init(&m, along, 0, 0, across, a.x - s0 * along, 0);
             }
             cairo_save(cr);
-            cairo_transform(cr, &m);
-            if (rows) {
-                cairo_rectangle(cr, -halfW, s0, b.size.width, s1 - s0);
+            if (upright) {
+                // The strip's own rows (columns) of the target, across the whole target: the
+                // picture's extent bounds it the other way.
+                constexpr double kAcross = 1 << 20;
+                cairo_identity_matrix(cr);
+                if (rows) {
+                    cairo_rectangle(cr, -kAcross, double(from), 2 * kAcross, double(to - from));
+                } else {
+                    cairo_rectangle(cr, double(from), -kAcross, double(to - from), 2 * kAcross);
+                }
+                cairo_clip(cr);
+                cairo_set_matrix(cr, &toDevice);
+                cairo_transform(cr, &m);
             } else {
-                cairo_rectangle(cr, s0, -halfH, s1 - s0, b.size.height);
+                cairo_transform(cr, &m);
+                if (rows) {
+                    cairo_rectangle(cr, -halfW, s0, b.size.width, s1 - s0);
+                } else {
+                    cairo_rectangle(cr, s0, -halfH, s1 - s0, b.size.height);
+                }
+                cairo_clip(cr);
             }
-            cairo_clip(cr);
             cairo_translate(cr, -halfW, -halfH);
             cairo_scale(cr, 1 / scale, 1 / scale);
             cairo_set_source_surface(cr, surface, 0, 0);
@@ -316,7 +366,7 @@ struct Pass {
     void faded(UIView& view, const LayerPresentation& p) {
         withMask(gc, view.layer(), [&] {
             if (p.transition == ContentTransition::Fade && p.oldContent) {
-                gc.drawImage(*p.oldContent, p.bounds);
+                if (!skipping()) gc.drawImage(*p.oldContent, p.bounds);
                 withGroupAlpha(gc, p.transitionProgress, [&] {
                     shadow(view, p);
                     body(view, &p);
@@ -333,35 +383,44 @@ struct Pass {
         Rect b = p ? p->bounds : view.bounds();
         CALayer& layer = view.layer();
         double radius = p ? p->cornerRadius : layer.cornerRadius();
-        fillBackground(gc, b, p ? p->background : view.backgroundColor(), radius);
-        fillGradient(gc, b, layer, radius);
+        // An ancestor of the view that what is drawn stands over: its own drawing lies under it.
+        const bool own = !skipping();
+        if (own) {
+            fillBackground(gc, b, p ? p->background : view.backgroundColor(), radius);
+            fillGradient(gc, b, layer, radius);
+        }
         gc.saveState();
         if (view.clipsToBounds()) clipRounded(gc, b, radius);
-        if (layer.contents()) gc.drawImage(*layer.contents(), b);
-        // Custom drawing gets a state of its own and cannot leave anything behind.
-        gc.saveState();
-        GraphicsContext::pushCurrent(&gc);
-        view.drawRect(b);
-        GraphicsContext::popCurrent();
-        gc.restoreState();
-        for (auto& sub : layer.sublayers()) {
-            if (!sub->delegateView()) drawLayer(gc, *sub);
+        if (own) {
+            if (layer.contents()) gc.drawImage(*layer.contents(), b);
+            // Custom drawing gets a state of its own and cannot leave anything behind.
+            gc.saveState();
+            GraphicsContext::pushCurrent(&gc);
+            view.drawRect(b);
+            GraphicsContext::popCurrent();
+            gc.restoreState();
+            for (auto& sub : layer.sublayers()) {
+                if (!sub->delegateView()) drawLayer(gc, *sub);
+            }
         }
         // A copy: a view that changes the tree while it draws must not upset the walk.
         auto subviews = view.subviews();
         for (auto& sub : subviews) tree(*sub);
-        gc.saveState();
-        detail::drawOverSubviews(view, gc);
+        if (!skipping()) {
+            gc.saveState();
+            detail::drawOverSubviews(view, gc);
+            gc.restoreState();
+            if (auto* scroll = dynamic_cast<UIScrollView*>(&view))
+                detail::drawScrollIndicators(*scroll, gc);
+        }
         gc.restoreState();
-        if (auto* scroll = dynamic_cast<UIScrollView*>(&view))
-            detail::drawScrollIndicators(*scroll, gc);
-        gc.restoreState();
-        strokeBorder(gc, b, layer, radius);
+        if (!skipping()) strokeBorder(gc, b, layer, radius);
     }
 
     // The layer's shadow: the silhouette of what the view draws (or of its shadow path),
     // blurred by the shadow radius and moved by the offset, under the view.
     void shadow(UIView& view, const LayerPresentation& p) {
+        if (skipping()) return;
         const CALayer& layer = view.layer();
         if (!(layer.shadowOpacity() > 0)) return;
         Color color = layer.shadowColor().value_or(Color::black());
@@ -486,14 +545,12 @@ double UIViewRenderer::nextFrameTime() {
     return t;
 }
 
-ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
-    CollectFrameRequests collect;
+namespace {
+
+// The screen from the back: the windows, then what stands over every window.
+void drawScreen(Pass& pass) {
+    GraphicsContext& gc = pass.gc;
     Rect screen = UIScreen::mainScreen().bounds();
-    double s = effectiveScale(scale);
-    ImageContext canvas(screen.size, true, s);
-    if (!canvas.isValid()) return failWith(error, "the screen's size cannot be drawn");
-    GraphicsContext& gc = canvas.context();
-    Pass pass{gc, s};
     auto& app = UIApplication::sharedApplication();
     auto windows = app.visibleWindowsFrontToBack();
     std::reverse(windows.begin(), windows.end());
@@ -501,6 +558,8 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         window->layoutIfNeeded();
         pass.tree(*window);
     }
+    // The view asked about is on no visible window: nothing stands over it.
+    if (pass.skipping()) return;
     detail::drawTextEditSelection(gc);
     // The keyboard stands over the app's windows, under alerts and sheets; the edit menu over
     // the keyboard.
@@ -564,6 +623,30 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
                        [&] { detail::drawAlert(gc, *alert, screen); });
         gc.restoreState();
     }
+}
+
+}  // namespace
+
+ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
+    CollectFrameRequests collect;
+    Rect screen = UIScreen::mainScreen().bounds();
+    double s = effectiveScale(scale);
+    ImageContext canvas(screen.size, true, s);
+    if (!canvas.isValid()) return failWith(error, "the screen's size cannot be drawn");
+    Pass pass{canvas.context(), s};
+    drawScreen(pass);
+    return canvas.takeImage();
+}
+
+ImagePtr UIViewRenderer::renderScreenOver(const UIView& view, Rect area, double scale,
+                                          std::string* error) {
+    // The frame requests stay those of the last whole screen: this is a part of it.
+    double s = effectiveScale(scale);
+    ImageContext canvas(area.size, false, s);
+    if (!canvas.isValid()) return failWith(error, "the area cannot be drawn");
+    canvas.context().translate(-area.origin.x, -area.origin.y);
+    Pass pass{canvas.context(), s, &view};
+    drawScreen(pass);
     return canvas.takeImage();
 }
 
