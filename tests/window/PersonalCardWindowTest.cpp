@@ -66,6 +66,24 @@ class PersonalCardWindowTest : public AppWindowTest {
                            static_cast<int>(web.minY() + pagePoint.y * scale()));
     }
 
+    // From the login to the card page, loaded.
+    bool openTheCard() {
+        if (!endSplash() || !logIn("demo", "demo123")) return false;
+        auto home = app().homepageContainer();
+        if (!home || !tap(home->tabBar()->tabItemList().at(2))) return false;
+        std::shared_ptr<application::MeViewController> me;
+        if (!waitFor([&] {
+                me = std::dynamic_pointer_cast<application::MeViewController>(home->currentVC());
+                return me != nullptr;
+            }))
+            return false;
+        settle(0.5);
+        if (!tap(me->tableView->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(0, 0))))
+            return false;
+        return waitFor([&] { return card() && card()->wView && !card()->wView->isLoading(); });
+    }
+
     static bool near(Rgba8 a, Rgba8 b, int tolerance) {
         return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
                std::abs(a.b - b.b) <= tolerance;
@@ -133,6 +151,49 @@ TEST_F(PersonalCardWindowTest, APortraitChosenOnTheCardIsUploadedAndShownThere) 
     })) << int(pixelOfPage(middle).r)
         << "," << int(pixelOfPage(middle).g) << "," << int(pixelOfPage(middle).b);
     saveCapture("PersonalCard_NewPortrait");
+}
+
+// 保存 on the card: the page hands the app the edited values, the server keeps them, and the
+// success banner comes down over the page (its orange text is seen where the page is).
+TEST_F(PersonalCardWindowTest, SavingTheCardShowsTheSuccessBannerOverThePage) {
+    ASSERT_TRUE(openTheCard());
+    std::optional<Rect> save;
+    ASSERT_TRUE(waitFor([&] { return (save = onPage("a[href^=\"http://goapp\"]")).has_value(); }));
+    // The page is shown (its own background) before the click.
+    const Rect web = pixelRect(*card()->wView);
+    ASSERT_TRUE(waitFor([&] {
+        waitUntilShown(1);
+        return near(pixelOfPage({4, 4}), {229, 221, 209, 255}, 8);
+    }));
+    ASSERT_TRUE(tapAt(onScreen({save->midX(), save->midY()})));
+    std::shared_ptr<platform::ui::UIView> label;
+    ASSERT_TRUE(waitFor([&] { return (label = ui.findByText("保存成功！")) != nullptr; }));
+    // The banner's text where it crosses the page: orange, a colour the page has nowhere.
+    auto orangeOverThePage = [&] {
+        auto shot = capture();
+        if (!shot) return 0;
+        const Rect text = label->convertRectToView(label->bounds(), nullptr);
+        const Rect over = Rect(text.minX() * scale(), text.minY() * scale(),
+                               text.size.width * scale(), text.size.height * scale())
+                              .intersection(web);
+        int n = 0;
+        for (int y = int(over.minY()); y < int(over.maxY()); ++y) {
+            for (int x = int(over.minX()); x < int(over.maxX()); ++x) {
+                const Rgba8 p = shot->pixel(x, y);
+                if (p.r > 200 && p.g > 50 && p.g < 150 && p.b < 100) ++n;
+            }
+        }
+        return n;
+    };
+    int seen = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            seen = std::max(seen, orangeOverThePage());
+            return seen >= 20;
+        },
+        5))
+        << "orange pixels of the banner over the page: " << seen;
+    saveCapture("PersonalCard_Saved");
 }
 
 }  // namespace
