@@ -860,6 +860,8 @@ TEST_F(DesktopWindowTest, TheScreensLoadingBarShowsUntilThePageIsInAndThePageSta
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), int(cancel.midX() * s),
                                 int(cancel.midY() * s)));
     ASSERT_TRUE(waitFor([&] { return UIActionSheet::visibleSheets().empty(); }));
+    // The dimming fades out over the live page as the sheet slides away.
+    RunLoop::main().advance(detail::kPopupLeaveDuration);
     EXPECT_TRUE(waitFor([&] { return isGreen(pixelAt(pageX, pageY)); }));
     EXPECT_EQ(web->layer().contents(), nullptr);
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "card");
