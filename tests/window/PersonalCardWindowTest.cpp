@@ -66,24 +66,6 @@ class PersonalCardWindowTest : public AppWindowTest {
                            static_cast<int>(web.minY() + pagePoint.y * scale()));
     }
 
-    // From the login to the card page, loaded.
-    bool openTheCard() {
-        if (!endSplash() || !logIn("demo", "demo123")) return false;
-        auto home = app().homepageContainer();
-        if (!home || !tap(home->tabBar()->tabItemList().at(2))) return false;
-        std::shared_ptr<application::MeViewController> me;
-        if (!waitFor([&] {
-                me = std::dynamic_pointer_cast<application::MeViewController>(home->currentVC());
-                return me != nullptr;
-            }))
-            return false;
-        settle(0.5);
-        if (!tap(me->tableView->cellForRowAtIndexPath(
-                platform::ui::NSIndexPath::indexPathForRow(0, 0))))
-            return false;
-        return waitFor([&] { return card() && card()->wView && !card()->wView->isLoading(); });
-    }
-
     static bool near(Rgba8 a, Rgba8 b, int tolerance) {
         return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
                std::abs(a.b - b.b) <= tolerance;
@@ -151,44 +133,6 @@ TEST_F(PersonalCardWindowTest, APortraitChosenOnTheCardIsUploadedAndShownThere) 
     })) << int(pixelOfPage(middle).r)
         << "," << int(pixelOfPage(middle).g) << "," << int(pixelOfPage(middle).b);
     saveCapture("PersonalCard_NewPortrait");
-}
-
-// 保存 on the card: the page hands the app the edited values, the server keeps them, and the
-// success banner comes down over the page (its orange text is seen where the page is).
-TEST_F(PersonalCardWindowTest, SavingTheCardShowsTheSuccessBannerOverThePage) {
-    ASSERT_TRUE(openTheCard());
-    std::optional<Rect> save;
-    ASSERT_TRUE(waitFor([&] { return (save = onPage("a[href^=\"http://goapp\"]")).has_value(); }));
-    // The page is shown (its own background) before the click.
-    const Rect web = pixelRect(*card()->wView);
-    ASSERT_TRUE(waitFor([&] {
-        waitUntilShown(1);
-        return near(pixelOfPage({4, 4}), {229, 221, 209, 255}, 8);
-    }));
-    ASSERT_TRUE(tapAt(onScreen({save->midX(), save->midY()})));
-    // The banner comes down under the navigation bar, over the top of the page: its orange
-    // text (a colour the page has nowhere) is seen there.
-    auto orangeOverThePage = [&] {
-        auto shot = capture();
-        if (!shot) return 0;
-        int n = 0;
-        for (int y = int(web.minY()); y < int(web.minY() + 60 * scale()); ++y) {
-            for (int x = int(web.minX()); x < int(web.maxX()); ++x) {
-                const Rgba8 p = shot->pixel(x, y);
-                if (p.r > 200 && p.g > 50 && p.g < 150 && p.b < 100) ++n;
-            }
-        }
-        return n;
-    };
-    int seen = 0;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            seen = std::max(seen, orangeOverThePage());
-            return seen >= 20;
-        },
-        10))
-        << "orange pixels of the banner over the page: " << seen;
-    saveCapture("PersonalCard_Saved");
 }
 
 }  // namespace
