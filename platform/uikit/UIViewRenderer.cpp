@@ -278,12 +278,27 @@ void drawLayer(GraphicsContext& gc, CALayer& layer, std::uint64_t record) {
 struct Pass {
     GraphicsContext& gc;
     double scale;
+    // When set, only what is drawn after this view and its subviews is painted (what stands
+    // over it): until the walk has passed it, views that are not its ancestors are skipped and
+    // its ancestors lend only their placing, clipping and opacity.
+    const UIView* above = nullptr;
+    bool reached = false;
+
     // The number of the screen's picture this pass draws, whose layers note where they land
     // in it (0: a picture of something else, or an offscreen part of one).
     std::uint64_t record = 0;
 
+    bool skipping() const { return above && !reached; }
+
     void tree(UIView& view) {
         if (view.isHidden()) return;
+        if (skipping()) {
+            if (&view == above) {
+                reached = true;
+                return;
+            }
+            if (!above->isDescendantOfView(&view)) return;
+        }
         LayerPresentation p = shown(view.layer());
         double alpha = p.opacity * transitionAlpha(p);
         if (alpha <= 0) return;
@@ -312,11 +327,12 @@ struct Pass {
         if (!flat.isValid()) return;
         GraphicsContext& fc = flat.context();
         fc.translate(-b.origin.x, -b.origin.y);
-        Pass inner{fc, scale};
+        Pass inner{fc, scale, above, reached};
         withMask(fc, view.layer(), [&] {
             inner.shadow(view, p);
             inner.body(view, &p);
         });
+        reached = inner.reached;
         auto picture = flat.makeImage();
         if (!picture) return;
         int w = picture->pixelWidth(), h = picture->pixelHeight();
@@ -330,15 +346,35 @@ struct Pass {
         const bool rows = t.rx != 0;
         const int count = rows ? h : w;
         const int step = 2;
-        // The strips meet exactly on whole pixels (no smoothing of their edges, which would
-        // leave seams), and go down as one piece with the layer's opacity.
+        // Where each strip's edges fall on the target: an edge two strips share is one row (or
+        // column) of pixels, rounded once, so the strips tile the pixels with neither a gap nor
+        // an overlap (a gap shows what is behind as a line across the layer; an overlap paints
+        // a translucent picture twice). Edges are rounded on the target's own pixels whenever
+        // the target is not turned; a turned target clips each strip in the layer's space.
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(cr, &toDevice);
+        const bool upright = toDevice.xy == 0 && toDevice.yx == 0;
+        auto edgeOnTarget = [&](int i) {
+            double s = std::min(i, count) / scale - (rows ? halfH : halfW);
+            Point at = rows ? t.project({0, s}) : t.project({s, 0});
+            double x = at.x, y = at.y;
+            cairo_user_to_device(cr, &x, &y);
+            return std::lround(rows ? y : x);
+        };
+        // The strips go down as one piece with the layer's opacity.
         cairo_push_group(cr);
         cairo_antialias_t smoothing = cairo_get_antialias(cr);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        long edge = upright ? edgeOnTarget(0) : 0;
         for (int i = 0; i < count; i += step) {
             double s0 = i / scale - (rows ? halfH : halfW);
             double s1 = std::min(i + step, count) / scale - (rows ? halfH : halfW);
             double mid = (s0 + s1) / 2;
+            long nextEdge = upright ? edgeOnTarget(i + step) : 0;
+            const long from = std::min(edge, nextEdge), to = std::max(edge, nextEdge);
+            edge = nextEdge;
+            // A strip squeezed below one pixel covers none of its own.
+            if (upright && from == to) continue;
             cairo_matrix_t m;
             if (rows) {
                 Point a = t.project({0, s0}), z = t.project({0, s1});
@@ -352,13 +388,28 @@ struct Pass {
                 cairo_matrix_init(&m, along, 0, 0, across, a.x - s0 * along, 0);
             }
             cairo_save(cr);
-            cairo_transform(cr, &m);
-            if (rows) {
-                cairo_rectangle(cr, -halfW, s0, b.size.width, s1 - s0);
+            if (upright) {
+                // The strip's own rows (columns) of the target, across the whole target: the
+                // picture's extent bounds it the other way.
+                constexpr double kAcross = 1 << 20;
+                cairo_identity_matrix(cr);
+                if (rows) {
+                    cairo_rectangle(cr, -kAcross, double(from), 2 * kAcross, double(to - from));
+                } else {
+                    cairo_rectangle(cr, double(from), -kAcross, double(to - from), 2 * kAcross);
+                }
+                cairo_clip(cr);
+                cairo_set_matrix(cr, &toDevice);
+                cairo_transform(cr, &m);
             } else {
-                cairo_rectangle(cr, s0, -halfH, s1 - s0, b.size.height);
+                cairo_transform(cr, &m);
+                if (rows) {
+                    cairo_rectangle(cr, -halfW, s0, b.size.width, s1 - s0);
+                } else {
+                    cairo_rectangle(cr, s0, -halfH, s1 - s0, b.size.height);
+                }
+                cairo_clip(cr);
             }
-            cairo_clip(cr);
             cairo_translate(cr, -halfW, -halfH);
             cairo_scale(cr, 1 / scale, 1 / scale);
             cairo_set_source_surface(cr, surface, 0, 0);
@@ -381,10 +432,14 @@ struct Pass {
                 body(view, &p);
             };
             if (p.transition == ContentTransition::Fade && p.oldContent) {
-                crossDissolve(gc, *p.oldContent, p.bounds, p.transitionProgress, paint);
+                if (skipping()) {
+                    withGroupAlpha(gc, p.transitionProgress, paint);
+                } else {
+                    crossDissolve(gc, *p.oldContent, p.bounds, p.transitionProgress, paint);
+                }
                 return;
             }
-            if (p.transition == ContentTransition::Push && p.oldContent)
+            if (p.transition == ContentTransition::Push && p.oldContent && !skipping())
                 gc.drawImage(*p.oldContent, pushedOut(p));
             paint();
         });
@@ -395,35 +450,44 @@ struct Pass {
         Rect b = p ? p->bounds : view.bounds();
         CALayer& layer = view.layer();
         double radius = p ? p->cornerRadius : layer.cornerRadius();
-        fillBackground(gc, b, p ? p->background : view.backgroundColor(), radius);
-        fillGradient(gc, b, layer, radius);
+        // An ancestor of the view that what is drawn stands over: its own drawing lies under it.
+        const bool own = !skipping();
+        if (own) {
+            fillBackground(gc, b, p ? p->background : view.backgroundColor(), radius);
+            fillGradient(gc, b, layer, radius);
+        }
         gc.saveState();
         if (view.clipsToBounds()) clipRounded(gc, b, radius);
-        if (layer.contents()) gc.drawImage(*layer.contents(), b);
-        // Custom drawing gets a state of its own and cannot leave anything behind.
-        gc.saveState();
-        GraphicsContext::pushCurrent(&gc);
-        view.drawRect(b);
-        GraphicsContext::popCurrent();
-        gc.restoreState();
-        for (auto& sub : layer.sublayers()) {
-            if (!sub->delegateView()) drawLayer(gc, *sub, record);
+        if (own) {
+            if (layer.contents()) gc.drawImage(*layer.contents(), b);
+            // Custom drawing gets a state of its own and cannot leave anything behind.
+            gc.saveState();
+            GraphicsContext::pushCurrent(&gc);
+            view.drawRect(b);
+            GraphicsContext::popCurrent();
+            gc.restoreState();
+            for (auto& sub : layer.sublayers()) {
+                if (!sub->delegateView()) drawLayer(gc, *sub, record);
+            }
         }
         // A copy: a view that changes the tree while it draws must not upset the walk.
         auto subviews = view.subviews();
         for (auto& sub : subviews) tree(*sub);
-        gc.saveState();
-        detail::drawOverSubviews(view, gc);
+        if (!skipping()) {
+            gc.saveState();
+            detail::drawOverSubviews(view, gc);
+            gc.restoreState();
+            if (auto* scroll = dynamic_cast<UIScrollView*>(&view))
+                detail::drawScrollIndicators(*scroll, gc);
+        }
         gc.restoreState();
-        if (auto* scroll = dynamic_cast<UIScrollView*>(&view))
-            detail::drawScrollIndicators(*scroll, gc);
-        gc.restoreState();
-        strokeBorder(gc, b, layer, radius);
+        if (!skipping()) strokeBorder(gc, b, layer, radius);
     }
 
     // The layer's shadow: the silhouette of what the view draws (or of its shadow path),
     // blurred by the shadow radius and moved by the offset, under the view.
     void shadow(UIView& view, const LayerPresentation& p) {
+        if (skipping()) return;
         const CALayer& layer = view.layer();
         if (!(layer.shadowOpacity() > 0)) return;
         Color color = layer.shadowColor().value_or(Color::black());
@@ -670,18 +734,14 @@ ImagePtr lastShownPictureOf(const CALayer& layer) {
 
 }  // namespace detail
 
-ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
-    CollectFrameRequests collect;
-    Rect screen = UIScreen::mainScreen().bounds();
-    double s = effectiveScale(scale);
-    ImageContext canvas(screen.size, true, s);
-    if (!canvas.isValid()) return failWith(error, "the screen's size cannot be drawn");
-    GraphicsContext& gc = canvas.context();
-    Pass pass{gc, s};
+namespace {
+
+// The screen from the back: the windows, then what stands over every window. Where `under`
+// is given, the windows' pixels that something then covers are copied into it first.
+void drawScreen(Pass& pass, std::vector<ScreenPicture::Patch>* under) {
+    GraphicsContext& gc = pass.gc;
     const UIStyle& style = UIStyle::current();
-    // Each layer drawn notes where it stands in this picture.
-    const std::uint64_t number = ++g_screenPictures;
-    pass.record = number;
+    Rect screen = UIScreen::mainScreen().bounds();
     auto& app = UIApplication::sharedApplication();
     auto windows = app.visibleWindowsFrontToBack();
     std::reverse(windows.begin(), windows.end());
@@ -689,6 +749,8 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         window->layoutIfNeeded();
         pass.tree(*window);
     }
+    // The view asked about is on no visible window: nothing stands over it.
+    if (pass.skipping()) return;
     detail::drawTextEditSelection(gc);
     auto alerts = UIAlertView::visibleAlerts();
     auto sheets = UIActionSheet::visibleSheets();
@@ -706,7 +768,7 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         if (!bar.isEmpty()) covered.push_back(bar.insetBy(0, -UIMenuController::kArrowHeight));
         if (!app.isStatusBarHidden()) covered.push_back(app.statusBarFrame());
     }
-    auto under = copyUnder(gc, s, covered);
+    if (under) *under = copyUnder(gc, pass.scale, covered);
     // The keyboard stands over the app's windows, under alerts and sheets; the edit menu over
     // the keyboard.
     if (UIKeyboard::isVisible()) style.drawKeyboard(gc, UIKeyboard::shownFrame());
@@ -766,6 +828,22 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         withGroupAlpha(gc, detail::easeCurve(0, in), [&] { style.drawAlert(gc, *alert, screen); });
         gc.restoreState();
     }
+}
+
+}  // namespace
+
+ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
+    CollectFrameRequests collect;
+    Rect screen = UIScreen::mainScreen().bounds();
+    double s = effectiveScale(scale);
+    ImageContext canvas(screen.size, true, s);
+    if (!canvas.isValid()) return failWith(error, "the screen's size cannot be drawn");
+    Pass pass{canvas.context(), s};
+    // Each layer drawn notes where it stands in this picture.
+    const std::uint64_t number = ++g_screenPictures;
+    pass.record = number;
+    std::vector<ScreenPicture::Patch> under;
+    drawScreen(pass, &under);
     auto image = canvas.takeImage();
     if (image) {
         auto& last = screenPicture();
@@ -774,6 +852,18 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
         last.under = std::move(under);
     }
     return image;
+}
+
+ImagePtr UIViewRenderer::renderScreenOver(const UIView& view, Rect area, double scale,
+                                          std::string* error) {
+    // The frame requests stay those of the last whole screen: this is a part of it.
+    double s = effectiveScale(scale);
+    ImageContext canvas(area.size, false, s);
+    if (!canvas.isValid()) return failWith(error, "the area cannot be drawn");
+    canvas.context().translate(-area.origin.x, -area.origin.y);
+    Pass pass{canvas.context(), s, &view};
+    drawScreen(pass, nullptr);
+    return canvas.takeImage();
 }
 
 bool UIViewRenderer::writeScreenPNG(const std::string& path, double scale, std::string* error) {

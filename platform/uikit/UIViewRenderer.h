@@ -51,6 +51,13 @@ class UIViewRenderer {
 
     // The whole screen as the user sees it.
     static graphics::ImagePtr renderScreen(double scale = 0, std::string* error = nullptr);
+    // What the screen draws over the view, within `area` (screen points), on a transparent
+    // bitmap: whatever comes after the view and its subviews from the back (later views and
+    // windows, the keyboard, the status bar, alerts and sheets), clipped and faded as on the
+    // screen. For a native widget that shows in the view's place and must not hide what
+    // stands over it. Empty (transparent) when nothing does or the view is not on screen.
+    static graphics::ImagePtr renderScreenOver(const UIView& view, Rect area, double scale = 0,
+                                               std::string* error = nullptr);
     // Written quickly rather than at its smallest: it is a picture for the developer.
     static bool writeScreenPNG(const std::string& path, double scale = 0,
                                std::string* error = nullptr);

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/AppHome.h"
@@ -138,6 +140,16 @@ struct DesktopWindow::Impl {
     GtkWidget* overlay = nullptr;
     GtkWidget* area = nullptr;
     GtkWidget* webLayer = nullptr;
+    // Over the web views: what the screens put over a live page (a banner, a notice, a bar),
+    // drawn by the renderer in the page's place. Pages are native widgets stacked over the
+    // drawing area, so anything drawn there only would stay hidden under them. It takes the
+    // pointer where it shows something and lets it through to the page everywhere else.
+    GtkWidget* cover = nullptr;
+    struct CoverPiece {
+        int x = 0, y = 0;
+        graphics::ImagePtr picture;
+    };
+    std::vector<CoverPiece> coverPieces;
     GtkIMContext* im = nullptr;
     std::unique_ptr<GLibPump> pump;
     // The phone's screen in points, and the scale it is drawn at: the screen's own (2x) where
@@ -577,17 +589,80 @@ struct DesktopWindow::Impl {
             log("DesktopWindow: cannot draw the screen: " + error);
             return false;
         }
-        if (frame && frame->pixelWidth() == image->pixelWidth() &&
-            frame->pixelHeight() == image->pixelHeight() &&
-            std::memcmp(frame->pixels(), image->pixels(),
-                        static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 4) ==
-                0) {
-            return false;
+        const bool covered = refreshCover();
+        if (samePixels(frame, image)) {
+            if (covered) ++frames;
+            return covered;
         }
         frame = std::move(image);
         ++frames;
         gtk_widget_queue_draw(area);
         return true;
+    }
+
+    static bool samePixels(const graphics::ImagePtr& a, const graphics::ImagePtr& b) {
+        return a && b && a->pixelWidth() == b->pixelWidth() &&
+               a->pixelHeight() == b->pixelHeight() &&
+               std::memcmp(a->pixels(), b->pixels(),
+                           static_cast<std::size_t>(a->pixelWidth()) * a->pixelHeight() * 4) == 0;
+    }
+
+    static bool isClear(const graphics::Image& picture) {
+        const std::uint32_t* p = picture.pixels();
+        const std::size_t n = static_cast<std::size_t>(picture.pixelWidth()) * picture.pixelHeight();
+        return std::all_of(p, p + n, [](std::uint32_t word) { return (word >> 24) == 0; });
+    }
+
+    // Draws again what stands over each live page; true when that changed. The cover then
+    // takes the pointer over what it shows (more than half opaque), so a click on a banner over
+    // a page is the banner's, and one beside it the page's.
+    bool refreshCover() {
+        std::vector<CoverPiece> pieces;
+        for (const ShownPage& page : shownPages()) {
+            if (page.width <= 0 || page.height <= 0) continue;
+            const Rect place{page.x / scale, page.y / scale, page.width / scale,
+                             page.height / scale};
+            auto over = ui::UIViewRenderer::renderScreenOver(*page.view, place, scale);
+            if (!over || isClear(*over)) continue;
+            pieces.push_back(CoverPiece{page.x, page.y, std::move(over)});
+        }
+        const bool same = pieces.size() == coverPieces.size() &&
+                          std::equal(pieces.begin(), pieces.end(), coverPieces.begin(),
+                                     [](const CoverPiece& a, const CoverPiece& b) {
+                                         return a.x == b.x && a.y == b.y &&
+                                                samePixels(a.picture, b.picture);
+                                     });
+        if (same) return false;
+        coverPieces = std::move(pieces);
+        cairo_region_t* shape = cairo_region_create();
+        for (const CoverPiece& piece : coverPieces) {
+            cairo_surface_t* surface = surfaceOf(*piece.picture);
+            cairo_region_t* drawn = gdk_cairo_region_create_from_surface(surface);
+            cairo_surface_destroy(surface);
+            cairo_region_translate(drawn, piece.x, piece.y);
+            cairo_region_union(shape, drawn);
+            cairo_region_destroy(drawn);
+        }
+        gtk_widget_input_shape_combine_region(cover, shape);
+        cairo_region_destroy(shape);
+        gtk_widget_queue_draw(cover);
+        return true;
+    }
+
+    static cairo_surface_t* surfaceOf(const graphics::Image& picture) {
+        return cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.pixels())),
+            CAIRO_FORMAT_ARGB32, picture.pixelWidth(), picture.pixelHeight(),
+            picture.pixelWidth() * 4);
+    }
+
+    void paintCover(cairo_t* cr) {
+        for (const CoverPiece& piece : coverPieces) {
+            cairo_surface_t* surface = surfaceOf(*piece.picture);
+            cairo_set_source_surface(cr, surface, piece.x, piece.y);
+            cairo_paint(cr);
+            cairo_surface_destroy(surface);
+        }
     }
 
     void beforeWait(bool activity, double plannedWait) {
@@ -654,6 +729,10 @@ gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     static_cast<DesktopWindow::Impl*>(data)->paint(cr);
     return TRUE;
 }
+gboolean onCoverDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    static_cast<DesktopWindow::Impl*>(data)->paintCover(cr);
+    return FALSE;
+}
 gboolean onPress(GtkWidget*, GdkEventButton* e, gpointer data) {
     changed(data).press(e);
     return TRUE;
@@ -700,6 +779,63 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
     return TRUE;
 }
 
+// GTK's own texts (the chooser's places, columns, menus and messages) come from its gettext
+// catalogs, picked by LANGUAGE; gettext heeds LANGUAGE only outside the C locale, the one of a
+// program started without a locale. While a chooser is up they are read in the device's
+// language, as the platform's other texts are (Simplified Chinese or English): LANGUAGE names
+// it, and the message category leaves the C locale for C.UTF-8 (which changes no other
+// category).
+// Afterwards the process's own settings come back, so no other message (a system error text
+// in a log) changes language for good.
+}  // namespace
+}  // namespace platform::window
+extern "C" int _nl_msg_cat_cntr;
+namespace platform::window {
+namespace {
+
+class ToolkitLanguage {
+  public:
+    void speakTheDevicesLanguage() {
+        if (!active_) {
+            const char* language = g_getenv("LANGUAGE");
+            savedLanguage_ = language ? std::optional<std::string>(language) : std::nullopt;
+            const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+            savedMessages_ = messages ? messages : "C";
+            active_ = true;
+        }
+        g_setenv("LANGUAGE", Device::readsSimplifiedChinese() ? "zh_CN" : "en", TRUE);
+        const bool plain = savedMessages_ == "C" || savedMessages_ == "POSIX";
+        if (!std::setlocale(LC_MESSAGES, plain ? "C.UTF-8" : savedMessages_.c_str()))
+            log("DesktopWindow: no locale for the toolkit's texts; they stay in English");
+        catalogsChanged();
+    }
+    void restore() {
+        if (!active_) return;
+        active_ = false;
+        if (savedLanguage_) {
+            g_setenv("LANGUAGE", savedLanguage_->c_str(), TRUE);
+        } else {
+            g_unsetenv("LANGUAGE");
+        }
+        std::setlocale(LC_MESSAGES, savedMessages_.c_str());
+        catalogsChanged();
+    }
+
+  private:
+    // gettext keeps the texts it has translated until told that the catalogs changed, which
+    // setting the same locale again does not tell it; this is its documented way.
+    static void catalogsChanged() { ++_nl_msg_cat_cntr; }
+
+    bool active_ = false;
+    std::optional<std::string> savedLanguage_;
+    std::string savedMessages_;
+};
+
+ToolkitLanguage& toolkitLanguage() {
+    static ToolkitLanguage language;
+    return language;
+}
+
 // The album of the picture picker: a file chooser for the picture files the app can read.
 GtkWidget* gChooser = nullptr;
 
@@ -719,6 +855,7 @@ void onPictureChosen(GtkDialog* dialog, gint response, gpointer data) {
     // manager to hand it back, the pointer and keys would stay lost with the closed chooser.
     GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
     gtk_widget_destroy(GTK_WIDGET(dialog));
+    toolkitLanguage().restore();
     if (parent) gtk_window_present(parent);
     screenMayHaveChanged();
     if (!picker) return;
@@ -789,10 +926,10 @@ void keepDesktopSettingsInMemoryWithoutABus() {
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
 }
 
-// A dialog over the app's window: no larger than the work area allows (a file chooser's own
-// default size can be larger than a small screen), a little shorter than the app's window and
-// centred on it, so the app stays in view around it. The file chooser sizes itself when it is
-// mapped, so the size and place are settled then.
+// A dialog over the app's window: no wider than the app's window and a little shorter (a file
+// chooser's own default size is wider than the phone's screen), within the work area, and
+// centred on the app's window, so the app stays in view around it. The file chooser sizes
+// itself when it is mapped, so the size and place are settled then.
 void placeOverTheApp(GtkWindow* dialog, GtkWindow* app) {
     auto settle = +[](GtkWidget* widget, gpointer data) {
         GtkWindow* dialog = GTK_WINDOW(widget);
@@ -807,7 +944,7 @@ void placeOverTheApp(GtkWindow* dialog, GtkWindow* app) {
         int appX = 0, appY = 0, appWidth = 0, appHeight = 0;
         gtk_window_get_position(app, &appX, &appY);
         gtk_window_get_size(app, &appWidth, &appHeight);
-        const int width = std::max(320, std::min(720, room.width - 80));
+        const int width = std::max(240, std::min({720, room.width - 80, appWidth}));
         const int height = std::max(240, std::min({560, room.height - 80, appHeight * 3 / 4}));
         gtk_window_resize(dialog, width, height);
         const int x = std::clamp(appX + (appWidth - width) / 2, room.x,
@@ -825,6 +962,7 @@ void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerCon
         picker->cancel();
         return;
     }
+    toolkitLanguage().speakTheDevicesLanguage();
     const std::string title = Device::localized("Choose a picture", "选取照片");
     const std::string cancel = Device::localized("_Cancel", "取消(_C)");
     const std::string openLabel = Device::localized("_Open", "打开(_O)");
@@ -874,6 +1012,7 @@ DesktopWindow::~DesktopWindow() {
     impl_->frameTimer.reset();
     if (impl_->window) {
         g_signal_handlers_disconnect_by_data(impl_->area, impl_.get());
+        g_signal_handlers_disconnect_by_data(impl_->cover, impl_.get());
         g_signal_handlers_disconnect_by_data(impl_->window, impl_.get());
         gtk_widget_destroy(impl_->window);
     }
@@ -917,6 +1056,19 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     gtk_container_add(GTK_CONTAINER(d.overlay), d.area);
     gtk_overlay_add_overlay(GTK_OVERLAY(d.overlay), d.webLayer);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(d.overlay), d.webLayer, TRUE);
+    // Above the pages; its own window takes the pointer only where it shows something (its
+    // input shape), its frame in the overlay none at all.
+    d.cover = gtk_drawing_area_new();
+    gtk_widget_add_events(d.cover, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                       GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
+                                       GDK_SMOOTH_SCROLL_MASK);
+    {
+        cairo_region_t* nothing = cairo_region_create();
+        gtk_widget_input_shape_combine_region(d.cover, nothing);
+        cairo_region_destroy(nothing);
+    }
+    gtk_overlay_add_overlay(GTK_OVERLAY(d.overlay), d.cover);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(d.overlay), d.cover, TRUE);
     gtk_container_add(GTK_CONTAINER(d.window), d.overlay);
 
     d.im = gtk_im_multicontext_new();
@@ -934,6 +1086,13 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     g_signal_connect(d.area, "focus-in-event", G_CALLBACK(onFocusIn), &d);
     g_signal_connect(d.area, "focus-out-event", G_CALLBACK(onFocusOut), &d);
     g_signal_connect(d.area, "realize", G_CALLBACK(onRealize), &d);
+    // A press on the cover is the screen's, as on the drawing area under it (same pixels).
+    g_signal_connect(d.cover, "draw", G_CALLBACK(onCoverDraw), &d);
+    g_signal_connect(d.cover, "button-press-event", G_CALLBACK(onPress), &d);
+    g_signal_connect(d.cover, "button-release-event", G_CALLBACK(onRelease), &d);
+    g_signal_connect(d.cover, "motion-notify-event", G_CALLBACK(onMotion), &d);
+    g_signal_connect(d.cover, "grab-broken-event", G_CALLBACK(onGrabBroken), &d);
+    g_signal_connect(d.cover, "scroll-event", G_CALLBACK(onScroll), &d);
     g_signal_connect(d.window, "delete-event", G_CALLBACK(onDelete), &d);
     g_signal_connect(d.window, "configure-event", G_CALLBACK(onConfigure), &d);
 
@@ -1006,6 +1165,37 @@ bool DesktopWindow::answerPictureChooser(const std::string& path) {
     if (!gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), path.c_str())) return false;
     openWhenSelected(GTK_FILE_CHOOSER(dialog), nullptr);
     return true;
+}
+
+std::vector<DesktopWindow::ShownText> DesktopWindow::pictureChooserTexts() const {
+    std::vector<ShownText> texts;
+    if (!gChooser || !gtk_widget_get_mapped(gChooser)) return texts;
+    GdkWindow* top = gtk_widget_get_window(gChooser);
+    int originX = 0, originY = 0;
+    if (top) gdk_window_get_origin(top, &originX, &originY);
+    struct Walk {
+        GtkWidget* dialog;
+        int originX, originY;
+        std::vector<ShownText>* texts;
+        static void visit(GtkWidget* widget, gpointer data) {
+            auto* walk = static_cast<Walk*>(data);
+            if (!gtk_widget_is_drawable(widget)) return;
+            if (GTK_IS_LABEL(widget)) {
+                const char* text = gtk_label_get_text(GTK_LABEL(widget));
+                int x = 0, y = 0;
+                GtkAllocation a;
+                gtk_widget_get_allocation(widget, &a);
+                if (text && *text &&
+                    gtk_widget_translate_coordinates(widget, walk->dialog, 0, 0, &x, &y)) {
+                    walk->texts->push_back(ShownText{text, walk->originX + x, walk->originY + y,
+                                                     a.width, a.height});
+                }
+            }
+            if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), visit, data);
+        }
+    } walk{gChooser, originX, originY, &texts};
+    gtk_container_forall(GTK_CONTAINER(gChooser), Walk::visit, &walk);
+    return texts;
 }
 
 int DesktopWindow::pixelWidth() const { return impl_->width; }

@@ -34,10 +34,15 @@
 //     layer's: its notifications fire when a text input becomes first responder, as before.
 //   - Web views: every web view built while the window is open gets a WebKitGTK view placed
 //     over its frame (see UIWebView's engine). Pages of local files (downloaded packages) run
-//     no script of their own and cannot read files outside their own folder.
+//     no script of their own and cannot read files outside their own folder. What the screens
+//     put over a live page (a banner, a notice, a loading bar: any view after it in the tree,
+//     and the status bar and keyboard) is drawn over the page's widget by a layer above it
+//     that takes the pointer only where it shows something; under an alert or sheet the page
+//     is a picture in the screen's drawing.
 //   - Picture picking: a picker on the photo library or album opens a file chooser for JPEG and
-//     PNG files, sized to fit the work area and centred over the window, with the app's screen
-//     drawn (dimmed) behind it; the chosen file is the picked picture, closing the chooser
+//     PNG files, no wider than the window and a little shorter, centred over it, with the app's
+//     screen drawn (dimmed) behind it, and speaking the device's language (GTK's own texts
+//     too, from its catalogs); the chosen file is the picked picture, closing the chooser
 //     cancels. The camera, where the program declares one, has no lens here: its shutter opens
 //     the same chooser.
 //   - Clipboard: while the window is open the general pasteboard's text is the desktop's
@@ -52,6 +57,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Image.h"
 
@@ -97,6 +103,13 @@ class DesktopWindow {
     bool answerPictureChooser(const std::string& path);
     // The folder the chooser shows (empty when none is up).
     std::string pictureChooserFolder() const;
+    // The texts the chooser shows (its labels: places, column titles, buttons), each with
+    // where it stands on the display's screen, in pixels; none when no chooser is up.
+    struct ShownText {
+        std::string text;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::vector<ShownText> pictureChooserTexts() const;
 
     // The window's state, opaque outside its source file.
     struct Impl;

@@ -349,6 +349,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         GtkWidget* widget = GTK_WIDGET(web_);
         const bool onScreen = isOnScreen();
         const bool live = !covered && onScreen && revealed_;
+        live_ = live;
         if (!live) {
             if (covered && onScreen && gtk_widget_get_visible(widget) && !snapshotTaken_) {
                 // The widget stays until its picture is in the view's place.
@@ -374,6 +375,11 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         h_ = h;
         if (!gtk_widget_get_visible(widget)) gtk_widget_show(widget);
     }
+
+    // Whether the live page is shown, and where (pixels of the drawing area).
+    bool isLive() const { return live_; }
+    ui::UIWebView& view() const { return view_; }
+    ShownPage shown() const { return ShownPage{&view_, x_, y_, w_, h_}; }
 
   private:
     // The first load has ended: the page may be shown.
@@ -629,6 +635,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     // The page's zoom on top of the window's scale (below 1 for a page fitted to the view).
     double pageZoom_ = 1;
     bool snapshotTaken_ = false;
+    bool live_ = false;
     graphics::ImagePtr snapshot_;
     int x_ = INT_MIN, y_ = INT_MIN, w_ = -1, h_ = -1;
 };
@@ -650,6 +657,14 @@ void placeWebViews(bool covered, double scale) {
         engine->rescale(scale);
         engine->place(covered);
     }
+}
+
+std::vector<ShownPage> shownPages() {
+    std::vector<ShownPage> pages;
+    for (WebKitEngine* engine : engines()) {
+        if (engine->isLive()) pages.push_back(engine->shown());
+    }
+    return pages;
 }
 
 }  // namespace platform::window

@@ -3,6 +3,7 @@
 // the engines' widgets over their views' frames. GTK types are only forward-declared here.
 
 #include <memory>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -26,6 +27,14 @@ void clearWebKitCookies();
 // now, which a page's zoom follows). `covered` (an alert or sheet is up) hides them all, each
 // once a picture of its page is in its view's place for the screen to draw under the cover.
 void placeWebViews(bool covered, double scale);
+
+// A live page on the window: its view and where its widget stands (pixels of the drawing area).
+struct ShownPage {
+    ui::UIWebView* view;
+    int x, y, width, height;
+};
+// The pages shown live now (as the last placing left them), from the back.
+std::vector<ShownPage> shownPages();
 
 // Something the screens see changed outside the run loop's own callbacks (an engine's report,
 // an input event): the window checks its picture when the loop next goes idle.

@@ -185,6 +185,45 @@ TEST_F(TpvRootScreenPanelsTest, TheQuickViewSlidesUpAndATapAboveItSendsItBack) {
     EXPECT_EQ(screen->modalDisplayedVC, nullptr);
 }
 
+// The screen pushed back in depth is laid down in strips; at scale 2 they must meet without a
+// line of the black behind between them, through the whole tilt forward and back. The screen
+// is one red, so down the middle no row may be darker than both rows beside it.
+TEST_F(TpvRootScreenPanelsTest, TheTiltedScreenShowsNoSeamAtScaleTwo) {
+    auto target = screen->parentTarget();
+    target->setBackgroundColor(platform::ui::UIColor(1, 0, 0));
+    auto quick = platform::ui::UIView::create(Rect(0, 0, 320, 200));
+    quick->setBackgroundColor(platform::ui::UIColor::whiteColor());
+    auto other = std::make_shared<TpvRootViewController>(nullptr);
+    other->setView(quick);
+    const Rect place = target->convertRectToView(target->bounds(), nullptr);
+    const int x = static_cast<int>(place.midX() * 2);
+    // The first row of a darker line down the middle of the red, or -1.
+    auto seam = [&](const platform::graphics::ImagePtr& shot) {
+        const int top = static_cast<int>(place.minY() * 2) + 1;
+        for (int y = top; y + 1 < shot->pixelHeight(); ++y) {
+            auto above = shot->pixel(x, y - 1), here = shot->pixel(x, y),
+                 below = shot->pixel(x, y + 1);
+            // Only inside the red: the quick view (white) and its shadow end the search.
+            if (above.g > 40 || below.g > 40) break;
+            if (here.r + 6 < std::min(above.r, below.r)) return y;
+        }
+        return -1;
+    };
+    auto look = [&](const char* phase, double seconds) {
+        // Frame by frame, as the window draws it (60 a second).
+        for (double t = 0; t <= seconds + 1e-9; t += 1.0 / 60) {
+            auto shot = platform::ui::UIViewRenderer::renderScreen(2);
+            ASSERT_TRUE(shot);
+            EXPECT_EQ(seam(shot), -1) << phase << " at " << t << " s";
+            driver.settle(1.0 / 60);
+        }
+    };
+    screen->presentModalQuickViewController(other);
+    look("pushed back", 0.5);
+    screen->dismissModalQuickView();
+    look("brought forward", 0.5);
+}
+
 TEST_F(TpvRootScreenPanelsTest, ASwipeToTheRightGoesBack) {
     auto first = std::make_shared<TpvRootViewController>(nullptr);
     auto nav = std::make_shared<tpvlib::TpvNavigationController>(first);

@@ -860,9 +860,85 @@ TEST_F(DesktopWindowTest, TheScreensLoadingBarShowsUntilThePageIsInAndThePageSta
     ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), int(cancel.midX() * s),
                                 int(cancel.midY() * s)));
     ASSERT_TRUE(waitFor([&] { return UIActionSheet::visibleSheets().empty(); }));
+    // The dimming fades out over the live page as the sheet slides away.
+    RunLoop::main().advance(detail::kPopupLeaveDuration);
     EXPECT_TRUE(waitFor([&] { return isGreen(pixelAt(pageX, pageY)); }));
     EXPECT_EQ(web->layer().contents(), nullptr);
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "card");
+}
+
+// What the screens put over a live page is seen over it: a banner (opaque, with a button) and
+// a notice (a dim box the page shows through). A click on the banner's button is the button's
+// and never reaches the page; a click beside them is the page's. Once they go, the page is seen
+// whole again.
+TEST_F(DesktopWindowTest, ABannerAndANoticeOverAPageAreSeenOverItAndTakeTheirClicks) {
+    testing::HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.route("GET", "/portal.html",
+                 testing::HttpStandInServer::Reply::text(
+                     "<html><body style='background:#00ff00;margin:0;height:2000px'"
+                     " onclick=\"document.title='clicked '+(+document.title.split(' ')[1]+1)\">"
+                     "</body><script>document.title='clicked 0'</script></html>",
+                     200, "text/html; charset=utf-8"));
+    auto view = showScreen();
+    auto web = UIWebView::create(Rect(0, 44, 320, 436));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    web->setDelegate(delegate);
+    view->addSubview(web);
+    web->loadRequest(URLRequest(server.url("/portal.html")));
+    ASSERT_TRUE(waitFor([&] { return delegate->finished == 1 || !delegate->failures.empty(); }));
+    ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0].detail;
+    const double s = window_->scale();
+    auto pixelAt = [&](Point p) {
+        auto shot = window_->capture();
+        return shot ? shot->pixel(int(p.x * s), int(p.y * s)) : graphics::Rgba8{};
+    };
+    auto near = [](graphics::Rgba8 p, int r, int g, int b) {
+        return std::abs(p.r - r) <= 6 && std::abs(p.g - g) <= 6 && std::abs(p.b - b) <= 6;
+    };
+    const Point onBanner{60, 84}, onButton{280, 84}, inNotice{160, 260}, beside{160, 400};
+    ASSERT_TRUE(waitFor([&] { return near(pixelAt(onBanner), 0, 255, 0); }));
+
+    // The banner into the window, as the app's banners go, and the notice into the screen's
+    // view, both after the page.
+    auto banner = UIView::create(Rect(0, 64, 320, 40));
+    banner->setBackgroundColor(UIColor(1, 0, 0, 1));
+    int pressed = 0;
+    addCountingButton(*banner, Rect(260, 5, 40, 30), "", pressed)
+        ->setBackgroundColor(UIColor(0, 0, 1, 1));
+    screenWindow_->addSubview(banner);
+    auto notice = UIView::create(Rect(85, 185, 150, 150));
+    notice->setBackgroundColor(UIColor(0, 0, 0, 0.6));
+    view->addSubview(notice);
+    window_->refresh();
+    EXPECT_TRUE(waitFor([&] { return near(pixelAt(onBanner), 255, 0, 0); }))
+        << "banner " << int(pixelAt(onBanner).r) << "," << int(pixelAt(onBanner).g) << ","
+        << int(pixelAt(onBanner).b);
+    // The banner's button (a rounded-rect button draws its own white face) over the page too.
+    EXPECT_FALSE(near(pixelAt(onButton), 0, 255, 0));
+    // The page's green through the dim box, not the screen's white under the page.
+    EXPECT_TRUE(near(pixelAt(inNotice), 0, 102, 0))
+        << int(pixelAt(inNotice).r) << "," << int(pixelAt(inNotice).g) << ","
+        << int(pixelAt(inNotice).b);
+    EXPECT_TRUE(near(pixelAt(beside), 0, 255, 0));
+    if (const char* dir = std::getenv("PELMAR_SCREENSHOT_DIR"))
+        graphics::ImageIO::writePNG(*window_->capture(), std::string(dir) + "/page-banner.png");
+
+    auto title = [&] { return web->stringByEvaluatingJavaScriptFromString("document.title"); };
+    ASSERT_EQ(title(), "clicked 0");
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), int(onButton.x * s),
+                                int(onButton.y * s)));
+    EXPECT_TRUE(waitFor([&] { return pressed == 1; }));
+    ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), int(beside.x * s), int(beside.y * s)));
+    EXPECT_TRUE(waitFor([&] { return title() == "clicked 1"; })) << title();
+    EXPECT_EQ(pressed, 1);
+
+    banner->removeFromSuperview();
+    notice->removeFromSuperview();
+    window_->refresh();
+    EXPECT_TRUE(waitFor([&] {
+        return near(pixelAt(onBanner), 0, 255, 0) && near(pixelAt(inNotice), 0, 255, 0);
+    }));
 }
 
 TEST_F(DesktopWindowTest, AWebViewThatCannotReachItsServerReportsTheFailure) {
@@ -1041,6 +1117,112 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     EXPECT_EQ(info.editedImage->pixelWidth(), 9);
     EXPECT_EQ(info.editedImage->pixelHeight(), 9);
     EXPECT_EQ(info.referenceURL, "file://" + path);
+}
+
+// The chooser stands inside the app's window (the display's pixels change nowhere else when it
+// comes up) and speaks the device's language, GTK's own texts (places, column titles)
+// included, each drawn inside the window.
+TEST_F(DesktopWindowTest, ThePictureChooserFitsOverTheWindowAndSpeaksTheDevicesLanguage) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> shown, notShown;
+    } cases[] = {
+        {"zh-Hans", {"名称", "大小", "其他位置"}, {"Name", "Size", "Other Locations"}},
+        {"en", {"Name", "Size", "Other Locations"}, {"名称", "大小", "其他位置"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Device::setProfile(Value::dictionary({{"screenWidth", 320},
+                                              {"screenHeight", 480},
+                                              {"preferredLanguages", Value::array({c.language})}}));
+        showScreen();
+        window_->refresh();
+        ASSERT_TRUE(waitFor([&] { return window_->isShowing(); }));
+        RunLoop::main().runUntil([] { return false; }, 0.3);
+        int appX = 0, appY = 0;
+        ASSERT_TRUE(xinput::windowOrigin(window_->nativeWindowId(), appX, appY));
+        const int appWidth = window_->pixelWidth(), appHeight = window_->pixelHeight();
+        auto insideApp = [&](int x, int y) {
+            return x >= appX && x < appX + appWidth && y >= appY && y < appY + appHeight;
+        };
+        int width = 0, height = 0;
+        std::vector<unsigned> before, after;
+        ASSERT_TRUE(xinput::captureScreen(width, height, before));
+
+        auto delegate = std::make_shared<PickerDelegate>();
+        auto picker = UIImagePickerController::create();
+        picker->setDelegate(delegate);
+        controller_->presentViewController(picker, false);
+        RunLoop::main().advance(1);
+        ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+        auto has = [](const std::vector<DesktopWindow::ShownText>& texts, const std::string& t) {
+            return std::any_of(texts.begin(), texts.end(),
+                               [&](const auto& shown) { return shown.text == t; });
+        };
+        std::vector<DesktopWindow::ShownText> texts;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                texts = window_->pictureChooserTexts();
+                return std::all_of(c.shown.begin(), c.shown.end(),
+                                   [&](const std::string& t) { return has(texts, t); });
+            },
+            10));
+        // Settled: what it shows is drawn.
+        RunLoop::main().runUntil([] { return false; }, 1.0);
+        texts = window_->pictureChooserTexts();
+        ASSERT_TRUE(xinput::captureScreen(width, height, after));
+        ASSERT_EQ(before.size(), after.size());
+
+        long outside = 0, changed = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * width + x;
+                if (before[i] == after[i]) continue;
+                ++changed;
+                if (!insideApp(x, y)) ++outside;
+            }
+        }
+        EXPECT_GT(changed, 10000);
+        EXPECT_EQ(outside, 0) << "pixels of the chooser outside the window";
+        for (const std::string& t : c.notShown) EXPECT_FALSE(has(texts, t)) << t;
+        for (const std::string& t : c.shown) {
+            auto it = std::find_if(texts.begin(), texts.end(),
+                                   [&](const auto& shown) { return shown.text == t; });
+            if (it == texts.end()) {
+                ADD_FAILURE() << "not shown: " << t;
+                continue;
+            }
+            // Drawn in the window: the label's place holds ink of two tones at least.
+            EXPECT_TRUE(insideApp(it->x, it->y) &&
+                        insideApp(it->x + it->width - 1, it->y + it->height - 1))
+                << t << " at " << it->x << "," << it->y;
+            std::vector<unsigned> tones;
+            for (int y = it->y; y < it->y + it->height && y < height; ++y) {
+                for (int x = it->x; x < it->x + it->width && x < width; ++x) {
+                    if (x < 0 || y < 0) continue;
+                    unsigned p = after[static_cast<std::size_t>(y) * width + x];
+                    if (std::find(tones.begin(), tones.end(), p) == tones.end())
+                        tones.push_back(p);
+                }
+            }
+            EXPECT_GE(tones.size(), 3u) << t;
+        }
+        if (const char* dir = std::getenv("PELMAR_SCREENSHOT_DIR")) {
+            std::vector<std::uint8_t> rgba(after.size() * 4);
+            for (std::size_t i = 0; i < after.size(); ++i) {
+                rgba[i * 4] = (after[i] >> 16) & 0xff;
+                rgba[i * 4 + 1] = (after[i] >> 8) & 0xff;
+                rgba[i * 4 + 2] = after[i] & 0xff;
+                rgba[i * 4 + 3] = 255;
+            }
+            graphics::ImageIO::writePNG(*graphics::Image::fromRGBA(width, height, rgba.data()),
+                                        std::string(dir) + "/chooser-" + c.language + ".png");
+        }
+        ASSERT_TRUE(window_->answerPictureChooser(""));
+        ASSERT_TRUE(waitFor([&] { return delegate->cancelled == 1; }));
+        controller_->dismissViewControllerAnimated(false);
+        RunLoop::main().advance(1);
+    }
 }
 
 TEST_F(DesktopWindowTest, ClosingThePictureChooserCancelsThePicker) {

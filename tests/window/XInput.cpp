@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -142,6 +143,26 @@ bool screenSize(int& width, int& height) {
     if (!d) return false;
     width = DisplayWidth(d, DefaultScreen(d));
     height = DisplayHeight(d, DefaultScreen(d));
+    return true;
+}
+
+bool captureScreen(int& width, int& height, std::vector<unsigned>& pixels) {
+    Display* d = display();
+    if (!d || !screenSize(width, height)) return false;
+    XSync(d, False);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned long p = XGetPixel(image, x, y);
+            // The tests' server is 24-bit true colour: red, green, blue from the top byte down.
+            pixels[static_cast<std::size_t>(y) * width + x] =
+                0xff000000u | static_cast<unsigned>(p & 0xffffffu);
+        }
+    }
+    XDestroyImage(image);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // Coordinates are pixels in the given X window.
 
 #include <string>
+#include <vector>
 
 namespace xinput {
 
@@ -25,6 +26,8 @@ bool windowSize(unsigned long window, int& width, int& height);
 // Where its top-left corner is on the screen, and the screen's size.
 bool windowOrigin(unsigned long window, int& x, int& y);
 bool screenSize(int& width, int& height);
+// What the whole screen shows now (every window as stacked), as 0xAARRGGBB words, row by row.
+bool captureScreen(int& width, int& height, std::vector<unsigned>& pixels);
 
 bool keyDown(const std::string& keysymName);
 bool keyUp(const std::string& keysymName);
