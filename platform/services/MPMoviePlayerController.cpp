@@ -23,6 +23,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISlider.h"
+#include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 
 namespace platform::ui {
@@ -105,10 +106,12 @@ std::string failureText(Failure failure) {
     }
 }
 
-// Play and pause, drawn: a triangle while paused, two bars while playing.
+// Play and pause, drawn: a triangle while paused, two bars while playing, in the colours of
+// the face's player.
 class PlayPauseControl : public UIControl {
   public:
     using UIControl::UIControl;
+    MoviePlayerLook look = UIStyle::current().moviePlayerLook();
     void setShowsPause(bool pause) {
         showsPause_ = pause;
         setNeedsDisplay();
@@ -121,9 +124,9 @@ class PlayPauseControl : public UIControl {
         const Rect b = bounds();
         const double s = std::min(b.size.width, b.size.height) * 0.45;
         const double x = b.midX() - s / 2, y = b.midY() - s / 2;
-        gc->setFillColor(!isEnabled()      ? UIColor::white(1, 0.35)
-                         : isHighlighted() ? UIColor::white(0.7)
-                                           : UIColor::whiteColor());
+        gc->setFillColor(!isEnabled()      ? look.controlDisabled
+                         : isHighlighted() ? look.controlPressed
+                                           : look.control);
         if (showsPause_) {
             gc->fillRect(Rect(x, y, s * 0.35, s));
             gc->fillRect(Rect(x + s * 0.65, y, s * 0.35, s));
@@ -139,6 +142,23 @@ class PlayPauseControl : public UIControl {
 
   private:
     bool showsPause_ = false;
+};
+
+// One of the player's control bars: its face and its controls' colours are the face's
+// player's, asked at each drawing (before the controls on it draw themselves).
+class MovieBar : public UIView {
+  public:
+    explicit MovieBar(bool top) : top_(top) {}
+    std::function<void(const MoviePlayerLook&)> dress;
+    void drawRect(const Rect&) override {
+        const UIStyle& style = UIStyle::current();
+        if (dress) dress(style.moviePlayerLook());
+        if (auto* gc = graphics::GraphicsContext::current())
+            style.drawMoviePlayerBar(*gc, bounds(), top_);
+    }
+
+  private:
+    bool top_;
 };
 
 // The player's view: lays its parts out whenever its size changes.
@@ -226,7 +246,7 @@ struct MPMoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
 
     std::shared_ptr<MovieView> view;
     std::shared_ptr<UIImageView> picture;
-    std::shared_ptr<UIView> topBar, bottomBar;
+    std::shared_ptr<MovieBar> topBar, bottomBar;
     std::shared_ptr<UIButton> doneButton;
     std::shared_ptr<UILabel> elapsed, remaining, message;
     std::shared_ptr<UISlider> scrubber;
@@ -283,16 +303,11 @@ struct MPMoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
         picture->setAccessibilityLabel("Video");
         view->addSubview(picture);
 
-        topBar = UIView::create();
-        topBar->setBackgroundColor(UIColor(0, 0, 0, 0.6));
+        topBar = std::make_shared<MovieBar>(true);
         doneButton = UIButton::buttonWithType(UIButtonType::Custom);
         doneButton->setTitle(Device::localized("Done", "完成"), UIControlStateNormal);
-        doneButton->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
-        doneButton->setTitleColor(UIColor::white(0.6), UIControlStateHighlighted);
         doneButton->titleLabel()->setFont(UIFont::boldSystemFont(13));
         doneButton->layer().setCornerRadius(5);
-        doneButton->layer().setBorderWidth(1);
-        doneButton->layer().setBorderColor(UIColor::white(1, 0.8));
         topBar->addSubview(doneButton);
         elapsed = makeTimeLabel(TextAlignment::Right);
         remaining = makeTimeLabel(TextAlignment::Left);
@@ -300,15 +315,12 @@ struct MPMoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
         topBar->addSubview(remaining);
         scrubber = std::make_shared<UISlider>();
         scrubber->setContinuous(false);
-        scrubber->setMinimumTrackTintColor(UIColor::whiteColor());
-        scrubber->setMaximumTrackTintColor(UIColor::white(0.4));
         scrubber->setAccessibilityLabel("Scrubber");
         scrubber->setEnabled(false);
         topBar->addSubview(scrubber);
         view->addSubview(topBar);
 
-        bottomBar = UIView::create();
-        bottomBar->setBackgroundColor(UIColor(0, 0, 0, 0.6));
+        bottomBar = std::make_shared<MovieBar>(false);
         playPause = std::make_shared<PlayPauseControl>(Rect(0, 0, 44, 44));
         playPause->setAccessibilityLabel("Play/Pause");
         bottomBar->addSubview(playPause);
@@ -328,6 +340,12 @@ struct MPMoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
         view->addSubview(message);
 
         std::weak_ptr<Impl> weak = weak_from_this();
+        dress(UIStyle::current().moviePlayerLook());
+        auto dressed = [weak](const MoviePlayerLook& look) {
+            if (auto self = weak.lock()) self->dress(look);
+        };
+        topBar->dress = dressed;
+        bottomBar->dress = dressed;
         view->layout = [weak] {
             if (auto self = weak.lock()) self->layout();
         };
@@ -367,9 +385,26 @@ struct MPMoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
         refresh();
     }
 
+    // The controls on the bars in the colours of `look`; what already has them is left alone,
+    // so that drawing again changes nothing.
+    void dress(const MoviePlayerLook& look) {
+        if (doneButton->titleColorForState(UIControlStateNormal) != look.button)
+            doneButton->setTitleColor(look.button, UIControlStateNormal);
+        if (doneButton->titleColorForState(UIControlStateHighlighted) != look.buttonPressed)
+            doneButton->setTitleColor(look.buttonPressed, UIControlStateHighlighted);
+        CALayer& outline = doneButton->layer();
+        outline.setBorderWidth(look.buttonBorder);
+        outline.setBorderColor(look.buttonBorder > 0 ? std::optional<UIColor>(look.buttonBorderColour)
+                                                     : std::nullopt);
+        elapsed->setTextColor(look.text);
+        remaining->setTextColor(look.text);
+        scrubber->setMinimumTrackTintColor(look.trackPlayed);
+        scrubber->setMaximumTrackTintColor(look.trackLeft);
+        playPause->look = look;
+    }
+
     static std::shared_ptr<UILabel> makeTimeLabel(TextAlignment alignment) {
         auto label = UILabel::create();
-        label->setTextColor(UIColor::whiteColor());
         label->setBackgroundColor(UIColor::clear());
         label->setFont(UIFont::systemFont(12));
         label->setTextAlignment(alignment);

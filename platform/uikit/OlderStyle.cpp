@@ -27,6 +27,7 @@
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITabBar.h"
+#include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
@@ -278,6 +279,39 @@ void OlderStyle::drawTabBar(GraphicsContext& gc, UITabBar& bar) const {
         gc.addRoundedRect(f.insetBy(2, 2), 4);
         gc.fillPath();
     }
+}
+
+Color OlderStyle::tabBarTitleColour(const UITabBar&, bool selected) const {
+    return selected ? Color::whiteColor() : Color::white(0.6);
+}
+
+void OlderStyle::drawTabBarPicture(GraphicsContext& gc, const UITabBar&, const UITabBarItem&,
+                                   const graphics::Image& picture, const Rect& rect,
+                                   bool) const {
+    gc.drawImage(picture, rect);
+}
+
+// --- The movie player ---
+
+void OlderStyle::drawMoviePlayerBar(GraphicsContext& gc, const Rect& rect, bool) const {
+    // A dark veil over the picture.
+    gc.setFillColor(Color(0, 0, 0, 0.6));
+    gc.fillRect(rect);
+}
+
+MoviePlayerLook OlderStyle::moviePlayerLook() const {
+    MoviePlayerLook look;
+    look.text = Color::whiteColor();
+    look.button = Color::whiteColor();
+    look.buttonPressed = Color::white(0.6);
+    look.buttonBorder = 1;
+    look.buttonBorderColour = Color::white(1, 0.8);
+    look.control = Color::whiteColor();
+    look.controlPressed = Color::white(0.7);
+    look.controlDisabled = Color::white(1, 0.35);
+    look.trackPlayed = Color::whiteColor();
+    look.trackLeft = Color::white(0.4);
+    return look;
 }
 
 void OlderStyle::drawSearchBarBackground(GraphicsContext& gc, const UISearchBar* bar,

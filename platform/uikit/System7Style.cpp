@@ -9,6 +9,8 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UITabBar.h"
+#include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/BarButton.h"
@@ -23,10 +25,15 @@ const Color kLightBar(0.97, 0.97, 0.97);
 const Color kDarkBar(0.11, 0.11, 0.11);
 const Color kBarHairline(0, 0, 0, 0.3);
 const Color kSystemBlue(0.0, 0.478, 1.0);
+// An unselected tab's title and picture.
+const Color kTabGrey(0.57, 0.57, 0.57);
+// How much of the movie player's light bars covers the picture under them.
+constexpr double kPlayerBarOpacity = 0.9;
 // How much of a translucent bar's face covers what is under it.
 constexpr double kTranslucentOpacity = 0.8;
 
-bool isTranslucent(const UINavigationBar& bar) {
+template <class Bar>
+bool isTranslucent(const Bar& bar) {
     return bar.isTranslucent() || bar.barStyle() == UIBarStyle::BlackTranslucent;
 }
 
@@ -164,6 +171,97 @@ void System7Style::drawButtonOverlay(GraphicsContext& gc, UIButton& button) cons
             return;
     }
     OlderStyle::drawButtonOverlay(gc, button);
+}
+
+void System7Style::drawToolbar(GraphicsContext& gc, UIToolbar& toolbar) const {
+    const Rect b = toolbar.bounds();
+    const double opacity = isTranslucent(toolbar) ? kTranslucentOpacity : 1.0;
+    if (const UIImagePtr& background = toolbar.backgroundImage()) {
+        withOpacity(gc, opacity, [&] { gc.drawImage(*background, b); });
+        return;
+    }
+    // The bar's own colour, else the light bar (the dark one for the black styles); the tint
+    // is its items' colour (see barButtonTitleColour).
+    const std::optional<Color>& colour = toolbar.barTintColor();
+    Color fill = colour && !colour->isPattern()              ? colour->withAlpha(1.0)
+                 : toolbar.barStyle() == UIBarStyle::Default ? kLightBar
+                                                             : kDarkBar;
+    withOpacity(gc, opacity, [&] {
+        gc.setFillColor(fill);
+        gc.fillRect(b);
+    });
+    gc.setFillColor(kBarHairline);
+    gc.fillRect(Rect(b.minX(), b.minY(), b.size.width, 0.5));
+}
+
+void System7Style::drawTabBar(GraphicsContext& gc, UITabBar& bar) const {
+    const Rect b = bar.bounds();
+    if (const UIImagePtr& background = bar.backgroundImage()) {
+        gc.drawImage(*background, b);
+    } else {
+        gc.setFillColor(kLightBar);
+        gc.fillRect(b);
+        gc.setFillColor(kBarHairline);
+        gc.fillRect(Rect(b.minX(), b.minY(), b.size.width, 0.5));
+    }
+    // The selected tab shows in its colour alone; an indicator picture the app gave still
+    // lies under it.
+    const UIImagePtr& indicator = bar.selectionIndicatorImage();
+    auto selected = bar.selectedItem();
+    if (!indicator || !selected) return;
+    if (auto button = bar.buttonForItem(selected.get())) gc.drawImage(*indicator, button->frame());
+}
+
+Color System7Style::tabBarTitleColour(const UITabBar& bar, bool selected) const {
+    if (!selected) return kTabGrey;
+    const std::optional<Color>& own = bar.selectedImageTintColor();
+    return own && !own->isPattern() ? own->withAlpha(1.0) : system7Tint(bar);
+}
+
+void System7Style::drawTabBarPicture(GraphicsContext& gc, const UITabBar& bar,
+                                     const UITabBarItem& item, const graphics::Image& picture,
+                                     const Rect& rect, bool selected) const {
+    if (item.isFinishedImage(&picture)) {
+        gc.drawImage(picture, rect);
+        return;
+    }
+    // The picture's shape (its opaque pixels) in the tab's colour.
+    cairo_t* cr = gc.cairoContext();
+    gc.saveState();
+    cairo_push_group(cr);
+    gc.drawImage(picture, rect);
+    cairo_set_operator(cr, CAIRO_OPERATOR_IN);
+    gc.setFillColor(tabBarTitleColour(bar, selected));
+    gc.fillRect(rect);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+    gc.restoreState();
+}
+
+// --- The movie player ---
+
+void System7Style::drawMoviePlayerBar(GraphicsContext& gc, const Rect& rect, bool top) const {
+    withOpacity(gc, kPlayerBarOpacity, [&] {
+        gc.setFillColor(kLightBar);
+        gc.fillRect(rect);
+    });
+    // A hairline along the edge that faces the picture.
+    gc.setFillColor(kBarHairline);
+    gc.fillRect(Rect(rect.minX(), top ? rect.maxY() - 0.5 : rect.minY(), rect.size.width, 0.5));
+}
+
+MoviePlayerLook System7Style::moviePlayerLook() const {
+    MoviePlayerLook look;
+    look.text = Color::white(0.2);
+    look.button = kSystemBlue;
+    look.buttonPressed = kSystemBlue.withAlpha(0.3);
+    look.buttonBorder = 0;
+    look.control = Color::white(0.1);
+    look.controlPressed = Color::white(0.1, 0.3);
+    look.controlDisabled = Color::white(0.1, 0.25);
+    look.trackPlayed = Color::white(0.2);
+    look.trackLeft = Color::white(0.72);
+    return look;
 }
 
 // --- The status bar ---

@@ -19,6 +19,7 @@
 
 namespace platform::graphics {
 class GraphicsContext;
+class Image;
 }
 
 namespace platform::ui {
@@ -35,6 +36,7 @@ class UISegmentedControl;
 class UISlider;
 class UISwitch;
 class UITabBar;
+class UITabBarItem;
 class UITableView;
 class UITableViewCell;
 class UITextField;
@@ -48,6 +50,20 @@ struct AlertLayout;
 struct SheetLayout;
 struct KeyboardKey;
 }  // namespace detail
+
+// What the movie player's controls on its bars are drawn in.
+struct MoviePlayerLook {
+    graphics::Color text;           // the elapsed and remaining times
+    graphics::Color button;         // the Done button's title
+    graphics::Color buttonPressed;  // ... while pressed
+    double buttonBorder = 0;        // the width of its outline (0: none)
+    graphics::Color buttonBorderColour;
+    graphics::Color control;         // play and pause
+    graphics::Color controlPressed;  // ... while pressed
+    graphics::Color controlDisabled;
+    graphics::Color trackPlayed;  // the scrubber left of its thumb
+    graphics::Color trackLeft;    // ... and right of it
+};
 
 class UIStyle {
   public:
@@ -84,13 +100,26 @@ class UIStyle {
     // title instead of its bezel).
     virtual bool tintColoursTitles() const = 0;
     virtual void drawToolbar(GraphicsContext& gc, UIToolbar& toolbar) const = 0;
+    // A tab bar's face (under its tabs).
     virtual void drawTabBar(GraphicsContext& gc, UITabBar& bar) const = 0;
+    // The colour of a tab's title, selected or not.
+    virtual graphics::Color tabBarTitleColour(const UITabBar& bar, bool selected) const = 0;
+    // A tab's picture over `rect`, selected or not.
+    virtual void drawTabBarPicture(GraphicsContext& gc, const UITabBar& bar,
+                                   const UITabBarItem& item, const graphics::Image& picture,
+                                   const Rect& rect, bool selected) const = 0;
     // The search bar's background (the bar passed may be null when it has left its bar).
     virtual void drawSearchBarBackground(GraphicsContext& gc, const UISearchBar* bar,
                                          const Rect& bounds) const = 0;
     // The status bar over `frame` in the style shown.
     virtual void drawStatusBar(GraphicsContext& gc, const Rect& frame,
                                UIStatusBarStyle style) const = 0;
+
+    // --- The movie player ---
+    // The face of one of the player's control bars over `rect` (`top`: the bar along the
+    // screen's top edge, else the one along its bottom edge).
+    virtual void drawMoviePlayerBar(GraphicsContext& gc, const Rect& rect, bool top) const = 0;
+    virtual MoviePlayerLook moviePlayerLook() const = 0;
 
     // --- Tables ---
     // A table's own background where it has no colour or background view of its own.

@@ -2,21 +2,66 @@
 
 #include <algorithm>
 
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UITabBarItem.h"
 
 namespace platform::ui {
+
+namespace {
+
+// The tab bar showing a tab's part (the part's button's bar), if any.
+const UITabBar* barOf(const UIView& part) {
+    auto button = part.superview();
+    if (!button) return nullptr;
+    return dynamic_cast<const UITabBar*>(button->superview().get());
+}
+
+bool tabSelected(const UIView& part) {
+    auto* button = dynamic_cast<const UIControl*>(part.superview().get());
+    return button && button->isSelected();
+}
+
+}  // namespace
+
+// A tab's title in the colour the face gives it, asked at each drawing.
+class UITabBarTitle : public UILabel {
+  public:
+    void drawRect(const Rect& rect) override {
+        if (auto* bar = barOf(*this))
+            setTextColor(UIStyle::current().tabBarTitleColour(*bar, tabSelected(*this)));
+        UILabel::drawRect(rect);
+    }
+};
+
+// A tab's picture, drawn as the face shows tab pictures.
+class UITabBarPicture : public UIImageView {
+  public:
+    std::weak_ptr<UITabBarItem> item;
+    void drawRect(const Rect& rect) override {
+        auto* gc = graphics::GraphicsContext::current();
+        auto* bar = barOf(*this);
+        auto shown = item.lock();
+        if (!gc || !bar || !shown || !image()) {
+            UIImageView::drawRect(rect);
+            return;
+        }
+        UIStyle::current().drawTabBarPicture(*gc, *bar, *shown, *image(), imageRect(),
+                                             tabSelected(*this));
+    }
+};
 
 // One tab: the item's image over its title, and its badge.
 class UITabBarButton : public UIControl {
   public:
     UITabBarButton() {
-        imageView = std::make_shared<UIImageView>();
-        label = std::make_shared<UILabel>();
+        imageView = std::make_shared<UITabBarPicture>();
+        label = std::make_shared<UITabBarTitle>();
         label->setFont(UIFont::boldSystemFont(10));
         label->setTextAlignment(TextAlignment::Center);
         badge = std::make_shared<UILabel>();
@@ -32,11 +77,13 @@ class UITabBarButton : public UIControl {
         addSubview(label);
         addSubview(badge);
     }
-    void show(const UITabBarItem& item, bool selected) {
+    void show(const std::shared_ptr<UITabBarItem>& shown, const UITabBar& bar, bool selected) {
+        const UITabBarItem& item = *shown;
         auto image = selected && item.selectedImage() ? item.selectedImage() : item.image();
+        imageView->item = shown;
         imageView->setImage(image);
         label->setText(item.title());
-        label->setTextColor(selected ? UIColor::whiteColor() : UIColor::white(0.6));
+        label->setTextColor(UIStyle::current().tabBarTitleColour(bar, selected));
         badge->setText(item.badgeValue().value_or(""));
         badge->setHidden(!item.badgeValue());
         setSelected(selected);
@@ -52,8 +99,8 @@ class UITabBarButton : public UIControl {
         double bw = std::max(bs.width + 10, 20.0);
         badge->setFrame(Rect(b.size.width / 2 + 8, 0, bw, 20));
     }
-    std::shared_ptr<UIImageView> imageView;
-    std::shared_ptr<UILabel> label;
+    std::shared_ptr<UITabBarPicture> imageView;
+    std::shared_ptr<UITabBarTitle> label;
     std::shared_ptr<UILabel> badge;
 };
 
@@ -113,7 +160,7 @@ void UITabBar::rebuild() {
             UIControlEventTouchUpInside);
         buttons_.push_back(button);
         addSubview(button);
-        button->show(*item, item == selected_);
+        button->show(item, *this, item == selected_);
     }
     layoutSubviews();
 }

@@ -38,8 +38,16 @@ class UITabBarItem : public UIBarItem {
     }
     // Finished images (shown as they are, without tinting).
     void setFinishedSelectedImage(UIImagePtr selected, UIImagePtr unselected) {
+        finishedSelected_ = selected;
+        finishedUnselected_ = unselected;
         selectedImage_ = std::move(selected);
         setImage(std::move(unselected));
+    }
+    // Whether `picture` is one of the finished images (a face that tints tab pictures shows
+    // these as they are).
+    bool isFinishedImage(const graphics::Image* picture) const {
+        return picture &&
+               (picture == finishedSelected_.get() || picture == finishedUnselected_.get());
     }
     const std::optional<std::string>& badgeValue() const { return badge_; }
     void setBadgeValue(std::optional<std::string> badge) {
@@ -49,6 +57,7 @@ class UITabBarItem : public UIBarItem {
 
   private:
     UIImagePtr selectedImage_;
+    UIImagePtr finishedSelected_, finishedUnselected_;
     std::optional<std::string> badge_;
 };
 

@@ -4,6 +4,7 @@
 // views) that run the item's action when tapped.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/uikit/UINavigationBar.h"
@@ -25,6 +26,10 @@ class UIToolbar : public UIView {
     void setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated = false);
     UIBarStyle barStyle() const { return barStyle_; }
     void setBarStyle(UIBarStyle s) { barStyle_ = s; }
+    // The colour of the bar itself where the face has bars of any colour (system 7's; there
+    // the tint colours the items); none: the style's own.
+    const std::optional<UIColor>& barTintColor() const { return barTint_; }
+    void setBarTintColor(std::optional<UIColor> c) { barTint_ = std::move(c); }
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool t) { translucent_ = t; }
     void setBackgroundImage(UIImagePtr image) { background_ = std::move(image); }
@@ -45,6 +50,7 @@ class UIToolbar : public UIView {
     std::vector<std::shared_ptr<UIView>> views_;  // parallel to items_, null for spaces
     UIBarStyle barStyle_ = UIBarStyle::Default;
     bool translucent_ = false;
+    std::optional<UIColor> barTint_;
     UIImagePtr background_;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
@@ -14,6 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/services/Device.h"
+#include "platform/services/MPMoviePlayerController.h"
 #include "platform/uikit/UIKit.h"
 #include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UIViewRenderer.h"
@@ -328,6 +330,191 @@ TEST_F(UIKitSystemFaceTest, TheDeleteKeyIsDrawnAsItsSymbolAndTheSpaceBarSpeaksTh
         EXPECT_NEAR(shown.width, chinese.width, 2);
         EXPECT_NEAR(shown.height, chinese.height, 2);
         EXPECT_GT(std::abs(shown.width - english.width) + std::abs(shown.height - english.height), 4);
+    }
+}
+
+
+// A toolbar on 7 is a flat bar (light, dark in the black style, the bar's own colour where it
+// has one) with a hairline along its top; its tint colours its items' titles, which have no
+// bezel. Below 7 the glossy bar, coloured by the tint, with bezelled items.
+TEST_F(UIKitSystemFaceTest, ToolbarsAreFlatWithTintedItemsOnSystem7AndGlossyBelow) {
+    struct Case {
+        const char* what;
+        const char* version;
+        UIBarStyle style;
+        std::optional<UIColor> tint, barColour;
+        bool (*face)(Rgba8 top, Rgba8 bottom);
+        bool (*item)(Rgba8);  // some of the item's pixels
+    };
+    auto red = [](Rgba8 p) { return p.r > 180 && p.g < 90 && p.b < 90; };
+    const Case cases[] = {
+        {"the default style on 7", "7.0", UIBarStyle::Default, std::nullopt, std::nullopt,
+         [](Rgba8 t, Rgba8 b) { return t == b && t.r > 240 && t.r < 255 && t.r == t.b; }, blue},
+        {"the black style on 7", "7.0", UIBarStyle::Black, std::nullopt, std::nullopt,
+         [](Rgba8 t, Rgba8 b) { return t == b && t.r < 40 && t.r == t.b; }, blue},
+        {"a tint on 7", "7.0", UIBarStyle::Default, UIColor(1, 0, 0), std::nullopt,
+         [](Rgba8 t, Rgba8 b) { return t == b && t.r > 240 && t.r == t.g && t.r == t.b; }, red},
+        {"a bar colour on 7", "7.0", UIBarStyle::Default, std::nullopt, UIColor(0, 0.5, 0),
+         [](Rgba8 t, Rgba8 b) { return t == b && t.g > 120 && t.r < 5 && t.b < 5; }, blue},
+        {"the default style below 7", "6.1", UIBarStyle::Default, std::nullopt, std::nullopt,
+         [](Rgba8 t, Rgba8 b) { return t != b && t.b > t.r && b.b > b.r; }, light},
+        {"a tint below 7", "6.1", UIBarStyle::Default, UIColor(1, 0, 0), std::nullopt,
+         [](Rgba8 t, Rgba8 b) { return t != b && t.r > t.b + 60 && b.r > b.b + 60; }, light},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useSystem(c.version);
+        const bool seven = std::string(c.version) == "7.0";
+        auto toolbar = std::make_shared<UIToolbar>(Rect(0, 200, 320, 44));
+        toolbar->setBarStyle(c.style);
+        toolbar->setTintColor(c.tint);
+        toolbar->setBarTintColor(c.barColour);
+        auto edit = UIBarButtonItem::withTitle("编辑", UIBarButtonItemStyle::Bordered, {}, nullptr);
+        toolbar->setItems({edit, UIBarButtonItem::withSystemItem(
+                                     UIBarButtonSystemItem::FlexibleSpace, {}, nullptr)});
+        window->addSubview(toolbar);
+        window->layoutIfNeeded();
+        auto image = draw();
+        Rgba8 top = px(image, 200, 203), bottom = px(image, 200, 240);
+        EXPECT_TRUE(c.face(top, bottom)) << show(top) << show(bottom);
+        // On 7 a hairline along the top edge, darker than the face under it.
+        Rgba8 edge = px(image, 200, 200.25);
+        if (seven && light(top)) EXPECT_LT(int(edge.g) + 10, int(top.g)) << show(edge) << show(top);
+
+        auto button = toolbar->viewForItem(edit.get());
+        ASSERT_TRUE(button);
+        Rect f = button->convertRectToView(button->bounds(), window.get());
+        EXPECT_GT(count(image, f, c.item), 5);
+        // No bezel on 7: the button's corner is the bar's face.
+        Rgba8 corner = px(image, f.minX() + 3, f.midY());
+        EXPECT_EQ(corner == bottom, seven) << show(corner) << show(bottom);
+        toolbar->removeFromSuperview();
+    }
+}
+
+// A tab bar on 7 is flat and light with a hairline along its top; the selected tab's picture
+// and title are in the tint (the system's blue, the bar's tint or its own selected colour),
+// the others grey; a finished picture shows as it is. Below 7 the dark bar with white titles
+// and the pictures as they are.
+TEST_F(UIKitSystemFaceTest, TabBarsAreLightWithTheSelectedTabInTheTintOnSystem7) {
+    auto green = [](Rgba8 p) { return p.g > 100 && p.r < 40 && p.b < 40; };
+    auto red = [](Rgba8 p) { return p.r > 200 && p.g < 40 && p.b < 40; };
+    auto grey = [](Rgba8 p) {
+        return std::abs(p.r - p.g) < 6 && std::abs(p.g - p.b) < 6 && p.r > 110 && p.r < 175;
+    };
+    auto white = [](Rgba8 p) { return p.r > 235 && p.g > 235 && p.b > 235; };
+    struct Case {
+        const char* what;
+        const char* version;
+        std::optional<UIColor> tint;  // the bar's
+        bool finished;                // the pictures given as finished ones
+        bool (*selected)(Rgba8);      // the selected tab's picture and some of its title
+        bool (*unselected)(Rgba8);    // the other tab's picture
+    };
+    const Case cases[] = {
+        {"on 7", "7.0", std::nullopt, false, blue, grey},
+        {"a tint on 7", "7.0", UIColor(0, 0.6, 0), false, green, grey},
+        {"finished pictures on 7", "7.0", std::nullopt, true, red, red},
+        {"below 7", "6.1", std::nullopt, false, red, red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useSystem(c.version);
+        const bool seven = std::string(c.version) == "7.0";
+        auto bar = std::make_shared<UITabBar>(Rect(0, 300, 320, 49));
+        bar->setTintColor(c.tint);
+        std::vector<std::shared_ptr<UITabBarItem>> items;
+        for (const char* title : {"消息", "我"}) {
+            auto picture = graphics::Image::filled(UIColor(1, 0, 0), 26, 26);
+            auto item = std::make_shared<UITabBarItem>(title, picture, 0);
+            if (c.finished) item->setFinishedSelectedImage(picture, picture);
+            items.push_back(item);
+        }
+        bar->setItems(items);
+        bar->setSelectedItem(items[0]);
+        window->addSubview(bar);
+        window->layoutIfNeeded();
+        auto image = draw();
+
+        // The face beside the tabs' pictures, and the hairline over it on 7.
+        Rgba8 face = px(image, 20, 320), edge = px(image, 20, 300.25);
+        if (seven) {
+            EXPECT_TRUE(face.r > 240 && face.r < 255 && face.r == face.b) << show(face);
+            EXPECT_LT(int(edge.g) + 10, int(face.g)) << show(edge);
+        } else {
+            EXPECT_LT(int(face.r), 70) << show(face);
+        }
+        // The pictures: 26 points square in the middle of each half, 2 points down.
+        EXPECT_TRUE(c.selected(px(image, 80, 315))) << show(px(image, 80, 315));
+        EXPECT_TRUE(c.unselected(px(image, 240, 315))) << show(px(image, 240, 315));
+        // The titles along the bottom: the selected one in the tint (white below 7), the other
+        // grey on 7.
+        const Rect selectedTitle(0, 335, 160, 12), otherTitle(160, 335, 160, 12);
+        if (c.finished) {
+            EXPECT_GT(count(image, selectedTitle, blue), 5);
+        } else if (seven) {
+            EXPECT_GT(count(image, selectedTitle, c.selected), 5);
+        } else {
+            EXPECT_GT(count(image, selectedTitle, white), 5);
+        }
+        if (seven) {
+            EXPECT_GT(count(image, otherTitle, grey), 5);
+            EXPECT_EQ(count(image, otherTitle, blue), 0);
+        }
+        bar->removeFromSuperview();
+    }
+}
+
+// The movie player's bars on 7 are light bars over the picture with a blue Done without an
+// outline and dark play/pause and times; below 7 dark veils with white controls.
+TEST_F(UIKitSystemFaceTest, TheMoviePlayersBarsAreLightOnSystem7AndDarkBelow) {
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        // No media: the player shows its black view with its controls.
+        auto player = MPMoviePlayerController::create("");
+        auto view = player->view();
+        view->setFrame(Rect(0, 0, 320, 480));
+        window->addSubview(view);
+        window->layoutIfNeeded();
+        auto image = draw();
+
+        // The bars' faces, away from their controls: light on 7, the black under a dark veil
+        // below.
+        for (Point p : {Point{2, 2}, Point{160, 3}, Point{20, 440}, Point{300, 470}}) {
+            Rgba8 face = px(image, p.x, p.y);
+            if (seven) {
+                EXPECT_TRUE(face.r > 200 && face.r == face.g && face.g == face.b)
+                    << p.x << "," << p.y << show(face);
+            } else {
+                EXPECT_TRUE(dark(face)) << p.x << "," << p.y << show(face);
+            }
+        }
+        // Done: a blue title on 7 (no outline), a white one in a white outline below.
+        auto done = driver.findByText(Device::localized("Done", "完成"));
+        ASSERT_TRUE(done);
+        auto doneButton = std::dynamic_pointer_cast<UIButton>(done);
+        if (!doneButton) doneButton = std::dynamic_pointer_cast<UIButton>(done->superview());
+        ASSERT_TRUE(doneButton);
+        Rect d = doneButton->convertRectToView(doneButton->bounds(), window.get());
+        auto whiteish = [](Rgba8 p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+        if (seven) {
+            EXPECT_GT(count(image, d, blue), 5);
+            // Where the outline ran, the bar's face.
+            EXPECT_EQ(px(image, d.midX(), d.minY() + 0.5), px(image, 2, 2));
+        } else {
+            EXPECT_GT(count(image, d.insetBy(3, 3), whiteish), 5);
+            EXPECT_EQ(count(image, d.insetBy(3, 3), blue), 0);
+            EXPECT_TRUE(whiteish(px(image, d.midX(), d.minY() + 0.5)));
+        }
+        // Play: dark on the light bar on 7, white below.
+        auto play = driver.findByAccessibilityLabel("Play/Pause");
+        ASSERT_TRUE(play);
+        Rect pr = play->convertRectToView(play->bounds(), window.get());
+        Rgba8 mark = px(image, pr.midX(), pr.midY());
+        EXPECT_TRUE(seven ? dark(mark) : light(mark)) << show(mark);
+        view->removeFromSuperview();
     }
 }
 

@@ -19,10 +19,16 @@ class OlderStyle : public UIStyle {
     bool tintColoursTitles() const override;
     void drawToolbar(GraphicsContext& gc, UIToolbar& toolbar) const override;
     void drawTabBar(GraphicsContext& gc, UITabBar& bar) const override;
+    graphics::Color tabBarTitleColour(const UITabBar& bar, bool selected) const override;
+    void drawTabBarPicture(GraphicsContext& gc, const UITabBar& bar, const UITabBarItem& item,
+                           const graphics::Image& picture, const Rect& rect,
+                           bool selected) const override;
     void drawSearchBarBackground(GraphicsContext& gc, const UISearchBar* bar,
                                  const Rect& bounds) const override;
     void drawStatusBar(GraphicsContext& gc, const Rect& frame,
                        UIStatusBarStyle style) const override;
+    void drawMoviePlayerBar(GraphicsContext& gc, const Rect& rect, bool top) const override;
+    MoviePlayerLook moviePlayerLook() const override;
     void drawTableBackground(GraphicsContext& gc, UITableView& table,
                              const Rect& rect) const override;
     void drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const override;

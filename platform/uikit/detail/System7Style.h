@@ -23,6 +23,19 @@ class System7Style : public OlderStyle {
     // A tint colours a button's title (an item's tint its button's title, not a bezel).
     bool tintColoursTitles() const override;
     void drawButtonOverlay(GraphicsContext& gc, UIButton& button) const override;
+    // Flat toolbars and tab bars with a hairline along their top edge; a toolbar's tint
+    // colours its items, not its face.
+    void drawToolbar(GraphicsContext& gc, UIToolbar& toolbar) const override;
+    void drawTabBar(GraphicsContext& gc, UITabBar& bar) const override;
+    // The selected tab in the tint, the others grey; a tab's picture is its shape in that
+    // colour unless it was given as a finished picture.
+    graphics::Color tabBarTitleColour(const UITabBar& bar, bool selected) const override;
+    void drawTabBarPicture(GraphicsContext& gc, const UITabBar& bar, const UITabBarItem& item,
+                           const graphics::Image& picture, const Rect& rect,
+                           bool selected) const override;
+    // The movie player's bars are light bars with dark controls and a blue Done.
+    void drawMoviePlayerBar(GraphicsContext& gc, const Rect& rect, bool top) const override;
+    MoviePlayerLook moviePlayerLook() const override;
 
     // Grouped tables run full width: no outline, separators inset from the left.
     void drawTableBackground(GraphicsContext& gc, UITableView& table,
