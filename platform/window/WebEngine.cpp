@@ -247,6 +247,8 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         // A picture still being taken, or a page's check, finds no engine when it comes.
         if (snapshotCall_) snapshotCall_->engine = nullptr;
         if (fitCall_) fitCall_->engine = nullptr;
+        forgetFinish();
+        for (FramesCall* call : framesCalls_) call->engine = nullptr;
         dropSnapshot();
         g_signal_handlers_disconnect_by_data(web_, this);
         webkit_web_view_stop_loading(web_);
@@ -298,6 +300,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
 
     void stop() override {
         stopped_ = true;
+        forgetFinish();
         reveal();
         webkit_web_view_stop_loading(web_);
     }
@@ -345,13 +348,18 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     // then the screen's own drawing, its loading indicator included, shows there) and while
     // nothing of the screen covers it. Covered, the page is drawn by the screen as a picture
     // taken just before the widget goes, so what is under an alert or sheet stays in view.
+    // Before its first load has ended the widget is kept at its size beside the window, where
+    // nothing of it is seen: shown, the engine lays out and paints the page meanwhile (a hidden
+    // one paints nothing, and once shown takes a good while for its first picture).
     void place(bool covered) {
         GtkWidget* widget = GTK_WIDGET(web_);
         const bool onScreen = isOnScreen();
         const bool live = !covered && onScreen && revealed_;
         live_ = live;
-        if (!live) {
-            if (covered && onScreen && gtk_widget_get_visible(widget) && !snapshotTaken_) {
+        const bool aside = !covered && onScreen && !revealed_;
+        if (!live && !aside) {
+            if (covered && onScreen && revealed_ && gtk_widget_get_visible(widget) &&
+                !snapshotTaken_) {
                 // The widget stays until its picture is in the view's place.
                 takeSnapshot();
                 return;
@@ -359,14 +367,17 @@ class WebKitEngine final : public ui::UIWebViewEngine {
             if (gtk_widget_get_visible(widget)) gtk_widget_hide(widget);
             return;
         }
-        snapshotTaken_ = false;
-        dropSnapshot();
+        if (live) {
+            snapshotTaken_ = false;
+            dropSnapshot();
+        }
         auto window = view_.window();
         ui::Rect r = view_.convertRectToView(view_.bounds(), window.get());
         int x = static_cast<int>(std::lround((r.minX() + window->frame().origin.x) * scale_));
         int y = static_cast<int>(std::lround((r.minY() + window->frame().origin.y) * scale_));
         int w = std::max(1, static_cast<int>(std::lround(r.size.width * scale_)));
         int h = std::max(1, static_cast<int>(std::lround(r.size.height * scale_)));
+        if (aside) x = -w - 64;
         if (x != x_ || y != y_) gtk_fixed_move(GTK_FIXED(layer_), widget, x, y);
         if (w != w_ || h != h_) gtk_widget_set_size_request(widget, w, h);
         x_ = x;
@@ -545,6 +556,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
             // navigation, or one of a load that never started, is asked about.
             self->ownNavigation_ = false;
             self->stopped_ = false;
+            self->forgetFinish();
         }
         if (event == WEBKIT_LOAD_COMMITTED && self->pageZoom_ != 1) {
             // A new page starts at its own size until it is known to need fitting.
@@ -552,12 +564,110 @@ class WebKitEngine final : public ui::UIWebViewEngine {
             self->applyZoom();
         }
         if (event != WEBKIT_LOAD_FINISHED) return;
-        if (!self->failed_ && !self->stopped_ && self->view_.scalesPageToFit()) {
+        const bool tell = !self->failed_ && !self->stopped_;
+        // The first page is told finished once it is drawn in its place: the screen keeps its
+        // loading indicator up until then, instead of a blank view for the moment the engine
+        // takes to draw.
+        if (tell && !self->revealed_) self->finishPending_ = true;
+        if (tell && self->view_.scalesPageToFit()) {
             self->fitPage();
         } else {
-            self->reveal();
+            self->laidOut();
         }
-        if (!self->failed_ && !self->stopped_) self->view_.finishLoad();
+        if (tell && !self->finishPending_) self->view_.finishLoad();
+    }
+
+    // The page has its final zoom. The first one is put in its place once it has run two of
+    // its animation frames (painted while beside the window), and told finished once the widget
+    // has been painted there. A page that does not get that far in kDrawnWait is shown and told
+    // all the same.
+    static constexpr guint kDrawnWait = 3000;  // milliseconds
+
+    struct FramesCall {
+        WebKitEngine* engine;
+        unsigned load;
+    };
+
+    void laidOut() {
+        if (!finishPending_) {
+            reveal();
+            return;
+        }
+        const unsigned load = loadNumber_;
+        auto* call = new FramesCall{this, load};
+        framesCalls_.push_back(call);
+        webkit_web_view_call_async_javascript_function(
+            web_,
+            "await new Promise(function (done) {"
+            "  requestAnimationFrame(function () { requestAnimationFrame(done); });"
+            "});",
+            -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject*, GAsyncResult*, gpointer data) {
+                // Ran or not (the page went meanwhile), the answer has come.
+                auto* call = static_cast<FramesCall*>(data);
+                WebKitEngine* self = call->engine;
+                const unsigned load = call->load;
+                if (self) std::erase(self->framesCalls_, call);
+                delete call;
+                if (!self) return;  // the engine went first
+                if (self->loadNumber_ != load || !self->finishPending_) return;
+                self->drawHandler_ =
+                    g_signal_connect_after(self->web_, "draw", G_CALLBACK(onDrawn), self);
+                self->reveal();
+                gtk_widget_queue_draw(GTK_WIDGET(self->web_));
+            },
+            call);
+        drawnTimeout_ = g_timeout_add(
+            kDrawnWait,
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<WebKitEngine*>(data);
+                self->drawnTimeout_ = 0;
+                self->tellFinished();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+
+    static gboolean onDrawn(GtkWidget* widget, cairo_t*, gpointer data) {
+        auto* self = static_cast<WebKitEngine*>(data);
+        // Only a paint in the view's place counts.
+        GtkAllocation a;
+        gtk_widget_get_allocation(widget, &a);
+        if (a.x < 0 && a.x + a.width <= 0) return FALSE;
+        g_signal_handler_disconnect(self->web_, self->drawHandler_);
+        self->drawHandler_ = 0;
+        // Told after the paint has reached the window, outside GTK's drawing.
+        if (self->drawnTimeout_) g_source_remove(self->drawnTimeout_);
+        self->drawnTimeout_ = g_idle_add(
+            [](gpointer data) -> gboolean {
+                auto* engine = static_cast<WebKitEngine*>(data);
+                engine->drawnTimeout_ = 0;
+                engine->tellFinished();
+                return G_SOURCE_REMOVE;
+            },
+            self);
+        return FALSE;
+    }
+
+    void tellFinished() {
+        if (!finishPending_) return;
+        forgetFinish();
+        reveal();
+        if (!failed_ && !stopped_) view_.finishLoad();
+    }
+
+    // A new load, or the finish has been told: nothing more waits for the old page's paint.
+    void forgetFinish() {
+        ++loadNumber_;
+        finishPending_ = false;
+        if (drawHandler_) {
+            g_signal_handler_disconnect(web_, drawHandler_);
+            drawHandler_ = 0;
+        }
+        if (drawnTimeout_) {
+            g_source_remove(drawnTimeout_);
+            drawnTimeout_ = 0;
+        }
     }
 
     // The phone lays a page that declares no mobile layout (no viewport) out as wide as a
@@ -589,7 +699,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
                     self->pageZoom_ = width / kDesktopLayoutWidth;
                     self->applyZoom();
                 }
-                self->reveal();
+                self->laidOut();
                 screenMayHaveChanged();
             },
             fitCall_);
@@ -632,6 +742,13 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         WebKitEngine* engine;
     };
     FitCall* fitCall_ = nullptr;
+    // The first page's finish waits for its paint (load numbered loadNumber_), and the frame
+    // checks still under way, of this load or of pages that went.
+    std::vector<FramesCall*> framesCalls_;
+    unsigned loadNumber_ = 0;
+    bool finishPending_ = false;
+    gulong drawHandler_ = 0;
+    guint drawnTimeout_ = 0;
     // The page's zoom on top of the window's scale (below 1 for a page fitted to the view).
     double pageZoom_ = 1;
     bool snapshotTaken_ = false;

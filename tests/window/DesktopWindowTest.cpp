@@ -1419,4 +1419,64 @@ TEST(DesktopWindowOnASmallScreen, ShowsTheWholePhoneScreenScaledWithTapsOnTheirP
     }
 }
 
+// A page's load is told finished once the page is on the screen: at that moment the window
+// shows it, so a screen that takes its loading indicator down then never leaves a blank view in
+// its place; until then the screen's own drawing (its indicator) shows there. Pages fitted to
+// the view and pages shown at their own size alike.
+TEST_F(DesktopWindowTest, ALoadIsToldFinishedOnceItsPageIsDrawn) {
+    testing::HttpStandInServer server;
+    ASSERT_TRUE(server.isRunning());
+    const std::string green =
+        "<html><body style='background:#00ff00;margin:0'><p>page</p></body></html>";
+    server.route("GET", "/desktop.html",
+                 testing::HttpStandInServer::Reply::text(green, 200, "text/html; charset=utf-8"));
+    server.route("GET", "/mobile.html",
+                 testing::HttpStandInServer::Reply::text(
+                     "<html><head><meta name='viewport' content='width=device-width'></head>" +
+                         green.substr(6),
+                     200, "text/html; charset=utf-8"));
+
+    class Watcher : public UIWebViewDelegate {
+      public:
+        void webViewDidStartLoad(UIWebView&) override {
+            if (look) atStart = look();
+        }
+        void webViewDidFinishLoad(UIWebView&) override {
+            ++finished;
+            if (look) atFinish = look();
+        }
+        std::function<graphics::Rgba8()> look;
+        graphics::Rgba8 atStart{}, atFinish{};
+        int finished = 0;
+    };
+    auto view = showScreen();
+    const double s = window_->scale();
+    struct Case {
+        const char* path;
+        bool fit;
+    };
+    for (const Case c : {Case{"/desktop.html", true}, Case{"/mobile.html", true},
+                         Case{"/desktop.html", false}}) {
+        SCOPED_TRACE(std::string(c.path) + (c.fit ? " fitted" : ""));
+        auto web = UIWebView::create(Rect(0, 44, 320, 436));
+        web->setScalesPageToFit(c.fit);
+        auto watcher = std::make_shared<Watcher>();
+        watcher->look = [&] {
+            auto shot = window_->capture();
+            return shot ? shot->pixel(int(160 * s), int(300 * s)) : graphics::Rgba8{};
+        };
+        web->setDelegate(watcher);
+        view->addSubview(web);
+        web->loadRequest(URLRequest(server.url(c.path)));
+        ASSERT_TRUE(waitFor([&] { return watcher->finished == 1; }));
+        const graphics::Rgba8 p = watcher->atFinish;
+        EXPECT_TRUE(p.r == 0 && p.g == 255 && p.b == 0)
+            << int(p.r) << "," << int(p.g) << "," << int(p.b);
+        const graphics::Rgba8 q = watcher->atStart;
+        EXPECT_FALSE(q.r == 0 && q.g == 255 && q.b == 0);
+        web->removeFromSuperview();
+        RunLoop::main().runUntil([] { return false; }, 0.2);
+    }
+}
+
 }  // namespace
