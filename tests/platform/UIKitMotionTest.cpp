@@ -833,6 +833,10 @@ struct BarPicture {
 // has ended the bar is as a push without animation draws it at once. A pop runs the other way
 // and ends as the bar was before the push.
 TEST_F(UIKitMotionScreenTest, TheNavigationBarsTitleAndItemsMoveWithTheScreens) {
+    // Read on the older face, whose items stand out lighter than the glossy bar and away from
+    // the red titles' ink; the motion is the same on system 7's.
+    Device::setProfile(Value::dictionary(
+        {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
     auto bar = nav->navigationBar();
     UITextAttributes red;
     red.textColor = UIColor(1, 0, 0);
