@@ -59,6 +59,24 @@ void fillRounded(GraphicsContext& gc, const Rect& r, double radius, const Color&
 
 Color system7Tint(const UIView& view) { return inheritedTint(view).value_or(kSystemBlue); }
 
+namespace {
+// A round white knob with its soft shadow and a faint outline (switch and slider).
+void drawKnob(GraphicsContext& gc, const Rect& knob, const Color& fill, double outline) {
+    gc.saveState();
+    gc.setShadow(Size{0, 2}, 3, Color(0, 0, 0, 0.25));
+    gc.setFillColor(fill);
+    gc.fillEllipseInRect(knob);
+    gc.restoreState();
+    gc.saveState();
+    gc.setLineWidth(0.5);
+    gc.setStrokeColor(Color(0, 0, 0, outline));
+    gc.beginPath();
+    gc.addEllipseInRect(knob.insetBy(0.25, 0.25));
+    gc.strokePath();
+    gc.restoreState();
+}
+}  // namespace
+
 // --- Tables ---
 
 void System7Style::drawTableBackground(GraphicsContext& gc, UITableView& table,
@@ -305,18 +323,7 @@ void System7Style::drawSwitch(GraphicsContext& gc, UISwitch& control) const {
     }
     const double d = b.size.height - 3;
     const Rect knob(on ? b.maxX() - 1.5 - d : b.minX() + 1.5, b.minY() + 1.5, d, d);
-    gc.saveState();
-    gc.setShadow(Size{0, 2}, 3, Color(0, 0, 0, 0.25));
-    gc.setFillColor(control.thumbTintColor().value_or(Color::whiteColor()));
-    gc.fillEllipseInRect(knob);
-    gc.restoreState();
-    gc.saveState();
-    gc.setLineWidth(0.5);
-    gc.setStrokeColor(Color(0, 0, 0, 0.1));
-    gc.beginPath();
-    gc.addEllipseInRect(knob.insetBy(0.25, 0.25));
-    gc.strokePath();
-    gc.restoreState();
+    drawKnob(gc, knob, control.thumbTintColor().value_or(Color::whiteColor()), 0.1);
 }
 
 void System7Style::drawSegmentedControl(GraphicsContext& gc, UISegmentedControl& control) const {
@@ -396,18 +403,7 @@ void System7Style::drawSlider(GraphicsContext& gc, UISlider& slider) const {
         return;
     }
     const Rect knob(x - thumb / 2, b.midY() - thumb / 2, thumb, thumb);
-    gc.saveState();
-    gc.setShadow(Size{0, 2}, 3, Color(0, 0, 0, 0.25));
-    gc.setFillColor(Color::whiteColor());
-    gc.fillEllipseInRect(knob);
-    gc.restoreState();
-    gc.saveState();
-    gc.setLineWidth(0.5);
-    gc.setStrokeColor(Color(0, 0, 0, 0.12));
-    gc.beginPath();
-    gc.addEllipseInRect(knob.insetBy(0.25, 0.25));
-    gc.strokePath();
-    gc.restoreState();
+    drawKnob(gc, knob, Color::whiteColor(), 0.12);
 }
 
 }  // namespace platform::ui::detail
