@@ -95,15 +95,23 @@ void select(const std::shared_ptr<UIView>& input, NSRange range) {
     }
 }
 
-// The word at or just before the insertion point, by the language's word boundaries (Chinese
-// words by dictionary); the next word when none comes before it; empty for text of no words.
-NSRange wordAt(const std::string& text, std::size_t caret) {
+// A word iterator over `units` (which must outlive it), by the language's word boundaries
+// (Chinese words by dictionary); null when ICU cannot make one.
+std::unique_ptr<icu::BreakIterator> wordsOver(const icu::UnicodeString& units) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> words(
         icu::BreakIterator::createWordInstance(icu::Locale("zh"), status));
-    if (U_FAILURE(status) || !words) return NSRange{0, 0};
-    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
+    if (U_FAILURE(status) || !words) return nullptr;
     words->setText(units);
+    return words;
+}
+
+// The word at or just before the insertion point, by the language's word boundaries (Chinese
+// words by dictionary); the next word when none comes before it; empty for text of no words.
+NSRange wordAt(const std::string& text, std::size_t caret) {
+    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
+    auto words = wordsOver(units);
+    if (!words) return NSRange{0, 0};
     NSRange before{0, 0}, after{0, 0};
     for (int32_t start = words->first(), end = words->next(); end != icu::BreakIterator::DONE;
          start = end, end = words->next()) {
@@ -119,12 +127,9 @@ NSRange wordAt(const std::string& text, std::size_t caret) {
 // The word that holds the character at `index` (UTF-16 units); off a word (a space, a mark),
 // the word at or before that point as wordAt finds it.
 NSRange wordHolding(const std::string& text, std::size_t index) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> words(
-        icu::BreakIterator::createWordInstance(icu::Locale("zh"), status));
-    if (U_FAILURE(status) || !words) return NSRange{0, 0};
     const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
-    words->setText(units);
+    auto words = wordsOver(units);
+    if (!words) return NSRange{0, 0};
     for (int32_t start = words->first(), end = words->next(); end != icu::BreakIterator::DONE;
          start = end, end = words->next()) {
         const auto s = static_cast<std::size_t>(start), e = static_cast<std::size_t>(end);
