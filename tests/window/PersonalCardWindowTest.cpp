@@ -352,8 +352,8 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
                             [](double share) { return share > 0.1 && share < 0.9; }))
         << "no frame of the card on its way in: " << seen;
 
-    // From then on every picture shows the card's background on that row (the held-back page
-    // under the screen's picture, then the page), until the load is told.
+    // From then on every picture shows the card's background on that row (the screen's own
+    // while the page is kept out of view, then the page's), until the load is told.
     const Point ground{160, row - card()->wView->convertPointToView({0, 0}, nullptr).y};
     const Point inCard{20, 20};  // the page's white card, just inside its corner
     long blank = 0;
