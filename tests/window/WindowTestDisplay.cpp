@@ -21,7 +21,7 @@ class DisplayEnvironment : public ::testing::Environment {
         ::setenv("GDK_BACKEND", "x11", 1);
         ::unsetenv("WAYLAND_DISPLAY");
         ::setenv("NO_AT_BRIDGE", "1", 1);
-        // WebKit in the mode the program gets by default, whatever the calling shell asks for.
+        // WebKit as the program sets it up, whatever the calling shell asks for.
         ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
         ::unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
         // A machine without a session bus, as a fresh server or a container is: no bus address
