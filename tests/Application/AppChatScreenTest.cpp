@@ -993,13 +993,27 @@ TEST_F(AppChatScreenTest, TheBarsAreDrawnWithTheirPicturesAndTheJoinBarsComposit
                                                b.minY() + (b.height() - iconSize.height) / 2,
                                                iconSize.width, iconSize.height)),
                   0.9);
+    }
+
+    // The bar's picture at its own size, its right edge at the middle. The stretched background
+    // is made of the same picture and hides it, so the picture is looked for with that
+    // background taken off the button for one drawing: there it shows, and right of it the bar's
+    // own background.
+    {
         const auto mark = imageNamed(CommunicatChatViewController::kJoinBarImage);
         ASSERT_TRUE(mark);
-        EXPECT_GT(testing::shownShareOfPicture(
-                      *shot, *mark,
-                      platform::graphics::Rect(b.midX() - mark->size().width, b.minY(),
-                                               mark->size().width, mark->size().height)),
-                  0.8);
+        const auto stretched = join->backgroundImageForState(UIControlStateNormal);
+        join->setBackgroundImage(nullptr, UIControlStateNormal);
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        join->setBackgroundImage(stretched, UIControlStateNormal);
+        ASSERT_TRUE(shot);
+        const platform::ui::Rect b = join->convertRectToView(join->bounds(), nullptr);
+        const platform::graphics::Rect where(b.midX() - mark->size().width, b.minY(),
+                                             mark->size().width, mark->size().height);
+        EXPECT_GT(testing::shownShareOfPicture(*shot, *mark, where), 0.8);
+        EXPECT_LT(testing::shownShareOfPicture(*shot, *mark, where.offsetBy(mark->size().width, 0)),
+                  0.2)
+            << "the bar's own background shows beside it";
     }
 
     // The composite: the big picture stretched, the small one at 30 % of the width.

@@ -10,8 +10,8 @@
 
 #include "AppSandboxChatFixture.h"
 #include "Application/Project/Controller/Communication/AddGroupFriendListCell.h"
-#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatAddGroupViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListPropertyViewCell.h"
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatGroupPropertyInfoViewController.h"
@@ -27,6 +27,7 @@
 #include "Vocen/Network/VocenCommand.h"
 #include "Vocen/Network/VocenMGroup.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URLConnection.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/TextUnits.h"
@@ -267,6 +268,65 @@ TEST_F(GroupPageTest, TheAdministratorRemovesAMemberAndTheNoticeGoesThroughTheCh
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+// The group service lets any member quit, but only the group's administrator remove others.
+TEST_F(GroupPageTest, TheGroupServiceLetsOnlyTheAdministratorRemoveOthers) {
+    struct Case {
+        const char* what;
+        const char* asking;  // the requester's user id; "" for none
+        int group;
+        const char* named;
+        const char* code;
+        std::vector<std::string> membersAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a member removes another", "10002", 501, "10003", "403", {"10001", "10002", "10003"}},
+        {"a member names himself and another",
+         "10002",
+         501,
+         "10002,10003",
+         "403",
+         {"10001", "10002", "10003"}},
+        {"nobody names a member", "", 502, "10005", "403", {"10001", "10003", "10005"}},
+        {"a member quits", "10003", 502, "10003", "200", {"10001", "10005"}},
+        {"the administrator removes a member", "10001", 501, "10002", "200", {"10001", "10003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::URLRequest request(
+            sandbox->chatGroupServer().url("/chatgroupService/QuitChatGroup"));
+        request.setHTTPMethod("POST");
+        const std::string body =
+            Value::dictionary(
+                {{"common", Value::dictionary({{"userId", c.asking}})},
+                 {"special", Value::dictionary({{"groupId", c.group}, {"userIDList", c.named}})}})
+                .toJSON();
+        request.setHTTPBody(platform::Bytes(body.begin(), body.end()));
+        const auto result = platform::URLConnection::sendSynchronousRequest(request);
+        const auto reply =
+            Value::fromJSON(std::string(result.data.begin(), result.data.end())).value_or(Value());
+        EXPECT_EQ(reply["code"].stringValue(), c.code);
+        const std::vector<std::string> members = sandbox->groupMembers(c.group);
+        EXPECT_EQ(members, c.membersAfter);
+    }
+}
+
+// A page whose record still says the member administers the group (he no longer does): the
+// service refuses the removal, and the page says so and keeps the member's tile.
+TEST_F(GroupPageTest, ARemovalTheServiceRefusesIsShownAsAFailure) {
+    openPage(group(502, 3));
+    ASSERT_TRUE(gridShown(5));
+    ui.tap(page->gridTiles().back()->headerImageButton());
+    ASSERT_TRUE(tileOf(10003)->isDelete());
+    ui.tap(tileOf(10003)->headerImageButton());
+    ASSERT_TRUE(
+        waitFor([&] { return requestsTo("QuitChatGroup").size() == 1 && page->connDic.empty(); }));
+    ui.settle(0.5);
+    EXPECT_EQ(bannerText(), "Not done: still in the group.错误代码:403");
+    EXPECT_TRUE(tileOf(10003));
+    EXPECT_EQ(sandbox->groupMembers(502), (std::vector<std::string>{"10001", "10003", "10005"}));
+    EXPECT_EQ(nav->topViewController(), page);
+}
+
 TEST_F(GroupPageTest, OutsideRemovalModeAMemberTileOpensTheMemberPageAndTheGridLeavesTheMode) {
     openPage(group(501, 3));
     ASSERT_TRUE(gridShown(5));
@@ -295,7 +355,7 @@ TEST_F(GroupPageTest, LeavingSendsTheNoticeThroughTheChatScreenAndGoesBackToIt) 
     const auto quits = requestsTo("QuitChatGroup");
     ASSERT_EQ(quits.size(), 1u);
     EXPECT_EQ(specialOf(quits[0])["userIDList"].stringValue(), "10001");
-    EXPECT_EQ(bannerText(), "No longer in the group.");
+    EXPECT_EQ(bannerText(), "Group members updated.");
     ASSERT_TRUE(waitFor([&] { return !groupTextsSent().empty(); }));
     EXPECT_EQ(groupTextsSent(), std::vector<std::string>{"502:王小明已退出此群"});
     EXPECT_FALSE(page->isDeleteGroup());
@@ -354,8 +414,8 @@ TEST_F(GroupPageTest, AfterMembersAreAddedOrRemovedTheBannerReportsWhatHappened)
         std::vector<std::string> notAfterAdding, notAfterRemoving;
     };
     const std::vector<Case> cases = {
-        {"en", {"?", "Join"}, {"?", "You left", "Leave"}},
-        {"zh", {"？", "?", "确定", "吗"}, {"？", "?", "退出", "吗"}},
+        {"en", {"?", "Join"}, {"?", "You left", "Leave", "No longer"}},
+        {"zh", {"？", "?", "确定", "吗"}, {"？", "?", "退出", "吗", "不在"}},
     };
     auto holdsAny = [](const std::string& text, const std::vector<std::string>& words) {
         for (const std::string& w : words)

@@ -382,14 +382,16 @@ TEST_F(VocenAPITest, RoomsAndPortalRequestsThroughTheAPI) {
     EXPECT_EQ(VocenAPI::reqHistoryMessagesByTargetID("bob", 1, nullptr, 20), 1);
 }
 
-// An entry the listeners hear as failed leaves the member outside the room: the room does not
-// read as entered, and asking again sends the request again.
-TEST_F(VocenAPITest, AFailedEntryLeavesNoRoomEntered) {
+// An entry refused by a whole answer is told as failed yet leaves the room entered; an answer
+// cut short before its result is told as failed and leaves the member outside: the room does not
+// read as entered, nothing can be sent into it, and asking again sends the request again.
+TEST_F(VocenAPITest, ARefusedEntryIsEnteredAndOneCutShortIsNot) {
     struct Case {
         std::uint32_t room;
         bool cutShort;  // the answer ends after the room id; otherwise it refuses with 2
+        bool entered;
     };
-    const Case cases[] = {{6, true}, {8, false}};
+    const Case cases[] = {{6, true, false}, {8, false, true}};
     for (const Case& c : cases) {
         if (c.cutShort)
             userServer.setRoomWithCutShortEnterAnswer(c.room);
@@ -404,19 +406,24 @@ TEST_F(VocenAPITest, AFailedEntryLeavesNoRoomEntered) {
         const auto sentBefore = userServer.count(vocen::cmd::C2U_REQ_ENTER_ROOM);
         EXPECT_TRUE(VocenAPI::enterRoomWithID(c.room));
         ASSERT_TRUE(waitHeard(refused));
-        EXPECT_FALSE(VocenAPI::isRoomEntered(c.room));
-        EXPECT_FALSE(VocenAPI::sendTextInRoom(std::string("anyone?"), c.room));
+        EXPECT_EQ(VocenAPI::isRoomEntered(c.room), c.entered);
+        if (!c.entered) EXPECT_FALSE(VocenAPI::sendTextInRoom(std::string("anyone?"), c.room));
         EXPECT_TRUE(VocenAPI::enterRoomWithID(c.room));
-        ASSERT_TRUE(pumpUntil([&] { return std::count(app->heard.begin(), app->heard.end(),
-                                                      refused) == 2; }));
-        EXPECT_EQ(userServer.count(vocen::cmd::C2U_REQ_ENTER_ROOM), sentBefore + 2)
-            << "the second entry is asked for again";
-        EXPECT_FALSE(VocenAPI::isRoomEntered(c.room));
+        if (!c.entered) {
+            ASSERT_TRUE(pumpUntil(
+                [&] { return std::count(app->heard.begin(), app->heard.end(), refused) == 2; }));
+            EXPECT_EQ(userServer.count(vocen::cmd::C2U_REQ_ENTER_ROOM), sentBefore + 2)
+                << "the second entry is asked for again";
+        }
+        EXPECT_EQ(VocenAPI::isRoomEntered(c.room), c.entered);
     }
-    // A room that lets the member in still does.
+    // A room that lets the member in still does. Its request goes out after any other, so by
+    // its answer the server has every request: the entered room 8 was asked for once.
     EXPECT_TRUE(VocenAPI::enterRoomWithID(5));
     ASSERT_TRUE(waitHeard("enter 5 ok"));
     EXPECT_TRUE(VocenAPI::isRoomEntered(5));
+    EXPECT_EQ(userServer.count(vocen::cmd::C2U_REQ_ENTER_ROOM), 4u);
+    EXPECT_EQ(std::count(app->heard.begin(), app->heard.end(), std::string("enter 8 no")), 1);
 }
 
 TEST_F(VocenAPITest, ASecondInitDropsEveryListener) {
