@@ -409,7 +409,7 @@ void UINavigationBar::setTitleTextAttributes(std::optional<UITextAttributes> a) 
 UITextAttributes UINavigationBar::effectiveTitleTextAttributes() const {
     UITextAttributes base;
     base.font = UIFont::boldSystemFont(20);
-    base.textColor = UIColor::whiteColor();
+    base.textColor = UIStyle::current().navigationBarTitleColour(*this);
     base = base.mergedWith(g_appearance);
     if (attributes_) base = base.mergedWith(*attributes_);
     return base;

@@ -25,6 +25,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UIResponder.h"
@@ -509,7 +510,15 @@ void UINavigationBar::drawRect(const Rect& rect) {
         drawing(*this, rect);
         gc->restoreState();
     }
-    UIStyle::current().drawNavigationBar(*gc, *this, rect, static_cast<bool>(drawing));
+    const UIStyle& style = UIStyle::current();
+    style.drawNavigationBar(*gc, *this, rect, static_cast<bool>(drawing));
+    // The title the bar made, where no attributes give it a colour, in the face's ink.
+    auto top = topItem();
+    auto title = std::dynamic_pointer_cast<UILabel>(titleView_);
+    if (top && !top->titleView() && title && !(attributes_ && attributes_->textColor) &&
+        !appearanceTitleTextAttributes().textColor) {
+        title->setTextColor(style.navigationBarTitleColour(*this));
+    }
 }
 
 void UIToolbar::drawRect(const Rect&) {

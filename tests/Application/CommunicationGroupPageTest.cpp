@@ -661,28 +661,56 @@ TEST_F(PropertyEditorTest, EachRowOpensTheEditorWithItsTitleLimitAndCounter) {
     }
 }
 
-// The save button's title is tinted white on the system 7 phone: white on the bar, as the other
-// titles there.
-TEST_F(PropertyEditorTest, TheSaveButtonIsDrawnWhiteOnTheBar) {
-    auto editor = openEditorFromRow(0, 0);
-    ASSERT_TRUE(editor);
-    auto save = editor->rightButton;
-    ASSERT_TRUE(save);
-    EXPECT_EQ(save->currentTitle(), "保存");
-    auto screen = platform::ui::UIViewRenderer::renderScreen(1);
-    ASSERT_TRUE(screen);
-    auto label = save->titleLabel();
-    const platform::ui::Rect area = label->convertRectToView(label->bounds(), nullptr);
-    int white = 0, black = 0;
-    for (double y = area.minY(); y < area.maxY(); y += 1) {
-        for (double x = area.minX(); x < area.maxX(); x += 1) {
-            const auto p = testing::pixelAtPoint(*screen, {x, y});
-            if (p.r > 225 && p.g > 225 && p.b > 225) ++white;
-            if (p.r < 40 && p.g < 40 && p.b < 40) ++black;
+// The save button is a plain bar item. On the system 7 phone its title is tinted white on the
+// bar, as the other titles there, without a bezel; below 7 a navigation bar draws a plain item
+// bordered: the title stands white on a bezel in the bar's colour.
+TEST_F(PropertyEditorTest, TheSaveButtonReadsWhiteOnTheBarWithABezelBelowSystem7) {
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        const bool seven = std::string(version) == "7.0";
+        platform::Device::setProfile(
+            Value::dictionary({{"screenHeight", 480}, {"systemVersion", version}}));
+        auto editor = openEditorFromRow(0, 0);
+        ASSERT_TRUE(editor);
+        auto item = editor->navigationItem()->rightBarButtonItem();
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->style(), platform::ui::UIBarButtonItemStyle::Plain);
+        auto label = std::dynamic_pointer_cast<platform::ui::UILabel>(ui.findByText("保存"));
+        ASSERT_TRUE(label);
+        auto save = std::dynamic_pointer_cast<platform::ui::UIButton>(label->superview());
+        ASSERT_TRUE(save);
+        auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(screen);
+        auto at = [&](double x, double y) { return testing::pixelAtPoint(*screen, {x, y}); };
+        const Rect area = label->convertRectToView(label->bounds(), nullptr);
+        int white = 0, black = 0;
+        for (double y = area.minY(); y < area.maxY(); y += 1) {
+            for (double x = area.minX(); x < area.maxX(); x += 1) {
+                const auto p = at(x, y);
+                if (p.r > 225 && p.g > 225 && p.b > 225) ++white;
+                if (p.r < 40 && p.g < 40 && p.b < 40) ++black;
+            }
         }
+        EXPECT_GT(white, 20);
+        EXPECT_EQ(black, 0);
+        // The button's left edge and a point inside its face near its foot, against the bar
+        // beside the button at the same heights.
+        const Rect b = save->convertRectToView(save->bounds(), nullptr);
+        auto sum = [](platform::graphics::Rgba8 p) { return int(p.r) + int(p.g) + int(p.b); };
+        const auto edge = at(b.minX() + 0.5, b.midY()), barAtEdge = at(b.minX() - 4, b.midY());
+        const auto face = at(b.minX() + 6, b.maxY() - 4),
+                   barAtFace = at(b.minX() - 4, b.maxY() - 4);
+        if (seven) {
+            EXPECT_TRUE(testing::near(edge, barAtEdge, 3));
+            EXPECT_TRUE(testing::near(face, barAtFace, 3));
+        } else {
+            // A dark outline, and a face of its own.
+            EXPECT_LT(sum(edge), sum(barAtEdge) - 120);
+            EXPECT_FALSE(testing::near(face, barAtFace, 2));
+        }
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle(0.5);
     }
-    EXPECT_GT(white, 20);
-    EXPECT_EQ(black, 0);
 }
 
 TEST_F(PropertyEditorTest, ThePhoneStopsAtFifteenAndAPastedTextIsCut) {
@@ -740,7 +768,8 @@ TEST_F(PropertyEditorTest, SavingWritesTheRecordSendsTheUpdateAndGoesBack) {
     editor->onClearContent();
     EXPECT_EQ(editor->characterCountLabel()->text(), "0/20");
     ASSERT_TRUE(ui.typeText(editor->contentTextView(), "新会员群"));
-    editor->rightNavButtonClicked();
+    // 保存 on the bar, as the member presses it.
+    ASSERT_TRUE(ui.tap(ui.findByText("保存")));
     EXPECT_TRUE(refreshPosted);
     EXPECT_EQ(page->dataModal->groupName(), "新会员群");
     ASSERT_TRUE(waitFor([&] { return nav->topViewController() == page; }));

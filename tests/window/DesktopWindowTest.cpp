@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -208,6 +209,47 @@ class AlertRecorder : public UIAlertViewDelegate {
     }
     std::vector<int> clicked;
 };
+
+class SheetRecorder : public UIActionSheetDelegate {
+  public:
+    void actionSheetClickedButtonAtIndex(UIActionSheet&, int index) override {
+        clicked.push_back(index);
+    }
+    std::vector<int> clicked;
+};
+
+// A line of button ink in a picture of the window: the rows of its pixels that hold ink (rows
+// a few pixels apart joined), and its ink's left and right ends, in pixels.
+struct InkLine {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    int width() const { return right - left; }
+};
+
+// The lines of system 7's button titles (blue, or red for a destructive one) in `shot`, top to
+// bottom.
+std::vector<InkLine> buttonTitleLines(const graphics::Image& shot, int gap) {
+    std::vector<InkLine> lines;
+    for (int y = 0; y < shot.pixelHeight(); ++y) {
+        int left = shot.pixelWidth(), right = -1;
+        for (int x = 0; x < shot.pixelWidth(); ++x) {
+            const auto p = shot.pixel(x, y);
+            const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+            const bool blue = p.b > 150 && p.b > p.r + 90;
+            const bool red = p.r > 150 && p.r > p.b + 90 && p.r > p.g + 90;
+            if ((blue || red) && hi - lo > 90) left = std::min(left, x), right = std::max(right, x);
+        }
+        if (right < 0) continue;
+        if (!lines.empty() && y - lines.back().bottom <= gap) {
+            InkLine& l = lines.back();
+            l.bottom = y;
+            l.left = std::min(l.left, left);
+            l.right = std::max(l.right, right);
+        } else {
+            lines.push_back({y, y, left, right});
+        }
+    }
+    return lines;
+}
 
 class PickerDelegate : public UIImagePickerControllerDelegate {
   public:
@@ -651,6 +693,74 @@ TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlert
     EXPECT_EQ(recorder->clicked, std::vector<int>{1});
     EXPECT_EQ(behind, 0);
     EXPECT_FALSE(ui_.topAlert());
+}
+
+// Each button of a three-button alert and of a sheet, clicked where its title shows in the
+// window, reaches the delegate with that button's index. The titles are told apart by the
+// width of their ink (two, four and eight characters); on 7 the alert's cancel button is the
+// lowest of its stacked buttons, and the sheet's stands apart at the bottom.
+TEST_F(DesktopWindowTest, AlertAndSheetButtonsAreClickedWhereTheirTitlesAreDrawn) {
+    showScreen();
+    ASSERT_GE(Device::systemVersionNumber(), 7);
+    // The titles by the width of their ink, narrowest first.
+    const std::vector<std::string> byWidth = {"取消", "拍摄照片", "从手机相册中选择"};
+    const double s = window_->scale();
+    for (const bool sheet : {false, true}) {
+        for (const std::string& target : byWidth) {
+            SCOPED_TRACE(std::string(sheet ? "sheet " : "alert ") + target);
+            auto alertRecorder = std::make_shared<AlertRecorder>();
+            auto sheetRecorder = std::make_shared<SheetRecorder>();
+            std::shared_ptr<UIAlertView> alert;
+            std::shared_ptr<UIActionSheet> actionSheet;
+            int index = -1;
+            if (sheet) {
+                actionSheet =
+                    UIActionSheet::create(std::string("头像"), sheetRecorder, std::string("取消"),
+                                          std::nullopt, {"拍摄照片", "从手机相册中选择"});
+                actionSheet->showInView(controller_->view());
+                for (int i = 0; i < actionSheet->numberOfButtons(); ++i)
+                    if (actionSheet->buttonTitleAtIndex(i) == target) index = i;
+            } else {
+                alert = UIAlertView::create(std::string("头像"), std::nullopt, alertRecorder,
+                                            std::string("取消"), {"拍摄照片", "从手机相册中选择"});
+                alert->show();
+                for (int i = 0; i < alert->numberOfButtons(); ++i)
+                    if (alert->buttonTitleAtIndex(i) == target) index = i;
+            }
+            ASSERT_GE(index, 0);
+            // Once the pop-up has come in, the window shows what the renderer draws.
+            RunLoop::main().advance(1.0);
+            window_->refresh();
+            auto expected = UIViewRenderer::renderScreen(s);
+            ASSERT_TRUE(waitFor([&] { return shows(expected); }));
+            auto shot = window_->capture();
+            ASSERT_TRUE(shot);
+            const auto lines = buttonTitleLines(*shot, int(8 * s));
+            ASSERT_EQ(lines.size(), 3u);
+            // The lines ranked by width stand for the titles ranked likewise.
+            std::vector<std::size_t> rank = {0, 1, 2};
+            std::sort(rank.begin(), rank.end(), [&](std::size_t a, std::size_t b) {
+                return lines[a].width() < lines[b].width();
+            });
+            ASSERT_LT(lines[rank[0]].width() + 10 * s, lines[rank[1]].width());
+            ASSERT_LT(lines[rank[1]].width() + 10 * s, lines[rank[2]].width());
+            // 取消 is drawn lowest.
+            EXPECT_EQ(rank[0], 2u);
+            const std::size_t wanted =
+                std::find(byWidth.begin(), byWidth.end(), target) - byWidth.begin();
+            const InkLine& line = lines[rank[wanted]];
+            ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), (line.left + line.right) / 2,
+                                        (line.top + line.bottom) / 2));
+            const std::vector<int>& clicked =
+                sheet ? sheetRecorder->clicked : alertRecorder->clicked;
+            ASSERT_TRUE(waitFor([&] { return !clicked.empty(); }));
+            EXPECT_EQ(clicked, std::vector<int>{index});
+            EXPECT_FALSE(ui_.topAlert());
+            EXPECT_TRUE(UIActionSheet::visibleSheets().empty());
+            // The pop-up's leaving ends before the next one shows.
+            RunLoop::main().advance(1.0);
+        }
+    }
 }
 
 TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNavigation) {
