@@ -21,6 +21,7 @@
 #include "DataStore/Entity/EventList.h"
 #include "DataStore/Parser/JSONParser.h"
 #include "platform/foundation/Clock.h"
+#include "platform/uikit/UIImageView.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
