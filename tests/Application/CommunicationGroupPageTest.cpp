@@ -24,8 +24,10 @@
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "DataStore/Model/UserBaseInfo.h"
+#include "TapBackButton.h"
 #include "Vocen/Network/VocenCommand.h"
 #include "Vocen/Network/VocenMGroup.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/services/Device.h"
@@ -162,6 +164,19 @@ class GroupPageTest : public AppSandboxChatTest {
             if (!request) continue;
             auto content = standin::readContent(request->contentType, request->content);
             if (content) out.push_back(request->groupID + ":" + content->text);
+        }
+        return out;
+    }
+
+    // The group texts the user server received from one member, decoded.
+    std::vector<std::string> groupTextsFrom(const std::string& member) const {
+        std::vector<std::string> out;
+        for (const auto& r : sandbox->userServer().received(vocen::cmd::C2U_REQ_GROUP_SENDMSG)) {
+            if (r.userID != member) continue;
+            auto request = standin::readGroupMessageRequest(r.body);
+            if (!request) continue;
+            if (auto content = standin::readContent(request->contentType, request->content))
+                out.push_back(content->text);
         }
         return out;
     }
@@ -466,6 +481,104 @@ TEST_F(GroupPageTest, AfterMembersAreAddedOrRemovedTheBannerReportsWhatHappened)
         ui.settle(0.5);
     }
     tpvlib::TpvCommonUtils::setLanguage("en");
+}
+
+// From a group's chat the administrator opens the group's page, adds a member and removes him
+// a minute later; the chat shows the two notices it sent meanwhile and the other member's
+// answers to them in date order, each once, as the chat opened anew does.
+TEST_F(GroupPageTest, NoticesSentFromTheGroupPageShowInDateOrderWithTheirAnswersBackInTheChat) {
+    ASSERT_TRUE(logInToChat());
+    auto chat = CommunicatChatViewController::createForGroup(group(501, 3),
+                                                             application::ChatTypeGroup, moc);
+    push(chat);
+    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == 3; }));
+    const auto rowTexts = [](CommunicatChatViewController& screen) {
+        std::vector<std::string> out;
+        auto table = screen.msgListView();
+        for (int r = 0; r + 1 < table->numberOfRowsInSection(0); ++r) {
+            auto cell = std::dynamic_pointer_cast<application::IChatListViewCell>(
+                screen.tableViewCellForRowAtIndexPath(
+                    *table, platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+            out.push_back(cell ? cell->bubbleLabel()->text() : "?");
+        }
+        return out;
+    };
+    std::vector<std::string> expected = rowTexts(*chat);
+    ui.tap(chat->detailButton());
+    ASSERT_TRUE(waitFor([&] {
+        page = std::dynamic_pointer_cast<CommunicatGroupMemberListViewController>(
+            nav->topViewController());
+        return page != nullptr;
+    }));
+    ASSERT_TRUE(gridShown(5));
+    // The device and the server keep the same time, as on one machine; `seconds` later.
+    const auto after = [&](double seconds) {
+        platform::RunLoop::main().advance(seconds);
+        sandbox->userServer().setDeliveryTime(static_cast<std::uint32_t>(platform::Clock::now()));
+    };
+    // Each notice sent, and the other member's answer to it come to the member's app (which
+    // keeps it in the chat cache while the chat is covered).
+    const auto answered = [&](std::size_t notices) {
+        return waitFor([&] {
+            const auto sent = groupTextsFrom("10001");
+            return sent.size() == notices && storedRows("收到：" + sent.back()) == 1;
+        });
+    };
+
+    after(0);  // the member added
+    const auto tiles = page->gridTiles();
+    ASSERT_EQ(tiles[3]->type(), CommunicatMemberHeaderBriefView::kAdd);
+    ui.tap(tiles[3]->headerImageButton());
+    ui.settle(0.5);
+    auto picker =
+        std::dynamic_pointer_cast<CommunicatAddGroupViewController>(nav->topViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(ui.typeText(picker->searchBar->textField(), "陈静"));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return picker->arraySearchResult.size() == 1; }));
+    auto found = std::dynamic_pointer_cast<application::AddGroupFriendListCell>(
+        picker->tableView->cellForRowAtIndexPath(platform::ui::NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(found);
+    ui.tap(found->nameLabel);
+    ui.tap(picker->selectedButton);
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == page; }));
+    ASSERT_TRUE(waitFor([&] { return tileOf(10004) != nullptr && page->connDic.empty(); }));
+    ASSERT_TRUE(answered(1));
+
+    after(60);  // a minute later, removed again
+    ui.tap(page->gridTiles().back()->headerImageButton());
+    ui.tap(tileOf(10004)->headerImageButton());
+    ASSERT_TRUE(waitFor([&] { return tileOf(10004) == nullptr && page->connDic.empty(); }));
+    ASSERT_TRUE(answered(2));
+
+    const auto notices = groupTextsFrom("10001");
+    for (const std::string& notice : notices) {
+        expected.push_back(notice);
+        expected.push_back("收到：" + notice);
+    }
+    ASSERT_TRUE(tapBackButton(ui));
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == chat; }));
+    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == expected.size(); }));
+    platform::RunLoop::main().runUntilIdle();
+    ui.settle(1);
+    EXPECT_EQ(rowTexts(*chat), expected);
+    // The newest answer is the row drawn last, at the list's end.
+    auto last = std::dynamic_pointer_cast<application::IChatListViewCell>(
+        chat->msgListView()->cellForRowAtIndexPath(
+            platform::ui::NSIndexPath::indexPathForRow(static_cast<int>(expected.size()) - 1, 0)));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->bubbleLabel()->text(), expected.back());
+    EXPECT_TRUE(ui.isTextVisible(expected.back()));
+    testing::ScreenShots::captureIfRequested("GroupPage_NoticesInOrderBackInTheChat");
+
+    // Opened anew, the chat shows the same.
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    auto again = CommunicatChatViewController::createForGroup(group(501, 3),
+                                                              application::ChatTypeGroup, moc);
+    push(again);
+    ASSERT_TRUE(waitFor([&] { return again->allMessages().size() == expected.size(); }));
+    EXPECT_EQ(rowTexts(*again), expected);
 }
 
 // ---- Deletion ----
