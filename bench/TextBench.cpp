@@ -112,7 +112,8 @@ void BM_KeyAfterMegabyteInTextView(benchmark::State& state) {
     view->setFont(UIFont::systemFont(15));
     screen.window->addSubview(view);
     view->becomeFirstResponder();
-    UIPasteboard::generalPasteboard().setString(document(1 << 20, -1));
+    static long run = 0;  // a text of its own for each of the benchmark's runs
+    UIPasteboard::generalPasteboard().setString(document(1 << 20, --run));
     view->paste();
     screen.draw();
     LaidOut laidOut(state);
