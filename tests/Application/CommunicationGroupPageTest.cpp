@@ -651,8 +651,10 @@ TEST_F(PropertyEditorTest, AMegabytePastedIsCutToTheLimitAtOnce) {
     auto editor = openEditorFromRow(1, 0);
     ASSERT_TRUE(editor);
     auto text = editor->contentTextView();
+    // Numbered lines, none laid out before.
     std::string pasted;
-    while (pasted.size() < (1u << 20)) pasted += "一二三四五六七八九十 1234567890\n";
+    for (int i = 100000; pasted.size() < (1u << 20); ++i)
+        pasted += "一二三四五六七八九十 " + std::to_string(i) + "\n";
     platform::ui::UIPasteboard::generalPasteboard().setString(pasted);
     ASSERT_TRUE(text->isFirstResponder());
     const auto before = platform::graphics::TextMeasurer::layoutWork().bytes;
@@ -661,7 +663,7 @@ TEST_F(PropertyEditorTest, AMegabytePastedIsCutToTheLimitAtOnce) {
     ui.layout();
     ASSERT_TRUE(platform::ui::UIViewRenderer::renderScreen(1));
     EXPECT_LT(platform::graphics::TextMeasurer::layoutWork().bytes - before, 64u * 1024);
-    EXPECT_EQ(text->text(), "一二三四五六七八九十 1234");
+    EXPECT_EQ(text->text(), "一二三四五六七八九十 1000");
     EXPECT_EQ(editor->characterCountLabel()->text(), "15/15");
     // What was pasted is still on the pasteboard, whole.
     EXPECT_EQ(platform::ui::UIPasteboard::generalPasteboard().string()->size(), pasted.size());
