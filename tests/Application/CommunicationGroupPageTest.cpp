@@ -30,6 +30,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URLConnection.h"
+#include "platform/graphics/TextMeasurer.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/TextUnits.h"
@@ -37,6 +38,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UISwitch.h"
@@ -842,6 +844,31 @@ TEST_F(PropertyEditorTest, ThePhoneStopsAtFifteenAndAPastedTextIsCut) {
     EXPECT_EQ(platform::ui::utf16Length(text->text()), 15u);
     EXPECT_EQ(editor->characterCountLabel()->text(), "15/15");
     testing::ScreenShots::captureIfRequested("GroupPropertyEditor_PhoneAtItsLimit");
+}
+
+// A megabyte pasted is cut to the limit as a short paste is, and at once: the text view lays
+// out only what shows of the text it holds before the cut.
+TEST_F(PropertyEditorTest, AMegabytePastedIsCutToTheLimitAtOnce) {
+    auto editor = openEditorFromRow(1, 0);
+    ASSERT_TRUE(editor);
+    auto text = editor->contentTextView();
+    // Numbered lines, none laid out before.
+    std::string pasted;
+    for (int i = 100000; pasted.size() < (1u << 20); ++i)
+        pasted += "一二三四五六七八九十 " + std::to_string(i) + "\n";
+    platform::ui::UIPasteboard::generalPasteboard().setString(pasted);
+    ASSERT_TRUE(text->isFirstResponder());
+    const auto before = platform::graphics::TextMeasurer::layoutWork().bytes;
+    // Ctrl+V in the window, as a member pastes from the desktop.
+    EXPECT_TRUE(text->paste());
+    ui.layout();
+    ASSERT_TRUE(platform::ui::UIViewRenderer::renderScreen(1));
+    EXPECT_LT(platform::graphics::TextMeasurer::layoutWork().bytes - before, 64u * 1024);
+    EXPECT_EQ(text->text(), "一二三四五六七八九十 1000");
+    EXPECT_EQ(editor->characterCountLabel()->text(), "15/15");
+    // What was pasted is still on the pasteboard, whole.
+    EXPECT_EQ(platform::ui::UIPasteboard::generalPasteboard().string()->size(), pasted.size());
+    platform::ui::UIPasteboard::generalPasteboard().clear();
 }
 
 TEST_F(PropertyEditorTest, ReturnEndsEditingAndTheBoxGrowsUpToEightLines) {
