@@ -410,7 +410,9 @@ TEST_F(VocenAPITest, ARefusedEntryIsEnteredAndOneCutShortIsNot) {
         EXPECT_TRUE(VocenAPI::enterRoomWithID(c.room));
         ASSERT_TRUE(waitHeard(refused));
         EXPECT_EQ(VocenAPI::isRoomEntered(c.room), c.entered);
-        if (!c.entered) EXPECT_FALSE(VocenAPI::sendTextInRoom(std::string("anyone?"), c.room));
+        if (!c.entered) {
+            EXPECT_FALSE(VocenAPI::sendTextInRoom(std::string("anyone?"), c.room));
+        }
         EXPECT_TRUE(VocenAPI::enterRoomWithID(c.room));
         if (!c.entered) {
             ASSERT_TRUE(pumpUntil(

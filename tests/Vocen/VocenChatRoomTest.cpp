@@ -288,8 +288,11 @@ TEST_F(VocenChatRoomTest, EachEnterAnswerMakesKeepsOrLeavesTheRoomSession) {
     platform::RunLoop::main().runUntilIdle();
     advance(1);
     ASSERT_TRUE(pumpUntil([&] { return userServer.peerClosedCount() == 1; }));
-    for (const Case& c : cases)
-        if (c.reentry) ASSERT_FALSE(rooms->getRoomSession(c.room)->active());
+    for (const Case& c : cases) {
+        if (!c.reentry) continue;
+        ASSERT_TRUE(rooms->getRoomSession(c.room));
+        ASSERT_FALSE(rooms->getRoomSession(c.room)->active());
+    }
     app->heard.clear();
     userServer.clearReceived();
     appActive = true;
@@ -297,8 +300,11 @@ TEST_F(VocenChatRoomTest, EachEnterAnswerMakesKeepsOrLeavesTheRoomSession) {
     auto heardOf = [&](const Case& c) {
         return std::count(app->heard.begin(), app->heard.end(), told(c));
     };
-    for (const Case& c : cases)
-        if (c.reentry) ASSERT_TRUE(pumpUntil([&] { return heardOf(c) == 1; })) << told(c);
+    for (const Case& c : cases) {
+        if (c.reentry) {
+            ASSERT_TRUE(pumpUntil([&] { return heardOf(c) == 1; })) << told(c);
+        }
+    }
     for (const Case& c : cases)
         if (c.reentry) expectSession(c);
     // Rooms 21 and 23 have sessions too and are asked again (both answered as before).
