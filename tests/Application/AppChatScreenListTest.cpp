@@ -25,6 +25,7 @@
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
