@@ -54,6 +54,10 @@ void withOpacity(GraphicsContext& gc, double alpha, F&& draw) {
 
 }  // namespace
 
+// --- Layout ---
+
+bool System7Style::screensFillScreen() const { return !std::getenv("PELMAR_OLD_LAYOUT"); }  // SCAFFOLD
+
 // --- Bars ---
 
 double System7Style::navigationBarReach(const UINavigationBar& bar) const {
@@ -266,8 +270,10 @@ MoviePlayerLook System7Style::moviePlayerLook() const {
 
 // --- The status bar ---
 
-bool System7Style::statusBarIsSeeThrough(UIStatusBarStyle style) const {
-    return style == UIStatusBarStyle::LightContent;
+bool System7Style::statusBarIsSeeThrough(UIStatusBarStyle s) const { return !std::getenv("PELMAR_OLD_LAYOUT") || s == UIStatusBarStyle::LightContent; }  // SCAFFOLD
+
+Color System7Style::statusBarTextColour(UIStatusBarStyle style) const {
+    return style == UIStatusBarStyle::Default && !std::getenv("PELMAR_OLD_LAYOUT") ? Color::black() : Color::whiteColor();  // SCAFFOLD
 }
 
 }  // namespace platform::ui::detail

@@ -10,9 +10,13 @@
 #include "platform/uikit/UIEscapeKey.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIViewRenderer.h"  // SCAFFOLD
+#include <functional>  // SCAFFOLD
+#include <cstdlib>  // SCAFFOLD
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
+#include "platform/uikit/detail/ScreenLayout.h"
 #include "platform/uikit/detail/Transition.h"
 
 namespace platform::ui {
@@ -125,7 +129,9 @@ void UIApplication::windowResignedKey(UIWindow* window) {
 }
 
 void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation) {
+    if (statusBarHidden_ == hidden) return;
     statusBarHidden_ = hidden;
+    detail::statusBarVisibilityChanged();
 }
 
 void UIApplication::setStatusBarStyle(UIStatusBarStyle style, bool) { statusBarStyle_ = style; }
@@ -263,8 +269,12 @@ bool UIApplication::deliverOpenURL(const std::string& url, const std::string& so
     return d->applicationHandleOpenURL(*this, url);
 }
 
+std::function<std::string()>& layoutShotName() { static std::function<std::string()> f; return f; }  // SCAFFOLD
 void UIApplication::resetForTesting() {
     auto& app = sharedApplication();
+    if (const char* dir = std::getenv("PELMAR_LAYOUT_SHOTS"); dir && layoutShotName() && !app.visibleWindowsFrontToBack().empty()) {  // SCAFFOLD
+        UIViewRenderer::writeScreenPNG(std::string(dir) + "/" + layoutShotName()() + ".png", 1);  // SCAFFOLD
+    }  // SCAFFOLD
     if (auto r = UIResponder::currentFirstResponder()) r->resignFirstResponder();
     // The screens leave as they do when their window goes away (they are told they disappear),
     // so none stays registered with a process-wide service after its test.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/detail/ScreenLayout.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIView.h"
@@ -130,8 +131,7 @@ void UITabBarController::show(const std::shared_ptr<UIViewController>& from,
 }
 
 void UITabBarController::loadView() {
-    auto container =
-        std::make_shared<UITabBarContainerView>(UIScreen::mainScreen().applicationFrame());
+    auto container = std::make_shared<UITabBarContainerView>(detail::screenViewFrame());
     container->owner = sharedAs<UITabBarController>();
     setView(container);
     container->addSubview(tabBar());

@@ -301,16 +301,7 @@ void HomepageContainerViewController::arrangeCurrentVC(
     if (screen && onScreen && className == kCommunicationList) screen->viewWillAppear(false);
     if (screen) {
         screen->parentVC = sharedAs<TpvRootViewController>();
-        auto content = screen->view();
-        // From iOS 7 on a screen's view lays out from the top of the view it is put in
-        // (full-screen layout); earlier systems start it under the status bar, at the
-        // application frame, and the screens that mind move themselves up (the office portal).
-        if (onIOS7()) {
-            Rect frame = content->frame();
-            frame.origin.y = 0;
-            content->setFrame(frame);
-        }
-        view()->addSubview(content);
+        view()->addSubview(screen->view());
     }
     if (tabBar_) view()->bringSubviewToFront(tabBar_);
     // A screen swapped in while the container is on screen comes into view at once.
