@@ -56,7 +56,7 @@ void withOpacity(GraphicsContext& gc, double alpha, F&& draw) {
 
 // --- Layout ---
 
-bool System7Style::screensFillScreen() const { return !std::getenv("PELMAR_OLD_LAYOUT"); }  // SCAFFOLD
+bool System7Style::screensFillScreen() const { return true; }
 
 // --- Bars ---
 
@@ -270,10 +270,10 @@ MoviePlayerLook System7Style::moviePlayerLook() const {
 
 // --- The status bar ---
 
-bool System7Style::statusBarIsSeeThrough(UIStatusBarStyle s) const { return !std::getenv("PELMAR_OLD_LAYOUT") || s == UIStatusBarStyle::LightContent; }  // SCAFFOLD
+bool System7Style::statusBarIsSeeThrough(UIStatusBarStyle) const { return true; }
 
 Color System7Style::statusBarTextColour(UIStatusBarStyle style) const {
-    return style == UIStatusBarStyle::Default && !std::getenv("PELMAR_OLD_LAYOUT") ? Color::black() : Color::whiteColor();  // SCAFFOLD
+    return style == UIStatusBarStyle::Default ? Color::black() : Color::whiteColor();
 }
 
 }  // namespace platform::ui::detail

@@ -10,9 +10,6 @@
 #include "platform/uikit/UIEscapeKey.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
-#include "platform/uikit/UIViewRenderer.h"  // SCAFFOLD
-#include <functional>  // SCAFFOLD
-#include <cstdlib>  // SCAFFOLD
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
@@ -269,12 +266,8 @@ bool UIApplication::deliverOpenURL(const std::string& url, const std::string& so
     return d->applicationHandleOpenURL(*this, url);
 }
 
-std::function<std::string()>& layoutShotName() { static std::function<std::string()> f; return f; }  // SCAFFOLD
 void UIApplication::resetForTesting() {
     auto& app = sharedApplication();
-    if (const char* dir = std::getenv("PELMAR_LAYOUT_SHOTS"); dir && layoutShotName() && !app.visibleWindowsFrontToBack().empty()) {  // SCAFFOLD
-        UIViewRenderer::writeScreenPNG(std::string(dir) + "/" + layoutShotName()() + ".png", 1);  // SCAFFOLD
-    }  // SCAFFOLD
     if (auto r = UIResponder::currentFirstResponder()) r->resignFirstResponder();
     // The screens leave as they do when their window goes away (they are told they disappear),
     // so none stays registered with a process-wide service after its test.

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/detail/ScreenLayout.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/ScreenLayout.h"
 #include "platform/uikit/detail/Transition.h"
 
 namespace platform::ui {

@@ -67,9 +67,8 @@ TEST_F(AppSplashLayoutTest, TheLaunchPictureShowsFromTheScreensTopRow) {
         ASSERT_TRUE(UIApplication::sharedApplication().isStatusBarHidden());
         driver_.settle(3.0);  // faded in, the splash not yet ended
         ASSERT_FALSE(delegate_->isEndsplahsed());
-        const auto picture = imageNamed(application::CommonUtils::screenHeightIs4Inch()
-                                            ? "Default-568h.png"
-                                            : "Default.png");
+        const auto picture = imageNamed(
+            application::CommonUtils::screenHeightIs4Inch() ? "Default-568h.png" : "Default.png");
         ASSERT_TRUE(picture);
         const auto shot = UIViewRenderer::renderScreen(1.0);
         ASSERT_TRUE(shot);
@@ -125,8 +124,8 @@ TEST_F(AppScreenLayoutTest, TheCommentBarReachesTheScreensBottomEdge) {
     ASSERT_TRUE(loop().runUntil([&] { return server.requestCount() >= 1; }));
     ui.layout();
     const Rect screenRect = UIScreen::mainScreen().bounds();
-    const Rect bar = comments->commentView->convertRectToView(comments->commentView->bounds(),
-                                                               nullptr);
+    const Rect bar =
+        comments->commentView->convertRectToView(comments->commentView->bounds(), nullptr);
     EXPECT_EQ(bar, Rect(0, screenRect.maxY() - 44, screenRect.size.width, 44));
     const auto shot = screen();
     ASSERT_TRUE(shot);
@@ -152,8 +151,9 @@ TEST_F(AppScreenLayoutTest, TheComposersPhotoButtonStandsWhereTheFullHeightPutsI
     auto composer = std::make_shared<application::BizComposerViewController>(moc, lister);
     auto wrapper = tpvlib::TpvNavigationController::initWithRootViewController(composer);
     home->presentModalViewController(wrapper, false);
-    ASSERT_TRUE(loop().runUntil(
-        [&] { return composer->tagLoaded || server.requestCount() > 0 && composer->connDic.empty(); }));
+    ASSERT_TRUE(loop().runUntil([&] {
+        return composer->tagLoaded || server.requestCount() > 0 && composer->connDic.empty();
+    }));
     ui.layout();
     const Rect screenRect = UIScreen::mainScreen().bounds();
     const Rect view = composer->view()->convertRectToView(composer->view()->bounds(), nullptr);
@@ -174,15 +174,3 @@ TEST_F(AppScreenLayoutTest, TheComposersPhotoButtonStandsWhereTheFullHeightPutsI
 }
 
 }  // namespace screen_layout_app
-namespace platform::ui { std::function<std::string()>& layoutShotName(); }  // SCAFFOLD
-static int g_scaffold = [] {  // SCAFFOLD
-    platform::ui::layoutShotName() = [] {  // SCAFFOLD
-        static std::string last; static int n = 0;  // SCAFFOLD
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();  // SCAFFOLD
-        std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";  // SCAFFOLD
-        n = name == last ? n + 1 : 0; last = name;  // SCAFFOLD
-        for (char& c : name) if (c == '/') c = '_';  // SCAFFOLD
-        return name + "_" + std::to_string(n);  // SCAFFOLD
-    };  // SCAFFOLD
-    return 0;  // SCAFFOLD
-}();  // SCAFFOLD

@@ -767,8 +767,7 @@ TEST_F(System7LooksTest, OnSystem7TheBarReachesUpUnderTheStatusBar) {
         const bool seven = std::string(c.version) == "7.0";
         EXPECT_EQ(nav->view()->frame(), seven ? Rect(0, 0, 320, 480) : Rect(0, 20, 320, 460));
         EXPECT_EQ(bar->frame(), seven ? Rect(0, 20, 320, 44) : Rect(0, 0, 320, 44));
-        EXPECT_EQ(screen->view()->frame(),
-                  seven ? Rect(0, 64, 320, 416) : Rect(0, 44, 320, 416));
+        EXPECT_EQ(screen->view()->frame(), seven ? Rect(0, 64, 320, 416) : Rect(0, 44, 320, 416));
         EXPECT_EQ(bar->convertRectToView(bar->bounds(), nullptr), Rect(0, 20, 320, 44));
         window->setRootViewController(nullptr);
     }

@@ -202,7 +202,9 @@ TEST_F(UIKitScreenLayoutTest, TheNavigationBarFollowsTheStatusBarFrom7) {
             auto bar = nav->navigationBar();
             return bar->convertRectToView(bar->bounds(), nullptr);
         };
-        auto topOnScreen = [&] { return top->view()->convertRectToView(top->view()->bounds(), nullptr); };
+        auto topOnScreen = [&] {
+            return top->view()->convertRectToView(top->view()->bounds(), nullptr);
+        };
         EXPECT_EQ(barOnScreen(), seven ? Rect(0, 0, 320, 44) : Rect(0, 20, 320, 44));
         EXPECT_EQ(topOnScreen(), seven ? Rect(0, 44, 320, 436) : Rect(0, 64, 320, 416));
         auto shot = screen();
