@@ -1,5 +1,6 @@
 #include "Vocen/VocenAPI.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "Vocen/Audio/VocenWhineOption.h"
@@ -9,6 +10,7 @@
 #include "Vocen/Dispatch/VocenRoomDelegate.h"
 #include "Vocen/Local/VocenMLFileHelper.h"
 #include "Vocen/Network/HttpResults.h"
+#include "Vocen/Network/MsgSn.h"
 #include "Vocen/Network/SendResultParam.h"
 #include "Vocen/Network/VocenMChatRoom.h"
 #include "Vocen/Network/VocenMGroup.h"
@@ -66,6 +68,15 @@ bool loggedIn() { return VocenMLogin::sharedInstance()->state() == VocenMLogin::
 std::string me() { return VocenMLogin::sharedInstance()->userID(); }
 
 std::int32_t now() { return static_cast<std::int32_t>(platform::Clock::now()); }
+
+// The most plain body bytes whose enciphered form (padded to whole 8-byte blocks, always at
+// least one pad byte) a peer still accepts behind one head.
+constexpr std::size_t kMostPlainBody = (MsgSn::kMaxBodyLength - 8) / 8 * 8 + 7;
+
+// The text bytes left in a body that also holds `fields` bytes of other fields.
+std::size_t textRoom(std::size_t fields) {
+    return fields < kMostPlainBody ? kMostPlainBody - fields : 0;
+}
 
 std::string quoted(const VocenAPI::Text& text) { return text ? *text : "(null)"; }
 
@@ -282,9 +293,31 @@ bool VocenAPI::isRoomEntered(long roomID) {
 
 // ---- Sending ----
 
+std::size_t VocenAPI::maxTextBytesToUser(const std::string& userID) {
+    // Sent: receiver (string), content type (u8), content (u16 buffer). Delivered: sender
+    // (string), content type, time (u32), content.
+    return onKit([&] {
+        const std::size_t sent = 1 + userID.size() + 1 + 2;
+        const std::size_t delivered = 1 + me().size() + 1 + 4 + 2;
+        return textRoom(std::max(sent, delivered));
+    });
+}
+
+std::size_t VocenAPI::maxTextBytesInGroup(const std::string& groupID) {
+    // Sent: group (string), content type (u8), content (u16 buffer). Delivered: group, content
+    // type, sender (string), time (u32), content.
+    return onKit([&] {
+        const std::size_t sent = 1 + groupID.size() + 1 + 2;
+        const std::size_t delivered = 1 + groupID.size() + 1 + 1 + me().size() + 4 + 2;
+        return textRoom(std::max(sent, delivered));
+    });
+}
+
 VocenAPI::MessagePtr VocenAPI::sendTextToUser(const Text& text, const Text& toUser) {
     return onKit([&]() -> MessagePtr {
         if (!loggedIn() || !text) return nullptr;
+        // A text no packet can take, or whose delivery the receiver could not read.
+        if (text->size() > maxTextBytesToUser(toUser.value_or(""))) return nullptr;
         // Nobody writes to himself.
         if (toUser && *toUser == me()) return nullptr;
         auto message = newMessage(VocenMessage::kTypeText, toUser.value_or(""), false);
@@ -307,6 +340,7 @@ VocenAPI::MessagePtr VocenAPI::sendTextInRoom(const Text& text, long roomID) {
 VocenAPI::MessagePtr VocenAPI::sendTextInGroup(const Text& text, const Text& groupID) {
     return onKit([&]() -> MessagePtr {
         if (!loggedIn() || !groupID || !text) return nullptr;
+        if (text->size() > maxTextBytesInGroup(*groupID)) return nullptr;
         auto message = newMessage(VocenMessage::kTypeText, *groupID, true);
         message->setText(text);
         return VocenMGroup::defaultGroup()->sendMessage(message) == 1 ? message : nullptr;

@@ -120,6 +120,11 @@ class VocenAPI {
     static bool isRoomEntered(long roomID);
 
     // ---- Sending (the new message, or null when refused) ----
+    // The longest text, in UTF-8 bytes, that one packet takes to a member or into a group, and
+    // that the server's delivery of it (which adds the sender and the time) still brings to the
+    // receivers within the packet limit they accept. The text sends refuse longer texts.
+    static std::size_t maxTextBytesToUser(const std::string& userID);
+    static std::size_t maxTextBytesInGroup(const std::string& groupID);
     static MessagePtr sendTextToUser(const Text& text, const Text& toUser);
     static MessagePtr sendPicToUser(const platform::graphics::ImagePtr& image, const Text& toUser);
     static bool startVoiceToUser(const Text& userID, std::int32_t whineMode);

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -309,11 +310,16 @@ void BM_MessageRead_Sqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageRead_Sqlite)->Unit(benchmark::kMillisecond);
 
-// The courses in both databases, whichever benchmark ran before.
-void storeCourses(Fixture& f) {
+// The courses in both databases, whichever benchmark ran before, every one taken (the flag the
+// read selects on). Both files are then checkpointed into their main database and their write-
+// ahead logs emptied, so that every read finds the same pages in the same place: a read that
+// had to look its pages up in a log the earlier writes left (of whatever length, until the next
+// automatic checkpoint) took a different time from one run to the next.
+void storeTakenCourses(Fixture& f) {
     TpvDBConnection::beginTransaction();
     PelmarDBManager::instance().upinsertCourses(f.courses, 0, 3);
     TpvDBConnection::commitTransaction();
+    exec(TpvDBConnection::sharedHandle(), "UPDATE courseListInfo SET isMyCourse = 1");
     exec(f.plain, "BEGIN");
     Plain replace(f.plain,
                   "REPLACE INTO courseListInfo(courseID, courseTitle, courseType, chapterNumber, "
@@ -323,55 +329,77 @@ void storeCourses(Fixture& f) {
         replace.text(2, *c->courseName());
         sqlite3_bind_int(replace.s, 3, c->courseType());
         sqlite3_bind_int(replace.s, 4, c->chapterNumber());
-        sqlite3_bind_int(replace.s, 5, 0);
+        sqlite3_bind_int(replace.s, 5, 1);
         sqlite3_bind_int(replace.s, 6, 3);
         replace.step();
         replace.reset();
     }
     exec(f.plain, "COMMIT");
+    exec(TpvDBConnection::sharedHandle(), "PRAGMA wal_checkpoint(TRUNCATE)");
+    exec(f.plain, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-void BM_CourseRead_Ours(benchmark::State& state) {
-    auto& f = fixture();
-    storeCourses(f);
-    for (auto _ : state) {
-        state.PauseTiming();
-        exec(TpvDBConnection::sharedHandle(), "UPDATE courseListInfo SET isMyCourse = 1");
-        auto context = platform::ManagedObjectContext::create();
-        state.ResumeTiming();
-        auto list = PelmarDBManager::instance().getMyCourseListInMOC(context, 3);
-        if (list.size() != f.courses.size()) state.SkipWithError("rows missing");
-        benchmark::DoNotOptimize(list);
+// The store's read: the taken courses of a category into entities of a fresh context.
+void readCoursesOurs(Fixture& f, benchmark::State& state) {
+    auto context = platform::ManagedObjectContext::create();
+    auto list = PelmarDBManager::instance().getMyCourseListInMOC(context, 3);
+    if (list.size() != f.courses.size()) state.SkipWithError("rows missing");
+    benchmark::DoNotOptimize(list);
+}
+
+// The same through sqlite3 directly, into the same entities.
+void readCoursesPlain(Fixture& f, benchmark::State& state) {
+    auto context = platform::ManagedObjectContext::create();
+    std::vector<std::shared_ptr<CourseList>> list;
+    Plain select(f.plain,
+                 "SELECT * FROM courseListInfo WHERE categoryID = ? AND isMyCourse = 1 "
+                 "ORDER BY courseID ASC");
+    sqlite3_bind_int(select.s, 1, 3);
+    while (select.step() == SQLITE_ROW) {
+        auto c = context->insert<CourseList>(CourseList::kEntityName);
+        c->setCourseID(sqlite3_column_int(select.s, 0));
+        c->setCourseName(select.column(1));
+        c->setCourseType(sqlite3_column_int(select.s, 2));
+        c->setChapterNumber(sqlite3_column_int(select.s, 3));
+        list.push_back(std::move(c));
     }
+    if (list.size() != f.courses.size()) state.SkipWithError("rows missing");
+    benchmark::DoNotOptimize(list);
 }
-BENCHMARK(BM_CourseRead_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_CourseRead_Sqlite(benchmark::State& state) {
+// Each run reads for this long at least, after a warm-up.
+constexpr double kReadSeconds = 1.0;
+constexpr double kReadWarmUpSeconds = 0.2;
+
+// Both reads by turns in one benchmark, each timed on its own (which goes first alternates), so
+// that both meet the machine alike: measured in separate runs, a read of a few milliseconds
+// took from one run to the next up to twice as long on a loaded machine, and the ratio of two
+// runs swung with it. The counters are each side's time per read.
+void BM_CourseRead(benchmark::State& state) {
     auto& f = fixture();
-    storeCourses(f);
+    storeTakenCourses(f);
+    double ours = 0, plain = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        exec(f.plain, "UPDATE courseListInfo SET isMyCourse = 1");
-        auto context = platform::ManagedObjectContext::create();
-        state.ResumeTiming();
-        std::vector<std::shared_ptr<CourseList>> list;
-        Plain select(f.plain,
-                     "SELECT * FROM courseListInfo WHERE categoryID = ? AND isMyCourse = 1 "
-                     "ORDER BY courseID ASC");
-        sqlite3_bind_int(select.s, 1, 3);
-        while (select.step() == SQLITE_ROW) {
-            auto c = context->insert<CourseList>(CourseList::kEntityName);
-            c->setCourseID(sqlite3_column_int(select.s, 0));
-            c->setCourseName(select.column(1));
-            c->setCourseType(sqlite3_column_int(select.s, 2));
-            c->setChapterNumber(sqlite3_column_int(select.s, 3));
-            list.push_back(std::move(c));
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool oursNow = (turn == 0) == oursFirst;
+            const auto start = std::chrono::steady_clock::now();
+            if (oursNow)
+                readCoursesOurs(f, state);
+            else
+                readCoursesPlain(f, state);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            (oursNow ? ours : plain) += took.count();
         }
-        if (list.size() != f.courses.size()) state.SkipWithError("rows missing");
-        benchmark::DoNotOptimize(list);
+        oursFirst = !oursFirst;
     }
+    state.counters["ours"] = benchmark::Counter(ours, benchmark::Counter::kAvgIterations);
+    state.counters["baseline"] = benchmark::Counter(plain, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_CourseRead_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CourseRead)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(kReadWarmUpSeconds)
+    ->MinTime(kReadSeconds);
 
 }  // namespace
 
@@ -390,7 +418,7 @@ BENCH_TABLE_MAIN(bench::Table{
          "BM_MessageUpsertPerRow_Sqlite", 1.5, true},
         {"Cache", "read 3000 messages into message objects", "BM_MessageRead_Ours",
          "BM_MessageRead_Sqlite", 1.5},
-        {"Cache", "read 3000 courses into entities", "BM_CourseRead_Ours",
-         "BM_CourseRead_Sqlite", 1.5},
+        {"Cache", "read 3000 courses into entities", "BM_CourseRead", "BM_CourseRead", 1.5, false,
+         "ours", "baseline"},
     },
     {}});

@@ -23,10 +23,11 @@ endfunction()
 # The test programs' sources all parse GoogleTest, GoogleMock and much of the standard library,
 # and most of them the platform's view classes: precompiled once per test program, those
 # headers are read once instead of once per source. That saves compiler time in the plain build
-# (the framework's tests 7%, the app's some 15%), but costs it with the sanitizers (the
+# (the framework's tests 7%, the app's some 15%), but cost it in GCC's sanitized build (the
 # framework's tests 8% more: each source loads a precompiled header of some 200 MB and the
 # time saved in parsing is small beside the instrumented code's), so sanitized and fuzzing
-# builds go without unless PELMAR_PCH=ON is given.
+# builds go without unless PELMAR_PCH=ON is given. (Under clang at -O0, as the sanitized build
+# now compiles, one test batch took a fifth less with them: not yet measured on a whole build.)
 if(PELMAR_SANITIZE OR PELMAR_FUZZ)
   set(pch_default OFF)
 else()

@@ -1,6 +1,6 @@
 #pragma once
 // Checks on drawn pictures: whether a screen picture shows a given picture where a view puts
-// it, and the colour at a point.
+// it, the colour at a point, and how well drawn text stands out from what it lies on.
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -20,5 +20,15 @@ platform::graphics::Rgba8 pixelAtPoint(const platform::graphics::Image& shot,
 
 // Whether two colours are within `tolerance` per colour component (alpha not compared).
 bool near(const platform::graphics::Rgba8& a, const platform::graphics::Rgba8& b, int tolerance);
+
+// The contrast ratio of two colours (1 to 21), from their relative luminance as the web's
+// accessibility guidelines reckon it: 4.5 is their least for text, 3 for large text.
+double contrastRatio(const platform::graphics::Rgba8& a, const platform::graphics::Rgba8& b);
+
+// The contrast of the text drawn in `area` (points of the shot) with its ground: the ground is
+// the colour most of the area's pixels have, the text's colour that of the pixel furthest from
+// it in luminance (the core of a glyph). 1 when the area holds one colour only.
+double drawnTextContrast(const platform::graphics::Image& shot,
+                         const platform::graphics::Rect& area);
 
 }  // namespace testing

@@ -86,8 +86,14 @@ def splash(width, height):
 
 
 def login_background(width, height):
+    """Light below a brand-blue head: the status bar's white text lies on the head on system 7,
+    where the screen reaches up under it (the pictures are drawn at two pixels a point)."""
     def pixel(x, y):
-        return mix((238, 242, 247), (212, 222, 235), y / height) + (255,)
+        p = mix((238, 242, 247), (212, 222, 235), y / height) + (255,)
+        # The head's lower edge bows down a little towards the middle.
+        edge = 104 + 16 * math.sin(x / width * math.pi)
+        head = mix(DEEP, BLUE, min(1.0, y / edge))
+        return over(p, head, coverage(y - edge))
     return pixel
 
 

@@ -15,6 +15,7 @@ from make_pictures import circle, coverage, over, rounded_rect, write_png
 BLUE = (30, 112, 224)
 DEEP = (18, 62, 140)
 ACCENT = (232, 62, 11)
+CHAPTER = (200, 52, 10)  # the accent deepened under white text
 RED = (214, 58, 48)
 GREEN = (52, 168, 83)
 ORANGE = (242, 156, 24)
@@ -324,6 +325,19 @@ def pin(s):
                             -circle(x, y, s / 2, s * 0.4, s * 0.09))
 
 
+def flag(s, width):
+    """A pennant on a pole."""
+    return lambda x, y: min(seg(x, y, s * 0.26, s * 0.12, s * 0.26, s * 0.9, width),
+                            polyline(x, y, [(s * 0.26, s * 0.18), (s * 0.8, s * 0.18), (s * 0.64, s * 0.36),
+                                            (s * 0.8, s * 0.54), (s * 0.26, s * 0.54)], width))
+
+
+def clock(s, width):
+    return lambda x, y: min(ring(x, y, s / 2, s / 2, s * 0.38, width),
+                            seg(x, y, s / 2, s / 2, s / 2, s * 0.26, width),
+                            seg(x, y, s / 2, s / 2, s * 0.68, s * 0.6, width))
+
+
 def globe(cx, cy, r, width):
     return lambda x, y: min(ring(x, y, cx, cy, r, width),
                             abs(math.hypot((x - cx) / 0.45, y - cy) - r) * 0.45 - width / 2
@@ -554,6 +568,13 @@ def information_and_marketing():
     write_png("circleMarketing_bg.jpg", 292, 200,
               lambda x, y: tuple(DEEP[i] + (BLUE[i] - DEEP[i]) * (1 - y / 200) for i in range(3)) + (255,))
     write_png("circleMarketing_line.png", 270, 1, lambda x, y: LINE + (255,))
+    # The event detail's row icons, beside the rows' titles: theme, time, place, purpose and
+    # participants.
+    for name, glyph in (("eventTheme", flag(18, 1.6)), ("eventTime", clock(18, 1.6)),
+                        ("eventLocation", lambda x, y: pin(21)(x + 1.5, y + 1)),
+                        ("eventComment", bubble_glyph(18, 18, 1.6)),
+                        ("eventContact", people(18, 18))):
+        glyph_picture("circleMarketing_eventDetail_%s.png" % name, 18, 18, glyph, DARK)
     write_png("line_d.png", 280, 1, lambda x, y: LINE + (255,) if int(x) % 4 < 2 else CLEAR)
     write_png("event_detail_wave.png", 320, 8,
               paint([(lambda x, y: y - (4 + 2.5 * math.sin(x / 320 * 8 * math.pi)), (236, 238, 241), 1.0)]))
@@ -603,8 +624,9 @@ def training():
               paint([(lambda x, y: circle(x, y, 10.5, 10.5, 10), GREEN, 1.0), (tick(21, 21, 2), WHITE, 1.0)]))
     write_png("training_cell_bottom.png", 320, 10,
               lambda x, y: (0, 0, 0, max(0, 40 - y * 8)))
+    # The course rows' chapter badge carries white text: a deep accent that the text reads on.
     write_png("training_chapter_bg.png", 71, 31,
-              paint([(lambda x, y: rounded_rect(x, y, 0.5, 0.5, 70.5, 30.5, 15), (250, 235, 228), 1.0)]))
+              paint([(lambda x, y: rounded_rect(x, y, 0.5, 0.5, 70.5, 30.5, 15), CHAPTER, 1.0)]))
     write_png("training_filter_view_bg.png", 149, 161,
               paint([(lambda x, y: min(rounded_rect(x, y, 1, 9, 148, 160, 5),
                                        triangle(x, y, (118, 10), (134, 10), (126, 1))), (200, 204, 210), 1.0),

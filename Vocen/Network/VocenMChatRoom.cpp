@@ -177,12 +177,11 @@ void VocenMChatRoom::messageHandleCenter(int command, std::span<std::uint8_t> pa
     if (command == cmd::U2C_RESP_ENTER_ROOM) {
         U2C_RESP_ROOM_T record;
         record.Usn(reader);
-        if (record.truncated) record.result = 0xff;
-        // Only an entry the listeners hear as a success leaves the member in the room: after
-        // a refusal or an answer cut short the room reads as not entered (no session, so the
-        // next enter is sent again and no room packet passes the gate), and a room the member
-        // was in before (waiting to be re-entered) is left.
-        if (record.succeeded()) {
+        // A whole answer makes the room's session active unless it says 1 (no such room), a
+        // refusal included; only 0 is told as a success and makes the room the current one. An
+        // answer cut short before its result says nothing about the room: it is told as a
+        // failure, makes no session, and leaves one that waits to be entered again as it is.
+        if (!record.truncated && record.result != 1) {
             {
                 std::lock_guard lock(sessionsMutex_);
                 auto& session = roomSessions_[record.roomID];
@@ -191,13 +190,8 @@ void VocenMChatRoom::messageHandleCenter(int command, std::span<std::uint8_t> pa
                 else
                     session = std::make_shared<VocenMRoomSession>(record.roomID);
             }
-            currentRoom_ = std::make_shared<VocenMRoomInfo>(record.roomID, 0, std::nullopt);
-        } else {
-            {
-                std::lock_guard lock(sessionsMutex_);
-                roomSessions_.erase(record.roomID);
-            }
-            if (getCurrentRoomID() == record.roomID) currentRoom_.reset();
+            if (record.succeeded())
+                currentRoom_ = std::make_shared<VocenMRoomInfo>(record.roomID, 0, std::nullopt);
         }
         post(note::kEnterRoom, &record);
         return;

@@ -6,10 +6,12 @@
 // login (didBecomeActive()).
 //
 // Every answer and notice from 15303 on counts only for a room that has a session; others are
-// dropped unreported. Only an enter answer with result 0 (reported as success) makes the room's
-// session active; any other result, or an answer cut short, leaves the room without a session
-// (not entered), whether it had one before or not. A successful enter makes that room the
-// current one (the room of the user list and of the room voice talk).
+// dropped unreported. An enter answer with result 1 makes no session; any other result makes
+// the room's session active (only 0 is reported as success). An answer cut short before its
+// result is reported as a failure and changes no session: it makes none, and one waiting to be
+// entered again after a login stays waiting. A session ends only with the leave answer or a
+// reset. A successful enter makes that room the current one (the room of the user list and of
+// the room voice talk).
 //
 // Room messages (15306, answered by 15307) go out one at a time, all rooms together, through
 // the shared send queue, which posts note::kRoomSendResult {2, accepted, message} or

@@ -87,8 +87,16 @@ int runAndReport(int argc, char** argv, const Table& wanted) {
         const Measured* ours = reporter.find(r.ours);
         const Measured* base = reporter.find(r.baseline);
         if (!ours || !base) continue;
-        const double oursTime = r.cpuTime ? ours->cpuSeconds : ours->seconds;
-        const double baseTime = r.cpuTime ? base->cpuSeconds : base->seconds;
+        auto timeOf = [&](const Measured& m, const std::string& counter) {
+            if (!counter.empty()) {
+                auto it = m.counters.find(counter);
+                return it == m.counters.end() ? 0.0 : it->second;
+            }
+            return r.cpuTime ? m.cpuSeconds : m.seconds;
+        };
+        const double oursTime = timeOf(*ours, r.oursCounter);
+        const double baseTime = timeOf(*base, r.baselineCounter);
+        if (oursTime <= 0) continue;
         if (baseTime <= 0) continue;
         double ratio = oursTime / baseTime;
         emit(table, "| " + r.area + " | " + r.what + (r.cpuTime ? " (CPU time)" : "") + " | " +

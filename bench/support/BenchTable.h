@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -19,12 +20,27 @@ namespace bench {
 // time of the benchmark's thread where the disk's waits (a sync while the machine's other work
 // writes too) would decide the real time more than the work does.
 struct Ratio {
+    Ratio(std::string area, std::string what, std::string ours, std::string baseline,
+          double target, bool cpuTime = false, std::string oursCounter = {},
+          std::string baselineCounter = {})
+        : area(std::move(area)),
+          what(std::move(what)),
+          ours(std::move(ours)),
+          baseline(std::move(baseline)),
+          target(target),
+          cpuTime(cpuTime),
+          oursCounter(std::move(oursCounter)),
+          baselineCounter(std::move(baselineCounter)) {}
     std::string area;
     std::string what;
     std::string ours;      // benchmark function names
     std::string baseline;
     double target;
     bool cpuTime = false;
+    // When set, the two times are these counters of the benchmarks (seconds), for a benchmark
+    // that times both sides itself by turns.
+    std::string oursCounter;
+    std::string baselineCounter;
 };
 
 // A figure read from one benchmark: its real time per iteration (counter empty) or one of its

@@ -624,6 +624,18 @@ Size GraphicsContext::drawText(std::string_view text, const Rect& rect, const Fo
     return drawn;
 }
 
+void GraphicsContext::drawWrappedLines(std::string_view text, const Font& font, double width,
+                                       TextAlignment alignment, Point origin, int first, int end) {
+    impl_->keepingPath([&] {
+        impl_->paint(
+            [&](cairo_t* t) {
+                impl_->setSource(t, impl_->state.fill);
+                TextEngine::drawLines(t, text, font, width, alignment, origin, first, end);
+            },
+            false);
+    });
+}
+
 Size GraphicsContext::drawTextAtPoint(std::string_view text, Point origin, const Font& font) {
     return drawText(text, Rect(origin, Size{kUnlimited, kUnlimited}), font, LineBreakMode::Clip,
                     TextAlignment::Left);

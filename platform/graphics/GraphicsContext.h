@@ -122,6 +122,10 @@ class GraphicsContext {
     Size drawText(std::string_view text, const Rect& rect, const Font& font, LineBreakMode mode,
                   TextAlignment alignment, const std::vector<TextColorRun>& colorRuns);
     Size drawTextAtPoint(std::string_view text, Point origin, const Font& font);
+    // Lines [first, end) of a text wrapped at words in a box `width` wide, line i with its top
+    // at origin.y + i line heights (how WrappedText draws its blocks).
+    void drawWrappedLines(std::string_view text, const Font& font, double width,
+                          TextAlignment alignment, Point origin, int first, int end);
 
     cairo_t* cairoContext() const;
 

@@ -78,6 +78,11 @@ PELMAR_TEXT_FORWARD(glib, Pointer, g_utf8_make_valid, (const char* text, long le
                     (text, length))
 PELMAR_TEXT_FORWARD(glib, int, g_unichar_type, (std::uint32_t c), (c))
 PELMAR_TEXT_FORWARD(glib, int, g_unichar_break_type, (std::uint32_t c), (c))
+PELMAR_TEXT_FORWARD(glib, std::uint32_t, g_utf8_get_char_validated, (const char* p, long length),
+                    (p, length))
+PELMAR_TEXT_FORWARD(glib, int, g_unichar_iswide, (std::uint32_t c), (c))
+PELMAR_TEXT_FORWARD(glib, int, g_unichar_iszerowidth, (std::uint32_t c), (c))
+PELMAR_TEXT_FORWARD(gobject, Pointer, g_object_ref, (void* object), (object))
 PELMAR_TEXT_FORWARD_VOID(gobject, g_object_unref, (void* object), (object))
 
 // Attributes.
@@ -123,6 +128,10 @@ PELMAR_TEXT_FORWARD(pango, Pointer, pango_layout_new, (void* context), (context)
 PELMAR_TEXT_FORWARD(pango, Pointer, pango_layout_get_attributes, (void* layout), (layout))
 PELMAR_TEXT_FORWARD(pango, Pointer, pango_layout_get_iter, (void* layout), (layout))
 PELMAR_TEXT_FORWARD(pango, int, pango_layout_get_line_count, (void* layout), (layout))
+PELMAR_TEXT_FORWARD(pango, Pointer, pango_layout_get_lines_readonly, (void* layout), (layout))
+PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_get_extents, (void* layout, void* ink, void* logical),
+                         (layout, ink, logical))
+PELMAR_TEXT_FORWARD(pango, int, pango_layout_is_ellipsized, (void* layout), (layout))
 PELMAR_TEXT_FORWARD(pango, Pointer, pango_layout_get_line_readonly, (void* layout, int line),
                     (layout, line))
 PELMAR_TEXT_FORWARD(pango, ConstText, pango_layout_get_text, (void* layout), (layout))
@@ -146,6 +155,8 @@ PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_index_to_line_x,
                          (layout, index, trailing, line, x))
 PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_line_get_extents,
                          (void* line, void* ink, void* logical), (line, ink, logical))
+PELMAR_TEXT_FORWARD(pango, int, pango_layout_line_x_to_index,
+                    (void* line, int x, void* index, void* trailing), (line, x, index, trailing))
 PELMAR_TEXT_FORWARD_VOID(pango, pango_layout_line_get_x_ranges,
                          (void* line, int start, int end, void* ranges, void* count),
                          (line, start, end, ranges, count))

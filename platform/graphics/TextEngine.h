@@ -43,5 +43,23 @@ std::vector<Rect> rangeRects(std::string_view text, const Font& font, double wid
 Rect caretRect(std::string_view text, const Font& font, double width, LineBreakMode mode,
                TextAlignment alignment, std::size_t index);
 
+// A block of a longer text wrapped at words in a box `width` wide (no height limit), as
+// WrappedText lays a text out a block at a time. Each is laid out once and kept with the other
+// recent layouts, so drawing it, placing its caret and finding a point in it reuse that layout.
+// Lines of the block (at least one, also for empty text).
+int lineCount(std::string_view text, const Font& font, double width, TextAlignment alignment);
+// Draws the lines [first, end) of the block in the current source of `cr`, line i with its
+// top at origin.y + i × the font's line height.
+void drawLines(cairo_t* cr, std::string_view text, const Font& font, double width,
+               TextAlignment alignment, Point origin, int first, int end);
+// The byte index of the character drawn at `point` (relative to the block's top left): on the
+// line under it, the last character that starts at or left of it (the line's first when the
+// point is left of the line, its last when right of it).
+std::size_t indexAt(std::string_view text, const Font& font, double width, TextAlignment alignment,
+                    Point point);
+// How wide the text would be on one line, estimated from the font's advances of single
+// characters without laying it out: for guessing the height of text not laid out yet.
+double estimatedWidth(std::string_view text, const Font& font);
+
 }  // namespace TextEngine
 }  // namespace platform::graphics

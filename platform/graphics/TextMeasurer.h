@@ -11,10 +11,15 @@
 // truncation wrap at words and stop at the height (tail truncation ends the last kept line
 // with "…"); head and middle truncation keep one line.
 //
+// A long text is laid out only as far as it can show: in a limited number of lines, up to a
+// little past them; a long text of many paragraphs a few paragraphs at a time (Pango's work for
+// one layout of many paragraphs grows with their number times the text's length).
+//
 // The process-wide measurer is real font metrics (Pango over Cairo) unless a test installs a
 // deterministic one with setCurrent() to assert layout rules; setCurrent(nullptr) restores it.
 // Measuring is thread-safe.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -53,6 +58,16 @@ class TextMeasurer {
     // line after a final line break).
     static Rect caretRect(std::string_view text, const Font& font, double width,
                           TextAlignment alignment, std::size_t index);
+
+    // How much text the real fonts have laid out in this process so far: each pass lays out
+    // one text (or the part of it that shows) with Pango; bytes are that text's. Laid-out text
+    // is kept, so what is measured, drawn again or asked for its caret is not laid out again
+    // until it changes.
+    struct LayoutWork {
+        std::uint64_t passes = 0;
+        std::uint64_t bytes = 0;
+    };
+    static LayoutWork layoutWork();
 
     // While on, and while an installed measurer is not the real one, drawn text is scaled to
     // that measurer's size for it (its one-line width and its line height), so that a screen laid

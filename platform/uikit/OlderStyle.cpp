@@ -19,6 +19,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIProgressView.h"
@@ -214,7 +215,11 @@ void OlderStyle::drawBarButton(GraphicsContext& gc, BarButton& button, const Rec
     auto item = button.item();
     UIBarButtonItemStyle style =
         button.isBack() || !item ? UIBarButtonItemStyle::Bordered : item->style();
-    if (style == UIBarButtonItemStyle::Plain) return;
+    // A plain item is its bare title on a toolbar; a navigation bar draws it bordered.
+    if (style == UIBarButtonItemStyle::Plain) {
+        if (!nav) return;
+        style = UIBarButtonItemStyle::Bordered;
+    }
     std::optional<UIColor> barTint;
     UIBarStyle barStyle;
     if (nav) {
@@ -246,6 +251,10 @@ std::optional<Color> OlderStyle::barButtonTitleColour(const BarButton&) const {
 }
 
 bool OlderStyle::tintColoursTitles() const { return false; }
+
+Color OlderStyle::navigationBarTitleColour(const UINavigationBar&) const {
+    return Color::whiteColor();
+}
 
 void OlderStyle::drawToolbar(GraphicsContext& gc, UIToolbar& toolbar) const {
     Rect b = toolbar.bounds();
@@ -459,6 +468,24 @@ void OlderStyle::drawAccessory(GraphicsContext& gc, UITableViewCell& cell, doubl
     }
 }
 
+void OlderStyle::styleSectionTitle(const UITableView& table, UILabel& label, bool) const {
+    // One bold line: white on a plain table's grey band, slate blue over a grouped section.
+    const bool plain = table.style() == UITableViewStyle::Plain;
+    label.setFont(UIFont::boldSystemFont(plain ? 18 : 17));
+    label.setTextColor(plain ? Color::whiteColor() : Color(0.3, 0.34, 0.42));
+}
+
+double OlderStyle::sectionTitleHeight(const UITableView&, const std::string&, bool,
+                                      double standard) const {
+    return standard;
+}
+
+Rect OlderStyle::sectionTitleFrame(const UITableView&, const UILabel&, bool,
+                                   const Rect& bounds) const {
+    return Rect(bounds.minX() + 10, bounds.minY(), std::max(0.0, bounds.size.width - 20),
+                bounds.size.height);
+}
+
 // --- Buttons and fields ---
 void OlderStyle::drawRoundedRectButton(GraphicsContext& gc, const Rect& rect,
                                        bool highlighted) const {
@@ -466,6 +493,10 @@ void OlderStyle::drawRoundedRectButton(GraphicsContext& gc, const Rect& rect,
 }
 
 void OlderStyle::drawButtonOverlay(GraphicsContext& gc, UIButton& button) const {
+    // An item on a navigation bar stands on a bezel, which darkens while pressed instead.
+    if (auto* item = dynamic_cast<BarButton*>(&button);
+        item && std::dynamic_pointer_cast<UINavigationBar>(item->superview()))
+        return;
     if (button.showsTouchWhenHighlighted() && button.isHighlighted() && button.isEnabled()) {
         drawTouchGlow(gc, button.bounds());
     }

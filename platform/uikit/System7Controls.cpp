@@ -9,6 +9,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISlider.h"
@@ -134,6 +135,52 @@ void System7Style::drawTableCellOverlay(GraphicsContext& gc, UITableViewCell& ce
     drawAccessory(gc, cell, b.maxX());
 }
 
+// A grouped section's header title: regular grey text inset as the rows' separators, on as
+// many lines as it takes, standing on the section's first row. Its top stands some 32 points
+// under the section before it, as on the phone: 22 in the header under that section's
+// 10-point footer.
+namespace {
+const Color kSectionTitleGrey = Color::fromHex(0x6D6D72);
+const double kSectionTitleTop = 22, kSectionTitleBottom = 7;
+graphics::Font sectionTitleFont() { return graphics::Font::systemFont(14); }
+bool groupedHeader(const UITableView& table, bool header) {
+    return header && table.style() == UITableViewStyle::Grouped;
+}
+double sectionTitleWidth(double tableWidth) {
+    return std::max(0.0, tableWidth - 2 * kSeparatorLeft);
+}
+}  // namespace
+
+void System7Style::styleSectionTitle(const UITableView& table, UILabel& label, bool header) const {
+    if (!groupedHeader(table, header)) {
+        OlderStyle::styleSectionTitle(table, label, header);
+        return;
+    }
+    label.setFont(sectionTitleFont());
+    label.setTextColor(kSectionTitleGrey);
+    label.setNumberOfLines(0);
+    label.setLineBreakMode(LineBreakMode::WordWrap);
+}
+
+double System7Style::sectionTitleHeight(const UITableView& table, const std::string& title,
+                                        bool header, double standard) const {
+    if (!groupedHeader(table, header) || title.empty())
+        return OlderStyle::sectionTitleHeight(table, title, header, standard);
+    const double text =
+        wrappedHeight(title, sectionTitleFont(), sectionTitleWidth(table.bounds().size.width));
+    return std::max(standard, std::ceil(kSectionTitleTop + text + kSectionTitleBottom));
+}
+
+Rect System7Style::sectionTitleFrame(const UITableView& table, const UILabel& label, bool header,
+                                     const Rect& bounds) const {
+    if (!groupedHeader(table, header))
+        return OlderStyle::sectionTitleFrame(table, label, header, bounds);
+    const double width = sectionTitleWidth(bounds.size.width);
+    const double text = wrappedHeight(label.text(), label.font(), width);
+    const double top = std::max(bounds.minY(), bounds.maxY() - kSectionTitleBottom - text);
+    return Rect(bounds.minX() + kSeparatorLeft, top, width, bounds.maxY() - top);
+}
+
 // --- Alerts ---
 
 namespace {
@@ -173,9 +220,13 @@ AlertLayout System7Style::alertLayout(UIAlertView& alert, const Rect& screen) co
     }
     y = box.maxY() - buttonRows * kAlertButtonHeight;
     const double bw = sideBySide ? kAlertWidth / 2 : kAlertWidth;
+    // Stacked buttons keep their order, except the cancel button, which comes last.
+    const int cancel = alert.cancelButtonIndex();
+    const bool cancelLast = !sideBySide && cancel >= 0 && cancel < buttons;
     for (int i = 0; i < buttons; ++i) {
+        const int row = !cancelLast ? i : i == cancel ? buttons - 1 : i - (i > cancel ? 1 : 0);
         const double bx = box.minX() + (sideBySide ? i * bw : 0);
-        const double by = y + (sideBySide ? 0 : i * kAlertButtonHeight);
+        const double by = y + (sideBySide ? 0 : row * kAlertButtonHeight);
         layout.buttons.push_back(Rect(bx, by, bw, kAlertButtonHeight));
     }
     return layout;

@@ -9,8 +9,10 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITabBar.h"
 #include "platform/uikit/UITabBarItem.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/BarButton.h"
@@ -25,6 +27,9 @@ const Color kLightBar(0.97, 0.97, 0.97);
 const Color kDarkBar(0.11, 0.11, 0.11);
 const Color kBarHairline(0, 0, 0, 0.3);
 const Color kSystemBlue(0.0, 0.478, 1.0);
+// The search bar's grey and its field's corners.
+const Color kSearchBarGrey = Color::fromHex(0xC9C9CE);
+constexpr double kSearchFieldRadius = 5;
 // An unselected tab's title and picture.
 const Color kTabGrey(0.57, 0.57, 0.57);
 // How much of the movie player's light bars covers the picture under them.
@@ -150,11 +155,14 @@ std::optional<graphics::Font> System7Style::barButtonFont(UIBarButtonItemStyle s
 std::optional<Color> System7Style::barButtonTitleColour(const BarButton& button) const {
     auto up = button.superview();
     std::optional<Color> tint;
+    // The bar's tint (for a navigation bar also the one all bars are given), else one from
+    // the views that hold the bar, up to the window's.
     if (auto nav = std::dynamic_pointer_cast<UINavigationBar>(up)) {
         tint = nav->tintColor();
         if (!tint) tint = UINavigationBar::appearanceTintColor();
+        if (!tint) tint = inheritedTint(*nav);
     } else if (auto toolbar = std::dynamic_pointer_cast<UIToolbar>(up)) {
-        tint = toolbar->tintColor();
+        tint = inheritedTint(*toolbar);
     } else {
         return std::nullopt;
     }
@@ -165,6 +173,34 @@ std::optional<Color> System7Style::barButtonTitleColour(const BarButton& button)
 }
 
 bool System7Style::tintColoursTitles() const { return true; }
+
+Color System7Style::navigationBarTitleColour(const UINavigationBar& bar) const {
+    return bar.barStyle() == UIBarStyle::Default ? Color::black() : Color::whiteColor();
+}
+
+void System7Style::drawSearchBarBackground(GraphicsContext& gc, const UISearchBar* bar,
+                                           const Rect& bounds) const {
+    if (bar && bar->backgroundImage()) {
+        gc.drawImage(*bar->backgroundImage(), bounds);
+        return;
+    }
+    gc.setFillColor(bar && bar->barStyle() != UIBarStyle::Default ? kDarkBar : kSearchBarGrey);
+    gc.fillRect(bounds);
+}
+
+void System7Style::drawTextFieldBorder(GraphicsContext& gc, UITextField& field,
+                                       const Rect& bounds) const {
+    // A search bar's own field: white with rounded corners, no outline.
+    if (std::dynamic_pointer_cast<UISearchBar>(field.superview()) &&
+        field.borderStyle() == UITextBorderStyle::RoundedRect) {
+        gc.setFillColor(Color::whiteColor());
+        gc.beginPath();
+        gc.addRoundedRect(bounds, kSearchFieldRadius);
+        gc.fillPath();
+        return;
+    }
+    OlderStyle::drawTextFieldBorder(gc, field, bounds);
+}
 
 void System7Style::drawButtonOverlay(GraphicsContext& gc, UIButton& button) const {
     // A pressed item on a bar fades its title instead of glowing.

@@ -33,10 +33,22 @@ void step(std::string_view s, std::size_t i, std::size_t& bytes, std::size_t& un
     units = len == 4 ? 2 : 1;
 }
 
+// The byte just past the run of ASCII characters that starts at i (one unit per byte).
+std::size_t asciiRunEnd(std::string_view s, std::size_t i) {
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 // Byte offset where unit `target` starts (rounded up past a split character).
 std::size_t byteOffset(std::string_view s, std::size_t target) {
     std::size_t i = 0, units = 0;
     while (i < s.size() && units < target) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            const std::size_t end = std::min(asciiRunEnd(s, i), i + (target - units));
+            units += end - i;
+            i = end;
+            continue;
+        }
         std::size_t b, u;
         step(s, i, b, u);
         i += b;
@@ -50,12 +62,22 @@ std::size_t byteOffset(std::string_view s, std::size_t target) {
 std::size_t utf16Length(std::string_view text) {
     std::size_t i = 0, units = 0;
     while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            const std::size_t end = asciiRunEnd(text, i);
+            units += end - i;
+            i = end;
+            continue;
+        }
         std::size_t b, u;
         step(text, i, b, u);
         i += b;
         units += u;
     }
     return units;
+}
+
+std::size_t utf16ByteOffset(std::string_view text, std::size_t units) {
+    return byteOffset(text, units);
 }
 
 std::string utf16Substring(std::string_view text, NSRange range) {
@@ -71,7 +93,9 @@ std::string utf16Prefix(std::string_view text, std::size_t units) {
 std::string utf16Replace(std::string_view text, NSRange range, std::string_view replacement) {
     std::size_t from = byteOffset(text, range.location);
     std::size_t to = std::max(from, byteOffset(text, range.location + range.length));
-    std::string out(text.substr(0, from));
+    std::string out;
+    out.reserve(text.size() - (to - from) + replacement.size());
+    out.append(text.substr(0, from));
     out += replacement;
     out += text.substr(to);
     return out;

@@ -17,6 +17,8 @@ std::size_t utf16Length(std::string_view text);
 std::string utf16Substring(std::string_view text, NSRange range);
 // The first `units` units.
 std::string utf16Prefix(std::string_view text, std::size_t units);
+// Where unit `units` starts in the UTF-8 bytes (the size of utf16Prefix, without the copy).
+std::size_t utf16ByteOffset(std::string_view text, std::size_t units);
 // The text with the range replaced; the range is clamped to the text.
 std::string utf16Replace(std::string_view text, NSRange range, std::string_view replacement);
 

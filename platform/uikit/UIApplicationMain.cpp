@@ -1,9 +1,17 @@
 #include "platform/uikit/UIApplicationMain.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -14,9 +22,16 @@ namespace platform::ui {
 
 namespace {
 
+// How long the application has to end after SIGINT or SIGTERM before the process is ended
+// without it: a main loop kept busy by a long piece of work never reads the signal.
+constexpr std::chrono::milliseconds kTerminationGrace{3000};
+
 // Blocks SIGINT and SIGTERM on this thread and turns them into a termination of the
-// application, delivered by the main loop. Everything is put back on destruction, also when
-// an exception leaves the run loop.
+// application, delivered by the main loop. A thread of its own watches for them as well, so
+// that a signal is noted while the main loop is busy: it asks the loop to end the application
+// and, when the loop has not ended it within kTerminationGrace, ends the process as the signal
+// would have. Everything is put back on destruction, also when an exception leaves the run
+// loop.
 class TerminationSignals {
   public:
     TerminationSignals() {
@@ -38,8 +53,26 @@ class TerminationSignals {
             }
             if (received) UIApplication::sharedApplication().terminate();
         });
+        // The watchdog reads the signals sent to the process (the main loop's descriptor also
+        // reads those sent to the main thread alone); it starts with them blocked, as this
+        // thread has them now.
+        watchdogSignals_ = signalfd(-1, &signals_, SFD_NONBLOCK | SFD_CLOEXEC);
+        watchdogStop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (watchdogSignals_ >= 0 && watchdogStop_ >= 0) {
+            watchdog_ = std::thread(
+                [signals = watchdogSignals_, stop = watchdogStop_] { watchdog(signals, stop); });
+        } else {
+            log("UIApplicationMain: no watchdog for termination signals");
+        }
     }
     ~TerminationSignals() {
+        if (watchdog_.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] ssize_t written = write(watchdogStop_, &one, sizeof one);
+            watchdog_.join();
+        }
+        if (watchdogSignals_ >= 0) close(watchdogSignals_);
+        if (watchdogStop_ >= 0) close(watchdogStop_);
         if (fd_ >= 0) {
             RunLoop::main().unwatchFd(watch_);
             close(fd_);
@@ -57,11 +90,60 @@ class TerminationSignals {
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
   private:
+    // Waits until `stop` is told or `until` passes; true when it was told.
+    static bool stopped(int stop, std::chrono::steady_clock::time_point until) {
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd p{stop, POLLIN, 0};
+            const int ready = poll(&p, 1, static_cast<int>(std::max<long>(0, left.count())));
+            if (ready > 0) return true;
+            if (ready == 0) return false;
+            if (errno != EINTR) return false;
+        }
+    }
+
+    static void watchdog(int signals, int stop) {
+        int signal = 0;
+        while (signal == 0) {
+            pollfd p[2] = {{signals, POLLIN, 0}, {stop, POLLIN, 0}};
+            if (poll(p, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (p[1].revents != 0) return;
+            signalfd_siginfo info;
+            while (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                signal = static_cast<int>(info.ssi_signo);
+            }
+        }
+        RunLoop::main().post([] { UIApplication::sharedApplication().terminate(); });
+        if (stopped(stop, std::chrono::steady_clock::now() + kTerminationGrace)) return;
+        // The main loop is still busy: the process ends as the signal ends a program that does
+        // not handle it. Only async-signal-safe calls from here on.
+        static const char kLine[] =
+            "the application did not end within 3 s of a termination signal: ending now\n";
+        [[maybe_unused]] ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        sigaction(signal, &standard, nullptr);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        pthread_kill(pthread_self(), signal);
+        _exit(128 + signal);
+    }
+
     sigset_t signals_;
     sigset_t previous_;
     bool blocked_ = false;
     int fd_ = -1;
     RunLoop::WatchId watch_ = 0;
+    int watchdogSignals_ = -1;
+    int watchdogStop_ = -1;
+    std::thread watchdog_;
 };
 
 struct MainLoopFlag {

@@ -11,6 +11,9 @@
 //     descriptor the main loop watches, so the application ends between two callbacks and
 //     never inside the code a signal interrupted. A thread started earlier that does not
 //     block them would take the signal's default action for the whole process.
+//   - a main loop kept busy still ends on a signal: a watchdog thread notes it and, when the
+//     loop has not ended the application 3 s later, ends the process as the signal would
+//     (killed by it, without will-terminate).
 //   - an exception thrown by a callback is not caught: it leaves UIApplicationMain with the
 //     signal mask and the main loop put back as they were.
 //   - the return value of did-finish-launching does not stop the launch, as on the phone.

@@ -1,6 +1,8 @@
 #include "platform/uikit/UINavigationBar.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -19,6 +21,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/BarButton.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
 
 namespace platform::ui {
@@ -79,16 +82,15 @@ constexpr double kTitleNear = -1.0 / 3;
 constexpr double kBackFar = 1.0 / 3;
 constexpr double kBackNear = -0.25;
 
-// Animates the layer's `keyPath` from `from` to `to` over a motion of `duration` seconds that
-// began `elapsed` seconds ago: a view made while the bar is already moving joins the motion
-// where it stands, on the same curve as the views made at its start.
-void addMotion(UIView& view, const char* key, const char* keyPath, double from, double to,
-               double duration, double elapsed) {
-    auto step = CABasicAnimation::animationWithKeyPath(keyPath);
-    step->fromValue = Value(from);
-    step->toValue = Value(to);
+// The curve every part of the bar moves on.
+constexpr const char* kCurve = "easeInEaseOut";
+
+// Adds `step`, an animation over a whole motion of `duration` seconds that began `elapsed`
+// seconds ago: a view made while the bar is already moving joins the motion where it stands,
+// on the same curve as the views made at its start.
+void addStep(UIView& view, const char* key, std::shared_ptr<CAAnimation> step, double duration,
+             double elapsed) {
     step->setDuration(duration);
-    step->setTimingFunction("easeInEaseOut");
     if (elapsed <= 0) {
         view.layer().addAnimation(step, key);
         return;
@@ -99,6 +101,70 @@ void addMotion(UIView& view, const char* key, const char* keyPath, double from, 
     group->animations.push_back(step);
     group->setDuration(duration - elapsed);
     view.layer().addAnimation(group, key);
+}
+
+// Animates the layer's `keyPath` from `from` to `to` over the motion.
+void addMotion(UIView& view, const char* key, const char* keyPath, double from, double to,
+               double duration, double elapsed) {
+    auto step = CABasicAnimation::animationWithKeyPath(keyPath);
+    step->fromValue = Value(from);
+    step->toValue = Value(to);
+    step->setTimingFunction(kCurve);
+    addStep(view, key, step, duration, elapsed);
+}
+
+// How a title moves: it slides as far as `distance` (signed: to the right when positive) and
+// is seen (opacity at evenly spaced moments of the motion) only while it stays clear of the
+// bar's items.
+struct TitlePath {
+    double distance = 0;
+    std::vector<double> opacity;
+};
+
+// The share of a motion a title is seen for at the least: a title with little room beside it
+// slides no further than it can go in that share without reaching an item.
+constexpr double kTitleSeenShare = 0.5;
+constexpr int kTitleSteps = 16;
+
+// The path of a title that rests at `rest` and moves `distance` towards one side: away from
+// its place when it goes, from there to its place when it comes. Titles keep their fitted
+// width all the way: what keeps one off the items (at their places at rest, both those that go
+// and those that come) is that it is faded out before it reaches them.
+TitlePath titlePath(const Rect& rest, double distance, bool coming, double alpha,
+                    const std::vector<Rect>& items) {
+    const bool right = distance > 0;
+    double room = std::numeric_limits<double>::infinity();
+    for (const Rect& item : items) {
+        if (item.size.width <= 0) continue;
+        if (right && item.midX() > rest.midX()) room = std::min(room, item.minX() - rest.maxX());
+        if (!right && item.midX() < rest.midX()) room = std::min(room, rest.minX() - item.maxX());
+    }
+    room = std::max(0.0, room);
+    TitlePath path;
+    const double far = std::min(std::abs(distance), room / detail::ease(kCurve, kTitleSeenShare));
+    path.distance = right ? far : -far;
+    for (int i = 0; i <= kTitleSteps; ++i) {
+        const double e = detail::ease(kCurve, double(i) / kTitleSteps);
+        // Where it is: how far from its place, and how much of the room beside it that takes.
+        const double away = (coming ? 1 - e : e) * far;
+        const double clear = far <= 0 ? 1 : std::clamp(1 - away / room, 0.0, 1.0);
+        path.opacity.push_back(std::min(coming ? e : 1 - e, clear) * alpha);
+    }
+    return path;
+}
+
+// Shows a title's path on `mover` (its slide) and `fader` (its opacity).
+void addTitleMotion(UIView& mover, UIView& fader, const TitlePath& path, bool coming,
+                    double duration, double elapsed) {
+    if (path.distance != 0) {
+        addMotion(mover, kSlideKey, "transform.translation.x", coming ? path.distance : 0,
+                  coming ? 0 : path.distance, duration, elapsed);
+    } else {
+        mover.layer().removeAnimationForKey(kSlideKey);
+    }
+    auto fade = CAKeyframeAnimation::animationWithKeyPath("opacity");
+    for (double o : path.opacity) fade->values.push_back(Value(o));
+    addStep(fader, kFadeKey, fade, duration, elapsed);
 }
 
 UITextAttributes g_appearance;
@@ -119,12 +185,17 @@ UINavigationBar::UINavigationBar()
     : UINavigationBar(Rect(0, 0, UIScreen::mainScreen().bounds().size.width, kHeight)) {}
 
 // A change of items in motion: the views shown before it go in `leaving` (which takes no
-// touches and is seen only while it fades), the new ones come in until `end`.
+// touches and is seen only while it fades), the title among them in `leavingTitle` (which
+// fades as the title nears an item); the new ones come in until `end`.
 struct UINavigationBar::Motion {
     bool push = true;
     double start = 0;
     double duration = 0;
     std::shared_ptr<UIView> leaving;
+    std::shared_ptr<UIView> leavingTitle;
+    std::shared_ptr<UIView> title;  // the title that goes
+    Rect titleRest;                 // where it stood
+    std::vector<Rect> items;        // where the items that go stood
     std::shared_ptr<Timer> end;
 };
 
@@ -219,21 +290,41 @@ void UINavigationBar::beginMotion(bool push) {
     motion->push = push;
     motion->start = Clock::now();
     motion->duration = UIViewController::kTransitionDuration;
-    // The shown views go into a layer of their own, in the same place, under the new ones
+    // The shown views go into layers of their own, in the same place, under the new ones
     // (and over anything a screen put under the items).
-    auto leaving = std::make_shared<UIView>(bounds());
-    leaving->setUserInteractionEnabled(false);
-    leaving->setAlpha(0);
-    if (!managed_.empty() && managed_.front()->superview().get() == this) {
-        insertSubviewBelow(leaving, managed_.front());
-    } else {
-        addSubview(leaving);
-    }
+    auto layer = [&] {
+        auto v = std::make_shared<UIView>(bounds());
+        v->setUserInteractionEnabled(false);
+        v->setAlpha(0);
+        if (!managed_.empty() && managed_.front()->superview().get() == this) {
+            insertSubviewBelow(v, managed_.front());
+        } else {
+            addSubview(v);
+        }
+        return v;
+    };
+    auto leaving = layer();
+    auto leavingTitle = layer();
     const double width = bounds().size.width;
+    for (auto& v : leftViews_) motion->items.push_back(v->frame());
+    for (auto& v : rightViews_) motion->items.push_back(v->frame());
+    const UIStyle& style = UIStyle::current();
     for (auto& v : managed_) {
         stopMotionOf(*v);
+        // A face that tints the bar's items from the bar keeps the ink of the items that go
+        // (they fade out of a layer of their own, no longer on the bar).
+        if (auto* button = dynamic_cast<detail::BarButton*>(v.get());
+            button && !button->tintColor() && style.tintColoursTitles()) {
+            if (auto ink = style.barButtonTitleColour(*button)) button->setTintColor(*ink);
+        }
+        if (v == titleView_) {
+            // Its slide and fade wait for the new items' places (moveShownViewsIn).
+            motion->title = v;
+            motion->titleRest = v->frame();
+            leavingTitle->addSubview(v);
+            continue;
+        }
         double to = 0;
-        if (v == titleView_) to = (push ? kTitleNear : kTitleFar) * width;
         if (v == backButton_) to = (push ? kBackNear : kBackFar) * width;
         leaving->addSubview(v);
         if (to != 0) addMotion(*v, kSlideKey, "transform.translation.x", 0, to, motion->duration, 0);
@@ -245,6 +336,7 @@ void UINavigationBar::beginMotion(bool push) {
     titleView_.reset();
     backButton_.reset();
     motion->leaving = leaving;
+    motion->leavingTitle = leavingTitle;
     std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(weak_from_this().lock());
     motion->end = Timer::scheduled(motion->duration, false, [weak](Timer&) {
         if (auto bar = std::static_pointer_cast<UINavigationBar>(weak.lock())) bar->endMotion();
@@ -258,13 +350,15 @@ void UINavigationBar::endMotion() {
     motion_.reset();
     if (motion->end) motion->end->invalidate();
     // The views that went (unless shown again since) leave the bar.
-    auto gone = motion->leaving->subviews();
-    for (auto& v : gone) {
-        stopMotionOf(*v);
-        v->removeFromSuperview();
+    for (auto& box : {motion->leaving, motion->leavingTitle}) {
+        auto gone = box->subviews();
+        for (auto& v : gone) {
+            stopMotionOf(*v);
+            v->removeFromSuperview();
+        }
+        stopMotionOf(*box);
+        box->removeFromSuperview();
     }
-    stopMotionOf(*motion->leaving);
-    motion->leaving->removeFromSuperview();
     for (auto& v : managed_) stopMotionOf(*v);
 }
 
@@ -275,12 +369,27 @@ void UINavigationBar::moveShownViewsIn() {
     if (elapsed >= duration) return;
     const double width = bounds().size.width;
     const bool push = motion_->push;
+    // The items of both sides at their places at rest: titles fade out before they reach them.
+    std::vector<Rect> items = motion_->items;
+    for (auto& v : leftViews_) items.push_back(v->frame());
+    for (auto& v : rightViews_) items.push_back(v->frame());
     for (auto& v : managed_) {
+        if (v == titleView_) {
+            const double from = (push ? kTitleFar : kTitleNear) * width;
+            addTitleMotion(*v, *v, titlePath(v->frame(), from, true, v->alpha(), items), true,
+                           duration, elapsed);
+            continue;
+        }
         double from = 0;
-        if (v == titleView_) from = (push ? kTitleFar : kTitleNear) * width;
         if (v == backButton_) from = (push ? kBackFar : kBackNear) * width;
         addMotion(*v, kFadeKey, "opacity", 0, v->alpha(), duration, elapsed);
         if (from != 0) addMotion(*v, kSlideKey, "transform.translation.x", from, 0, duration, elapsed);
+    }
+    if (auto title = motion_->title; title && title->superview() == motion_->leavingTitle) {
+        const double to = (push ? kTitleNear : kTitleFar) * width;
+        addTitleMotion(*title, *motion_->leavingTitle,
+                       titlePath(motion_->titleRest, to, false, 1, items), false, duration,
+                       elapsed);
     }
 }
 
@@ -300,7 +409,7 @@ void UINavigationBar::setTitleTextAttributes(std::optional<UITextAttributes> a) 
 UITextAttributes UINavigationBar::effectiveTitleTextAttributes() const {
     UITextAttributes base;
     base.font = UIFont::boldSystemFont(20);
-    base.textColor = UIColor::whiteColor();
+    base.textColor = UIStyle::current().navigationBarTitleColour(*this);
     base = base.mergedWith(g_appearance);
     if (attributes_) base = base.mergedWith(*attributes_);
     return base;

@@ -25,6 +25,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UIResponder.h"
@@ -45,6 +46,7 @@
 #include "platform/uikit/detail/BarButton.h"
 #include "platform/uikit/detail/Caret.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/FieldLine.h"
 #include "platform/uikit/detail/Spinner.h"
 
 namespace platform::ui {
@@ -335,28 +337,28 @@ void UITextField::drawRect(const Rect&) {
     Rect b = bounds();
     UIStyle::current().drawTextFieldBorder(*gc, *this, b);
     bool empty = text_.empty();
-    std::string shown = empty ? placeholder_ : displayedText();
     Rect r = empty ? placeholderRectForBounds(b)
                    : (editing_ ? editingRectForBounds(b) : textRectForBounds(b));
     if (r.isEmpty()) return;
-    auto measurer = TextMeasurer::pango();
-    double width = shown.empty() ? 0 : measurer->measureLine(shown, font_).width;
-    double lh = measurer->lineHeight(font_);
-    Rect line(r.minX(), r.midY() - lh / 2, r.size.width, lh);
+    // One line, laid out only as far as it shows (see detail/FieldLine.h).
+    const detail::FieldLine shown = detail::fieldLine(*this);
+    const double width = shown.width;
+    const double lh = shown.line.size.height;
+    Rect line = shown.line;
     TextAlignment alignment = alignment_;
     LineBreakMode mode = LineBreakMode::TailTruncation;
     // While editing, text longer than the field shows its end, where the caret is: the line
     // runs on to the left and is cut at the field's edge, with no "…" in it (the text has none).
-    bool scrolled = editing_ && width > r.size.width;
+    bool scrolled = shown.endShown;
     if (scrolled) {
         alignment = TextAlignment::Right;
         line = Rect(r.maxX() - width - 2, line.minY(), width + 2, lh);
     }
     gc->saveState();
     gc->clipToRect(r.insetBy(-1, -2));
-    if (!shown.empty()) {
+    if (!shown.shown.empty()) {
         gc->setFillColor(empty ? Color::white(0.7) : textColor_);
-        gc->drawText(shown, line, font_, mode, alignment);
+        gc->drawText(shown.shown, line, font_, mode, alignment);
     }
     gc->restoreState();
     if (editing_) {
@@ -385,25 +387,35 @@ void UITextField::drawRect(const Rect&) {
     }
 }
 
-void UITextView::drawRect(const Rect&) {
+void UITextView::drawRect(const Rect& rect) {
     auto* gc = GraphicsContext::current();
     if (!gc) return;
-    bool empty = text_.empty();
-    const std::string& shown = empty ? placeholder_ : text_;
-    // The content starts at the origin of the scrolled content, inset as the view measures it.
+    // The content starts at the origin of the scrolled content, inset as the view measures it;
+    // only the lines in the rectangle drawn are drawn.
     double width = std::max(0.0, bounds().size.width - 16);
-    if (!shown.empty()) {
-        detail::drawWrapped(*gc, shown, Rect(8, 8, width, 0), font_,
-                            empty ? Color::white(0.7) : textColor_, alignment_);
+    if (!text_.empty()) {
+        wrap();
+        const double height = wrapped_.height();
+        gc->saveState();
+        gc->setFillColor(textColor_);
+        wrapped_.draw(*gc, Point{8, 8}, rect.minY() - 8, rect.maxY() - 8);
+        gc->restoreState();
+        // Lines laid out only now, taller or shorter than guessed, size the content anew.
+        if (wrapped_.height() != height) {
+            shownTextResized_ = true;
+            setNeedsLayout();
+        }
+    } else if (!placeholder_.empty()) {
+        detail::drawWrapped(*gc, placeholder_, Rect(8, 8, width, 0), font_, Color::white(0.7),
+                            alignment_);
     }
     // The caret stands at the insertion point while the view edits; a selection is drawn
     // instead of it.
     if (editable_ && isFirstResponder() && selection_.length == 0) {
-        const std::size_t index = utf16Prefix(text_, selection_.location).size();
-        const Rect at = TextMeasurer::caretRect(text_, font_, width, alignment_, index);
+        const Rect at = caretRectForPosition(selection_.location);
         detail::drawCaret(*gc, *this,
-                          Rect(8 + at.minX() - detail::kCaretWidth / 2, 8 + at.minY(),
-                               detail::kCaretWidth, at.size.height));
+                          Rect(at.minX() - detail::kCaretWidth / 2, at.minY(), detail::kCaretWidth,
+                               at.size.height));
     }
 }
 
@@ -509,7 +521,15 @@ void UINavigationBar::drawRect(const Rect& rect) {
         drawing(*this, rect);
         gc->restoreState();
     }
-    UIStyle::current().drawNavigationBar(*gc, *this, rect, static_cast<bool>(drawing));
+    const UIStyle& style = UIStyle::current();
+    style.drawNavigationBar(*gc, *this, rect, static_cast<bool>(drawing));
+    // The title the bar made, where no attributes give it a colour, in the face's ink.
+    auto top = topItem();
+    auto title = std::dynamic_pointer_cast<UILabel>(titleView_);
+    if (top && !top->titleView() && title && !(attributes_ && attributes_->textColor) &&
+        !appearanceTitleTextAttributes().textColor) {
+        title->setTextColor(style.navigationBarTitleColour(*this));
+    }
 }
 
 void UIToolbar::drawRect(const Rect&) {

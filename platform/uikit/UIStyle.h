@@ -28,6 +28,7 @@ class UIActionSheet;
 class UIActivityIndicatorView;
 class UIAlertView;
 class UIButton;
+class UILabel;
 class UINavigationBar;
 class UIPageControl;
 class UIProgressView;
@@ -107,6 +108,8 @@ class UIStyle {
     // Whether a tint colours a button's title (a bar item's tint then goes to its button's
     // title instead of its bezel).
     virtual bool tintColoursTitles() const = 0;
+    // The colour of a navigation bar's title where neither the bar nor the appearance sets one.
+    virtual graphics::Color navigationBarTitleColour(const UINavigationBar& bar) const = 0;
     virtual void drawToolbar(GraphicsContext& gc, UIToolbar& toolbar) const = 0;
     // A tab bar's face (under its tabs).
     virtual void drawTabBar(GraphicsContext& gc, UITabBar& bar) const = 0;
@@ -137,6 +140,16 @@ class UIStyle {
     virtual void drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const = 0;
     // What lies over a cell's content: its separator and its accessory.
     virtual void drawTableCellOverlay(GraphicsContext& gc, UITableViewCell& cell) const = 0;
+    // A section's title (`header`: over its rows, else under them) in the view the table makes
+    // for a title of its data source: the label's font, colour and lines.
+    virtual void styleSectionTitle(const UITableView& table, UILabel& label, bool header) const = 0;
+    // The height of a section's header or footer showing `title` where the table's delegate
+    // gives none; `standard` is the table's own height for them.
+    virtual double sectionTitleHeight(const UITableView& table, const std::string& title,
+                                      bool header, double standard) const = 0;
+    // Where the title's label lies in a header or footer of `bounds`.
+    virtual Rect sectionTitleFrame(const UITableView& table, const UILabel& label, bool header,
+                                   const Rect& bounds) const = 0;
 
     // --- Buttons and fields ---
     virtual void drawRoundedRectButton(GraphicsContext& gc, const Rect& rect,

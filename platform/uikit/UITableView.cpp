@@ -5,6 +5,7 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/detail/Chrome.h"
 
@@ -15,6 +16,7 @@ class UITableViewHeaderFooterView : public UIView {
   public:
     using UIView::UIView;
     std::shared_ptr<UILabel> label;
+    bool header = true;
 
     // Plain tables put titles on a grey band; grouped ones show the text alone.
     void drawRect(const Rect&) override {
@@ -109,8 +111,9 @@ void UITableView::computeGeometry(bool keepHeights) {
         std::optional<double> h = d ? d->tableViewHeightForHeaderInSection(*this, s) : std::nullopt;
         if (h) {
             sec.header = *h;
-        } else if (style_ == UITableViewStyle::Grouped ||
-                   ds->tableViewTitleForHeaderInSection(*this, s)) {
+        } else if (auto title = ds->tableViewTitleForHeaderInSection(*this, s)) {
+            sec.header = UIStyle::current().sectionTitleHeight(*this, *title, true, headerHeight_);
+        } else if (style_ == UITableViewStyle::Grouped) {
             sec.header = headerHeight_;
         }
         y += sec.header;
@@ -139,8 +142,9 @@ void UITableView::computeGeometry(bool keepHeights) {
         std::optional<double> f = d ? d->tableViewHeightForFooterInSection(*this, s) : std::nullopt;
         if (f) {
             sec.footer = *f;
-        } else if (style_ == UITableViewStyle::Grouped ||
-                   ds->tableViewTitleForFooterInSection(*this, s)) {
+        } else if (auto title = ds->tableViewTitleForFooterInSection(*this, s)) {
+            sec.footer = UIStyle::current().sectionTitleHeight(*this, *title, false, footerHeight_);
+        } else if (style_ == UITableViewStyle::Grouped) {
             sec.footer = footerHeight_;
         }
         y += sec.footer;
@@ -302,11 +306,10 @@ std::shared_ptr<UIView> UITableView::makeSectionView(int section, bool header) {
                         : ds->tableViewTitleForFooterInSection(*this, section);
     if (!title) return nullptr;
     auto v = std::make_shared<UITableViewHeaderFooterView>();
+    v->header = header;
     v->label = std::make_shared<UILabel>();
     v->label->setText(*title);
-    v->label->setFont(UIFont::boldSystemFont(style_ == UITableViewStyle::Plain ? 18 : 17));
-    v->label->setTextColor(style_ == UITableViewStyle::Plain ? UIColor::whiteColor()
-                                                             : UIColor(0.3, 0.34, 0.42));
+    UIStyle::current().styleSectionTitle(*this, *v->label, header);
     v->addSubview(v->label);
     return v;
 }
@@ -370,7 +373,8 @@ void UITableView::layoutVisible() {
             views[s] = v;
             v->setFrame(Rect(0, y, width, h));
             if (auto hf = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(v)) {
-                hf->label->setFrame(Rect(10, 0, std::max(0.0, width - 20), h));
+                hf->label->setFrame(UIStyle::current().sectionTitleFrame(
+                    *this, *hf->label, hf->header, Rect(0, 0, width, h)));
             }
             if (v->superview().get() != this) addSubview(v);
         }

@@ -22,6 +22,7 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/FieldLine.h"
 #include "platform/uikit/detail/TextEditMenu.h"
 
 namespace platform::ui::detail {
@@ -106,20 +107,39 @@ std::unique_ptr<icu::BreakIterator> wordsOver(const icu::UnicodeString& units) {
     return words;
 }
 
+// Words are looked for in a stretch of the text around the place asked about (a word longer
+// than it is cut at its edges), so that a tap on a long text does not read all of it.
+constexpr std::size_t kWordReach = 256;
+
+struct Stretch {
+    icu::UnicodeString units;
+    std::size_t from = 0;  // its first unit in the text
+};
+
+Stretch stretchAround(const std::string& text, std::size_t index) {
+    const std::size_t length = utf16Length(text);
+    Stretch s;
+    s.from = index > kWordReach ? index - kWordReach : 0;
+    const std::size_t to = std::min(length, index + kWordReach);
+    s.units = icu::UnicodeString::fromUTF8(utf16Substring(text, NSRange{s.from, to - s.from}));
+    return s;
+}
+
 // The word at or just before the insertion point, by the language's word boundaries (Chinese
 // words by dictionary); the next word when none comes before it; empty for text of no words.
 NSRange wordAt(const std::string& text, std::size_t caret) {
-    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
-    auto words = wordsOver(units);
+    const Stretch stretch = stretchAround(text, caret);
+    auto words = wordsOver(stretch.units);
     if (!words) return NSRange{0, 0};
+    caret -= stretch.from;
     NSRange before{0, 0}, after{0, 0};
     for (int32_t start = words->first(), end = words->next(); end != icu::BreakIterator::DONE;
          start = end, end = words->next()) {
         if (words->getRuleStatus() == UBRK_WORD_NONE) continue;
         const auto s = static_cast<std::size_t>(start), e = static_cast<std::size_t>(end);
-        if (s < caret && caret <= e) return NSRange{s, e - s};
-        if (e <= caret) before = NSRange{s, e - s};
-        if (s >= caret && after.length == 0) after = NSRange{s, e - s};
+        if (s < caret && caret <= e) return NSRange{stretch.from + s, e - s};
+        if (e <= caret) before = NSRange{stretch.from + s, e - s};
+        if (s >= caret && after.length == 0) after = NSRange{stretch.from + s, e - s};
     }
     return before.length ? before : after;
 }
@@ -127,15 +147,16 @@ NSRange wordAt(const std::string& text, std::size_t caret) {
 // The word that holds the character at `index` (UTF-16 units); off a word (a space, a mark),
 // the word at or before that point as wordAt finds it.
 NSRange wordHolding(const std::string& text, std::size_t index) {
-    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
-    auto words = wordsOver(units);
+    const Stretch stretch = stretchAround(text, index);
+    auto words = wordsOver(stretch.units);
     if (!words) return NSRange{0, 0};
+    const std::size_t at = index - stretch.from;
     for (int32_t start = words->first(), end = words->next(); end != icu::BreakIterator::DONE;
          start = end, end = words->next()) {
         const auto s = static_cast<std::size_t>(start), e = static_cast<std::size_t>(end);
-        if (index < s || index >= e) continue;
+        if (at < s || at >= e) continue;
         if (words->getRuleStatus() == UBRK_WORD_NONE) break;
-        return NSRange{s, e - s};
+        return NSRange{stretch.from + s, e - s};
     }
     return wordAt(text, index);
 }
@@ -236,50 +257,20 @@ void perform(const std::shared_ptr<UIView>& input, Action action, Point press) {
     }
 }
 
-// Where a text field's text stands on its line, as the field draws it: the left edge of its
-// text and the width the text takes.
-struct FieldLine {
-    Rect line;
-    double textX = 0;
-};
-
-FieldLine fieldLine(const UITextField& field) {
-    const Rect b = field.bounds();
-    const Rect r = field.isEditing() ? field.editingRectForBounds(b) : field.textRectForBounds(b);
-    auto measurer = graphics::TextMeasurer::pango();
-    const std::string shown = field.displayedText();
-    const double width = shown.empty() ? 0 : measurer->measureLine(shown, field.font()).width;
-    const double lineHeight = measurer->lineHeight(field.font());
-    FieldLine l;
-    l.line = Rect(r.minX(), r.midY() - lineHeight / 2, r.size.width, lineHeight);
-    l.textX = r.minX();
-    if (field.isEditing() && width > r.size.width) {
-        l.textX = r.maxX() - width;  // the end shows, where the caret is
-    } else if (field.textAlignment() == TextAlignment::Center) {
-        l.textX = r.midX() - width / 2;
-    } else if (field.textAlignment() == TextAlignment::Right) {
-        l.textX = r.maxX() - width;
-    }
-    return l;
+// Where the characters before `units` (UTF-16 units of the text) end on the field's line, as
+// the field draws its text (dots stand for the characters of a secure field).
+double fieldX(const UITextField& field, const FieldLine& line, std::size_t units) {
+    const std::size_t index = field.isSecureTextEntry()
+                                  ? std::min(units, utf16Length(field.text())) * 3  // "•"
+                                  : utf16Prefix(field.text(), units).size();
+    return fieldLineX(line, field.font(), index);
 }
 
 Rect fieldSelectionRect(const UITextField& field, NSRange range) {
     const FieldLine l = fieldLine(field);
-    auto measurer = graphics::TextMeasurer::pango();
-    // The text as shown (dots stand for the characters of a secure field).
-    const std::string shown = field.displayedText();
-    const std::string text = field.text();
-    const std::size_t units = utf16Length(text);
-    auto shownPrefix = [&](std::size_t n) {
-        if (!field.isSecureTextEntry()) return utf16Prefix(shown, n);
-        return utf16Prefix(shown, std::min(n, utf16Length(shown)));
-    };
-    const double start = measurer->measureLine(shownPrefix(range.location), field.font()).width;
-    const double end =
-        measurer
-            ->measureLine(shownPrefix(std::min(units, range.location + range.length)), field.font())
-            .width;
-    Rect r(l.textX + start, l.line.minY(), end - start, l.line.size.height);
+    const double start = fieldX(field, l, range.location);
+    const double end = fieldX(field, l, range.location + range.length);
+    Rect r(start, l.line.minY(), end - start, l.line.size.height);
     // Only the part inside the text's area shows.
     const double left = std::max(r.minX(), l.line.minX());
     const double right = std::min(r.maxX(), l.line.maxX());
@@ -289,16 +280,13 @@ Rect fieldSelectionRect(const UITextField& field, NSRange range) {
 Rect selectionRect(const UIView& input, NSRange range, Point press) {
     if (auto f = dynamic_cast<const UITextField*>(&input)) {
         if (range.length > 0) return fieldSelectionRect(*f, range);
-        return Rect(press.x, fieldLine(*f).line.minY(), 1, fieldLine(*f).line.size.height);
+        const Rect line = fieldLine(*f).line;
+        return Rect(press.x, line.minY(), 1, line.size.height);
     }
     if (auto v = dynamic_cast<const UITextView*>(&input); v && range.length > 0) {
-        // Over the selection's first line, as the text view draws it (8 points in).
-        const std::string& text = v->text();
-        const double width = std::max(0.0, v->bounds().size.width - 16);
-        const auto pieces = graphics::TextMeasurer::rangeRects(
-            text, v->font(), width, v->textAlignment(), utf16Prefix(text, range.location).size(),
-            utf16Prefix(text, range.location + range.length).size());
-        if (!pieces.empty()) return pieces.front().offsetBy(8, 8);
+        // Over the selection's first line that shows, as the text view draws it.
+        const auto pieces = v->selectionRectsForRange(range);
+        if (!pieces.empty()) return pieces.front();
     }
     return Rect(press.x, press.y - 10, 1, 20);
 }
@@ -308,49 +296,30 @@ Rect selectionRect(const UIView& input, NSRange range, Point press) {
 // past its end). None for an empty text.
 std::optional<std::size_t> characterAt(const UIView& input, Point p) {
     const std::string text = textOf(input);
-    const std::size_t units = utf16Length(text);
-    if (units == 0) return std::nullopt;
-    auto measurer = graphics::TextMeasurer::pango();
-    // The last character in [0, units) whose start is not past the point, by its start's place
-    // (line first, then across): the places grow along the text, so halving finds it.
-    auto lastNotPast = [units](auto&& notPast) {
-        std::size_t lo = 0, hi = units - 1;
+    if (text.empty()) return std::nullopt;
+    if (auto f = dynamic_cast<const UITextField*>(&input)) {
+        // Among the characters the line shows: the last whose start is not past the point (the
+        // places grow along the text, so halving finds it).
+        const FieldLine l = fieldLine(*f);
+        const std::size_t first = utf16Length(std::string_view(text).substr(0, l.from));
+        const std::size_t count = utf16Length(l.shown);
+        if (count == 0) return first;
+        auto measurer = graphics::TextMeasurer::pango();
+        const double x = p.x - l.x;
+        std::size_t lo = 0, hi = count - 1;
         while (lo < hi) {
             const std::size_t mid = (lo + hi + 1) / 2;
-            if (notPast(mid)) {
+            if (measurer->measureLine(utf16Prefix(l.shown, mid), f->font()).width <= x) {
                 lo = mid;
             } else {
                 hi = mid - 1;
             }
         }
-        return lo;
-    };
-    if (auto f = dynamic_cast<const UITextField*>(&input)) {
-        const double x = p.x - fieldLine(*f).textX;
-        return lastNotPast([&](std::size_t k) {
-            return measurer->measureLine(utf16Prefix(text, k), f->font()).width <= x;
-        });
+        return first + lo;
     }
     auto v = dynamic_cast<const UITextView*>(&input);
     if (!v) return std::nullopt;
-    // The text as the view draws it: 8 points in, wrapped to the width inside.
-    const double width = std::max(0.0, v->bounds().size.width - 16);
-    const double lineHeight = measurer->lineHeight(v->font());
-    if (lineHeight <= 0) return std::nullopt;
-    auto lineOf = [&](const Rect& caret) {
-        return static_cast<long>(std::lround(caret.minY() / lineHeight));
-    };
-    const long lastLine = lineOf(graphics::TextMeasurer::caretRect(
-        text, v->font(), width, v->textAlignment(), text.size()));
-    const long line =
-        std::clamp(static_cast<long>(std::floor((p.y - 8) / lineHeight)), 0L, lastLine);
-    const double x = p.x - 8;
-    return lastNotPast([&](std::size_t k) {
-        const Rect caret = graphics::TextMeasurer::caretRect(
-            text, v->font(), width, v->textAlignment(), utf16Prefix(text, k).size());
-        const long at = lineOf(caret);
-        return at < line || (at == line && caret.minX() <= x);
-    });
+    return std::min(v->characterIndexAtPoint(p), utf16Length(text) - 1);
 }
 
 }  // namespace
@@ -426,19 +395,13 @@ void drawTextViewSelection(graphics::GraphicsContext& gc) {
     if (!view) return;
     auto window = view->window();
     if (!window || window->isHidden() || view->isHidden()) return;
-    const std::string& text = view->text();
-    const NSRange range = view->selectedRange();
-    const std::size_t start = utf16Prefix(text, range.location).size();
-    const std::size_t end = utf16Prefix(text, range.location + range.length).size();
-    // The text stands as the view draws it: 8 points in, in its content, wrapped to its width.
-    const double width = std::max(0.0, view->bounds().size.width - 16);
-    const auto pieces = graphics::TextMeasurer::rangeRects(text, view->font(), width,
-                                                           view->textAlignment(), start, end);
+    // The text stands as the view draws it, in its content; only the lines in view are asked.
+    const auto pieces = view->selectionRectsForRange(view->selectedRange());
     if (pieces.empty()) return;
     gc.saveState();
     gc.clipToRect(onScreen(*view, *window, view->bounds()));
     gc.setFillColor(selectionColor(*view));
-    for (const Rect& piece : pieces) gc.fillRect(onScreen(*view, *window, piece.offsetBy(8, 8)));
+    for (const Rect& piece : pieces) gc.fillRect(onScreen(*view, *window, piece));
     gc.restoreState();
 }
 

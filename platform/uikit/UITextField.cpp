@@ -11,11 +11,36 @@
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/detail/Caret.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/FieldLine.h"
 #include "platform/uikit/detail/TextEditMenu.h"
 
 namespace platform::ui {
 
 namespace {
+// A field holds one line: line breaks typed or pasted into it become spaces, as the phone's do
+// ("\r\n" is one break, as are the line and paragraph separators).
+std::string oneLine(const std::string& text) {
+    if (text.find_first_of("\r\n\xE2") == std::string::npos) return text;
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            line += ' ';
+        } else if (c == '\xE2' && text.compare(i, 3, "\xE2\x80\xA8") == 0) {
+            line += ' ';
+            i += 2;
+        } else if (c == '\xE2' && text.compare(i, 3, "\xE2\x80\xA9") == 0) {
+            line += ' ';
+            i += 2;
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
 // Units taken by the last character (two for a character outside the basic plane).
 std::size_t lastCharacterUnits(const std::string& text) {
     if (text.empty()) return 0;
@@ -101,10 +126,11 @@ bool UITextField::replaceRange(NSRange range, const std::string& text) {
     std::size_t length = utf16Length(text_);
     range.location = std::min(range.location, length);
     range.length = std::min(range.length, length - range.location);
-    if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRange(*this, range, text)) {
+    const std::string line = oneLine(text);
+    if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRange(*this, range, line)) {
         return false;
     }
-    text_ = utf16Replace(text_, range, text);
+    text_ = utf16Replace(text_, range, line);
     changed();
     return true;
 }
@@ -204,6 +230,96 @@ Rect textFieldClearButtonRect(const UITextField& field, const Rect& bounds) {
     }
     double side = std::min(19.0, bounds.size.height);
     return Rect(right - side, bounds.midY() - side / 2, side, side);
+}
+
+std::string lineBreaksAsSpaces(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return line;
+}
+
+namespace {
+
+// Texts up to this size are measured whole; longer ones only as far as they show.
+constexpr std::size_t kMeasuredWhole = 1024;
+
+double lineWidth(std::string_view text, const graphics::Font& font) {
+    if (text.empty()) return 0;
+    return graphics::TextMeasurer::pango()->measureLine(lineBreaksAsSpaces(text), font).width;
+}
+
+// The start of the character that holds byte n.
+std::size_t characterStart(std::string_view text, std::size_t n) {
+    n = std::min(n, text.size());
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+}  // namespace
+
+FieldLine fieldLine(const UITextField& field) {
+    const Rect b = field.bounds();
+    const bool empty = field.text().empty();
+    const Rect r =
+        empty ? field.placeholderRectForBounds(b)
+              : (field.isEditing() ? field.editingRectForBounds(b) : field.textRectForBounds(b));
+    const graphics::Font& font = field.font();
+    const double lineHeight = graphics::TextMeasurer::pango()->lineHeight(font);
+    FieldLine l;
+    l.line = Rect(r.minX(), r.midY() - lineHeight / 2, r.size.width, lineHeight);
+    const std::string displayed = empty ? field.placeholder() : field.displayedText();
+    const std::string_view all(displayed);
+    // As many characters as the line holds of the narrowest, and then some; up to four bytes
+    // each. Doubled until the part is wider than the line, so that narrow or no-width
+    // characters still fill it.
+    const double perLine = r.size.width / std::max(0.1, font.pointSize() * 0.15) + 2;
+    const auto first = static_cast<std::size_t>(perLine * 4 + 64);
+    std::size_t end = all.size();
+    double width = 0;
+    if (all.size() > kMeasuredWhole) {
+        for (std::size_t n = first;; n *= 2) {
+            end = n >= all.size() ? all.size() : characterStart(all, n);
+            width = lineWidth(all.substr(0, end), font);
+            if (width > r.size.width || end == all.size()) break;
+        }
+    } else {
+        width = lineWidth(all, font);
+    }
+    l.whole = end == all.size();
+    l.shown = lineBreaksAsSpaces(all.substr(0, end));
+    l.width = width;
+    if (field.isEditing() && !empty && width > r.size.width) {
+        // The end shows, where the caret is.
+        l.endShown = true;
+        if (!l.whole) {
+            std::size_t start = 0;
+            for (std::size_t n = first;; n *= 2) {
+                start = n >= all.size() ? 0 : characterStart(all, all.size() - n);
+                width = lineWidth(all.substr(start), font);
+                if (width > r.size.width || start == 0) break;
+            }
+            l.from = start;
+            l.whole = start == 0;
+            l.shown = lineBreaksAsSpaces(all.substr(start));
+            l.width = width;
+        }
+        l.x = r.maxX() - l.width;
+    } else if (l.whole && field.textAlignment() == TextAlignment::Center) {
+        l.x = r.midX() - l.width / 2;
+    } else if (l.whole && field.textAlignment() == TextAlignment::Right) {
+        l.x = r.maxX() - l.width;
+    } else {
+        l.x = r.minX();
+    }
+    return l;
+}
+
+double fieldLineX(const FieldLine& line, const graphics::Font& font, std::size_t index) {
+    if (index <= line.from) return line.x;
+    const std::size_t k = std::min(index - line.from, line.shown.size());
+    return line.x + lineWidth(std::string_view(line.shown).substr(0, k), font);
 }
 
 }  // namespace detail

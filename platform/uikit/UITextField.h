@@ -2,7 +2,10 @@
 // UITextField: one line of editable text. Tapping it (or becomeFirstResponder) starts
 // editing, which brings the keyboard up; typing goes through the delegate's
 // textFieldShouldChangeCharactersInRange with the range and the replacement text (UTF-16
-// units), so a delegate can refuse or cap input. Setting text from code asks nobody.
+// units), so a delegate can refuse or cap input. Line breaks typed or pasted become spaces
+// before the delegate sees them, as the phone's field takes them. Setting text from code asks
+// nobody (line breaks it sets are drawn as spaces). The field draws the part of its line that
+// shows, laid out alone (see detail/FieldLine.h), however long the text.
 //
 // Order of calls: begin editing: shouldBegin, (first responder), didBegin, EditingDidBegin
 // event, UITextFieldTextDidBeginEditingNotification, keyboard notifications. End: shouldEnd,

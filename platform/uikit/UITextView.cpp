@@ -19,9 +19,15 @@ UITextView::~UITextView() {
     if (isFirstResponder()) UIKeyboard::textInputResignedFirstResponder();
 }
 
+std::size_t UITextView::bytesBefore(std::size_t position) const {
+    if (placeInText_.first != position) placeInText_ = {position, utf16ByteOffset(text_, position)};
+    return placeInText_.second;
+}
+
 void UITextView::setText(std::string text) {
     text_ = std::move(text);
     selection_ = NSRange{utf16Length(text_), 0};
+    placeInText_ = {selection_.location, text_.size()};
     updateContentSize();
     if (isFirstResponder()) detail::restartCaretBlink();
     scrollCaretToVisible();
@@ -34,25 +40,64 @@ void UITextView::setFont(UIFont f) {
     setNeedsDisplay();
 }
 
+void UITextView::setTextAlignment(TextAlignment a) {
+    alignment_ = a;
+    updateContentSize();
+    setNeedsDisplay();
+}
+
 void UITextView::boundsSizeDidChange(const Size& oldSize) {
     UIScrollView::boundsSizeDidChange(oldSize);
-    if (oldSize.width != bounds().size.width) updateContentSize();
+    if (oldSize.width != bounds().size.width) {
+        updateContentSize();
+    } else if (oldSize.height != bounds().size.height) {
+        layOutShownText();  // more or less of the text shows
+    }
+}
+
+void UITextView::contentOffsetDidChange() {
+    UIScrollView::contentOffsetDidChange();
+    layOutShownText();
+}
+
+void UITextView::layoutSubviews() {
+    UIScrollView::layoutSubviews();
+    // Lines drawn before they were laid out here turned out taller or shorter than guessed.
+    if (shownTextResized_) {
+        shownTextResized_ = false;
+        layOutShownText();
+    }
+}
+
+void UITextView::wrap() const {
+    // As drawn: word-wrapped with the real fonts in the width inside the inset.
+    wrapped_.set(text_, font_, std::max(0.0, bounds().size.width - 16), alignment_);
+}
+
+void UITextView::layOutShownText() {
+    if (placingText_) return;
+    placingText_ = true;
+    wrap();
+    // The rows of the text in view, and a view's height above and below them, so that a little
+    // scrolling finds its lines laid out. Text above that turns out taller or shorter than its
+    // estimate moves the offset with it, so what shows stays where it is.
+    const Rect b = bounds();
+    const double top = b.minY() - 8, bottom = b.maxY() - 8;
+    const double margin = std::max(b.size.height, 1.0);
+    const double keep = std::max(0.0, top);
+    const double now = wrapped_.layOut(top - margin, bottom + margin, keep);
+    setContentSize(Size{b.size.width, wrapped_.height() + 16});
+    if (now != keep && !isDecelerating()) {
+        setContentOffset(Point{b.minX(), b.minY() + (now - keep)}, false);
+    }
+    placingText_ = false;
 }
 
 void UITextView::updateContentSize() {
-    // As drawn: word-wrapped with the real fonts in the width inside the inset, with the empty
-    // line after a final line break counted and at least one line.
-    const double width = std::max(0.0, bounds().size.width - 16);
-    auto measurer = graphics::TextMeasurer::pango();
-    double height = measurer->lineHeight(font_);
-    if (!text_.empty()) {
-        const Size text = measurer->measure(text_, font_, Size{width, graphics::kUnlimited},
-                                            LineBreakMode::WordWrap);
-        const Rect end =
-            graphics::TextMeasurer::caretRect(text_, font_, width, alignment_, text_.size());
-        height = std::max({height, text.height, end.maxY()});
-    }
-    setContentSize(Size{bounds().size.width, height + 16});
+    // The empty line after a final line break counts, and there is at least one line.
+    wrap();
+    layOutShownText();
+    setContentSize(Size{bounds().size.width, wrapped_.height() + 16});
     // A shorter text leaves no offset past its end (unless a finger holds the content): the
     // content comes down to fill the view.
     if (!isDragging() && !isDecelerating()) {
@@ -64,16 +109,42 @@ void UITextView::updateContentSize() {
 void UITextView::scrollCaretToVisible() {
     if (!isFirstResponder() || !isScrollEnabled()) return;
     // The caret at the selection's end, its line with the inset above and below it; only the
-    // vertical offset moves.
-    const double width = std::max(0.0, bounds().size.width - 16);
+    // vertical offset moves. The text above it is laid out first, as far as the view reaches,
+    // so that where the caret stands is where it will be drawn.
+    wrap();
     const std::size_t end = selection_.location + selection_.length;
-    const Rect at = graphics::TextMeasurer::caretRect(text_, font_, width, alignment_,
-                                                      utf16Prefix(text_, end).size());
+    const std::size_t index = bytesBefore(end);
+    wrapped_.layOutBefore(index, bounds().size.height);
+    const Rect at = wrapped_.caretRect(index);
+    setContentSize(Size{bounds().size.width, wrapped_.height() + 16});
     const Rect b = bounds();
     const Rect want(b.minX(), at.minY(), b.size.width, at.size.height + 16);
     // Already in view: nothing moves.
     if (want.minY() >= b.minY() && want.maxY() <= b.maxY()) return;
     scrollRectToVisible(want, false);
+}
+
+Rect UITextView::caretRectForPosition(std::size_t position) const {
+    wrap();
+    return wrapped_.caretRect(bytesBefore(position)).offsetBy(8, 8);
+}
+
+std::vector<Rect> UITextView::selectionRectsForRange(NSRange range) const {
+    wrap();
+    const std::size_t start = bytesBefore(range.location);
+    const std::size_t end =
+        start + utf16ByteOffset(std::string_view(text_).substr(start), range.length);
+    const Rect b = bounds();
+    std::vector<Rect> rects = wrapped_.rangeRects(start, end, b.minY() - 8, b.maxY() - 8);
+    for (Rect& r : rects) r = r.offsetBy(8, 8);
+    return rects;
+}
+
+std::size_t UITextView::characterIndexAtPoint(Point point) const {
+    if (text_.empty()) return 0;
+    wrap();
+    const std::size_t byte = wrapped_.indexAt(Point{point.x - 8, point.y - 8});
+    return utf16Length(std::string_view(text_).substr(0, std::min(byte, text_.size())));
 }
 
 void UITextView::setSelectedRange(NSRange r) {
@@ -130,8 +201,13 @@ bool UITextView::replaceRange(NSRange range, const std::string& text) {
     if (auto d = delegate(); d && !d->textViewShouldChangeTextInRange(*this, range, text)) {
         return false;
     }
-    text_ = utf16Replace(text_, range, text);
-    selection_ = NSRange{std::min(range.location + utf16Length(text), utf16Length(text_)), 0};
+    // The range was kept within the text, so the insertion point after the new text is too.
+    const std::size_t from = bytesBefore(range.location);
+    const std::size_t to =
+        from + utf16ByteOffset(std::string_view(text_).substr(from), range.length);
+    text_.replace(from, to - from, text);
+    selection_ = NSRange{range.location + utf16Length(text), 0};
+    placeInText_ = {selection_.location, from + text.size()};
     updateContentSize();
     detail::restartCaretBlink();
     scrollCaretToVisible();
@@ -152,20 +228,31 @@ bool UITextView::paste() {
 bool UITextView::deleteBackward() {
     if (selection_.length > 0) return replaceRange(selection_, "");
     if (selection_.location == 0) return false;
-    std::string before = utf16Prefix(text_, selection_.location);
+    const std::string_view before =
+        std::string_view(text_).substr(0, bytesBefore(selection_.location));
     std::size_t i = before.size() - 1;
     while (i > 0 && (static_cast<unsigned char>(before[i]) & 0xC0) == 0x80) --i;
-    std::size_t units = utf16Length(std::string_view(before).substr(i));
+    std::size_t units = utf16Length(before.substr(i));
     return replaceRange(NSRange{selection_.location - units, units}, "");
 }
 
 Size UITextView::sizeThatFits(const Size& size) const {
     double width = size.width > 0 ? size.width : bounds().size.width;
     auto measurer = graphics::TextMeasurer::current();
-    Size s = measurer->measure(text_.empty() ? " " : text_, font_,
-                               Size{std::max(0.0, width - 16), graphics::kUnlimited},
-                               LineBreakMode::WordWrap);
-    return {width, s.height + 16};
+    if (measurer != graphics::TextMeasurer::pango()) {
+        Size s = measurer->measure(text_.empty() ? " " : text_, font_,
+                                   Size{std::max(0.0, width - 16), graphics::kUnlimited},
+                                   LineBreakMode::WordWrap);
+        return {width, s.height + 16};
+    }
+    // As the view lays its text out (a long text partly by estimate).
+    if (width == bounds().size.width) {
+        wrap();
+        return {width, wrapped_.height() + 16};
+    }
+    graphics::WrappedText other;
+    other.set(text_, font_, std::max(0.0, width - 16), alignment_);
+    return {width, other.height() + 16};
 }
 
 void UITextView::touchesEnded(const UITouchList& touches, const UIEvent& event) {

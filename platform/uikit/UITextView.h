@@ -9,10 +9,16 @@
 // of a shortened text comes back within it. While the view is first responder and can scroll,
 // each change of its text or selection scrolls it the least needed (not animated) for the
 // caret's line and the inset above and below it to be seen.
+// The text is laid out as graphics::WrappedText lays it out: only as far as it shows (the lines
+// in view and the caret's), the content size counting the rest by an estimate until it shows,
+// so a text of a megabyte is pasted, typed into and drawn as quickly as a short one.
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/graphics/WrappedText.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextInputTraits.h"
@@ -66,7 +72,7 @@ class UITextView : public UIScrollView {
     const UIColor& textColor() const { return textColor_; }
     void setTextColor(UIColor c) { textColor_ = std::move(c); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    void setTextAlignment(TextAlignment a);
     bool isEditable() const { return editable_; }
     void setEditable(bool e) { editable_ = e; }
     unsigned dataDetectorTypes() const { return detectors_; }
@@ -94,6 +100,16 @@ class UITextView : public UIScrollView {
     // there is none or nothing changed.
     bool paste();
 
+    // Where the text stands, in the view's content coordinates (the text 8 points in), for the
+    // edit menu. The insertion point before `position` (UTF-16 units): a zero-wide rectangle
+    // one line tall.
+    Rect caretRectForPosition(std::size_t position) const;
+    // The rectangles of a range's text on the lines that show (one per line it reaches).
+    std::vector<Rect> selectionRectsForRange(NSRange range) const;
+    // The character drawn under a point (UTF-16 units): on the line under it, the last one that
+    // starts at or left of it. 0 for an empty text.
+    std::size_t characterIndexAtPoint(Point point) const;
+
     // The height the text needs at the view's width.
     Size sizeThatFits(const Size& size) const override;
     // The platform's look of this view (see UIStandardDrawing.cpp).
@@ -103,10 +119,18 @@ class UITextView : public UIScrollView {
 
   protected:
     void boundsSizeDidChange(const Size& oldSize) override;
+    void contentOffsetDidChange() override;
+    void layoutSubviews() override;
 
   private:
+    // The text handed to the layout at the width inside the inset.
+    void wrap() const;
+    // Where UTF-16 unit `position` starts in the text's bytes (the last answer is kept).
+    std::size_t bytesBefore(std::size_t position) const;
     // The content size for the present text at the present width.
     void updateContentSize();
+    // Lays out the text in and around the view, keeping what shows at its top in place.
+    void layOutShownText();
     // Scrolls the caret's line into view while editing (see above).
     void scrollCaretToVisible();
 
@@ -121,6 +145,10 @@ class UITextView : public UIScrollView {
     UITextInputTraits traits_;
     std::weak_ptr<UITextViewDelegate> delegate_;
     bool editing_ = false;
+    mutable graphics::WrappedText wrapped_;
+    bool placingText_ = false;
+    bool shownTextResized_ = false;
+    mutable std::pair<std::size_t, std::size_t> placeInText_{0, 0};
 };
 
 }  // namespace platform::ui

@@ -96,10 +96,19 @@ class GLibPump final : public RunLoop::Embedded {
         // Dispatching may run the loop again (a modal wait in a handler): this pass is done
         // with its descriptors by now.
         if (ready) g_main_context_dispatch(context_);
+        // A pass dispatches only the most urgent sources that are ready, and the main loop's
+        // own work comes between passes (a redrawn screen takes a good part of a frame). While
+        // a busy source of higher priority (a web page's messages) is ready at every pass, the
+        // toolkit's drawing, which has a low one, would wait for as long: what else is ready now
+        // is dispatched in this pass as well, a few rounds at most.
+        for (int round = 0; ready && round < kCatchUpRounds; ++round) {
+            if (!g_main_context_iteration(context_, FALSE)) break;
+        }
         return ready;
     }
 
   private:
+    static constexpr int kCatchUpRounds = 8;
     struct Pass {
         gint priority = 0;
         std::vector<GPollFD> fds;
@@ -152,6 +161,8 @@ struct DesktopWindow::Impl {
     std::vector<CoverPiece> coverPieces;
     GtkIMContext* im = nullptr;
     std::unique_ptr<GLibPump> pump;
+    // The web engine's start, waiting for the window's first drawing.
+    guint prepareWeb = 0;
     // The phone's screen in points, and the scale it is drawn at: the screen's own (2x) where
     // that fits the work area of the desktop's screen, otherwise the largest that fits. The
     // screen is rendered at that scale (text and lines drawn for it, not a picture stretched).
@@ -926,34 +937,99 @@ void keepDesktopSettingsInMemoryWithoutABus() {
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
 }
 
-// A dialog over the app's window: no wider than the app's window and a little shorter (a file
-// chooser's own default size is wider than the phone's screen), within the work area, and
-// centred on the app's window, so the app stays in view around it. The file chooser sizes
-// itself when it is mapped, so the size and place are settled then.
+// The least width and height a window's content asks for.
+int leastWidth(GtkWidget* widget) {
+    int least = 0, natural = 0;
+    gtk_widget_get_preferred_width(widget, &least, &natural);
+    return least;
+}
+int leastHeight(GtkWidget* widget) {
+    int least = 0, natural = 0;
+    gtk_widget_get_preferred_height(widget, &least, &natural);
+    return least;
+}
+
+void forEachWidgetIn(GtkWidget* widget, const std::function<void(GtkWidget*)>& visit) {
+    visit(widget);
+    if (!GTK_IS_CONTAINER(widget)) return;
+    auto step = +[](GtkWidget* child, gpointer data) {
+        forEachWidgetIn(child, *static_cast<const std::function<void(GtkWidget*)>*>(data));
+    };
+    gtk_container_forall(GTK_CONTAINER(widget), step,
+                         const_cast<std::function<void(GtkWidget*)>*>(&visit));
+}
+
+// A file chooser asks for more width than a phone's screen has on a small desktop (some 550
+// pixels, more once a folder's files or the machine's places are listed): its search field
+// asks for 45 characters, each of its lists for the width of its widest row, and its pages for
+// the width of the widest of them. Where the chooser does not fit into `width`, the search
+// field asks for fewer characters, the lists scroll sideways, and the pages take the width of
+// the one shown (some 280 pixels in all, the places still beside the files).
+void narrowChooser(GtkWidget* dialog, int width) {
+    if (leastWidth(dialog) <= width) return;
+    forEachWidgetIn(dialog, [](GtkWidget* w) {
+        if (GTK_IS_SEARCH_ENTRY(w)) gtk_entry_set_width_chars(GTK_ENTRY(w), 12);
+        if (GTK_IS_STACK(w)) gtk_stack_set_hhomogeneous(GTK_STACK(w), FALSE);
+        if (GTK_IS_SCROLLED_WINDOW(w)) {
+            GtkPolicyType across = GTK_POLICY_NEVER, down = GTK_POLICY_NEVER;
+            gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(w), &across, &down);
+            if (across == GTK_POLICY_NEVER)
+                gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(w), GTK_POLICY_AUTOMATIC, down);
+        }
+    });
+}
+
+// Where a dialog over the app's window goes: no wider than the app's window and a little
+// shorter (a file chooser's own default size is wider than the phone's screen), within the work
+// area, and centred on the app's window, so the app stays in view around it. A dialog that
+// cannot be made as narrow as the app's window is centred on it all the same, at its least
+// width.
+GdkRectangle placeOver(GtkWindow* dialog, GtkWindow* app) {
+    GdkRectangle room{0, 0, 1280, 800};
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(app));
+    GdkMonitor* monitor = nullptr;
+    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(app)))
+        monitor = gdk_display_get_monitor_at_window(display, w);
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (monitor) gdk_monitor_get_workarea(monitor, &room);
+    int appX = 0, appY = 0, appWidth = 0, appHeight = 0;
+    gtk_window_get_position(app, &appX, &appY);
+    gtk_window_get_size(app, &appWidth, &appHeight);
+    const int wanted = std::max(240, std::min({720, room.width - 80, appWidth}));
+    narrowChooser(GTK_WIDGET(dialog), wanted);
+    const int width = std::max(wanted, leastWidth(GTK_WIDGET(dialog)));
+    const int height = std::max({240, std::min({560, room.height - 80, appHeight * 3 / 4}),
+                                 leastHeight(GTK_WIDGET(dialog))});
+    const int x = std::clamp(appX + (appWidth - width) / 2, room.x,
+                             std::max(room.x, room.x + room.width - width));
+    const int y = std::clamp(appY + (appHeight - height) / 2, room.y,
+                             std::max(room.y, room.y + room.height - height));
+    return GdkRectangle{x, y, width, height};
+}
+
+// The file chooser sizes itself when it is mapped, so its size and place are settled then; and
+// again whenever it takes another size later (a page or list it shows asking for more room).
 void placeOverTheApp(GtkWindow* dialog, GtkWindow* app) {
     auto settle = +[](GtkWidget* widget, gpointer data) {
+        const GdkRectangle place = placeOver(GTK_WINDOW(widget), GTK_WINDOW(data));
+        gtk_window_resize(GTK_WINDOW(widget), place.width, place.height);
+        gtk_window_move(GTK_WINDOW(widget), place.x, place.y);
+    };
+    auto resized = +[](GtkWidget* widget, GdkEventConfigure*, gpointer data) -> gboolean {
         GtkWindow* dialog = GTK_WINDOW(widget);
-        GtkWindow* app = GTK_WINDOW(data);
-        GdkRectangle room{0, 0, 1280, 800};
-        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(app));
-        GdkMonitor* monitor = nullptr;
-        if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(app)))
-            monitor = gdk_display_get_monitor_at_window(display, w);
-        if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-        if (monitor) gdk_monitor_get_workarea(monitor, &room);
-        int appX = 0, appY = 0, appWidth = 0, appHeight = 0;
-        gtk_window_get_position(app, &appX, &appY);
-        gtk_window_get_size(app, &appWidth, &appHeight);
-        const int width = std::max(240, std::min({720, room.width - 80, appWidth}));
-        const int height = std::max(240, std::min({560, room.height - 80, appHeight * 3 / 4}));
-        gtk_window_resize(dialog, width, height);
-        const int x = std::clamp(appX + (appWidth - width) / 2, room.x,
-                                 std::max(room.x, room.x + room.width - width));
-        const int y = std::clamp(appY + (appHeight - height) / 2, room.y,
-                                 std::max(room.y, room.y + room.height - height));
-        gtk_window_move(dialog, x, y);
+        const GdkRectangle place = placeOver(dialog, GTK_WINDOW(data));
+        // In the terms the placing uses (the frame's corner where there is one): nothing is
+        // asked again of a dialog that stands where it should.
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(dialog, &x, &y);
+        gtk_window_get_size(dialog, &width, &height);
+        if (width != place.width || height != place.height)
+            gtk_window_resize(dialog, place.width, place.height);
+        if (x != place.x || y != place.y) gtk_window_move(dialog, place.x, place.y);
+        return FALSE;
     };
     g_signal_connect_after(dialog, "map", G_CALLBACK(settle), app);
+    g_signal_connect_after(dialog, "configure-event", G_CALLBACK(resized), app);
 }
 
 void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerController>& picker) {
@@ -1008,6 +1084,8 @@ DesktopWindow::~DesktopWindow() {
     pasteboard.setTextStore({});
     pasteboard.setStrings(kept);
     RunLoop::main().setEmbedded(nullptr);
+    if (impl_->prepareWeb) g_source_remove(impl_->prepareWeb);
+    releaseWebKit();
     if (impl_->frameTimer) impl_->frameTimer->invalidate();
     impl_->frameTimer.reset();
     if (impl_->window) {
@@ -1118,6 +1196,15 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     gtk_widget_show_all(d.window);
     gtk_widget_grab_focus(d.area);
     d.refresh();
+    // The web engine starts once the window has been drawn, before any screen asks for a page.
+    d.prepareWeb = g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) -> gboolean {
+            static_cast<Impl*>(data)->prepareWeb = 0;
+            prepareWebKit();
+            return G_SOURCE_REMOVE;
+        },
+        &d, nullptr);
     return self;
 }
 

@@ -16,7 +16,8 @@
 //     sleep after doing something, the screen is rendered again and the window redrawn only if
 //     the picture changed. While something moves (an animation, a screen transition, a
 //     turning spinner) the loop wakes for the next frame (UIViewRenderer::nextFrameTime), at
-//     the display's rate; an idle app draws nothing.
+//     the display's rate; an idle app draws nothing. Each pass of the loop runs whatever of
+//     GLib's work is ready, so the toolkit's drawing keeps its pace beside a busy web page.
 //   - Pointer: press, move and release are touches (began, moved, ended; a broken grab cancels)
 //     delivered to the frontmost window under the pointer through its hit-testing and gesture
 //     recognisers; while an alert or sheet is up, a press on one of its buttons presses it and
@@ -33,14 +34,19 @@
 //     (UIEscapeKey.h; the movie player closes as with Done). The keyboard itself is the view
 //     layer's: its notifications fire when a text input becomes first responder, as before.
 //   - Web views: every web view built while the window is open gets a WebKitGTK view placed
-//     over its frame (see UIWebView's engine). Pages of local files (downloaded packages) run
-//     no script of their own and cannot read files outside their own folder. What the screens
+//     over its frame (see UIWebView's engine), shown once its first page has been drawn (the
+//     screen's own drawing, its loading indicator, shows there until then). The engine starts
+//     with the window, and every page shares its first page process, so a screen with a web
+//     view comes in without a pause and its page loads at once. Pages of local files
+//     (downloaded packages) run no script of their own and cannot read files outside their own
+//     folder. What the screens
 //     put over a live page (a banner, a notice, a loading bar: any view after it in the tree,
 //     and the status bar and keyboard) is drawn over the page's widget by a layer above it
 //     that takes the pointer only where it shows something; under an alert or sheet the page
 //     is a picture in the screen's drawing.
 //   - Picture picking: a picker on the photo library or album opens a file chooser for JPEG and
-//     PNG files, no wider than the window and a little shorter, centred over it, with the app's
+//     PNG files, no wider than the window (its lists scroll sideways in a narrow one) and a
+//     little shorter, centred over it, with the app's
 //     screen drawn (dimmed) behind it, and speaking the device's language (GTK's own texts
 //     too, from its catalogs); the chosen file is the picked picture, closing the chooser
 //     cancels. The camera, where the program declares one, has no lens here: its shutter opens

@@ -172,6 +172,41 @@ WebKitWebContext* sharedContext() {
     return context;
 }
 
+// A web view's settings. Pages are drawn without the engine's compositing: its pictures of a
+// page then reach the window before any answer the page's scripts send after drawing them,
+// which is how the window knows that a page has been drawn before it shows it; and a page
+// beside the window keeps running its frames (the compositor runs none for a widget out of
+// sight, nor does it keep its pictures in step with the scripts' answers).
+WebKitSettings* pageSettings() {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    return settings;
+}
+
+// The engine's first page process, started before any screen needs a page: every page is made
+// beside it and shares its process, as the phone's web views all run in the app. Without it the
+// first web view would hold the main loop for the engine's start (a good part of a second, as
+// the screen that holds it is pushed), and every web view would wait for a process of its own
+// to start before its page could load. It shows nothing and is never placed in the window.
+WebKitWebView*& seedView() {
+    static WebKitWebView* seed = nullptr;
+    return seed;
+}
+
+WebKitWebView* seed() {
+    WebKitWebView*& view = seedView();
+    if (!view) {
+        WebKitSettings* settings = pageSettings();
+        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedContext(),
+                                            "settings", settings, nullptr));
+        g_object_unref(settings);
+        g_object_ref_sink(view);
+        webkit_web_view_load_uri(view, "about:blank");
+    }
+    return view;
+}
+
 UIWebViewNavigationType navigationTypeOf(WebKitNavigationType type) {
     switch (type) {
         case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
@@ -231,7 +266,11 @@ class WebKitEngine final : public ui::UIWebViewEngine {
   public:
     WebKitEngine(UIWebView& view, GtkWidget* layer, double scale)
         : view_(view), layer_(layer), scale_(scale) {
-        web_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(sharedContext()));
+        // Its own settings (which scripts may run is the view's), the seed's page process.
+        WebKitSettings* settings = pageSettings();
+        web_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", seed(),
+                                            "settings", settings, nullptr));
+        g_object_unref(settings);
         g_object_ref_sink(web_);
         webkit_web_view_set_zoom_level(web_, scale_);
         g_signal_connect(web_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
@@ -579,9 +618,9 @@ class WebKitEngine final : public ui::UIWebViewEngine {
 
     // The page has its final zoom. The first one is put in its place once it has run two of
     // its animation frames (painted while beside the window), and told finished once the widget
-    // has been painted there. A page that does not get that far in kDrawnWait is shown and told
-    // all the same.
-    static constexpr guint kDrawnWait = 3000;  // milliseconds
+    // has been painted there. A page that does not get that far in kDrawnWait (on the run loop's
+    // clock) is shown and told all the same.
+    static constexpr double kDrawnWait = 3;  // seconds
 
     struct FramesCall {
         WebKitEngine* engine;
@@ -617,15 +656,11 @@ class WebKitEngine final : public ui::UIWebViewEngine {
                 gtk_widget_queue_draw(GTK_WIDGET(self->web_));
             },
             call);
-        drawnTimeout_ = g_timeout_add(
-            kDrawnWait,
-            [](gpointer data) -> gboolean {
-                auto* self = static_cast<WebKitEngine*>(data);
-                self->drawnTimeout_ = 0;
-                self->tellFinished();
-                return G_SOURCE_REMOVE;
-            },
-            this);
+        // On the run loop's clock, as the screens' own waits are.
+        drawnWait_ = Timer::scheduled(kDrawnWait, false, [this](Timer&) {
+            drawnWait_.reset();
+            tellFinished();
+        });
     }
 
     static gboolean onDrawn(GtkWidget* widget, cairo_t*, gpointer data) {
@@ -633,19 +668,19 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         // Only a paint in the view's place counts.
         GtkAllocation a;
         gtk_widget_get_allocation(widget, &a);
-        if (a.x < 0 && a.x + a.width <= 0) return FALSE;
+        if (!self->live_ || (a.x < 0 && a.x + a.width <= 0)) return FALSE;
         g_signal_handler_disconnect(self->web_, self->drawHandler_);
         self->drawHandler_ = 0;
         // Told after the paint has reached the window, outside GTK's drawing.
-        if (self->drawnTimeout_) g_source_remove(self->drawnTimeout_);
-        self->drawnTimeout_ = g_idle_add(
-            [](gpointer data) -> gboolean {
-                auto* engine = static_cast<WebKitEngine*>(data);
-                engine->drawnTimeout_ = 0;
-                engine->tellFinished();
-                return G_SOURCE_REMOVE;
-            },
-            self);
+        if (!self->drawnTell_)
+            self->drawnTell_ = g_idle_add(
+                [](gpointer data) -> gboolean {
+                    auto* engine = static_cast<WebKitEngine*>(data);
+                    engine->drawnTell_ = 0;
+                    engine->tellFinished();
+                    return G_SOURCE_REMOVE;
+                },
+                self);
         return FALSE;
     }
 
@@ -664,10 +699,12 @@ class WebKitEngine final : public ui::UIWebViewEngine {
             g_signal_handler_disconnect(web_, drawHandler_);
             drawHandler_ = 0;
         }
-        if (drawnTimeout_) {
-            g_source_remove(drawnTimeout_);
-            drawnTimeout_ = 0;
+        if (drawnTell_) {
+            g_source_remove(drawnTell_);
+            drawnTell_ = 0;
         }
+        if (drawnWait_) drawnWait_->invalidate();
+        drawnWait_.reset();
     }
 
     // The phone lays a page that declares no mobile layout (no viewport) out as wide as a
@@ -748,7 +785,8 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     unsigned loadNumber_ = 0;
     bool finishPending_ = false;
     gulong drawHandler_ = 0;
-    guint drawnTimeout_ = 0;
+    guint drawnTell_ = 0;
+    std::shared_ptr<Timer> drawnWait_;
     // The page's zoom on top of the window's scale (below 1 for a page fitted to the view).
     double pageZoom_ = 1;
     bool snapshotTaken_ = false;
@@ -758,6 +796,17 @@ class WebKitEngine final : public ui::UIWebViewEngine {
 };
 
 }  // namespace
+
+void prepareWebKit() { seed(); }
+
+void releaseWebKit() {
+    WebKitWebView*& view = seedView();
+    if (!view) return;
+    webkit_web_view_stop_loading(view);
+    gtk_widget_destroy(GTK_WIDGET(view));
+    g_object_unref(view);
+    view = nullptr;
+}
 
 void clearWebKitCookies() {
     webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(sharedContext()),

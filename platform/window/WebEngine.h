@@ -22,6 +22,10 @@ std::unique_ptr<ui::UIWebViewEngine> makeWebKitEngine(ui::UIWebView& view, GtkWi
 // Deletes every cookie the engines' shared website data holds.
 void clearWebKitCookies();
 
+// The web engine started (its first page process) before any screen needs it, and let go.
+void prepareWebKit();
+void releaseWebKit();
+
 // Moves every engine's widget over its view's frame on the screen and shows it while the view
 // is on screen and its first load has ended, in pixels of `scale` per point (the window's scale
 // now, which a page's zoom follows). `covered` (an alert or sheet is up) hides them all, each

@@ -8,6 +8,18 @@
 
 namespace standin {
 
+namespace {
+
+// Whether a delivery of this plain body reaches a member: enciphered (padded to whole 8-byte
+// blocks, at least one pad byte) it must stay within the body limit every member's kit accepts.
+// A message whose delivery would not is refused rather than sent to no one's use.
+bool deliverable(const platform::Bytes& body) {
+    constexpr std::size_t kMaxBody = 65530;
+    return body.size() / 8 * 8 + 8 <= kMaxBody;
+}
+
+}  // namespace
+
 StandInUserServer::StandInUserServer(vocen::VocenConfig config)
     : StandInPacketServer(std::move(config)) {}
 
@@ -254,6 +266,11 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
                     deliveryTime_ ? deliveryTime_ : static_cast<std::uint32_t>(std::time(nullptr));
             }
             if (message && result == 0) {
+                const auto body = shortMessageNotifyBody(
+                    {connection.userID, message->contentType, time, message->content});
+                if (!deliverable(body)) result = 1;
+            }
+            if (message && result == 0) {
                 keep({0, connection.userID, message->peerID, false, time, message->contentType,
                       message->content});
                 if (auto to = connectionOf(message->peerID)) {
@@ -286,12 +303,17 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
                     }
                 }
             }
+            StandInGroupMessage delivery;
+            platform::Bytes body;
+            if (result == 0) {
+                delivery = {message->groupID, message->contentType, connection.userID, time,
+                            message->content};
+                body = groupMessageNotifyBody(delivery);
+                if (!deliverable(body)) result = 1;
+            }
             if (result == 0) {
                 keep({0, connection.userID, message->groupID, true, time, message->contentType,
                       message->content});
-                StandInGroupMessage delivery{message->groupID, message->contentType,
-                                             connection.userID, time, message->content};
-                const auto body = groupMessageNotifyBody(delivery);
                 for (const auto& member : others)
                     if (auto to = connectionOf(member))
                         push(*to, command::kGroupMessageNotify, body);

@@ -6,7 +6,8 @@
 // answers each one-to-one message (15200) with 15201 and delivers it as 15202 to the receiver
 // when the receiver is connected. A group message (15402) to a known group is answered with
 // 15403 and delivered as 15404 to every other member of the group who is connected; one to an
-// unknown group, or from a non-member, is refused with 1.
+// unknown group, or from a non-member, is refused with 1, and so is a message whose delivery
+// would be longer than the body a member's kit accepts (65530 bytes enciphered).
 //
 // Rooms: entering (15300) a known room answers 15301 with the room's enter result (0 unless
 // set) and, with 0, makes the user a member; an unknown room is refused with 1. Leaving (15302)

@@ -1037,6 +1037,10 @@ HttpStandInServer& Sandbox::appServer() { return impl_->http; }
 
 HttpStandInServer& Sandbox::chatGroupServer() { return impl_->groups; }
 
+std::vector<std::string> Sandbox::groupMembers(std::int32_t groupID) const {
+    return impl_->groupService.members(groupID);
+}
+
 std::uint16_t Sandbox::messagingLoginPort() const { return impl_->loginServer.port(); }
 
 void Sandbox::setUpdateLink(std::string url, int mandatory) {

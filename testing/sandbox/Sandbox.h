@@ -92,6 +92,8 @@ class Sandbox {
     // The chat-group service (chatgroupService: groups, members, private letters), served at an
     // address of its own, as the real service stands on its own port.
     HttpStandInServer& chatGroupServer();
+    // The group's members as its group service keeps them now (none for a deleted group).
+    std::vector<std::string> groupMembers(std::int32_t groupID) const;
     // The FTP server's address with its account ("" when it could not start).
     std::string ftpURL() const;
     std::uint16_t messagingLoginPort() const;

@@ -166,10 +166,20 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
                 // 307: no such group (any more).
                 if (!s) return json(envelopeOf(join ? "307" : "404"));
                 auto& list = s->group.members;
+                const std::vector<std::string> named = idsIn(request.special["userIDList"]);
+                // Any member may quit; only the administrator removes others ("403").
+                if (!join) {
+                    const std::string asking = request.common["userId"].stringValue();
+                    const bool others =
+                        std::any_of(named.begin(), named.end(),
+                                    [&](const std::string& u) { return u != asking; });
+                    if (others && (asking.empty() || asking != s->admin))
+                        return json(envelopeOf("403"));
+                }
                 // A join names the members already in as well (the picker sends the whole
                 // list): they stay; "308" when nobody new is named.
                 bool added = false;
-                for (const std::string& user : idsIn(request.special["userIDList"])) {
+                for (const std::string& user : named) {
                     const bool there = std::find(list.begin(), list.end(), user) != list.end();
                     if (join && !there) {
                         list.push_back(user);

@@ -2,7 +2,8 @@
 // The sandbox's chat groups as the group service keeps them: their members, properties and
 // administrator, changed by the group information page's requests while the sandbox runs.
 // GetChatGroupUser lists a group's members; JoinChatGroup and QuitChatGroup add and remove the
-// listed ids (on the messaging user server too); UpdateChatGroup keeps the properties sent;
+// listed ids (on the messaging user server too): any member may quit, but only the group's
+// administrator removes others (anyone else gets "403"); UpdateChatGroup keeps the properties sent;
 // DeleteChatGroup removes the group (only its administrator may). The sample member 10001
 // administers the first group, whose members may invite. Groups the app makes (CreateChatGroup,
 // answered by the sandbox) are added with ids from 601.

@@ -2,8 +2,9 @@
 // an invisible bubble or an empty row on a member's screen. The names are read from the sources
 // the way a reader finds them: quoted "name.png" / "name.jpg", imageNamed("name") without a type
 // (the loader adds ".png"), constants handed to imageNamed, names a variable or a helper's
-// parameter carries to imageNamed (also as a base with a suffix added), and the families the
-// screens build at run time from a number.
+// parameter carries to imageNamed (also as a base with a suffix added), names listed for a
+// variable that holds pictures (eventImages = {...}), and the families the screens build at
+// run time from a number.
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,36 @@ std::set<std::string> namesCarriedToImageNamed(const std::string& text) {
     return names;
 }
 
+// In one file: the names without a type listed for a variable whose name says it holds
+// pictures (one ending in Images, Icons or Pictures):
+// eventImages = {"circleMarketing_eventDetail_eventTheme", ...}, whose names reach imageNamed
+// elsewhere, through an index and a row's fill.
+std::set<std::string> namesListedAsPictures(const std::string& text) {
+    std::set<std::string> names;
+    auto saysPictures = [](const std::string& word) {
+        for (const char* end : {"Images", "images", "Icons", "icons", "Pictures", "pictures"}) {
+            const std::string e(end);
+            if (word.size() >= e.size() && word.compare(word.size() - e.size(), e.size(), e) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!startsIdentifier(text[i]) || !wordCanStartAt(text, i)) continue;
+        const std::size_t end = pastWord(text, i);
+        const std::string word = text.substr(i, end - i);
+        i = end - 1;
+        if (!saysPictures(word)) continue;
+        std::size_t at = skipBlanks(text, end);
+        if (charAt(text, at, '=') && !charAt(text, at + 1, '=')) at = skipBlanks(text, at + 1);
+        if (!charAt(text, at, '{')) continue;
+        const std::string list = text.substr(at, pastClosing(text, at) - at);
+        // (Names with their type are counted wherever they stand.)
+        for (const std::string& name : bareNamesIn(list)) names.insert(withType(name));
+    }
+    return names;
+}
+
 // ---- Names on one line ----
 
 // Quoted names with their type: "name.png", "name.jpg".
@@ -439,6 +470,7 @@ std::set<std::string> namesTheCodeLoads(const std::vector<std::vector<std::strin
             if (constantOn(line, identifier, value)) constants.emplace_back(identifier, value);
         }
         names.merge(namesCarriedToImageNamed(text));
+        names.merge(namesListedAsPictures(text));
     }
     // A constant without a type counts when some line hands it to imageNamed.
     for (const auto& [identifier, value] : constants) {
@@ -462,6 +494,9 @@ TEST(AppBundlePictures, EveryPictureTheCodeLoadsIsInTheBundle) {
     ASSERT_TRUE(names.count("communication_bottom_voice_highlighted.png"));  // in a choice
     // A helper's parameter: button(152, "发私信", "personalInfo_button_orange").
     ASSERT_TRUE(names.count("personalInfo_button_orange.png"));
+    // Listed without their type: eventImages = {"circleMarketing_eventDetail_...", ...}.
+    ASSERT_TRUE(names.count("circleMarketing_eventDetail_eventTheme.png"));
+    ASSERT_TRUE(names.count("circleMarketing_eventDetail_eventContact.png"));
 
     const fs::path bundle(testing_support::resourcesDir());
     std::ostringstream missing;

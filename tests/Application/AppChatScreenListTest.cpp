@@ -17,15 +17,19 @@
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Communication/iChatListeners.h"
+#include "Vocen/VocenMessage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextMeasurer.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
@@ -436,6 +440,112 @@ TEST_F(AppChatScreenListTest, WithTheKeyboardUpTheNewestMessageSitsJustAboveTheI
     // Down again, the newest message sits above the bar at the bottom.
     screen->messageListViewTapped();
     expectNewestAboveBar(true);
+}
+
+// A text of many lines: words of a few letters with spaces between them, on one line as typed,
+// `bytes` long, its last word "END".
+std::string longText(std::size_t bytes) {
+    static const char* const words[] = {"lorem", "ipsum",       "dolor",      "sit",
+                                        "amet",  "consectetur", "adipiscing", "elit",
+                                        "sed",   "do",          "eiusmod",    "tempor"};
+    std::string text;
+    for (std::size_t i = 0; text.size() + 4 < bytes; ++i) {
+        text += words[i % 12];
+        text += ' ';
+    }
+    text.resize(bytes - 3, 'x');
+    return text + "END";
+}
+
+// Long texts are shown whole in bubbles fitted to them, and the list ends at the newest
+// message with the keyboard up and down: a 10 KB text pasted and sent (the other member's
+// answer is as long), then a 100 KB text handed over by the kit (longer than any packet or
+// history entry carries, as a check of the rows' and the list's own limits).
+TEST_F(AppChatScreenListTest, LongTextsAreShownWholeInBubblesFittedToThemWithTheListAtItsEnd) {
+    ASSERT_TRUE(logInToChat());
+    const double lineHeight = platform::graphics::TextMeasurer::pango()->lineHeight(
+        platform::graphics::Font::systemFont(16));
+    // The newest message (another member's: dark text) as drawn: its label holds every line of
+    // the text laid out in its width, the last line drawn just above the input bar, the row
+    // ending close below it, and the list above it not blank.
+    const auto expectNewestWhole = [&](CommunicatChatViewController& screen, const char* what) {
+        SCOPED_TRACE(what);
+        ui.settle(1);
+        const double navBottom = ui.visibleRect(*nav->navigationBar()).maxY();
+        const Rect bar = ui.visibleRect(*screen.bottomChatView());
+        auto newest = shownRow(screen, static_cast<int>(screen.allMessages().size()) - 1);
+        ASSERT_TRUE(newest);
+        const auto& label = newest->bubbleLabel();
+        const double whole =
+            platform::graphics::TextMeasurer::pango()
+                ->measure(label->text(), label->font(),
+                          {label->bounds().size.width, platform::graphics::kUnlimited},
+                          platform::graphics::LineBreakMode::CharWrap)
+                .height;
+        EXPECT_GE(label->bounds().size.height, whole) << "every line of the text";
+        const Rect text =
+            label->convertRectToView(label->textRectForBounds(label->bounds(), 0), nullptr);
+        EXPECT_GE(text.size.height, whole);
+        EXPECT_LE(text.maxY(), bar.origin.y);
+        EXPECT_GE(text.maxY(), bar.origin.y - 90) << "just above the bar";
+        const Rect row = newest->convertRectToView(newest->bounds(), nullptr);
+        EXPECT_LE(row.maxY() - text.maxY(), 40) << "the row ends close below its text";
+        const auto shot = drawn();
+        const Rect lastLine(text.origin.x, text.maxY() - lineHeight, text.size.width, lineHeight);
+        EXPECT_GT(darkPixels(shot, lastLine), 20) << "its last line is drawn";
+        // No empty band in the bubble under the text.
+        const Rect bubble = newest->bubbleImageView()->convertRectToView(
+            newest->bubbleImageView()->bounds(), nullptr);
+        EXPECT_LE(bubble.maxY() - text.maxY(), 12);
+        const Rect list(0, navBottom, bar.size.width, bar.origin.y - navBottom);
+        EXPECT_GT(darkPixels(shot, list), 500) << "the list is drawn";
+    };
+
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    ui.settle(1);
+    const std::string ten = longText(10 * 1024);
+    platform::ui::UIPasteboard::generalPasteboard().setString(ten);
+    ui.tap(std::static_pointer_cast<platform::ui::UIView>(screen->chatContentTextField()));
+    ASSERT_TRUE(screen->chatContentTextField()->paste());
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 5; }));
+    EXPECT_EQ(shownTexts(*screen).back(), "收到：" + ten);
+    expectNewestWhole(*screen, "10 KB, keyboard up");
+    testing::ScreenShots::captureIfRequested("ChatScreen_LongAnswerKeyboardUp");
+    screen->messageListViewTapped();
+    expectNewestWhole(*screen, "10 KB, keyboard down");
+    testing::ScreenShots::captureIfRequested("ChatScreen_LongAnswer");
+
+    const std::string hundred = longText(100 * 1024);
+    auto m = std::make_shared<vocen::VocenMessage>();
+    m->setType(vocen::VocenMessage::kTypeText);
+    m->setDate(1797250200);
+    m->setSenderID(std::string("10003"));
+    m->setReceiverID(std::string("501"));
+    m->setText(hundred);
+    m->setIsRoomMsg(true);
+    application::iChatInstance::instance()->onReceiveMessage(m);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 6; }));
+    EXPECT_EQ(shownTexts(*screen).back(), hundred);
+    expectNewestWhole(*screen, "100 KB, keyboard down");
+    ui.tap(std::static_pointer_cast<platform::ui::UIView>(screen->chatContentTextField()));
+    expectNewestWhole(*screen, "100 KB, keyboard up");
+    screen->messageListViewTapped();
+    ui.settle(1);
+    // Its first line is drawn too, at the row's top.
+    screen->msgListView()->scrollToRowAtIndexPath(platform::ui::NSIndexPath::indexPathForRow(5, 0),
+                                                  platform::ui::UITableViewScrollPosition::Top,
+                                                  false);
+    ui.settle(1);
+    auto row = shownRow(*screen, 5);
+    ASSERT_TRUE(row);
+    const auto& label = row->bubbleLabel();
+    const Rect text =
+        label->convertRectToView(label->textRectForBounds(label->bounds(), 0), nullptr);
+    const Rect firstLine(text.origin.x, text.origin.y, text.size.width, lineHeight);
+    EXPECT_GT(darkPixels(drawn(), firstLine), 20) << "its first line is drawn";
+    testing::ScreenShots::captureIfRequested("ChatScreen_HundredKilobytesTop");
 }
 
 }  // namespace

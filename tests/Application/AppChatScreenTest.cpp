@@ -342,6 +342,47 @@ TEST_F(AppChatScreenTest, AFailedSendIsMarkedKeepsTheTextAndIsRetriedOnceConnect
     }));
 }
 
+// A text longer than one packet carries is not sent: the notice says so in the device's
+// language, the text stays in the input (nothing is lost) and the connection is left alone.
+TEST_F(AppChatScreenTest, ATextLongerThanAPacketCarriesStaysInTheInputWithANoticeInTheLanguage) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto field = screen->chatContentTextField();
+    std::string text;
+    while (text.size() < 100 * 1024) text += "一段很长的文字，long text on one line. ";
+    ASSERT_GT(text.size(), vocen::VocenAPI::maxTextBytesInGroup("501"));
+    auto& users = sandbox->userServer();
+    const std::size_t logins = users.count(standin::command::kUserLogin);
+    const std::size_t sends = users.count(standin::command::kGroupMessage);
+    struct Case {
+        const char* language;
+        const char* notice;
+    };
+    for (const Case& c :
+         {Case{"en", "This message is too long to send. Please send it in shorter parts."},
+          Case{"zh", "消息太长，无法发送，请分成几条发送。"}}) {
+        SCOPED_TRACE(c.language);
+        tpvlib::TpvCommonUtils::setLanguage(c.language);
+        tpvlib::TpvUIUtils::resetForTesting();
+        platform::ui::UIPasteboard::generalPasteboard().setString(text);
+        ui.tap(std::static_pointer_cast<platform::ui::UIView>(field));
+        ASSERT_TRUE(field->paste());
+        ASSERT_TRUE(ui.pressReturn());
+        EXPECT_EQ(bannerText(), c.notice);
+        EXPECT_EQ(field->text(), text);
+        platform::RunLoop::main().runUntilIdle();
+        ui.settle(1);
+        EXPECT_EQ(screen->allMessages().size(), 3u);
+        EXPECT_EQ(users.count(standin::command::kGroupMessage), sends) << "nothing sent";
+        EXPECT_EQ(users.count(standin::command::kUserLogin), logins) << "no new login";
+        EXPECT_TRUE(iChatInstance::instance()->isInChat());
+        field->setText("");
+        ui.settle(10);  // the banner has gone
+    }
+    tpvlib::TpvCommonUtils::setLanguage("en");
+}
+
 TEST_F(AppChatScreenTest, ADeletedGroupRefusesToSendAndTheMarkerOfTheOpenGroupBlocksIt) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup(501, "佩尔玛会员群");
@@ -993,13 +1034,27 @@ TEST_F(AppChatScreenTest, TheBarsAreDrawnWithTheirPicturesAndTheJoinBarsComposit
                                                b.minY() + (b.height() - iconSize.height) / 2,
                                                iconSize.width, iconSize.height)),
                   0.9);
+    }
+
+    // The bar's picture at its own size, its right edge at the middle. The stretched background
+    // is made of the same picture and hides it, so the picture is looked for with that
+    // background taken off the button for one drawing: there it shows, and right of it the bar's
+    // own background.
+    {
         const auto mark = imageNamed(CommunicatChatViewController::kJoinBarImage);
         ASSERT_TRUE(mark);
-        EXPECT_GT(testing::shownShareOfPicture(
-                      *shot, *mark,
-                      platform::graphics::Rect(b.midX() - mark->size().width, b.minY(),
-                                               mark->size().width, mark->size().height)),
-                  0.8);
+        const auto stretched = join->backgroundImageForState(UIControlStateNormal);
+        join->setBackgroundImage(nullptr, UIControlStateNormal);
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        join->setBackgroundImage(stretched, UIControlStateNormal);
+        ASSERT_TRUE(shot);
+        const platform::ui::Rect b = join->convertRectToView(join->bounds(), nullptr);
+        const platform::graphics::Rect where(b.midX() - mark->size().width, b.minY(),
+                                             mark->size().width, mark->size().height);
+        EXPECT_GT(testing::shownShareOfPicture(*shot, *mark, where), 0.8);
+        EXPECT_LT(testing::shownShareOfPicture(*shot, *mark, where.offsetBy(mark->size().width, 0)),
+                  0.2)
+            << "the bar's own background shows beside it";
     }
 
     // The composite: the big picture stretched, the small one at 30 % of the width.

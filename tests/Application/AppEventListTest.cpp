@@ -21,9 +21,11 @@
 #include "DataStore/Entity/EventList.h"
 #include "DataStore/Parser/JSONParser.h"
 #include "platform/foundation/Clock.h"
+#include "platform/uikit/UIImageView.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 using namespace platform::ui;
@@ -217,6 +219,33 @@ TEST_F(AppEventListTest, TheSecondRowDesignShowsTheDateBoxAndTheDaysToGo) {
         EXPECT_EQ(cell->comingDayLabel->text(), c.comingDay) << c.id;
         EXPECT_EQ(cell->nameLabel->text(), "Fair");
     }
+}
+
+// The sign-up line under the date box says how many signed up, in each language, whole on one
+// line at the name's left edge.
+TEST_F(AppEventListTest, TheSignUpLineShowsTheCountInEachLanguage) {
+    auto cell = BaseTextBoardCell::make<EventListCell>("event_cell");
+    struct Case {
+        const char* language;
+        std::string shown;
+    } cases[] = {{"zh", "已报名:17人"}, {"en", "Signed up: 17"}};
+    auto e = moc->insert<datastore::EventList>(datastore::EventList::kEntityName);
+    e->setEventId(8);
+    e->setEventTitle("Fair");
+    e->setApplyCount(17);
+    e->setStartTime(platform::Clock::now() * 1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        tpvlib::TpvCommonUtils::setLanguage(c.language);
+        cell->drawEvent(*e);
+        const auto& label = cell->signUpInfoLabel;
+        EXPECT_EQ(label->text(), c.shown);
+        const auto oneLine = tpvlib::TpvCommonUtils::sizeForText(label->text(), label->font());
+        EXPECT_EQ(label->frame().size.width, oneLine.width) << "the whole text";
+        EXPECT_EQ(label->frame().origin.x, cell->nameLabel->frame().origin.x);
+        EXPECT_EQ(label->frame().origin.y, cell->dateImageView->frame().maxY());
+    }
+    tpvlib::TpvCommonUtils::setLanguage("en");
 }
 
 TEST_F(AppEventListTest, TheBannerTileRunsItsActionOnATouch) {

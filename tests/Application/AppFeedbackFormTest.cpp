@@ -223,6 +223,74 @@ TEST_F(AppFeedbackFormTest, TheCaretsAreLightGreyFromSystem7OnAndTheSystemsBlueB
     }
 }
 
+// The contact section's title over its rows. Below 7 the older face's one bold slate line in
+// a 10-point header, over a sliver of the first row at the table's foot. On 7 it is regular
+// grey text on the lines it needs, in a header grown to hold it, with the phone's room above
+// it: at this table's height the header fills the table's foot with the form's ground, no row
+// and no piece of a line showing there (the prompt under the table shows the text whole).
+TEST_F(AppFeedbackFormTest, TheContactTitleIsSystem7sGreyTextOnTheLinesItNeeds) {
+    struct RestoreProfile {
+        ~RestoreProfile() { platform::Device::setProfile(Value()); }
+    } restore;
+    auto slate = [](platform::graphics::Rgba8 p) { return p.r < 170 && p.b > p.r + 18; };
+    auto white = [](platform::graphics::Rgba8 p) { return p.r > 250 && p.g > 250 && p.b > 250; };
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        const bool seven = std::string(version) == "7.0";
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        auto form = std::dynamic_pointer_cast<FeedQuestionViewController>(
+            application::MeAreaScreens::feedback()());
+        ASSERT_NE(form, nullptr);
+        push(form);
+        ui.settle(1);
+        auto table = form->feedTable;
+        // The label of the header the table made for the title.
+        auto headerView = table->headerViewForSection(1);
+        ASSERT_NE(headerView, nullptr);
+        ASSERT_FALSE(headerView->subviews().empty());
+        auto title = std::dynamic_pointer_cast<UILabel>(headerView->subviews().front());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), "请留下您的联系方式，我们将尽快回复您的反馈！");
+        const auto shot = UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(shot);
+        const Rect t = table->convertRectToView(table->bounds(), nullptr);
+        const Rect header = table->convertRectToView(table->rectForHeaderInSection(1), nullptr);
+        // What shows of the header: from its top to the table's foot, all the form's ground on
+        // 7.
+        const auto ground = testing::pixelAtPoint(*shot, {3, header.minY() + 2});
+        int slateInk = 0, other = 0;
+        for (double y = header.minY() + 0.5; y < std::min(header.maxY(), t.maxY()); y += 1)
+            for (double x = t.minX() + 0.5; x < t.maxX(); x += 1) {
+                const auto p = testing::pixelAtPoint(*shot, {x, y});
+                slateInk += slate(p);
+                other += !testing::near(p, ground, 2);
+            }
+        const double firstRow =
+            table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)).minY();
+        const auto foot = testing::pixelAtPoint(*shot, {t.midX(), t.maxY() - 2});
+        if (seven) {
+            EXPECT_EQ(other, 0);
+            EXPECT_FALSE(white(foot));
+            // Grey, regular and whole in its label: two lines at the table's width.
+            EXPECT_EQ(title->textColor().argb8(), 0xFF6D6D72u);
+            EXPECT_FALSE(title->font().isBold());
+            EXPECT_EQ(title->numberOfLines(), 0);
+            const Size needed = title->sizeThatFits({title->bounds().size.width, 1000});
+            EXPECT_LE(needed.height, title->bounds().size.height + 0.5);
+            EXPECT_GT(needed.height, 1.5 * title->font().pointSize());
+            // The rows follow the title, past the table's foot.
+            EXPECT_EQ(firstRow, table->rectForHeaderInSection(1).maxY());
+            EXPECT_GE(firstRow, table->bounds().size.height);
+        } else {
+            EXPECT_EQ(header.size.height, 10);
+            EXPECT_GT(slateInk, 5);
+            EXPECT_TRUE(white(foot));
+        }
+        nav->popViewControllerAnimated(false);
+        ui.settle(1);
+    }
+}
+
 TEST_F(AppFeedbackFormTest, AFieldsKeyboardLiftsTheViewAndEachHideGivesBackItsPlace) {
     const Point start = screen->view()->frame().origin;
     for (int cycle = 0; cycle < 4; ++cycle) {

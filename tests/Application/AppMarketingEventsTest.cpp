@@ -11,6 +11,7 @@
 #include "AppScreenTestEnvironment.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Block/FrameworkElements/Widgets/CustomeAlertView.h"
+#include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewCell.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingDetailViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewCell.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
@@ -162,6 +163,33 @@ TEST_F(AppMarketingEventsTest, DetailByIdShowsTheReplyAndTheSignUpButtonByStatus
         loop().runUntilIdle();
         EXPECT_EQ(requestsTo("/EventService/GetEventDetail").size(), 1u);
         nav->popToRootViewControllerAnimated(false);
+    }
+}
+
+// Each of the five detail rows shows its icon beside its title: the screen's pixels where the
+// icon stands hold its glyph, on the row's white.
+TEST_F(AppMarketingEventsTest, TheFiveDetailRowsShowTheirIcons) {
+    auto screen = openDetail(detailReply(0, "2014-05-01 17:00"));
+    auto table = screen->tableView;
+    for (int row = 2; row <= 6; ++row) {
+        SCOPED_TRACE(row);
+        table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0),
+                                      UITableViewScrollPosition::Middle, false);
+        ui.layout();
+        auto cell = std::dynamic_pointer_cast<CircleMarketingDetailViewCell>(
+            table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+        ASSERT_TRUE(cell);
+        const Rect icon = cell->iconView->convertRectToView(cell->iconView->bounds(), nullptr);
+        EXPECT_EQ(icon.size, Size(18, 18));
+        const auto shot = UIViewRenderer::renderScreen(2);
+        ASSERT_TRUE(shot);
+        int ink = 0;
+        for (double y = icon.minY(); y < icon.maxY(); y += 0.5)
+            for (double x = icon.minX(); x < icon.maxX(); x += 0.5) {
+                const auto p = testing::pixelAtPoint(*shot, {x, y});
+                ink += p.r < 180 && p.g < 180 && p.b < 180;
+            }
+        EXPECT_GT(ink, 60) << "no icon drawn beside " << cell->titleLabel->text();
     }
 }
 

@@ -24,6 +24,7 @@
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInPortal.h"
 #include "testing/sandbox/SandboxPortraits.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -374,6 +375,98 @@ TEST_F(AppStartupTest, TheSandboxKeepsAPortraitTheMemberSavedFromHisOwnSession) 
     EXPECT_EQ(portraitInProfile(demo.userID), redAddress);
     // Nor is a picture above the bound kept.
     EXPECT_EQ(upload(std::string(testing::SandboxPortraits::kMaxPictureBytes + 1, 'x')), "");
+}
+
+// A member remembered from a run against an earlier sandbox: scripts/run started again brings a
+// new sandbox, and the app signs him in by itself. His card's save then sets his portrait as
+// after a login he typed, from the session the new sandbox gave that sign-in.
+TEST_F(AppStartupTest, APortraitIsSavedAfterTheSandboxAndTheAppStartAgainWithARememberedMember) {
+    using platform::Value;
+    const auto& member = testing::Sandbox::sampleMembers().front();
+    launch();
+    endSplash();
+    logIn(member.loginName, member.password);
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    const auto firstSignIns = requestsTo("/UserService/signIn").size();
+    ASSERT_EQ(firstSignIns, 1u);
+
+    // A new sandbox starts, then the app again in the same home.
+    sandbox_ = std::make_unique<testing::Sandbox>();
+    ASSERT_TRUE(sandbox_->isRunning());
+    sandbox_->appServer().keepRequests();
+    const Value settings = sandbox_->settings();
+    for (const std::string& key : settings.dictionaryEntries()->keys())
+        platform::Settings::instance().set(key, settings[key]);
+    relaunch();
+    endSplash();
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); })) << "signed in by itself";
+    ASSERT_EQ(requestsTo("/UserService/signIn").size(), 1u);
+
+    // The me tab's header opens his card.
+    auto home = delegate_->homepageContainer();
+    auto nav = delegate_->homepageContainerNav();
+    tap(home->tabBar()->tabItemList().at(2));
+    auto me = std::dynamic_pointer_cast<application::MeViewController>(home->currentVC());
+    ASSERT_NE(me, nullptr);
+    driver_.settle(0.5);
+    ASSERT_TRUE(driver_.selectRow(me->tableView, {0, 0}));
+    std::shared_ptr<application::MyInfoViewController> card;
+    ASSERT_TRUE(waitFor([&] {
+        card =
+            std::dynamic_pointer_cast<application::MyInfoViewController>(nav->topViewController());
+        return card && card->wView && card->wView->request().has_value();
+    }));
+
+    // A picture uploaded to this sandbox, handed to the page, and the page's 保存 as the page
+    // makes it: its values with the new portrait.
+    const std::string picture(2000, 'P');
+    platform::URLRequest upload(sandbox_->appServer().url("/UploadImage.aspx"));
+    upload.setHTTPMethod("POST");
+    upload.setValue("multipart/form-data; boundary=b0undary", "Content-Type");
+    const std::string form =
+        "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
+        "Content-Type: image/jpeg\r\n\r\n" +
+        picture + "\r\n--b0undary--\r\n";
+    upload.setHTTPBody(platform::Bytes(form.begin(), form.end()));
+    const auto uploaded = platform::URLConnection::sendSynchronousRequest(upload);
+    const std::string address =
+        Value::fromJSON(std::string(uploaded.data.begin(), uploaded.data.end()))
+            .value_or(Value())["thumbnailImage"]["imageUrl"]
+            .stringValue();
+    ASSERT_FALSE(address.empty());
+    const std::string page = pageAt(card->wView->request()->url());
+    const std::string start = "var card=";
+    const auto at = page.find(start);
+    ASSERT_NE(at, std::string::npos) << page;
+    const auto end = page.find(";var SearchJS", at);
+    ASSERT_NE(end, std::string::npos) << page;
+    Value values =
+        Value::fromJSON(page.substr(at + start.size(), end - at - start.size())).value_or(Value());
+    ASSERT_TRUE(values.isDictionary()) << page;
+    Value list = values["propertyValueList"];
+    list.append(Value::dictionary({{"propertyName", "portraitName"}, {"propertyValue", address}}));
+    values.set("propertyValueList", list);
+    ASSERT_FALSE(card->wView->followLink(platform::URLRequest(
+        "http://goapp/?data=" + platform::strings::percentEscapeComponent(values.toJSON()))));
+    auto banner = [] {
+        const auto label = tpvlib::TpvUIUtils::messageLabel();
+        return label && tpvlib::TpvUIUtils::bannerView() ? label->text() : std::string();
+    };
+    ASSERT_TRUE(waitFor([&] { return banner().rfind("保存", 0) == 0; })) << banner();
+    EXPECT_EQ(banner(), "保存成功！");
+    // The new sandbox keeps it as his portrait.
+    const Value profileAsked = Value::dictionary(
+        {{"common", Value::dictionary()},
+         {"special", Value::dictionary({{"invokeType", 1}, {"specifiedUserID", member.userID}})}});
+    const Value profile =
+        Value::fromJSON(pageAt(sandbox_->appServer().url(
+                            "/UserService/UserProfile?ReqContent=" +
+                            platform::strings::percentEscapeComponent(profileAsked.toJSON()))))
+            .value_or(Value());
+    EXPECT_EQ(
+        profile["content"]["userList"][0]["propertyGroup"][0]["propertyList"][0]["propertyValue"]
+            .stringValue(),
+        address);
 }
 
 // Every page the sandbox serves says it is laid out at the phone's width, so a web view shows

@@ -567,6 +567,21 @@ TEST_F(AppStartupTest, AFailedLoginsBannerStandsUnderTheStatusBarClearOfTheLogo)
               0.95);
 }
 
+// On system 7 the login screen's picture reaches up under the status bar, whose text is white
+// (the light style the app asks for there): the picture's top is dark enough for it to read.
+TEST_F(AppStartupTest, TheStatusBarsWhiteTextReadsOnTheLoginPicture) {
+    launch();
+    endSplash();
+    ASSERT_GE(platform::Device::systemVersionNumber(), 7);
+    auto& app = platform::ui::UIApplication::sharedApplication();
+    ASSERT_FALSE(app.isStatusBarHidden());
+    const auto bar = app.statusBarFrame();
+    ASSERT_GT(bar.size.height, 0);
+    auto shot = platform::ui::UIViewRenderer::renderScreen(2.0);
+    ASSERT_TRUE(shot);
+    EXPECT_GE(testing::drawnTextContrast(*shot, bar), 4.5);
+}
+
 TEST_F(AppStartupTest, TheActivationCodeButtonAnswersByStatus) {
     struct Case {
         const char* typed;

@@ -24,6 +24,7 @@
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Model/MessageObject.h"
 #include "DataStore/Model/QMessageObject.h"
+#include "DrawnInk.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
@@ -35,6 +36,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/sandbox/SandboxService.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
@@ -269,6 +271,43 @@ TEST_F(CustomerServiceTest, ARowPreviewsTheLastMessageByItsContent) {
         ASSERT_NE(cell, cells.end()) << c.name;
         EXPECT_EQ((*cell)->lastSpeakMemberNameLabel()->text(), c.preview) << c.name;
         EXPECT_FALSE((*cell)->dateLabel()->text().empty()) << c.name;
+    }
+}
+
+// A row's time stands wholly inside the row, on the name's line (the row's own place for it
+// begins above the row's top, where the row cuts it off), and the screen shows it whole.
+TEST_F(CustomerServiceTest, EachRowsTimeIsDrawnWhollyInsideTheRow) {
+    server.route("GET", "/Pad/data.aspx",
+                 serviceListReply({serviceEntry("a", "V1", "文字客户", "在吗", "", 1797240000000),
+                                   serviceEntry("b", "V2", "老客户", "谢谢", "", 1390000000000)}));
+    auto list = openList();
+    ASSERT_TRUE(waitFor([&] { return list->vipArrays().size() == 2; }));
+    ui.layout();
+    const auto shot = platform::ui::UIViewRenderer::renderScreen(2);
+    ASSERT_TRUE(shot);
+    auto cells = ui.findAll<VipListCell>();
+    ASSERT_EQ(cells.size(), 2u);
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell->titleLabel()->text());
+        auto date = cell->dateLabel();
+        ASSERT_FALSE(date->text().empty());
+        const auto ink = drawnInkBox(*date);
+        ASSERT_TRUE(ink);
+        EXPECT_GE(ink->minY(), 0);
+        EXPECT_LE(ink->maxY(), cell->bounds().size.height);
+        // Level with the name: the time's ink lies within the name's line.
+        const auto name = cell->titleLabel()->frame();
+        EXPECT_GE(ink->minY(), name.minY());
+        EXPECT_LE(ink->maxY(), name.maxY());
+        // The screen shows the time's topmost ink, in its own grey.
+        const platform::ui::Rect onScreen = cell->convertRectToView(*ink, nullptr);
+        int grey = 0;
+        for (double x = onScreen.minX(); x < onScreen.maxX(); x += 0.5)
+            for (double y = onScreen.minY(); y < onScreen.minY() + 2; y += 0.5) {
+                const auto p = testing::pixelAtPoint(*shot, {x, y});
+                grey += p.r < 215 && std::abs(p.r - p.g) < 8 && std::abs(p.g - p.b) < 8;
+            }
+        EXPECT_GT(grey, 0);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Model/UserBaseInfo.h"
+#include "DrawnInk.h"
 #include "Vocen/Dispatch/VocenEventDispatcher.h"
 #include "Vocen/Local/VocenMTempData.h"
 #include "Vocen/Network/VocenMFoundation.h"
@@ -45,8 +46,8 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/Hex.h"
-#include "testing/ScreenShots.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/ScreenShots.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInPortal.h"
@@ -661,6 +662,50 @@ TEST_F(GroupRowTest, BadgeMemberCountAndStatusIconsFollowTheGroup) {
     hidden->updateCellInfo(group(12), message(0, "x"));
     EXPECT_TRUE(hidden->numberLabel()->isHidden());
     EXPECT_TRUE(hidden->publicGroupImageView()->isHidden());
+}
+
+// A name too long for the row is cut so that it and its member count end before the time's
+// text; a name that fits (without its count, up to 180 wide) keeps its own width, the count
+// just after it.
+TEST_F(GroupRowTest, ALongNameIsCutSoItsMemberCountEndsBeforeTheTime) {
+    platform::graphics::TextMeasurer::setCurrent(nullptr);  // real fonts: the row is drawn
+    struct Case {
+        const char* name;
+        bool countShown;
+        bool cut;
+    } cases[] = {{"佩尔玛会员群华东区域客户经理交流讨论组一", true, true},
+                 {"佩尔玛会员群华东区域客户经理交流讨论组一", false, false},
+                 {"测试群", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.countShown ? " with its count" : ""));
+        application::AppManager::instance().setGroupVisiable(c.countShown);
+        auto g = group(3);
+        g->setGroupName(std::string(c.name));
+        auto cell = CommunicationListViewCell::create("row");
+        cell->updateCellInfo(g, message(0, "下午开会"));
+        const auto name = drawnInkBox(*cell->titleLabel());
+        const auto time = drawnInkBox(*cell->dateLabel());
+        ASSERT_TRUE(name && time);
+        double end = name->maxX();
+        if (c.countShown) {
+            const auto count = drawnInkBox(*cell->numberLabel());
+            ASSERT_TRUE(count);
+            EXPECT_EQ(cell->numberLabel()->text(), " [3人]");
+            EXPECT_LT(name->maxX(), count->minX());
+            end = count->maxX();
+        }
+        EXPECT_LT(end, time->minX()) << "the name's line runs into the time";
+        const double fitted = cell->titleLabel()->sizeThatFits({}).width;
+        const auto title = cell->titleLabel()->frame();
+        EXPECT_EQ(title.origin.x, 64);
+        if (c.cut) {
+            EXPECT_LT(title.size.width, std::min(fitted, 180.0));
+        } else {
+            EXPECT_EQ(title.size.width, std::min(fitted, 180.0));
+            EXPECT_EQ(cell->numberLabel()->frame().origin.x,
+                      std::floor(title.origin.x + title.size.width + 3));
+        }
+    }
 }
 
 TEST_F(GroupRowTest, ATwoMemberGroupShowsTheOtherMemberUnlessTheGroupHasItsOwnPicture) {

@@ -10,8 +10,8 @@
 
 #include "AppSandboxChatFixture.h"
 #include "Application/Project/Controller/Communication/AddGroupFriendListCell.h"
-#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatAddGroupViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListPropertyViewCell.h"
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicatGroupPropertyInfoViewController.h"
@@ -24,9 +24,13 @@
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "DataStore/Model/UserBaseInfo.h"
+#include "TapBackButton.h"
 #include "Vocen/Network/VocenCommand.h"
 #include "Vocen/Network/VocenMGroup.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/graphics/TextMeasurer.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/TextUnits.h"
@@ -34,6 +38,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UISwitch.h"
@@ -165,6 +170,19 @@ class GroupPageTest : public AppSandboxChatTest {
         return out;
     }
 
+    // The group texts the user server received from one member, decoded.
+    std::vector<std::string> groupTextsFrom(const std::string& member) const {
+        std::vector<std::string> out;
+        for (const auto& r : sandbox->userServer().received(vocen::cmd::C2U_REQ_GROUP_SENDMSG)) {
+            if (r.userID != member) continue;
+            auto request = standin::readGroupMessageRequest(r.body);
+            if (!request) continue;
+            if (auto content = standin::readContent(request->contentType, request->content))
+                out.push_back(content->text);
+        }
+        return out;
+    }
+
     std::shared_ptr<CommunicatMemberHeaderBriefView> tileOf(int userId) {
         for (const auto& t : page->gridTiles())
             if (t->type() == CommunicatMemberHeaderBriefView::kMember && t->userID == userId) return t;
@@ -267,6 +285,65 @@ TEST_F(GroupPageTest, TheAdministratorRemovesAMemberAndTheNoticeGoesThroughTheCh
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+// The group service lets any member quit, but only the group's administrator remove others.
+TEST_F(GroupPageTest, TheGroupServiceLetsOnlyTheAdministratorRemoveOthers) {
+    struct Case {
+        const char* what;
+        const char* asking;  // the requester's user id; "" for none
+        int group;
+        const char* named;
+        const char* code;
+        std::vector<std::string> membersAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a member removes another", "10002", 501, "10003", "403", {"10001", "10002", "10003"}},
+        {"a member names himself and another",
+         "10002",
+         501,
+         "10002,10003",
+         "403",
+         {"10001", "10002", "10003"}},
+        {"nobody names a member", "", 502, "10005", "403", {"10001", "10003", "10005"}},
+        {"a member quits", "10003", 502, "10003", "200", {"10001", "10005"}},
+        {"the administrator removes a member", "10001", 501, "10002", "200", {"10001", "10003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::URLRequest request(
+            sandbox->chatGroupServer().url("/chatgroupService/QuitChatGroup"));
+        request.setHTTPMethod("POST");
+        const std::string body =
+            Value::dictionary(
+                {{"common", Value::dictionary({{"userId", c.asking}})},
+                 {"special", Value::dictionary({{"groupId", c.group}, {"userIDList", c.named}})}})
+                .toJSON();
+        request.setHTTPBody(platform::Bytes(body.begin(), body.end()));
+        const auto result = platform::URLConnection::sendSynchronousRequest(request);
+        const auto reply =
+            Value::fromJSON(std::string(result.data.begin(), result.data.end())).value_or(Value());
+        EXPECT_EQ(reply["code"].stringValue(), c.code);
+        const std::vector<std::string> members = sandbox->groupMembers(c.group);
+        EXPECT_EQ(members, c.membersAfter);
+    }
+}
+
+// A page whose record still says the member administers the group (he no longer does): the
+// service refuses the removal, and the page says so and keeps the member's tile.
+TEST_F(GroupPageTest, ARemovalTheServiceRefusesIsShownAsAFailure) {
+    openPage(group(502, 3));
+    ASSERT_TRUE(gridShown(5));
+    ui.tap(page->gridTiles().back()->headerImageButton());
+    ASSERT_TRUE(tileOf(10003)->isDelete());
+    ui.tap(tileOf(10003)->headerImageButton());
+    ASSERT_TRUE(
+        waitFor([&] { return requestsTo("QuitChatGroup").size() == 1 && page->connDic.empty(); }));
+    ui.settle(0.5);
+    EXPECT_EQ(bannerText(), "Not done: still in the group.错误代码:403");
+    EXPECT_TRUE(tileOf(10003));
+    EXPECT_EQ(sandbox->groupMembers(502), (std::vector<std::string>{"10001", "10003", "10005"}));
+    EXPECT_EQ(nav->topViewController(), page);
+}
+
 TEST_F(GroupPageTest, OutsideRemovalModeAMemberTileOpensTheMemberPageAndTheGridLeavesTheMode) {
     openPage(group(501, 3));
     ASSERT_TRUE(gridShown(5));
@@ -295,7 +372,7 @@ TEST_F(GroupPageTest, LeavingSendsTheNoticeThroughTheChatScreenAndGoesBackToIt) 
     const auto quits = requestsTo("QuitChatGroup");
     ASSERT_EQ(quits.size(), 1u);
     EXPECT_EQ(specialOf(quits[0])["userIDList"].stringValue(), "10001");
-    EXPECT_EQ(bannerText(), "No longer in the group.");
+    EXPECT_EQ(bannerText(), "Group members updated.");
     ASSERT_TRUE(waitFor([&] { return !groupTextsSent().empty(); }));
     EXPECT_EQ(groupTextsSent(), std::vector<std::string>{"502:王小明已退出此群"});
     EXPECT_FALSE(page->isDeleteGroup());
@@ -354,8 +431,8 @@ TEST_F(GroupPageTest, AfterMembersAreAddedOrRemovedTheBannerReportsWhatHappened)
         std::vector<std::string> notAfterAdding, notAfterRemoving;
     };
     const std::vector<Case> cases = {
-        {"en", {"?", "Join"}, {"?", "You left", "Leave"}},
-        {"zh", {"？", "?", "确定", "吗"}, {"？", "?", "退出", "吗"}},
+        {"en", {"?", "Join"}, {"?", "You left", "Leave", "No longer"}},
+        {"zh", {"？", "?", "确定", "吗"}, {"？", "?", "退出", "吗", "不在"}},
     };
     auto holdsAny = [](const std::string& text, const std::vector<std::string>& words) {
         for (const std::string& w : words)
@@ -406,6 +483,104 @@ TEST_F(GroupPageTest, AfterMembersAreAddedOrRemovedTheBannerReportsWhatHappened)
         ui.settle(0.5);
     }
     tpvlib::TpvCommonUtils::setLanguage("en");
+}
+
+// From a group's chat the administrator opens the group's page, adds a member and removes him
+// a minute later; the chat shows the two notices it sent meanwhile and the other member's
+// answers to them in date order, each once, as the chat opened anew does.
+TEST_F(GroupPageTest, NoticesSentFromTheGroupPageShowInDateOrderWithTheirAnswersBackInTheChat) {
+    ASSERT_TRUE(logInToChat());
+    auto chat = CommunicatChatViewController::createForGroup(group(501, 3),
+                                                             application::ChatTypeGroup, moc);
+    push(chat);
+    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == 3; }));
+    const auto rowTexts = [](CommunicatChatViewController& screen) {
+        std::vector<std::string> out;
+        auto table = screen.msgListView();
+        for (int r = 0; r + 1 < table->numberOfRowsInSection(0); ++r) {
+            auto cell = std::dynamic_pointer_cast<application::IChatListViewCell>(
+                screen.tableViewCellForRowAtIndexPath(
+                    *table, platform::ui::NSIndexPath::indexPathForRow(r, 0)));
+            out.push_back(cell ? cell->bubbleLabel()->text() : "?");
+        }
+        return out;
+    };
+    std::vector<std::string> expected = rowTexts(*chat);
+    ui.tap(chat->detailButton());
+    ASSERT_TRUE(waitFor([&] {
+        page = std::dynamic_pointer_cast<CommunicatGroupMemberListViewController>(
+            nav->topViewController());
+        return page != nullptr;
+    }));
+    ASSERT_TRUE(gridShown(5));
+    // The device and the server keep the same time, as on one machine; `seconds` later.
+    const auto after = [&](double seconds) {
+        platform::RunLoop::main().advance(seconds);
+        sandbox->userServer().setDeliveryTime(static_cast<std::uint32_t>(platform::Clock::now()));
+    };
+    // Each notice sent, and the other member's answer to it come to the member's app (which
+    // keeps it in the chat cache while the chat is covered).
+    const auto answered = [&](std::size_t notices) {
+        return waitFor([&] {
+            const auto sent = groupTextsFrom("10001");
+            return sent.size() == notices && storedRows("收到：" + sent.back()) == 1;
+        });
+    };
+
+    after(0);  // the member added
+    const auto tiles = page->gridTiles();
+    ASSERT_EQ(tiles[3]->type(), CommunicatMemberHeaderBriefView::kAdd);
+    ui.tap(tiles[3]->headerImageButton());
+    ui.settle(0.5);
+    auto picker =
+        std::dynamic_pointer_cast<CommunicatAddGroupViewController>(nav->topViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(ui.typeText(picker->searchBar->textField(), "陈静"));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return picker->arraySearchResult.size() == 1; }));
+    auto found = std::dynamic_pointer_cast<application::AddGroupFriendListCell>(
+        picker->tableView->cellForRowAtIndexPath(platform::ui::NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(found);
+    ui.tap(found->nameLabel);
+    ui.tap(picker->selectedButton);
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == page; }));
+    ASSERT_TRUE(waitFor([&] { return tileOf(10004) != nullptr && page->connDic.empty(); }));
+    ASSERT_TRUE(answered(1));
+
+    after(60);  // a minute later, removed again
+    ui.tap(page->gridTiles().back()->headerImageButton());
+    ui.tap(tileOf(10004)->headerImageButton());
+    ASSERT_TRUE(waitFor([&] { return tileOf(10004) == nullptr && page->connDic.empty(); }));
+    ASSERT_TRUE(answered(2));
+
+    const auto notices = groupTextsFrom("10001");
+    for (const std::string& notice : notices) {
+        expected.push_back(notice);
+        expected.push_back("收到：" + notice);
+    }
+    ASSERT_TRUE(tapBackButton(ui));
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == chat; }));
+    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == expected.size(); }));
+    platform::RunLoop::main().runUntilIdle();
+    ui.settle(1);
+    EXPECT_EQ(rowTexts(*chat), expected);
+    // The newest answer is the row drawn last, at the list's end.
+    auto last = std::dynamic_pointer_cast<application::IChatListViewCell>(
+        chat->msgListView()->cellForRowAtIndexPath(
+            platform::ui::NSIndexPath::indexPathForRow(static_cast<int>(expected.size()) - 1, 0)));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->bubbleLabel()->text(), expected.back());
+    EXPECT_TRUE(ui.isTextVisible(expected.back()));
+    testing::ScreenShots::captureIfRequested("GroupPage_NoticesInOrderBackInTheChat");
+
+    // Opened anew, the chat shows the same.
+    nav->popViewControllerAnimated(false);
+    ui.settle(0.5);
+    auto again = CommunicatChatViewController::createForGroup(group(501, 3),
+                                                              application::ChatTypeGroup, moc);
+    push(again);
+    ASSERT_TRUE(waitFor([&] { return again->allMessages().size() == expected.size(); }));
+    EXPECT_EQ(rowTexts(*again), expected);
 }
 
 // ---- Deletion ----
@@ -601,28 +776,56 @@ TEST_F(PropertyEditorTest, EachRowOpensTheEditorWithItsTitleLimitAndCounter) {
     }
 }
 
-// The save button's title is tinted white on the system 7 phone: white on the bar, as the other
-// titles there.
-TEST_F(PropertyEditorTest, TheSaveButtonIsDrawnWhiteOnTheBar) {
-    auto editor = openEditorFromRow(0, 0);
-    ASSERT_TRUE(editor);
-    auto save = editor->rightButton;
-    ASSERT_TRUE(save);
-    EXPECT_EQ(save->currentTitle(), "保存");
-    auto screen = platform::ui::UIViewRenderer::renderScreen(1);
-    ASSERT_TRUE(screen);
-    auto label = save->titleLabel();
-    const platform::ui::Rect area = label->convertRectToView(label->bounds(), nullptr);
-    int white = 0, black = 0;
-    for (double y = area.minY(); y < area.maxY(); y += 1) {
-        for (double x = area.minX(); x < area.maxX(); x += 1) {
-            const auto p = testing::pixelAtPoint(*screen, {x, y});
-            if (p.r > 225 && p.g > 225 && p.b > 225) ++white;
-            if (p.r < 40 && p.g < 40 && p.b < 40) ++black;
+// The save button is a plain bar item. On the system 7 phone its title is tinted white on the
+// bar, as the other titles there, without a bezel; below 7 a navigation bar draws a plain item
+// bordered: the title stands white on a bezel in the bar's colour.
+TEST_F(PropertyEditorTest, TheSaveButtonReadsWhiteOnTheBarWithABezelBelowSystem7) {
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        const bool seven = std::string(version) == "7.0";
+        platform::Device::setProfile(
+            Value::dictionary({{"screenHeight", 480}, {"systemVersion", version}}));
+        auto editor = openEditorFromRow(0, 0);
+        ASSERT_TRUE(editor);
+        auto item = editor->navigationItem()->rightBarButtonItem();
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->style(), platform::ui::UIBarButtonItemStyle::Plain);
+        auto label = std::dynamic_pointer_cast<platform::ui::UILabel>(ui.findByText("保存"));
+        ASSERT_TRUE(label);
+        auto save = std::dynamic_pointer_cast<platform::ui::UIButton>(label->superview());
+        ASSERT_TRUE(save);
+        auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(screen);
+        auto at = [&](double x, double y) { return testing::pixelAtPoint(*screen, {x, y}); };
+        const Rect area = label->convertRectToView(label->bounds(), nullptr);
+        int white = 0, black = 0;
+        for (double y = area.minY(); y < area.maxY(); y += 1) {
+            for (double x = area.minX(); x < area.maxX(); x += 1) {
+                const auto p = at(x, y);
+                if (p.r > 225 && p.g > 225 && p.b > 225) ++white;
+                if (p.r < 40 && p.g < 40 && p.b < 40) ++black;
+            }
         }
+        EXPECT_GT(white, 20);
+        EXPECT_EQ(black, 0);
+        // The button's left edge and a point inside its face near its foot, against the bar
+        // beside the button at the same heights.
+        const Rect b = save->convertRectToView(save->bounds(), nullptr);
+        auto sum = [](platform::graphics::Rgba8 p) { return int(p.r) + int(p.g) + int(p.b); };
+        const auto edge = at(b.minX() + 0.5, b.midY()), barAtEdge = at(b.minX() - 4, b.midY());
+        const auto face = at(b.minX() + 6, b.maxY() - 4),
+                   barAtFace = at(b.minX() - 4, b.maxY() - 4);
+        if (seven) {
+            EXPECT_TRUE(testing::near(edge, barAtEdge, 3));
+            EXPECT_TRUE(testing::near(face, barAtFace, 3));
+        } else {
+            // A dark outline, and a face of its own.
+            EXPECT_LT(sum(edge), sum(barAtEdge) - 120);
+            EXPECT_FALSE(testing::near(face, barAtFace, 2));
+        }
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle(0.5);
     }
-    EXPECT_GT(white, 20);
-    EXPECT_EQ(black, 0);
 }
 
 TEST_F(PropertyEditorTest, ThePhoneStopsAtFifteenAndAPastedTextIsCut) {
@@ -641,6 +844,31 @@ TEST_F(PropertyEditorTest, ThePhoneStopsAtFifteenAndAPastedTextIsCut) {
     EXPECT_EQ(platform::ui::utf16Length(text->text()), 15u);
     EXPECT_EQ(editor->characterCountLabel()->text(), "15/15");
     testing::ScreenShots::captureIfRequested("GroupPropertyEditor_PhoneAtItsLimit");
+}
+
+// A megabyte pasted is cut to the limit as a short paste is, and at once: the text view lays
+// out only what shows of the text it holds before the cut.
+TEST_F(PropertyEditorTest, AMegabytePastedIsCutToTheLimitAtOnce) {
+    auto editor = openEditorFromRow(1, 0);
+    ASSERT_TRUE(editor);
+    auto text = editor->contentTextView();
+    // Numbered lines, none laid out before.
+    std::string pasted;
+    for (int i = 100000; pasted.size() < (1u << 20); ++i)
+        pasted += "一二三四五六七八九十 " + std::to_string(i) + "\n";
+    platform::ui::UIPasteboard::generalPasteboard().setString(pasted);
+    ASSERT_TRUE(text->isFirstResponder());
+    const auto before = platform::graphics::TextMeasurer::layoutWork().bytes;
+    // Ctrl+V in the window, as a member pastes from the desktop.
+    EXPECT_TRUE(text->paste());
+    ui.layout();
+    ASSERT_TRUE(platform::ui::UIViewRenderer::renderScreen(1));
+    EXPECT_LT(platform::graphics::TextMeasurer::layoutWork().bytes - before, 64u * 1024);
+    EXPECT_EQ(text->text(), "一二三四五六七八九十 1000");
+    EXPECT_EQ(editor->characterCountLabel()->text(), "15/15");
+    // What was pasted is still on the pasteboard, whole.
+    EXPECT_EQ(platform::ui::UIPasteboard::generalPasteboard().string()->size(), pasted.size());
+    platform::ui::UIPasteboard::generalPasteboard().clear();
 }
 
 TEST_F(PropertyEditorTest, ReturnEndsEditingAndTheBoxGrowsUpToEightLines) {
@@ -680,7 +908,8 @@ TEST_F(PropertyEditorTest, SavingWritesTheRecordSendsTheUpdateAndGoesBack) {
     editor->onClearContent();
     EXPECT_EQ(editor->characterCountLabel()->text(), "0/20");
     ASSERT_TRUE(ui.typeText(editor->contentTextView(), "新会员群"));
-    editor->rightNavButtonClicked();
+    // 保存 on the bar, as the member presses it.
+    ASSERT_TRUE(ui.tap(ui.findByText("保存")));
     EXPECT_TRUE(refreshPosted);
     EXPECT_EQ(page->dataModal->groupName(), "新会员群");
     ASSERT_TRUE(waitFor([&] { return nav->topViewController() == page; }));

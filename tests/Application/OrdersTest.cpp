@@ -19,6 +19,7 @@
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Entity/OrderList.h"
+#include "DrawnInk.h"
 #include "TapBackButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
@@ -263,6 +264,48 @@ TEST_F(OrdersTest, RowsShowAmountsAsTheServiceMembersKnowThemAndKeepTheBadgeAndN
     EXPECT_EQ(cell->countLabel1->text(), "3");
     cell->resetViews();
     EXPECT_EQ(cell->orderStatusLabel1->text(), "");
+}
+
+// The order time and the order number end before the captions beside them (订单金额, 数量):
+// texts that fit keep their own width and type; longer ones are drawn smaller, and cut when
+// even that is too wide.
+TEST_F(OrdersTest, TheTimeAndTheNumberEndBeforeTheCaptionsBesideThem) {
+    platform::graphics::TextMeasurer::setCurrent(nullptr);  // real fonts: the row is drawn
+    struct Case {
+        const char* date;
+        const char* code;
+        bool fit;
+    } cases[] = {{"2026-12-01", "NO-1", true},
+                 {"2013-12-08 10:20:31", "PL2026100300012345", false},
+                 {"2026-12-01 10:00", "PL20261003", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        auto cell = BaseTextBoardCell::make<OrderListCell>("customer_cell");
+        auto entry = moc->insert<datastore::OrderList>(datastore::OrderList::kEntityName);
+        Value o = order("9", c.date, 12, 3, "Li", "1");
+        o.set("orderCode", c.code);
+        entry->updateData(o);
+        cell->drawOrderListCell(*entry);
+        struct Line {
+            OrderListCell::LabelPtr value, beside;
+        } lines[] = {{cell->orderTimeLabel1, cell->orderAmountLabel},
+                     {cell->orderNumberLabel1, cell->countLabel}};
+        for (const Line& line : lines) {
+            SCOPED_TRACE(line.value->text());
+            const auto value = drawnInkBox(*line.value);
+            const auto caption = drawnInkBox(*line.beside);
+            ASSERT_TRUE(value && caption);
+            EXPECT_LT(value->maxX(), caption->minX()) << "the value runs into the caption";
+            EXPECT_LT(std::abs(value->midY() - caption->midY()), 4) << "on one line";
+        }
+        if (c.fit) {
+            for (const Line& line : lines) {
+                EXPECT_FALSE(line.value->adjustsFontSizeToFitWidth());
+                EXPECT_DOUBLE_EQ(line.value->frame().size.width,
+                                 line.value->sizeThatFits({}).width);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 
 using namespace training;
@@ -138,6 +140,21 @@ TEST_F(TrainingCourseListTest, AllCoursesSortedAsTheMenuSays) {
     nav->popViewControllerAnimated(false);
     EXPECT_EQ(screen->currentIndex, 1);
     EXPECT_EQ(shownIds(), (std::vector<int>{2, 3, 1}));
+}
+
+// The chapter badge's white text reads on its picture: the contrast between the drawn text
+// and the badge under it is at least the least the web's accessibility guidelines ask of text.
+TEST_F(TrainingCourseListTest, TheChapterBadgesWhiteTextReadsOnItsPicture) {
+    open();
+    auto cell = row(0);
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->chapterLabel->text(), "章节:8");
+    const auto shot = UIViewRenderer::renderScreen(2);
+    ASSERT_TRUE(shot);
+    // The badge's middle, clear of its rounded ends (which show the row around them).
+    const Rect badge = cell->chapterBG->convertRectToView(cell->chapterBG->bounds(), nullptr);
+    const Rect middle = badge.insetBy(12, 4);
+    EXPECT_GE(testing::drawnTextContrast(*shot, middle), 4.5);
 }
 
 TEST_F(TrainingCourseListTest, MyCoursesComeFromTheStoreAndOpenTheirCourse) {

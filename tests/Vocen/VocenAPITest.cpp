@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Vocen/Dispatch/VocenProgressDelegate.h"
 #include "Vocen/Dispatch/VocenRoomDelegate.h"
 #include "Vocen/Local/VocenMTempData.h"
+#include "Vocen/Network/MsgSn.h"
 #include "Vocen/Network/VocenCommand.h"
 #include "Vocen/Network/VocenMChatRoom.h"
 #include "Vocen/Network/VocenMGroup.h"
@@ -22,6 +24,7 @@
 #include "Vocen/Network/VocenMLogin.h"
 #include "Vocen/Network/VocenMSingleChat.h"
 #include "Vocen/Network/VocenMSystemMsg.h"
+#include "Vocen/Network/VocenPacketUtil.h"
 #include "Vocen/VocenAPI.h"
 #include "Vocen/VocenImageObject.h"
 #include "Vocen/VocenMessage.h"
@@ -29,10 +32,10 @@
 #include "VocenSessionFixture.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/graphics/Color.h"
-#include "Vocen/Network/VocenPacketUtil.h"
 #include "platform/graphics/ImageIO.h"
 #include "testing/HostileBodies.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInPortal.h"
 
@@ -382,14 +385,16 @@ TEST_F(VocenAPITest, RoomsAndPortalRequestsThroughTheAPI) {
     EXPECT_EQ(VocenAPI::reqHistoryMessagesByTargetID("bob", 1, nullptr, 20), 1);
 }
 
-// An entry the listeners hear as failed leaves the member outside the room: the room does not
-// read as entered, and asking again sends the request again.
-TEST_F(VocenAPITest, AFailedEntryLeavesNoRoomEntered) {
+// An entry refused by a whole answer is told as failed yet leaves the room entered; an answer
+// cut short before its result is told as failed and leaves the member outside: the room does not
+// read as entered, nothing can be sent into it, and asking again sends the request again.
+TEST_F(VocenAPITest, ARefusedEntryIsEnteredAndOneCutShortIsNot) {
     struct Case {
         std::uint32_t room;
         bool cutShort;  // the answer ends after the room id; otherwise it refuses with 2
+        bool entered;
     };
-    const Case cases[] = {{6, true}, {8, false}};
+    const Case cases[] = {{6, true, false}, {8, false, true}};
     for (const Case& c : cases) {
         if (c.cutShort)
             userServer.setRoomWithCutShortEnterAnswer(c.room);
@@ -404,19 +409,26 @@ TEST_F(VocenAPITest, AFailedEntryLeavesNoRoomEntered) {
         const auto sentBefore = userServer.count(vocen::cmd::C2U_REQ_ENTER_ROOM);
         EXPECT_TRUE(VocenAPI::enterRoomWithID(c.room));
         ASSERT_TRUE(waitHeard(refused));
-        EXPECT_FALSE(VocenAPI::isRoomEntered(c.room));
-        EXPECT_FALSE(VocenAPI::sendTextInRoom(std::string("anyone?"), c.room));
+        EXPECT_EQ(VocenAPI::isRoomEntered(c.room), c.entered);
+        if (!c.entered) {
+            EXPECT_FALSE(VocenAPI::sendTextInRoom(std::string("anyone?"), c.room));
+        }
         EXPECT_TRUE(VocenAPI::enterRoomWithID(c.room));
-        ASSERT_TRUE(pumpUntil([&] { return std::count(app->heard.begin(), app->heard.end(),
-                                                      refused) == 2; }));
-        EXPECT_EQ(userServer.count(vocen::cmd::C2U_REQ_ENTER_ROOM), sentBefore + 2)
-            << "the second entry is asked for again";
-        EXPECT_FALSE(VocenAPI::isRoomEntered(c.room));
+        if (!c.entered) {
+            ASSERT_TRUE(pumpUntil(
+                [&] { return std::count(app->heard.begin(), app->heard.end(), refused) == 2; }));
+            EXPECT_EQ(userServer.count(vocen::cmd::C2U_REQ_ENTER_ROOM), sentBefore + 2)
+                << "the second entry is asked for again";
+        }
+        EXPECT_EQ(VocenAPI::isRoomEntered(c.room), c.entered);
     }
-    // A room that lets the member in still does.
+    // A room that lets the member in still does. Its request goes out after any other, so by
+    // its answer the server has every request: the entered room 8 was asked for once.
     EXPECT_TRUE(VocenAPI::enterRoomWithID(5));
     ASSERT_TRUE(waitHeard("enter 5 ok"));
     EXPECT_TRUE(VocenAPI::isRoomEntered(5));
+    EXPECT_EQ(userServer.count(vocen::cmd::C2U_REQ_ENTER_ROOM), 4u);
+    EXPECT_EQ(std::count(app->heard.begin(), app->heard.end(), std::string("enter 8 no")), 1);
 }
 
 TEST_F(VocenAPITest, ASecondInitDropsEveryListener) {
@@ -429,6 +441,79 @@ TEST_F(VocenAPITest, ASecondInitDropsEveryListener) {
     platform::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(app->heard.empty());
     EXPECT_EQ(vocen::VocenMLogin::sharedInstance()->state(), vocen::VocenMLogin::kLoggedIn);
+}
+
+// The longest text the sends take goes out in one packet, and the server's delivery of it,
+// which adds the sender and the time, still reaches the receiver within the body limit every
+// member's kit accepts; one byte more is refused before anything is sent.
+TEST_F(VocenAPITest, TheLongestTextThatReachesItsReceiversIsSentAndOneByteMoreIsRefused) {
+    startKit();
+    ASSERT_TRUE(logInAlice());
+    userServer.acceptUserKey(kBobKey, "bob");
+    standin::StandInPeerClient bob(config);
+    ASSERT_TRUE(bob.logIn(userServer.port(), kBobKey));
+    struct Case {
+        const char* what;
+        std::size_t most;
+        std::function<MessagePtr(const std::string&)> send;
+        std::uint16_t request, delivery;
+    };
+    const Case cases[] = {
+        {"to a member", VocenAPI::maxTextBytesToUser("bob"),
+         [](const std::string& t) { return VocenAPI::sendTextToUser(t, std::string("bob")); },
+         15200, 15202},
+        {"into a group", VocenAPI::maxTextBytesInGroup("g1"),
+         [](const std::string& t) { return VocenAPI::sendTextInGroup(t, std::string("g1")); },
+         15402, 15404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Near the packet's limit, far above what a small writer holds.
+        EXPECT_GT(c.most, 65000u);
+        EXPECT_LT(c.most, vocen::MsgSn::kMaxBodyLength);
+        // Chinese and ASCII: the limit counts bytes.
+        std::string text;
+        while (text.size() + 3 <= c.most) text += "字";
+        text.resize(c.most, 'a');
+        const std::size_t asked = userServer.count(c.request);
+        EXPECT_FALSE(c.send(text + "a")) << "one byte more";
+        const std::size_t sentBefore = app->sent.size();
+        auto message = c.send(text);
+        ASSERT_TRUE(message);
+        ASSERT_TRUE(pumpUntil([&] { return app->sent.size() == sentBefore + 1; }));
+        EXPECT_EQ(userServer.count(c.request), asked + 1) << "only the text that fits went out";
+        std::optional<standin::StandInPacket> delivered;
+        while (auto packet = bob.readPacket())
+            if (packet->command == c.delivery) {
+                delivered = packet;
+                break;
+            }
+        ASSERT_TRUE(delivered);
+        EXPECT_LE(delivered->wireBody.size(), vocen::MsgSn::kMaxBodyLength);
+        platform::Bytes content;
+        if (c.delivery == 15404) {
+            auto m = standin::readGroupMessageNotify(delivered->body);
+            ASSERT_TRUE(m);
+            content = m->content;
+        } else {
+            auto m = standin::readShortMessageNotify(delivered->body);
+            ASSERT_TRUE(m);
+            content = m->content;
+        }
+        EXPECT_EQ(std::string(content.begin(), content.end()), text);
+    }
+    // The server refuses what it could not deliver within that limit (another client's text).
+    const platform::Bytes tooLong(VocenAPI::maxTextBytesInGroup("g1") + 8, 'b');
+    ASSERT_TRUE(bob.sendGroupMessage("g1", 0, tooLong));
+    std::optional<standin::StandInPacket> answer;
+    while (auto packet = bob.readPacket())
+        if (packet->command == 15403) {
+            answer = packet;
+            break;
+        }
+    ASSERT_TRUE(answer);
+    ASSERT_FALSE(answer->body.empty());
+    EXPECT_NE(answer->body.back(), 0) << "refused";
 }
 
 }  // namespace

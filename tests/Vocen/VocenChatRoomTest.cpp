@@ -2,6 +2,7 @@
 // dispatcher: entering, the user list, messages both ways, a speaker turn, leaving, refused
 // enters, the one queue shared by all rooms, and what the background and a reset do to rooms.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,16 +191,15 @@ TEST_F(VocenChatRoomTest, RefusedEntersAndTheOneAtATimeEnterRequest) {
     ASSERT_TRUE(heardCount(2));
     EXPECT_EQ(app->heard, (std::vector<std::string>{"enter 7 no", "enter 6 no"}));
     EXPECT_FALSE(rooms->getRoomSession(7)) << "result 1 makes no session";
-    EXPECT_FALSE(rooms->getRoomSession(6)) << "nor does any other failure";
+    ASSERT_TRUE(rooms->getRoomSession(6)) << "any other result does";
+    EXPECT_TRUE(rooms->getRoomSession(6)->active());
     EXPECT_EQ(rooms->getCurrentRoomID(), 0u);
     EXPECT_EQ(userServer.count(cmd::C2U_REQ_ENTER_ROOM), 2u);
-    EXPECT_EQ(enter(6), 1) << "a room not entered is asked for again";
+    EXPECT_EQ(enter(6), 0) << "its session is active: nothing is sent";
+    EXPECT_EQ(enter(7), 1) << "a room without a session is asked for again";
     ASSERT_TRUE(heardCount(3));
-    EXPECT_EQ(app->heard[2], "enter 6 no");
-    EXPECT_FALSE(rooms->getRoomSession(6));
-    ASSERT_EQ(enter(5), 1);
-    ASSERT_TRUE(heardCount(4));
-    EXPECT_EQ(app->heard[3], "enter 5 ok");
+    EXPECT_EQ(app->heard[2], "enter 7 no");
+    EXPECT_EQ(userServer.count(cmd::C2U_REQ_ENTER_ROOM), 3u);
 
     // Packets for a room the user is not in are dropped.
     vocen::C2U_REQ_USER_LIST_T list(9);
@@ -219,12 +219,109 @@ TEST_F(VocenChatRoomTest, RefusedEntersAndTheOneAtATimeEnterRequest) {
     EXPECT_EQ(postedCount(note::kRoomReceived), 0u);
     rooms->setSimulateData(roomMessage(6), cmd::U2C_NOTIFY_ROOM_RECVTMSG);
     rooms->messageSimHandleCenter();
-    EXPECT_EQ(postedCount(note::kRoomReceived), 0u) << "room 6 was refused";
-    rooms->setSimulateData(roomMessage(5), cmd::U2C_NOTIFY_ROOM_RECVTMSG);
-    rooms->messageSimHandleCenter();
-    EXPECT_EQ(postedCount(note::kRoomReceived), 1u) << "room 5 has a session";
+    EXPECT_EQ(postedCount(note::kRoomReceived), 1u) << "room 6 has a session";
     ASSERT_EQ(app->received.size(), 1u);
-    EXPECT_EQ(app->received[0]->receiverID(), "5");
+    EXPECT_EQ(app->received[0]->receiverID(), "6");
+}
+
+// What each enter answer does to the room's session, on a first entry and on the entry asked
+// again after the login that follows a return from the background: a whole answer other than 1
+// makes the session active (only 0 is told as a success); 1 makes none and leaves one that
+// waits as it is; an answer cut short before its result is told as a failure and does the same.
+TEST_F(VocenChatRoomTest, EachEnterAnswerMakesKeepsOrLeavesTheRoomSession) {
+    enum class Answer { Ok, NoSuchRoom, Refused, CutShort };
+    enum class Session { None, Active, Waiting };
+    struct Case {
+        std::uint32_t room;
+        bool reentry;  // entered with success first; this answer comes after the next login
+        Answer answer;
+        bool toldOk;
+        Session session;
+    };
+    const Case cases[] = {
+        {21, false, Answer::Ok, true, Session::Active},
+        {22, false, Answer::NoSuchRoom, false, Session::None},
+        {23, false, Answer::Refused, false, Session::Active},
+        {24, false, Answer::CutShort, false, Session::None},
+        {31, true, Answer::Ok, true, Session::Active},
+        {32, true, Answer::NoSuchRoom, false, Session::Waiting},
+        {33, true, Answer::Refused, false, Session::Active},
+        {34, true, Answer::CutShort, false, Session::Waiting},
+    };
+    auto answerWith = [&](std::uint32_t room, Answer answer) {
+        if (answer == Answer::CutShort)
+            userServer.setRoomWithCutShortEnterAnswer(room);
+        else
+            userServer.setRoom(room, answer == Answer::Ok ? 0 : answer == Answer::Refused ? 2 : 1);
+    };
+    auto told = [&](const Case& c) {
+        return "enter " + std::to_string(c.room) + (c.toldOk ? " ok" : " no");
+    };
+    auto expectSession = [&](const Case& c) {
+        SCOPED_TRACE("room " + std::to_string(c.room));
+        auto roomSession = rooms->getRoomSession(c.room);
+        if (c.session == Session::None) {
+            EXPECT_FALSE(roomSession);
+            return;
+        }
+        ASSERT_TRUE(roomSession);
+        EXPECT_EQ(roomSession->active(), c.session == Session::Active);
+    };
+
+    for (const Case& c : cases) answerWith(c.room, c.reentry ? Answer::Ok : c.answer);
+    for (const Case& c : cases) {
+        const std::size_t before = app->heard.size();
+        ASSERT_EQ(enter(c.room), 1);
+        ASSERT_TRUE(heardCount(before + 1));
+        EXPECT_EQ(app->heard.back(),
+                  c.reentry ? "enter " + std::to_string(c.room) + " ok" : told(c));
+    }
+    for (const Case& c : cases)
+        if (!c.reentry) expectSession(c);
+
+    // To the background and back: every room with a session waits, then is asked again.
+    for (const Case& c : cases)
+        if (c.reentry) answerWith(c.room, c.answer);
+    appActive = false;
+    session->willResignActive();
+    platform::dispatch::waitForGlobalQueues();
+    platform::RunLoop::main().runUntilIdle();
+    advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return userServer.peerClosedCount() == 1; }));
+    for (const Case& c : cases) {
+        if (!c.reentry) continue;
+        ASSERT_TRUE(rooms->getRoomSession(c.room));
+        ASSERT_FALSE(rooms->getRoomSession(c.room)->active());
+    }
+    app->heard.clear();
+    userServer.clearReceived();
+    appActive = true;
+    session->didBecomeActive();
+    auto heardOf = [&](const Case& c) {
+        return std::count(app->heard.begin(), app->heard.end(), told(c));
+    };
+    for (const Case& c : cases) {
+        if (c.reentry) {
+            ASSERT_TRUE(pumpUntil([&] { return heardOf(c) == 1; })) << told(c);
+        }
+    }
+    for (const Case& c : cases)
+        if (c.reentry) expectSession(c);
+    // Rooms 21 and 23 have sessions too and are asked again (both answered as before).
+    const std::size_t asked = 6;
+    ASSERT_TRUE(heardCount(asked));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(app->heard.size(), asked);
+    EXPECT_EQ(userServer.count(cmd::C2U_REQ_ENTER_ROOM), asked);
+
+    // A room left waiting is asked again when it is entered.
+    userServer.clearReceived();
+    const std::size_t before = app->heard.size();
+    EXPECT_EQ(enter(32), 1);
+    ASSERT_TRUE(heardCount(before + 1));
+    EXPECT_EQ(app->heard.back(), "enter 32 no");
+    EXPECT_EQ(userServer.count(cmd::C2U_REQ_ENTER_ROOM), 1u);
+    EXPECT_EQ(enter(33), 0) << "the refused re-entry left its session active";
 }
 
 TEST_F(VocenChatRoomTest, MessagesOfAllRoomsShareOneQueueAndFailWhenTheConnectionGoes) {

@@ -352,7 +352,11 @@ TEST_F(UIKitControlLooksTest, BarButtonItemsShowTheirStyleOnNavigationBarsAndToo
             Rgba8 face = shotAt(image, f.minX() + 6, y), edge = shotAt(image, f.minX(), f.midY()),
                   bar = shotAt(image, 300, y), barAtEdge = shotAt(image, 300, f.midY());
             auto sum = [](Rgba8 p) { return int(p.r) + int(p.g) + int(p.b); };
-            switch (style) {
+            // A plain item is bare on a toolbar only; a navigation bar draws it bordered.
+            const auto drawn = style == UIBarButtonItemStyle::Plain && !toolbar
+                                   ? UIBarButtonItemStyle::Bordered
+                                   : style;
+            switch (drawn) {
                 case UIBarButtonItemStyle::Plain:
                     EXPECT_TRUE(::testing::near(face, bar, 3)) << show(face) << show(bar);
                     EXPECT_TRUE(::testing::near(edge, barAtEdge, 3)) << show(edge);
@@ -774,7 +778,8 @@ TEST_F(System7LooksTest, OnSystem7TheBarReachesUpUnderTheStatusBar) {
 }
 
 // On 7 plain, bordered and done items are their titles in the tint, without a bezel, a done
-// one in bold; below 7 bordered and done items stand on bezels.
+// one in bold; below 7 bordered and done items stand on bezels, and so do plain ones on a
+// navigation bar.
 TEST_F(System7LooksTest, OnSystem7BarItemsAreTintedTitlesWithoutABezel) {
     // The untinted items' system blue.
     auto systemBlue = [](Rgba8 p) { return p.b > 220 && p.r < 40 && p.g > 100 && p.g < 145; };
@@ -796,7 +801,8 @@ TEST_F(System7LooksTest, OnSystem7BarItemsAreTintedTitlesWithoutABezel) {
                 const double y = f.maxY() - 5;
                 Rgba8 face = shotAt(image, f.minX() + 6, y), bar = shotAt(image, 300, y);
                 const bool bezel = !::testing::near(face, bar, 3);
-                EXPECT_EQ(bezel, !isSeven(version) && style != UIBarButtonItemStyle::Plain)
+                EXPECT_EQ(bezel,
+                          !isSeven(version) && (style != UIBarButtonItemStyle::Plain || !toolbar))
                     << show(face) << show(bar);
                 for (double yy = f.minY(); yy < f.maxY(); yy += 1)
                     for (double x = f.minX(); x < f.maxX(); x += 1)

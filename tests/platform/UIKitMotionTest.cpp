@@ -782,13 +782,12 @@ namespace {
 
 // The navigation bar's part of a screen picture, and what its titles and items show there.
 // The titles are drawn red: a title's ink is how red a pixel is (the bar's face, its bezels and
-// its items' white titles are not); an item's ink is how much lighter than the bar's face a
-// pixel is (the face read on each row at the bar's right edge in a picture with nothing there).
+// its items' titles are not); an item's ink is how far a pixel stands from the bar's face (the
+// face read on each row at the bar's right edge in a picture with nothing there).
 struct BarPicture {
     ImagePtr shot;
     Rect bar;  // on the screen
     std::vector<Rgba8> face;  // per row of the bar
-    static int level(Rgba8 p) { return (p.r + p.g + p.b) / 3; }
     // The strongest red in the column (0 when none).
     int titleInk(int x) const {
         int strongest = 0;
@@ -809,14 +808,15 @@ struct BarPicture {
         if (columns) *columns = count;
         return strongest;
     }
-    // The most a pixel in [from, to) stands out lighter than the face.
+    // The most a pixel in the columns [from, to) stands out from the face.
     int itemInkIn(int from, int to) const {
         int strongest = 0;
         for (int y = int(bar.minY()) + 4; y < int(bar.maxY()) - 4; ++y)
             for (int x = std::max(0, from); x < std::min(to, shot->pixelWidth()); ++x) {
                 Rgba8 p = shot->pixel(x, y);
-                strongest = std::max(strongest,
-                                     level(p) - level(face[std::size_t(y - int(bar.minY()))]));
+                Rgba8 f = face[std::size_t(y - int(bar.minY()))];
+                strongest = std::max(
+                    {strongest, std::abs(p.r - f.r), std::abs(p.g - f.g), std::abs(p.b - f.b)});
             }
         return strongest;
     }
@@ -832,25 +832,66 @@ struct BarPicture {
     }
 };
 
+// The motion of the navigation bar, read on each system's face: the older one's glossy bar
+// with bezelled items and system 7's light bar with tinted text items.
+class UIKitNavigationBarMotionTest : public UIKitMotionScreenTest,
+                                     public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        UIKitMotionScreenTest::SetUp();
+        Device::setProfile(Value::dictionary(
+            {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", GetParam()}}));
+        // Laid out again as that system lays out the window's root.
+        window->setRootViewController(nullptr);
+        window->setRootViewController(nav);
+        bar = nav->navigationBar();
+        UITextAttributes red;
+        red.textColor = UIColor(1, 0, 0);
+        bar->setTitleTextAttributes(red);
+    }
+    void TearDown() override {
+        bar.reset();
+        UIKitMotionScreenTest::TearDown();
+    }
+    Rect barRect() const { return bar->convertRectToView(bar->bounds(), nullptr); }
+    // A picture of the bar; without a face given, the face is read at its right edge.
+    BarPicture picture(std::vector<Rgba8> face = {}) {
+        const Rect r = barRect();
+        BarPicture p{screen(), r, std::move(face)};
+        if (p.face.empty()) {
+            for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+                p.face.push_back(p.shot->pixel(int(r.maxX()) - 2, y));
+        }
+        return p;
+    }
+    int barDiffering(const BarPicture& a, const BarPicture& b) const {
+        const Rect r = barRect();
+        int n = 0;
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = 0; x < a.shot->pixelWidth(); ++x)
+                n += a.shot->pixel(x, y) != b.shot->pixel(x, y);
+        return n;
+    }
+    // Where the bar's items stand now, on the screen.
+    std::vector<Rect> itemPlaces() const {
+        std::vector<Rect> places;
+        for (const auto* side : {&bar->leftViews(), &bar->rightViews()})
+            for (const auto& v : *side)
+                places.push_back(v->convertRectToView(v->bounds(), nullptr));
+        return places;
+    }
+
+    std::shared_ptr<UINavigationBar> bar;
+};
+
 }  // namespace
 
-// The bar's title and items move with the screens. In the middle of a push the old title has
-// slid to the left of where it stood and the new one is still to the right of where it will
-// stand, both partly seen (fainter than at rest), the new bar item half faded in; once the push
-// has ended the bar is as a push without animation draws it at once. A pop runs the other way
-// and ends as the bar was before the push.
-TEST_F(UIKitMotionScreenTest, TheNavigationBarsTitleAndItemsMoveWithTheScreens) {
-    // Read on the older face, whose items stand out lighter than the glossy bar and away from
-    // the red titles' ink; the motion is the same on system 7's.
-    Device::setProfile(Value::dictionary(
-        {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", "6.1"}}));
-    // Laid out again as that system lays out the window's root.
-    window->setRootViewController(nullptr);
-    window->setRootViewController(nav);
-    auto bar = nav->navigationBar();
-    UITextAttributes red;
-    red.textColor = UIColor(1, 0, 0);
-    bar->setTitleTextAttributes(red);
+// The bar's title and items move with the screens. Early in a push the old title has slid
+// left of where it stood, fainter than at rest; late in it the new one is still right of where
+// it will stand, fainter too; half way the new bar item is half faded in. Once the push has
+// ended the bar is as a push without animation draws it at once. A pop runs the other way and
+// ends as the bar was before the push. No title is seen over an item meanwhile.
+TEST_P(UIKitNavigationBarMotionTest, TheNavigationBarsTitleAndItemsMoveWithTheScreens) {
     first->setTitle("Inbox");
     auto second = std::make_shared<UIViewController>();
     second->view()->setBackgroundColor(UIColor(0, 0, 1));
@@ -858,23 +899,7 @@ TEST_F(UIKitMotionScreenTest, TheNavigationBarsTitleAndItemsMoveWithTheScreens) 
     second->navigationItem()->setRightBarButtonItem(UIBarButtonItem::withTitle(
         "Save", UIBarButtonItemStyle::Plain, second->weakAs<const void>(), nullptr));
     driver.layout();
-    const Rect barRect = bar->convertRectToView(bar->bounds(), nullptr);
-    const int right = int(barRect.maxX()) - 2;
-    auto picture = [&](std::vector<Rgba8> face) {
-        BarPicture p{screen(), barRect, std::move(face)};
-        if (p.face.empty()) {
-            for (int y = int(barRect.minY()); y < int(barRect.maxY()); ++y)
-                p.face.push_back(p.shot->pixel(right, y));
-        }
-        return p;
-    };
-    auto barDiffering = [&](const BarPicture& a, const BarPicture& b) {
-        int n = 0;
-        for (int y = int(barRect.minY()); y < int(barRect.maxY()); ++y)
-            for (int x = 0; x < a.shot->pixelWidth(); ++x) n += a.shot->pixel(x, y) != b.shot->pixel(x, y);
-        return n;
-    };
-    const BarPicture before = picture({});
+    const BarPicture before = picture();
     const auto face = before.face;
     const auto [oldFirst, oldLast] = before.titleSpan(80, 240);
     ASSERT_GT(oldFirst, 100);
@@ -888,11 +913,15 @@ TEST_F(UIKitMotionScreenTest, TheNavigationBarsTitleAndItemsMoveWithTheScreens) 
     const auto [newFirst, newLast] = pushed.titleSpan(80, 240);
     ASSERT_GT(newFirst, 90);
     ASSERT_LT(newLast, 230);
-    const int restItem = pushed.itemInkIn(250, 320);
+    const std::vector<Rect> pushedItems = itemPlaces();
+    ASSERT_EQ(pushedItems.size(), 2u);  // the back button and Save
+    const Rect save = pushedItems.back();
+    const int restItem = pushed.itemInkIn(int(save.minX()), int(save.maxX()));
     ASSERT_GT(restItem, 60) << "the bar item's title stands out from the bar";
     nav->popViewControllerAnimated(false);
     EXPECT_EQ(barDiffering(picture(face), before), 0);
 
+    const double D = UIViewController::kTransitionDuration;
     struct Case {
         const char* name;
         bool push;
@@ -905,27 +934,113 @@ TEST_F(UIKitMotionScreenTest, TheNavigationBarsTitleAndItemsMoveWithTheScreens) 
         } else {
             nav->popViewControllerAnimated(true);
         }
-        advance(UIViewController::kTransitionDuration / 2);
-        const BarPicture middle = picture(face);
-        // The first screen's title is left of where it stands (going out towards the back
-        // button on a push, coming in from there on a pop), the second's right of where it
-        // stands (coming in from the right, going out to the right).
-        const int leftOfRest = oldFirst;
-        const int rightOfRest = newLast;
-        int columns = 0;
-        EXPECT_GT(middle.titleInkIn(leftOfRest - 90, leftOfRest - 10, &columns), 40);
-        EXPECT_GT(columns, 10) << "a title has slid left of where the titles stand";
-        EXPECT_GT(middle.titleInkIn(rightOfRest + 10, rightOfRest + 110, &columns), 40);
-        EXPECT_GT(columns, 10) << "a title is right of where the titles stand";
-        // Both are partly seen: fainter than a title at rest.
-        EXPECT_LT(middle.titleInkIn(0, 320), restInk - 40);
-        // The bar item fades with them.
-        const int item = middle.itemInkIn(250, 320);
-        EXPECT_GT(item, restItem / 5);
-        EXPECT_LT(item, restItem * 4 / 5);
-        EXPECT_GT(barDiffering(middle, c.end), 200);
-        advance(UIViewController::kTransitionDuration);
+        // The title that goes, early: beyond its place towards its side (the first screen's
+        // left of it on a push, the second's right of it on a pop), fainter than at rest.
+        // The one that comes, late: beyond its place on its side, fainter too.
+        struct Moment {
+            double at;
+            bool goingLeft;
+        } moments[] = {{0.3, c.push}, {0.7, !c.push}};
+        double now = 0;
+        for (const Moment& m : moments) {
+            SCOPED_TRACE(m.at);
+            advance((m.at - now) * D);
+            now = m.at;
+            const BarPicture shot = picture(face);
+            const int from = m.goingLeft ? oldFirst - 60 : newLast + 1;
+            const int to = m.goingLeft ? oldFirst : newLast + 61;
+            int columns = 0;
+            EXPECT_GT(shot.titleInkIn(from, to, &columns), 40);
+            EXPECT_GT(columns, 10) << "a title is beyond the place where it rests";
+            EXPECT_LT(shot.titleInkIn(0, 320), restInk - 40);
+        }
+        EXPECT_TRUE(UIViewRenderer::isAnythingMoving());
+        advance(D);
         EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
         EXPECT_EQ(barDiffering(picture(face), c.end), 0);
     }
+
+    // Half way, the bar item is half faded; at every moment no title ink lies on an item.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.push) {
+            nav->pushViewController(second, true);
+        } else {
+            nav->popViewControllerAnimated(true);
+        }
+        for (int step = 1; step < 20; ++step) {
+            advance(D / 20);
+            const BarPicture shot = picture(face);
+            for (const Rect& item : pushedItems) {
+                EXPECT_LE(shot.titleInkIn(int(item.minX()), int(item.maxX())), 40)
+                    << "a title over the item at " << item.minX() << " at " << step << "/20";
+            }
+            if (step == 10) {
+                const int ink = shot.itemInkIn(int(save.minX()), int(save.maxX()));
+                EXPECT_GT(ink, restItem / 5);
+                EXPECT_LT(ink, restItem * 4 / 5);
+                EXPECT_GT(barDiffering(shot, c.end), 200);
+            }
+        }
+        advance(D);
+        EXPECT_EQ(barDiffering(picture(face), c.end), 0);
+    }
 }
+
+// A title too long for the room between the items is cut to that room, and stays so through a
+// pop that brings it back: every moment of the motion shows it no wider than at rest and no
+// title over an item or past them (a screen with a long group name, a back button and a
+// right button, back from a screen above it).
+TEST_P(UIKitNavigationBarMotionTest, ALongTitleKeepsItsFittedWidthAndClearsTheItemsThroughAPop) {
+    first->setTitle("Chats");
+    auto backBox = [] { return box(Rect(0, 0, 48, 44), UIColor(0.5, 0.5, 0.5)); };
+    auto chat = std::make_shared<UIViewController>();
+    chat->setTitle("佩尔玛会员群华东区域客户经理交流讨论组一");  // 20 characters
+    chat->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withCustomView(backBox()));
+    chat->navigationItem()->setRightBarButtonItem(UIBarButtonItem::withTitle(
+        "Info", UIBarButtonItemStyle::Plain, chat->weakAs<const void>(), nullptr));
+    auto info = std::make_shared<UIViewController>();
+    info->setTitle("Group");
+    info->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withCustomView(backBox()));
+    nav->pushViewController(chat, false);
+    driver.layout();
+    const BarPicture atRest = picture();
+    const auto face = atRest.face;
+    std::vector<Rect> items = itemPlaces();
+    ASSERT_EQ(items.size(), 2u);
+    const int left = int(items[0].maxX());
+    const int right = int(items[1].minX());
+    ASSERT_LT(left, right);
+    const auto [restFirst, restLast] = atRest.titleSpan(0, 320);
+    ASSERT_GE(restFirst, left);
+    ASSERT_LT(restLast, right);
+    ASSERT_GT(restLast - restFirst, (right - left) * 2 / 3) << "the long title fills its room";
+
+    nav->pushViewController(info, false);
+    for (const Rect& r : itemPlaces()) items.push_back(r);
+    nav->popViewControllerAnimated(true);
+    const double D = UIViewController::kTransitionDuration;
+    int seen = 0;
+    for (int step = 1; step < 20; ++step) {
+        SCOPED_TRACE(step);
+        advance(D / 20);
+        const BarPicture shot = picture(face);
+        // No title ink at the bar's ends or on an item, whichever screen's.
+        EXPECT_LE(shot.titleInkIn(0, left), 40);
+        EXPECT_LE(shot.titleInkIn(right, 320), 40);
+        for (const Rect& item : items)
+            EXPECT_LE(shot.titleInkIn(int(item.minX()), int(item.maxX())), 40);
+        // The long title, where it shows, is no wider than at rest.
+        const auto [first, last] = shot.titleSpan(0, 320);
+        if (first >= 0) EXPECT_LE(last - first, restLast - restFirst + 2);
+        seen += shot.titleInkIn(left, right) > 40;
+    }
+    EXPECT_GT(seen, 3) << "the titles are seen while they move";
+    advance(D);
+    EXPECT_EQ(barDiffering(picture(face), atRest), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, UIKitNavigationBarMotionTest, ::testing::Values("6.1", "7.0"),
+                         [](const auto& info) {
+                             return std::string("System") + (info.param[0] == '6' ? "6" : "7");
+                         });

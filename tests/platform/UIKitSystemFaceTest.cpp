@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -515,6 +518,269 @@ TEST_F(UIKitSystemFaceTest, TheMoviePlayersBarsAreLightOnSystem7AndDarkBelow) {
         Rgba8 mark = px(image, pr.midX(), pr.midY());
         EXPECT_TRUE(seven ? dark(mark) : light(mark)) << show(mark);
         view->removeFromSuperview();
+    }
+}
+
+// The lines of ink in an area of a picture, top to bottom: rows holding ink, joined across
+// gaps of up to `gap` points, each with its ink's left and right ends.
+struct InkBand {
+    double top = 0, bottom = 0, left = 0, right = 0;
+    double width() const { return right - left; }
+    double height() const { return bottom - top; }
+};
+
+template <typename Pred>
+std::vector<InkBand> inkBands(const ImagePtr& image, const Rect& area, Pred&& ink, double gap = 4) {
+    std::vector<InkBand> bands;
+    for (double y = area.minY() + 0.5; y < area.maxY(); y += 1) {
+        double left = area.maxX(), right = area.minX();
+        for (double x = area.minX() + 0.5; x < area.maxX(); x += 1)
+            if (ink(px(image, x, y))) left = std::min(left, x), right = std::max(right, x + 1);
+        if (right <= left) continue;
+        if (!bands.empty() && y - bands.back().bottom <= gap) {
+            InkBand& b = bands.back();
+            b.bottom = y + 0.5;
+            b.left = std::min(b.left, left);
+            b.right = std::max(b.right, right);
+        } else {
+            bands.push_back({y - 0.5, y + 0.5, left, right});
+        }
+    }
+    return bands;
+}
+
+// On 7 a search bar without pictures of its own is a light grey bar holding a white field with
+// rounded corners and no outline; its tint leaves the bar alone. Below 7 the glossy bar in its
+// tint. The app's own pictures for the bar and its field stand in both faces.
+TEST_F(UIKitSystemFaceTest, ASearchBarIsLightGreyWithAWhiteRoundedFieldOnSystem7) {
+    auto green = [](Rgba8 p) { return p.g > 150 && p.r < 40 && p.b < 40; };
+    for (const char* version : {"6.1", "7.0"}) {
+        for (bool pictures : {false, true}) {
+            SCOPED_TRACE(std::string(version) + (pictures ? " with pictures" : ""));
+            useSystem(version);
+            const bool seven = std::string(version) == "7.0";
+            auto bar = UISearchBar::create(Rect(0, 100, 320, 44));
+            bar->setTintColor(UIColor::fromHex("0xe64125"));
+            if (pictures) {
+                bar->setBackgroundImage(graphics::Image::filled(UIColor(0, 0.8, 0), 8, 44));
+                bar->setSearchFieldBackgroundImage(
+                    graphics::Image::filled(UIColor(0, 0, 1), 8, 30));
+            }
+            window->addSubview(bar);
+            window->layoutIfNeeded();
+            auto image = draw();
+            auto field = bar->textField();
+            const Rect f = field->convertRectToView(field->bounds(), window.get());
+            // The bar beside and above the field, the field's middle and its left edge.
+            const Rgba8 beside = px(image, 2, f.midY()), above = px(image, 160, f.minY() - 3),
+                        inside = px(image, f.minX() + 40, f.midY()),
+                        edge = px(image, f.minX() + 0.5, f.midY()),
+                        corner = px(image, f.minX() + 0.5, f.minY() + 0.5);
+            if (pictures) {
+                EXPECT_TRUE(green(beside) && green(above)) << show(beside) << show(above);
+                EXPECT_TRUE(blue(inside)) << show(inside);
+            } else if (seven) {
+                for (Rgba8 p : {beside, above}) {
+                    EXPECT_TRUE(::testing::near(p, Rgba8{201, 201, 206, 255}, 3)) << show(p);
+                }
+                EXPECT_TRUE(inside.r == 255 && inside.g == 255 && inside.b == 255) << show(inside);
+                EXPECT_EQ(edge, inside) << show(edge);      // no outline
+                EXPECT_EQ(corner, beside) << show(corner);  // a rounded corner
+            } else {
+                // The glossy bar in the tint's red, a white field in a grey outline.
+                EXPECT_GT(int(beside.r), int(beside.b) + 60) << show(beside);
+                EXPECT_TRUE(light(inside)) << show(inside);
+                EXPECT_FALSE(light(edge)) << show(edge);
+            }
+            bar->removeFromSuperview();
+        }
+    }
+}
+
+// A grouped section's header title on 7 is regular grey text on as many lines as it takes,
+// and the header grows so that the rows follow it. Below 7 the older one bold slate line in
+// the table's header height.
+TEST_F(UIKitSystemFaceTest, AGroupedSectionsTitleIsWholeAndGreyOnSystem7) {
+    class Titled : public UITableViewDataSource {
+      public:
+        std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+            UITableView&, const NSIndexPath&) override {
+            return std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+        }
+        int numberOfSectionsInTableView(UITableView&) override { return 2; }
+        int tableViewNumberOfRowsInSection(UITableView&, int) override { return 2; }
+        std::optional<std::string> tableViewTitleForHeaderInSection(UITableView&,
+                                                                    int section) override {
+            if (section == 1) return std::string("请留下您的联系方式，我们将尽快回复您的反馈！");
+            return std::nullopt;
+        }
+    };
+    // The grey of 7's titles, and the older slate.
+    auto grey = [](Rgba8 p) {
+        return p.r < 200 && std::abs(int(p.r) - int(p.g)) < 8 && int(p.b) - int(p.r) < 12;
+    };
+    auto slate = [](Rgba8 p) { return p.r < 170 && int(p.b) > int(p.r) + 18; };
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        auto rows = std::make_shared<Titled>();
+        auto table =
+            std::make_shared<UITableView>(Rect(12, 0, 296, 460), UITableViewStyle::Grouped);
+        table->setDataSource(rows);
+        window->addSubview(table);
+        table->reloadData();
+        window->layoutIfNeeded();
+        auto image = draw();
+        const Rect header =
+            table->convertRectToView(table->rectForHeaderInSection(1), window.get());
+        const Rect row =
+            table->convertRectToView(table->rectForRowAtIndexPath(NSIndexPath{1, 0}), window.get());
+        EXPECT_EQ(row.minY(), header.maxY());
+        // Lines a few points apart: rows of ink joined across single blank rows only.
+        const auto greyLines = inkBands(image, header, grey, 1);
+        const auto slateLines = inkBands(image, header, slate);
+        if (seven) {
+            // Two whole lines of grey, none of the slate, above the first row.
+            ASSERT_EQ(greyLines.size(), 2u) << header.size.height;
+            EXPECT_TRUE(slateLines.empty());
+            for (const InkBand& line : greyLines) EXPECT_GT(line.height(), 8);
+            // The second line holds the end of the title: no "…" cut it short, and it starts
+            // at the first line's left.
+            EXPECT_NEAR(greyLines[1].left, greyLines[0].left, 2);
+            EXPECT_GT(greyLines[0].width(), 200);
+            EXPECT_LT(greyLines.back().bottom, row.minY());
+            // The row is white from its top edge on: none of it is cut off under the title.
+            EXPECT_TRUE(light(px(image, row.midX(), row.minY() + 2)));
+        } else {
+            EXPECT_EQ(header.size.height, 10);
+            EXPECT_FALSE(slateLines.empty());
+        }
+        table->removeFromSuperview();
+    }
+}
+
+// A navigation bar's title without title attributes: dark on 7's light bar, white on the
+// older glossy one.
+TEST_F(UIKitSystemFaceTest, ANavigationBarsDefaultTitleIsDarkOnSystem7AndWhiteBelow) {
+    // Whiter than 7's light bar.
+    auto white = [](Rgba8 p) { return p.r > 251 && p.g > 251 && p.b > 251; };
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        auto bar = std::make_shared<UINavigationBar>(Rect(0, 100, 320, 44));
+        window->addSubview(bar);
+        bar->pushNavigationItem(std::make_shared<UINavigationItem>("群组信息"), false);
+        window->layoutIfNeeded();
+        auto image = draw();
+        auto title = std::dynamic_pointer_cast<UILabel>(bar->subviews().back());
+        ASSERT_TRUE(title);
+        ASSERT_EQ(title->text(), "群组信息");
+        const Rect t = title->convertRectToView(title->bounds(), window.get());
+        EXPECT_EQ(count(image, t, dark) > 20, seven);
+        EXPECT_EQ(count(image, t, white) > 20, !seven);
+        bar->removeFromSuperview();
+    }
+}
+
+// On 7 a bar item without a tint of its own takes its bar's tint, else the one of a view
+// holding the bar, up to the window's; the system's blue only where none is set.
+TEST_F(UIKitSystemFaceTest, ABarItemTakesTheTintFromTheViewsAboveItOnSystem7) {
+    useSystem("7.0");
+    window->setBackgroundColor(UIColor::whiteColor());
+    const UIColor windowTint = UIColor::fromRGB8(30, 112, 224);
+    struct Case {
+        const char* what;
+        bool toolbar;
+        std::optional<UIColor> window, holder, bar, item;
+        Rgba8 ink;
+    };
+    const UIColor red(1, 0, 0), green(0, 0.6, 0);
+    const Case cases[] = {
+        {"the window's, navigation bar", false, windowTint, {}, {}, {}, {30, 112, 224, 255}},
+        {"the window's, toolbar", true, windowTint, {}, {}, {}, {30, 112, 224, 255}},
+        {"a holder's", false, windowTint, green, {}, {}, {0, 153, 0, 255}},
+        {"the bar's own", false, windowTint, green, red, {}, {255, 0, 0, 255}},
+        {"the item's own", true, windowTint, {}, red, green, {0, 153, 0, 255}},
+        {"none", false, {}, {}, {}, {}, {0, 122, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->setTintColor(c.window);
+        auto holder = std::make_shared<UIView>(Rect(0, 100, 320, 44));
+        holder->setTintColor(c.holder);
+        window->addSubview(holder);
+        auto item = UIBarButtonItem::withTitle("编辑", UIBarButtonItemStyle::Bordered, {}, nullptr);
+        item->setTintColor(c.item);
+        std::shared_ptr<UIView> button;
+        if (c.toolbar) {
+            auto bar = std::make_shared<UIToolbar>(Rect(0, 0, 320, 44));
+            bar->setTintColor(c.bar);
+            holder->addSubview(bar);
+            bar->setItems({item});
+            button = bar->viewForItem(item.get());
+        } else {
+            auto bar = std::make_shared<UINavigationBar>(Rect(0, 0, 320, 44));
+            bar->setTintColor(c.bar);
+            holder->addSubview(bar);
+            auto top = std::make_shared<UINavigationItem>("");
+            top->setRightBarButtonItem(item);
+            bar->pushNavigationItem(top, false);
+            button = bar->subviews().empty() ? nullptr : bar->subviews().front();
+        }
+        ASSERT_TRUE(button);
+        window->layoutIfNeeded();
+        // At the phone's scale, where the title's strokes cover whole pixels.
+        auto image = UIViewRenderer::renderToImage(*window, 2);
+        ASSERT_TRUE(image);
+        // The title's full ink: the pixel farthest from the light bar under it.
+        const Rect f = button->convertRectToView(button->bounds(), window.get());
+        Rgba8 ink{255, 255, 255, 255};
+        for (double y = f.minY() + 0.25; y < f.maxY(); y += 0.5)
+            for (double x = f.minX() + 0.25; x < f.maxX(); x += 0.5) {
+                const Rgba8 p = px(image, x, y);
+                if (p.r + p.g + p.b < ink.r + ink.g + ink.b) ink = p;
+            }
+        EXPECT_TRUE(::testing::near(ink, c.ink, 8)) << show(ink);
+        holder->removeFromSuperview();
+    }
+    window->setTintColor(std::nullopt);
+}
+
+// On 7 an alert of three or more buttons stacks them with its cancel button last, where it
+// is also pressed; below 7 the buttons keep their order.
+TEST_F(UIKitSystemFaceTest, AnAlertOfThreeButtonsPutsItsCancelButtonLastOnSystem7) {
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        auto alert =
+            UIAlertView::create("头像", std::nullopt, {}, "取消", {"拍摄照片", "从手机相册中选择"});
+        alert->show();
+        auto screen = settledScreen();
+        const auto layout = UIStyle::current().alertLayout(*alert, UIScreen::mainScreen().bounds());
+        ASSERT_EQ(layout.buttons.size(), 3u);
+        if (!seven) {
+            // Cancel first, the others under it in their order.
+            EXPECT_LT(layout.buttons[0].minY(), layout.buttons[1].minY());
+            EXPECT_LT(layout.buttons[1].minY(), layout.buttons[2].minY());
+            alert->dismissWithClickedButtonIndex(0, false);
+            continue;
+        }
+        // The titles drawn top to bottom: the two choices in their order, then 取消 (the
+        // narrowest ink), each in its own stacked row.
+        const auto lines = inkBands(screen, layout.box, blue);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_GT(lines[1].width(), lines[0].width());
+        EXPECT_LT(lines[2].width(), lines[0].width());
+        // Each row as laid out for pointer input holds the title drawn for its button.
+        for (int i = 0; i < 3; ++i) {
+            const Rect r = layout.buttons[std::size_t(i)];
+            const InkBand& line = lines[std::size_t(i == 0 ? 2 : i - 1)];
+            EXPECT_TRUE(r.minY() < line.top && line.bottom < r.maxY()) << i;
+        }
+        alert->dismissWithClickedButtonIndex(0, false);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -121,6 +122,42 @@ long differingPixels(const graphics::Image& a, const graphics::Image& b) {
     return count;
 }
 
+// Runs one test of this program again in a process of its own whose display is an X server of
+// `screen`'s size ("WIDTHxHEIGHTxDEPTH"); true when it passed. `output` is what it wrote.
+bool runAgainOnAScreen(const std::string& screen, const std::string& test, std::string& output) {
+    testing_support::TemporaryFolder folder;
+    const std::string file = folder / "output.txt";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back(std::string(windowtest::kScreenVariable) + "=" + screen);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::string filter = "--gtest_filter=" + test;
+    std::vector<char*> argv = {program.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        output = "cannot run the program again";
+        return false;
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    output = text.str();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           output.find("[  PASSED  ] 1 test.") != std::string::npos;
+}
+
 class Rows : public UITableViewDataSource, public UITableViewDelegate {
   public:
     void tableViewDidSelectRowAtIndexPath(UITableView&, const NSIndexPath& path) override {
@@ -172,6 +209,47 @@ class AlertRecorder : public UIAlertViewDelegate {
     }
     std::vector<int> clicked;
 };
+
+class SheetRecorder : public UIActionSheetDelegate {
+  public:
+    void actionSheetClickedButtonAtIndex(UIActionSheet&, int index) override {
+        clicked.push_back(index);
+    }
+    std::vector<int> clicked;
+};
+
+// A line of button ink in a picture of the window: the rows of its pixels that hold ink (rows
+// a few pixels apart joined), and its ink's left and right ends, in pixels.
+struct InkLine {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    int width() const { return right - left; }
+};
+
+// The lines of system 7's button titles (blue, or red for a destructive one) in `shot`, top to
+// bottom.
+std::vector<InkLine> buttonTitleLines(const graphics::Image& shot, int gap) {
+    std::vector<InkLine> lines;
+    for (int y = 0; y < shot.pixelHeight(); ++y) {
+        int left = shot.pixelWidth(), right = -1;
+        for (int x = 0; x < shot.pixelWidth(); ++x) {
+            const auto p = shot.pixel(x, y);
+            const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+            const bool blue = p.b > 150 && p.b > p.r + 90;
+            const bool red = p.r > 150 && p.r > p.b + 90 && p.r > p.g + 90;
+            if ((blue || red) && hi - lo > 90) left = std::min(left, x), right = std::max(right, x);
+        }
+        if (right < 0) continue;
+        if (!lines.empty() && y - lines.back().bottom <= gap) {
+            InkLine& l = lines.back();
+            l.bottom = y;
+            l.left = std::min(l.left, left);
+            l.right = std::max(l.right, right);
+        } else {
+            lines.push_back({y, y, left, right});
+        }
+    }
+    return lines;
+}
 
 class PickerDelegate : public UIImagePickerControllerDelegate {
   public:
@@ -615,6 +693,74 @@ TEST_F(DesktopWindowTest, AClickOnAnAlertButtonPressesItAndNothingBehindTheAlert
     EXPECT_EQ(recorder->clicked, std::vector<int>{1});
     EXPECT_EQ(behind, 0);
     EXPECT_FALSE(ui_.topAlert());
+}
+
+// Each button of a three-button alert and of a sheet, clicked where its title shows in the
+// window, reaches the delegate with that button's index. The titles are told apart by the
+// width of their ink (two, four and eight characters); on 7 the alert's cancel button is the
+// lowest of its stacked buttons, and the sheet's stands apart at the bottom.
+TEST_F(DesktopWindowTest, AlertAndSheetButtonsAreClickedWhereTheirTitlesAreDrawn) {
+    showScreen();
+    ASSERT_GE(Device::systemVersionNumber(), 7);
+    // The titles by the width of their ink, narrowest first.
+    const std::vector<std::string> byWidth = {"取消", "拍摄照片", "从手机相册中选择"};
+    const double s = window_->scale();
+    for (const bool sheet : {false, true}) {
+        for (const std::string& target : byWidth) {
+            SCOPED_TRACE(std::string(sheet ? "sheet " : "alert ") + target);
+            auto alertRecorder = std::make_shared<AlertRecorder>();
+            auto sheetRecorder = std::make_shared<SheetRecorder>();
+            std::shared_ptr<UIAlertView> alert;
+            std::shared_ptr<UIActionSheet> actionSheet;
+            int index = -1;
+            if (sheet) {
+                actionSheet =
+                    UIActionSheet::create(std::string("头像"), sheetRecorder, std::string("取消"),
+                                          std::nullopt, {"拍摄照片", "从手机相册中选择"});
+                actionSheet->showInView(controller_->view());
+                for (int i = 0; i < actionSheet->numberOfButtons(); ++i)
+                    if (actionSheet->buttonTitleAtIndex(i) == target) index = i;
+            } else {
+                alert = UIAlertView::create(std::string("头像"), std::nullopt, alertRecorder,
+                                            std::string("取消"), {"拍摄照片", "从手机相册中选择"});
+                alert->show();
+                for (int i = 0; i < alert->numberOfButtons(); ++i)
+                    if (alert->buttonTitleAtIndex(i) == target) index = i;
+            }
+            ASSERT_GE(index, 0);
+            // Once the pop-up has come in, the window shows what the renderer draws.
+            RunLoop::main().advance(1.0);
+            window_->refresh();
+            auto expected = UIViewRenderer::renderScreen(s);
+            ASSERT_TRUE(waitFor([&] { return shows(expected); }));
+            auto shot = window_->capture();
+            ASSERT_TRUE(shot);
+            const auto lines = buttonTitleLines(*shot, int(8 * s));
+            ASSERT_EQ(lines.size(), 3u);
+            // The lines ranked by width stand for the titles ranked likewise.
+            std::vector<std::size_t> rank = {0, 1, 2};
+            std::sort(rank.begin(), rank.end(), [&](std::size_t a, std::size_t b) {
+                return lines[a].width() < lines[b].width();
+            });
+            ASSERT_LT(lines[rank[0]].width() + 10 * s, lines[rank[1]].width());
+            ASSERT_LT(lines[rank[1]].width() + 10 * s, lines[rank[2]].width());
+            // 取消 is drawn lowest.
+            EXPECT_EQ(rank[0], 2u);
+            const std::size_t wanted =
+                std::find(byWidth.begin(), byWidth.end(), target) - byWidth.begin();
+            const InkLine& line = lines[rank[wanted]];
+            ASSERT_TRUE(xinput::clickAt(window_->nativeWindowId(), (line.left + line.right) / 2,
+                                        (line.top + line.bottom) / 2));
+            const std::vector<int>& clicked =
+                sheet ? sheetRecorder->clicked : alertRecorder->clicked;
+            ASSERT_TRUE(waitFor([&] { return !clicked.empty(); }));
+            EXPECT_EQ(clicked, std::vector<int>{index});
+            EXPECT_FALSE(ui_.topAlert());
+            EXPECT_TRUE(UIActionSheet::visibleSheets().empty());
+            // The pop-up's leaving ends before the next one shows.
+            RunLoop::main().advance(1.0);
+        }
+    }
 }
 
 TEST_F(DesktopWindowTest, AWebViewLoadsFromTheServerAndItsDelegateDecidesEachNavigation) {
@@ -1120,10 +1266,15 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     EXPECT_EQ(info.referenceURL, "file://" + path);
 }
 
-// The chooser stands inside the app's window (the display's pixels change nowhere else when it
-// comes up) and speaks the device's language, GTK's own texts (places, column titles)
-// included, each drawn inside the window.
+// The chooser stands inside the app's window, centred over it (the display's pixels change
+// nowhere else when it comes up), and speaks the device's language, GTK's own texts (places,
+// column titles) included, each drawn inside the window. In the tests' tall screen the window is
+// 640 pixels wide; run again on a 1366 x 768 screen (a child run, as the small-screen test below
+// does) it is 433, narrower than the chooser's own least width, and the chooser still fits over
+// it, its places and column titles in view.
 TEST_F(DesktopWindowTest, ThePictureChooserFitsOverTheWindowAndSpeaksTheDevicesLanguage) {
+    const char* screen = std::getenv(windowtest::kScreenVariable);
+    const bool small = screen && *screen;
     struct Case {
         const char* language;
         std::vector<std::string> shown, notShown;
@@ -1133,13 +1284,24 @@ TEST_F(DesktopWindowTest, ThePictureChooserFitsOverTheWindowAndSpeaksTheDevicesL
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
+        // The program's own profile on the small screen (the window 433 pixels wide there).
         Device::setProfile(Value::dictionary({{"screenWidth", 320},
-                                              {"screenHeight", 480},
+                                              {"screenHeight", small ? 568 : 480},
                                               {"preferredLanguages", Value::array({c.language})}}));
         showScreen();
         window_->refresh();
-        ASSERT_TRUE(waitFor([&] { return window_->isShowing(); }));
-        RunLoop::main().runUntil([] { return false; }, 0.3);
+        if (small) {
+            EXPECT_EQ(window_->pixelWidth(), 433);
+        } else {
+            EXPECT_EQ(window_->pixelWidth(), 640);
+        }
+        // The window shows the screen at its size before the chooser comes.
+        const auto drawn = UIViewRenderer::renderScreen(window_->scale());
+        ASSERT_TRUE(waitFor([&] {
+            int w = 0, h = 0;
+            return xinput::windowSize(window_->nativeWindowId(), w, h) &&
+                   w == window_->pixelWidth() && h == window_->pixelHeight() && shows(drawn);
+        }));
         int appX = 0, appY = 0;
         ASSERT_TRUE(xinput::windowOrigin(window_->nativeWindowId(), appX, appY));
         const int appWidth = window_->pixelWidth(), appHeight = window_->pixelHeight();
@@ -1156,31 +1318,57 @@ TEST_F(DesktopWindowTest, ThePictureChooserFitsOverTheWindowAndSpeaksTheDevicesL
         controller_->presentViewController(picker, false);
         RunLoop::main().advance(1);
         ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+        const unsigned long chooser = xinput::newestTopLevel(window_->nativeWindowId());
+        ASSERT_NE(chooser, 0u);
         auto has = [](const std::vector<DesktopWindow::ShownText>& texts, const std::string& t) {
             return std::any_of(texts.begin(), texts.end(),
                                [&](const auto& shown) { return shown.text == t; });
         };
+        // Drawn where it stands: each text the chooser shows holds ink of two tones at least
+        // (three shades with the background) on the display, and the chooser has stayed put
+        // since the last look.
         std::vector<DesktopWindow::ShownText> texts;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                texts = window_->pictureChooserTexts();
-                return std::all_of(c.shown.begin(), c.shown.end(),
-                                   [&](const std::string& t) { return has(texts, t); });
-            },
-            10));
-        // Settled: what it shows is drawn.
-        RunLoop::main().runUntil([] { return false; }, 1.0);
-        texts = window_->pictureChooserTexts();
-        ASSERT_TRUE(xinput::captureScreen(width, height, after));
+        auto tonesAt = [&](const DesktopWindow::ShownText& t) {
+            std::vector<unsigned> tones;
+            for (int y = std::max(0, t.y); y < t.y + t.height && y < height; ++y) {
+                for (int x = std::max(0, t.x); x < t.x + t.width && x < width; ++x) {
+                    unsigned p = after[static_cast<std::size_t>(y) * width + x];
+                    if (std::find(tones.begin(), tones.end(), p) == tones.end()) tones.push_back(p);
+                }
+            }
+            return tones.size();
+        };
+        int x = 0, y = 0, w = 0, h = 0, lastX = -1, lastY = -1, lastW = -1, lastH = -1;
+        const bool drawnThere = waitFor([&] {
+            texts = window_->pictureChooserTexts();
+            const bool settled = xinput::windowOrigin(chooser, x, y) &&
+                                 xinput::windowSize(chooser, w, h) && x == lastX && y == lastY &&
+                                 w == lastW && h == lastH;
+            lastX = x, lastY = y, lastW = w, lastH = h;
+            if (!settled || !xinput::captureScreen(width, height, after)) return false;
+            return std::all_of(c.shown.begin(), c.shown.end(), [&](const std::string& t) {
+                auto it = std::find_if(texts.begin(), texts.end(),
+                                       [&](const auto& shown) { return shown.text == t; });
+                return it != texts.end() && tonesAt(*it) >= 3;
+            });
+        });
+        EXPECT_TRUE(drawnThere);
         ASSERT_EQ(before.size(), after.size());
 
+        // Over the window, centred on it, and within the screen.
+        EXPECT_TRUE(x >= appX && x + w <= appX + appWidth && y >= appY && y + h <= appY + appHeight)
+            << "chooser " << x << "," << y << " " << w << "x" << h << ", window " << appX << ","
+            << appY << " " << appWidth << "x" << appHeight;
+        EXPECT_NEAR(x + w / 2.0, appX + appWidth / 2.0, 1.0);
+        EXPECT_NEAR(y + h / 2.0, appY + appHeight / 2.0, 1.0);
+        EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= width && y + h <= height);
         long outside = 0, changed = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * width + x;
+        for (int py = 0; py < height; ++py) {
+            for (int px = 0; px < width; ++px) {
+                const std::size_t i = static_cast<std::size_t>(py) * width + px;
                 if (before[i] == after[i]) continue;
                 ++changed;
-                if (!insideApp(x, y)) ++outside;
+                if (!insideApp(px, py)) ++outside;
             }
         }
         EXPECT_GT(changed, 10000);
@@ -1197,16 +1385,7 @@ TEST_F(DesktopWindowTest, ThePictureChooserFitsOverTheWindowAndSpeaksTheDevicesL
             EXPECT_TRUE(insideApp(it->x, it->y) &&
                         insideApp(it->x + it->width - 1, it->y + it->height - 1))
                 << t << " at " << it->x << "," << it->y;
-            std::vector<unsigned> tones;
-            for (int y = it->y; y < it->y + it->height && y < height; ++y) {
-                for (int x = it->x; x < it->x + it->width && x < width; ++x) {
-                    if (x < 0 || y < 0) continue;
-                    unsigned p = after[static_cast<std::size_t>(y) * width + x];
-                    if (std::find(tones.begin(), tones.end(), p) == tones.end())
-                        tones.push_back(p);
-                }
-            }
-            EXPECT_GE(tones.size(), 3u) << t;
+            EXPECT_GE(tonesAt(*it), 3u) << t;
         }
         if (const char* dir = std::getenv("PELMAR_SCREENSHOT_DIR")) {
             std::vector<std::uint8_t> rgba(after.size() * 4);
@@ -1216,14 +1395,22 @@ TEST_F(DesktopWindowTest, ThePictureChooserFitsOverTheWindowAndSpeaksTheDevicesL
                 rgba[i * 4 + 2] = after[i] & 0xff;
                 rgba[i * 4 + 3] = 255;
             }
-            graphics::ImageIO::writePNG(*graphics::Image::fromRGBA(width, height, rgba.data()),
-                                        std::string(dir) + "/chooser-" + c.language + ".png");
+            graphics::ImageIO::writePNG(
+                *graphics::Image::fromRGBA(width, height, rgba.data()),
+                std::string(dir) + "/chooser-" + c.language + (small ? "-small" : "") + ".png");
         }
         ASSERT_TRUE(window_->answerPictureChooser(""));
         ASSERT_TRUE(waitFor([&] { return delegate->cancelled == 1; }));
         controller_->dismissViewControllerAnimated(false);
         RunLoop::main().advance(1);
     }
+    if (small) return;
+    // Again on a small screen, in a child run.
+    std::string output;
+    EXPECT_TRUE(runAgainOnAScreen(
+        "1366x768x24",
+        "DesktopWindowTest.ThePictureChooserFitsOverTheWindowAndSpeaksTheDevicesLanguage", output))
+        << output;
 }
 
 TEST_F(DesktopWindowTest, ClosingThePictureChooserCancelsThePicker) {
@@ -1389,41 +1576,21 @@ TEST(DesktopWindowOnASmallScreen, ShowsTheWholePhoneScreenScaledWithTapsOnTheirP
     // The parent run: one child per screen.
     for (const char* size : {"1366x768x24", "1920x1080x24"}) {
         SCOPED_TRACE(size);
-        testing_support::TemporaryFolder folder;
-        const std::string output = folder / "output.txt";
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        env.push_back(std::string(windowtest::kScreenVariable) + "=" + size);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = "/proc/self/exe";
-        std::string filter =
-            "--gtest_filter=DesktopWindowOnASmallScreen."
-            "ShowsTheWholePhoneScreenScaledWithTapsOnTheirPoints";
-        std::vector<char*> argv = {program.data(), filter.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        std::ifstream in(output);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-        EXPECT_NE(text.str().find("[  PASSED  ] 1 test."), std::string::npos) << text.str();
+        std::string output;
+        EXPECT_TRUE(runAgainOnAScreen(
+            size, "DesktopWindowOnASmallScreen.ShowsTheWholePhoneScreenScaledWithTapsOnTheirPoints",
+            output))
+            << output;
     }
 }
 
 // A page's load is told finished once the page is on the screen: at that moment the window
 // shows it, so a screen that takes its loading indicator down then never leaves a blank view in
 // its place; until then the screen's own drawing (its indicator) shows there. Pages fitted to
-// the view and pages shown at their own size alike.
+// the view and pages shown at their own size alike. Told by the page's drawing: the wait after
+// which a page that is never drawn is told all the same runs on the run loop's clock, which
+// stands still here unless the test moves it; a page whose view is hidden is told once it has
+// passed.
 TEST_F(DesktopWindowTest, ALoadIsToldFinishedOnceItsPageIsDrawn) {
     testing::HttpStandInServer server;
     ASSERT_TRUE(server.isRunning());
@@ -1476,8 +1643,28 @@ TEST_F(DesktopWindowTest, ALoadIsToldFinishedOnceItsPageIsDrawn) {
         const graphics::Rgba8 q = watcher->atStart;
         EXPECT_FALSE(q.r == 0 && q.g == 255 && q.b == 0);
         web->removeFromSuperview();
-        RunLoop::main().runUntil([] { return false; }, 0.2);
+        // Gone from the window before the next page comes.
+        ASSERT_TRUE(waitFor([&] {
+            const graphics::Rgba8 shown = watcher->look();
+            return !(shown.r == 0 && shown.g == 255 && shown.b == 0);
+        }));
     }
+
+    auto hidden = UIWebView::create(Rect(0, 44, 320, 436));
+    hidden->setHidden(true);
+    auto watcher = std::make_shared<Watcher>();
+    hidden->setDelegate(watcher);
+    view->addSubview(hidden);
+    hidden->loadRequest(URLRequest(server.url("/mobile.html")));
+    double waited = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (watcher->finished == 1) return true;
+        RunLoop::main().advance(0.25);
+        waited += 0.25;
+        return false;
+    }));
+    EXPECT_GE(waited, 3.0);
+    hidden->removeFromSuperview();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,17 +26,20 @@
 #include "Application/Project/Controller/Me/OmtPersonalInfoCell.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Model/UserBaseInfo.h"
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UITextField.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIActionSheet.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/window/DesktopWindow.h"
 #include "testing/TemporaryFolder.h"
 #include "tests/window/AppWindowFixture.h"
+#include "tests/window/XInput.h"
 
 namespace {
 
@@ -66,13 +71,39 @@ class PersonalCardWindowTest : public AppWindowTest {
         return card()->wView->convertPointToView(pagePoint, nullptr);
     }
 
-    // The window's pixel at a point of the page.
-    Rgba8 pixelOfPage(Point pagePoint) {
-        auto shot = capture();
+    // The window's pixel at a point of the page (in a picture of the window taken before).
+    Rgba8 pixelOfPage(Point pagePoint) { return pixelOfPage(capture(), pagePoint); }
+    Rgba8 pixelOfPage(const platform::graphics::ImagePtr& shot, Point pagePoint) {
         if (!shot) return {};
         const Rect web = pixelRect(*card()->wView);
         return shot->pixel(static_cast<int>(web.minX() + pagePoint.x * scale()),
                            static_cast<int>(web.minY() + pagePoint.y * scale()));
+    }
+
+    // Runs the loop until nothing on the screen moves (a transition, an animation, a sheet
+    // coming or going).
+    bool waitUntilStill(double seconds = 20) {
+        return waitFor([] { return !platform::ui::UIViewRenderer::isAnythingMoving(); }, seconds);
+    }
+
+    // The card's own background, behind its page and on the page.
+    static constexpr Rgba8 kCardGround{229, 221, 209, 255};
+    // The share of the window's pixel row at `y` (screen points) in the card's background
+    // colour, as the display shows it now: none before the card comes in, the whole row once it
+    // is in.
+    double cardShare(double y) {
+        std::vector<unsigned> row;
+        const int width = window().pixelWidth();
+        if (!xinput::captureArea(window().nativeWindowId(), 0, static_cast<int>(y * scale()), width,
+                                 1, row))
+            return 0;
+        int count = 0;
+        for (unsigned p : row) {
+            const Rgba8 c{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                          static_cast<std::uint8_t>(p), 255};
+            if (near(c, kCardGround, 3)) ++count;
+        }
+        return static_cast<double>(count) / width;
     }
 
     static bool near(Rgba8 a, Rgba8 b, int tolerance) {
@@ -91,7 +122,7 @@ class PersonalCardWindowTest : public AppWindowTest {
                 return me != nullptr;
             }))
             return nullptr;
-        settle(0.5);
+        if (!waitUntilStill()) return nullptr;
         return me;
     }
     std::shared_ptr<application::OmtPersonalInfoCell> header(application::MeViewController& me) {
@@ -117,13 +148,13 @@ class PersonalCardWindowTest : public AppWindowTest {
     bool chooseNewPortrait(const std::string& path) {
         const auto link = onPage("a[href^=\"http://edithead\"]");
         if (!link || !tapAt(onScreen({link->midX(), link->midY()}))) return false;
-        if (!waitFor([] { return !platform::ui::UIActionSheet::visibleSheets().empty(); }))
+        if (!waitFor([] { return !platform::ui::UIActionSheet::visibleSheets().empty(); }) ||
+            !waitUntilStill())
             return false;
-        settle(0.5);
         if (!tapSheetButton("照片库") || !choosePicture(path)) return false;
         // The move-and-scale step: its square as it stands is the new portrait.
-        if (!waitFor([&] { return ui.findByText("选取") != nullptr; })) return false;
-        settle(0.5);
+        if (!waitFor([&] { return ui.findByText("选取") != nullptr; }) || !waitUntilStill())
+            return false;
         return tapText("选取");
     }
     // A red picture in a folder of its own, as the album shows it.
@@ -229,9 +260,10 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
     // Saved, and the profile reloaded from the sandbox into the member's record.
     ASSERT_TRUE(waitFor([&] {
         const auto member = datastore::PelmarDBManager::instance().getUserInfoFromDB(10001);
-        return member && member->portraitName && !member->portraitName->empty();
+        return member && member->portraitName && !member->portraitName->empty() &&
+               !card()->asyncLoadingBackgroundView();
     }));
-    settle(0.5);
+    ASSERT_TRUE(waitUntilStill());
 
     // The me tab's header shows it.
     ASSERT_TRUE(tapBack());
@@ -251,7 +283,7 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
     }));
     ASSERT_TRUE(tapBack());
     ASSERT_TRUE(waitFor([&] { return topScreen() == app().homepageContainer(); }));
-    settle(0.5);
+    ASSERT_TRUE(waitUntilStill());
 
     // Logged out and in again (the name is remembered, the password typed): still his.
     ASSERT_TRUE(tap(me->logoutButton));
@@ -261,7 +293,7 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
         return login && app().window()->rootViewController() ==
                             std::static_pointer_cast<platform::ui::UIViewController>(login);
     }));
-    settle(1);
+    ASSERT_TRUE(waitUntilStill());
     ASSERT_TRUE(waitUntilShown());
     if (login->userName()->text() != "demo") {
         ASSERT_TRUE(tap(login->userName()));
@@ -272,7 +304,8 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
     ASSERT_TRUE(waitFor([&] { return login->userPassword()->isFirstResponder(); }));
     ASSERT_TRUE(typeText("demo123"));
     ASSERT_TRUE(pressKey("Return"));
-    settle(0.5);
+    ASSERT_TRUE(waitFor([&] { return !login->userPassword()->isFirstResponder(); }));
+    ASSERT_TRUE(waitUntilStill());
     ASSERT_TRUE(waitUntilShown());
     ASSERT_TRUE(tap(login->loginButton()));
     ASSERT_TRUE(waitFor([&] {
@@ -280,7 +313,7 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
         return nav && app().window()->rootViewController() ==
                           std::static_pointer_cast<platform::ui::UIViewController>(nav);
     }));
-    settle(1);
+    ASSERT_TRUE(waitUntilStill());
     me = showMeTab();
     ASSERT_TRUE(me);
     EXPECT_TRUE(waitFor([&] {
@@ -288,6 +321,79 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
         return isRed(headerPortraitPixel(*me));
     }));
     saveCapture("PersonalCard_PortraitAfterTheNextLogin");
+}
+
+// The card comes in as every pushed screen does: the window's frames during the push show it on
+// its way in from the right, its loading bar up. Its page shows in the window by the time its
+// load is told finished (the screen then takes the loading bar down): told once the page has
+// been drawn, soon after the page's own load ended, not when a wait for the drawing ran out;
+// and no frame on the way shows a blank page where the card's background was.
+TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlankFrame) {
+    ASSERT_TRUE(endSplash());
+    ASSERT_TRUE(logIn("demo", "demo123"));
+    auto me = showMeTab();
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(waitUntilShown());
+    // A row of the screen under the card's page text and above its loading bar: the card's
+    // background, and the page's own, which is the same colour.
+    const double row = 420;
+    EXPECT_LT(cardShare(row), 0.02);
+
+    ASSERT_TRUE(tap(header(*me)));
+    // The window's pictures until the card is all in.
+    std::vector<double> shares;
+    ASSERT_TRUE(waitFor([&] {
+        shares.push_back(cardShare(row));
+        return card() && shares.back() > 0.98 && !platform::ui::UIViewRenderer::isAnythingMoving();
+    }));
+    std::string seen;
+    for (double share : shares) seen += std::to_string(share) + " ";
+    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(),
+                            [](double share) { return share > 0.1 && share < 0.9; }))
+        << "no frame of the card on its way in: " << seen;
+
+    // From then on every picture shows the card's background on that row (the screen's own
+    // while the page is kept out of view, then the page's), until the load is told.
+    const Point ground{160, row - card()->wView->convertPointToView({0, 0}, nullptr).y};
+    const Point inCard{20, 20};  // the page's white card, just inside its corner
+    long blank = 0;
+    Rgba8 atTold{}, groundAtTold{};
+    std::chrono::system_clock::time_point told;
+    ASSERT_TRUE(waitFor([&] {
+        auto shot = capture();
+        if (!near(pixelOfPage(shot, ground), kCardGround, 3)) ++blank;
+        if (card()->wView->isLoading()) return false;
+        told = std::chrono::system_clock::now();
+        atTold = pixelOfPage(shot, inCard);
+        groundAtTold = pixelOfPage(shot, ground);
+        return true;
+    }));
+    EXPECT_EQ(blank, 0) << "frames without the card's background before the page was told";
+    EXPECT_TRUE(atTold.r > 245 && atTold.g > 245 && atTold.b > 245)
+        << "the page was not in the window when told: " << int(atTold.r) << "," << int(atTold.g)
+        << "," << int(atTold.b);
+    EXPECT_TRUE(near(groundAtTold, kCardGround, 3));
+    // Told soon after the page's own load ended (by the page's clock, the same wall clock),
+    // well before the wait for a drawing that never comes (3 s) would have run out.
+    const std::string loadEnded = card()->wView->stringByEvaluatingJavaScriptFromString(
+        "String(performance.timing.loadEventEnd)");
+    const double loadEndedMs = std::atof(loadEnded.c_str());
+    ASSERT_GT(loadEndedMs, 0) << loadEnded;
+    const double toldMs = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(told.time_since_epoch()).count());
+    EXPECT_LT(toldMs - loadEndedMs, 2000)
+        << "told " << toldMs - loadEndedMs << " ms after the load";
+
+    // The loading bar goes; the page stays in view all along.
+    ASSERT_TRUE(waitFor([&] {
+        auto shot = capture();
+        const Rgba8 p = pixelOfPage(shot, inCard);
+        if (!(p.r > 245 && p.g > 245 && p.b > 245)) ++blank;
+        return !card()->asyncLoadingBackgroundView() &&
+               !platform::ui::UIViewRenderer::isAnythingMoving();
+    }));
+    EXPECT_EQ(blank, 0) << "frames without the page after it was told";
+    saveCapture("PersonalCard_Shown");
 }
 
 }  // namespace

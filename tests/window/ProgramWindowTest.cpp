@@ -94,10 +94,18 @@ TEST(ProgramWindow, TheProgramLoadsTheWindowLibraryAndShowsItsFirstScreen) {
     std::vector<char*> argv = {program.data(), const_cast<char*>("--screens"), screens.data(),
                                nullptr};
     std::vector<std::string> env;
+    std::string asanOptions;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) env.emplace_back(*e);
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) asanOptions = *e + 13;
+        else if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) env.emplace_back(*e);
     }
     env.push_back("XDG_DATA_HOME=" + home.path());
+    // In the sanitized build the leak checker's stop-the-world tracer crashes at the exit of a
+    // program whose web engine's threads are running (the engine starts with the window), which
+    // turns a clean exit into a failure; what this test checks is the window, so the child runs
+    // without the exit-time leak check.
+    env.push_back("ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") +
+                  "detect_leaks=0");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -20,9 +20,10 @@ class DisplayEnvironment : public ::testing::Environment {
         ::setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
         ::setenv("GDK_BACKEND", "x11", 1);
         ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-        ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
         ::setenv("NO_AT_BRIDGE", "1", 1);
+        // WebKit as the program sets it up, whatever the calling shell asks for.
+        ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+        ::unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
         // A machine without a session bus, as a fresh server or a container is: no bus address
         // and a runtime folder without the bus socket.
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");

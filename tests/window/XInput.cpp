@@ -166,6 +166,26 @@ bool captureScreen(int& width, int& height, std::vector<unsigned>& pixels) {
     return true;
 }
 
+bool captureArea(unsigned long window, int x, int y, int width, int height,
+                 std::vector<unsigned>& pixels) {
+    Display* d = display();
+    if (!d || window == 0 || width <= 0 || height <= 0) return false;
+    XSync(d, False);
+    XImage* image = XGetImage(d, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            unsigned long p = XGetPixel(image, column, row);
+            pixels[static_cast<std::size_t>(row) * width + column] =
+                0xff000000u | static_cast<unsigned>(p & 0xffffffu);
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
 bool keyDown(const std::string& keysymName) {
     KeySym sym = XStringToKeysym(keysymName.c_str());
     return sym != NoSymbol && keyEvent(sym, true);

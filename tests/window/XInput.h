@@ -28,6 +28,10 @@ bool windowOrigin(unsigned long window, int& x, int& y);
 bool screenSize(int& width, int& height);
 // What the whole screen shows now (every window as stacked), as 0xAARRGGBB words, row by row.
 bool captureScreen(int& width, int& height, std::vector<unsigned>& pixels);
+// What the display shows of a rectangle of the window now, the same way (a row or a few are
+// read much quicker than the whole window).
+bool captureArea(unsigned long window, int x, int y, int width, int height,
+                 std::vector<unsigned>& pixels);
 
 bool keyDown(const std::string& keysymName);
 bool keyUp(const std::string& keysymName);

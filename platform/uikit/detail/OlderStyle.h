@@ -18,6 +18,7 @@ class OlderStyle : public UIStyle {
     std::optional<graphics::Font> barButtonFont(UIBarButtonItemStyle style) const override;
     std::optional<graphics::Color> barButtonTitleColour(const BarButton& button) const override;
     bool tintColoursTitles() const override;
+    graphics::Color navigationBarTitleColour(const UINavigationBar& bar) const override;
     void drawToolbar(GraphicsContext& gc, UIToolbar& toolbar) const override;
     void drawTabBar(GraphicsContext& gc, UITabBar& bar) const override;
     graphics::Color tabBarTitleColour(const UITabBar& bar, bool selected) const override;
@@ -34,6 +35,11 @@ class OlderStyle : public UIStyle {
                              const Rect& rect) const override;
     void drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const override;
     void drawTableCellOverlay(GraphicsContext& gc, UITableViewCell& cell) const override;
+    void styleSectionTitle(const UITableView& table, UILabel& label, bool header) const override;
+    double sectionTitleHeight(const UITableView& table, const std::string& title, bool header,
+                              double standard) const override;
+    Rect sectionTitleFrame(const UITableView& table, const UILabel& label, bool header,
+                           const Rect& bounds) const override;
     void drawRoundedRectButton(GraphicsContext& gc, const Rect& rect,
                                bool highlighted) const override;
     void drawButtonOverlay(GraphicsContext& gc, UIButton& button) const override;

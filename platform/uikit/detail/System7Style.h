@@ -24,6 +24,14 @@ class System7Style : public OlderStyle {
     std::optional<graphics::Color> barButtonTitleColour(const BarButton& button) const override;
     // A tint colours a button's title (an item's tint its button's title, not a bezel).
     bool tintColoursTitles() const override;
+    // Dark on the light bar, white on the black ones.
+    graphics::Color navigationBarTitleColour(const UINavigationBar& bar) const override;
+    // A light grey bar with a white rounded field; the tint colours the field's caret and the
+    // cancel button, not the bar.
+    void drawSearchBarBackground(GraphicsContext& gc, const UISearchBar* bar,
+                                 const Rect& bounds) const override;
+    void drawTextFieldBorder(GraphicsContext& gc, UITextField& field,
+                             const Rect& bounds) const override;
     void drawButtonOverlay(GraphicsContext& gc, UIButton& button) const override;
     // Flat toolbars and tab bars with a hairline along their top edge; a toolbar's tint
     // colours its items, not its face.
@@ -44,6 +52,13 @@ class System7Style : public OlderStyle {
                              const Rect& rect) const override;
     void drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const override;
     void drawTableCellOverlay(GraphicsContext& gc, UITableViewCell& cell) const override;
+    // A grouped section's header title in regular grey text on as many lines as it takes,
+    // the header as tall as the title needs.
+    void styleSectionTitle(const UITableView& table, UILabel& label, bool header) const override;
+    double sectionTitleHeight(const UITableView& table, const std::string& title, bool header,
+                              double standard) const override;
+    Rect sectionTitleFrame(const UITableView& table, const UILabel& label, bool header,
+                           const Rect& bounds) const override;
 
     // A light rounded box, its title in bold, its buttons blue texts divided by hairlines.
     detail::AlertLayout alertLayout(UIAlertView& alert, const Rect& screen) const override;

@@ -507,30 +507,52 @@ std::string CommunicatChatViewController::contentKey(const vocen::VocenMessage& 
     return key;
 }
 
-bool CommunicatChatViewController::isShown(const vocen::VocenMessage& m) const {
-    if (shownUuids_.count(m.uuid())) return true;
-    if (m.msgid() != 0 && shownMsgids_.count(m.msgid())) return true;
+ChatMessagePtr CommunicatChatViewController::shownCopyOf(const vocen::VocenMessage& m) const {
+    if (auto found = shownUuids_.find(m.uuid()); found != shownUuids_.end()) return found->second;
+    if (m.msgid() != 0)
+        if (auto found = shownMsgids_.find(m.msgid()); found != shownMsgids_.end())
+            return found->second;
     // Sent from here just now: what was shown before cannot stand for it, however alike (two
     // pictures of the member carry the same sender, group and no text, and the history dates
     // the member's own messages within minutes of the device).
-    if (sentHere_.count(m.uuid())) return false;
+    if (sentHere_.count(m.uuid())) return nullptr;
     // Without a matching uuid or number, only a shown message of the same content can be the
     // same one (sameMessage() decides by date and sender then).
     auto bucket = shownByContent_.find(contentKey(m));
-    if (bucket == shownByContent_.end()) return false;
-    return std::any_of(bucket->second.begin(), bucket->second.end(),
-                       [&](const ChatMessagePtr& s) { return sameMessage(*s, m); });
+    if (bucket == shownByContent_.end()) return nullptr;
+    for (const ChatMessagePtr& s : bucket->second)
+        if (sameMessage(*s, m)) return s;
+    return nullptr;
 }
 
 void CommunicatChatViewController::indexShown(const ChatMessagePtr& m) {
     sentHere_.erase(m->uuid());
-    shownUuids_.insert(m->uuid());
-    if (m->msgid() != 0) shownMsgids_.insert(m->msgid());
+    shownUuids_.emplace(m->uuid(), m);
+    if (m->msgid() != 0) shownMsgids_.emplace(m->msgid(), m);
     shownByContent_[contentKey(*m)].push_back(m);
 }
 
 void CommunicatChatViewController::noteSentHere(const ChatMessagePtr& m) {
     if (m) sentHere_.insert(m->uuid());
+}
+
+bool CommunicatChatViewController::takeServerPlace(const ChatMessagePtr& shown,
+                                                   const vocen::VocenMessage& copy) {
+    // Only the server's copy of a message shown without its number (one sent from here, or
+    // one received live) tells more than the list knew: the server's date and number.
+    if (!shown || shown->msgid() != 0 || copy.msgid() == 0) return false;
+    auto known = orderKeys_.find(shown.get());
+    if (known != orderKeys_.end() && known->second.second != kUnnumbered) return false;
+    orderKeys_[shown.get()] = {copy.date(), copy.msgid()};
+    shownMsgids_.emplace(copy.msgid(), shown);
+    return true;
+}
+
+CommunicatChatViewController::OrderKey CommunicatChatViewController::orderKey(
+    const vocen::VocenMessage& m) const {
+    auto known = orderKeys_.find(&m);
+    if (known != orderKeys_.end()) return known->second;
+    return {m.date(), m.msgid() != 0 ? m.msgid() : kUnnumbered};
 }
 
 const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
@@ -547,36 +569,40 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     if (mergedSource_.lock() == source && mergedCount_ <= source->size()) from = mergedCount_;
     mergedSource_ = source;
     mergedCount_ = source->size();
+    const auto before = [this](const ChatMessagePtr& a, const ChatMessagePtr& b) {
+        return orderKey(*a) < orderKey(*b);
+    };
     // The messages not shown yet, in the order they were sent and received: by date, and
     // within one second by the server's number where the history gave one; live messages have
     // none and keep the order they arrived in, after the history's of their second.
     std::vector<ChatMessagePtr> fresh;
+    bool replaced = false;
     for (std::size_t i = from; i < source->size(); ++i) {
         const ChatMessagePtr& m = (*source)[i];
-        if (!m || isShown(*m)) continue;
+        if (!m) continue;
+        if (auto shown = shownCopyOf(*m)) {
+            // The server's copy of a message shown without its place among the others (sent
+            // from here while another screen covered the chat, say, with the answers it got
+            // meanwhile coming only now): it takes the server's place, as in a chat opened anew.
+            if (takeServerPlace(shown, *m)) replaced = true;
+            continue;
+        }
         // Indexed at once, so a repeat later in the list is known too.
         indexShown(m);
         fresh.push_back(m);
     }
+    if (replaced) std::stable_sort(allMessages_.begin(), allMessages_.end(), before);
     if (fresh.empty()) return allMessages_;
     // The member's own messages sent from here carry the device's time, which need not agree
     // with the server's that dates every other message: each takes its place after what was
     // shown when it came (the messages received next, dated by the server, come after it, as
-    // the server took them in that order).
+    // the server took them in that order), until the server's copy gives it its own.
     const std::string self = userIdText();
     for (const auto& m : fresh) {
         const bool ownLive = m->msgid() == 0 && !self.empty() && m->senderID() == self;
         if (ownLive && !allMessages_.empty())
-            placedDates_[m.get()] = orderDate(*allMessages_.back());
+            orderKeys_[m.get()] = {orderKey(*allMessages_.back()).first, kUnnumbered};
     }
-    const auto order = [this](const ChatMessagePtr& m) {
-        return std::make_pair(orderDate(*m), m->msgid() != 0
-                                                 ? m->msgid()
-                                                 : std::numeric_limits<std::int32_t>::max());
-    };
-    const auto before = [&](const ChatMessagePtr& a, const ChatMessagePtr& b) {
-        return order(a) < order(b);
-    };
     std::stable_sort(fresh.begin(), fresh.end(), before);
     // After every message sent before it, in the same order: two of one second from the
     // history by the server's numbers (a page of older history can end inside a second), and
@@ -596,11 +622,6 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
         allMessages_.swap(merged);
     }
     return allMessages_;
-}
-
-std::int32_t CommunicatChatViewController::orderDate(const vocen::VocenMessage& m) const {
-    auto placed = placedDates_.find(&m);
-    return placed != placedDates_.end() ? placed->second : m.date();
 }
 
 bool CommunicatChatViewController::showMessageTime(const vocen::VocenMessage& message,
@@ -819,10 +840,22 @@ void CommunicatChatViewController::sendButtonClicked() {
     TPV_LOG("sendButtonClicked:sender:%s", userIdText().c_str());
     const std::string text = chatContentTextField_ ? chatContentTextField_->text() : "";
     if (text.empty()) return;
+    // A text no packet can carry is not the connection's fault: the member is told, and the
+    // text stays in the field to be shortened.
+    if (!textFitsOnePacket(text)) {
+        banner(tpvlib::TpvTextPool::textForKey(kTextTooLongKey), 0);
+        return;
+    }
     if (sendTextMsg(text))
         chatContentTextField_->setText("");
     else
         popSendFailed();
+}
+
+bool CommunicatChatViewController::textFitsOnePacket(const std::string& text) const {
+    if (isGroupChat()) return text.size() <= vocen::VocenAPI::maxTextBytesInGroup(groupID);
+    if (isPrivateChat()) return text.size() <= vocen::VocenAPI::maxTextBytesToUser(friendID);
+    return true;
 }
 
 void CommunicatChatViewController::sendBtnClicked() {

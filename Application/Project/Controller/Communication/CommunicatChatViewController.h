@@ -9,7 +9,10 @@
 //
 // The displayed list merges the in-memory store's list of the conversation into what it shows:
 // each message once (by identity: the same object, uuid or content), in date order; a message
-// dated within or at the ends of the shown range is inserted at its place.
+// dated within or at the ends of the shown range is inserted at its place. A message shown
+// before the server numbered it (one sent from here, one received live) moves to the server's
+// place when the history brings its copy, so the list reads as the chat opened anew would.
+// The input keeps a text longer than one packet carries and says so.
 //
 // Time headers are decided once per reload, top down: row 0 always shows one; a later row shows
 // one when its date is more than 10 s after the last header's (lastMessageTime; the first
@@ -39,12 +42,14 @@
 // Main thread only; create with create().
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Application/Block/FrameworkElements/List/BaseListViewController.h"
@@ -103,6 +108,8 @@ class CommunicatChatViewController : public BaseListViewController,
     static constexpr int kBottomBarHeight = 44;
     static constexpr double kTimeHeaderGap = 10;
     static constexpr const char* kSendFailedText = "未能连接到服务器，发送失败！";
+    // The text pool's notice for a text longer than one packet carries.
+    static constexpr const char* kTextTooLongKey = "ICchatTextTooLong";
     // The kit goes on recording this long after the hold-to-talk button is let go.
     static constexpr double kRecordTail = 0.8;
     static constexpr double kMicStepInterval = 0.2;
@@ -194,6 +201,9 @@ class CommunicatChatViewController : public BaseListViewController,
     // The input field's return key.
     void sendButtonClicked();
     virtual bool sendTextMsg(const std::string& text);
+    // Whether the kit's packet carries the text into this conversation (any text for a
+    // conversation that does not go through the kit).
+    bool textFitsOnePacket(const std::string& text) const;
     virtual void popSendFailed();
     void showGroupIsDeleted();
     bool textFieldShouldReturn(platform::ui::UITextField& field) override;
@@ -428,11 +438,14 @@ class CommunicatChatViewController : public BaseListViewController,
     static bool sameMessage(const vocen::VocenMessage& a, const vocen::VocenMessage& b);
     // What sameMessage() compares apart from dates and numbers, as one key.
     static std::string contentKey(const vocen::VocenMessage& m);
-    // True when m is a shown message, or sameMessage() holds between m and a shown message.
-    // A message sent from this screen is only ever itself: nothing shown before it was sent
-    // can be a copy of it (the member's last picture or text as the history gave it, say).
-    bool isShown(const vocen::VocenMessage& m) const;
+    // The shown message that m is (itself, or one sameMessage() holds for), or null. A message
+    // sent from this screen is only ever itself: nothing shown before it was sent can be a copy
+    // of it (the member's last picture or text as the history gave it, say).
+    ChatMessagePtr shownCopyOf(const vocen::VocenMessage& m) const;
     void indexShown(const ChatMessagePtr& m);
+    // A shown message without the server's number takes the date and number of its copy from
+    // the server as its place in the list; true when its place changed.
+    bool takeServerPlace(const ChatMessagePtr& shown, const vocen::VocenMessage& copy);
     // Marks a message this screen has just sent, before the list takes it in.
     void noteSentHere(const ChatMessagePtr& m);
     std::string envelopeJSON(const platform::Value& special) const;
@@ -443,8 +456,8 @@ class CommunicatChatViewController : public BaseListViewController,
     std::vector<ChatMessagePtr> allMessages_;
     // The shown messages indexed by uuid, by the server's number and by content, so a message
     // of the store is matched against them in constant time rather than against each.
-    std::unordered_set<std::string> shownUuids_;
-    std::unordered_set<std::int32_t> shownMsgids_;
+    std::unordered_map<std::string, ChatMessagePtr> shownUuids_;
+    std::unordered_map<std::int32_t, ChatMessagePtr> shownMsgids_;
     std::unordered_map<std::string, std::vector<ChatMessagePtr>> shownByContent_;
     // The uuids of the messages sent from here that the list has not taken in yet.
     std::unordered_set<std::string> sentHere_;
@@ -452,10 +465,15 @@ class CommunicatChatViewController : public BaseListViewController,
     // appends to a list (or drops it), so a refresh walks the messages added since.
     std::weak_ptr<std::vector<ChatMessagePtr>> mergedSource_;
     std::size_t mergedCount_ = 0;
-    // The date a shown message is ordered by: its own, or for the member's own message sent
-    // from here, the date of the message it was shown after.
-    std::int32_t orderDate(const vocen::VocenMessage& m) const;
-    std::unordered_map<const vocen::VocenMessage*, std::int32_t> placedDates_;
+    // Where a shown message stands in the list: by date, then by the server's number (none
+    // for a message that has none, after those of its second that have one). The date and
+    // number are the message's own; for the member's own message sent from here, the date of
+    // the message it was shown after, until the server's copy gives it the server's date and
+    // number, as for any message first shown without a number.
+    using OrderKey = std::pair<std::int32_t, std::int32_t>;
+    static constexpr std::int32_t kUnnumbered = std::numeric_limits<std::int32_t>::max();
+    OrderKey orderKey(const vocen::VocenMessage& m) const;
+    std::unordered_map<const vocen::VocenMessage*, OrderKey> orderKeys_;
     // Row heights of the text messages shown, measured once each.
     std::unordered_map<const vocen::VocenMessage*, double> textRowHeights_;
     std::vector<bool> timeHeaders_;

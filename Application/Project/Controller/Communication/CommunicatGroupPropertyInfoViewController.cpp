@@ -13,10 +13,11 @@
 #include "platform/foundation/Value.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/TextUnits.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UILabel.h"
-#include "tpvlib/Controllers/TpvBarItemButton.h"
+#include "platform/uikit/UINavigationItem.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -112,11 +113,13 @@ void CommunicatGroupPropertyInfoViewController::viewDidLoad() {
 void CommunicatGroupPropertyInfoViewController::initNavButton() {
     std::weak_ptr<CommunicatGroupPropertyInfoViewController> weak =
         sharedAs<CommunicatGroupPropertyInfoViewController>();
-    addRightBarButtonWithTitle(std::string(kSaveTitle), weak, [weak] {
-        if (auto self = weak.lock()) self->rightNavButtonClicked();
-    });
-    if (rightButton && tpvlib::TpvCommonUtils::currentOSVersion() >= 7)
-        rightButton->setTintColor(UIColor::whiteColor());
+    auto item = platform::ui::UIBarButtonItem::withTitle(
+        kSaveTitle, platform::ui::UIBarButtonItemStyle::Plain, weak,
+        [weak](platform::ui::UIBarButtonItem&) {
+            if (auto self = weak.lock()) self->rightNavButtonClicked();
+        });
+    if (tpvlib::TpvCommonUtils::currentOSVersion() >= 7) item->setTintColor(UIColor::whiteColor());
+    navigationItem()->setRightBarButtonItem(item);
 }
 
 double CommunicatGroupPropertyInfoViewController::lineHeight(double width) const {

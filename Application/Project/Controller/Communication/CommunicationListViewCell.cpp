@@ -33,6 +33,8 @@ using platform::ui::UILabel;
 namespace {
 
 constexpr double kIcon = 45;
+// The least room left between the name (or its member count) and the time's text.
+constexpr double kTimeGap = 4;
 constexpr const char* kHttp = "http://";
 
 platform::ui::UIImagePtr iconImage(const char* name) {
@@ -183,18 +185,28 @@ void CommunicationListViewCell::updateData(
 
     if (chatModel.date) date_->setText(CommonMethod::getFormatedTime(*chatModel.date));
 
-    // The name, sized to its text and at most 180 wide; the member count just after it.
-    title_->setNumberOfLines(1);
-    title_->sizeToFit();
-    Rect t = title_->frame();
-    if (t.size.width > 180) t.size.width = 180;
-    title_->setFrame(t);
-
+    // The member count, sized to its text.
     number_->setText(" [" + std::to_string(group->userCount()) + "人]");
     number_->setHidden(!AppManager::instance().groupVisiable());
     number_->setNumberOfLines(1);
     number_->sizeToFit();
     Rect n = number_->frame();
+
+    // The name, sized to its text and at most 180 wide, the count just after it; both end
+    // before the time's text (drawn at the right of its label), so a long name is cut shorter
+    // on a narrow row rather than running under the time.
+    title_->setNumberOfLines(1);
+    title_->sizeToFit();
+    Rect t = title_->frame();
+    if (t.size.width > 180) t.size.width = 180;
+    const Rect d0 = date_->frame();
+    const double timeWidth = date_->text().empty() ? 0 : date_->sizeThatFits({}).width;
+    const double timeLeft = d0.maxX() - std::min(timeWidth, d0.size.width);
+    const double countRoom = number_->isHidden() ? 0 : 3 + n.size.width;
+    const double room = std::floor(timeLeft - kTimeGap - countRoom - t.origin.x);
+    if (t.size.width > room) t.size.width = std::max(0.0, room);
+    title_->setFrame(t);
+
     n.origin.x = std::floor(t.origin.x + t.size.width + 3);
     n.origin.y = t.origin.y + t.size.height - n.size.height - 2;
     number_->setFrame(n);

@@ -18,6 +18,7 @@
 #include "Vocen/VocenVoiceObject.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/security/Digest.h"
 #include "platform/uikit/CALayer.h"
@@ -48,12 +49,30 @@ using platform::ui::UIView;
 namespace {
 
 constexpr double kAvatar = 35;
+// A text bubble's text is measured in this width, and its label is this much wider than the
+// widest line measured.
+constexpr double kTextWidth = 180;
+constexpr double kLabelSlack = 5;
+
+// The size of a text in its bubble: the widest line as measured in the bubble's text width,
+// and the height of the lines the text takes where it is drawn, in its label (the widest line
+// and the slack), however long the text: the bubble and the row then fit the lines as drawn.
+Size textSize(const std::string& text) {
+    const Font font = Font::systemFont(16);
+    Size size = tpvlib::TpvCommonUtils::sizeForText(
+        text, font, Size(kTextWidth, platform::graphics::kUnlimited), LineBreakMode::CharWrap);
+    if (size.width <= 0) return size;
+    size.height = tpvlib::TpvCommonUtils::sizeForText(
+                      text, font, Size(size.width + kLabelSlack, platform::graphics::kUnlimited),
+                      LineBreakMode::CharWrap)
+                      .height;
+    return size;
+}
 
 Size contentSize(const vocen::VocenMessage& m, const std::string& shownText) {
     switch (m.type()) {
         case vocen::VocenMessage::kTypeText:
-            return tpvlib::TpvCommonUtils::sizeForText(shownText, Font::systemFont(16),
-                                                       Size(180, 10000), LineBreakMode::CharWrap);
+            return textSize(shownText);
         case vocen::VocenMessage::kTypeImage:
         case vocen::VocenMessage::kTypeBigImage:
             return Size(70, 70);
@@ -266,10 +285,7 @@ double IChatListViewCell::calculateHeightForMsg(const vocen::VocenMessage& m) {
         case vocen::VocenMessage::kTypeText: {
             auto text = getMsgText(m);
             if (!text) return 60;
-            const double h =
-                tpvlib::TpvCommonUtils::sizeForText(text, Font::systemFont(16), Size(180, 10000),
-                                                    LineBreakMode::WordWrap)
-                    .height;
+            const double h = textSize(*text).height;
             return h + 10 < 34 ? 60 : h + 36;
         }
         case vocen::VocenMessage::kTypeImage:
@@ -364,7 +380,7 @@ void IChatListViewCell::drawChat(const MessagePtr& message, std::int32_t row, bo
     Rect nameFrame(isSelf_ ? W - 40 : 5, S.height + 35, 35, 24);
     popView_->setFrame(isSelf_ ? Rect(W - 70 - S.width, 6, S.width + 40, S.height + 30)
                                : Rect(45, 6, S.width + 40, S.height + 30));
-    bubbleLabel_->setFrame(Rect(0, 0, S.width + 5, S.height + 6));
+    bubbleLabel_->setFrame(Rect(0, 0, S.width + kLabelSlack, S.height + 6));
 
     bubbleLabel_->setHidden(true);
     bubbleImage_->setHidden(true);

@@ -4,6 +4,10 @@
 // Own messages sit on the right, others' on the left. A group text that is the group-deleted
 // marker shows the "groupDeleted" text in red.
 //
+// A text's bubble and the row's height follow the lines the text takes as its label draws it
+// (character wrap in the label's width, no limit on the height), so a text of any length shows
+// whole in a bubble fitted to it.
+//
 // Laying the row out again (drawChat, at every display) reuses its views: the tap areas are
 // made once and only moved, so nothing piles up. A row shown again for another message keeps
 // nothing of the last one (its download tries, its pictures) and takes that message's own

@@ -105,6 +105,14 @@ void VipListCell::updateCellInfo(const datastore::VipObject& vip,
     const Rect t = titleLabel()->frame();
     p.origin.y = t.origin.y + t.size.height;
     lastSpeakMemberNameLabel()->setFrame(p);
+
+    // The time as the row was built stands above the row's top, which cuts it off: it comes
+    // down onto the name's line, its bottom on the name's bottom, as on the group rows.
+    Rect d = dateLabel()->frame();
+    if (d.origin.y < 0) {
+        d.origin.y = t.origin.y + t.size.height - d.size.height;
+        dateLabel()->setFrame(d);
+    }
 }
 
 void VipListCell::updateImage() {

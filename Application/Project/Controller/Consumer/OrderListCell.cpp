@@ -21,6 +21,10 @@ namespace {
 const UIColor kDark = UIColor::fromRGB8(51, 51, 51);
 const UIColor kGrey = UIColor::fromRGB8(156, 156, 156);
 const UIColor kOrange = UIColor::fromRGB8(254, 109, 0);
+// The least room between a value of the left column and the caption right of it, and the
+// smallest type such a value shrinks to before it is cut.
+constexpr double kColumnGap = 6;
+constexpr double kSmallestValueFont = 11;
 
 }  // namespace
 
@@ -114,11 +118,22 @@ void OrderListCell::drawOrderListCell(const datastore::OrderList& order) {
     };
     constexpr double kAny = 1e9;
     place(vipNameLabel1, vipNameLabel, order.userName().value_or(""), kNameWidth);
-    place(orderTimeLabel1, orderTimeLabel, order.orderDate().value_or(""), kAny);
     place(orderAmountLabel1, orderAmountLabel, amountText(order.totalAmount()), kAny);
-    place(orderNumberLabel1, orderNumberLabel, order.orderCode().value_or(""), kAny);
     place(countLabel1, countLabel, std::to_string(order.totalQty()), kAny);
     place(orderStatusLabel1, orderStatusLabel, order.statusDesc().value_or(""), kAny);
+    // The time and the order number share their lines with the amount and the quantity: each
+    // ends short of the caption to its right, its type a little smaller when it would run into
+    // it, cut at the end when even that is too wide.
+    auto beside = [&](const LabelPtr& value, const LabelPtr& caption, const std::string& text,
+                      const LabelPtr& next) {
+        const double room = next->frame().minX() - kColumnGap - caption->frame().maxX();
+        place(value, caption, text, std::max(0.0, room));
+        const bool tight = TpvCommonUtils::sizeForText(text, value->font()).width > room;
+        value->setAdjustsFontSizeToFitWidth(tight);
+        value->setMinimumFontSize(tight ? kSmallestValueFont : 0);
+    };
+    beside(orderTimeLabel1, orderTimeLabel, order.orderDate().value_or(""), orderAmountLabel);
+    beside(orderNumberLabel1, orderNumberLabel, order.orderCode().value_or(""), countLabel);
 
     const std::string badge = "VIP " + std::to_string(order.vipLevel());
     vipLevelLabel1->setText(badge);
