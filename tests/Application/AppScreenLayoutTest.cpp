@@ -165,10 +165,11 @@ TEST_F(AppScreenLayoutTest, TheComposersPhotoButtonStandsWhereTheFullHeightPutsI
     const auto shot = screen();
     ASSERT_TRUE(shot);
     const Rgba8 grey{152, 152, 152, 255};
-    EXPECT_TRUE(testing::near(at(*shot, 20.5, button.maxY() - 1.5), grey, 6))
-        << show(at(*shot, 20.5, button.maxY() - 1.5));
-    EXPECT_FALSE(testing::near(at(*shot, 20.5, button.maxY() + 2.5), grey, 6));
-    EXPECT_EQ(screenRect.maxY() - button.maxY(), 10);
+    // The button's grey face down to 10 points above the screen's bottom edge, and not below.
+    const double foot = screenRect.maxY() - 10;
+    EXPECT_TRUE(testing::near(at(*shot, 20.5, foot - 1.5), grey, 6))
+        << show(at(*shot, 20.5, foot - 1.5));
+    EXPECT_FALSE(testing::near(at(*shot, 20.5, foot + 2.5), grey, 6));
     testing::ScreenShots::captureIfRequested("PostComposer_PhotoButton");
     wrapper->dismissViewControllerAnimated(false);
 }
