@@ -12,6 +12,8 @@
 #include "Application/Project/Controller/Account/SplashViewController.h"
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "Application/Project/Controller/Home/TabBarView.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "UploadLister.h"
@@ -90,6 +92,61 @@ TEST_F(AppSplashLayoutTest, TheLaunchPictureShowsFromTheScreensTopRow) {
     }
 }
 
+// The home's tab bar stands on the screen's bottom edge on both systems, as the member comes
+// home and again when a pushed screen is left: from 7 on it is lifted from the foot of the view
+// as it was made, as tall as the screen, by the navigation and status bars; below 7 the view
+// was made under the status bar and the bar is placed above the navigation bar's height.
+class AppHomeLayoutTest : public AppStartupTest {
+  protected:
+    void SetUp() override {
+        AppStartupTest::SetUp();
+        for (const char* name : {application::HomepageContainerViewController::kCommunicationList,
+                                 application::HomepageContainerViewController::kOALogin}) {
+            application::HomepageContainerViewController::registerContentScreen(
+                name, [](application::HomepageContainerViewController&) {
+                    return std::make_shared<tpvlib::TpvRootViewController>(nullptr);
+                });
+        }
+    }
+};
+
+TEST_F(AppHomeLayoutTest, TheTabBarStandsOnTheScreensBottomEdge) {
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        if (delegate_) {
+            relaunch();
+        } else {
+            launch();
+        }
+        endSplash();
+        logIn("demo", "demo123");
+        ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+        finishMotion();
+        auto home = delegate_->homepageContainer();
+        ASSERT_TRUE(home && home->tabBar());
+        const Rect screen = UIScreen::mainScreen().bounds();
+        auto check = [&] {
+            const auto bar = home->tabBar();
+            EXPECT_EQ(bar->convertRectToView(bar->bounds(), nullptr),
+                      Rect(0, screen.maxY() - 48, screen.size.width, 48));
+            const auto shot = UIViewRenderer::renderScreen(1.0);
+            ASSERT_TRUE(shot);
+            // The bar's face (RGB 240, 238, 239) left of its first item, down to the last row.
+            for (double y : {screen.maxY() - 40.5, screen.maxY() - 0.5}) {
+                const Rgba8 p = at(*shot, 1.5, y);
+                EXPECT_TRUE(testing::near(p, Rgba8{240, 238, 239, 255}, 6)) << y << " " << show(p);
+            }
+        };
+        check();
+        auto nav = delegate_->homepageContainerNav();
+        nav->pushViewController(std::make_shared<tpvlib::TpvRootViewController>(nullptr), false);
+        nav->popViewControllerAnimated(false);
+        finishMotion();
+        check();
+    }
+}
+
 constexpr const char* kTags =
     "<response><code>200</code><content><tags>"
     "<tag><id>11</id><name>Steel</name></tag>"
@@ -121,7 +178,9 @@ TEST_F(AppScreenLayoutTest, TheCommentBarReachesTheScreensBottomEdge) {
     auto comments = std::make_shared<application::CircleMarketingEventCommentViewController>(
         moc, home, application::CircleMarketingEventCommentViewController::kEventComment, 7);
     push(comments);
-    ASSERT_TRUE(loop().runUntil([&] { return server.requestCount() >= 1; }));
+    // The list's answer taken in: no loading bar over the screen's foot.
+    ASSERT_TRUE(
+        loop().runUntil([&] { return server.requestCount() >= 1 && comments->connDic.empty(); }));
     ui.layout();
     const Rect screenRect = UIScreen::mainScreen().bounds();
     const Rect bar =

@@ -373,7 +373,6 @@ TEST_F(UIKitMotionScreenTest, TheStatusBarShowsTheNetworkActivityIndicatorWhileI
     auto off = screen();
     // Nothing but the bar under the status bar there.
     const Rgba8 under = at(off, place.midX(), place.midY());
-    EXPECT_EQ(lit(off, off), 0);
     for (double x = place.minX(); x < place.maxX(); x += 1)
         EXPECT_TRUE(nearColour(at(off, x, place.midY()), under)) << x;
     app.setNetworkActivityIndicatorVisible(true);

@@ -104,12 +104,12 @@ void HomepageContainerViewController::viewWillAppear(bool animated) {
     TpvRootViewController::viewWillAppear(animated);
     if (auto playing = std::dynamic_pointer_cast<ContentPlayback>(currentVC_)) playing->play();
     if (onIOS7() && tabBar_) {
-        // The phone measured tabbarOriginalY on a view as tall as the screen and lifted the bar
-        // by the navigation and status bars; this view already has its laid-out height, so the
-        // same place is the view's bottom edge.
+        // tabbarOriginalY was measured on the view as it was made, as tall as the screen; the
+        // view lies below the navigation and status bars.
         Rect frame = tabBar_->frame();
         frame.origin.x = 0;
-        frame.origin.y = view()->frame().size.height - frame.size.height;
+        frame.origin.y =
+            tabbarOriginalY_ - 44 - UIApplication::sharedApplication().statusBarFrame().size.height;
         tabBar_->setFrame(frame);
     }
     if (currentVC_) currentVC_->viewWillAppear(animated);
