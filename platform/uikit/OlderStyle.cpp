@@ -172,6 +172,10 @@ void drawRoundedButton(GraphicsContext& gc, const Rect& rect, bool highlighted) 
     gc.restoreState();
 }
 
+// --- Layout ---
+
+bool OlderStyle::screensFillScreen() const { return false; }
+
 // --- Bars ---
 
 void OlderStyle::drawNavigationBar(GraphicsContext& gc, UINavigationBar& bar, const Rect&,

@@ -59,6 +59,10 @@ void withOpacity(GraphicsContext& gc, double alpha, F&& draw) {
 
 }  // namespace
 
+// --- Layout ---
+
+bool System7Style::screensFillScreen() const { return true; }
+
 // --- Bars ---
 
 double System7Style::navigationBarReach(const UINavigationBar& bar) const {
@@ -302,8 +306,10 @@ MoviePlayerLook System7Style::moviePlayerLook() const {
 
 // --- The status bar ---
 
-bool System7Style::statusBarIsSeeThrough(UIStatusBarStyle style) const {
-    return style == UIStatusBarStyle::LightContent;
+bool System7Style::statusBarIsSeeThrough(UIStatusBarStyle) const { return true; }
+
+Color System7Style::statusBarTextColour(UIStatusBarStyle style) const {
+    return style == UIStatusBarStyle::Default ? Color::black() : Color::whiteColor();
 }
 
 }  // namespace platform::ui::detail

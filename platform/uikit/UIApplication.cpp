@@ -13,6 +13,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
+#include "platform/uikit/detail/ScreenLayout.h"
 #include "platform/uikit/detail/Transition.h"
 
 namespace platform::ui {
@@ -125,7 +126,9 @@ void UIApplication::windowResignedKey(UIWindow* window) {
 }
 
 void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation) {
+    if (statusBarHidden_ == hidden) return;
     statusBarHidden_ = hidden;
+    detail::statusBarVisibilityChanged();
 }
 
 void UIApplication::setStatusBarStyle(UIStatusBarStyle style, bool) { statusBarStyle_ = style; }

@@ -10,6 +10,7 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Presentation.h"
+#include "platform/uikit/detail/ScreenLayout.h"
 #include "platform/uikit/detail/Transition.h"
 
 namespace platform::ui {
@@ -22,7 +23,36 @@ class UILayoutContainerView : public UIView {
     void layoutSubviews() override {
         if (auto nav = owner.lock()) nav->layoutContent();
     }
+    // Where the view lies on the screen decides whether its bar stands below the status bar.
+    void setFrame(const Rect& frame) override {
+        const bool moved = frame.origin != this->frame().origin;
+        UIView::setFrame(frame);
+        if (moved) layoutSubviews();
+    }
+    void didMoveToWindow() override { layoutSubviews(); }
 };
+
+// Where the bar's top edge lies in a controller's view: below the status bar where it lies over
+// the view's top edge.
+static double barTop(UINavigationController& nav) {
+    return nav.isViewLoaded() ? detail::statusBarOverlap(*nav.view()) : 0;
+}
+
+namespace detail {
+
+void statusBarVisibilityChanged() {
+    std::vector<std::shared_ptr<UIView>> pending;
+    for (auto& window : UIApplication::sharedApplication().windows()) pending.push_back(window);
+    while (!pending.empty()) {
+        auto view = std::move(pending.back());
+        pending.pop_back();
+        if (auto container = std::dynamic_pointer_cast<UILayoutContainerView>(view))
+            container->layoutSubviews();
+        for (auto& sub : view->subviews()) pending.push_back(sub);
+    }
+}
+
+}  // namespace detail
 
 UINavigationController::UINavigationController() = default;
 
@@ -121,8 +151,7 @@ void UINavigationController::setToolbarHidden(bool hidden, bool) {
 }
 
 void UINavigationController::loadView() {
-    auto container =
-        std::make_shared<UILayoutContainerView>(UIScreen::mainScreen().applicationFrame());
+    auto container = std::make_shared<UILayoutContainerView>(detail::screenViewFrame());
     container->owner = sharedAs<UINavigationController>();
     setView(container);
     adopt(nullptr);
@@ -135,9 +164,11 @@ void UINavigationController::loadView() {
     layoutContent();
 }
 
+// The screen starts under the bar (the bar's face is opaque to what lies under it), or at the
+// top edge when the bar is hidden.
 Rect UINavigationController::contentFrame() {
-    Rect b = isViewLoaded() ? view()->bounds() : UIScreen::mainScreen().applicationFrame();
-    double top = barHidden_ ? 0 : UINavigationBar::kHeight;
+    Rect b = isViewLoaded() ? view()->bounds() : detail::screenViewFrame();
+    double top = barHidden_ ? 0 : barTop(*this) + UINavigationBar::kHeight;
     double bottom = toolbarHidden_ ? 0 : UIToolbar::kHeight;
     return Rect(0, top, b.size.width, std::max(0.0, b.size.height - top - bottom));
 }
@@ -145,7 +176,7 @@ Rect UINavigationController::contentFrame() {
 void UINavigationController::layoutContent() {
     if (!isViewLoaded()) return;
     Rect b = view()->bounds();
-    if (bar_) bar_->setFrame(Rect(0, 0, b.size.width, UINavigationBar::kHeight));
+    if (bar_) bar_->setFrame(Rect(0, barTop(*this), b.size.width, UINavigationBar::kHeight));
     if (toolbar_) {
         toolbar_->setFrame(
             Rect(0, b.size.height - UIToolbar::kHeight, b.size.width, UIToolbar::kHeight));

@@ -8,7 +8,10 @@
 // UINavigationBar), and change at once otherwise.
 //
 // Layout: the bar at the top of the controller's view (unless hidden), the top screen's view
-// below it, and the toolbar at the bottom when shown.
+// below it, and the toolbar at the bottom when shown. From system 7 on, where the status bar
+// lies over the view's top edge, the bar stands below the status bar (its face reaching up
+// under it) and the screen below the bar; with the bar hidden the screen starts at the top
+// edge, under the status bar.
 
 #include <memory>
 #include <vector>

@@ -79,6 +79,14 @@ class UIStyle {
     static const UIStyle& older();
     static const UIStyle& system7();
 
+    // --- Layout ---
+    // Whether screens lie under the status bar: the window's root screen, a presented screen
+    // and the container views of navigation and tab bar controllers then fill the whole screen
+    // whether or not the status bar shows, a navigation bar at the screen's top edge stands
+    // below the status bar, and the status bar is drawn over the screen. Otherwise such screens
+    // start below a shown status bar.
+    virtual bool screensFillScreen() const = 0;
+
     // --- Bars ---
     // A navigation bar's background over its bounds. `appDrawn`: the app's own drawing for
     // every bar (UINavigationBar::setDrawing) has already painted it, so the platform's face

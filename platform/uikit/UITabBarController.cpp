@@ -7,6 +7,7 @@
 #include "platform/uikit/UITabBarItem.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/ScreenLayout.h"
 #include "platform/uikit/detail/Transition.h"
 
 namespace platform::ui {
@@ -130,8 +131,7 @@ void UITabBarController::show(const std::shared_ptr<UIViewController>& from,
 }
 
 void UITabBarController::loadView() {
-    auto container =
-        std::make_shared<UITabBarContainerView>(UIScreen::mainScreen().applicationFrame());
+    auto container = std::make_shared<UITabBarContainerView>(detail::screenViewFrame());
     container->owner = sharedAs<UITabBarController>();
     setView(container);
     container->addSubview(tabBar());

@@ -10,6 +10,7 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Presentation.h"
+#include "platform/uikit/detail/ScreenLayout.h"
 #include "platform/uikit/detail/Transition.h"
 
 namespace platform::ui {
@@ -28,7 +29,7 @@ std::shared_ptr<UIView> UIViewController::view() {
     if (!view_ && !loadingView_) {
         loadingView_ = true;
         loadView();
-        if (!view_) setView(UIView::create(UIScreen::mainScreen().applicationFrame()));
+        if (!view_) setView(UIView::create(detail::screenViewFrame()));
         loadingView_ = false;
         viewDidLoad();
     }
@@ -41,9 +42,7 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
     if (view_) view_->setController(sharedAs<UIViewController>());
 }
 
-void UIViewController::loadView() {
-    setView(UIView::create(UIScreen::mainScreen().applicationFrame()));
-}
+void UIViewController::loadView() { setView(UIView::create(detail::screenViewFrame())); }
 
 UIInterfaceOrientation UIViewController::interfaceOrientation() const {
     return UIApplication::sharedApplication().statusBarOrientation();
@@ -187,10 +186,8 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
         if (completion) completion();
         return;
     }
-    auto& app = UIApplication::sharedApplication();
     auto view = controller->view();
-    view->setFrame(app.isStatusBarHidden() ? UIScreen::mainScreen().bounds()
-                                           : UIScreen::mainScreen().applicationFrame());
+    view->setFrame(detail::screenViewFrame());
     controller->beingPresented_ = true;
     presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);

@@ -59,7 +59,8 @@ class UIViewController : public UIResponder {
     // The view if it was loaded, without loading it (safe in destructors).
     const std::shared_ptr<UIView>& viewIfLoaded() const { return view_; }
     void setView(std::shared_ptr<UIView> view);
-    // Makes a plain view as large as the screen's application frame.
+    // Makes a plain view as large as the screen from system 7 on, as the screen's application
+    // frame below.
     virtual void loadView();
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool /*animated*/) {}

@@ -12,6 +12,7 @@
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIStyle.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIViewController.h"
@@ -85,10 +86,11 @@ bool UIWindow::isKeyWindow() const {
 void UIWindow::resignKeyWindow() { UIApplication::sharedApplication().windowResignedKey(this); }
 
 // A root view starts below a shown status bar, unless its controller lays itself out under it
-// (wantsFullScreenLayout): then it fills the window.
+// (wantsFullScreenLayout) or screens lie under the status bar (system 7): then it fills the
+// window.
 static Rect rootFrame(const UIWindow& window, const UIViewController& controller) {
     if (UIApplication::sharedApplication().isStatusBarHidden() ||
-        controller.wantsFullScreenLayout())
+        controller.wantsFullScreenLayout() || UIStyle::current().screensFillScreen())
         return window.bounds();
     Rect b = window.bounds();
     double bar = UIApplication::kStatusBarHeight;

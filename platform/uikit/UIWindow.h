@@ -3,7 +3,8 @@
 // puts it in the application's window list, ordered by level (normal, status bar, alert) and,
 // within a level, by when it was shown. One window is the key window. A window's root view
 // controller fills it below a shown status bar (the whole window when the controller
-// wantsFullScreenLayout) and gets the appearance calls when the window shows and hides.
+// wantsFullScreenLayout, and from system 7 on whether or not the status bar shows) and gets the
+// appearance calls when the window shows and hides.
 //
 // Touch input enters here: touchesBeganAt / MovedTo / EndedAt deliver a touch sequence the
 // way the screen would (hit-testing, gesture recognisers first, then the responder chain).

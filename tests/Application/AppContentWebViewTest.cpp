@@ -20,7 +20,13 @@ const char* const kEnlargeScript =
 
 class AppContentWebViewTest : public ::testing::Test {
   protected:
-    void SetUp() override { UIApplication::resetForTesting(); }
+    void SetUp() override {
+        UIApplication::resetForTesting();
+        // No screen under the status bar: its ink is white, as the app sets it on 7, to be
+        // seen over the black.
+        UIApplication::sharedApplication().setStatusBarStyle(
+            platform::ui::UIStatusBarStyle::LightContent);
+    }
     void TearDown() override { UIApplication::resetForTesting(); }
 };
 

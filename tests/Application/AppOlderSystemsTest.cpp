@@ -76,12 +76,12 @@ class AppOlderSystemsTest : public AppScreenTest {
     }
 };
 
-// Each screen's view, as its loading leaves it, sits 20 points higher on system 6 than on
-// system 7. What the member sees is where its host puts it, drawn after every motion: a page of
-// the home container (the training home, the information home) starts at the container's top
-// on both systems, the 20 points taking back the status bar that the application frame leaves
-// above it below 7; a screen pushed on the navigation controller is placed by it right under
-// the bar on both.
+// Each screen's view, as its loading leaves it, starts at the screen's top on both systems: from
+// 7 on it is made as large as the screen, below 7 it is made at the application frame, under
+// the status bar, and moves itself up by the status bar's 20 points. What the member sees is
+// where its host puts it, drawn after every motion: a page of the home container (the training
+// home, the information home) starts at the container's top on both systems; a screen pushed on
+// the navigation controller is placed by it right under the bar on both.
 TEST_F(AppOlderSystemsTest, ScreensMoveTheirViewUpByTheStatusBarBelowSystem7) {
     using Maker = std::function<std::shared_ptr<UIViewController>()>;
     struct Screen {
@@ -145,7 +145,8 @@ TEST_F(AppOlderSystemsTest, ScreensMoveTheirViewUpByTheStatusBarBelowSystem7) {
             nav->popToRootViewControllerAnimated(false);
             loop().runUntilIdle();
         }
-        EXPECT_EQ(top[1], top[0] - 20);
+        EXPECT_EQ(top[0], 0);
+        EXPECT_EQ(top[1], 0);
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE(versions[i]);
             EXPECT_EQ(drawn[i], host[i]);

@@ -10,12 +10,14 @@
 #include "Application/Project/Controller/Communication/CommunicationGroupHeaderViewController.h"
 #include "Application/Project/Utils/CommonMethod.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
+#include "platform/foundation/URLConnection.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationItem.h"
-#include "platform/foundation/URLConnection.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -244,6 +246,40 @@ TEST_F(GroupHeaderTest, TheCameraIsOfferedOnlyWhereOneIsAvailable) {
         std::dynamic_pointer_cast<UIImagePickerController>(screen->presentedViewController());
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->sourceType(), platform::ui::UIImagePickerControllerSourceType::Camera);
+    picker->cancel();
+    ui.settle(1);
+}
+
+// While the desktop's picture chooser stands in for the album, the picker shows the screen it
+// was opened over, dimmed, and fills the screen on 7: the status bar's strip, in the light
+// style the app gives it on 7, shows the dimmed bar of the screen below, as on the bar's own
+// rows just under the strip, not black.
+TEST_F(GroupHeaderTest, ThePictureChooserShowsUnderTheStatusBar) {
+    platform::ui::UIApplication::sharedApplication().setStatusBarStyle(
+        platform::ui::UIStatusBarStyle::LightContent);
+    open(group(3));
+    platform::Device::setProfile(platform::Value::dictionary({{"screenHeight", 480}}));
+    UIImagePickerController::setChooser([](const std::shared_ptr<UIImagePickerController>&) {});
+    ui.tap(screen->imageView());
+    ASSERT_TRUE(ui.topSheet());
+    ui.pressSheetButton("照片库");
+    ui.settle(1);
+    UIImagePickerController::setChooser(nullptr);
+    auto picker =
+        std::dynamic_pointer_cast<UIImagePickerController>(screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    const auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(shot);
+    auto show = [](platform::graphics::Rgba8 p) {
+        return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
+    };
+    // Between the carrier's name and the clock, and on the bar's first rows below the strip.
+    for (double x : {60.5, 110.5}) {
+        const auto strip = testing::pixelAtPoint(*shot, {x, 1.5});
+        const auto bar = testing::pixelAtPoint(*shot, {x, 22.5});
+        EXPECT_GT(int(strip.r) + strip.g + strip.b, 60) << show(strip);
+        EXPECT_TRUE(testing::near(strip, bar, 16)) << show(strip) << " " << show(bar);
+    }
     picker->cancel();
     ui.settle(1);
 }

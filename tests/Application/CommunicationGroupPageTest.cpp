@@ -785,6 +785,9 @@ TEST_F(PropertyEditorTest, TheSaveButtonReadsWhiteOnTheBarWithABezelBelowSystem7
         const bool seven = std::string(version) == "7.0";
         platform::Device::setProfile(
             Value::dictionary({{"screenHeight", 480}, {"systemVersion", version}}));
+        // The window places its root as that system does: below 7 under the status bar.
+        window()->setRootViewController(nullptr);
+        window()->setRootViewController(nav);
         auto editor = openEditorFromRow(0, 0);
         ASSERT_TRUE(editor);
         auto item = editor->navigationItem()->rightBarButtonItem();

@@ -131,8 +131,9 @@ TEST_F(ImageBrowserTest, APictureInMemoryFillsTheBlackScreenAndZoomsWithinItsBou
     EXPECT_TRUE(ui.isTextVisible("Save"));
     EXPECT_TRUE(browser->isHidden);
 
-    // The picture is placed while the screen loads, on its view as made: the application frame.
-    const Size v{320, 460};
+    // The picture is placed while the screen loads, on its view as made: from 7 on as large as
+    // the screen.
+    const Size v{320, 480};
     ASSERT_TRUE(browser->imgScrollView);
     ASSERT_TRUE(browser->imageView);
     EXPECT_EQ(browser->imgScrollView->frame(), Rect(0, 0, 320, 480));  // as large as the screen

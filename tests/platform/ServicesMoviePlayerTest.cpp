@@ -364,6 +364,8 @@ TEST_F(MoviePlayerTest, TheSoundGoesToTheSessionsDevice) {
 TEST_F(MoviePlayerTest, ThePictureStartsAtTheScreensTopAndTheStatusBarComesBackOnClose) {
     auto& app = UIApplication::sharedApplication();
     ASSERT_FALSE(app.isStatusBarHidden());
+    // The light style, as the app sets it on 7: white ink over the black screen.
+    app.setStatusBarStyle(UIStatusBarStyle::LightContent);
     // Before: the status bar's battery (white) at the top right.
     EXPECT_TRUE(nearBar(drawn()->pixel(300, 9), kBarWhite));
     auto player = present(testing_support::sampleChapterVideo(), MPMovieScalingMode::Fill, true);

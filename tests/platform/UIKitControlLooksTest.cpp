@@ -468,7 +468,10 @@ class LightScreen : public UIViewController {
     UIStatusBarStyle preferredStatusBarStyle() override { return UIStatusBarStyle::LightContent; }
 };
 
-TEST_F(UIKitControlLooksTest, LightContentLetsTheScreenShowThroughTheStatusBarFromSystem7) {
+// From 7 on the status bar has no background of its own: the screen shows through it, under
+// dark ink in the default style and white ink in the light one (the black opaque style of the
+// older systems reads as light). Below 7 it is black with white ink in every style.
+TEST_F(UIKitControlLooksTest, TheScreenShowsThroughTheStatusBarFromSystem7) {
     window->setBackgroundColor(UIColor(1, 0, 0));
     struct Case {
         const char* what;
@@ -476,13 +479,16 @@ TEST_F(UIKitControlLooksTest, LightContentLetsTheScreenShowThroughTheStatusBarFr
         UIStatusBarStyle appStyle;
         bool lightScreen;
         bool seeThrough;
+        bool darkInk;
     };
     const Case cases[] = {
-        {"default", "7.0", UIStatusBarStyle::Default, false, false},
-        {"black opaque", "7.0", UIStatusBarStyle::BlackOpaque, false, false},
-        {"light content", "7.0", UIStatusBarStyle::LightContent, false, true},
-        {"light content before 7", "6.1", UIStatusBarStyle::LightContent, false, false},
-        {"a screen that prefers light content", "7.0", UIStatusBarStyle::Default, true, true},
+        {"default", "7.0", UIStatusBarStyle::Default, false, true, true},
+        {"black opaque", "7.0", UIStatusBarStyle::BlackOpaque, false, true, false},
+        {"light content", "7.0", UIStatusBarStyle::LightContent, false, true, false},
+        {"default before 7", "6.1", UIStatusBarStyle::Default, false, false, false},
+        {"light content before 7", "6.1", UIStatusBarStyle::LightContent, false, false, false},
+        {"a screen that prefers light content", "7.0", UIStatusBarStyle::Default, true, true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -497,11 +503,19 @@ TEST_F(UIKitControlLooksTest, LightContentLetsTheScreenShowThroughTheStatusBarFr
         EXPECT_TRUE(
             ::testing::near(corner, c.seeThrough ? Rgba8{255, 0, 0, 255} : Rgba8{0, 0, 0, 255}, 3))
             << show(corner);
-        int white = 0;
+        int white = 0, dark = 0;
         for (double y = 0; y < 20; y += 1)
-            for (double x = 0; x < 320; x += 1)
-                if (shotAt(screen, x, y).g > 200) ++white;
-        EXPECT_GT(white, 30);
+            for (double x = 0; x < 320; x += 1) {
+                const Rgba8 p = shotAt(screen, x, y);
+                if (p.g > 200) ++white;
+                if (p.r < 60 && p.g < 60 && p.b < 60) ++dark;
+            }
+        if (c.darkInk) {
+            EXPECT_GT(dark, 30);
+            EXPECT_EQ(white, 0);
+        } else {
+            EXPECT_GT(white, 30);
+        }
     }
 }
 
@@ -705,7 +719,7 @@ class System7LooksTest : public UIKitControlLooksTest {
 // On 7 the bar of a screen under the status bar reaches up under it: the status bar's strip
 // shows the bar's 64-point picture or its colour, with the status bar's text over it; a
 // picture of the bar's own height stays in the bar. Below 7 the status bar is black over
-// every screen. The screens' frames are the same on both.
+// every screen. The bar lies in the same place on the screen on both.
 TEST_F(System7LooksTest, OnSystem7TheBarReachesUpUnderTheStatusBar) {
     struct Case {
         const char* what;
@@ -750,11 +764,15 @@ TEST_F(System7LooksTest, OnSystem7TheBarReachesUpUnderTheStatusBar) {
             for (double x = 0; x < 320; x += 1)
                 if (shotAt(shot, x, y).g > 200) ++white;
         EXPECT_GT(white, 30);
-        // The bar itself is blue, and the frames the screens are laid out in stay put.
+        // The bar itself is blue and stands below the status bar, the screen below it: on 7
+        // in a navigation controller that fills the screen, below 7 in one that starts under
+        // the status bar.
         EXPECT_TRUE(bluish(shotAt(shot, 160, 60))) << show(shotAt(shot, 160, 60));
-        EXPECT_EQ(nav->view()->frame(), Rect(0, 20, 320, 460));
-        EXPECT_EQ(bar->frame(), Rect(0, 0, 320, 44));
-        EXPECT_EQ(screen->view()->frame(), Rect(0, 44, 320, 416));
+        const bool seven = std::string(c.version) == "7.0";
+        EXPECT_EQ(nav->view()->frame(), seven ? Rect(0, 0, 320, 480) : Rect(0, 20, 320, 460));
+        EXPECT_EQ(bar->frame(), seven ? Rect(0, 20, 320, 44) : Rect(0, 0, 320, 44));
+        EXPECT_EQ(screen->view()->frame(), seven ? Rect(0, 64, 320, 416) : Rect(0, 44, 320, 416));
+        EXPECT_EQ(bar->convertRectToView(bar->bounds(), nullptr), Rect(0, 20, 320, 44));
         window->setRootViewController(nullptr);
     }
 }

@@ -76,7 +76,7 @@ TEST_F(UIKitControllerTest, ViewLoadsLazilyOnceAndRootAppearsWithItsWindow) {
     EXPECT_FALSE(a->isViewLoaded());
     window->setRootViewController(a);
     EXPECT_EQ(takeLog(), (Log{"A.load"}));  // hidden window: no appearance yet
-    EXPECT_EQ(a->view()->frame(), Rect(0, 20, 320, 460));
+    EXPECT_EQ(a->view()->frame(), Rect(0, 0, 320, 480));  // from 7 on a root fills the window
     window->makeKeyAndVisible();
     EXPECT_EQ(takeLog(), (Log{"A.willAppear", "A.didAppear"}));
     auto b = std::make_shared<Screen>("B");
@@ -88,20 +88,28 @@ TEST_F(UIKitControllerTest, ViewLoadsLazilyOnceAndRootAppearsWithItsWindow) {
     EXPECT_EQ(takeLog(), (Log{"B.memory"}));
 }
 
+// Below 7 only a root that wants the full screen lies under a shown status bar; from 7 on every
+// root does.
 TEST_F(UIKitControllerTest, ARootThatWantsTheFullScreenFillsTheWindowUnderTheStatusBar) {
     auto& app = UIApplication::sharedApplication();
-    for (bool barHidden : {false, true}) {
-        SCOPED_TRACE(barHidden);
-        app.setStatusBarHidden(barHidden);
-        auto plain = std::make_shared<Screen>("A");
-        auto full = std::make_shared<Screen>("B");
-        full->setWantsFullScreenLayout(true);
-        // The frame a root had before it became one does not count.
-        full->view()->setFrame(Rect(0, 20, 320, 460));
-        window->setRootViewController(plain);
-        EXPECT_EQ(plain->view()->frame(), barHidden ? Rect(0, 0, 320, 480) : Rect(0, 20, 320, 460));
-        window->setRootViewController(full);
-        EXPECT_EQ(full->view()->frame(), Rect(0, 0, 320, 480));
+    for (const char* version : {"6.1", "7.0"}) {
+        const bool seven = std::string(version) == "7.0";
+        Device::setProfile(Value::dictionary(
+            {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", version}}));
+        for (bool barHidden : {false, true}) {
+            SCOPED_TRACE(std::string(version) + (barHidden ? " hidden" : " shown"));
+            app.setStatusBarHidden(barHidden);
+            auto plain = std::make_shared<Screen>("A");
+            auto full = std::make_shared<Screen>("B");
+            full->setWantsFullScreenLayout(true);
+            // The frame a root had before it became one does not count.
+            full->view()->setFrame(Rect(0, 20, 320, 460));
+            window->setRootViewController(plain);
+            EXPECT_EQ(plain->view()->frame(),
+                      barHidden || seven ? Rect(0, 0, 320, 480) : Rect(0, 20, 320, 460));
+            window->setRootViewController(full);
+            EXPECT_EQ(full->view()->frame(), Rect(0, 0, 320, 480));
+        }
     }
     app.setStatusBarHidden(false);
 }
@@ -140,7 +148,7 @@ TEST_F(UIKitControllerTest, PushAndPopCallAppearanceInThePlatformsOrder) {
               (Log{"A.willDisappear", "B.load", "B.willAppear", "A.didDisappear", "B.didAppear"}));
     EXPECT_EQ(nav->topViewController(), b);
     EXPECT_EQ(b->view()->superview(), nav->view());
-    EXPECT_EQ(b->view()->frame(), Rect(0, 44, 320, 416));  // below the bar
+    EXPECT_EQ(b->view()->frame(), Rect(0, 64, 320, 416));  // below the bar, under the status bar
     EXPECT_EQ(a->view()->superview(), nullptr);
 
     // Animated: the did-calls wait for the transition on the run loop.
@@ -316,12 +324,13 @@ TEST_F(UIKitControllerTest, AScreenPushedWithHidesBottomBarHidesTheTabBarUntilPo
     window->setRootViewController(tabs);
     window->makeKeyAndVisible();
     EXPECT_FALSE(tabs->tabBar()->isHidden());
-    EXPECT_EQ(nav->view()->frame().size.height, 460 - UITabBar::kHeight);
+    // From 7 on the tab bar controller fills the window (480), status bar or not.
+    EXPECT_EQ(nav->view()->frame().size.height, 480 - UITabBar::kHeight);
     auto detail = std::make_shared<Screen>("D");
     detail->setHidesBottomBarWhenPushed(true);
     nav->pushViewController(detail, false);
     EXPECT_TRUE(tabs->tabBar()->isHidden());
-    EXPECT_EQ(nav->view()->frame().size.height, 460);
+    EXPECT_EQ(nav->view()->frame().size.height, 480);
     nav->popViewControllerAnimated(false);
     EXPECT_FALSE(tabs->tabBar()->isHidden());
 }

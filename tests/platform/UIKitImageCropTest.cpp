@@ -113,9 +113,9 @@ class UIKitImageCropTest : public UIKitTest {
 
 }  // namespace
 
-// The picker stands below the status bar (0, 20, 320, 460): the square is 320 points wide with
-// its middle at y 250, from y 90 to 410. A 300 x 400 picture covers it at 320/300 points per
-// pixel, 426.7 points high, its middle on the square's: the red/green line at y 250.
+// The picker fills the screen (0, 0, 320, 480), under the status bar: the square is 320 points
+// wide with its middle at y 240, from y 80 to 400. A 300 x 400 picture covers it at 320/300
+// points per pixel, 426.7 points high, its middle on the square's: the red/green line at y 240.
 TEST_F(UIKitImageCropTest, ThePictureIsDrawnUnderTheSquareAndTheRestDimmed) {
     pickWithEditing(quarters(300, 400));
     EXPECT_TRUE(delegate->picked.empty());
@@ -125,12 +125,12 @@ TEST_F(UIKitImageCropTest, ThePictureIsDrawnUnderTheSquareAndTheRestDimmed) {
     auto shot = drawn();
     testing::ScreenShots::captureIfRequested("ImageCrop_Start");
     // Inside the square: the quarters at full strength, meeting in its middle.
-    EXPECT_TRUE(roughly(shot->pixel(20, 240), kRed));
-    EXPECT_TRUE(roughly(shot->pixel(300, 240), kBlue));
-    EXPECT_TRUE(roughly(shot->pixel(20, 260), kGreen));
-    EXPECT_TRUE(roughly(shot->pixel(300, 400), kYellow));
+    EXPECT_TRUE(roughly(shot->pixel(20, 230), kRed));
+    EXPECT_TRUE(roughly(shot->pixel(300, 230), kBlue));
+    EXPECT_TRUE(roughly(shot->pixel(20, 250), kGreen));
+    EXPECT_TRUE(roughly(shot->pixel(300, 390), kYellow));
     // Above and below it the picture goes on, dimmed.
-    for (Point p : {Point{20, 80}, Point{20, 420}}) {
+    for (Point p : {Point{20, 70}, Point{20, 410}}) {
         auto c = shot->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
         EXPECT_GT(std::max(c.r, c.g), 60) << p.y;
         EXPECT_LT(std::max(c.r, c.g), 150) << p.y;
@@ -142,17 +142,17 @@ TEST_F(UIKitImageCropTest, AFingerMovesThePictureAndTheChosenSquareIsTheEditedPi
     pickWithEditing(picture);
     auto area = cropArea();
     ASSERT_TRUE(area);
-    // Down by 50 points: the red/green line moves to y 300 on the screen.
+    // Down by 50 points: the red/green line moves to y 290 on the screen.
     driver.pan(area, Point{0, 50}, 5);
     auto moved = drawn();
-    EXPECT_TRUE(roughly(moved->pixel(20, 290), kRed));
-    EXPECT_TRUE(roughly(moved->pixel(20, 310), kGreen));
+    EXPECT_TRUE(roughly(moved->pixel(20, 280), kRed));
+    EXPECT_TRUE(roughly(moved->pixel(20, 300), kGreen));
     // Further down than the picture reaches: its top edge stops at the square's.
     driver.pan(area, Point{0, 200}, 5);
     auto stopped = drawn();
-    EXPECT_TRUE(roughly(stopped->pixel(20, 92), kRed));
-    EXPECT_TRUE(roughly(stopped->pixel(20, 302), kRed));    // row 199 of the picture
-    EXPECT_TRUE(roughly(stopped->pixel(20, 308), kGreen));  // row 205
+    EXPECT_TRUE(roughly(stopped->pixel(20, 82), kRed));
+    EXPECT_TRUE(roughly(stopped->pixel(20, 292), kRed));    // row 199 of the picture
+    EXPECT_TRUE(roughly(stopped->pixel(20, 298), kGreen));  // row 205
 
     ASSERT_TRUE(driver.tapText("选取"));
     ASSERT_EQ(delegate->picked.size(), 1u);
@@ -180,8 +180,8 @@ TEST_F(UIKitImageCropTest, TwoFingersScaleThePictureAboutTheirMiddle) {
     // the four quarters meeting in its middle.
     driver.pinch(area, 2.0, 5);
     auto shot = drawn();
-    EXPECT_TRUE(roughly(shot->pixel(20, 100), kRed));
-    EXPECT_TRUE(roughly(shot->pixel(300, 400), kYellow));
+    EXPECT_TRUE(roughly(shot->pixel(20, 90), kRed));
+    EXPECT_TRUE(roughly(shot->pixel(300, 390), kYellow));
     ASSERT_TRUE(driver.tapText("选取"));
     ASSERT_EQ(delegate->picked.size(), 1u);
     const Image& edited = *delegate->picked[0].editedImage;

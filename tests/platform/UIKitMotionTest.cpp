@@ -356,26 +356,32 @@ class UIKitMotionScreenTest : public UIKitMotionTest {
 };
 
 // The status bar shows the network activity indicator beside the carrier's name while the app
-// has it on, turning; off, the place is black.
+// has it on, turning; off, the place shows what lies under the status bar.
 TEST_F(UIKitMotionScreenTest, TheStatusBarShowsTheNetworkActivityIndicatorWhileItIsOn) {
     auto& app = UIApplication::sharedApplication();
     Rect place(50, 0, 40, 20);
-    auto lit = [&](const ImagePtr& shot) {
+    // The pixels of the place that differ from the picture without the indicator.
+    auto lit = [&](const ImagePtr& shot, const ImagePtr& without) {
         int n = 0;
         for (double y = place.minY(); y < place.maxY(); y += 1)
-            for (double x = place.minX(); x < place.maxX(); x += 1)
-                if (at(shot, x, y).r > 100) ++n;
+            for (double x = place.minX(); x < place.maxX(); x += 1) {
+                const Rgba8 a = at(shot, x, y), b = at(without, x, y);
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++n;
+            }
         return n;
     };
     auto off = screen();
-    EXPECT_EQ(lit(off), 0);
+    // Nothing but the bar under the status bar there.
+    const Rgba8 under = at(off, place.midX(), place.midY());
+    for (double x = place.minX(); x < place.maxX(); x += 1)
+        EXPECT_TRUE(nearColour(at(off, x, place.midY()), under)) << x;
     app.setNetworkActivityIndicatorVisible(true);
     auto on = screen();
-    EXPECT_GT(lit(on), 10);
+    EXPECT_GT(lit(on, off), 10);
     advance(0.25);
     EXPECT_GT(differing(on, screen()), 5);
     app.setNetworkActivityIndicatorVisible(false);
-    EXPECT_EQ(lit(screen()), 0);
+    EXPECT_EQ(lit(screen(), off), 0);
 }
 
 // A push slides both screens: in its middle the old one shows on the left and the new one on
@@ -834,6 +840,9 @@ class UIKitNavigationBarMotionTest : public UIKitMotionScreenTest,
         UIKitMotionScreenTest::SetUp();
         Device::setProfile(Value::dictionary(
             {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", GetParam()}}));
+        // Laid out again as that system lays out the window's root.
+        window->setRootViewController(nullptr);
+        window->setRootViewController(nav);
         bar = nav->navigationBar();
         UITextAttributes red;
         red.textColor = UIColor(1, 0, 0);

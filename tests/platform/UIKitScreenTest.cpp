@@ -236,7 +236,8 @@ TEST_F(UIKitScreenTest, ConfirmingThePopupPushesTheNextScreen) {
     EXPECT_EQ(nav->topViewController()->title(), "首页");
     EXPECT_TRUE(driver.isTextVisible("首页"));
     std::string tree = driver.dumpTree();
-    EXPECT_NE(tree.find("UINavigationBar (0, 0, 320, 44)"), std::string::npos) << tree;
+    // Below the status bar, in a navigation controller that fills the window.
+    EXPECT_NE(tree.find("UINavigationBar (0, 20, 320, 44)"), std::string::npos) << tree;
     EXPECT_NE(tree.find("UINavigationButton"), std::string::npos) << tree;
 }
 

@@ -106,8 +106,13 @@ class TpvConnectorTest : public TpvUITest {
         auto label = TpvUIUtils::messageLabel();
         return label && TpvUIUtils::bannerView() ? label->text() : "";
     }
-    // The status bar's network activity indicator, as drawn.
-    bool indicatorVisible() const { return ::testing::statusBarShowsNetworkActivity(); }
+    // The status bar's network activity indicator, as drawn in the light style the app gives
+    // the status bar on 7 (its white ink shows over the empty screen).
+    bool indicatorVisible() const {
+        platform::ui::UIApplication::sharedApplication().setStatusBarStyle(
+            platform::ui::UIStatusBarStyle::LightContent);
+        return ::testing::statusBarShowsNetworkActivity();
+    }
 
     Server server{Server::kKeepRequests};
 };

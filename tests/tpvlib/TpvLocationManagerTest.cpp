@@ -75,8 +75,13 @@ class TpvLocationManagerTest : public TpvUITest {
     static Location fixAged(double ageSeconds, double accuracy) {
         return Location{31.2304, 121.4737, accuracy, platform::Clock::now() - ageSeconds};
     }
-    // The status bar's network activity indicator, as drawn.
-    static bool indicatorOn() { return ::testing::statusBarShowsNetworkActivity(); }
+    // The status bar's network activity indicator, as drawn in the light style the app gives
+    // the status bar on 7 (its white ink shows over the empty screen).
+    static bool indicatorOn() {
+        platform::ui::UIApplication::sharedApplication().setStatusBarStyle(
+            platform::ui::UIStatusBarStyle::LightContent);
+        return ::testing::statusBarShowsNetworkActivity();
+    }
     std::string at(double offset) const {
         return std::to_string(static_cast<long>(kStart + offset));
     }

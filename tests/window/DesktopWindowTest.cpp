@@ -1236,7 +1236,8 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     // window to read back).
     auto shown = UIViewRenderer::renderScreen(window_->scale());
     ASSERT_TRUE(shown);
-    auto behind = shown->pixel(bx, by);
+    // Left of the album page's buttons, which stand in the middle over it.
+    auto behind = shown->pixel(bx / 8, by);
     EXPECT_TRUE(behind.r > 120 && behind.g < 40 && behind.b < 40)
         << int(behind.r) << "," << int(behind.g) << "," << int(behind.b);
     EXPECT_EQ(std::filesystem::path(window_->pictureChooserFolder()), folder.path());

@@ -9,6 +9,7 @@ namespace platform::ui::detail {
 
 class OlderStyle : public UIStyle {
   public:
+    bool screensFillScreen() const override;
     void drawNavigationBar(GraphicsContext& gc, UINavigationBar& bar, const Rect& rect,
                            bool appDrawn) const override;
     void drawBarButton(GraphicsContext& gc, detail::BarButton& button,

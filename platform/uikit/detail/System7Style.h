@@ -14,6 +14,8 @@ namespace platform::ui::detail {
 
 class System7Style : public OlderStyle {
   public:
+    // Screens fill the screen, the status bar lies over them.
+    bool screensFillScreen() const override;
     void drawNavigationBar(GraphicsContext& gc, UINavigationBar& bar, const Rect& rect,
                            bool appDrawn) const override;
     double navigationBarReach(const UINavigationBar& bar) const override;
@@ -74,9 +76,10 @@ class System7Style : public OlderStyle {
     void drawSlider(GraphicsContext& gc, UISlider& slider) const override;
 
   protected:
-    // Light content is see-through with white text (over a bar that reaches under it, the
-    // bar's face); the other styles stay black and opaque.
+    // The status bar has no background: the screen under it shows (a bar that reaches under
+    // it, its face). Its text is dark in the default style and white in the light one.
     bool statusBarIsSeeThrough(UIStatusBarStyle style) const override;
+    graphics::Color statusBarTextColour(UIStatusBarStyle style) const override;
 };
 
 // The tint system 7 draws a view's controls with: the view's own or one above it, else the

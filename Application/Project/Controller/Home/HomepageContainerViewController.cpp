@@ -104,12 +104,12 @@ void HomepageContainerViewController::viewWillAppear(bool animated) {
     TpvRootViewController::viewWillAppear(animated);
     if (auto playing = std::dynamic_pointer_cast<ContentPlayback>(currentVC_)) playing->play();
     if (onIOS7() && tabBar_) {
-        // The phone measured tabbarOriginalY on a view as tall as the screen and lifted the bar
-        // by the navigation and status bars; this view already has its laid-out height, so the
-        // same place is the view's bottom edge.
+        // tabbarOriginalY was measured on the view as it was made, as tall as the screen; the
+        // view lies below the navigation and status bars.
         Rect frame = tabBar_->frame();
         frame.origin.x = 0;
-        frame.origin.y = view()->frame().size.height - frame.size.height;
+        frame.origin.y =
+            tabbarOriginalY_ - 44 - UIApplication::sharedApplication().statusBarFrame().size.height;
         tabBar_->setFrame(frame);
     }
     if (currentVC_) currentVC_->viewWillAppear(animated);
@@ -301,16 +301,7 @@ void HomepageContainerViewController::arrangeCurrentVC(
     if (screen && onScreen && className == kCommunicationList) screen->viewWillAppear(false);
     if (screen) {
         screen->parentVC = sharedAs<TpvRootViewController>();
-        auto content = screen->view();
-        // From iOS 7 on a screen's view lays out from the top of the view it is put in
-        // (full-screen layout); earlier systems start it under the status bar, at the
-        // application frame, and the screens that mind move themselves up (the office portal).
-        if (onIOS7()) {
-            Rect frame = content->frame();
-            frame.origin.y = 0;
-            content->setFrame(frame);
-        }
-        view()->addSubview(content);
+        view()->addSubview(screen->view());
     }
     if (tabBar_) view()->bringSubviewToFront(tabBar_);
     // A screen swapped in while the container is on screen comes into view at once.

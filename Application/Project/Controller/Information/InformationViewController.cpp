@@ -111,9 +111,9 @@ void InformationViewController::viewDidLoad() {
         view()->setFrame(moved);
     }
     // The view is as tall as the home container that shows it (the height the screen was made
-    // with is the container's less its tab bar), not as the application frame it was loaded
-    // with: so the table, 48 points shorter, ends where the tab bar begins and the foot of the
-    // page can be scrolled into sight above it.
+    // with is the container's less its tab bar), not as the frame it was loaded with (the
+    // screen's from 7 on, the application frame below): so the table, 48 points shorter, ends
+    // where the tab bar begins and the foot of the page can be scrolled into sight above it.
     if (viewHeight > 0) {
         Rect fitted = view()->frame();
         fitted.size.height = std::min(fitted.size.height,

@@ -110,6 +110,15 @@ bool ECPhotoPickerOverlayViewController::shouldAutorotateToInterfaceOrientation(
 void ECPhotoPickerOverlayViewController::arrangeViews() {
     view()->setBackgroundColor(UIColor::clear());
     view()->setTag(kOverlayViewTag);
+    if (sourceType == kSourceCamera && !belowOS7()) {
+        // The board over a shot starts 20 points above this view and is as high as the screen
+        // less the toolbar: it meets the toolbar, and the screen's top edge, only where this
+        // view starts below the status bar's place, as the earlier systems made it. From 7 on
+        // the view is made as large as the screen, so the camera's lies there explicitly.
+        const Rect screen = UIScreen::mainScreen().bounds();
+        const double bar = UIApplication::kStatusBarHeight;
+        view()->setFrame(Rect(0, bar, screen.size.width, screen.size.height - bar));
+    }
     bool withFlash = false;
     for (const char* model : kModelsWithFlash) {
         if (CommonUtils::deviceModel() == model) {

@@ -17,7 +17,6 @@
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIKeyboard.h"
-#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWebView.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -96,14 +95,8 @@ void OALoginViewController::buildControls() {
     app.setStatusBarHidden(false);
     const Rect bounds = view()->bounds();
     const double statusBar = app.statusBarFrame().size.height;
-    // From OS 7 on the phone gives a screen's view the whole screen's height (full-screen
-    // layout), which the form's height, less the tab, navigation and status bars, counts from:
-    // the picture then reaches the tab bar.
-    const double height = CommonMethod::is7System()
-                              ? platform::ui::UIScreen::mainScreen().bounds().size.height
-                              : bounds.size.height;
     auto background = std::make_shared<UIImageView>(
-        Rect(0, 0, bounds.size.width, height - 48 - 44 - statusBar));
+        Rect(0, 0, bounds.size.width, bounds.size.height - 48 - 44 - statusBar));
     background->setImage(imageNamed("login3.5.png"));
     view()->addSubview(background);
 

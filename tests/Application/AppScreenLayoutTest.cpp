@@ -1,0 +1,236 @@
+// The app's screens where system 7 lays them out, read from what is drawn: the splash's launch
+// picture from the screen's top row, the event comments' bar down to the screen's bottom edge
+// and the post composer's photo button as far down as its screen's full height puts it. Below 7
+// the screens keep the older layout.
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "AppScreenTestEnvironment.h"
+#include "AppStartupFixture.h"
+#include "Application/Project/Controller/Account/SplashViewController.h"
+#include "Application/Project/Controller/Business/BizComposerViewController.h"
+#include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
+#include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Utils/CommonUtils.h"
+#include "DataStore/Entity/EntityModel.h"
+#include "UploadLister.h"
+#include "platform/foundation/Settings.h"
+#include "platform/graphics/Image.h"
+#include "platform/services/Device.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageNamed.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
+#include "testing/ScreenShots.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
+
+using namespace platform::ui;
+using platform::Value;
+using platform::graphics::Rgba8;
+using Reply = testing::HttpStandInServer::Reply;
+
+// Named, so that its helpers stay its own in a batch of test sources.
+namespace screen_layout_app {
+
+std::string show(Rgba8 p) {
+    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
+}
+
+Rgba8 at(const platform::graphics::Image& shot, double x, double y) {
+    return testing::pixelAtPoint(shot, Point{x, y});
+}
+
+// The picture's own pixel at a point of the rectangle it is drawn stretched into.
+Rgba8 pictureAt(const platform::graphics::Image& picture, const Rect& where, double x, double y) {
+    const int px = static_cast<int>((x - where.minX()) / where.size.width * picture.pixelWidth());
+    const int py = static_cast<int>((y - where.minY()) / where.size.height * picture.pixelHeight());
+    return picture.pixel(px, py);
+}
+
+class AppSplashLayoutTest : public AppStartupTest {};
+
+// The delegate makes the splash the window's root and then hides the status bar. From 7 on the
+// launch picture is framed from the top of the splash, which fills the screen: its top rows
+// show on the screen's top rows, as everywhere else. Below 7 the picture is framed 20 points
+// higher in a screen that starts 20 points down, which comes to the same place.
+TEST_F(AppSplashLayoutTest, TheLaunchPictureShowsFromTheScreensTopRow) {
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        if (delegate_) {
+            relaunch();
+        } else {
+            launch();
+        }
+        ASSERT_TRUE(UIApplication::sharedApplication().isStatusBarHidden());
+        driver_.settle(3.0);  // faded in, the splash not yet ended
+        ASSERT_FALSE(delegate_->isEndsplahsed());
+        const auto picture = imageNamed(
+            application::CommonUtils::screenHeightIs4Inch() ? "Default-568h.png" : "Default.png");
+        ASSERT_TRUE(picture);
+        const auto shot = UIViewRenderer::renderScreen(1.0);
+        ASSERT_TRUE(shot);
+        const Rect screen = UIScreen::mainScreen().bounds();
+        int black = 0, unlike = 0;
+        for (double y = 0.5; y < 24; y += 1) {
+            for (double x = 4.5; x < screen.size.width; x += 13) {
+                const Rgba8 p = at(*shot, x, y);
+                if (p.r + p.g + p.b < 30) ++black;
+                if (!testing::near(p, pictureAt(*picture, screen, x, y), 12)) {
+                    if (++unlike <= 3) ADD_FAILURE() << x << "," << y << " " << show(p);
+                }
+            }
+        }
+        EXPECT_EQ(black, 0);
+        EXPECT_EQ(unlike, 0);
+        // The whole picture, down to the bottom edge.
+        EXPECT_GT(testing::shownShareOfPicture(*shot, *picture, screen), 0.95);
+    }
+}
+
+// The home's tab bar stands on the screen's bottom edge on both systems, as the member comes
+// home and again when a pushed screen is left: from 7 on it is lifted from the foot of the view
+// as it was made, as tall as the screen, by the navigation and status bars; below 7 the view
+// was made under the status bar and the bar is placed above the navigation bar's height.
+class AppHomeLayoutTest : public AppStartupTest {
+  protected:
+    void SetUp() override {
+        AppStartupTest::SetUp();
+        for (const char* name : {application::HomepageContainerViewController::kCommunicationList,
+                                 application::HomepageContainerViewController::kOALogin}) {
+            application::HomepageContainerViewController::registerContentScreen(
+                name, [](application::HomepageContainerViewController&) {
+                    return std::make_shared<tpvlib::TpvRootViewController>(nullptr);
+                });
+        }
+    }
+};
+
+TEST_F(AppHomeLayoutTest, TheTabBarStandsOnTheScreensBottomEdge) {
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        if (delegate_) {
+            relaunch();
+        } else {
+            launch();
+        }
+        endSplash();
+        logIn("demo", "demo123");
+        ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+        finishMotion();
+        auto home = delegate_->homepageContainer();
+        ASSERT_TRUE(home && home->tabBar());
+        const Rect screen = UIScreen::mainScreen().bounds();
+        auto check = [&] {
+            const auto bar = home->tabBar();
+            EXPECT_EQ(bar->convertRectToView(bar->bounds(), nullptr),
+                      Rect(0, screen.maxY() - 48, screen.size.width, 48));
+            const auto shot = UIViewRenderer::renderScreen(1.0);
+            ASSERT_TRUE(shot);
+            // The bar's face (RGB 240, 238, 239) left of its first item, down to the last row.
+            for (double y : {screen.maxY() - 40.5, screen.maxY() - 0.5}) {
+                const Rgba8 p = at(*shot, 1.5, y);
+                EXPECT_TRUE(testing::near(p, Rgba8{240, 238, 239, 255}, 6)) << y << " " << show(p);
+            }
+        };
+        check();
+        auto nav = delegate_->homepageContainerNav();
+        nav->pushViewController(std::make_shared<tpvlib::TpvRootViewController>(nullptr), false);
+        nav->popViewControllerAnimated(false);
+        finishMotion();
+        check();
+    }
+}
+
+constexpr const char* kTags =
+    "<response><code>200</code><content><tags>"
+    "<tag><id>11</id><name>Steel</name></tag>"
+    "</tags></content></response>";
+
+class AppScreenLayoutTest : public AppScreenTest {
+  protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        datastore::EntityModel::registerEntities();
+        platform::Settings::instance().set("appServerBaseURL", server.baseURL());
+        // The whole phone screen, as the app's window is.
+        window()->setFrame(UIScreen::mainScreen().bounds());
+        ui.layout();
+    }
+    platform::graphics::ImagePtr screen() {
+        ui.settle(1.0);
+        auto shot = UIViewRenderer::renderScreen(1.0);
+        EXPECT_TRUE(shot);
+        return shot;
+    }
+};
+
+// The comment bar's place is counted from the full height the screen's view had when it was
+// made: from 7 on that is the whole screen's, and the bar reaches the screen's bottom edge.
+TEST_F(AppScreenLayoutTest, TheCommentBarReachesTheScreensBottomEdge) {
+    server.route("GET", "/EventService/GetEventCommentList",
+                 Reply::json(R"({"code":"200","content":{"eventList":[]}})"));
+    auto comments = std::make_shared<application::CircleMarketingEventCommentViewController>(
+        moc, home, application::CircleMarketingEventCommentViewController::kEventComment, 7);
+    push(comments);
+    // The list's answer taken in: no loading bar over the screen's foot.
+    ASSERT_TRUE(
+        loop().runUntil([&] { return server.requestCount() >= 1 && comments->connDic.empty(); }));
+    ui.layout();
+    const Rect screenRect = UIScreen::mainScreen().bounds();
+    const Rect bar =
+        comments->commentView->convertRectToView(comments->commentView->bounds(), nullptr);
+    EXPECT_EQ(bar, Rect(0, screenRect.maxY() - 44, screenRect.size.width, 44));
+    const auto shot = screen();
+    ASSERT_TRUE(shot);
+    const auto tile = imageNamed("bottomBg.png");
+    ASSERT_TRUE(tile);
+    // The bar's tiled picture on its rows down to the last one of the screen, where the
+    // screen's background showed before.
+    for (double y : {bar.minY() + 2.5, screenRect.maxY() - 3.5, screenRect.maxY() - 0.5}) {
+        const Rgba8 p = at(*shot, 3.5, y);
+        const Rgba8 want = pictureAt(*tile, Rect(0, bar.minY(), tile->size().width, 44), 3.5,
+                                     bar.minY() + std::fmod(y - bar.minY(), 44.0));
+        EXPECT_TRUE(testing::near(p, want, 10)) << y << " " << show(p) << " " << show(want);
+    }
+    testing::ScreenShots::captureIfRequested("EventComments_BarAtTheBottom");
+}
+
+// The photo button's height is counted from the full height of the composer's view as it is
+// made, less the navigation bar, the editor and the margins (15 less again from 7 on).
+TEST_F(AppScreenLayoutTest, TheComposersPhotoButtonStandsWhereTheFullHeightPutsIt) {
+    platform::Settings::instance().set("tagListURL", server.url("/TagService"));
+    server.route("GET", "/TagService", Reply::text(kTags, 200));
+    auto lister = std::make_shared<UploadLister>();
+    auto composer = std::make_shared<application::BizComposerViewController>(moc, lister);
+    auto wrapper = tpvlib::TpvNavigationController::initWithRootViewController(composer);
+    home->presentModalViewController(wrapper, false);
+    ASSERT_TRUE(loop().runUntil([&] {
+        return composer->tagLoaded || server.requestCount() > 0 && composer->connDic.empty();
+    }));
+    ui.layout();
+    const Rect screenRect = UIScreen::mainScreen().bounds();
+    const Rect view = composer->view()->convertRectToView(composer->view()->bounds(), nullptr);
+    EXPECT_EQ(view, Rect(0, 64, screenRect.size.width, screenRect.size.height - 64));
+    const double h = screenRect.size.height - 44 - (15 + 239) - 30 - 15;
+    const Rect button = composer->selectPhotoButton->convertRectToView(
+        composer->selectPhotoButton->bounds(), nullptr);
+    EXPECT_EQ(button, Rect(15, 64 + 15 + 239 + 15, screenRect.size.width - 30, h));
+    const auto shot = screen();
+    ASSERT_TRUE(shot);
+    const Rgba8 grey{152, 152, 152, 255};
+    // The button's grey face down to 10 points above the screen's bottom edge, and not below.
+    const double foot = screenRect.maxY() - 10;
+    EXPECT_TRUE(testing::near(at(*shot, 20.5, foot - 1.5), grey, 6))
+        << show(at(*shot, 20.5, foot - 1.5));
+    EXPECT_FALSE(testing::near(at(*shot, 20.5, foot + 2.5), grey, 6));
+    testing::ScreenShots::captureIfRequested("PostComposer_PhotoButton");
+    wrapper->dismissViewControllerAnimated(false);
+}
+
+}  // namespace screen_layout_app
