@@ -278,9 +278,11 @@ TEST_F(SandboxServiceTest, ConnectionsOneAfterAnotherLeaveNoThreadsBehind) {
     EXPECT_THROW(server.requests(), std::logic_error) << "nothing was asked to be kept";
     EXPECT_LE(server.connectionThreadCount(), 4u);
     EXPECT_LE(testing::ResidentMemory::threadCount(), threadsBefore + 4);
-    // Unjoined, 3000 stacks of 8 MiB would be some 23 GiB of address space.
+    // Unjoined, 3000 stacks of 8 MiB would be some 23 GiB of address space. Joined, what grows
+    // is the C library's allocation arenas, 64 MiB of address space each, one more whenever a
+    // connection's thread finds the others busy: on a loaded machine some 15 of them.
     EXPECT_LT(testing::ResidentMemory::virtualBytes() - addressSpaceBefore,
-              std::int64_t{512} << 20);
+              std::int64_t{2} << 30);
 }
 
 // A handler that fails answers 500 and the server goes on serving, as a real server's does.
