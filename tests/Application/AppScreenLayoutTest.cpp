@@ -1,10 +1,11 @@
 // The app's screens where system 7 lays them out, read from what is drawn: the splash's launch
 // picture from the screen's top row, the event comments' bar down to the screen's bottom edge,
 // the post composer's photo button as far down as its screen's full height puts it, and the
-// member page's table ending at the screen's bottom edge. Below 7 the screens keep the older
-// layout.
+// member page's table and the web pages of the user search and the personal card ending at the
+// screen's bottom edge. Below 7 the screens keep the older layout.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,10 @@
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationUserSearchViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Me/MyInfoViewController.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "UploadLister.h"
@@ -28,6 +31,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWebView.h"
 #include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -337,6 +341,79 @@ TEST_F(AppMemberPageLayoutTest, TheMemberPageEndsAtTheScreensBottomEdge) {
         }
         EXPECT_TRUE(testing::near(at(*shot, 160.5, screenRect.maxY() - 0.5), page, 4));
         testing::ScreenShots::captureIfRequested(std::string("MemberPage_End_") + version);
+    }
+}
+
+// A web page screen pushed on the navigation stack: its web view, made by the screen.
+struct WebPageScreen {
+    const char* name;
+    std::function<std::shared_ptr<UIViewController>()> make;
+    std::function<std::shared_ptr<UIWebView>(UIViewController&)> webView;
+};
+
+class AppWebPageLayoutTest : public AppScreenLayoutTest {
+  protected:
+    void TearDown() override {
+        platform::Device::setProfile(Value());
+        AppScreenLayoutTest::TearDown();
+    }
+};
+
+// The user search's form and the personal card are pages as long as the server makes them: a
+// page longer than the screen, scrolled to its end, shows its foot on the screen's last rows on
+// both systems. From 7 on the web view's height counts the status bar as well as the navigation
+// bar. (The page is drawn by the test, in the engine's stead.)
+TEST_F(AppWebPageLayoutTest, ThePagesFootShowsOnTheScreensLastRows) {
+    const std::vector<WebPageScreen> screens = {
+        {"user search",
+         [] { return std::make_shared<application::CommunicationUserSearchViewController>(); },
+         [](UIViewController& vc) {
+             return dynamic_cast<application::CommunicationUserSearchViewController&>(vc).webview;
+         }},
+        {"personal card",
+         [this] { return std::make_shared<application::MyInfoViewController>(moc, home, 0); },
+         [](UIViewController& vc) {
+             return dynamic_cast<application::MyInfoViewController&>(vc).wView;
+         }},
+    };
+    const Rect screenRect = UIScreen::mainScreen().bounds();
+    const Rgba8 body{255, 255, 255, 255};
+    const Rgba8 foot{200, 40, 40, 255};
+    const double footHeight = 30;
+    for (const auto& each : screens) {
+        for (const char* version : {"7.0", "6.1"}) {
+            SCOPED_TRACE(std::string(each.name) + " on " + version);
+            runOn(version);
+            auto screen = each.make();
+            push(screen);
+            auto web = each.webView(*screen);
+            ASSERT_TRUE(web);
+            ASSERT_EQ(web->loads().size(), 1u);
+            EXPECT_EQ(web->convertRectToView(web->bounds(), nullptr),
+                      Rect(0, 64, screenRect.size.width, screenRect.size.height - 64));
+            // The page: 1200 points of white body with a red foot.
+            web->finishLoad();
+            const double pageHeight = 1200;
+            auto page = UIView::create(Rect(0, 0, screenRect.size.width, pageHeight));
+            page->setBackgroundColor(UIColor::fromRGB8(body.r, body.g, body.b));
+            auto pageFoot =
+                UIView::create(Rect(0, pageHeight - footHeight, screenRect.size.width, footHeight));
+            pageFoot->setBackgroundColor(UIColor::fromRGB8(foot.r, foot.g, foot.b));
+            page->addSubview(pageFoot);
+            web->scrollView()->addSubview(page);
+            web->scrollView()->setContentSize(Size(screenRect.size.width, pageHeight));
+            scrollToTheEnd(web->scrollView());
+            const auto shot = this->screen();
+            ASSERT_TRUE(shot);
+            // The whole foot on the screen's last rows, the body just above it.
+            for (double y : {screenRect.maxY() - footHeight + 1.5, screenRect.maxY() - 15.5,
+                             screenRect.maxY() - 0.5}) {
+                const Rgba8 p = at(*shot, 160.5, y);
+                EXPECT_TRUE(testing::near(p, foot, 6)) << y << " " << show(p);
+            }
+            const Rgba8 above = at(*shot, 160.5, screenRect.maxY() - footHeight - 1.5);
+            EXPECT_TRUE(testing::near(above, body, 6)) << show(above);
+        }
     }
 }
 
