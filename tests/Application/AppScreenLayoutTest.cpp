@@ -1,9 +1,11 @@
 // The app's screens where system 7 lays them out, read from what is drawn: the splash's launch
-// picture from the screen's top row, the event comments' bar down to the screen's bottom edge
-// and the post composer's photo button as far down as its screen's full height puts it. Below 7
-// the screens keep the older layout.
+// picture from the screen's top row, the event comments' bar down to the screen's bottom edge,
+// the post composer's photo button as far down as its screen's full height puts it, and the
+// member page's table and the web pages of the user search and the personal card ending at the
+// screen's bottom edge. Below 7 the screens keep the older layout.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,8 +14,11 @@
 #include "Application/Project/Controller/Account/SplashViewController.h"
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationUserSearchViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Controller/Home/TabBarView.h"
+#include "Application/Project/Controller/Me/MyInfoViewController.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "UploadLister.h"
@@ -23,9 +28,14 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/UIWebView.h"
 #include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
+#include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/DB/TpvStatement.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
 using namespace platform::ui;
@@ -168,6 +178,21 @@ class AppScreenLayoutTest : public AppScreenTest {
         EXPECT_TRUE(shot);
         return shot;
     }
+    // The system the phone runs; the window places its root again as that system does (below 7
+    // under the status bar), with only the first screen on the stack.
+    void runOn(const char* version) {
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        nav->popToRootViewControllerAnimated(false);
+        window()->setRootViewController(nullptr);
+        window()->setRootViewController(nav);
+        ui.layout();
+    }
+    // The member drags the content far past its end and lets go: it comes to rest at the end.
+    void scrollToTheEnd(const std::shared_ptr<UIScrollView>& scroll) {
+        ui.scrollTo(scroll, Point{0, scroll->contentSize().height + 400});
+        ui.settle(2.0);
+        ui.layout();
+    }
 };
 
 // The comment bar's place is counted from the full height the screen's view had when it was
@@ -231,6 +256,165 @@ TEST_F(AppScreenLayoutTest, TheComposersPhotoButtonStandsWhereTheFullHeightPutsI
     EXPECT_FALSE(testing::near(at(*shot, 20.5, foot + 2.5), grey, 6));
     testing::ScreenShots::captureIfRequested("PostComposer_PhotoButton");
     wrapper->dismissViewControllerAnimated(false);
+}
+
+class AppMemberPageLayoutTest : public AppScreenLayoutTest {
+  protected:
+    void SetUp() override {
+        AppScreenLayoutTest::SetUp();
+        tpvlib::TpvDBConnection::closeDB();
+        ASSERT_NE(tpvlib::TpvDBConnection::prepareBizDB(), nullptr);
+    }
+    void TearDown() override {
+        tpvlib::TpvDBConnection::closeDB();
+        platform::Device::setProfile(Value());
+        AppScreenLayoutTest::TearDown();
+    }
+    // One stored profile property of a member, as the profile loads store them.
+    static void property(int user, int group, int index, const std::string& name,
+                         const std::string& value) {
+        auto s = tpvlib::TpvDBConnection::statementWithQuery(
+            "INSERT OR REPLACE INTO userProfile VALUES(?,?,?,?,?,?,?)");
+        ASSERT_TRUE(s);
+        s->bindInt32(user, 1);
+        s->bindInt32(group, 2);
+        s->bindInt32(index, 3);
+        s->bindString(name, 4);
+        s->bindString(value, 5);
+        s->bindInt32(0, 6);
+        s->bindInt32(0, 7);
+        s->step();
+    }
+};
+
+// The member page's table ends at the screen's bottom edge on both systems: scrolled to its end,
+// its footer (80 points, its buttons hidden) reaches the edge, the last row stands above it and
+// only the page's grey lies below that row. From 7 on the table's height counts the status bar
+// as well as the navigation bar.
+TEST_F(AppMemberPageLayoutTest, TheMemberPageEndsAtTheScreensBottomEdge) {
+    for (int group = 1; group <= 3; ++group) {
+        for (int i = 1; i <= 5; ++i) {
+            property(10002, group, i, "Name " + std::to_string(group) + "." + std::to_string(i),
+                     "Value " + std::to_string(i));
+        }
+    }
+    const Rect screenRect = UIScreen::mainScreen().bounds();
+    const Rgba8 page{225, 229, 231, 255};
+    const Rgba8 white{255, 255, 255, 255};
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        runOn(version);
+        auto member = std::make_shared<application::CommunicationPersonalInfoViewController>(
+            moc, nullptr, 10002,
+            std::weak_ptr<application::CommunicationPersonalInfoViewControllerDelegate>{}, false);
+        push(member);
+        auto table = member->mainTable();
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->numberOfSections(), 3);
+        ASSERT_GT(table->contentSize().height, screenRect.size.height);
+        EXPECT_EQ(table->convertRectToView(table->bounds(), nullptr),
+                  Rect(10, 64, screenRect.size.width - 20, screenRect.size.height - 64));
+        scrollToTheEnd(table);
+        auto footer = table->tableFooterView();
+        ASSERT_TRUE(footer);
+        EXPECT_EQ(footer->convertRectToView(footer->bounds(), nullptr).maxY(), screenRect.maxY());
+        // How far below the last row the table's content ends: the section's foot and the
+        // table's footer.
+        const NSIndexPath last =
+            NSIndexPath::indexPathForRow(table->numberOfRowsInSection(2) - 1, 2);
+        const double below =
+            table->contentSize().height - table->rectForRowAtIndexPath(last).maxY();
+        ASSERT_GE(below, 80);
+        const double rowEnd = screenRect.maxY() - below;
+        auto row = table->cellForRowAtIndexPath(last);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->convertRectToView(row->bounds(), nullptr).maxY(), rowEnd);
+        const auto shot = screen();
+        ASSERT_TRUE(shot);
+        // The last row's white face down to its foot, then the page's grey down to the last row
+        // of the screen.
+        const Rgba8 inRow = at(*shot, 160.5, rowEnd - 5.5);
+        EXPECT_TRUE(testing::near(inRow, white, 4)) << show(inRow);
+        for (double y = rowEnd + 1.5; y < screenRect.maxY(); y += 4) {
+            const Rgba8 p = at(*shot, 160.5, y);
+            EXPECT_TRUE(testing::near(p, page, 4)) << y << " " << show(p);
+        }
+        EXPECT_TRUE(testing::near(at(*shot, 160.5, screenRect.maxY() - 0.5), page, 4));
+        testing::ScreenShots::captureIfRequested(std::string("MemberPage_End_") + version);
+    }
+}
+
+// A web page screen pushed on the navigation stack: its web view, made by the screen.
+struct WebPageScreen {
+    const char* name;
+    std::function<std::shared_ptr<UIViewController>()> make;
+    std::function<std::shared_ptr<UIWebView>(UIViewController&)> webView;
+};
+
+class AppWebPageLayoutTest : public AppScreenLayoutTest {
+  protected:
+    void TearDown() override {
+        platform::Device::setProfile(Value());
+        AppScreenLayoutTest::TearDown();
+    }
+};
+
+// The user search's form and the personal card are pages as long as the server makes them: a
+// page longer than the screen, scrolled to its end, shows its foot on the screen's last rows on
+// both systems. From 7 on the web view's height counts the status bar as well as the navigation
+// bar. (The page is drawn by the test, in the engine's stead.)
+TEST_F(AppWebPageLayoutTest, ThePagesFootShowsOnTheScreensLastRows) {
+    const std::vector<WebPageScreen> screens = {
+        {"user search",
+         [] { return std::make_shared<application::CommunicationUserSearchViewController>(); },
+         [](UIViewController& vc) {
+             return dynamic_cast<application::CommunicationUserSearchViewController&>(vc).webview;
+         }},
+        {"personal card",
+         [this] { return std::make_shared<application::MyInfoViewController>(moc, home, 0); },
+         [](UIViewController& vc) {
+             return dynamic_cast<application::MyInfoViewController&>(vc).wView;
+         }},
+    };
+    const Rect screenRect = UIScreen::mainScreen().bounds();
+    const Rgba8 body{255, 255, 255, 255};
+    const Rgba8 foot{200, 40, 40, 255};
+    const double footHeight = 30;
+    for (const auto& each : screens) {
+        for (const char* version : {"7.0", "6.1"}) {
+            SCOPED_TRACE(std::string(each.name) + " on " + version);
+            runOn(version);
+            auto screen = each.make();
+            push(screen);
+            auto web = each.webView(*screen);
+            ASSERT_TRUE(web);
+            ASSERT_EQ(web->loads().size(), 1u);
+            EXPECT_EQ(web->convertRectToView(web->bounds(), nullptr),
+                      Rect(0, 64, screenRect.size.width, screenRect.size.height - 64));
+            // The page: 1200 points of white body with a red foot.
+            web->finishLoad();
+            const double pageHeight = 1200;
+            auto page = UIView::create(Rect(0, 0, screenRect.size.width, pageHeight));
+            page->setBackgroundColor(UIColor::fromRGB8(body.r, body.g, body.b));
+            auto pageFoot =
+                UIView::create(Rect(0, pageHeight - footHeight, screenRect.size.width, footHeight));
+            pageFoot->setBackgroundColor(UIColor::fromRGB8(foot.r, foot.g, foot.b));
+            page->addSubview(pageFoot);
+            web->scrollView()->addSubview(page);
+            web->scrollView()->setContentSize(Size(screenRect.size.width, pageHeight));
+            scrollToTheEnd(web->scrollView());
+            const auto shot = this->screen();
+            ASSERT_TRUE(shot);
+            // The whole foot on the screen's last rows, the body just above it.
+            for (double y : {screenRect.maxY() - footHeight + 1.5, screenRect.maxY() - 15.5,
+                             screenRect.maxY() - 0.5}) {
+                const Rgba8 p = at(*shot, 160.5, y);
+                EXPECT_TRUE(testing::near(p, foot, 6)) << y << " " << show(p);
+            }
+            const Rgba8 above = at(*shot, 160.5, screenRect.maxY() - footHeight - 1.5);
+            EXPECT_TRUE(testing::near(above, body, 6)) << show(above);
+        }
+    }
 }
 
 }  // namespace screen_layout_app
