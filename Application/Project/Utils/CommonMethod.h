@@ -194,6 +194,10 @@ class CommonMethod {
     static std::string deviceString();
     static bool is7System();
     static bool is6System();
+    // What a screen's height arithmetic takes off for the status bar: its height from system 7
+    // on, where a screen's view is made as tall as the screen and laid out below the status bar
+    // as well as the navigation bar; 0 below 7, where the view is made below the status bar.
+    static double statusBarHeightFrom7();
 
     // ---- User profiles ----
     static UserProfile formatUserProfileWithParam(const platform::Value& param);

@@ -514,6 +514,11 @@ std::string CommonMethod::deviceString() {
 bool CommonMethod::is7System() { return platform::Device::systemVersionNumber() >= 7; }
 bool CommonMethod::is6System() { return platform::Device::systemVersionNumber() >= 6; }
 
+double CommonMethod::statusBarHeightFrom7() {
+    if (!is7System()) return 0;
+    return platform::ui::UIApplication::sharedApplication().statusBarFrame().size.height;
+}
+
 // ---- User profiles ----
 
 UserProfile CommonMethod::formatUserProfileWithParam(const Value& param) {

@@ -95,9 +95,7 @@ void BusinessItemDetailViewController::configureMOCFetchConditions() {
 }
 
 void BusinessItemDetailViewController::addItemTableView() {
-    double statusBar = 0;
-    if (CommonMethod::is7System())
-        statusBar = UIApplication::sharedApplication().statusBarFrame().size.height;
+    const double statusBar = CommonMethod::statusBarHeightFrom7();
     const Size v = view()->frame().size;
     itemTable = UITableView::create(Rect(0, 0, v.width, v.height - 44 - statusBar));
     auto self = sharedAs<BusinessItemDetailViewController>();

@@ -220,11 +220,7 @@ void CommunicationPersonalInfoViewController::initData() {
 
 void CommunicationPersonalInfoViewController::addMainTable() {
     const Rect b = view()->bounds();
-    // From 7 on the view is made as tall as the screen and then laid out below the status bar
-    // as well as the navigation bar.
-    double statusBar = 0;
-    if (CommonMethod::is7System())
-        statusBar = platform::ui::UIApplication::sharedApplication().statusBarFrame().size.height;
+    const double statusBar = CommonMethod::statusBarHeightFrom7();
     mainTable_ = platform::ui::UITableView::create(
         Rect(10, 0, b.size.width - 20, b.size.height - 44 - statusBar),
         platform::ui::UITableViewStyle::Grouped);

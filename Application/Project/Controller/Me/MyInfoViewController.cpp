@@ -84,11 +84,7 @@ void MyInfoViewController::initData() {
 
 void MyInfoViewController::showWebView() {
     const Rect bounds = view()->bounds();
-    // From 7 on the view is made as tall as the screen and then laid out below the status bar
-    // as well as the navigation bar.
-    double statusBar = 0;
-    if (CommonMethod::is7System())
-        statusBar = UIApplication::sharedApplication().statusBarFrame().size.height;
+    const double statusBar = CommonMethod::statusBarHeightFrom7();
     wView = UIWebView::create(Rect(0, 0, bounds.size.width, bounds.size.height - 44 - statusBar));
     wView->setBackgroundColor(UIColor::clear());
     wView->setScalesPageToFit(true);
