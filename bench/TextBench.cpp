@@ -65,44 +65,40 @@ struct Screen {
     }
 };
 
+// A megabyte pasted into an editing input that held nothing, to the drawn screen. Every run
+// pastes a text of its own (`run` counts over the benchmark's runs too), so nothing is found
+// laid out before.
+template <typename Input>
+void pasteMegabyte(benchmark::State& state, Screen& screen, const std::shared_ptr<Input>& input,
+                   long& run) {
+    input->setFont(UIFont::systemFont(15));
+    screen.window->addSubview(input);
+    input->becomeFirstResponder();
+    LaidOut laidOut(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        input->setText("");
+        UIPasteboard::generalPasteboard().setString(document(1 << 20, ++run));
+        screen.draw();
+        state.ResumeTiming();
+        input->paste();
+        screen.draw();
+    }
+}
+
 void BM_PasteMegabyteIntoField(benchmark::State& state) {
     Screen screen;
     auto field = std::make_shared<UITextField>(Rect(20, 200, 280, 31));
     field->setBorderStyle(UITextBorderStyle::RoundedRect);
-    field->setFont(UIFont::systemFont(15));
-    screen.window->addSubview(field);
-    field->becomeFirstResponder();
-    static long run = 0;  // over the benchmark's runs too
-    LaidOut laidOut(state);
-    for (auto _ : state) {
-        state.PauseTiming();
-        field->setText("");
-        UIPasteboard::generalPasteboard().setString(document(1 << 20, ++run));
-        screen.draw();
-        state.ResumeTiming();
-        field->paste();
-        screen.draw();
-    }
+    static long run = 0;
+    pasteMegabyte(state, screen, field, run);
 }
 BENCHMARK(BM_PasteMegabyteIntoField)->Unit(benchmark::kMillisecond);
 
 void BM_PasteMegabyteIntoTextView(benchmark::State& state) {
     Screen screen;
-    auto view = std::make_shared<UITextView>(Rect(20, 40, 280, 200));
-    view->setFont(UIFont::systemFont(15));
-    screen.window->addSubview(view);
-    view->becomeFirstResponder();
-    static long run = 0;  // over the benchmark's runs too
-    LaidOut laidOut(state);
-    for (auto _ : state) {
-        state.PauseTiming();
-        view->setText("");
-        UIPasteboard::generalPasteboard().setString(document(1 << 20, ++run));
-        screen.draw();
-        state.ResumeTiming();
-        view->paste();
-        screen.draw();
-    }
+    static long run = 0;
+    pasteMegabyte(state, screen, std::make_shared<UITextView>(Rect(20, 40, 280, 200)), run);
 }
 BENCHMARK(BM_PasteMegabyteIntoTextView)->Unit(benchmark::kMillisecond);
 
