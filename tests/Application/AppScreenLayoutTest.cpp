@@ -21,6 +21,7 @@
 #include "Application/Project/Controller/Me/MyInfoViewController.h"
 #include "Application/Project/Utils/CommonUtils.h"
 #include "DataStore/Entity/EntityModel.h"
+#include "StoredProfileProperty.h"
 #include "UploadLister.h"
 #include "platform/foundation/Settings.h"
 #include "platform/graphics/Image.h"
@@ -273,17 +274,7 @@ class AppMemberPageLayoutTest : public AppScreenLayoutTest {
     // One stored profile property of a member, as the profile loads store them.
     static void property(int user, int group, int index, const std::string& name,
                          const std::string& value) {
-        auto s = tpvlib::TpvDBConnection::statementWithQuery(
-            "INSERT OR REPLACE INTO userProfile VALUES(?,?,?,?,?,?,?)");
-        ASSERT_TRUE(s);
-        s->bindInt32(user, 1);
-        s->bindInt32(group, 2);
-        s->bindInt32(index, 3);
-        s->bindString(name, 4);
-        s->bindString(value, 5);
-        s->bindInt32(0, 6);
-        s->bindInt32(0, 7);
-        s->step();
+        testing::storeProfileProperty(user, group, index, name, value);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Application/Project/Controller/Me/OmtPersonalInfoViewController.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/EntityModel.h"
+#include "StoredProfileProperty.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -35,17 +36,7 @@ class MemberPageTest : public AppScreenTest {
 
     static void property(int user, int group, int index, const std::string& name,
                          const std::string& value) {
-        auto s = tpvlib::TpvDBConnection::statementWithQuery(
-            "INSERT OR REPLACE INTO userProfile VALUES(?,?,?,?,?,?,?)");
-        ASSERT_TRUE(s);
-        s->bindInt32(user, 1);
-        s->bindInt32(group, 2);
-        s->bindInt32(index, 3);
-        s->bindString(name, 4);
-        s->bindString(value, 5);
-        s->bindInt32(0, 6);
-        s->bindInt32(0, 7);
-        s->step();
+        testing::storeProfileProperty(user, group, index, name, value);
     }
 
     std::shared_ptr<PersonalInfoCell> cellAt(CommunicationPersonalInfoViewController& page, int s,
