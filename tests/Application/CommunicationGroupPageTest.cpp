@@ -29,6 +29,7 @@
 #include "Vocen/Network/VocenMGroup.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/services/Device.h"
@@ -344,6 +345,53 @@ TEST_F(GroupPageTest, ARemovalTheServiceRefusesIsShownAsAFailure) {
     EXPECT_EQ(nav->topViewController(), page);
 }
 
+// Two loads of the member list under way at once: the first one's answer, given before a member
+// was removed, comes back only after the second's; the grid keeps the second's members.
+TEST_F(GroupPageTest, AMemberListAnsweredBeforeARemovalDoesNotLandAfterTheNewerOne) {
+    openPage(group(501, 3));
+    ASSERT_TRUE(gridShown(5));
+    ASSERT_TRUE(tileOf(10003));
+    // The list as the service gives it now (with 10003), and once 10003 is removed.
+    auto& service = sandbox->chatGroupServer();
+    const std::string listURL = service.url(
+        "/chatgroupService/GetChatGroupUser?ReqContent=" +
+        platform::strings::percentEscapeComponent(R"({"special":{"groupId":501,"pageNo":"1"}})"));
+    const auto fetch = [&] {
+        const auto r = platform::URLConnection::sendSynchronousRequest(
+            platform::URLRequest(listURL, 10));
+        return std::string(r.data.begin(), r.data.end());
+    };
+    const std::string before = fetch();
+    ASSERT_NE(before.find("10003"), std::string::npos);
+    platform::URLRequest quit(service.url("/chatgroupService/QuitChatGroup"), 10);
+    quit.setHTTPMethod("POST");
+    const std::string body =
+        R"({"common":{"userId":"10001"},"special":{"groupId":501,"userIDList":"10003"}})";
+    quit.setHTTPBody(std::string_view(body));
+    platform::URLConnection::sendSynchronousRequest(quit);
+    const std::string after = fetch();
+    ASSERT_EQ(after.find("10003"), std::string::npos);
+    int asked = 0;
+    service.route("GET", "/chatgroupService/GetChatGroupUser",
+                  [&](const testing::HttpStandInServer::Request&) {
+                      return ++asked == 1 ? testing::HttpStandInServer::Reply::stalled(
+                                                testing::HttpStandInServer::Reply::Kind::
+                                                    StallBeforeHeaders,
+                                                before)
+                                          : testing::HttpStandInServer::Reply::json(after);
+                  });
+    page->userListChanged(true);
+    ASSERT_TRUE(waitFor([&] { return service.stalledCount() == 1; }));
+    page->userListChanged(true);
+    ASSERT_TRUE(waitFor([&] { return !tileOf(10003) && page->connDic.empty(); }));
+    service.releaseStalled();
+    // The first answer is dropped with its connection, or lands (and shows 10003 again).
+    ASSERT_TRUE(waitFor([&] { return service.closedWhileStalledCount() == 1 || tileOf(10003); }));
+    ui.settle(0.5);
+    EXPECT_FALSE(tileOf(10003));
+    EXPECT_EQ(page->gridTiles().size(), 4u);
+}
+
 TEST_F(GroupPageTest, OutsideRemovalModeAMemberTileOpensTheMemberPageAndTheGridLeavesTheMode) {
     openPage(group(501, 3));
     ASSERT_TRUE(gridShown(5));
@@ -477,7 +525,10 @@ TEST_F(GroupPageTest, AfterMembersAreAddedOrRemovedTheBannerReportsWhatHappened)
         ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
         const std::string removed = bannerText();
         EXPECT_EQ(holdsAny(removed, c.notAfterRemoving), "") << removed;
-        ASSERT_TRUE(waitFor([&] { return tileOf(10004) == nullptr && page->connDic.empty(); }));
+        ASSERT_TRUE(waitFor([&] { return tileOf(10004) == nullptr && page->connDic.empty(); }))
+            << "tile shown: " << (tileOf(10004) != nullptr) << ", requests open: "
+            << page->connDic.size() << ", " << requestsTo("QuitChatGroup").size()
+            << " removals asked, banner: " << bannerText();
         ui.settle(10);
         nav->popToRootViewControllerAnimated(false);
         ui.settle(0.5);

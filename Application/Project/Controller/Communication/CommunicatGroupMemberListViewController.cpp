@@ -522,6 +522,10 @@ void CommunicatGroupMemberListViewController::loadGetGroupUserList() {
     const std::string url = CommonUtils::geneJSONUrl(
         Value::dictionary({{"groupId", dataModal->groupId()}, {"pageNo", "1"}}),
         datastore::LOAD_GROUP_MEMBER_TY);
+    // A load still under way is superseded: its answer may predate the change this load follows
+    // (a removal, an addition) and must not land after the newer one's.
+    if (auto running = connDic.find(url); running != connDic.end() && running->second)
+        running->second->cancelConnection();
     currentType = datastore::LOAD_GROUP_MEMBER_TY;
     setupAsyncConnectorForUrl(url, datastore::LOAD_GROUP_MEMBER_TY)->fetchGets(url);
 }
