@@ -384,9 +384,11 @@ TEST_F(GroupPageTest, AMemberListAnsweredBeforeARemovalDoesNotLandAfterTheNewerO
     ASSERT_TRUE(waitFor([&] { return service.stalledCount() == 1; }));
     page->userListChanged(true);
     ASSERT_TRUE(waitFor([&] { return !tileOf(10003) && page->connDic.empty(); }));
+    // The page gave the first exchange up: the stand-in sees its connection closed while the
+    // answer is held back, and whatever it sends then reaches nobody.
+    EXPECT_TRUE(waitFor([&] { return service.closedWhileStalledCount() == 1; }));
     service.releaseStalled();
-    // The first answer is dropped with its connection, or lands (and shows 10003 again).
-    ASSERT_TRUE(waitFor([&] { return service.closedWhileStalledCount() == 1 || tileOf(10003); }));
+    ASSERT_TRUE(waitFor([&] { return service.stalledCount() == 0; }));
     ui.settle(0.5);
     EXPECT_FALSE(tileOf(10003));
     EXPECT_EQ(page->gridTiles().size(), 4u);
