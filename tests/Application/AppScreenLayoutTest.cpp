@@ -71,12 +71,7 @@ class AppSplashLayoutTest : public AppStartupTest {};
 TEST_F(AppSplashLayoutTest, TheLaunchPictureShowsFromTheScreensTopRow) {
     for (const char* version : {"7.0", "6.1"}) {
         SCOPED_TRACE(version);
-        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
-        if (delegate_) {
-            relaunch();
-        } else {
-            launch();
-        }
+        launchOnSystem(version);
         ASSERT_TRUE(UIApplication::sharedApplication().isStatusBarHidden());
         driver_.settle(3.0);  // faded in, the splash not yet ended
         ASSERT_FALSE(delegate_->isEndsplahsed());
@@ -124,12 +119,7 @@ class AppHomeLayoutTest : public AppStartupTest {
 TEST_F(AppHomeLayoutTest, TheTabBarStandsOnTheScreensBottomEdge) {
     for (const char* version : {"7.0", "6.1"}) {
         SCOPED_TRACE(version);
-        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
-        if (delegate_) {
-            relaunch();
-        } else {
-            launch();
-        }
+        launchOnSystem(version);
         endSplash();
         logIn("demo", "demo123");
         ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));

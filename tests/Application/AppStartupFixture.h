@@ -33,6 +33,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/Device.h"
 #include "platform/services/UsageAnalytics.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -138,6 +139,12 @@ class AppStartupTest : public AppTest {
         platform::RunLoop::main().reset();
         application::AppManager::instance().reset();
         return launch();
+    }
+
+    // Launches the app, or its next run, on the system `version` (the device profile's).
+    std::shared_ptr<QuietAppDelegate> launchOnSystem(const char* version) {
+        platform::Device::setProfile(platform::Value::dictionary({{"systemVersion", version}}));
+        return delegate_ ? relaunch() : launch();
     }
 
     // Runs the loop until the condition holds (the servers answer in real time).
