@@ -15,6 +15,7 @@
 #include "Application/Project/Controller/Account/SplashViewController.h"
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationUserSearchViewController.h"
@@ -235,6 +236,11 @@ TEST_F(AppChatTabLayoutTest, TheLastGroupStandsWholeAboveTheTabBarAtTheListsEnd)
         // Just below the row, the tab bar's face.
         EXPECT_TRUE(testing::near(at(*shot, 1.5, barRect.minY() + 8.5), Rgba8{240, 238, 239, 255}, 6));
         testing::ScreenShots::captureIfRequested(std::string("ChatTab_End_") + version);
+        // And it is in reach: a tap on its lower half opens the group's chat.
+        driver_.tapAt(Point{rowRect.midX(), rowRect.maxY() - 12});
+        driver_.settle(1);
+        EXPECT_TRUE(std::dynamic_pointer_cast<application::CommunicatChatViewController>(
+            delegate_->homepageContainerNav()->topViewController()));
     }
 }
 
