@@ -15,6 +15,19 @@
 
 namespace platform::ui {
 
+namespace {
+
+// A plain view as large as the screen from system 7 on, as the screen's application frame
+// below. As the phone's, it follows whatever holds it (flexible width and height), so a screen
+// whose view joins a container before the container takes its final size fits it once it has.
+std::shared_ptr<UIView> defaultView() {
+    auto view = UIView::create(detail::screenViewFrame());
+    view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    return view;
+}
+
+}  // namespace
+
 UIViewController::UIViewController() = default;
 
 UIViewController::~UIViewController() {
@@ -29,7 +42,7 @@ std::shared_ptr<UIView> UIViewController::view() {
     if (!view_ && !loadingView_) {
         loadingView_ = true;
         loadView();
-        if (!view_) setView(UIView::create(detail::screenViewFrame()));
+        if (!view_) setView(defaultView());
         loadingView_ = false;
         viewDidLoad();
     }
@@ -42,7 +55,7 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
     if (view_) view_->setController(sharedAs<UIViewController>());
 }
 
-void UIViewController::loadView() { setView(UIView::create(detail::screenViewFrame())); }
+void UIViewController::loadView() { setView(defaultView()); }
 
 UIInterfaceOrientation UIViewController::interfaceOrientation() const {
     return UIApplication::sharedApplication().statusBarOrientation();

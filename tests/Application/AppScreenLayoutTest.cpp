@@ -1,5 +1,6 @@
 // The app's screens where system 7 lays them out, read from what is drawn: the splash's launch
-// picture from the screen's top row, the event comments' bar down to the screen's bottom edge,
+// picture from the screen's top row, the chat tab's last row above the tab bar at the list's
+// end, the event comments' bar down to the screen's bottom edge,
 // the post composer's photo button as far down as its screen's full height puts it, and the
 // member page's table and the web pages of the user search and the personal card ending at the
 // screen's bottom edge. Below 7 the screens keep the older layout.
@@ -14,6 +15,8 @@
 #include "Application/Project/Controller/Account/SplashViewController.h"
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/CircleMarketing/CircleMarketingEventCommentViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationUserSearchViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
@@ -24,6 +27,8 @@
 #include "StoredProfileProperty.h"
 #include "UploadLister.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLRequest.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/UIButton.h"
@@ -35,6 +40,7 @@
 #include "platform/uikit/UIWebView.h"
 #include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
+#include "testing/sandbox/Sandbox.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -145,6 +151,96 @@ TEST_F(AppHomeLayoutTest, TheTabBarStandsOnTheScreensBottomEdge) {
         nav->popViewControllerAnimated(false);
         finishMotion();
         check();
+    }
+}
+
+// The chat tab with more groups than the screen holds: dragged to its end, its last row stands
+// whole above the tab bar on both systems. The list joins the home while the home's view is as
+// tall as it was made, and follows it when it takes its place under the navigation bar.
+class AppChatTabLayoutTest : public AppStartupTest {
+  protected:
+    void TearDown() override {
+        AppStartupTest::TearDown();
+        platform::Device::setProfile(Value());
+    }
+    // Another member makes a group with the sample member in it.
+    void makeGroup(const std::string& name) {
+        platform::URLRequest create(
+            sandbox_->chatGroupServer().url("/chatgroupService/CreateChatGroup"));
+        create.setHTTPMethod("POST");
+        create.setHTTPBody(R"({"common":{"userId":"10002"},"special":{"groupName":")" + name +
+                           R"(","userIDList":"10002,10001,10003"}})");
+        const auto answer = platform::URLConnection::sendSynchronousRequest(create);
+        ASSERT_TRUE(answer.response);
+        ASSERT_EQ(answer.response->statusCode(), 200);
+    }
+};
+
+TEST_F(AppChatTabLayoutTest, TheLastGroupStandsWholeAboveTheTabBarAtTheListsEnd) {
+    const std::size_t groups = 14;
+    const std::size_t sample = testing::Sandbox::sampleGroups().size();
+    ASSERT_LT(sample, groups);
+    for (std::size_t i = sample; i < groups; ++i)
+        makeGroup("小组 " + std::to_string(i + 1));
+    application::CommunicationListViewController::registerAsChatTab();
+    const Rect screen = UIScreen::mainScreen().bounds();
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        launchOnSystem(version);
+        endSplash();
+        logIn("demo", "demo123");
+        ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+        auto home = delegate_->homepageContainer();
+        auto list = std::dynamic_pointer_cast<application::CommunicationListViewController>(
+            home->communicationViewController());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitFor([&] {
+            driver_.layout();
+            return list->groupCount() == groups && !list->isFirstLoad() && list->connDic.empty();
+        }));
+        finishMotion();
+        auto table = list->tableView;
+        ASSERT_GT(table->contentSize().height, screen.size.height);
+        // The member drags the list up, past its end, twice, and lets it come to rest.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(driver_.pan(table, Point{0, -700}));
+            driver_.settle(3);
+        }
+        driver_.layout();
+        const auto bar = home->tabBar();
+        const Rect barRect = bar->convertRectToView(bar->bounds(), nullptr);
+        ASSERT_EQ(barRect.maxY(), screen.maxY());
+        const auto last = platform::ui::NSIndexPath::indexPathForRow(
+            static_cast<int>(table->numberOfRowsInSection(0)) - 1, 0);
+        auto row = table->cellForRowAtIndexPath(last);
+        ASSERT_TRUE(row);
+        const Rect rowRect = row->convertRectToView(row->bounds(), nullptr);
+        EXPECT_LE(rowRect.maxY(), barRect.minY() + 0.5);
+        const auto shot = UIViewRenderer::renderScreen(1.0);
+        const auto drawn = UIViewRenderer::renderToImage(*row, 1.0);
+        ASSERT_TRUE(shot && drawn);
+        // Every part of the row shows on the screen as the row draws it, down to the bar's
+        // shadow on its last two points; under the tab bar it would show the bar's face.
+        int seen = 0, unlike = 0;
+        for (double y = 0.5; y < rowRect.size.height - 2; y += 1) {
+            for (double x = 2.5; x < rowRect.size.width; x += 9) {
+                const Rgba8 own = drawn->pixel(static_cast<int>(x), static_cast<int>(y));
+                const Rgba8 p = at(*shot, rowRect.minX() + x, rowRect.minY() + y);
+                ++seen;
+                if (!testing::near(p, own, 12) && ++unlike <= 3)
+                    ADD_FAILURE() << x << "," << y << " " << show(p) << " " << show(own);
+            }
+        }
+        EXPECT_GT(seen, 0);
+        EXPECT_EQ(unlike, 0);
+        // Just below the row, the tab bar's face.
+        EXPECT_TRUE(testing::near(at(*shot, 1.5, barRect.minY() + 8.5), Rgba8{240, 238, 239, 255}, 6));
+        testing::ScreenShots::captureIfRequested(std::string("ChatTab_End_") + version);
+        // And it is in reach: a tap on its lower half opens the group's chat.
+        driver_.tapAt(Point{rowRect.midX(), rowRect.maxY() - 12});
+        driver_.settle(1);
+        EXPECT_TRUE(std::dynamic_pointer_cast<application::CommunicatChatViewController>(
+            delegate_->homepageContainerNav()->topViewController()));
     }
 }
 

@@ -114,6 +114,39 @@ TEST_F(UIKitControllerTest, ARootThatWantsTheFullScreenFillsTheWindowUnderTheSta
     app.setStatusBarHidden(false);
 }
 
+// A screen's own view, made by default, follows whatever holds it, as the phone's: a screen
+// whose view a container adds while it is as tall as it was made fits the container once the
+// navigation controller has placed it under its bar, on either system. A view a screen makes
+// itself keeps the mask it was given.
+class ContainerScreen : public UIViewController {
+  public:
+    std::shared_ptr<UIViewController> content = std::make_shared<Screen>("C");
+    std::shared_ptr<UIView> own = UIView::create(Rect(0, 0, 320, 100));
+    void viewDidLoad() override {
+        view()->addSubview(content->view());
+        view()->addSubview(own);
+    }
+};
+
+TEST_F(UIKitControllerTest, ADefaultViewFollowsTheViewThatHoldsIt) {
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        Device::setProfile(Value::dictionary(
+            {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", version}}));
+        window->setRootViewController(nullptr);
+        auto container = std::make_shared<ContainerScreen>();
+        auto nav = std::make_shared<UINavigationController>();
+        nav->setViewControllers({container}, false);
+        window->setRootViewController(nav);
+        const Rect placed = container->view()->frame();
+        ASSERT_EQ(placed.size.height, std::string(version) == "7.0" ? 480 - 64 : 460 - 44);
+        EXPECT_EQ(container->content->view()->autoresizingMask(),
+                  unsigned(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight));
+        EXPECT_EQ(container->content->view()->frame().size, placed.size);
+        EXPECT_EQ(container->own->frame(), Rect(0, 0, 320, 100));
+    }
+}
+
 // Between tests the view layer is put back as if its windows went away: the screen on show is
 // told it disappears (a screen that registered with a process-wide service while shown lets
 // go of it), and a window already hidden tells nobody anything.
