@@ -717,7 +717,6 @@ struct Sandbox::Impl {
                                            {"userStatus", 1},
                                            {"displayIndex", index},
                                            {"userCount", static_cast<int>(groupService.members(g.groupID).size())},
-                                           {"groupImage", ""},
                                            {"showAvatar", avatars}});
             const Value fields = groupService.entryFields(g.groupID, user);
             for (const std::string& key : fields.dictionaryEntries()->keys())

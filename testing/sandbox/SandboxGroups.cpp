@@ -131,7 +131,8 @@ Value SandboxGroups::entryFields(std::int32_t id, const std::string& user) const
     std::lock_guard<std::mutex> hold(mutex_);
     const State* s = find(id);
     if (!s) return Value::dictionary();
-    return Value::dictionary({{"groupDescription", s->description},
+    return Value::dictionary({{"groupImage", s->image},
+                              {"groupDescription", s->description},
                               {"groupPhone", s->phone},
                               {"groupEmail", s->email},
                               {"groupWebsite", s->website},

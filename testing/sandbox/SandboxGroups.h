@@ -35,8 +35,8 @@ class SandboxGroups {
 
     // Whether the group still exists and the user is among its members.
     bool isMember(std::int32_t groupID, const std::string& user) const;
-    // The group list entry's fields that the group service keeps for a user: the properties,
-    // userStatus (3 for the administrator), canInvite, canQuit and invitationPublicLevel.
+    // The group list entry's fields that the group service keeps for a user: the properties
+    // (the icon's address among them, as UpdateChatGroup last sent it), userStatus (3 for the administrator), canInvite, canQuit and invitationPublicLevel.
     platform::Value entryFields(std::int32_t groupID, const std::string& user) const;
     std::vector<std::string> members(std::int32_t groupID) const;
     // Adds a group made by the app (its maker administers it); its id.
