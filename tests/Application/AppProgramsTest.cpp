@@ -94,7 +94,8 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
     const std::string screens = folder.path() + "/screens";
     const std::string home = folder.path() + "/home";
 
-    Program sandbox({testing_support::sandboxProgram(), "--settings-out", settings});
+    Program sandbox({testing_support::sandboxProgram(), "--settings-out", settings, "--state-dir",
+                     folder.path() + "/sandbox-state"});
     ASSERT_TRUE(sandbox.started());
     ASSERT_TRUE(sandbox.waitForLine("READY", std::chrono::seconds(20))) << sandbox.output();
     EXPECT_NE(sandbox.output().find("\"appServerBaseURL\": \"http://127.0.0.1:"),
