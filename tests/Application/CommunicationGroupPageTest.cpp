@@ -1051,7 +1051,13 @@ TEST_F(GroupPageTest, AnIconSavedThroughThePageShowsInTheChatTabRowAndOnTheIconP
         page = std::dynamic_pointer_cast<CommunicatGroupMemberListViewController>(
             nav->topViewController());
         if (!page || !gridShown(5)) return nullptr;
-        auto iconRow = rowCell(*page, 0, 1);
+        // The page scrolled to its end shows the rows.
+        auto scroll = page->itemBaseScrollView;
+        ui.scrollTo(scroll, {0, scroll->contentSize().height - ui.visibleRect(*scroll).size.height});
+        ui.settle(0.5);
+        auto iconRow = std::dynamic_pointer_cast<CommunicatGroupMemberListPropertyViewCell>(
+            page->propertyTableView()->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(1, 0)));
         if (!iconRow || iconRow->titleLabel()->text() != "群组图标" || !ui.tap(iconRow->rowButton()))
             return nullptr;
         ui.settle(0.5);
@@ -1082,10 +1088,12 @@ TEST_F(GroupPageTest, AnIconSavedThroughThePageShowsInTheChatTabRowAndOnTheIconP
     // Back on the chat tab, the member pulls the list: the service's answer carries the icon.
     ASSERT_TRUE(tapBackButton(ui));
     ASSERT_TRUE(waitFor([&] { return nav->topViewController() == list; }));
+    ui.settle(0.5);
     page.reset();
     const std::size_t asked = requestsTo("GetChatGroup").size();
     ui.pullDown(list->tableView, 80);
     ASSERT_TRUE(waitFor([&] { return requestsTo("GetChatGroup").size() > asked; }));
+    ui.settle(0.5);
     EXPECT_TRUE(waitFor([&] {
         auto row = rowOf(501);
         return row && isRed(drawnAtMiddleOf(*row->avataImageView()));
