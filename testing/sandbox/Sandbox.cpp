@@ -1032,7 +1032,7 @@ void Sandbox::openState(const Options& options) {
     for (const SandboxState::Picture& p : state->pictures())
         impl_->portraits.restorePicture(p.owner, p.token, p.bytes);
     for (const SandboxState::Session& session : state->sessions())
-        impl_->portraits.restoreSession(session.userID, session.clientId);
+        impl_->portraits.restoreSession(session.userID, session.clientDigest);
     for (const SandboxState::PortalFile& f : state->portalFiles()) {
         if (f.kind == "photo")
             impl_->portal.restorePhoto(std::atoi(f.id.c_str()), f.bytes);

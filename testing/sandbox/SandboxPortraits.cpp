@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/security/Digest.h"
 #include "testing/sandbox/SandboxState.h"
 
 namespace testing {
@@ -39,21 +40,23 @@ std::optional<std::string> SandboxPortraits::picture(const std::string& token) c
 
 std::string SandboxPortraits::openSession(std::int32_t userID) {
     std::string clientId = "client-" + randomToken();
+    std::string digest = platform::Digest::sha256Hex(clientId);
     std::lock_guard lock(mutex_);
     auto& list = sessions_[userID];
-    list.push_back(clientId);
+    list.push_back(digest);
     while (list.size() > kSessionsPerMember) list.pop_front();
-    if (state_) state_->keepSession(userID, clientId, kSessionsPerMember);
+    if (state_) state_->keepSession(userID, digest, kSessionsPerMember);
     return clientId;
 }
 
 bool SandboxPortraits::isSession(std::int32_t userID, const std::string& clientId) const {
     if (clientId.empty()) return false;
+    std::string digest = platform::Digest::sha256Hex(clientId);
     std::lock_guard lock(mutex_);
     auto found = sessions_.find(userID);
     if (found == sessions_.end()) return false;
     for (const std::string& s : found->second)
-        if (s == clientId) return true;
+        if (s == digest) return true;
     return false;
 }
 
@@ -92,10 +95,10 @@ void SandboxPortraits::restorePicture(std::int32_t owner, std::string token, std
     }
 }
 
-void SandboxPortraits::restoreSession(std::int32_t userID, std::string clientId) {
+void SandboxPortraits::restoreSession(std::int32_t userID, std::string clientDigest) {
     std::lock_guard lock(mutex_);
     auto& list = sessions_[userID];
-    list.push_back(std::move(clientId));
+    list.push_back(std::move(clientDigest));
     while (list.size() > kSessionsPerMember) list.pop_front();
 }
 

@@ -50,7 +50,7 @@ class SandboxPortraits {
     // Puts back what a state kept: an upload (member 0; oldest first) or a member's portrait,
     // and a sign-in session.
     void restorePicture(std::int32_t owner, std::string token, std::string bytes);
-    void restoreSession(std::int32_t userID, std::string clientId);
+    void restoreSession(std::int32_t userID, std::string clientDigest);
 
   private:
     struct Picture {
@@ -62,6 +62,7 @@ class SandboxPortraits {
     mutable std::mutex mutex_;
     std::deque<Picture> uploads_;
     std::map<std::int32_t, Picture> portraits_;
+    // Each member's sessions by their client ids' digests (SHA-256, hex), oldest first.
     std::map<std::int32_t, std::deque<std::string>> sessions_;
     SandboxState* state_ = nullptr;
 };

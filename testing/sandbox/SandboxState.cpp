@@ -32,7 +32,7 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE pictures (seq INTEGER PRIMARY KEY AUTOINCREMENT, owner INTEGER NOT NULL,"
     " token TEXT NOT NULL, bytes BLOB NOT NULL)",
     "CREATE TABLE sessions (seq INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
-    " client_id TEXT NOT NULL)",
+    " client_digest TEXT NOT NULL)",
     "CREATE TABLE portal_files (seq INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
     " id TEXT NOT NULL, bytes BLOB NOT NULL, UNIQUE (kind, id))",
 };
@@ -194,7 +194,7 @@ bool SandboxState::load() {
     auto groups = db_->executeQuery("SELECT record FROM groups ORDER BY id");
     auto pictures = db_->executeQuery(
         "SELECT owner, token, bytes FROM pictures ORDER BY owner != 0, seq");
-    auto sessions = db_->executeQuery("SELECT user_id, client_id FROM sessions ORDER BY seq");
+    auto sessions = db_->executeQuery("SELECT user_id, client_digest FROM sessions ORDER BY seq");
     auto files = db_->executeQuery("SELECT kind, id, bytes FROM portal_files ORDER BY seq");
     if (!messages || !groups || !pictures || !sessions || !files) return false;
     for (const Value& row : *messages) {
@@ -220,7 +220,7 @@ bool SandboxState::load() {
                              textOf(row["token"]), bytesOf(row["bytes"])});
     for (const Value& row : *sessions)
         sessions_.push_back(
-            {static_cast<std::int32_t>(row["user_id"].intValue()), textOf(row["client_id"])});
+            {static_cast<std::int32_t>(row["user_id"].intValue()), textOf(row["client_digest"])});
     for (const Value& row : *files)
         portalFiles_.push_back({textOf(row["kind"]), textOf(row["id"]), bytesOf(row["bytes"])});
     return true;
@@ -297,10 +297,10 @@ void SandboxState::keepPortrait(std::int32_t userID, const std::string& token,
             {userID, token, blob(bytes)}}});
 }
 
-void SandboxState::keepSession(std::int32_t userID, const std::string& clientId,
+void SandboxState::keepSession(std::int32_t userID, const std::string& clientDigest,
                                std::size_t maxSessions) {
     std::lock_guard lock(mutex_);
-    write({{"INSERT INTO sessions (user_id, client_id) VALUES (?, ?)", {userID, clientId}},
+    write({{"INSERT INTO sessions (user_id, client_digest) VALUES (?, ?)", {userID, clientDigest}},
            {"DELETE FROM sessions WHERE user_id = ? AND seq <= (SELECT seq FROM sessions"
             " WHERE user_id = ? ORDER BY seq DESC LIMIT 1 OFFSET ?)",
             {userID, userID, static_cast<std::int64_t>(maxSessions)}}});

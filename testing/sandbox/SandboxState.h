@@ -67,7 +67,7 @@ class SandboxState {
     const std::vector<Picture>& pictures() const { return pictures_; }
     struct Session {
         std::int32_t userID = 0;
-        std::string clientId;
+        std::string clientDigest;  // SHA-256 of the client id, in hex: the id itself is never kept
     };
     // Oldest first.
     const std::vector<Session>& sessions() const { return sessions_; }
@@ -91,8 +91,8 @@ class SandboxState {
     void keepUpload(const std::string& token, const std::string& bytes, std::size_t maxUploads);
     // The member's portrait, in place of the one before.
     void keepPortrait(std::int32_t userID, const std::string& token, const std::string& bytes);
-    // A sign-in; the member's newest `maxSessions` are kept.
-    void keepSession(std::int32_t userID, const std::string& clientId, std::size_t maxSessions);
+    // A sign-in, by its client id's digest; the member's newest `maxSessions` are kept.
+    void keepSession(std::int32_t userID, const std::string& clientDigest, std::size_t maxSessions);
     void keepPortalFile(const std::string& kind, const std::string& id, const std::string& bytes);
     void forgetPortalFile(const std::string& kind, const std::string& id);
 

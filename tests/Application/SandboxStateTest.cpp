@@ -372,6 +372,26 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
     const std::string newPortrait = portraitOf(10001);
     EXPECT_EQ(newPortrait, onNewServer(portrait, oldApp, sandbox->appServer().baseURL()));
     EXPECT_EQ(get(newPortrait).body, "portrait-" + std::string(800, 'q'));
+    // The member's session still lets him set his portrait; the file never held its client id,
+    // only a digest of it.
+    const std::string again = upload("portrait-again");
+    EXPECT_EQ(json(get(withReqContent(
+                  sandbox->appServer().url("/UserService/UserProfile"),
+                  envelope(Value::dictionary({{"userId", "10001"}, {"clientId", clientId}}),
+                           Value::dictionary(
+                               {{"invokeType", 4},
+                                {"specifieduserID", 10001},
+                                {"propertyValueList",
+                                 Value::array({Value::dictionary(
+                                     {{"propertyName", "portraitName"},
+                                      {"propertyValue", again}})})}})))))["code"],
+              Value("200"));
+    for (const char* file : {"", "-wal"}) {
+        const fs::path path = sandbox->stateFile().string() + file;
+        if (fs::exists(path)) {
+            EXPECT_EQ(fileBytes(path).find(clientId), std::string::npos) << path;
+        }
+    }
 
     // The folder and the file are the user's alone.
     EXPECT_EQ(modeOf(stateFolder), 0700u);
@@ -545,7 +565,7 @@ TEST_F(SandboxStateTest, TheFileKeepsWhatTheServicesKeepWithinTheirBounds) {
     EXPECT_EQ(pictures, (std::vector<std::string>{"0 u4 bytes", "0 u5 bytes", "10001 u5 new"}));
     std::vector<std::string> sessions;
     for (const auto& s : state->sessions())
-        sessions.push_back(std::to_string(s.userID) + " " + s.clientId);
+        sessions.push_back(std::to_string(s.userID) + " " + s.clientDigest);
     EXPECT_EQ(sessions, (std::vector<std::string>{"10001 c3", "10001 c4", "10001 c5",
                                                   "10001 c6", "10002 d1"}));
     std::vector<std::string> files;
