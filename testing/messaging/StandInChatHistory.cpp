@@ -47,9 +47,27 @@ std::int32_t StandInChatHistory::append(const Chat& chat, StandInHistoryMessage 
         it = chats_.emplace(key, Entry{}).first;
         it->second.chat = chat;
     }
-    Entry& entry = it->second;
     message.msgID = nextID_++;
     const std::int32_t id = message.msgID;
+    if (observer_) observer_(chat, &message);
+    add(it->second, std::move(message));
+    return id;
+}
+
+void StandInChatHistory::restore(const Chat& chat, StandInHistoryMessage message) {
+    std::unique_lock lock(mutex_);
+    const std::string key = chat.key();
+    auto it = chats_.find(key);
+    if (it == chats_.end()) {
+        if (chats_.size() >= kMaxChats) evictIdleChat();
+        it = chats_.emplace(key, Entry{}).first;
+        it->second.chat = chat;
+    }
+    if (message.msgID >= nextID_) nextID_ = message.msgID + 1;
+    add(it->second, std::move(message));
+}
+
+void StandInChatHistory::add(Entry& entry, StandInHistoryMessage message) {
     if (entry.kept.size() < kMaxKept) {
         entry.kept.push_back(std::move(message));
     } else {
@@ -57,7 +75,11 @@ std::int32_t StandInChatHistory::append(const Chat& chat, StandInHistoryMessage 
         entry.oldest = (entry.oldest + 1) % kMaxKept;
     }
     entry.lastActive = ++activity_;
-    return id;
+}
+
+void StandInChatHistory::setObserver(Observer observer) {
+    std::unique_lock lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void StandInChatHistory::evictIdleChat() {
@@ -66,7 +88,9 @@ void StandInChatHistory::evictIdleChat() {
         if (!it->second.samples.empty()) continue;
         if (idle == chats_.end() || it->second.lastActive < idle->second.lastActive) idle = it;
     }
-    if (idle != chats_.end()) chats_.erase(idle);
+    if (idle == chats_.end()) return;
+    if (observer_) observer_(idle->second.chat, nullptr);
+    chats_.erase(idle);
 }
 
 std::optional<std::vector<StandInHistoryMessage>> StandInChatHistory::page(

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <shared_mutex>
@@ -60,6 +61,13 @@ class StandInChatHistory {
     void setSamples(const Chat& chat, std::vector<StandInHistoryMessage> messages);
     // Adds an accepted message at the end of its chat; the number given to it.
     std::int32_t append(const Chat& chat, StandInHistoryMessage message);
+    // Puts back a message accepted earlier (by a service that kept it), with its number: it
+    // goes at the end of its chat, and the next number given is past it.
+    void restore(const Chat& chat, StandInHistoryMessage message);
+    // Told of each message appended (as numbered) and of each chat forgotten (no message), in
+    // the order they happen; called while the history is locked, so it must not call back.
+    using Observer = std::function<void(const Chat&, const StandInHistoryMessage*)>;
+    void setObserver(Observer observer);
     // Oldest first. Nothing when `beforeMsgID` names no message of the chat.
     std::optional<std::vector<StandInHistoryMessage>> page(const Chat& chat,
                                                            const Paging& paging) const;
@@ -85,11 +93,13 @@ class StandInChatHistory {
         std::size_t size() const { return samples.size() + kept.size(); }
     };
     void evictIdleChat();
+    void add(Entry& entry, StandInHistoryMessage message);  // under the lock
 
     mutable std::shared_mutex mutex_;
     std::map<std::string, Entry> chats_;
     std::int32_t nextID_ = kFirstKeptID;
     std::uint64_t activity_ = 0;
+    Observer observer_;
 };
 
 }  // namespace standin

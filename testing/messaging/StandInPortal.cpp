@@ -212,14 +212,44 @@ void StandInPortal::setResource(const std::string& id, std::string bytes) {
 
 std::string StandInPortal::addPhoto(std::string bytes) {
     std::lock_guard lock(mutex_);
-    return storePhoto(std::move(bytes));
+    return storePhoto(std::move(bytes), false);
 }
 
-std::string StandInPortal::storePhoto(std::string bytes) {
+std::string StandInPortal::storePhoto(std::string bytes, bool uploaded) {
     const int number = nextPhoto_++;
+    if (uploaded && fileObserver_) fileObserver_("photo", std::to_string(number), &bytes);
     photos_.emplace(number, std::move(bytes));
-    while (photos_.size() > kMaxPhotos) photos_.erase(photos_.begin());
+    while (photos_.size() > kMaxPhotos) {
+        if (fileObserver_) fileObserver_("photo", std::to_string(photos_.begin()->first), nullptr);
+        photos_.erase(photos_.begin());
+    }
     return "GetPhoto?id=" + std::to_string(number);
+}
+
+void StandInPortal::restorePhoto(int number, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    photos_[number] = std::move(bytes);
+    if (number >= nextPhoto_) nextPhoto_ = number + 1;
+    while (photos_.size() > kMaxPhotos) photos_.erase(photos_.begin());
+}
+
+void StandInPortal::restoreVoiceFile(const std::string& fileID, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    if (fileID.rfind("voice-", 0) == 0) {
+        const int number = std::atoi(fileID.c_str() + 6);
+        if (number >= nextFileID_) nextFileID_ = number + 1;
+    }
+    if (!resources_.count(fileID)) voiceFiles_.push_back(fileID);
+    resources_[fileID] = std::move(bytes);
+    if (voiceFiles_.size() > kMaxVoiceFiles) {
+        resources_.erase(voiceFiles_.front());
+        voiceFiles_.erase(voiceFiles_.begin());
+    }
+}
+
+void StandInPortal::setFileObserver(FileObserver observer) {
+    std::lock_guard lock(mutex_);
+    fileObserver_ = std::move(observer);
 }
 
 void StandInPortal::setAnswer(const std::string& method, std::string body) {
@@ -364,7 +394,8 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         for (const auto& [name, value] : parts) {
             if (name != "photo") continue;
             if (value.size() > kMaxUploadBytes) return Reply::empty(413);
-            return Reply::json(platform::Value::dictionary({{"URL", storePhoto(value)}}).toJSON());
+            return Reply::json(
+                platform::Value::dictionary({{"URL", storePhoto(value, true)}}).toJSON());
         }
         return Reply::empty(400);
     }
@@ -397,6 +428,7 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
             resources_[fileID];
             voiceFiles_.push_back(fileID);
             if (voiceFiles_.size() > kMaxVoiceFiles) {
+                if (fileObserver_) fileObserver_("voice", voiceFiles_.front(), nullptr);
                 resources_.erase(voiceFiles_.front());
                 voiceFiles_.erase(voiceFiles_.begin());
             }
@@ -405,6 +437,7 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         if (it == resources_.end() || pos > it->second.size()) return Reply::empty(400);
         it->second.resize(pos);
         it->second += data;
+        if (fileObserver_) fileObserver_("voice", fileID, &it->second);
         if (lose) return Reply::closed();
         return Reply::json(platform::Value::dictionary({{"FileID", fileID}}).toJSON());
     }

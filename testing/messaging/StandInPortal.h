@@ -33,6 +33,7 @@
 //   any method       a fixed answer set with setAnswer() takes precedence
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,17 @@ class StandInPortal {
     void setResource(const std::string& id, std::string bytes);
     // Stores a photo as UploadPhoto would; the answer's URL ("GetPhoto?id=N").
     std::string addPhoto(std::string bytes);
+    // Puts back a photo and a voice file uploaded earlier (by a portal that kept them), under
+    // their numbers and ids; photos and files uploaded from then on are numbered past them.
+    void restorePhoto(int number, std::string bytes);
+    void restoreVoiceFile(const std::string& fileID, std::string bytes);
+    // Told of each photo and voice file uploaded ("photo" with its number, "voice" with its
+    // FileID, and the bytes held now; a voice file each time a chunk changes it) and of each
+    // one forgotten beyond the bounds (no bytes). Called while the portal is locked, so it must
+    // not call back.
+    using FileObserver = std::function<void(const std::string& kind, const std::string& id,
+                                            const std::string* bytes)>;
+    void setFileObserver(FileObserver observer);
     // A fixed answer (status 200, this body) for a method.
     void setAnswer(const std::string& method, std::string body);
     // The photos still kept, oldest first.
@@ -106,7 +118,7 @@ class StandInPortal {
     using Reply = testing::HttpStandInServer::Reply;
     Reply serve(const std::string& method, const Request& request);
     Reply historyPage(const std::string& who, const std::map<std::string, std::string>& form) const;
-    std::string storePhoto(std::string bytes);  // under mutex_
+    std::string storePhoto(std::string bytes, bool uploaded);  // under mutex_
     std::optional<std::string> caller(const Request& request) const;
 
     StandInUserServer& users_;
@@ -125,6 +137,7 @@ class StandInPortal {
     bool lostStored_ = false;
     int nextFileID_ = 1;
     std::vector<std::pair<std::string, std::string>> lastFields_;
+    FileObserver fileObserver_;
     testing::HttpStandInServer server_;
 };
 

@@ -31,6 +31,7 @@
 #include "testing/sandbox/SandboxPortraits.h"
 #include "testing/sandbox/SandboxGroups.h"
 #include "testing/sandbox/SandboxService.h"
+#include "testing/sandbox/SandboxState.h"
 #include "testing/sandbox/SandboxTraining.h"
 
 using platform::Value;
@@ -613,6 +614,10 @@ const std::vector<Sandbox::Member>& Sandbox::sampleMembers() {
 }
 
 struct Sandbox::Impl {
+    // What the sandbox keeps across a restart; first, so that it outlives every service that
+    // writes through it.
+    std::unique_ptr<SandboxState> state;
+    std::vector<std::string> stateNotices;
     vocen::VocenConfig config = messagingConfig();
     HttpStandInServer http;
     // The chat-group service, at an address of its own as the real one (its own port).
@@ -717,7 +722,6 @@ struct Sandbox::Impl {
                                            {"userStatus", 1},
                                            {"displayIndex", index},
                                            {"userCount", static_cast<int>(groupService.members(g.groupID).size())},
-                                           {"groupImage", ""},
                                            {"showAvatar", avatars}});
             const Value fields = groupService.entryFields(g.groupID, user);
             for (const std::string& key : fields.dictionaryEntries()->keys())
@@ -857,7 +861,10 @@ struct Sandbox::Impl {
     }
 };
 
-Sandbox::Sandbox() : impl_(std::make_unique<Impl>()) {
+Sandbox::Sandbox() : Sandbox(Options{}) {}
+
+Sandbox::Sandbox(const Options& options) : impl_(std::make_unique<Impl>()) {
+    openState(options);
     HttpStandInServer& http = impl_->http;
     Impl* impl = impl_.get();
     http.route("POST", "/UserService/signIn",
@@ -938,7 +945,7 @@ void Sandbox::prepareChats() {
     // One service: every message the user server accepts joins its chat's history on the
     // portal, after the samples, so a chat opened again or after the next login shows it.
     impl_->userServer.setKeepHistory(true);
-    for (const Group& g : sampleGroups())
+    for (const Group& g : impl_->groupService.all())
         impl_->userServer.setGroupMembers(std::to_string(g.groupID), g.members);
     auto text = [](std::int32_t id, const char* sender, std::int32_t date, const char* words) {
         StandInPortal::Message m;
@@ -994,6 +1001,74 @@ void Sandbox::startAnsweringMember() {
         }
     });
 }
+
+namespace {
+
+// A picture message's address on the portal is kept without the portal's own address (its port
+// changes between runs), under this mark, and given the portal's address of the run that reads
+// it back.
+constexpr const char* kPortalMark = "sandbox-portal:";
+
+standin::StandInHistoryMessage withPortalAddress(standin::StandInHistoryMessage m,
+                                                 const std::string& from, const std::string& to) {
+    if (m.type != 3) return m;
+    auto content = standin::readContent(m.type, m.content);
+    if (!content || content->url.rfind(from, 0) != 0) return m;
+    m.content = standin::bigImageContent(to + content->url.substr(from.size()), content->thumb);
+    return m;
+}
+
+}  // namespace
+
+void Sandbox::openState(const Options& options) {
+    if (!options.stateFolder) return;
+    impl_->state = SandboxState::open(*options.stateFolder, options.fresh, impl_->stateNotices);
+    SandboxState* state = impl_->state.get();
+    if (!state) return;
+    const std::string portalBase = impl_->portal.baseURL();
+    const std::string appBase = impl_->http.baseURL();
+    // What was kept goes back into the services first, then they write through it.
+    impl_->groupService.restore(state->groups(), appBase);
+    for (const SandboxState::Picture& p : state->pictures())
+        impl_->portraits.restorePicture(p.owner, p.token, p.bytes);
+    for (const SandboxState::Session& session : state->sessions())
+        impl_->portraits.restoreSession(session.userID, session.clientDigest);
+    for (const SandboxState::PortalFile& f : state->portalFiles()) {
+        if (f.kind == "photo")
+            impl_->portal.restorePhoto(std::atoi(f.id.c_str()), f.bytes);
+        else if (f.kind == "voice")
+            impl_->portal.restoreVoiceFile(f.id, f.bytes);
+    }
+    standin::StandInChatHistory& history = impl_->userServer.chatHistory();
+    for (const standin::StandInChatHistory::Kept& kept : state->messages())
+        history.restore(kept.chat, withPortalAddress(kept.message, kPortalMark, portalBase));
+    state->releaseLoaded();
+
+    impl_->groupService.keepIn(state, appBase);
+    impl_->portraits.keepIn(state);
+    impl_->portal.setFileObserver(
+        [state](const std::string& kind, const std::string& id, const std::string* bytes) {
+            if (bytes)
+                state->keepPortalFile(kind, id, *bytes);
+            else
+                state->forgetPortalFile(kind, id);
+        });
+    history.setObserver([state, portalBase](const standin::StandInChatHistory::Chat& chat,
+                                            const standin::StandInHistoryMessage* message) {
+        if (!message) {
+            state->forgetChat(chat);
+            return;
+        }
+        state->keepMessage(chat, withPortalAddress(*message, portalBase, kPortalMark),
+                           standin::StandInChatHistory::kMaxKept);
+    });
+}
+
+std::filesystem::path Sandbox::stateFile() const {
+    return impl_->state ? impl_->state->file() : std::filesystem::path();
+}
+
+const std::vector<std::string>& Sandbox::stateNotices() const { return impl_->stateNotices; }
 
 standin::StandInUserServer& Sandbox::userServer() { return impl_->userServer; }
 

@@ -25,7 +25,9 @@
 // servers stop when the sandbox goes.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,13 +79,27 @@ class Sandbox {
     static constexpr const char* kGroupListTime = "1797240000000";
     static const std::vector<Group>& sampleGroups();
 
+    // Where the sandbox keeps what it is given across a restart (SandboxState.h).
+    struct Options {
+        // The state's folder; none: nothing is kept on disk, each sandbox starts from the
+        // samples (what tests want unless they mean to share a state).
+        std::optional<std::filesystem::path> stateFolder;
+        // Starts fresh: what the folder kept is removed first.
+        bool fresh = false;
+    };
+
     Sandbox();
+    explicit Sandbox(const Options& options);
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
     // False when a server could not listen.
     bool isRunning() const;
+    // The state file kept in, empty when nothing is kept; what opening it had to say (a file
+    // set aside, a folder refused), a line each.
+    std::filesystem::path stateFile() const;
+    const std::vector<std::string>& stateNotices() const;
     // The settings that point the app at the sandbox (a JSON object).
     platform::Value settings() const;
     std::string settingsJSON() const;
@@ -105,6 +121,7 @@ class Sandbox {
     void setUpdateLink(std::string url, int mandatory);
 
   private:
+    void openState(const Options& options);
     void prepareChats();
     void startAnsweringMember();
 

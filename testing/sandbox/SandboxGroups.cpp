@@ -4,6 +4,7 @@
 
 #include "testing/HttpStandInServer.h"
 #include "testing/messaging/StandInUserServer.h"
+#include "testing/sandbox/SandboxState.h"
 
 using platform::Value;
 
@@ -110,6 +111,7 @@ std::int32_t SandboxGroups::add(Sandbox::Group group, const std::string& admin) 
     s.admin = admin;
     s.changed = true;
     groups_.push_back(std::move(s));
+    keep(groups_.back());
     return groups_.back().group.groupID;
 }
 
@@ -131,7 +133,8 @@ Value SandboxGroups::entryFields(std::int32_t id, const std::string& user) const
     std::lock_guard<std::mutex> hold(mutex_);
     const State* s = find(id);
     if (!s) return Value::dictionary();
-    return Value::dictionary({{"groupDescription", s->description},
+    return Value::dictionary({{"groupImage", s->image},
+                              {"groupDescription", s->description},
                               {"groupPhone", s->phone},
                               {"groupEmail", s->email},
                               {"groupWebsite", s->website},
@@ -189,6 +192,7 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
                 }
                 if (join && !added) return json(envelopeOf("308"));
                 s->changed = true;
+                keep(*s);
                 now = list;
             }
             users.setGroupMembers(std::to_string(id), now);
@@ -210,6 +214,7 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
         s->email = special["groupEmail"].stringValue();
         s->website = special["groupWebsite"].stringValue();
         s->invitationPublicLevel = numberIn(special["invitationPublicLevel"]);
+        keep(*s);
         return json(envelopeOf("200"));
     });
     http.route("POST", "/chatgroupService/DeleteChatGroup", [this](const HttpStandInServer::Request& r) {
@@ -219,8 +224,79 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
         if (!s) return json(envelopeOf("404"));
         if (s->admin != request.common["userId"].stringValue()) return json(envelopeOf("403"));
         s->deleted = true;
+        keep(*s);
         return json(envelopeOf("200"));
     });
+}
+
+Value SandboxGroups::recordOf(const State& s) const {
+    Value members = Value::array();
+    for (const std::string& m : s.group.members) members.append(m);
+    // An icon uploaded to this sandbox is kept by its path on the server.
+    std::string image = s.image;
+    const bool here = !serverBase_.empty() && image.rfind(serverBase_ + "/", 0) == 0;
+    if (here) image.erase(0, serverBase_.size());
+    return Value::dictionary({{"groupId", s.group.groupID},
+                              {"groupName", s.group.name},
+                              {"members", members},
+                              {"groupType", s.group.groupType},
+                              {"canChat", s.group.canChat},
+                              {"admin", s.admin},
+                              {"groupDescription", s.description},
+                              {"groupPhone", s.phone},
+                              {"groupEmail", s.email},
+                              {"groupWebsite", s.website},
+                              {"groupImage", image},
+                              {"groupImageOnServer", here},
+                              {"canInvite", s.canInvite},
+                              {"invitationPublicLevel", s.invitationPublicLevel},
+                              {"deleted", s.deleted},
+                              {"changed", s.changed}});
+}
+
+void SandboxGroups::keep(const State& s) const {
+    if (state_) state_->keepGroup(s.group.groupID, recordOf(s));
+}
+
+void SandboxGroups::keepIn(SandboxState* state, std::string serverBase) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    state_ = state;
+    serverBase_ = std::move(serverBase);
+}
+
+void SandboxGroups::restore(const std::vector<Value>& records, const std::string& serverBase) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (const Value& r : records) {
+        const std::int32_t id = numberIn(r["groupId"]);
+        if (id <= 0) continue;
+        State s;
+        s.group.groupID = id;
+        s.group.name = r["groupName"].stringValue();
+        if (const platform::Array* list = r["members"].arrayItems())
+            for (const Value& m : *list) s.group.members.push_back(m.stringValue());
+        s.group.groupType = numberIn(r["groupType"]);
+        s.group.canChat = numberIn(r["canChat"]);
+        s.admin = r["admin"].stringValue();
+        s.description = r["groupDescription"].stringValue();
+        s.phone = r["groupPhone"].stringValue();
+        s.email = r["groupEmail"].stringValue();
+        s.website = r["groupWebsite"].stringValue();
+        s.image = r["groupImage"].stringValue();
+        if (r["groupImageOnServer"].boolValue()) s.image = serverBase + s.image;
+        s.canInvite = numberIn(r["canInvite"]);
+        s.invitationPublicLevel = numberIn(r["invitationPublicLevel"]);
+        s.deleted = r["deleted"].boolValue();
+        s.changed = r["changed"].boolValue();
+        // A sample group as it was changed, or a group made then.
+        bool replaced = false;
+        for (State& each : groups_) {
+            if (each.group.groupID != id) continue;
+            each = s;
+            replaced = true;
+        }
+        if (!replaced) groups_.push_back(std::move(s));
+        if (id >= nextGroupID_) nextGroupID_ = id + 1;
+    }
 }
 
 }  // namespace testing

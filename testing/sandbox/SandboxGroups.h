@@ -1,6 +1,7 @@
 #pragma once
 // The sandbox's chat groups as the group service keeps them: their members, properties and
-// administrator, changed by the group information page's requests while the sandbox runs.
+// administrator, changed by the group information page's requests (and kept across a restart
+// when the sandbox keeps a state, SandboxState.h).
 // GetChatGroupUser lists a group's members; JoinChatGroup and QuitChatGroup add and remove the
 // listed ids (on the messaging user server too): any member may quit, but only the group's
 // administrator removes others (anyone else gets "403"); UpdateChatGroup keeps the properties sent;
@@ -26,6 +27,7 @@ class StandInUserServer;
 namespace testing {
 
 class HttpStandInServer;
+class SandboxState;
 
 class SandboxGroups {
   public:
@@ -35,8 +37,8 @@ class SandboxGroups {
 
     // Whether the group still exists and the user is among its members.
     bool isMember(std::int32_t groupID, const std::string& user) const;
-    // The group list entry's fields that the group service keeps for a user: the properties,
-    // userStatus (3 for the administrator), canInvite, canQuit and invitationPublicLevel.
+    // The group list entry's fields that the group service keeps for a user: the properties
+    // (the icon's address among them, as UpdateChatGroup last sent it), userStatus (3 for the administrator), canInvite, canQuit and invitationPublicLevel.
     platform::Value entryFields(std::int32_t groupID, const std::string& user) const;
     std::vector<std::string> members(std::int32_t groupID) const;
     // Adds a group made by the app (its maker administers it); its id.
@@ -46,6 +48,13 @@ class SandboxGroups {
     // Whether the group was made, joined, left or changed since the sandbox started: a list
     // request names such groups whatever time it asks from.
     bool changed(std::int32_t groupID) const;
+
+    // Writes each change through to the state from now on (SandboxState.h). An icon address
+    // on `serverBase` (the application server's, whose port changes between runs) is kept by
+    // its path, and served again on the server of the run that reads it.
+    void keepIn(SandboxState* state, std::string serverBase);
+    // Puts back the groups a state kept (made ones, and sample ones as they were changed).
+    void restore(const std::vector<platform::Value>& records, const std::string& serverBase);
 
   private:
     struct State {
@@ -57,12 +66,17 @@ class SandboxGroups {
         bool deleted = false;
         bool changed = false;
     };
+    // The state's record of a group, and the group of a record.
+    platform::Value recordOf(const State& s) const;
+    void keep(const State& s) const;  // under mutex_
     State* find(std::int32_t groupID);
     const State* find(std::int32_t groupID) const;
 
     mutable std::mutex mutex_;
     std::vector<State> groups_;
     std::int32_t nextGroupID_ = 601;
+    SandboxState* state_ = nullptr;
+    std::string serverBase_;
 };
 
 }  // namespace testing

@@ -2,6 +2,9 @@
 
 #include <random>
 
+#include "platform/security/Digest.h"
+#include "testing/sandbox/SandboxState.h"
+
 namespace testing {
 
 std::string SandboxPortraits::randomToken() {
@@ -20,6 +23,7 @@ std::optional<std::string> SandboxPortraits::addUpload(std::string picture) {
     if (picture.empty() || picture.size() > kMaxPictureBytes) return std::nullopt;
     std::string token = randomToken();
     std::lock_guard lock(mutex_);
+    if (state_) state_->keepUpload(token, picture, kMaxUploads);
     uploads_.push_back({token, std::move(picture)});
     while (uploads_.size() > kMaxUploads) uploads_.pop_front();
     return token;
@@ -36,20 +40,23 @@ std::optional<std::string> SandboxPortraits::picture(const std::string& token) c
 
 std::string SandboxPortraits::openSession(std::int32_t userID) {
     std::string clientId = "client-" + randomToken();
+    std::string digest = platform::Digest::sha256Hex(clientId);
     std::lock_guard lock(mutex_);
     auto& list = sessions_[userID];
-    list.push_back(clientId);
+    list.push_back(digest);
     while (list.size() > kSessionsPerMember) list.pop_front();
+    if (state_) state_->keepSession(userID, digest, kSessionsPerMember);
     return clientId;
 }
 
 bool SandboxPortraits::isSession(std::int32_t userID, const std::string& clientId) const {
     if (clientId.empty()) return false;
+    std::string digest = platform::Digest::sha256Hex(clientId);
     std::lock_guard lock(mutex_);
     auto found = sessions_.find(userID);
     if (found == sessions_.end()) return false;
     for (const std::string& s : found->second)
-        if (s == clientId) return true;
+        if (s == digest) return true;
     return false;
 }
 
@@ -60,6 +67,7 @@ bool SandboxPortraits::setPortrait(std::int32_t userID, const std::string& token
     for (const Picture& p : uploads_) {
         if (p.token != token) continue;
         portraits_[userID] = p;
+        if (state_) state_->keepPortrait(userID, p.token, p.bytes);
         return true;
     }
     return false;
@@ -70,6 +78,28 @@ std::optional<std::string> SandboxPortraits::portraitToken(std::int32_t userID) 
     auto found = portraits_.find(userID);
     if (found == portraits_.end()) return std::nullopt;
     return found->second.token;
+}
+
+void SandboxPortraits::keepIn(SandboxState* state) {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+}
+
+void SandboxPortraits::restorePicture(std::int32_t owner, std::string token, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    if (owner == 0) {
+        uploads_.push_back({std::move(token), std::move(bytes)});
+        while (uploads_.size() > kMaxUploads) uploads_.pop_front();
+    } else {
+        portraits_[owner] = {std::move(token), std::move(bytes)};
+    }
+}
+
+void SandboxPortraits::restoreSession(std::int32_t userID, std::string clientDigest) {
+    std::lock_guard lock(mutex_);
+    auto& list = sessions_[userID];
+    list.push_back(std::move(clientDigest));
+    while (list.size() > kSessionsPerMember) list.pop_front();
 }
 
 }  // namespace testing

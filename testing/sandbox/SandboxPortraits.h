@@ -21,6 +21,8 @@
 
 namespace testing {
 
+class SandboxState;
+
 class SandboxPortraits {
   public:
     static constexpr std::size_t kMaxUploads = 16;
@@ -43,6 +45,13 @@ class SandboxPortraits {
     // The token of the member's portrait; nothing while he has none.
     std::optional<std::string> portraitToken(std::int32_t userID) const;
 
+    // Writes each change through to the state from now on (SandboxState.h).
+    void keepIn(SandboxState* state);
+    // Puts back what a state kept: an upload (member 0; oldest first) or a member's portrait,
+    // and a sign-in session.
+    void restorePicture(std::int32_t owner, std::string token, std::string bytes);
+    void restoreSession(std::int32_t userID, std::string clientDigest);
+
   private:
     struct Picture {
         std::string token;
@@ -53,7 +62,9 @@ class SandboxPortraits {
     mutable std::mutex mutex_;
     std::deque<Picture> uploads_;
     std::map<std::int32_t, Picture> portraits_;
+    // Each member's sessions by their client ids' digests (SHA-256, hex), oldest first.
     std::map<std::int32_t, std::deque<std::string>> sessions_;
+    SandboxState* state_ = nullptr;
 };
 
 }  // namespace testing

@@ -1,12 +1,16 @@
 // The sandbox program: starts every stand-in server with the sample data, prints the settings
 // that point the app at them (a JSON object, then a line "READY"), and serves until SIGINT or
 // SIGTERM. With --settings-out FILE the settings are also written to that file.
+// What members say and make is kept in a state folder across restarts (SandboxState.h): by
+// default pelmar-sandbox beside the app's default home, or --state-dir DIR; --fresh starts
+// from the samples alone, removing what was kept.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -14,6 +18,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "testing/sandbox/Sandbox.h"
+#include "testing/sandbox/SandboxState.h"
 
 namespace {
 
@@ -28,11 +33,18 @@ void onStopSignal(int) {
 
 int main(int argc, char** argv) {
     std::string settingsOut;
+    testing::Sandbox::Options options;
+    options.stateFolder = testing::SandboxState::defaultFolder();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--settings-out") == 0 && i + 1 < argc) {
             settingsOut = argv[++i];
+        } else if (std::strcmp(argv[i], "--state-dir") == 0 && i + 1 < argc && argv[i + 1][0]) {
+            options.stateFolder = argv[++i];
+        } else if (std::strcmp(argv[i], "--fresh") == 0) {
+            options.fresh = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--settings-out FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--settings-out FILE] [--state-dir DIR] [--fresh]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -46,7 +58,9 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
 
     platform::Settings::instance().registerDefaults(app::defaultSettings());
-    testing::Sandbox sandbox;
+    testing::Sandbox sandbox(options);
+    for (const std::string& notice : sandbox.stateNotices())
+        std::fprintf(stderr, "pelmar-sandbox: %s\n", notice.c_str());
     if (!sandbox.isRunning()) {
         std::fprintf(stderr, "pelmar-sandbox: a stand-in server could not listen\n");
         return 1;
@@ -66,6 +80,8 @@ int main(int argc, char** argv) {
                 member.password.c_str());
     const std::string ftp = sandbox.ftpURL();
     std::printf("FTP server: %s\n", ftp.empty() ? "(could not start)" : ftp.c_str());
+    const std::filesystem::path state = sandbox.stateFile();
+    std::printf("State: %s\n", state.empty() ? "(kept in memory only)" : state.c_str());
     std::printf("READY\n");
     std::fflush(stdout);
     char byte = 0;

@@ -94,7 +94,8 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
     const std::string screens = folder.path() + "/screens";
     const std::string home = folder.path() + "/home";
 
-    Program sandbox({testing_support::sandboxProgram(), "--settings-out", settings});
+    Program sandbox({testing_support::sandboxProgram(), "--settings-out", settings, "--state-dir",
+                     folder.path() + "/sandbox-state"});
     ASSERT_TRUE(sandbox.started());
     ASSERT_TRUE(sandbox.waitForLine("READY", std::chrono::seconds(20))) << sandbox.output();
     EXPECT_NE(sandbox.output().find("\"appServerBaseURL\": \"http://127.0.0.1:"),
@@ -136,4 +137,39 @@ TEST(AppProgramsTest, TheSandboxAndTheAppRunTogetherAsScriptsRunStartsThem) {
     EXPECT_TRUE(fs::exists(screens + "/0002-LoginViewController.png"));
     EXPECT_EQ(app.terminate(), 0);
     EXPECT_EQ(sandbox.terminate(), 0);
+}
+
+// The sandbox program keeps its state in the folder it is given and says where; a state file it
+// cannot use is set aside with a line saying so and the program still starts; --fresh starts
+// from the samples, taking nothing from the folder.
+TEST(AppProgramsTest, TheSandboxProgramSetsADamagedStateAsideAndStartsFreshOnTheSwitch) {
+    testing_support::TemporaryFolder folder;
+    const std::string state = folder.path() + "/sandbox-state";
+    const std::string file = state + "/state.sqlite";
+    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(file, std::string(2048, 'x')));
+    struct Case {
+        std::vector<std::string> extra;
+        bool setAside;
+    };
+    const Case cases[] = {{{}, true}, {{}, false}, {{"--fresh"}, false}};
+    std::uintmax_t kept = 0;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {testing_support::sandboxProgram(), "--state-dir", state};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        Program sandbox(args);
+        ASSERT_TRUE(sandbox.started());
+        ASSERT_TRUE(sandbox.waitForLine("READY", std::chrono::seconds(20))) << sandbox.output();
+        EXPECT_NE(sandbox.output().find("State: " + file), std::string::npos) << sandbox.output();
+        EXPECT_EQ(sandbox.output().find("set aside as " + file + ".set-aside-") !=
+                      std::string::npos,
+                  c.setAside)
+            << sandbox.output();
+        EXPECT_EQ(sandbox.terminate(), 0);
+        kept = fs::file_size(file);
+    }
+    EXPECT_GT(kept, 0u);
+    std::size_t aside = 0;
+    for (const auto& entry : fs::directory_iterator(state))
+        if (entry.path().filename().string().rfind("state.sqlite.set-aside-", 0) == 0) ++aside;
+    EXPECT_EQ(aside, 1u);
 }

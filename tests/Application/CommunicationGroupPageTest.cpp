@@ -21,6 +21,7 @@
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationPersonalInfoViewController.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Application/Project/Utils/CommonMethod.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "DataStore/Model/UserBaseInfo.h"
@@ -46,12 +47,14 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
 
 using application::CommunicatAddGroupViewController;
 using application::CommunicatChatViewController;
@@ -1015,6 +1018,92 @@ TEST_F(GroupPageTest, TheGroupListOpensThePageFromARowIcon) {
               static_cast<application::CommunicatGroupMemberListViewControllerDelegate*>(list.get()));
     // The sandbox's administrator sees the add and remove tiles.
     ASSERT_TRUE(gridShown(5));
+}
+
+// An icon the administrator saves through the information page (群组图标, a picture picked and
+// chosen, 保存) is the group's from then on: the group service serves it in its list, so the chat
+// tab's row shows it after a pull, and the icon page opened again from that row shows it too.
+TEST_F(GroupPageTest, AnIconSavedThroughThePageShowsInTheChatTabRowAndOnTheIconPageAgain) {
+    auto list = application::CommunicationListViewController::create(moc, home);
+    push(list);
+    ASSERT_TRUE(waitFor([&] { return list->groupCount() == 4; }));
+    ui.settle(0.5);
+    auto rowOf = [&](int groupId) -> std::shared_ptr<application::CommunicationListViewCell> {
+        for (const auto& cell : ui.findAll<application::CommunicationListViewCell>())
+            if (cell->getGroupDataModal() && cell->getGroupDataModal()->groupId() == groupId)
+                return cell;
+        return nullptr;
+    };
+    // The colour drawn at the middle of a view, read from the screen.
+    auto drawnAtMiddleOf = [&](const platform::ui::UIView& view) {
+        const Rect at = ui.visibleRect(view);
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+        if (!shot || at.size.width <= 0) return platform::graphics::Rgba8{};
+        return testing::pixelAtPoint(
+            *shot, {at.origin.x + at.size.width / 2, at.origin.y + at.size.height / 2});
+    };
+    auto isRed = [](platform::graphics::Rgba8 p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+    // The row's icon, then the page's icon row: the icon page.
+    auto openIconPage = [&]() -> std::shared_ptr<CommunicationGroupHeaderViewController> {
+        auto row = rowOf(501);
+        if (!row || !ui.tap(row->avataImageView())) return nullptr;
+        ui.settle(0.5);
+        page = std::dynamic_pointer_cast<CommunicatGroupMemberListViewController>(
+            nav->topViewController());
+        if (!page || !gridShown(5)) return nullptr;
+        // The page scrolled to its end shows the rows.
+        auto scroll = page->itemBaseScrollView;
+        ui.scrollTo(scroll, {0, scroll->contentSize().height - ui.visibleRect(*scroll).size.height});
+        ui.settle(0.5);
+        auto iconRow = std::dynamic_pointer_cast<CommunicatGroupMemberListPropertyViewCell>(
+            page->propertyTableView()->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(1, 0)));
+        if (!iconRow || iconRow->titleLabel()->text() != "群组图标" || !ui.tap(iconRow->rowButton()))
+            return nullptr;
+        ui.settle(0.5);
+        return std::dynamic_pointer_cast<CommunicationGroupHeaderViewController>(
+            nav->topViewController());
+    };
+    ASSERT_FALSE(isRed(drawnAtMiddleOf(*rowOf(501)->avataImageView())));
+
+    auto iconPage = openIconPage();
+    ASSERT_TRUE(iconPage);
+    ui.tap(iconPage->imageView());
+    ASSERT_TRUE(ui.topSheet());
+    ui.pressSheetButton("照片库");
+    ui.settle(1);
+    auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+        iconPage->presentedViewController());
+    ASSERT_TRUE(picker);
+    picker->pick(application::CommonMethod::createImageWithColor(
+        platform::graphics::Color(1, 0, 0, 1), platform::graphics::Rect(0, 0, 40, 40)));
+    ui.settle(1);
+    ASSERT_TRUE(ui.tapText("选取"));
+    ui.settle(1);
+    ASSERT_TRUE(ui.tapText("保存"));
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == page; }));
+    EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("更新成功"));
+    iconPage.reset();
+
+    // Back on the chat tab, the member pulls the list: the service's answer carries the icon.
+    ASSERT_TRUE(tapBackButton(ui));
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() == list; }));
+    ui.settle(0.5);
+    page.reset();
+    const std::size_t asked = requestsTo("GetChatGroup").size();
+    ui.pullDown(list->tableView, 80);
+    ASSERT_TRUE(waitFor([&] { return requestsTo("GetChatGroup").size() > asked; }));
+    ui.settle(0.5);
+    EXPECT_TRUE(waitFor([&] {
+        auto row = rowOf(501);
+        return row && isRed(drawnAtMiddleOf(*row->avataImageView()));
+    }));
+    testing::ScreenShots::captureIfRequested("GroupIconSaved_ChatTab");
+
+    iconPage = openIconPage();
+    ASSERT_TRUE(iconPage);
+    EXPECT_TRUE(waitFor([&] { return isRed(drawnAtMiddleOf(*iconPage->imageView())); }));
+    testing::ScreenShots::captureIfRequested("GroupIconSaved_IconPage");
 }
 
 }  // namespace
