@@ -262,17 +262,21 @@ TEST_F(ChatTabTest, ASearchTooLongToSendIsRefusedAtOnceAndNothingIsSent) {
     const std::string notice = "搜索内容太长，请缩短后再搜索。";
     std::string pasted;
     while (pasted.size() < 5u << 20) pasted += "会员群";
-    // The notice drawn where its label stands, fitting it.
-    auto noticeReads = [&] {
+    // The notice's label, where the banner puts it as it shows, with room for the whole notice;
+    // then, once it has slid in, its text drawn there.
+    auto noticeLabelPlace = [&]() -> std::optional<platform::ui::Rect> {
         driver_.layout();
         auto label = std::dynamic_pointer_cast<platform::ui::UILabel>(driver_.findByText(notice));
-        if (!label || label->isHidden()) return false;
-        auto shot = platform::ui::UIViewRenderer::renderScreen(2.0);
-        if (!shot) return false;
-        const auto where = label->convertRectToView(label->bounds(), nullptr);
+        if (!label || label->isHidden()) return std::nullopt;
         const double width =
             platform::graphics::TextMeasurer::current()->measureLine(notice, label->font()).width;
-        return width <= where.size.width && testing::drawnTextContrast(*shot, where) >= 3;
+        if (width > label->bounds().size.width) return std::nullopt;
+        return label->convertRectToView(label->bounds(), nullptr);
+    };
+    auto noticeDrawnAt = [&](const platform::ui::Rect& where) {
+        driver_.settle(0.5);  // the banner's slide, far short of any timer
+        auto shot = platform::ui::UIViewRenderer::renderScreen(2.0);
+        return shot && testing::drawnTextContrast(*shot, where) >= 3;
     };
     auto searchFrom = [&](const std::shared_ptr<platform::ui::UISearchBar>& bar) {
         platform::ui::UIPasteboard::generalPasteboard().setString(pasted);
@@ -283,15 +287,16 @@ TEST_F(ChatTabTest, ASearchTooLongToSendIsRefusedAtOnceAndNothingIsSent) {
     const std::size_t appRequests = sandbox_->appServer().requestCount();
 
     ASSERT_TRUE(searchFrom(list->searchBar()));
-    driver_.settle(0.5);  // the banner's slide, far short of any timer
-    EXPECT_TRUE(noticeReads()) << driver_.dumpTree();
+    auto place = noticeLabelPlace();
+    ASSERT_TRUE(place) << driver_.dumpTree();
+    EXPECT_TRUE(noticeDrawnAt(*place));
     EXPECT_TRUE(list->connDic.empty());
     EXPECT_FALSE(list->showsSearchResult());
     EXPECT_EQ(list->groupCount(), 4u);
     EXPECT_EQ(home->title(), title);
     driver_.settle(3);  // the banner goes
-    ASSERT_TRUE(driver_.tap(list->searchBar()->cancelButton()));
-    driver_.settle(1);
+    EXPECT_EQ(driver_.findByText(notice), nullptr);
+    ASSERT_TRUE(cancelTheSearch(list, 4));
 
     tap(list->addGroupButton());
     driver_.settle(0.5);
@@ -299,8 +304,9 @@ TEST_F(ChatTabTest, ASearchTooLongToSendIsRefusedAtOnceAndNothingIsSent) {
         nav->topViewController());
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(searchFrom(picker->searchBar));
-    driver_.settle(0.5);
-    EXPECT_TRUE(noticeReads()) << driver_.dumpTree();
+    place = noticeLabelPlace();
+    ASSERT_TRUE(place) << driver_.dumpTree();
+    EXPECT_TRUE(noticeDrawnAt(*place));
     EXPECT_TRUE(picker->arraySearchResult.empty());
 
     EXPECT_EQ(sandbox_->chatGroupServer().requestCount(), groupRequests);
@@ -320,7 +326,9 @@ TEST_F(ChatTabTest, ASearchTooLongToSendIsRefusedAtOnceAndNothingIsSent) {
     picker->searchBar->setText("");
     ASSERT_TRUE(driver_.typeText(picker->searchBar->textField(), longest));
     ASSERT_TRUE(driver_.pressReturn());
-    ASSERT_TRUE(sandbox_->appServer().waitForRequests(appRequests + 1));
+    ASSERT_TRUE(waitFor([&] { return sandbox_->appServer().requestCount() == appRequests + 1; }));
+    ASSERT_TRUE(waitFor([&] { return picker->connDic.empty(); }));
+    EXPECT_EQ(picker->arraySearchResult.size(), 0u) << "nobody's name holds it";
     EXPECT_EQ(driver_.findByText(notice), nullptr);
 }
 
