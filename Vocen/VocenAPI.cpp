@@ -313,6 +313,16 @@ std::size_t VocenAPI::maxTextBytesInGroup(const std::string& groupID) {
     });
 }
 
+std::size_t VocenAPI::maxTextBytesInRoom(long) {
+    // Sent: room (u32), content type (u8), content (u16 buffer). Delivered: room, content type,
+    // sender (string), time (u32), content.
+    return onKit([&] {
+        const std::size_t sent = 4 + 1 + 2;
+        const std::size_t delivered = 4 + 1 + 1 + me().size() + 4 + 2;
+        return textRoom(std::max(sent, delivered));
+    });
+}
+
 VocenAPI::MessagePtr VocenAPI::sendTextToUser(const Text& text, const Text& toUser) {
     return onKit([&]() -> MessagePtr {
         if (!loggedIn() || !text) return nullptr;
@@ -331,6 +341,7 @@ VocenAPI::MessagePtr VocenAPI::sendTextInRoom(const Text& text, long roomID) {
     return onKit([&]() -> MessagePtr {
         auto rooms = VocenMChatRoom::defaultMroom();
         if (!loggedIn() || !rooms->getRoomSession(roomID)) return nullptr;
+        if (text && text->size() > maxTextBytesInRoom(roomID)) return nullptr;
         auto message = newMessage(VocenMessage::kTypeText, std::to_string(roomID), true);
         message->setText(text);
         return rooms->sendMessage(message) == 1 ? message : nullptr;

@@ -125,6 +125,8 @@ class VocenAPI {
     // receivers within the packet limit they accept. The text sends refuse longer texts.
     static std::size_t maxTextBytesToUser(const std::string& userID);
     static std::size_t maxTextBytesInGroup(const std::string& groupID);
+    // The same for a room: its delivery adds the sender and the time to the room and the text.
+    static std::size_t maxTextBytesInRoom(long roomID);
     static MessagePtr sendTextToUser(const Text& text, const Text& toUser);
     static MessagePtr sendPicToUser(const platform::graphics::ImagePtr& image, const Text& toUser);
     static bool startVoiceToUser(const Text& userID, std::int32_t whineMode);

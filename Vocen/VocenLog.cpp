@@ -24,7 +24,8 @@ VocenLogSink& sinkSlot() {
 
 void vocenLog(std::string_view unmasked) {
     // Lines may carry portal addresses and answers: session ids and keys are masked.
-    const std::string masked = platform::redactSecrets(unmasked);
+    // No line runs past the log's bound.
+    const std::string masked = platform::logSafeText(unmasked);
     const std::string_view line = masked;
     VocenLogSink sink;
     {

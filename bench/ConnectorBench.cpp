@@ -3,6 +3,8 @@
 // easy calls to the same stand-in server with the same reply and the same body. The easy handle
 // is kept from call to call, so its connection stays open as the connector's does (a new handle
 // per call would mostly time connection set-up and the stand-in's thread per connection).
+// Also what a log writer makes of a failed request's address of a megabyte: its secrets masked
+// over the whole line, and the line as written (cut to the bound, then masked).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "BenchTable.h"
+#include "platform/foundation/LogRedaction.h"
 #include "platform/foundation/RunLoop.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/TempAppHome.h"
@@ -153,10 +156,37 @@ BENCHMARK(BM_MultipartPost_Curl)->Unit(benchmark::kMicrosecond)->MeasureProcessC
 // same work on either side): an exchange on loopback takes some 20-50 µs, and on a busy machine
 // one late wake-up of a thread is as long as the difference being measured, which made the
 // real-time ratio of the same code range from 1.04x to 1.36x from one run to the next.
+namespace {
+
+std::string megabyteAddress() {
+    std::string address = "http://h/chatgroupService/GetChatGroup?sessionId=9f2c1e&ReqContent=";
+    while (address.size() < (1u << 20)) address += "%E4%BC%9A%E5%91%98password%3D";
+    return address;
+}
+
+void BM_MaskMegabyteLogLine(benchmark::State& state) {
+    const std::string address = megabyteAddress();
+    for (auto _ : state) benchmark::DoNotOptimize(platform::redactSecrets(address));
+}
+BENCHMARK(BM_MaskMegabyteLogLine)->Unit(benchmark::kMillisecond);
+
+void BM_WriteMegabyteLogLine(benchmark::State& state) {
+    const std::string address = megabyteAddress();
+    for (auto _ : state) benchmark::DoNotOptimize(platform::logSafeText(address));
+}
+BENCHMARK(BM_WriteMegabyteLogLine)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 BENCH_TABLE_MAIN(bench::Table{
     {
         {"Connector", "GET of a 100-entry list reply", "BM_Get_Ours", "BM_Get_Curl", 1.3, true},
         {"Connector", "multipart POST of a 60 KB picture", "BM_MultipartPost_Ours",
          "BM_MultipartPost_Curl", 1.3, true},
     },
-    {}});
+    {
+        {"Connector", "secrets masked over a 1 MB address", "BM_MaskMegabyteLogLine", "", 1e3,
+         "ms", 100.0, std::nullopt},
+        {"Connector", "a 1 MB address as a log writes it (cut, masked)", "BM_WriteMegabyteLogLine",
+         "", 1e6, "µs", 1000.0, std::nullopt},
+    }});

@@ -1,7 +1,8 @@
 // Long texts headless: a megabyte pasted into an editing text field and into an editing text
 // view (the desktop's Ctrl+V or the menu's paste), each to the screen drawn at the phone's scale
 // of 2, and the next key typed into the text view; a hundred kilobytes in a chat bubble's width,
-// as a label sized to fit it and as a text view. Every run pastes a text of its own, so nothing
+// as a label sized to fit it and as a text view; and a key typed into a plain and a password
+// field that hold five megabytes. Every run pastes a text of its own, so nothing
 // is found laid out from the run before. The targets: a paste shown well within a second, the
 // next key within a frame.
 #include <benchmark/benchmark.h>
@@ -120,6 +121,39 @@ void BM_KeyAfterMegabyteInTextView(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyAfterMegabyteInTextView)->Unit(benchmark::kMillisecond);
 
+// The next key typed into an editing field holding five megabytes, to the drawn screen: a plain
+// field and a password field, which shows a dot for each character and should answer as
+// quickly.
+void keyAfterFiveMegabytesInField(benchmark::State& state, bool secure, long& run) {
+    Screen screen;
+    auto field = std::make_shared<UITextField>(Rect(20, 200, 280, 31));
+    field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    field->setFont(UIFont::systemFont(15));
+    field->setSecureTextEntry(secure);
+    screen.window->addSubview(field);
+    field->becomeFirstResponder();
+    UIPasteboard::generalPasteboard().setString(document(5 << 20, --run));
+    field->paste();
+    screen.draw();
+    LaidOut laidOut(state);
+    for (auto _ : state) {
+        field->insertText("好");
+        screen.draw();
+    }
+}
+
+void BM_KeyAfterFiveMegabytesInPlainField(benchmark::State& state) {
+    static long run = 0;  // a text of its own for each of the benchmark's runs
+    keyAfterFiveMegabytesInField(state, false, run);
+}
+BENCHMARK(BM_KeyAfterFiveMegabytesInPlainField)->Unit(benchmark::kMillisecond);
+
+void BM_KeyAfterFiveMegabytesInPasswordField(benchmark::State& state) {
+    static long run = 0;
+    keyAfterFiveMegabytesInField(state, true, run);
+}
+BENCHMARK(BM_KeyAfterFiveMegabytesInPasswordField)->Unit(benchmark::kMillisecond);
+
 void BM_HundredKilobyteBubbleLabel(benchmark::State& state) {
     Screen screen;
     auto label = std::make_shared<UILabel>(Rect(60, 0, 200, 10));
@@ -162,7 +196,10 @@ BENCHMARK(BM_HundredKilobyteBubbleTextView)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCH_TABLE_MAIN(bench::Table{
-    {},
+    {
+        {"Text", "a key in a password field holding 5 MB, drawn, over the same in a plain field",
+         "BM_KeyAfterFiveMegabytesInPasswordField", "BM_KeyAfterFiveMegabytesInPlainField", 1.5},
+    },
     {
         {"Text", "1 MB pasted into an editing text field, to the drawn screen",
          "BM_PasteMegabyteIntoField", "", 1e3, "ms", 100.0, std::nullopt},
@@ -170,6 +207,10 @@ BENCH_TABLE_MAIN(bench::Table{
          "BM_PasteMegabyteIntoTextView", "", 1e3, "ms", 200.0, std::nullopt},
         {"Text", "  a key typed after it, drawn", "BM_KeyAfterMegabyteInTextView", "", 1e3, "ms",
          16.7, std::nullopt},
+        {"Text", "a key typed into a plain field holding 5 MB, drawn",
+         "BM_KeyAfterFiveMegabytesInPlainField", "", 1e3, "ms", 33.3, std::nullopt},
+        {"Text", "a key typed into a password field holding 5 MB, drawn",
+         "BM_KeyAfterFiveMegabytesInPasswordField", "", 1e3, "ms", 33.3, std::nullopt},
         {"Text", "100 KB in a bubble-wide label (200 points), sized to fit and drawn",
          "BM_HundredKilobyteBubbleLabel", "", 1e3, "ms", std::nullopt, std::nullopt},
         {"Text", "100 KB in a bubble-wide text view, drawn", "BM_HundredKilobyteBubbleTextView", "",

@@ -62,8 +62,8 @@ int& debugFile() {
 void log(std::string_view text) {
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     // Whatever a caller formats in, the secrets the redactor knows (LogRedaction.h) never reach
-    // a log line.
-    const std::string masked = redactSecrets(text);
+    // a log line, and no line runs past the bound.
+    const std::string masked = logSafeText(text);
     const std::string_view line = masked;
     if (insideSink) {
         writeToStderr(line);
@@ -95,7 +95,7 @@ void debugLog(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     std::lock_guard lock(debugMutex());
     // The debug log is uploaded with the others: the same secrets are masked here as well.
-    if (debugFile() >= 0) writeLine(debugFile(), redactSecrets(line));
+    if (debugFile() >= 0) writeLine(debugFile(), logSafeText(line));
 }
 
 bool setDebugLogFile(const std::filesystem::path& file) {

@@ -14,9 +14,21 @@ constexpr std::string_view kLineMark = "^||^";
 
 bool isKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the ASCII `part` (lower case) stands at p, in any letter case. Byte for byte, so that
+// a line of megabytes is scanned in its own time.
 bool at(std::string_view s, std::size_t p, std::string_view part) {
-    return p <= s.size() && s.size() - p >= part.size() &&
-           platform::strings::equalsIgnoringCase(s.substr(p, part.size()), part);
+    if (p > s.size() || s.size() - p < part.size()) return false;
+    for (std::size_t i = 0; i < part.size(); ++i)
+        if (lowerASCII(s[p + i]) != lowerASCII(part[i])) return false;
+    return true;
+}
+
+// Whether a marker can start with this byte.
+bool startsMarker(char c) {
+    const char l = lowerASCII(c);
+    return l == 'p' || l == 's' || l == 'u';
 }
 
 // The quote forms a key or value may be wrapped in: plain, escaped inside a JSON string, or
@@ -128,19 +140,31 @@ std::string maskURLPasswords(std::string_view line) {
     while ((p = line.find("://", p)) != std::string_view::npos) {
         std::size_t start = p + 3;
         std::size_t end = authorityEnd(line, start);
-        std::size_t at = line.rfind('@', end == 0 ? 0 : end - 1);
-        if (at != std::string_view::npos && at >= start && at < end) {
-            std::size_t colon = line.find(':', start);
-            if (colon != std::string_view::npos && colon < at && at > colon + 1) {
+        // The last "@" of this authority only: never a search back through the line before it.
+        const std::size_t inAuthority = line.substr(start, end - start).rfind('@');
+        const std::size_t at =
+            inAuthority == std::string_view::npos ? std::string_view::npos : start + inAuthority;
+        if (at != std::string_view::npos) {
+            const std::size_t colonInAuthority = line.substr(start, at - start).find(':');
+            const std::size_t colon = colonInAuthority == std::string_view::npos
+                                          ? std::string_view::npos
+                                          : start + colonInAuthority;
+            if (colon != std::string_view::npos && at > colon + 1) {
                 out.append(line.substr(copied, colon + 1 - copied));
                 out.append(kRedactionMask);
                 copied = at;
             }
         }
-        p = end;
+        p = std::max(end, start);
     }
     out.append(line.substr(copied));
     return out;
+}
+
+// The start of the UTF-8 character that holds byte n (n itself when it starts one).
+std::size_t characterStart(std::string_view s, std::size_t n) {
+    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return n;
 }
 
 }  // namespace
@@ -160,6 +184,10 @@ std::string redactSecrets(std::string_view input) {
     std::size_t p = 0;
     while (p < line.size()) {
         std::size_t markerLength = 0;
+        if (!startsMarker(line[p])) {
+            ++p;
+            continue;
+        }
         for (std::string_view marker : kMarkers) {
             if (at(line, p, marker)) {
                 markerLength = marker.size();
@@ -184,6 +212,46 @@ std::string redactSecrets(std::string_view input) {
     }
     out.append(line.substr(copied));
     return out;
+}
+
+std::string cutLongLines(std::string_view text, std::size_t bound) {
+    std::string out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(from, end - from);
+        if (line.size() <= bound) {
+            out.append(line);
+        } else {
+            // Room for the note of what was left out, whatever the count's digits.
+            const std::string prefix = " [… ";
+            const std::string suffix = " bytes left out]";
+            const std::size_t room = prefix.size() + 20 + suffix.size();
+            const std::size_t kept = characterStart(line, bound > room ? bound - room : 0);
+            out.append(line.substr(0, kept));
+            out.append(prefix + std::to_string(line.size() - kept) + suffix);
+        }
+        if (end == text.size()) break;
+        out.push_back('\n');
+        from = end + 1;
+    }
+    return out;
+}
+
+std::string logSafeText(std::string_view text) {
+    // Cut first, so that masking never runs over megabytes; masking a kept part never lets a
+    // secret out (a value cut short is masked to the cut). A mask longer than a short value it
+    // hides may push a line past the bound again: cut once more.
+    std::string masked = redactSecrets(cutLongLines(text));
+    bool over = false;
+    for (std::size_t from = 0; from < masked.size() && !over;) {
+        std::size_t end = masked.find('\n', from);
+        if (end == std::string::npos) end = masked.size();
+        over = end - from > kMaxLogLineBytes;
+        from = end + 1;
+    }
+    return over ? cutLongLines(masked) : masked;
 }
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 // and the password of a URL's user information: ftp://user:abc@host becomes
 // ftp://user:***@host.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ namespace platform {
 inline constexpr std::string_view kRedactionMask = "***";
 
 std::string redactSecrets(std::string_view line);
+
+// The longest line, in bytes, that a log writes (a request address holding a pasted text can
+// run to megabytes). A longer line keeps its start, cut before a UTF-8 character, and ends with
+// " [… N bytes left out]", all within the bound. Each line of a text is cut on its own.
+inline constexpr std::size_t kMaxLogLineBytes = 4096;
+std::string cutLongLines(std::string_view text, std::size_t bound = kMaxLogLineBytes);
+// What every log writer writes of a caller's text: long lines cut, secrets masked.
+std::string logSafeText(std::string_view text);
 // Whether a key names a secret.
 bool isSecretKey(std::string_view key);
 

@@ -269,7 +269,22 @@ FieldLine fieldLine(const UITextField& field) {
     const double lineHeight = graphics::TextMeasurer::pango()->lineHeight(font);
     FieldLine l;
     l.line = Rect(r.minX(), r.midY() - lineHeight / 2, r.size.width, lineHeight);
-    const std::string displayed = empty ? field.placeholder() : field.displayedText();
+    // A secure field shows one dot per character: the dots are all alike, so only as many as
+    // reach across the line (and then some) are made and laid out, never one per character of
+    // a long text. `hidden` counts the bytes of the dots left out at the start.
+    std::string displayed;
+    std::size_t hidden = 0;
+    if (!empty && field.isSecureTextEntry()) {
+        const std::size_t characters = utf16Length(field.text());
+        const double dot = std::max(1.0, lineWidth(kSecureDot, font));
+        const auto reach = static_cast<std::size_t>(r.size.width / dot) + 2;
+        const std::size_t made = std::min(characters, std::max<std::size_t>(reach, 1024));
+        displayed.reserve(made * kSecureDot.size());
+        for (std::size_t i = 0; i < made; ++i) displayed += kSecureDot;
+        hidden = (characters - made) * kSecureDot.size();
+    } else {
+        displayed = empty ? field.placeholder() : field.displayedText();
+    }
     const std::string_view all(displayed);
     // As many characters as the line holds of the narrowest, and then some; up to four bytes
     // each. Doubled until the part is wider than the line, so that narrow or no-width
@@ -287,7 +302,7 @@ FieldLine fieldLine(const UITextField& field) {
     } else {
         width = lineWidth(all, font);
     }
-    l.whole = end == all.size();
+    l.whole = end == all.size() && hidden == 0;
     l.shown = lineBreaksAsSpaces(all.substr(0, end));
     l.width = width;
     if (field.isEditing() && !empty && width > r.size.width) {
@@ -300,8 +315,8 @@ FieldLine fieldLine(const UITextField& field) {
                 width = lineWidth(all.substr(start), font);
                 if (width > r.size.width || start == 0) break;
             }
-            l.from = start;
-            l.whole = start == 0;
+            l.from = hidden + start;
+            l.whole = start == 0 && hidden == 0;
             l.shown = lineBreaksAsSpaces(all.substr(start));
             l.width = width;
         }
@@ -358,8 +373,10 @@ Size UITextField::sizeThatFits(const Size&) const {
 std::string UITextField::displayedText() const {
     if (text_.empty()) return placeholder_;
     if (!traits_.secureTextEntry) return text_;
+    const std::size_t n = utf16Length(text_);
     std::string dots;
-    for (std::size_t i = 0, n = utf16Length(text_); i < n; ++i) dots += "\u2022";
+    dots.reserve(n * detail::kSecureDot.size());
+    for (std::size_t i = 0; i < n; ++i) dots += detail::kSecureDot;
     return dots;
 }
 

@@ -182,12 +182,15 @@ void StandInUserServer::handleRoom(ConnectionId id, Connection& connection,
         case command::kRoomMessage: {
             const auto type = reader.u8();
             const auto content = reader.buf16();
-            const bool ok = member && type && content && reader.atEnd();
+            bool ok = member && type && content && reader.atEnd();
+            platform::Bytes delivery;
             if (ok) {
                 StandInBodyWriter body;
                 body.u32(*roomID).u8(*type).text(me).u32(time).buf16(*content);
-                tellOthers(command::kRoomMessageNotify, body.take());
+                delivery = body.take();
+                ok = deliverable(delivery);
             }
+            if (ok) tellOthers(command::kRoomMessageNotify, delivery);
             answerWith(ok ? 0 : 1);
             break;
         }

@@ -13,7 +13,8 @@
 // set) and, with 0, makes the user a member; an unknown room is refused with 1. Leaving (15302)
 // answers 15303 with 0 for a member (5 otherwise); the user list (15304) answers 15305 with the
 // members; a room message (15306) from a member answers 15307 with 0 and is delivered as 15308
-// to the other members (a non-member gets 1). A speaker turn: voice begin (15309) answers 15310
+// to the other members (a non-member gets 1, and so does a message whose delivery would be
+// longer than a member's kit accepts). A speaker turn: voice begin (15309) answers 15310
 // with 0 and tells the others 15311 {room, speaker, 0, 0}; voice data (15312) reaches them as
 // 15313; voice end (15314) answers 15315 and tells them 15316. What it receives is counted, and
 // kept when a test asks (see StandInPacketServer).

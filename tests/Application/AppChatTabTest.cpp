@@ -1,10 +1,16 @@
 // The chat tab as the sample member meets it in the launched app against the sandbox.
 #include <algorithm>
+#include <sstream>
 
 #include "AppStartupFixture.h"
 #include "TapBackButton.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatAddGroupViewController.h"
+#include "Application/Project/Utils/CommonUtils.h"
+#include "platform/foundation/LogRedaction.h"
+#include "platform/graphics/TextMeasurer.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Controller/Home/TabBarView.h"
 #include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
@@ -26,6 +32,8 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "testing/DebugLogEntries.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 
 using application::CommunicationListViewCell;
@@ -239,6 +247,89 @@ TEST_F(ChatTabTest, ASearchFromTheKeyboardsReturnKeyAndItsCancelLeaveTheTabAsItW
     EXPECT_EQ(rowTexts(list), before);
     EXPECT_EQ(rowsMissingTheirLastMessage(list), std::vector<std::string>{});
     EXPECT_TRUE(driver_.isTextVisible("李娜:周三下午两点，地点另行通知。"));
+}
+
+// Five megabytes pasted into the chat tab's search, and then into the member picker's, and
+// searched: each is refused at once with a notice the member reads where it is drawn, no request
+// reaches the servers, the chat tab's title keeps the connection's state, and no line of the
+// logs runs past their bound. A search of the most the bound takes is still sent.
+TEST_F(ChatTabTest, ASearchTooLongToSendIsRefusedAtOnceAndNothingIsSent) {
+    auto list = openChatTab();
+    ASSERT_TRUE(list);
+    auto home = delegate_->homepageContainer();
+    auto nav = delegate_->homepageContainerNav();
+    const std::string title = home->title();
+    const std::string notice = "搜索内容太长，请缩短后再搜索。";
+    std::string pasted;
+    while (pasted.size() < 5u << 20) pasted += "会员群";
+    // The notice's label, where the banner puts it as it shows, with room for the whole notice;
+    // then, once it has slid in, its text drawn there.
+    auto noticeLabelPlace = [&]() -> std::optional<platform::ui::Rect> {
+        driver_.layout();
+        auto label = std::dynamic_pointer_cast<platform::ui::UILabel>(driver_.findByText(notice));
+        if (!label || label->isHidden()) return std::nullopt;
+        const double width =
+            platform::graphics::TextMeasurer::current()->measureLine(notice, label->font()).width;
+        if (width > label->bounds().size.width) return std::nullopt;
+        return label->convertRectToView(label->bounds(), nullptr);
+    };
+    auto noticeDrawnAt = [&](const platform::ui::Rect& where) {
+        driver_.settle(0.5);  // the banner's slide, far short of any timer
+        auto shot = platform::ui::UIViewRenderer::renderScreen(2.0);
+        return shot && testing::drawnTextContrast(*shot, where) >= 3;
+    };
+    auto searchFrom = [&](const std::shared_ptr<platform::ui::UISearchBar>& bar) {
+        platform::ui::UIPasteboard::generalPasteboard().setString(pasted);
+        auto field = bar->textField();
+        return driver_.tap(field) && field->paste() && driver_.pressReturn();
+    };
+    const std::size_t groupRequests = sandbox_->chatGroupServer().requestCount();
+    const std::size_t appRequests = sandbox_->appServer().requestCount();
+
+    ASSERT_TRUE(searchFrom(list->searchBar()));
+    auto place = noticeLabelPlace();
+    ASSERT_TRUE(place) << driver_.dumpTree();
+    EXPECT_TRUE(noticeDrawnAt(*place));
+    EXPECT_TRUE(list->connDic.empty());
+    EXPECT_FALSE(list->showsSearchResult());
+    EXPECT_EQ(list->groupCount(), 4u);
+    EXPECT_EQ(home->title(), title);
+    driver_.settle(3);  // the banner goes
+    EXPECT_EQ(driver_.findByText(notice), nullptr);
+    ASSERT_TRUE(cancelTheSearch(list, 4));
+
+    tap(list->addGroupButton());
+    driver_.settle(0.5);
+    auto picker = std::dynamic_pointer_cast<application::CommunicatAddGroupViewController>(
+        nav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(searchFrom(picker->searchBar));
+    place = noticeLabelPlace();
+    ASSERT_TRUE(place) << driver_.dumpTree();
+    EXPECT_TRUE(noticeDrawnAt(*place));
+    EXPECT_TRUE(picker->arraySearchResult.empty());
+
+    EXPECT_EQ(sandbox_->chatGroupServer().requestCount(), groupRequests);
+    EXPECT_EQ(sandbox_->appServer().requestCount(), appRequests);
+    EXPECT_EQ(home->title(), title);
+    for (const auto& entry : testing::debugLogEntries()) {
+        std::stringstream lines(entry);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), platform::kMaxLogLineBytes);
+    }
+
+    // The most the bound takes goes out: 113 characters of three bytes, escaped nine each.
+    std::string longest;
+    for (int i = 0; i < 113; ++i) longest += "群";
+    ASSERT_EQ(application::CommonUtils::searchTextSizeInAddress(longest), 1017u);
+    driver_.settle(3);
+    picker->searchBar->setText("");
+    ASSERT_TRUE(driver_.typeText(picker->searchBar->textField(), longest));
+    ASSERT_TRUE(driver_.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return sandbox_->appServer().requestCount() == appRequests + 1; }));
+    ASSERT_TRUE(waitFor([&] { return picker->connDic.empty(); }));
+    EXPECT_EQ(picker->arraySearchResult.size(), 0u) << "nobody's name holds it";
+    EXPECT_EQ(driver_.findByText(notice), nullptr);
 }
 
 // The member searches, and goes to another tab before the answer comes (the switch drops the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 #include "Application/Block/FrameworkElements/Widgets/PopupView.h"
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 #include "Application/Project/Controller/Business/BizListCell.h"
@@ -235,6 +236,40 @@ TEST_F(AppSupplyDemandListTest, ASearchStartsFromNothingAndClearingItListsEveryt
     settle();
     EXPECT_FALSE(specials().back().contains("keywords"));
     EXPECT_EQ(list->filterType, 0);
+}
+
+// A search of megabytes (pasted by mistake) is refused at once with the notice, from the search
+// button and from a pull alike: no request goes out and the rows shown stay. The longest text the
+// bound takes is sent.
+TEST_F(AppSupplyDemandListTest, ASearchTooLongToSendIsRefusedAndTheRowsStay) {
+    openList();
+    ASSERT_EQ(list->postCount(), 3u);
+    tpvlib::TpvUIUtils::resetForTesting();
+    std::string pasted;
+    while (pasted.size() < 5u << 20) pasted += "钢材";
+    const auto before = specials().size();
+    list->searchBar->setText(pasted);
+    list->searchBarTextDidChange(*list->searchBar, pasted);
+    list->searchBarSearchButtonClicked(*list->searchBar);
+    auto label = tpvlib::TpvUIUtils::messageLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), TpvTextPool::textForKey("searchTooLongMsg"));
+    list->loadListData(0, true);
+    loop().runUntilIdle();
+    EXPECT_EQ(specials().size(), before);
+    EXPECT_TRUE(list->connDic.empty());
+    EXPECT_EQ(list->postCount(), 3u);
+
+    // 1024 bytes escaped: "&" takes three.
+    const std::string longest = std::string(341, '&') + "a";
+    ASSERT_EQ(application::CommonUtils::searchTextSizeInAddress(longest), 1024u);
+    ASSERT_EQ(application::CommonUtils::searchTextSizeInAddress(longest + "a"), 1025u);
+    list->searchBar->setText(longest);
+    list->searchBarTextDidChange(*list->searchBar, longest);
+    list->searchBarSearchButtonClicked(*list->searchBar);
+    settle();
+    ASSERT_EQ(specials().size(), before + 1);
+    EXPECT_EQ(specials().back()["keywords"].stringValue(), longest);
 }
 
 TEST_F(AppSupplyDemandListTest, ARefusedReplyKeepsTheRowsAndSaysSo) {

@@ -35,6 +35,7 @@
 #include "platform/graphics/ImageIO.h"
 #include "testing/HostileBodies.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/messaging/StandInBody.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInPortal.h"
@@ -445,13 +446,26 @@ TEST_F(VocenAPITest, ASecondInitDropsEveryListener) {
 
 // The longest text the sends take goes out in one packet, and the server's delivery of it,
 // which adds the sender and the time, still reaches the receiver within the body limit every
-// member's kit accepts; one byte more is refused before anything is sent.
+// member's kit accepts; one byte more is refused before anything is sent. So for a member, a
+// group and a room alike.
 TEST_F(VocenAPITest, TheLongestTextThatReachesItsReceiversIsSentAndOneByteMoreIsRefused) {
     startKit();
     ASSERT_TRUE(logInAlice());
     userServer.acceptUserKey(kBobKey, "bob");
     standin::StandInPeerClient bob(config);
     ASSERT_TRUE(bob.logIn(userServer.port(), kBobKey));
+    // Both in room 5: alice through the kit, bob as another client.
+    EXPECT_TRUE(VocenAPI::enterRoomWithID(5));
+    ASSERT_TRUE(waitHeard("enter 5 ok"));
+    ASSERT_TRUE(bob.sendPacket(vocen::cmd::C2U_REQ_ENTER_ROOM, standin::StandInBodyWriter().u32(5).take()));
+    std::optional<standin::StandInPacket> entered;
+    while (auto packet = bob.readPacket())
+        if (packet->command == vocen::cmd::C2U_REQ_ENTER_ROOM + 1) {
+            entered = packet;
+            break;
+        }
+    ASSERT_TRUE(entered);
+    ASSERT_EQ(userServer.roomMembers(5).size(), 2u);
     struct Case {
         const char* what;
         std::size_t most;
@@ -465,6 +479,8 @@ TEST_F(VocenAPITest, TheLongestTextThatReachesItsReceiversIsSentAndOneByteMoreIs
         {"into a group", VocenAPI::maxTextBytesInGroup("g1"),
          [](const std::string& t) { return VocenAPI::sendTextInGroup(t, std::string("g1")); },
          15402, 15404},
+        {"into a room", VocenAPI::maxTextBytesInRoom(5),
+         [](const std::string& t) { return VocenAPI::sendTextInRoom(t, 5); }, 15306, 15308},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -491,7 +507,18 @@ TEST_F(VocenAPITest, TheLongestTextThatReachesItsReceiversIsSentAndOneByteMoreIs
         ASSERT_TRUE(delivered);
         EXPECT_LE(delivered->wireBody.size(), vocen::MsgSn::kMaxBodyLength);
         platform::Bytes content;
-        if (c.delivery == 15404) {
+        if (c.delivery == 15308) {
+            // Room, content type, sender, time, content.
+            standin::StandInBodyReader reader(delivered->body);
+            EXPECT_EQ(reader.u32(), 5u);
+            EXPECT_EQ(reader.u8(), 0);
+            EXPECT_EQ(reader.text(), "alice");
+            ASSERT_TRUE(reader.u32());
+            auto text = reader.buf16();
+            ASSERT_TRUE(text);
+            EXPECT_TRUE(reader.atEnd());
+            content = *text;
+        } else if (c.delivery == 15404) {
             auto m = standin::readGroupMessageNotify(delivered->body);
             ASSERT_TRUE(m);
             content = m->content;
@@ -514,6 +541,23 @@ TEST_F(VocenAPITest, TheLongestTextThatReachesItsReceiversIsSentAndOneByteMoreIs
     ASSERT_TRUE(answer);
     ASSERT_FALSE(answer->body.empty());
     EXPECT_NE(answer->body.back(), 0) << "refused";
+    // So is a room text.
+    const std::size_t roomTexts = userServer.count(15306);
+    ASSERT_TRUE(bob.sendPacket(15306, standin::StandInBodyWriter()
+                                          .u32(5)
+                                          .u8(0)
+                                          .buf16(platform::Bytes(VocenAPI::maxTextBytesInRoom(5) + 8, 'r'))
+                                          .take()));
+    answer.reset();
+    while (auto packet = bob.readPacket())
+        if (packet->command == 15307) {
+            answer = packet;
+            break;
+        }
+    ASSERT_TRUE(answer);
+    ASSERT_FALSE(answer->body.empty());
+    EXPECT_NE(answer->body.back(), 0) << "refused";
+    EXPECT_EQ(userServer.count(15306), roomTexts + 1);
 }
 
 }  // namespace

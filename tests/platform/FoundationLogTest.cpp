@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,8 @@
 
 #include "platform/foundation/DebugLog.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/LogRedaction.h"
+#include "platform/foundation/Strings.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporaryFolder.h"
 
@@ -131,4 +134,81 @@ TEST(FoundationLog, DebugLinesGoToTheDebugFileAndNeverToTheTerminal) {
     struct stat st {};
     ASSERT_EQ(::stat(debugFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A line of megabytes (a request address carrying a pasted text) is written by its start: every
+// line a log writes stays within the bound, is cut before a UTF-8 character, says how many bytes
+// it left out, and still has its secrets masked. Shorter lines, and the other lines of a text,
+// are written whole.
+TEST(FoundationLog, ALineOfMegabytesIsCutAtTheBoundAndSaysWhatItLeftOut) {
+    const std::size_t bound = platform::kMaxLogLineBytes;
+    std::string chinese;
+    while (chinese.size() < 5u << 20) chinese += "搜索";
+    const std::string secretThenText = "GET failed: http://h/x?sessionId=9f2c1e&q=" + chinese;
+    const std::string exact(bound, 'x');
+    struct Case {
+        std::string text;
+        std::vector<std::size_t> wholeLines;  // indexes of the lines written as they were
+    } cases[] = {
+        {secretThenText, {}},
+        {"first\n" + chinese + "\nlast", {0, 2}},
+        {exact, {0}},
+        {exact + "y", {}},
+    };
+    testing_support::TemporaryFolder folder;
+    const std::string debugFile = folder / "debug.log";
+    ASSERT_TRUE(platform::setDebugLogFile(debugFile));
+    testing::LogCapture capture;
+    for (const Case& c : cases) {
+        platform::log(c.text);
+        platform::debugLog(c.text);
+    }
+    platform::setDebugLogFile({});
+    std::vector<std::string> written = capture.lines();
+    std::vector<std::string> filed;
+    {
+        std::ifstream in(debugFile);
+        for (std::string line; std::getline(in, line);) filed.push_back(line);
+    }
+    for (const auto* lines : {&written, &filed}) {
+        std::vector<std::string> all;
+        for (const auto& l : *lines) {
+            std::stringstream split(l);
+            for (std::string part; std::getline(split, part);) all.push_back(part);
+        }
+        std::size_t at = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text.substr(0, 40));
+            std::vector<std::string> original;
+            std::stringstream split(c.text);
+            for (std::string part; std::getline(split, part);) original.push_back(part);
+            for (std::size_t i = 0; i < original.size(); ++i, ++at) {
+                ASSERT_LT(at, all.size());
+                const std::string& line = all[at];
+                EXPECT_LE(line.size(), bound);
+                EXPECT_TRUE(platform::strings::isValidUTF8(line));
+                const bool whole =
+                    std::find(c.wholeLines.begin(), c.wholeLines.end(), i) != c.wholeLines.end();
+                if (whole) {
+                    EXPECT_EQ(line, original[i]);
+                    continue;
+                }
+                const std::size_t note = line.rfind(" [… ");
+                ASSERT_NE(note, std::string::npos) << line.substr(0, 80);
+                const std::size_t left = std::stoul(line.substr(note + std::string(" [… ").size()));
+                EXPECT_EQ(line.substr(line.size() - 16), " bytes left out]");
+                EXPECT_GT(note, bound / 2) << "most of the bound is kept";
+                const std::string kept = line.substr(0, note);
+                if (original[i].find("sessionId=") != std::string::npos) {
+                    EXPECT_EQ(kept.rfind("GET failed: http://h/x?sessionId=***&q=搜索", 0), 0u);
+                    EXPECT_EQ(kept.find("9f2c1e"), std::string::npos);
+                    EXPECT_EQ(left, original[i].size() - (kept.size() + 3));
+                } else {
+                    EXPECT_EQ(original[i].rfind(kept, 0), 0u) << "the line's own start";
+                    EXPECT_EQ(left, original[i].size() - kept.size());
+                }
+            }
+        }
+        EXPECT_EQ(at, all.size());
+    }
 }

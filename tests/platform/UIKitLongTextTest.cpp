@@ -153,6 +153,63 @@ TEST_F(UIKitLongTextTest, AMegabytePastedIntoAFieldShowsAsOneLineLaidOutOnlyWher
     EXPECT_GT(darkPixelsIn(*shot, rightHalf), 40);
 }
 
+// A password field holding five megabytes shows what one holding a short password shows: dots
+// across the field up to the caret at its right end while it edits (the next key landing at the
+// end), dots from its left edge on once it stops.
+TEST_F(UIKitLongTextTest, FiveMegabytesInAPasswordFieldShowTheDotsAndCaretOfAShortOne) {
+    auto makeField = [&](double y) {
+        auto field = std::make_shared<UITextField>(Rect(20, y, 280, 31));
+        field->setBorderStyle(UITextBorderStyle::RoundedRect);
+        field->setFont(UIFont::systemFont(17));
+        field->setSecureTextEntry(true);
+        window->addSubview(field);
+        return field;
+    };
+    auto longField = makeField(100);
+    auto shortField = makeField(200);
+    std::string text;
+    while (text.size() < 5u << 20) text += "密码passw0rd";
+    // Each field drawn alone, right after its last change (so at the same moment of the caret's
+    // blink).
+    auto picture = [&](UITextField& field) {
+        driver.layout();
+        auto image = UIViewRenderer::renderToImage(field, 2);
+        EXPECT_TRUE(image);
+        return image;
+    };
+    auto differing = [](const ImagePtr& a, const ImagePtr& b) {
+        if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight())
+            return -1;
+        int n = 0;
+        for (int y = 0; y < a->pixelHeight(); ++y)
+            for (int x = 0; x < a->pixelWidth(); ++x) {
+                const auto p = a->pixel(x, y), q = b->pixel(x, y);
+                n += p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a;
+            }
+        return n;
+    };
+
+    ASSERT_TRUE(driver.tap(longField));
+    UIPasteboard::generalPasteboard().setString(text);
+    ASSERT_TRUE(longField->paste());
+    ASSERT_TRUE(driver.typeText(longField, "好"));
+    EXPECT_EQ(longField->text().size(), text.size() + 3);
+    EXPECT_EQ(longField->text().substr(text.size()), "好");
+    auto shot = drawn();
+    EXPECT_GT(darkPixelsIn(*shot, Rect(30, 106, 130, 19)), 40);
+    EXPECT_GT(darkPixelsIn(*shot, Rect(160, 106, 130, 19)), 40);
+    const ImagePtr longEditing = picture(*longField);
+
+    ASSERT_TRUE(driver.tap(shortField));
+    ASSERT_TRUE(driver.typeText(shortField, std::string(199, 'a')));
+    ASSERT_TRUE(driver.typeText(shortField, "好"));
+    const ImagePtr shortEditing = picture(*shortField);
+    EXPECT_EQ(differing(longEditing, shortEditing), 0) << "the dots and the caret, editing";
+
+    shortField->resignFirstResponder();
+    EXPECT_EQ(differing(picture(*longField), picture(*shortField)), 0) << "the dots, not editing";
+}
+
 TEST_F(UIKitLongTextTest, AMegabytePastedIntoATextViewIsLaidOutOnlyWhereItShows) {
     struct Case {
         const char* what;

@@ -13,6 +13,7 @@
 #include "TpvTestEnvironment.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/LogRedaction.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 
 namespace fs = std::filesystem;
@@ -178,6 +179,29 @@ TEST_F(TpvDebugLogTest, SessionIdsAndKeysNeverReachTheUploadedFiles) {
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     EXPECT_NE(text.find("action=list&sessionId=***&x=1"), std::string::npos) << text;
     EXPECT_NE(text.find("ftp://u:***@h/"), std::string::npos) << text;
+}
+
+// An address of megabytes in an error or crash entry: no line of the files runs past the log's
+// bound, each long one says how much it left out, and the secret at its start is still masked.
+TEST_F(TpvDebugLogTest, NoLineOfTheFilesRunsPastTheBound) {
+    std::string address = "http://h/GetChatGroup?sessionId=a1b2c3d4e5&ReqContent=";
+    while (address.size() < 5u << 20) address += "%E7%BE%A4";
+    TPV_LOG("GET failed: %s", address.c_str());
+    TpvDebugLogOutput::instance().outputCrash(__FILE__, __LINE__, "last request\n" + address);
+    std::size_t cut = 0;
+    std::string text;
+    for (const auto& file : logFiles()) {
+        if (file.size() < 4 || file.substr(file.size() - 4) != ".log") continue;
+        std::ifstream in(logFolder() / file);
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_LE(line.size(), platform::kMaxLogLineBytes) << file;
+            if (line.find(" bytes left out]") != std::string::npos) ++cut;
+            text += line;
+        }
+    }
+    EXPECT_EQ(cut, 2u);
+    EXPECT_EQ(text.find("a1b2c3d4e5"), std::string::npos);
+    EXPECT_NE(text.find("sessionId=***&ReqContent=%E7%BE%A4"), std::string::npos);
 }
 
 TEST_F(TpvDebugLogTest, NewFilesAreReadableByTheUserAlone) {

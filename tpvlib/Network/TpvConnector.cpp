@@ -407,7 +407,8 @@ platform::Bytes TpvConnector::assembleContentData(const platform::Value& paramDi
 
 std::string TpvConnector::loggedUrl() const {
     if (withholdsUrl_) return "(address withheld)";
-    const std::string masked = TpvLogRedactor::redactSecrets(requestUrl_);
+    // An address of megabytes is logged by its start: cut before it is masked and decoded.
+    const std::string masked = platform::logSafeText(requestUrl_);
     std::optional<std::string> decoded = strings::percentDecode(masked);
     return decoded ? *decoded : masked;
 }

@@ -187,8 +187,9 @@ void TpvDebugLogOutput::outputCrash(const char* file, int lineNumber, std::strin
 void TpvDebugLogOutput::write(LogType type, const char* file, int lineNumber,
                               const std::string& unmasked) {
     // The log files are uploaded: whatever a caller formats in, password values, session ids
-    // and keys never reach them (crash texts included).
-    const std::string text = TpvLogRedactor::redactSecrets(unmasked);
+    // and keys never reach them (crash texts included), nor a line of megabytes (a request
+    // address carrying a pasted text): lines are cut at the log's bound.
+    const std::string text = platform::logSafeText(unmasked);
     // Everything that describes the moment and the device is read once, before the lock.
     Moment moment;
     moment.now = platform::Clock::now();
@@ -289,10 +290,13 @@ void TpvDebugLogOutput::saveLogContentToFile(const std::string& logFileName,
     const std::string entry = std::string(header) + "\nFile:" + (fileName ? fileName : "") +
                               " Line:" + std::to_string(lineNumber) + " " + content;
     // The console log's own prefix: time with milliseconds, process name, process and thread.
+    // The prefixes share the content's first line: the whole record keeps the line bound.
     const std::string record =
-        platform::DateFormatter("yyyy-MM-dd HH:mm:ss.SSS").format(platform::fromUnix(moment.now)) +
-        " " + processName() + "[" + std::to_string(::getpid()) + ":" +
-        std::to_string(::syscall(SYS_gettid)) + "] " + entry + "\n";
+        platform::cutLongLines(
+            platform::DateFormatter("yyyy-MM-dd HH:mm:ss.SSS").format(platform::fromUnix(moment.now)) +
+            " " + processName() + "[" + std::to_string(::getpid()) + ":" +
+            std::to_string(::syscall(SYS_gettid)) + "] " + entry) +
+        "\n";
     appendToFile(fs::path(logFolderPath) / logFileName, record);
     if (impl_->echo) writeAll(STDERR_FILENO, record);
 }

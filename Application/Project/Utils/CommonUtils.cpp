@@ -1,5 +1,6 @@
 #include "Application/Project/Utils/CommonUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstdio>
@@ -22,8 +23,10 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIWindow.h"
+#include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvSystemInfoManager.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 
 using platform::Date;
 using platform::Value;
@@ -122,6 +125,30 @@ std::string CommonUtils::geneJSON(const Value& special) {
     Value envelope = Value::dictionary(
         {{"common", common}, {"special", hasParameters ? special : Value(std::string())}});
     return envelope.toJSON();
+}
+
+std::size_t CommonUtils::searchTextSizeInAddress(std::string_view text) {
+    // Escaped as it travels, but without making megabytes of escapes to count them: the text
+    // is measured a piece at a time, each piece cut at a character's start.
+    std::size_t size = 0;
+    std::size_t from = 0;
+    while (from < text.size() && size <= kMaxSearchTextInAddress) {
+        std::size_t end = std::min(text.size(), from + 256);
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        const std::string json = platform::Value(std::string(text.substr(from, end - from))).toJSON();
+        // Less the two quotes of the JSON string.
+        size += platform::strings::percentEscapeComponent(json).size() - 6;
+        from = end;
+    }
+    return from < text.size() ? std::max(size, kMaxSearchTextInAddress + 1) : size;
+}
+
+bool CommonUtils::searchTextCanBeSent(std::string_view text) {
+    if (searchTextSizeInAddress(text) <= kMaxSearchTextInAddress) return true;
+    TPV_LOG("search: a text of %zu bytes is too long to send", text.size());
+    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(
+        tpvlib::TpvTextPool::textForKey("searchTooLongMsg"), 2, true);
+    return false;
 }
 
 std::string CommonUtils::geneJSONUrl(const Value& special, int itemType) {

@@ -44,6 +44,18 @@ class CommonUtils : private tpvlib::TpvCommonUtils {
     // The value under the key; absent when the dictionary is missing or null, the key is empty,
     // or the value is missing, JSON null or the text "null".
     static platform::Value validateResult(const platform::Value& dictionary, std::string_view key);
+
+    // ---- Search texts ----
+    // A search text travels in a request's address, inside the envelope's JSON, escaped as a
+    // query value. Servers take addresses of a few kilobytes; the member's text may take at
+    // most this many bytes of it, so that every search a server can answer is sent and a text
+    // pasted by mistake (megabytes) never is.
+    static constexpr std::size_t kMaxSearchTextInAddress = 1024;
+    // The bytes the text takes in an address (as a JSON string value, percent-escaped).
+    static std::size_t searchTextSizeInAddress(std::string_view text);
+    // Whether the text can be sent; when it cannot, the member is told at once (the
+    // "searchTooLongMsg" banner) and nothing else happens.
+    static bool searchTextCanBeSent(std::string_view text);
     using TpvCommonUtils::decodeAndReplacePlusForText;
     using TpvCommonUtils::decodeForText;
     using TpvCommonUtils::replaceHtmlSpecialChar;

@@ -21,6 +21,9 @@ class UITextField;
 
 namespace platform::ui::detail {
 
+// What a secure field shows for each character of its text.
+inline constexpr std::string_view kSecureDot = "\u2022";
+
 struct FieldLine {
     Rect line;              // where text is drawn: the text rectangle's width, one line high
     std::string shown;      // the part of the displayed text that is laid out, breaks as spaces

@@ -191,6 +191,14 @@ std::size_t BizListViewController::postCount() const {
 }
 
 void BizListViewController::loadListData(std::int32_t triggerType, bool forNew) {
+    // A pull with a text in the bar that no request can carry asks nothing.
+    if (keywords && !CommonUtils::searchTextCanBeSent(*keywords)) {
+        if (forNew)
+            resetHeaderRefreshViewStatus();
+        else
+            resetFooterRefreshViewStatus();
+        return;
+    }
     BaseListViewController::loadListData(triggerType, forNew);
     std::string timestamp = "0";
     std::string displayIndexLast;
@@ -373,6 +381,8 @@ void BizListViewController::searchBarTextDidChange(UISearchBar&, const std::stri
 }
 
 void BizListViewController::searchBarSearchButtonClicked(UISearchBar&) {
+    // A text no request can carry is refused at once, and the list shown stays.
+    if (keywords && !CommonUtils::searchTextCanBeSent(*keywords)) return;
     disableSearchStatus();
     searchWithKeywords();
 }

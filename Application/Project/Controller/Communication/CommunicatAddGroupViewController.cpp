@@ -28,6 +28,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
+#include "Application/Project/Utils/CommonUtils.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
@@ -245,7 +246,7 @@ bool CommunicatAddGroupViewController::searchBarShouldEndEditing(UISearchBar& ba
 void CommunicatAddGroupViewController::searchBarSearchButtonClicked(UISearchBar& bar) {
     bar.resignFirstResponder();
     const std::string text = bar.text();
-    if (text.empty()) return;
+    if (text.empty() || !CommonUtils::searchTextCanBeSent(text)) return;
     indexOfSearchPage = 1;
     loadDataUserProfileWithCriteria(text);
 }
@@ -256,6 +257,14 @@ void CommunicatAddGroupViewController::searchBarCancelButtonClicked(UISearchBar&
 }
 
 void CommunicatAddGroupViewController::loadListData(std::int32_t triggerType, bool forNew) {
+    // The next page of what the bar holds, unless no request can carry it.
+    if (searchBar && !CommonUtils::searchTextCanBeSent(searchBar->text())) {
+        if (forNew)
+            resetHeaderRefreshViewStatus();
+        else
+            resetFooterRefreshViewStatus();
+        return;
+    }
     BaseListViewController::loadListData(triggerType, forNew);
     ++indexOfSearchPage;
     loadDataUserProfileWithCriteria(searchBar ? std::optional(searchBar->text()) : std::nullopt);

@@ -561,7 +561,8 @@ bool CommunicationListViewController::searchBarShouldEndEditing(platform::ui::UI
 void CommunicationListViewController::searchBarSearchButtonClicked(platform::ui::UISearchBar& bar) {
     bar.resignFirstResponder();
     const std::string text = bar.text();
-    if (!text.empty()) loadListData(1, true, text);
+    // A text no request can carry is refused at once: nothing is sent, nothing changes.
+    if (!text.empty() && CommonUtils::searchTextCanBeSent(text)) loadListData(1, true, text);
 }
 
 void CommunicationListViewController::searchBarCancelButtonClicked(platform::ui::UISearchBar& bar) {

@@ -8,6 +8,7 @@
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/ProjectAPI.h"
 #include "Application/UI/UIViewControllerSharedObject.h"
+#include "Application/Project/Utils/CommonUtils.h"
 #include "DataStore/Model/UserProfile.h"
 #include "DataStore/Parser/ContentType.h"
 #include "DataStore/Parser/JSONParser.h"
@@ -142,8 +143,10 @@ void CommunicationUserSearchViewController::showEmptyBackground() {
 // ---- The search ----
 
 void CommunicationUserSearchViewController::startSearch(const Value& envelope) {
-    currentType = datastore::SEARCH_USER_TY;
     Value special = envelope["special"].isDictionary() ? envelope["special"] : Value::dictionary();
+    // Everything the form gives is the member's: all of it together keeps the search bound.
+    if (!CommonUtils::searchTextCanBeSent(special.toJSON())) return;
+    currentType = datastore::SEARCH_USER_TY;
     special.set(ProjectAPI::kApiURLKey, platform::Settings::instance().string("appServerBaseURL"));
     special.set(ProjectAPI::kApiPrefixKey, ProjectAPI::kReqContentPattern);
     const std::string url = ProjectAPI::getRequestURL("UserService", "UserProfile",

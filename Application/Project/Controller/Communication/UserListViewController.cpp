@@ -219,6 +219,7 @@ bool UserListViewController::searchBarShouldEndEditing(UISearchBar& bar) {
 }
 
 void UserListViewController::searchBarSearchButtonClicked(UISearchBar& bar) {
+    if (!CommonUtils::searchTextCanBeSent(bar.text())) return;
     countBeforeSearch = static_cast<std::int32_t>(entryCount());
     bar.resignFirstResponder();
     isSearched = true;

@@ -157,6 +157,7 @@ bool TradeInformationViewController::searchBarShouldEndEditing(UISearchBar& bar)
 }
 
 void TradeInformationViewController::searchBarSearchButtonClicked(UISearchBar& bar) {
+    if (!CommonUtils::searchTextCanBeSent(bar.text())) return;
     countBeforeSearch = static_cast<std::int32_t>(itemCount());
     bar.resignFirstResponder();
     isSearched = true;
