@@ -89,6 +89,13 @@ class DesktopWindow {
     int pixelHeight() const;
     double scale() const;
 
+    // Runs the main loop until the window is on the screen with its first picture and the web
+    // engine has started (its first page process has answered), for at most timeoutSeconds of
+    // real time, and no longer once the application is terminated. The program does this
+    // before it launches the app, so that none of that work holds a frame of the first
+    // screen's motion.
+    void settle(double timeoutSeconds);
+
     // Renders the screen now and redraws the window when the picture changed; returns whether
     // it did. The loop does this by itself; tests and benchmarks call it to measure.
     bool refresh();
