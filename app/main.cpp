@@ -16,6 +16,7 @@
 #include "platform/audio/PulseAudioDevice.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/DebugLog.h"
 #include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
@@ -86,10 +87,15 @@ int main(int argc, char** argv) {
     // gets the silent device, and voice messages still record (silence) and play (nowhere).
     // The server is asked for a moment after the first screen, well within the splash's
     // time: the launch neither waits for its answer nor loads its client libraries before it
-    // shows something.
+    // shows something. The question (up to 2 s for a server that does not answer) is asked
+    // on a thread of its own, so the main loop keeps drawing the launch picture's fade.
     platform::Timer::scheduled(kSoundServerProbeDelay, false, [](platform::Timer&) {
-        platform::audio::AudioSession::shared().setDevice(
-            platform::audio::PulseAudioDevice::systemDevice());
+        platform::dispatch::globalQueue()->async([] {
+            auto device = platform::audio::PulseAudioDevice::systemDevice();
+            platform::dispatch::mainQueue()->async([device = std::move(device)] {
+                platform::audio::AudioSession::shared().setDevice(device);
+            });
+        });
     });
     try {
         application::CommunicationListViewController::registerAsChatTab();

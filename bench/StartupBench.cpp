@@ -347,6 +347,9 @@ void BM_ProgramLaunchWindow(benchmark::State& state) {
         state.SkipWithError("the virtual display cannot be opened");
         return;
     }
+    // The window of a launch just ended may go away while the next launch's windows are looked
+    // at: that error is no failure of the launch being timed.
+    auto previousHandler = XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
     double quickest = 1e9;
     long resident = 0;
     for (auto _ : state) {
@@ -364,6 +367,7 @@ void BM_ProgramLaunchWindow(benchmark::State& state) {
             resident = std::max(resident, launch.statusKiB("VmRSS"));
         }
     }
+    XSetErrorHandler(previousHandler);
     XCloseDisplay(x);
     state.counters["quickestMs"] = quickest * 1e3;
     state.counters["residentMiB"] = resident / 1024.0;

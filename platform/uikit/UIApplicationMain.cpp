@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -146,6 +147,11 @@ class TerminationSignals {
     std::thread watchdog_;
 };
 
+std::vector<std::function<void()>>& stepsBeforeLaunch() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
 struct MainLoopFlag {
     explicit MainLoopFlag(bool& flag) : flag_(flag) { flag_ = true; }
     ~MainLoopFlag() { flag_ = false; }
@@ -158,6 +164,13 @@ int UIApplicationMain(int /*argc*/, char** /*argv*/,
                       std::shared_ptr<UIApplicationDelegate> delegate) {
     UIApplication& app = UIApplication::sharedApplication();
     TerminationSignals signals;
+    auto steps = std::move(stepsBeforeLaunch());
+    stepsBeforeLaunch().clear();
+    for (auto& step : steps) {
+        if (app.isTerminated()) return 0;
+        step();
+    }
+    if (app.isTerminated()) return 0;
     app.setDelegate(std::move(delegate));
     app.launch(Value());
     if (!app.isTerminated()) {
@@ -167,6 +180,10 @@ int UIApplicationMain(int /*argc*/, char** /*argv*/,
         while (!app.isTerminated()) RunLoop::main().run();
     }
     return 0;
+}
+
+void runBeforeLaunch(std::function<void()> step) {
+    if (step) stepsBeforeLaunch().push_back(std::move(step));
 }
 
 }  // namespace platform::ui

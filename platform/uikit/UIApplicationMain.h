@@ -17,9 +17,13 @@
 //   - an exception thrown by a callback is not caught: it leaves UIApplicationMain with the
 //     signal mask and the main loop put back as they were.
 //   - the return value of did-finish-launching does not stop the launch, as on the phone.
+//   - steps given to runBeforeLaunch run first, in order, with the termination signals already
+//     handled (threads they start inherit the mask) and the main loop free to be run until
+//     they are done; an application terminated meanwhile never launches.
 //
 // The arguments are accepted for the program's sake; the application does not read them.
 
+#include <functional>
 #include <memory>
 
 #include "platform/uikit/UIApplication.h"
@@ -29,5 +33,10 @@ namespace platform::ui {
 class UIApplicationDelegate;
 
 int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);
+
+// Work the program wants done before the application launches (its window put on the screen,
+// so that the first screen's motion is seen from its start). Main thread, before
+// UIApplicationMain; each step runs once.
+void runBeforeLaunch(std::function<void()> step);
 
 }  // namespace platform::ui

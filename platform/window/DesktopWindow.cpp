@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +58,9 @@ namespace {
 // GLib's default main context polled and dispatched as part of the main run loop.
 class GLibPump final : public RunLoop::Embedded {
   public:
-    using BeforeWait = std::function<void(bool activity, double plannedWait)>;
+    // Returns the longest the loop may sleep before the window's next frame (seconds; negative
+    // when no frame is planned).
+    using BeforeWait = std::function<double(bool activity, double plannedWait)>;
     explicit GLibPump(BeforeWait beforeWait) : beforeWait_(std::move(beforeWait)) {
         context_ = g_main_context_default();
         g_main_context_acquire(context_);
@@ -65,7 +68,7 @@ class GLibPump final : public RunLoop::Embedded {
     ~GLibPump() override { g_main_context_release(context_); }
 
     double prepare(bool activity, double plannedWait, std::vector<pollfd>& fds) override {
-        if (beforeWait_) beforeWait_(activity, plannedWait);
+        const double untilFrame = beforeWait_ ? beforeWait_(activity, plannedWait) : -1.0;
         Pass pass;
         gboolean ready = g_main_context_prepare(context_, &pass.priority);
         gint timeout = -1;
@@ -83,7 +86,9 @@ class GLibPump final : public RunLoop::Embedded {
             fds.push_back(pollfd{g.fd, static_cast<short>(g.events), 0});
         passes_.push_back(std::move(pass));
         if (ready) return 0;
-        return timeout < 0 ? -1.0 : timeout / 1000.0;
+        const double glibWait = timeout < 0 ? -1.0 : timeout / 1000.0;
+        if (untilFrame < 0) return glibWait;
+        return glibWait < 0 ? untilFrame : std::min(glibWait, untilFrame);
     }
 
     bool dispatch(const std::vector<pollfd>& fds) override {
@@ -676,37 +681,46 @@ struct DesktopWindow::Impl {
         }
     }
 
-    void beforeWait(bool activity, double plannedWait) {
+    // Draws what changed when the loop is about to sleep; returns the longest the loop may
+    // then sleep before the next frame (see planNextFrame).
+    double beforeWait(bool activity, double plannedWait) {
         dirty |= activity;
         // Draw when the loop goes idle; a loop that stays busy still shows its progress a few
         // times a second.
         if (dirty && (plannedWait > 0 || monotonicSeconds() - lastRefresh > 0.1)) refresh();
-        planNextFrame();
+        return planNextFrame();
     }
 
     // While something moves (an animation, a turning spinner) the screen is drawn again at
-    // its next frame; when nothing does, no timer runs and nothing is drawn.
-    void planNextFrame() {
+    // its next frame; when nothing does, no timer runs and nothing is drawn. Returns how long
+    // the loop may sleep before that frame (0 when it is due already: the drawing took longer
+    // than a frame), negative when none is planned. The loop has planned its sleep before it
+    // asks, so a frame timer made now would not shorten it: the answer does. On a manual clock
+    // the frame comes when the clock is moved to it, never by sleeping.
+    double planNextFrame() {
         double next = ui::UIViewRenderer::nextFrameTime();
         if (!std::isfinite(next)) {
             if (frameTimer) frameTimer->invalidate();
             frameTimer.reset();
-            return;
+            return -1.0;
         }
         if (next <= Clock::now()) {
-            // Due already: drawn when the loop next goes idle.
+            // Due already: drawn at the loop's next look, which comes without a sleep.
             if (frameTimer) frameTimer->invalidate();
             frameTimer.reset();
             dirty = true;
-            return;
+            return 0.0;
         }
-        if (frameTimer && frameTimer->isValid() && frameTimerAt <= next) return;
+        const double wait = Clock::isManual() ? -1.0 : next - Clock::now();
+        if (frameTimer && frameTimer->isValid() && frameTimerAt <= next)
+            return Clock::isManual() ? -1.0 : std::max(0.0, frameTimerAt - Clock::now());
         if (frameTimer) frameTimer->invalidate();
         frameTimerAt = next;
         frameTimer = Timer::scheduled(std::max(0.0, next - Clock::now()), false, [this](Timer&) {
             frameTimer.reset();
             dirty = true;
         });
+        return wait;
     }
 
     void paint(cairo_t* cr) {
@@ -937,6 +951,17 @@ void keepDesktopSettingsInMemoryWithoutABus() {
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
 }
 
+// While something moves the window renders the whole screen every frame, into a few
+// megabytes of fresh pixels each time. Left to its defaults the allocator hands pictures that
+// big back to the system when they are freed and takes them again for the next frame, paying
+// a page fault for every page of every frame (tens of milliseconds on a busy machine); kept
+// in the process's heap they are used again at once.
+void keepPictureMemory() {
+    constexpr int kKept = 64 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kKept);
+    mallopt(M_TRIM_THRESHOLD, kKept);
+}
+
 // The least width and height a window's content asks for.
 int leastWidth(GtkWidget* widget) {
     int least = 0, natural = 0;
@@ -1109,6 +1134,7 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
         return gWindow;
     }
     keepDesktopSettingsInMemoryWithoutABus();
+    keepPictureMemory();
     if (!gtk_init_check(nullptr, nullptr)) {
         if (error) *error = "no display can be opened";
         return nullptr;
@@ -1189,7 +1215,7 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
         });
 
     d.pump = std::make_unique<GLibPump>(
-        [&d](bool activity, double plannedWait) { d.beforeWait(activity, plannedWait); });
+        [&d](bool activity, double plannedWait) { return d.beforeWait(activity, plannedWait); });
     RunLoop::main().setEmbedded(d.pump.get());
     gWindow = self;
 
@@ -1285,6 +1311,23 @@ std::vector<DesktopWindow::ShownText> DesktopWindow::pictureChooserTexts() const
     return texts;
 }
 
+void DesktopWindow::settle(double timeoutSeconds) {
+    Impl& d = *impl_;
+    const UIApplication& app = UIApplication::sharedApplication();
+    const double until = monotonicSeconds() + timeoutSeconds;
+    auto left = [until] { return std::max(0.0, until - monotonicSeconds()); };
+    RunLoop::main().runUntil([&] { return app.isTerminated() || isShowing(); }, left());
+    if (app.isTerminated()) return;
+    // The engine starts now rather than when the loop next goes idle, which would be in the
+    // middle of the first screen's motion.
+    if (d.prepareWeb) {
+        g_source_remove(d.prepareWeb);
+        d.prepareWeb = 0;
+        prepareWebKit();
+    }
+    RunLoop::main().runUntil([&] { return app.isTerminated() || webKitStarted(); }, left());
+}
+
 int DesktopWindow::pixelWidth() const { return impl_->width; }
 int DesktopWindow::pixelHeight() const { return impl_->height; }
 double DesktopWindow::scale() const { return impl_->scale; }
@@ -1330,10 +1373,17 @@ graphics::ImagePtr DesktopWindow::capture() const {
 }  // namespace platform::window
 
 // The entry point the program finds by name when it loads this library (WindowLoader).
+// The longest the launch waits for the window and the web engine: a window manager that never
+// maps the window, or an engine that cannot start, delays the app no further.
+constexpr double kSettleSeconds = 5.0;
 extern "C" __attribute__((visibility("default"))) int pelmarOpenDesktopWindow(
     char* error, unsigned long errorSize) {
     std::string reason;
-    if (platform::window::DesktopWindow::open(&reason)) return 1;
+    if (auto* window = platform::window::DesktopWindow::open(&reason)) {
+        // The app launches once its window stands on the screen (see WindowLoader.h).
+        window->settle(kSettleSeconds);
+        return 1;
+    }
     if (error && errorSize) {
         std::size_t n = std::min<std::size_t>(reason.size(), errorSize - 1);
         std::memcpy(error, reason.data(), n);

@@ -16,7 +16,8 @@
 //     sleep after doing something, the screen is rendered again and the window redrawn only if
 //     the picture changed. While something moves (an animation, a screen transition, a
 //     turning spinner) the loop wakes for the next frame (UIViewRenderer::nextFrameTime), at
-//     the display's rate; an idle app draws nothing. Each pass of the loop runs whatever of
+//     the display's rate, never sleeping past it (a frame already due, after a drawing that
+//     took longer than a frame, is drawn at the loop's next look); an idle app draws nothing. Each pass of the loop runs whatever of
 //     GLib's work is ready, so the toolkit's drawing keeps its pace beside a busy web page.
 //   - Pointer: press, move and release are touches (began, moved, ended; a broken grab cancels)
 //     delivered to the frontmost window under the pointer through its hit-testing and gesture
@@ -88,6 +89,13 @@ class DesktopWindow {
     int pixelWidth() const;
     int pixelHeight() const;
     double scale() const;
+
+    // Runs the main loop until the window is on the screen with its first picture and the web
+    // engine has started (its first page process has answered), for at most timeoutSeconds of
+    // real time, and no longer once the application is terminated. The program does this
+    // before it launches the app, so that none of that work holds a frame of the first
+    // screen's motion.
+    void settle(double timeoutSeconds);
 
     // Renders the screen now and redraws the window when the picture changed; returns whether
     // it did. The loop does this by itself; tests and benchmarks call it to measure.

@@ -194,6 +194,12 @@ WebKitWebView*& seedView() {
     return seed;
 }
 
+// Whether the seed's first page has loaded: its page process has started and answered.
+bool& seedLoaded() {
+    static bool loaded = false;
+    return loaded;
+}
+
 WebKitWebView* seed() {
     WebKitWebView*& view = seedView();
     if (!view) {
@@ -202,6 +208,13 @@ WebKitWebView* seed() {
                                             "settings", settings, nullptr));
         g_object_unref(settings);
         g_object_ref_sink(view);
+        seedLoaded() = false;
+        // A load that fails ends too.
+        g_signal_connect(view, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                             if (event == WEBKIT_LOAD_FINISHED) seedLoaded() = true;
+                         }),
+                         nullptr);
         webkit_web_view_load_uri(view, "about:blank");
     }
     return view;
@@ -798,6 +811,8 @@ class WebKitEngine final : public ui::UIWebViewEngine {
 }  // namespace
 
 void prepareWebKit() { seed(); }
+
+bool webKitStarted() { return seedView() && seedLoaded(); }
 
 void releaseWebKit() {
     WebKitWebView*& view = seedView();

@@ -25,6 +25,9 @@ void clearWebKitCookies();
 // The web engine started (its first page process) before any screen needs it, and let go.
 void prepareWebKit();
 void releaseWebKit();
+// Whether the engine has been started and its first page process has answered (its first page
+// has loaded).
+bool webKitStarted();
 
 // Moves every engine's widget over its view's frame on the screen and shows it while the view
 // is on screen and its first load has ended, in pixels of `scale` per point (the window's scale

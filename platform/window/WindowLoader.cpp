@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplicationMain.h"
 
 namespace platform::window {
 
@@ -94,11 +95,13 @@ bool openUnlessHeadless(int argc, char** argv, std::function<void()> headless) {
         if (headless) RunLoop::main().post(std::move(headless));
         return false;
     }
-    RunLoop::main().post([headless = std::move(headless)] {
+    // The window is on the screen before the app launches: the first screen's motion (the
+    // launch picture's fade) starts on a window that shows it from its first frame.
+    ui::runBeforeLaunch([headless = std::move(headless)] {
         std::string error;
         if (loadAndOpenWindow(&error)) return;
         log("DesktopWindow: running headless: " + error);
-        if (headless) headless();
+        if (headless) RunLoop::main().post(headless);
     });
     return true;
 }

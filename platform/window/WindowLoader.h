@@ -15,9 +15,11 @@
 namespace platform::window {
 
 // Decides the backend for the program: unless argv holds "--headless", and when a display is
-// named in the environment, the window library is loaded and the window opened as soon as the
-// main run loop runs (so it starts after UIApplicationMain has set the signal mask its threads
-// must inherit). Returns whether a window will be tried. Call it from main(), headless or not:
+// named in the environment, the window library is loaded and the window opened by
+// UIApplicationMain before it launches the app (after it has set the signal mask the toolkit's
+// threads must inherit); the launch waits until the window shows its first picture and the web
+// engine has started, so that none of that work holds a frame of the first screen's motion.
+// Returns whether a window will be tried. Call it from main(), headless or not:
 // it also makes sure SIGINT and SIGTERM reach UIApplicationMain's termination even when they
 // land on a thread that a library started on its own. `headless` runs (on the main run loop)
 // when the app runs without a window: at once when no window is tried, later when the library
@@ -32,7 +34,9 @@ bool loadAndOpenWindow(std::string* error = nullptr);
 std::string windowLibraryPath();
 
 // The entry point the library exports with C linkage, so that it is found by name: opens the
-// window (one per process; a second call answers the first). Returns 1 when the window is open;
+// window (one per process; a second call answers the first) and runs the main loop until it
+// shows its first picture and the web engine has started (bounded; sooner when the
+// application is terminated meanwhile). Returns 1 when the window is open;
 // otherwise 0 with the reason in error (at most errorSize bytes, terminated).
 using OpenDesktopWindowFunction = int (*)(char* error, unsigned long errorSize);
 inline constexpr const char* kOpenDesktopWindowSymbol = "pelmarOpenDesktopWindow";

@@ -1,7 +1,9 @@
 // The application ends on SIGTERM (what closing the window or the session sends) whether or not
 // its main loop is free: a free loop ends it in order (will-terminate, then UIApplicationMain
 // returns), and a loop kept busy by a long piece of work still lets the process end within a few
-// seconds, ended by the signal. Each case is a child process running the application.
+// seconds, ended by the signal. The program's steps before the launch (putting its window on
+// the screen) run first, and a signal while they wait ends the program without a launch. Each
+// case is a child process running the application.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -43,6 +45,23 @@ class SignalledChildDelegate : public platform::ui::UIApplicationDelegate {
     void say(char c) { [[maybe_unused]] ssize_t n = ::write(out_, &c, 1); }
     int out_;
     bool busy_;
+};
+
+// Tells the test of each part of the application's life it reaches: launched ("l"), active
+// ("a"), told to end ("t").
+class LifeReportingDelegate : public platform::ui::UIApplicationDelegate {
+  public:
+    explicit LifeReportingDelegate(int out) : out_(out) {}
+    bool applicationDidFinishLaunchingWithOptions(UIApplication&, const platform::Value&) override {
+        say('l');
+        return true;
+    }
+    void applicationDidBecomeActive(UIApplication&) override { say('a'); }
+    void applicationWillTerminate(UIApplication&) override { say('t'); }
+
+  private:
+    void say(char c) { [[maybe_unused]] ssize_t n = ::write(out_, &c, 1); }
+    int out_;
 };
 
 // Reads one byte from the pipe within the bound; 0 when none came.
@@ -105,6 +124,64 @@ TEST(UIKitTerminationSignalTest, SIGTERMEndsTheApplicationWhetherItsMainLoopIsFr
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(byteFromChildWithin(fds[0], std::chrono::seconds(0)), 't');
         }
+        ::close(fds[0]);
+    }
+}
+
+TEST(UIKitTerminationSignalTest, StepsBeforeTheLaunchRunFirstAndASignalMeanwhileMeansNoLaunch) {
+    struct Case {
+        const char* what;
+        // Whether the step waits on the main loop until the application is terminated.
+        bool stepWaits;
+        // What the child reports from the step ("s") on, the signal sent after the first byte.
+        std::string reported;
+    } cases[] = {{"a step that returns", false, "slat"}, {"a step that waits", true, "s"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            platform::Clock::setReal();
+            RunLoop::main().reset();
+            UIApplication::resetForTesting();
+            const int out = fds[1];
+            const bool waits = c.stepWaits;
+            platform::ui::runBeforeLaunch([out, waits] {
+                [[maybe_unused]] ssize_t n = ::write(out, "s", 1);
+                if (waits) {
+                    RunLoop::main().runUntil(
+                        [] { return UIApplication::sharedApplication().isTerminated(); }, 60);
+                }
+            });
+            char arg0[] = "steps";
+            char* argv[] = {arg0, nullptr};
+            const int status = platform::ui::UIApplicationMain(
+                1, argv, std::make_shared<LifeReportingDelegate>(out));
+            ::_exit(status == 0 ? 0 : 3);
+        }
+        ::close(fds[1]);
+        std::string reported(1, byteFromChildWithin(fds[0], std::chrono::seconds(60)));
+        // A launched application is told to end once it is active.
+        if (!c.stepWaits) {
+            for (char next; reported.size() < 3 &&
+                            (next = byteFromChildWithin(fds[0], std::chrono::seconds(60)));)
+                reported += next;
+        }
+        ::kill(child, SIGTERM);
+        const int status = childEndWithin(child, std::chrono::seconds(60));
+        if (status == -1) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ADD_FAILURE() << "the application did not end on SIGTERM";
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        for (char next; (next = byteFromChildWithin(fds[0], std::chrono::seconds(0)));)
+            reported += next;
+        EXPECT_EQ(reported, c.reported);
         ::close(fds[0]);
     }
 }

@@ -2,6 +2,9 @@
 // window, and the window shows the first screen the program's view tree draws (which it could
 // not if the library had a platform layer of its own). Headless, the program loads neither the
 // library nor the toolkits: the application's program test looks at that.
+//
+// The launch as a member sees it: the pictures the display shows of the program's window, read
+// as fast as the display gives them, from the moment the window is on the screen.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,7 +12,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -45,10 +50,10 @@ unsigned long windowOwner(Display* display, Window window) {
     return owner;
 }
 
-// The program's viewable top-level window named "Pelmar" whose middle pixel is drawn (not
-// black), or 0. Windows of other processes (this test process's own desktop window when the
-// window tests run in one process) do not count.
-Window drawnProgramWindow(Display* display, pid_t program) {
+// The program's viewable top-level window named "Pelmar", or 0. Windows of other processes
+// (this test process's own desktop window when the window tests run in one process) do not
+// count.
+Window programWindow(Display* display, pid_t program) {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
@@ -63,14 +68,24 @@ Window drawnProgramWindow(Display* display, pid_t program) {
         XWindowAttributes a{};
         if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
             continue;
-        XImage* image = XGetImage(display, children[i], a.width / 2, a.height / 2, 1, 1,
-                                  AllPlanes, ZPixmap);
-        if (!image) continue;
-        if ((XGetPixel(image, 0, 0) & 0xffffff) != 0) found = children[i];
-        XDestroyImage(image);
+        found = children[i];
     }
     if (children) XFree(children);
     return found;
+}
+
+// The program's window (above) once its middle pixel is drawn (not black), or 0.
+Window drawnProgramWindow(Display* display, pid_t program) {
+    Window window = programWindow(display, program);
+    if (!window) return 0;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, window, &a)) return 0;
+    XImage* image =
+        XGetImage(display, window, a.width / 2, a.height / 2, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    const bool drawn = (XGetPixel(image, 0, 0) & 0xffffff) != 0;
+    XDestroyImage(image);
+    return drawn ? window : 0;
 }
 
 std::string mapsOf(pid_t pid) {
@@ -78,6 +93,37 @@ std::string mapsOf(pid_t pid) {
     std::stringstream all;
     all << maps.rdbuf();
     return all.str();
+}
+
+// Starts the program on the tests' display with its app home under `home` and the given
+// arguments after its own; -1 when it cannot be started.
+pid_t startProgram(const testing_support::TemporaryFolder& home,
+                   const std::vector<std::string>& arguments) {
+    std::string program = PELMAR_APP_PROGRAM;
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    std::string asanOptions;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) asanOptions = *e + 13;
+        else if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) env.emplace_back(*e);
+    }
+    env.push_back("XDG_DATA_HOME=" + home.path());
+    // In the sanitized build the leak checker's stop-the-world tracer crashes at the exit of a
+    // program whose web engine's threads are running (the engine starts with the window), which
+    // turns a clean exit into a failure; what these tests check is the window, so the child
+    // runs without the exit-time leak check.
+    env.push_back("ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") +
+                  "detect_leaks=0");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
 }
 
 TEST(ProgramWindow, TheProgramLoadsTheWindowLibraryAndShowsItsFirstScreen) {
@@ -90,27 +136,8 @@ TEST(ProgramWindow, TheProgramLoadsTheWindowLibraryAndShowsItsFirstScreen) {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
 
     testing_support::TemporaryFolder home;
-    std::string program = PELMAR_APP_PROGRAM, screens = home.path() + "/screens";
-    std::vector<char*> argv = {program.data(), const_cast<char*>("--screens"), screens.data(),
-                               nullptr};
-    std::vector<std::string> env;
-    std::string asanOptions;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) asanOptions = *e + 13;
-        else if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) env.emplace_back(*e);
-    }
-    env.push_back("XDG_DATA_HOME=" + home.path());
-    // In the sanitized build the leak checker's stop-the-world tracer crashes at the exit of a
-    // program whose web engine's threads are running (the engine starts with the window), which
-    // turns a clean exit into a failure; what this test checks is the window, so the child runs
-    // without the exit-time leak check.
-    env.push_back("ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") +
-                  "detect_leaks=0");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+    const pid_t pid = startProgram(home, {"--screens", home.path() + "/screens"});
+    ASSERT_GT(pid, 0);
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     Window window = 0;
@@ -133,6 +160,158 @@ TEST(ProgramWindow, TheProgramLoadsTheWindowLibraryAndShowsItsFirstScreen) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    XCloseDisplay(display);
+}
+
+// One picture the display showed of the window's middle: a strip of columns from top to bottom,
+// when it was first and last seen (seconds from the first look at the window) and how bright
+// it is (the mean of its colour channels, 0 black to 1 white).
+struct ShownPicture {
+    std::vector<unsigned long> pixels;
+    double firstSeen = 0;
+    double lastSeen = 0;
+    double brightness = 0;
+};
+
+// A window that goes away while it is read is an error the watch below notices by itself.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+bool readStrip(Display* display, Window window, ShownPicture& picture) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, window, &a) || a.width < 16 || a.height < 1) return false;
+    constexpr int kColumns = 16;
+    XImage* image = XGetImage(display, window, a.width / 2 - kColumns / 2, 0, kColumns,
+                              static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    picture.pixels.clear();
+    double sum = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < kColumns; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y) & 0xffffff;
+            picture.pixels.push_back(pixel);
+            sum += ((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff);
+        }
+    }
+    XDestroyImage(image);
+    picture.brightness = sum / (3.0 * 255 * static_cast<double>(picture.pixels.size()));
+    return true;
+}
+
+// Every picture the program's window shows from the moment it is on the screen, read as often
+// as the display answers, until a bright picture (the launch picture at full) has stood still
+// for `still` seconds, the program ends, or `bound` seconds pass.
+std::vector<ShownPicture> watchLaunch(Display* display, pid_t program, double still,
+                                      double bound) {
+    using SteadyClock = std::chrono::steady_clock;
+    const auto start = SteadyClock::now();
+    auto seconds = [&start] {
+        return std::chrono::duration<double>(SteadyClock::now() - start).count();
+    };
+    std::vector<ShownPicture> shown;
+    Window window = 0;
+    double since = -1;
+    while (seconds() < bound) {
+        int status = 0;
+        if (::waitpid(program, &status, WNOHANG) != 0) break;
+        if (!window) {
+            window = programWindow(display, program);
+            if (!window) {
+                pollfd p{ConnectionNumber(display), POLLIN, 0};
+                ::poll(&p, 1, 2);
+                while (XPending(display)) {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                }
+                continue;
+            }
+            since = seconds();
+        }
+        ShownPicture now;
+        if (!readStrip(display, window, now)) break;
+        const double at = seconds() - since;
+        if (!shown.empty() && shown.back().pixels == now.pixels) {
+            shown.back().lastSeen = at;
+            const ShownPicture& last = shown.back();
+            if (last.brightness > 0.25 && last.lastSeen - last.firstSeen >= still) break;
+        } else {
+            now.firstSeen = now.lastSeen = at;
+            shown.push_back(std::move(now));
+        }
+        // A short pause between looks leaves the machine's cores to the program.
+        pollfd p{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&p, 1, 2);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+    return shown;
+}
+
+// The launch picture fades in from black to full over 2 s on the phone's compositor, whatever
+// the app's main thread does meanwhile. In the window the member sees all of it: the window is
+// up before the fade starts, so the first picture is dark, and the fade's frames come at the
+// window's pace to the end, none held and no step between two of them bigger than a few of
+// the display's frames make, on both systems' launch pictures.
+TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
+    const char* name = std::getenv("DISPLAY");
+    ASSERT_TRUE(name && *name) << "the tests' virtual display is not running";
+    Display* display = XOpenDisplay(name);
+    ASSERT_NE(display, nullptr);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    auto previousHandler = XSetErrorHandler(ignoreXErrors);
+
+    // Dark: at most this share of the full picture's brightness; full: at least this share.
+    constexpr double kDark = 0.02, kFull = 0.98;
+    // The longest a picture of the fade may stand, and the biggest step between two pictures
+    // (a share of the full brightness): the fade's steepest 2 s curve climbs some 8 % in
+    // 100 ms.
+    constexpr double kLongestHeld = 0.1, kBiggestStep = 0.15;
+    for (const char* system : {"7.0", "6.1"}) {
+        SCOPED_TRACE(std::string("system ") + system);
+        testing_support::TemporaryFolder home;
+        const std::string settings = home / "settings.json";
+        ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(
+            settings, std::string("{\"deviceOSVersion\": \"") + system + "\"}"));
+        const pid_t pid =
+            startProgram(home, {"--settings", settings, "--screens", home.path() + "/screens"});
+        ASSERT_GT(pid, 0);
+        const std::vector<ShownPicture> shown = watchLaunch(display, pid, 1.0, 60);
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        ASSERT_GE(shown.size(), 2u) << "the window showed no fade";
+        const ShownPicture& last = shown.back();
+        ASSERT_GT(last.brightness, 0.25) << "the launch picture never stood at full";
+        const double full = last.brightness;
+        std::ostringstream seen;
+        for (const ShownPicture& p : shown)
+            seen << p.firstSeen << "-" << p.lastSeen << "s:" << p.brightness / full << " ";
+        SCOPED_TRACE("pictures seen (from-to: share of full): " + seen.str());
+        EXPECT_LE(shown.front().brightness, kDark * full) << "the first picture is not dark";
+        // The rise: from the last dark picture to the first full one.
+        std::size_t top = 0;
+        while (top < shown.size() && shown[top].brightness < kFull * full) ++top;
+        ASSERT_LT(top, shown.size());
+        std::size_t bottom = top;
+        while (bottom > 0 && shown[bottom].brightness > kDark * full) --bottom;
+        EXPECT_LE(shown[bottom].brightness, kDark * full) << "the fade starts from no dark picture";
+        for (std::size_t i = bottom + 1; i < top; ++i) {
+            EXPECT_LE(shown[i].lastSeen - shown[i].firstSeen, kLongestHeld)
+                << "held at " << shown[i].brightness / full << " of full from "
+                << shown[i].firstSeen << " s";
+        }
+        for (std::size_t i = bottom + 1; i <= top; ++i) {
+            const double step = (shown[i].brightness - shown[i - 1].brightness) / full;
+            EXPECT_LE(step, kBiggestStep) << "a jump at " << shown[i].firstSeen << " s";
+            EXPECT_GE(step, -kDark) << "the fade went back at " << shown[i].firstSeen << " s";
+        }
+        // Drawn at the window's pace: 2 s of fade at a frame no longer than the longest hold.
+        EXPECT_GE(top - bottom, 15u) << "too few pictures of the fade";
+    }
+    XSetErrorHandler(previousHandler);
     XCloseDisplay(display);
 }
 
