@@ -1,14 +1,19 @@
 #include "platform/uikit/UIKeyboard.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
 
 namespace platform::ui {
@@ -21,12 +26,31 @@ bool g_shifted = false;
 std::shared_ptr<Timer> g_didTimer;
 std::function<void()> g_pendingDid;
 
+// The slide in progress: from where the keyboard was drawn when it started, to its model frame.
+struct Slide {
+    double start = 0;
+    double duration = 0;
+    int curve = 0;
+    Rect from;
+};
+std::optional<Slide> g_slide;
+
+// How far the slide has come (eased), or nullopt when none runs now.
+std::optional<double> slideProgress() {
+    if (!g_slide) return std::nullopt;
+    const double elapsed = Clock::now() - g_slide->start;
+    if (!(g_slide->duration > 0) || elapsed >= g_slide->duration) return std::nullopt;
+    return detail::easeCurve(g_slide->curve, std::max(0.0, elapsed) / g_slide->duration);
+}
+
+Rect modelFrame() { return g_visible ? UIKeyboard::shownFrame() : UIKeyboard::hiddenFrame(); }
+
 Value userInfo(const Rect& from, const Rect& to) {
     Value info = Value::dictionary();
     info.set(UIKeyboardFrameBeginUserInfoKey, valueWithRect(from));
     info.set(UIKeyboardFrameEndUserInfoKey, valueWithRect(to));
     info.set(UIKeyboardAnimationDurationUserInfoKey, UIKeyboard::kAnimationDuration);
-    info.set(UIKeyboardAnimationCurveUserInfoKey, UIKeyboard::kAnimationCurve);
+    info.set(UIKeyboardAnimationCurveUserInfoKey, UIKeyboard::animationCurve());
     info.set(UIKeyboardBoundsUserInfoKey, valueWithRect(Rect(Point{}, to.size)));
     info.set(UIKeyboardCenterBeginUserInfoKey, valueWithPoint(from.center()));
     info.set(UIKeyboardCenterEndUserInfoKey, valueWithPoint(to.center()));
@@ -44,6 +68,10 @@ void flushDid() {
 
 void move(bool show) {
     flushDid();
+    // The slide starts where the keyboard is drawn, with the notifications, so that what the
+    // screens animate in their handlers starts with it.
+    g_slide = Slide{Clock::now(), UIKeyboard::kAnimationDuration, UIKeyboard::animationCurve(),
+                    UIKeyboard::presentedFrame()};
     g_visible = show;
     g_shifted = false;
     Rect from = show ? UIKeyboard::hiddenFrame() : UIKeyboard::shownFrame();
@@ -66,7 +94,27 @@ void move(bool show) {
 
 }  // namespace
 
+int UIKeyboard::animationCurve() { return Device::systemVersionNumber() >= 7 ? 7 : 0; }
+
 bool UIKeyboard::isVisible() { return g_visible; }
+
+Rect UIKeyboard::presentedFrame() {
+    const Rect to = modelFrame();
+    const auto e = slideProgress();
+    if (!e) return to;
+    const Rect& from = g_slide->from;
+    auto mix = [e](double a, double b) { return a + (b - a) * *e; };
+    return Rect(mix(from.origin.x, to.origin.x), mix(from.origin.y, to.origin.y),
+                mix(from.size.width, to.size.width), mix(from.size.height, to.size.height));
+}
+
+bool UIKeyboard::isShown() {
+    const Rect frame = presentedFrame();
+    const Rect screen = UIScreen::mainScreen().bounds();
+    return frame.minY() < screen.maxY() && frame.maxY() > screen.minY() && !frame.isEmpty();
+}
+
+bool UIKeyboard::isMoving() { return slideProgress().has_value(); }
 
 Rect UIKeyboard::shownFrame() {
     Rect s = UIScreen::mainScreen().bounds();
@@ -156,6 +204,7 @@ void resetKeyboard() {
     g_pendingDid = nullptr;
     g_visible = false;
     g_shifted = false;
+    g_slide.reset();
 }
 }  // namespace detail
 

@@ -7,6 +7,13 @@
 //   down: the same with Hide.
 // The user info holds the begin and end frames (Value rectangles, see UIGeometry.h) in screen
 // coordinates, the animation duration and the animation curve.
+//
+// The keyboard is drawn sliding between its frames over that duration and curve, on the run
+// loop's clock from the moment it posts the will-notifications, as view animations are: a
+// screen that animates its own views over the announced duration in its will-show or
+// will-hide handler moves them in step with it. A move that starts while the keyboard is
+// still sliding goes on from where it is drawn. Its model (isVisible, shownFrame, the keys
+// and the touches it takes) is where it goes, at once, as a view's frame is.
 
 #include <memory>
 
@@ -40,12 +47,24 @@ class UIKeyboard {
   public:
     static constexpr double kHeight = 216;
     static constexpr double kAnimationDuration = 0.25;
-    static constexpr int kAnimationCurve = 7;
 
+    // The curve its moves announce and follow (a UIViewAnimationCurve value): the system 7
+    // keyboard's own (7), ease-in-out (0) before 7.
+    static int animationCurve();
+
+    // Up, or on its way up (the model).
     static bool isVisible();
     // Where the keyboard is when up (screen coordinates).
     static Rect shownFrame();
     static Rect hiddenFrame();
+
+    // Where it is drawn now (screen coordinates): shownFrame or hiddenFrame once settled,
+    // between them while it slides.
+    static Rect presentedFrame();
+    // Whether any of it is on the screen now (up, or sliding in or out).
+    static bool isShown();
+    // Whether it is sliding now.
+    static bool isMoving();
 
     // Called by text inputs as they gain and lose first responder.
     static void textInputBecameFirstResponder();

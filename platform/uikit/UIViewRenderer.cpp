@@ -615,7 +615,8 @@ ImagePtr UIViewRenderer::pictureOfView(UIView& view) {
 
 bool UIViewRenderer::isAnythingMoving() {
     return detail::layerAnimationsInFlight() || detail::viewAnimationsInFlight() ||
-           detail::screenSlidesInFlight() || detail::popupsComingIn() || detail::popupsLeaving();
+           detail::screenSlidesInFlight() || detail::popupsComingIn() || detail::popupsLeaving() ||
+           UIKeyboard::isMoving();
 }
 
 double UIViewRenderer::nextFrameTime() {
@@ -763,15 +764,16 @@ void drawScreen(Pass& pass, std::vector<ScreenPicture::Patch>* under) {
     if (!alerts.empty() || !sheets.empty() || !leavingAlerts.empty() || !leavingSheets.empty()) {
         covered.push_back(screen);
     } else {
-        if (UIKeyboard::isVisible()) covered.push_back(UIKeyboard::shownFrame());
+        if (UIKeyboard::isShown()) covered.push_back(UIKeyboard::presentedFrame());
         Rect bar = menu.menuFrame();
         if (!bar.isEmpty()) covered.push_back(bar.insetBy(0, -UIMenuController::kArrowHeight));
         if (!app.isStatusBarHidden()) covered.push_back(app.statusBarFrame());
     }
     if (under) *under = copyUnder(gc, pass.scale, covered);
     // The keyboard stands over the app's windows, under alerts and sheets; the edit menu over
-    // the keyboard.
-    if (UIKeyboard::isVisible()) style.drawKeyboard(gc, UIKeyboard::shownFrame());
+    // the keyboard. It is drawn where it is on its way in or out.
+    if (UIKeyboard::isShown()) style.drawKeyboard(gc, UIKeyboard::presentedFrame());
+    if (UIKeyboard::isMoving()) detail::requestFrameAt(Clock::now() + kFrameInterval);
     menu.draw(gc);
     if (!leavingAlerts.empty() || !leavingSheets.empty())
         detail::requestFrameAt(Clock::now() + kFrameInterval);

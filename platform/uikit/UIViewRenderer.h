@@ -21,8 +21,9 @@
 // alpha is. Rendering lays the root out first (layoutIfNeeded), as the screen does before it
 // shows a frame. A scale of 0 means the main screen's scale.
 //
-// The screen is every visible window from the back to the front over black, with the status
-// bar when it is shown and the alerts and action sheets on top.
+// The screen is every visible window from the back to the front over black, with the keyboard
+// where it is drawn now (UIKeyboard::presentedFrame: it slides in and out), the status bar
+// when it is shown and the alerts and action sheets on top.
 //
 // Rendering runs on the main thread, like everything else in the view layer.
 
@@ -68,8 +69,8 @@ class UIViewRenderer {
     // A plain layer the same way (its background, contents, sublayers and border).
     static graphics::ImagePtr pictureOfLayer(CALayer& layer);
 
-    // Whether an animation or a screen transition is moving something now (a turning spinner
-    // does not count: a screen with one has settled).
+    // Whether an animation, a screen transition or the keyboard's slide is moving something
+    // now (a turning spinner does not count: a screen with one has settled).
     static bool isAnythingMoving();
     // The clock time at which the screen will look different from its last rendering (the
     // display's next frame while something moves, a spinner's next step), or infinity when

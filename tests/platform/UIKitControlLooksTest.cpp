@@ -274,6 +274,7 @@ TEST_F(UIKitReturnKeyTest, TheReturnKeyNamesWhatTheInputsReturnDoesInTheDevicesL
         window->addSubview(field);
         driver.tap(field);
         ASSERT_TRUE(UIKeyboard::isVisible());
+        driver.settle(UIKeyboard::kAnimationDuration);  // slid in
         auto screen = UIViewRenderer::renderScreen(1);
         ASSERT_TRUE(screen);
         EXPECT_LT(differencesFrom(screen, c.word), 8);

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ViewPixels.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Device.h"
@@ -775,6 +779,157 @@ TEST_F(UIKitMotionScreenTest, AScrollViewLetGoGlidesToItsRestingOffset) {
     EXPECT_FALSE(scroll->isDecelerating());
     EXPECT_NEAR(scroll->contentOffset().y, 0, 0.01);
     EXPECT_NEAR(redTop(screen()), top, 1.5);
+}
+
+namespace {
+
+// One column of a screen picture read from the bottom edge up: how many rows of keyboard grey
+// stand on the bottom edge, then how many rows of blue directly above them (a row of mixed
+// colour between the two, where both edges fall inside one row, is allowed).
+struct KeyboardColumn {
+    double keyboardTop = 0;  // rows; the screen's height when no keyboard shows
+    int blueRows = 0;
+    int black = 0;  // rows of nothing drawn anywhere in the column
+};
+
+KeyboardColumn readKeyboardColumn(const ImagePtr& shot, int x) {
+    auto grey = [](Rgba8 p) {
+        const int lo = std::min({p.r, p.g, p.b}), hi = std::max({p.r, p.g, p.b});
+        return hi - lo <= 16 && lo >= 150 && hi <= 235;
+    };
+    auto blue = [](Rgba8 p) { return p.b > 150 && p.r < 90 && p.g < 90; };
+    KeyboardColumn c;
+    const int h = shot->pixelHeight();
+    for (int y = 64; y < h; ++y) {  // below the bars
+        const Rgba8 p = shot->pixel(x, y);
+        if (p.r + p.g + p.b < 30) ++c.black;
+    }
+    int y = h - 1;
+    while (y >= 0 && grey(shot->pixel(x, y))) --y;
+    c.keyboardTop = y + 1;
+    if (y >= 0 && !blue(shot->pixel(x, y))) --y;  // the seam
+    while (y >= 0 && blue(shot->pixel(x, y))) {
+        ++c.blueRows;
+        --y;
+    }
+    return c;
+}
+
+}  // namespace
+
+// The keyboard slides in when a text input takes the focus and out when it lets go, over the
+// duration and curve its notifications announce (a quarter second; the system 7 keyboard's own
+// curve from 7 on, ease-in-out before), drawn on the same clock as view animations: a bar that
+// a will-show or will-hide handler animates over the announced duration and curve stands on the
+// keyboard's top in every frame, whole, with nothing else between them and the bottom edge.
+// Halfway through, the keyboard is half in. A move that starts while it slides goes on from
+// where it is drawn; the focus passing from one input to another keeps it where it stands.
+// Text fields and text views alike.
+TEST_F(UIKitMotionScreenTest, TheKeyboardSlidesInAndOutWithTheBarThatRidesOnIt) {
+    const double H = 480, K = 216, bar = 44;
+    auto rider = box(Rect(0, H - bar, 320, bar), UIColor(0, 0, 1));
+    window->addSubview(rider);
+    int announcedCurve = -1;
+    auto ride = [&](const Notification& n) {
+        const Rect end = rectFromValue(n.userInfo[UIKeyboardFrameEndUserInfoKey]);
+        announcedCurve = static_cast<int>(n.userInfo[UIKeyboardAnimationCurveUserInfoKey].intValue());
+        UIView::animateWithDuration(
+            n.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue(), 0,
+            static_cast<unsigned>(announcedCurve) << 16,
+            [&, end] { rider->setFrame(Rect(0, std::min(end.minY(), H) - bar, 320, bar)); },
+            nullptr);
+    };
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, UIKeyboardWillShowNotification, nullptr, ride);
+    center.addObserver(this, UIKeyboardWillHideNotification, nullptr, ride);
+    auto field = UITextField::create(Rect(10, 80, 300, 30));
+    auto text = std::make_shared<UITextView>(Rect(10, 120, 300, 60));
+    first->view()->addSubview(field);
+    first->view()->addSubview(text);
+    driver.layout();
+    const double frame = 1.0 / 60;
+    // Frames over the slide, each checked; the keyboard's tops, frame by frame.
+    auto frames = [&](double seconds) {
+        std::vector<double> tops;
+        for (double t = 0; t <= seconds + 1e-9; t += frame) {
+            SCOPED_TRACE("frame at " + std::to_string(t));
+            const auto shot = screen();
+            for (int x : {2, 318}) {
+                const KeyboardColumn c = readKeyboardColumn(shot, x);
+                EXPECT_EQ(c.black, 0);
+                EXPECT_GE(c.blueRows, bar - 1) << "the bar whole above the keyboard, column " << x;
+                EXPECT_LE(c.blueRows, bar + 1) << "column " << x;
+                if (x == 2) tops.push_back(c.keyboardTop);
+            }
+            advance(frame);
+        }
+        return tops;
+    };
+    struct Input {
+        const char* name;
+        std::function<bool()> focus;
+        std::function<bool()> blur;
+    };
+    const Input inputs[] = {
+        {"text field", [&] { return field->becomeFirstResponder(); },
+         [&] { return field->resignFirstResponder(); }},
+        {"text view", [&] { return text->becomeFirstResponder(); },
+         [&] { return text->resignFirstResponder(); }},
+    };
+    const std::pair<const char*, int> systems[] = {{"7.0", 7}, {"6.1", 0}};
+    for (const auto& [version, curve] : systems) {
+        Device::setProfile(Value::dictionary(
+            {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", version}}));
+        for (const Input& input : inputs) {
+            SCOPED_TRACE(std::string(version) + " " + input.name);
+            ASSERT_TRUE(input.focus());
+            EXPECT_EQ(announcedCurve, curve);
+            EXPECT_TRUE(UIViewRenderer::isAnythingMoving());
+            EXPECT_LE(UIViewRenderer::nextFrameTime(), Clock::now() + frame);
+            auto up = frames(UIKeyboard::kAnimationDuration + frame);
+            // Frame 7 is drawn at 7/60 s, just before half time, frame 8 just after.
+            ASSERT_EQ(up.size(), 17u);
+            EXPECT_EQ(up.front(), H);
+            EXPECT_EQ(up.back(), H - K);
+            EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
+            for (std::size_t i = 1; i < up.size(); ++i) EXPECT_LE(up[i], up[i - 1]) << i;
+            // It comes in by its curve: slowly at first (a fifth of the time, well under a fifth
+            // of the way), half in at half time.
+            EXPECT_GT(up[3], H - K / 5 + 8);
+            EXPECT_GE(up[7], H - K / 2 - 1);
+            EXPECT_LE(up[8], H - K / 2 + 1);
+            EXPECT_LT(up[7], H - K / 2 + 20);
+
+            ASSERT_TRUE(input.blur());
+            auto down = frames(UIKeyboard::kAnimationDuration + frame);
+            EXPECT_EQ(down.front(), H - K);
+            EXPECT_EQ(down.back(), H);
+            for (std::size_t i = 1; i < down.size(); ++i) EXPECT_GE(down[i], down[i - 1]) << i;
+            ASSERT_EQ(down.size(), 17u);
+            EXPECT_LE(down[7], H - K / 2 + 1);
+            EXPECT_GE(down[8], H - K / 2 - 1);
+        }
+        // Taken back while it comes in, it goes down from where it stands, without a jump.
+        ASSERT_TRUE(field->becomeFirstResponder());
+        advance(0.1);
+        const double before = readKeyboardColumn(screen(), 2).keyboardTop;
+        ASSERT_LT(before, H - 10);
+        ASSERT_GT(before, H - K + 10);
+        ASSERT_TRUE(field->resignFirstResponder());
+        advance(frame);
+        EXPECT_NEAR(readKeyboardColumn(screen(), 2).keyboardTop, before, 4);
+        frames(UIKeyboard::kAnimationDuration);
+        EXPECT_EQ(readKeyboardColumn(screen(), 2).keyboardTop, H);
+        // From the field to the text view, it stays up and still.
+        ASSERT_TRUE(field->becomeFirstResponder());
+        advance(1);
+        ASSERT_TRUE(text->becomeFirstResponder());
+        EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
+        EXPECT_EQ(readKeyboardColumn(screen(), 2).keyboardTop, H - K);
+        ASSERT_TRUE(text->resignFirstResponder());
+        advance(1);
+    }
+    center.removeObserver(this);
 }
 
 namespace {

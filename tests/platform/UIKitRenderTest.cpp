@@ -748,12 +748,13 @@ TEST_F(UIKitRenderScreenTest, TheStatusBarClockShowsTheLocalZonesTime) {
               0);
 }
 
-// A focused text field brings the keyboard up: it is drawn as a grey panel of white keys over
-// the lower 216 points, and goes again with the focus.
+// A focused text field brings the keyboard up: once it has slid in it is drawn as a grey panel
+// of white keys over the lower 216 points, and goes again with the focus.
 TEST_F(UIKitRenderScreenTest, TheKeyboardIsDrawnWhereItStandsWhileATextFieldHasTheFocus) {
     auto field = UITextField::create(Rect(10, 80, 300, 30));
     screen->view()->addSubview(field);
     ASSERT_TRUE(field->becomeFirstResponder());
+    platform::RunLoop::main().advance(UIKeyboard::kAnimationDuration);
     driver.layout();
     ::testing::ScreenShots::captureIfRequested("UIKitRender_Keyboard");
     auto up = UIViewRenderer::renderScreen(1);

@@ -276,6 +276,7 @@ TEST_F(UIKitSystemFaceTest, TheDeleteKeyIsDrawnAsItsSymbolAndTheSpaceBarSpeaksTh
     window->addSubview(field);
     driver.tap(field);
     ASSERT_TRUE(UIKeyboard::isVisible());
+    driver.settle(UIKeyboard::kAnimationDuration);  // slid in
     auto key = [](detail::KeyboardKey::Kind kind) {
         for (const auto& k : detail::keyboardLayout(UIKeyboard::shownFrame()))
             if (k.kind == kind) return k;
