@@ -332,7 +332,8 @@ TEST_F(AppScreenLayoutTest, TheComposersPhotoButtonStandsWhereTheFullHeightPutsI
         const auto asked = server.requestCount();
         home->presentModalViewController(wrapper, false);
         ASSERT_TRUE(loop().runUntil([&] {
-            return composer->tagLoaded || server.requestCount() > asked && composer->connDic.empty();
+            return composer->tagLoaded ||
+                   server.requestCount() > asked && composer->connDic.empty();
         }));
         ui.layout();
         const Rect view = composer->view()->convertRectToView(composer->view()->bounds(), nullptr);

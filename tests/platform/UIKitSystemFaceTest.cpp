@@ -762,9 +762,9 @@ TEST_F(UIKitSystemFaceTest, AnAlertOfThreeButtonsPutsItsCancelButtonLastOnSystem
         const auto layout = UIStyle::current().alertLayout(*alert, UIScreen::mainScreen().bounds());
         ASSERT_EQ(layout.buttons.size(), 3u);
         if (!seven) {
-            // The white texts drawn top to bottom inside the box's rim: the alert's title, then
-            // 取消 (the narrowest of the buttons' titles) and the two choices in their order, each
-            // on its own button.
+            // The white texts drawn top to bottom inside the box's rim: the alert's title,
+            // then 取消 (the narrowest of the buttons' titles) and the two choices in their
+            // order, each on its own button.
             const auto lines = inkBands(screen, layout.box.insetBy(4, 4), light);
             ASSERT_EQ(lines.size(), 4u);
             EXPECT_LT(lines[1].width(), lines[2].width());
