@@ -798,14 +798,16 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                 record.headType = intOf(json["headType"]);
                 record.headValue = textOf(json["headValue"]);
                 record.apps = appsOf(json["appList"]);
-                // A failed answer keeps what the store knew of the friend.
-                if (store) {
-                    auto detail = std::make_shared<VocenMTMUserDetail>();
-                    detail->initWithHttpUser(record.friendId, record);
-                    store->addDetailUserInfo(detail);
-                }
-                fetchHeadIfMissing(record.headValue, record.headType);
             }
+            // The store takes the friend's detail; a failed answer brings none, so it keeps
+            // what the store knew of the friend and stores only the id of a friend it did not
+            // know yet.
+            if (store && (parsed || !store->getUserInfo(record.friendId))) {
+                auto detail = std::make_shared<VocenMTMUserDetail>();
+                detail->initWithHttpUser(record.friendId, record);
+                store->addDetailUserInfo(detail);
+            }
+            if (parsed) fetchHeadIfMissing(record.headValue, record.headType);
             std::erase(friendIDs_, record.friendId);
             postBy(parsed, note::kGetFriend, note::kGetFriendFailed, &record);
             break;

@@ -48,7 +48,8 @@ HttpStandInServer::Reply json(const Value& v) { return HttpStandInServer::Reply:
 
 }  // namespace
 
-void addOrderServicePage(HttpStandInServer& http, const std::string& pictureURL) {
+void addOrderServicePage(HttpStandInServer& http, const std::string& pictureURL,
+                         std::size_t maxKept) {
     auto state = std::make_shared<Conversations>();
     const std::string a = ServiceSamples::kFirstCustomer, an = ServiceSamples::kFirstCustomerName;
     const std::string b = ServiceSamples::kSecondCustomer, bn = ServiceSamples::kSecondCustomerName;
@@ -61,7 +62,7 @@ void addOrderServicePage(HttpStandInServer& http, const std::string& pictureURL)
         entry("sample-a-2", a, an, pictureURL, "积分可以兑换哪些礼品？", "", 1797239100000, 1),
     };
 
-    http.route("*", "/Pad/data.aspx", [state](const HttpStandInServer::Request& request) {
+    http.route("*", "/Pad/data.aspx", [state, maxKept](const HttpStandInServer::Request& request) {
         const std::string type = request.queryValue("dataType").value_or("");
         if (type == "getOrderList" && request.method == "GET") return orderListPage(request);
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -105,11 +106,10 @@ void addOrderServicePage(HttpStandInServer& http, const std::string& pictureURL)
                     customer["HeadImgUrl"].stringValue(),
                     text.empty() ? std::string("收到图片") : "收到：" + text, "", state->nextTime,
                     1));
-                if (state->messages.size() > ServiceSamples::kMaxMessagesKept)
-                    state->messages.erase(state->messages.begin(),
-                                          state->messages.end() -
-                                              static_cast<std::ptrdiff_t>(
-                                                  ServiceSamples::kMaxMessagesKept));
+                if (state->messages.size() > maxKept)
+                    state->messages.erase(
+                        state->messages.begin(),
+                        state->messages.end() - static_cast<std::ptrdiff_t>(maxKept));
             }
             return json(Value::dictionary({{"Code", "200"}, {"Description", "ok"}}));
         }

@@ -27,7 +27,8 @@ struct ServiceSamples {
 };
 
 // Routes the page. pictureURL: an address the sandbox serves a picture at (the customers' head
-// images and the sample picture).
-void addOrderServicePage(HttpStandInServer& http, const std::string& pictureURL);
+// images and the sample picture). maxKept: how many messages the service keeps.
+void addOrderServicePage(HttpStandInServer& http, const std::string& pictureURL,
+                         std::size_t maxKept = ServiceSamples::kMaxMessagesKept);
 
 }  // namespace testing

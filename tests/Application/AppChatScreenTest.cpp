@@ -566,6 +566,10 @@ TEST_F(AppChatScreenTest, RowHeightsFollowTheMeasuredText) {
         {"one line", "hello", false, 60},
         {"two lines (40 high)", std::string(30, 'a') + " " + std::string(10, 'b'), false, 76},
         {"the private prefix measures too", std::string(21, 'a'), true, 76},
+        // 44 characters: two lines as the bubble draws them (wrapped anywhere), three if
+        // wrapped at the spaces; the row fits the bubble's two.
+        {"the lines the bubble draws", std::string(20, 'a') + " " + std::string(20, 'b') + " cc",
+         false, 76},
         {"no text", "", false, 60},
     };
     for (const Case& c : cases) {

@@ -314,35 +314,49 @@ TEST_F(AppScreenLayoutTest, TheCommentBarReachesTheScreensBottomEdge) {
 }
 
 // The photo button's height is counted from the full height of the composer's view as it is
-// made, less the navigation bar, the editor and the margins (15 less again from 7 on).
+// made, less the navigation bar, the editor and the margins (15 less again from 7 on): its grey
+// face ends 10 points above the screen's bottom edge from 7 on, where the view is made as tall
+// as the screen, and 15 points above it below 7, where the view is made under the status bar.
 TEST_F(AppScreenLayoutTest, TheComposersPhotoButtonStandsWhereTheFullHeightPutsIt) {
     platform::Settings::instance().set("tagListURL", server.url("/TagService"));
     server.route("GET", "/TagService", Reply::text(kTags, 200));
-    auto lister = std::make_shared<UploadLister>();
-    auto composer = std::make_shared<application::BizComposerViewController>(moc, lister);
-    auto wrapper = tpvlib::TpvNavigationController::initWithRootViewController(composer);
-    home->presentModalViewController(wrapper, false);
-    ASSERT_TRUE(loop().runUntil([&] {
-        return composer->tagLoaded || server.requestCount() > 0 && composer->connDic.empty();
-    }));
-    ui.layout();
     const Rect screenRect = UIScreen::mainScreen().bounds();
-    const Rect view = composer->view()->convertRectToView(composer->view()->bounds(), nullptr);
-    EXPECT_EQ(view, Rect(0, 64, screenRect.size.width, screenRect.size.height - 64));
-    const double h = screenRect.size.height - 44 - (15 + 239) - 30 - 15;
-    const Rect button = composer->selectPhotoButton->convertRectToView(
-        composer->selectPhotoButton->bounds(), nullptr);
-    EXPECT_EQ(button, Rect(15, 64 + 15 + 239 + 15, screenRect.size.width - 30, h));
-    const auto shot = screen();
-    ASSERT_TRUE(shot);
     const Rgba8 grey{152, 152, 152, 255};
-    // The button's grey face down to 10 points above the screen's bottom edge, and not below.
-    const double foot = screenRect.maxY() - 10;
-    EXPECT_TRUE(testing::near(at(*shot, 20.5, foot - 1.5), grey, 6))
-        << show(at(*shot, 20.5, foot - 1.5));
-    EXPECT_FALSE(testing::near(at(*shot, 20.5, foot + 2.5), grey, 6));
-    testing::ScreenShots::captureIfRequested("PostComposer_PhotoButton");
-    wrapper->dismissViewControllerAnimated(false);
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        runOn(version);
+        const bool seven = std::string(version) == "7.0";
+        auto lister = std::make_shared<UploadLister>();
+        auto composer = std::make_shared<application::BizComposerViewController>(moc, lister);
+        auto wrapper = tpvlib::TpvNavigationController::initWithRootViewController(composer);
+        const auto asked = server.requestCount();
+        home->presentModalViewController(wrapper, false);
+        ASSERT_TRUE(loop().runUntil([&] {
+            return composer->tagLoaded ||
+                   server.requestCount() > asked && composer->connDic.empty();
+        }));
+        ui.layout();
+        const Rect view = composer->view()->convertRectToView(composer->view()->bounds(), nullptr);
+        EXPECT_EQ(view, Rect(0, 64, screenRect.size.width, screenRect.size.height - 64));
+        const double made = seven ? screenRect.size.height : screenRect.size.height - 20;
+        const double h = made - 44 - (15 + 239) - 30 - (seven ? 15 : 0);
+        const Rect button = composer->selectPhotoButton->convertRectToView(
+            composer->selectPhotoButton->bounds(), nullptr);
+        EXPECT_EQ(button, Rect(15, 64 + 15 + 239 + 15, screenRect.size.width - 30, h));
+        const auto shot = screen();
+        ASSERT_TRUE(shot);
+        // The button's grey face down to its foot above the screen's bottom edge, and not below.
+        const double foot = screenRect.maxY() - (seven ? 10 : 15);
+        EXPECT_TRUE(testing::near(at(*shot, 20.5, foot - 1.5), grey, 6))
+            << show(at(*shot, 20.5, foot - 1.5));
+        EXPECT_FALSE(testing::near(at(*shot, 20.5, foot + 2.5), grey, 6))
+            << show(at(*shot, 20.5, foot + 2.5));
+        testing::ScreenShots::captureIfRequested(std::string("PostComposer_PhotoButton_") +
+                                                 version);
+        wrapper->dismissViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
+    platform::Device::setProfile(Value());
 }
 
 class AppMemberPageLayoutTest : public AppScreenLayoutTest {

@@ -251,37 +251,57 @@ TEST_F(GroupHeaderTest, TheCameraIsOfferedOnlyWhereOneIsAvailable) {
 }
 
 // While the desktop's picture chooser stands in for the album, the picker shows the screen it
-// was opened over, dimmed, and fills the screen on 7: the status bar's strip, in the light
-// style the app gives it on 7, shows the dimmed bar of the screen below, as on the bar's own
-// rows just under the strip, not black.
+// was opened over, dimmed, and fills the screen on 7: the status bar's strip, see-through on 7
+// in either style (the light one the app gives it, and the default), shows the dimmed bar of
+// the screen below, as on the bar's own rows just under the strip, not black; and the dimmed
+// picture of the screen stands where the screen stood, its bar's foot 64 points down.
 TEST_F(GroupHeaderTest, ThePictureChooserShowsUnderTheStatusBar) {
-    platform::ui::UIApplication::sharedApplication().setStatusBarStyle(
-        platform::ui::UIStatusBarStyle::LightContent);
-    open(group(3));
-    platform::Device::setProfile(platform::Value::dictionary({{"screenHeight", 480}}));
-    UIImagePickerController::setChooser([](const std::shared_ptr<UIImagePickerController>&) {});
-    ui.tap(screen->imageView());
-    ASSERT_TRUE(ui.topSheet());
-    ui.pressSheetButton("照片库");
-    ui.settle(1);
-    UIImagePickerController::setChooser(nullptr);
-    auto picker =
-        std::dynamic_pointer_cast<UIImagePickerController>(screen->presentedViewController());
-    ASSERT_TRUE(picker);
-    const auto shot = platform::ui::UIViewRenderer::renderScreen(1);
-    ASSERT_TRUE(shot);
+    using platform::ui::UIStatusBarStyle;
     auto show = [](platform::graphics::Rgba8 p) {
         return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
     };
-    // Between the carrier's name and the clock, and on the bar's first rows below the strip.
-    for (double x : {60.5, 110.5}) {
-        const auto strip = testing::pixelAtPoint(*shot, {x, 1.5});
-        const auto bar = testing::pixelAtPoint(*shot, {x, 22.5});
-        EXPECT_GT(int(strip.r) + strip.g + strip.b, 60) << show(strip);
-        EXPECT_TRUE(testing::near(strip, bar, 16)) << show(strip) << " " << show(bar);
+    open(group(3));
+    platform::Device::setProfile(platform::Value::dictionary({{"screenHeight", 480}}));
+    for (UIStatusBarStyle style : {UIStatusBarStyle::LightContent, UIStatusBarStyle::Default}) {
+        SCOPED_TRACE(style == UIStatusBarStyle::Default ? "default" : "light content");
+        platform::ui::UIApplication::sharedApplication().setStatusBarStyle(style);
+        ui.settle(0.5);
+        // The screen as it stands before the picker: where its bar ends.
+        const auto before = platform::ui::UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(before);
+        UIImagePickerController::setChooser(
+            [](const std::shared_ptr<UIImagePickerController>&) {});
+        ui.tap(screen->imageView());
+        ASSERT_TRUE(ui.topSheet());
+        ui.pressSheetButton("照片库");
+        ui.settle(1);
+        UIImagePickerController::setChooser(nullptr);
+        auto picker =
+            std::dynamic_pointer_cast<UIImagePickerController>(screen->presentedViewController());
+        ASSERT_TRUE(picker);
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(shot);
+        // Between the carrier's name and the clock, and on the bar's first rows below the strip.
+        for (double x : {60.5, 110.5}) {
+            const auto strip = testing::pixelAtPoint(*shot, {x, 1.5});
+            const auto bar = testing::pixelAtPoint(*shot, {x, 22.5});
+            EXPECT_GT(int(strip.r) + strip.g + strip.b, 60) << show(strip);
+            EXPECT_TRUE(testing::near(strip, bar, 16)) << show(strip) << " " << show(bar);
+            // Down the screen the dimmed picture keeps the screen's own places: the bar's last
+            // row and the page's first row under it are dimmed where they stood.
+            for (double y : {62.5, 66.5}) {
+                const auto was = testing::pixelAtPoint(*before, {x, y});
+                const auto dimmed = testing::pixelAtPoint(*shot, {x, y});
+                const platform::graphics::Rgba8 want{
+                    static_cast<std::uint8_t>(was.r * 0.6), static_cast<std::uint8_t>(was.g * 0.6),
+                    static_cast<std::uint8_t>(was.b * 0.6), 255};
+                EXPECT_TRUE(testing::near(dimmed, want, 12))
+                    << y << " " << show(dimmed) << " " << show(was);
+            }
+        }
+        picker->cancel();
+        ui.settle(1);
     }
-    picker->cancel();
-    ui.settle(1);
 }
 
 }  // namespace

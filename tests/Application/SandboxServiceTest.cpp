@@ -235,10 +235,14 @@ TEST_F(SandboxServiceTest, UploadedPhotosAreKeptUpToABound) {
 }
 
 // The customer-service page keeps its newest messages only: every reply of a customer answers
-// the member's message, and past the bound the oldest go, samples first.
+// the member's message, and past the bound the oldest go, samples first. The page is the
+// sandbox's own, on a server of its own with a bound of a dozen messages.
 TEST_F(SandboxServiceTest, TheCustomerServiceKeepsItsNewestMessagesOnly) {
-    const std::string page = sandbox->appServer().url("/Pad/data.aspx?dataType=");
-    const std::size_t total = testing::ServiceSamples::kMaxMessagesKept + 20;
+    constexpr std::size_t kKept = 12;  // the four samples and eight replies
+    testing::HttpStandInServer server;
+    testing::addOrderServicePage(server, server.url("/picture.png"), kKept);
+    const std::string page = server.url("/Pad/data.aspx?dataType=");
+    const std::size_t total = kKept + 20;
     std::string parent = "sample-a-2";
     for (std::size_t i = 1; i <= total; ++i) {
         const Value msg = Value::dictionary({{"MessageId", "member-" + std::to_string(i)},
@@ -255,7 +259,7 @@ TEST_F(SandboxServiceTest, TheCustomerServiceKeepsItsNewestMessagesOnly) {
     const auto listed = Value::fromJSON(std::string(result.data.begin(), result.data.end()));
     ASSERT_TRUE(listed && listed->isDictionary());
     const Value& list = (*listed)["content"]["msgList"];
-    ASSERT_EQ(list.size(), testing::ServiceSamples::kMaxMessagesKept);
+    ASSERT_EQ(list.size(), kKept);
     EXPECT_EQ(list[0]["MessageId"].stringValue(), "sandbox-reply-21");
     EXPECT_EQ(list[list.size() - 1]["MessageId"].stringValue(),
               "sandbox-reply-" + std::to_string(total));

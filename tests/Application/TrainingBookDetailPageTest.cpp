@@ -187,7 +187,10 @@ TEST_F(TrainingBookDetailPageTest, FailedDownloadSaysSoAndKeepsNoPackage) {
     EXPECT_EQ(server.commands("RETR").size(), 2u);
 }
 
-TEST_F(TrainingBookDetailPageTest, UnusablePackagesAreRemovedAndReported) {
+// A package that cannot be unpacked leaves the page empty without a message, as one that
+// could not be opened; it is removed with what it left in its folder, so that the next opening
+// fetches it again.
+TEST_F(TrainingBookDetailPageTest, UnusablePackagesAreRemovedAndFetchedAgain) {
     struct Case {
         const char* name;
         // Python writing into z; empty for bytes that are no zip at all, "empty" for no bytes
@@ -213,8 +216,15 @@ TEST_F(TrainingBookDetailPageTest, UnusablePackagesAreRemovedAndReported) {
             pythonZip(archive, c.entries);
         }
         auto page = open(address("bad.zip"));
-        ASSERT_TRUE(settle(page));
-        EXPECT_TRUE(noticeShown(ZipPackagePage::kNoContentText));
+        // Fetched, the loading bar gone and the package with it.
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                return server.commands("RETR").size() > fetched && !loadingBarShown() &&
+                       !fs::exists(downloads() / "bad.zip");
+            },
+            20));
+        EXPECT_FALSE(noticeShown(ZipPackagePage::kNoContentText));
+        EXPECT_FALSE(noticeShown(ZipPackagePage::kNetworkFailedText));
         RunLoop::main().advance(1);
         EXPECT_FALSE(loadingBarShown());
         EXPECT_FALSE(page->webview()->request());
@@ -228,21 +238,31 @@ TEST_F(TrainingBookDetailPageTest, UnusablePackagesAreRemovedAndReported) {
     }
 }
 
-TEST_F(TrainingBookDetailPageTest, AddressesThatNameNoPackageSaySoAndFetchNothing) {
-    const std::vector<std::optional<std::string>> addresses = {
-        std::nullopt,
-        server.anonymousURL("/books/b12.zip"),  // no backslash: no name
-        address(".."),
-        address(".zip"),
-        address("noextension"),
-        address("a%2Fb.zip"),
-        address("a%5Cb.zip"),
+// No address, or a name that is no plain file name, says the content cannot be shown; an
+// address that names no file (no backslash) leaves the page empty without a message. None
+// fetches or writes anything.
+TEST_F(TrainingBookDetailPageTest, AddressesThatNameNoPackageFetchNothing) {
+    struct Case {
+        std::optional<std::string> url;
+        bool notice;
     };
-    for (const auto& url : addresses) {
+    // (Those without a notice first: a notice once shown stays in the window.)
+    const std::vector<Case> cases = {
+        {server.anonymousURL("/books/b12.zip"), false},  // no backslash: no name
+        {address(""), false},                           // nothing after the last backslash
+        {std::nullopt, true},
+        {address(".."), true},
+        {address(".zip"), true},
+        {address("noextension"), true},
+        {address("a%2Fb.zip"), true},
+        {address("a%5Cb.zip"), true},
+    };
+    for (const auto& [url, notice] : cases) {
         SCOPED_TRACE(url.value_or("(none)"));
         tpvlib::TpvUIUtils::resetForTesting();
         auto page = open(url);
-        EXPECT_TRUE(noticeShown(ZipPackagePage::kNoContentText));
+        EXPECT_EQ(noticeShown(ZipPackagePage::kNoContentText), notice);
+        EXPECT_FALSE(page->webview()->request());
         EXPECT_FALSE(loadingBarShown());
         nav_->popViewControllerAnimated(false);
         RunLoop::main().runUntilIdle();

@@ -162,12 +162,19 @@ TEST_F(VocenPortalTest, FriendsWithAGoodAndABadUserKey) {
     EXPECT_EQ(sent[1].body, "Type=0");
     EXPECT_EQ(sent[0].header("UKEY"), loginServer.lastUserKey());
 
+    // The listeners take user ids as text: an id the server writes as a number comes as its
+    // digits, one written as text as it is, in the answer's order.
+    portal.setAnswer("GetUserList", R"({"userList":[{"userID":1007},{"userID":"1006"}]})");
+    EXPECT_TRUE(http->getUserList(&list));
+    ASSERT_TRUE(waitFor(note::kGetFriendList, 2));
+    EXPECT_EQ(app->friends, (std::vector<std::string>{"1007", "1006"}));
+
     // A key the server never gave out: refused, reported as failures.
     session->setUserkey("ffffffffffffffffffffffffffffffff");
     VocenMHttp::FriendParam other{0, "1004"};
     EXPECT_TRUE(http->addFriend(&other));
     EXPECT_TRUE(http->getUserList(&list));
-    ASSERT_TRUE(waitFor(note::kGetFriendList, 2));
+    ASSERT_TRUE(waitFor(note::kGetFriendList, 3));
     ASSERT_TRUE(waitFor(note::kAddFriend, 2));
     EXPECT_NE(std::find(app->heard.begin(), app->heard.end(), "add 1004 failed"), app->heard.end());
     EXPECT_FALSE(app->friends) << "a failed friend list is absent";
@@ -567,6 +574,17 @@ TEST_F(VocenPortalTest, FriendDetailsAndHeadPicturesKeepToPlainNames) {
     EXPECT_TRUE(http->getFriend(&bob));
     ASSERT_TRUE(waitFor(std::string(note::kGetFriend) + "_er"));
     EXPECT_EQ(store->getUserInfo(1002)->name, "Bob");
+    EXPECT_EQ(store->getUserInfo(1002)->age, 30);
+    // For a friend the store did not know, a failed answer stores one holding only the id.
+    ASSERT_FALSE(store->getUserInfo(1005));
+    VocenMHttp::GetFriendParam unknown{1005};
+    EXPECT_TRUE(http->getFriend(&unknown));
+    ASSERT_TRUE(waitFor(std::string(note::kGetFriend) + "_er", 2));
+    auto idOnly = store->getUserInfo(1005);
+    ASSERT_TRUE(idOnly);
+    EXPECT_EQ(idOnly->userid, 1005);
+    EXPECT_FALSE(idOnly->name);
+    EXPECT_EQ(idOnly->age, 0);
 
     // A cached resource answers at once; a hostile id is refused.
     VocenMHttp::GetResParam cached{std::string("h1")};
@@ -578,7 +596,7 @@ TEST_F(VocenPortalTest, FriendDetailsAndHeadPicturesKeepToPlainNames) {
     }
     vocen::HttpPhotoURL photo{portal.baseURL() + "GetRes", std::string("../../etc")};
     EXPECT_FALSE(http->getPhotoURL(&photo));
-    EXPECT_EQ(portal.http().requestCount(), 3u);
+    EXPECT_EQ(portal.http().requestCount(), 4u);
 }
 
 TEST_F(VocenPortalTest, AProfileChangeKeepsThePasswordOutOfTheAddressAndNamesFilesSafely) {

@@ -750,7 +750,7 @@ TEST_F(UIKitSystemFaceTest, ABarItemTakesTheTintFromTheViewsAboveItOnSystem7) {
 }
 
 // On 7 an alert of three or more buttons stacks them with its cancel button last, where it
-// is also pressed; below 7 the buttons keep their order.
+// is also pressed; below 7 the buttons keep their order. Both read from the titles drawn.
 TEST_F(UIKitSystemFaceTest, AnAlertOfThreeButtonsPutsItsCancelButtonLastOnSystem7) {
     for (const char* version : {"6.1", "7.0"}) {
         SCOPED_TRACE(version);
@@ -763,9 +763,19 @@ TEST_F(UIKitSystemFaceTest, AnAlertOfThreeButtonsPutsItsCancelButtonLastOnSystem
         const auto layout = UIStyle::current().alertLayout(*alert, UIScreen::mainScreen().bounds());
         ASSERT_EQ(layout.buttons.size(), 3u);
         if (!seven) {
-            // Cancel first, the others under it in their order.
-            EXPECT_LT(layout.buttons[0].minY(), layout.buttons[1].minY());
-            EXPECT_LT(layout.buttons[1].minY(), layout.buttons[2].minY());
+            // The white texts drawn top to bottom inside the box's rim: the alert's title,
+            // then 取消 (the narrowest of the buttons' titles) and the two choices in their
+            // order, each on its own button.
+            const auto lines = inkBands(screen, layout.box.insetBy(4, 4), light);
+            ASSERT_EQ(lines.size(), 4u);
+            EXPECT_LT(lines[1].width(), lines[2].width());
+            EXPECT_LT(lines[2].width(), lines[3].width());
+            // Each button as laid out for pointer input holds the title drawn for it.
+            for (int i = 0; i < 3; ++i) {
+                const Rect r = layout.buttons[std::size_t(i)];
+                const InkBand& line = lines[std::size_t(i + 1)];
+                EXPECT_TRUE(r.minY() < line.top && line.bottom < r.maxY()) << i;
+            }
             alert->dismissWithClickedButtonIndex(0, false);
             continue;
         }

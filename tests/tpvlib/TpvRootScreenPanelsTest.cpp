@@ -187,7 +187,9 @@ TEST_F(TpvRootScreenPanelsTest, TheQuickViewSlidesUpAndATapAboveItSendsItBack) {
 
 // The screen pushed back in depth is laid down in strips; at scale 2 they must meet without a
 // line of the black behind between them, through the whole tilt forward and back. The screen
-// is one red, so down the middle no row may be darker than both rows beside it.
+// is one red, so down the middle no row may be darker than both rows beside it; and in every
+// frame the red is there, down the middle, over most of the screen's height above the quick
+// view.
 TEST_F(TpvRootScreenPanelsTest, TheTiltedScreenShowsNoSeamAtScaleTwo) {
     auto target = screen->parentTarget();
     target->setBackgroundColor(platform::ui::UIColor(1, 0, 0));
@@ -209,12 +211,24 @@ TEST_F(TpvRootScreenPanelsTest, TheTiltedScreenShowsNoSeamAtScaleTwo) {
         }
         return -1;
     };
+    // How many pixel rows down the middle show the red screen.
+    auto redRows = [&](const platform::graphics::ImagePtr& shot) {
+        int rows = 0;
+        for (int y = 0; y < shot->pixelHeight(); ++y) {
+            const auto p = shot->pixel(x, y);
+            if (p.r > 100 && p.r > p.g + 60 && p.r > p.b + 60) ++rows;
+        }
+        return rows;
+    };
+    const int redAtRest = redRows(platform::ui::UIViewRenderer::renderScreen(2));
+    ASSERT_GT(redAtRest, static_cast<int>(place.size.height));
     auto look = [&](const char* phase, double seconds) {
         // Frame by frame, as the window draws it (60 a second).
         for (double t = 0; t <= seconds + 1e-9; t += 1.0 / 60) {
             auto shot = platform::ui::UIViewRenderer::renderScreen(2);
             ASSERT_TRUE(shot);
             EXPECT_EQ(seam(shot), -1) << phase << " at " << t << " s";
+            EXPECT_GT(redRows(shot), (redAtRest - 400) * 3 / 4) << phase << " at " << t << " s";
             driver.settle(1.0 / 60);
         }
     };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "Application/Project/Utils/CommonMethod.h"
@@ -69,15 +71,32 @@ ZipPackagePage::Host ZipPackagePage::screenHost(
 
 ZipPackagePage::ZipPackagePage(Host host) : host_(std::move(host)) {}
 
-bool ZipPackagePage::derive(const std::string& address) {
-    url = address;
-    baseURL = fileURL = fileName = zipPath = folderPath = htmlPath = "";
+namespace {
+
+// The remote path of a package address and the package's name as the address writes it.
+std::pair<std::string, std::string> pathAndName(const std::string& address,
+                                                std::string* baseOut = nullptr) {
     std::size_t backslash = address.find('\\');
     std::string base = backslash == std::string::npos ? address : address.substr(0, backslash);
     std::string path = address;
     replaceAll(path, base, "");
     replaceAll(path, "\\", "/");
     std::string name = path.substr(path.rfind('/') + 1);
+    if (baseOut) *baseOut = base;
+    return {path, name};
+}
+
+}  // namespace
+
+bool ZipPackagePage::namesNoFile(const std::string& address) {
+    return pathAndName(address).second.empty();
+}
+
+bool ZipPackagePage::derive(const std::string& address) {
+    url = address;
+    baseURL = fileURL = fileName = zipPath = folderPath = htmlPath = "";
+    std::string base;
+    auto [path, name] = pathAndName(address, &base);
     // The helper keeps the download under the decoded name; the page looks for it there.
     std::optional<std::string> decoded = platform::strings::percentDecode(name);
     if (!decoded || !FTPHelper::isPlainFileName(*decoded)) return false;
@@ -106,7 +125,9 @@ bool ZipPackagePage::openAddress(const std::string& address) {
         return true;
     }
     TPV_LOG("No usable package in the address %s", address.c_str());
-    if (host_.showBanner) host_.showBanner(kNoContentText);
+    // An address that names no file at all (no backslash, or nothing after the last one) leaves
+    // the page empty; a name that is no plain file name counts as no address.
+    if (!namesNoFile(address) && host_.showBanner) host_.showBanner(kNoContentText);
     return false;
 }
 
@@ -237,7 +258,8 @@ void ZipPackagePage::zipFileWithURL(const std::string& packagePath) {
 
 void ZipPackagePage::packageUnusable() {
     // The package and what it left in its own folder go, so that the next opening fetches it
-    // again; the folder was derived from a plain name inside the download folder.
+    // again; the folder was derived from a plain name inside the download folder. The page
+    // stays as it was, without a message.
     removePlainFile(zipPath);
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(folderPath, ec))) {
@@ -245,7 +267,6 @@ void ZipPackagePage::packageUnusable() {
             fs::remove_all(entry.path(), ec);
     }
     if (host_.closeLoadingBar) host_.closeLoadingBar();
-    if (host_.showBanner) host_.showBanner(kNoContentText);
 }
 
 void ZipPackagePage::clearFolder(bool removeFolder) {

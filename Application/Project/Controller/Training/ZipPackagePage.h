@@ -6,12 +6,14 @@
 // folder (Documents/download/b12.zip, .../b12, .../b12/b12.html).
 //
 // The package is downloaded anonymously with the FTP stream helper, unpacked into its folder
-// and its page shown in the web view. Safety: the package's name must be one plain file name
-// with an extension (decoded), else the address counts as no address; the unpacking refuses a
-// package any of whose entries would land outside its folder (nothing is written then); a
-// package that cannot be unpacked is removed with what it left in its own folder, and the page
-// says so; every failed download closes the loading bar and says so. The page runs no script,
-// and its web view loads nothing but files inside the package's folder.
+// and its page shown in the web view. An address that names no file (no backslash) leaves the
+// page empty without a message. Safety: the package's name must be one plain file name with an
+// extension (decoded), else the address counts as no address; the unpacking refuses a package
+// any of whose entries would land outside its folder (nothing is written then); a package that
+// cannot be unpacked (or arrives empty) is removed with what it left in its own folder, so that
+// the next opening fetches it again, and the page stays empty without a message; every failed
+// download closes the loading bar and says so. The page runs no script, and its web view loads
+// nothing but files inside the package's folder.
 //
 // The pages differ in how they read their address (Form): the summary and business document
 // pages take a package ("ftp:") or a remote page ("http:", loaded with the loading bar, fresh,
@@ -69,6 +71,8 @@ class ZipPackagePage : public FTPHelperDelegate,
     // Derives the package's fields from the address; false (fields cleared) when it names no
     // usable package.
     bool derive(const std::string& address);
+    // Whether the address names no file at all: no backslash, or nothing after the last one.
+    static bool namesNoFile(const std::string& address);
 
     std::optional<std::string> url;
     std::string baseURL;
@@ -80,8 +84,8 @@ class ZipPackagePage : public FTPHelperDelegate,
 
     // Runs the procedure in the page's form (see above).
     void open(Form form, const std::optional<std::string>& address);
-    // The book detail form: absent address or no usable package -> banner; package present ->
-    // unpack; else the loading bar and the download.
+    // The book detail form: absent address or no usable package -> banner (an address naming
+    // no file: nothing); package present -> unpack; else the loading bar and the download.
     void openPackage(const std::optional<std::string>& address) { open(Form::BookDetail, address); }
 
     void downloadFileWithURL(const std::string& remotePath);
