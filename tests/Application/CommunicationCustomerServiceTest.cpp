@@ -405,6 +405,28 @@ TEST_F(CustomerServiceTest, ATextIsPostedStoredAndTheCustomersAnswerArrivesWithT
     EXPECT_EQ(bubbleTexts(*chat).back(), "收到：可以兑换礼品卡");
 }
 
+// The member's own text in the customer service chat is drawn dark grey on the own bubble (the
+// picture ordinary chats draw white text on), and reads there: 3:1 or better between the text's
+// drawn pixels and the bubble's.
+TEST_F(CustomerServiceTest, AnOwnTextReadsOnItsBubble) {
+    useSandboxService();
+    fillStore();
+    auto chat = openChat(ServiceSamples::kFirstCustomer, ServiceSamples::kFirstCustomerName);
+    ASSERT_TRUE(ui.typeText(chat->chatContentTextField(), "可以兑换礼品卡"));
+    ASSERT_TRUE(ui.pressReturn());
+    ui.settle(1);
+    std::shared_ptr<ChatListCell> own;
+    for (const auto& cell : ui.findAll<ChatListCell>(chat->msgListView()))
+        if (cell->bubbleLabel()->text() == "可以兑换礼品卡" && ui.isOnScreen(*cell->bubbleLabel()))
+            own = cell;
+    ASSERT_TRUE(own);
+    const auto& label = own->bubbleLabel();
+    const auto area = label->convertRectToView(label->bounds(), nullptr);
+    auto shot = platform::ui::UIViewRenderer::renderScreen(2);
+    ASSERT_TRUE(shot);
+    EXPECT_GE(testing::drawnTextContrast(*shot, area), 3.0);
+}
+
 TEST_F(CustomerServiceTest, APostThatIsNotAcceptedShowsOneBannerAndStoresNothing) {
     storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "在吗", "", 1797240000000)});
     struct Case {
