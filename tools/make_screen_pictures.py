@@ -14,6 +14,9 @@ from make_pictures import circle, coverage, over, rounded_rect, write_png
 
 BLUE = (30, 112, 224)
 DEEP = (18, 62, 140)
+# Own chat bubbles: a lighter blue on which both white text (ordinary chats) and dark grey
+# #424242 text (the customer service chat) read at 3:1 or better.
+BUBBLE = (68, 148, 230)
 ACCENT = (232, 62, 11)
 CHAPTER = (200, 52, 10)  # the accent deepened under white text
 RED = (214, 58, 48)
@@ -425,7 +428,8 @@ def chat_bar():
 
 
 def bubbles():
-    """Chat bubbles: others' light with the tail on the left, own blue with the tail on the right.
+    """Chat bubbles: others' light with the tail on the left, own blue with the tail on the right
+    (light enough for the customer service chat's dark grey text as well as white).
     The corners and tails stay within the screens' cap insets (17 top and bottom, 20 sides)."""
     def bubble(w, h, fill, edge, tail_right):
         def body(x, y):
@@ -440,7 +444,7 @@ def bubbles():
             return body(x, y) + 1
         return paint([(body, edge, 1.0), (inner, fill, 1.0)])
     write_png("bubble0.png", 48, 40, bubble(48, 40, WHITE, (200, 204, 210), False))
-    write_png("bubble0_normal.png", 48, 40, bubble(48, 40, BLUE, DEEP, True))
+    write_png("bubble0_normal.png", 48, 40, bubble(48, 40, BUBBLE, DEEP, True))
     write_png("TextBubbleLeft.png", 30, 40, bubble(30, 40, WHITE, (200, 204, 210), False))
     # The voice marks: three steps of the playing animation and the resting one.
     for side, right, colour in (("right", True, WHITE), ("left", False, DARK)):

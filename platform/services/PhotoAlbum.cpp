@@ -194,6 +194,17 @@ fs::path PhotoAlbum::folder() {
     return desktopPicturesFolder();
 }
 
+fs::path PhotoAlbum::preparedFolder() {
+    const fs::path dir = folder();
+    if (dir.empty()) return {};
+    std::error_code ec;
+    createPrivateFolders(dir, ec);
+    if (!ec && fs::is_directory(dir, ec)) return dir;
+    log("PhotoAlbum: cannot make the pictures folder " + dir.string() +
+        (ec ? ": " + ec.message() : std::string()));
+    return {};
+}
+
 PhotoAlbum::SaveResult PhotoAlbum::saveImage(const ImagePtr& image, fs::path* savedFile) {
     if (!image) return SaveResult::NoPicture;
     {

@@ -35,6 +35,9 @@ class PhotoAlbum {
 
     // The folder pictures are saved to and picked from (it may not exist yet).
     static std::filesystem::path folder();
+    // The album's folder, made (with any missing parents) when it is not there yet; empty when
+    // there is none or it cannot be made. Pickers open here.
+    static std::filesystem::path preparedFolder();
     // The desktop's pictures folder by the XDG user-dirs rules: XDG_PICTURES_DIR from
     // $XDG_CONFIG_HOME/user-dirs.dirs (~/.config when unset), a value "$HOME/..." or absolute;
     // ~/Pictures when the file names no usable one. Empty without a home folder.

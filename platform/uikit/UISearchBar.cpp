@@ -77,6 +77,8 @@ UISearchBar::UISearchBar(const Rect& frame) : UIView(frame) {
     field_ = std::make_shared<UITextField>();
     field_->traits().returnKeyType = UIReturnKeyType::Search;
     field_->setBorderStyle(UITextBorderStyle::RoundedRect);
+    // The search field offers its clear button whenever it holds text.
+    field_->setClearButtonMode(UITextFieldViewMode::Always);
     fieldDelegate_ = std::make_shared<FieldDelegate>();
     field_->setDelegate(fieldDelegate_);
 }

@@ -2,8 +2,9 @@
 // UISearchBar: a text field for search with an optional cancel button and scope bar. It is
 // the delegate of its own field and reports to its delegate in the platform's terms: begin
 // and end of editing, every text change (searchBarTextDidChange), the search key and the
-// cancel button. Its background is a subview of class UISearchBarBackground (screens remove
-// it to restyle the bar).
+// cancel button. Its field shows a clear button while it holds text; a tap on it empties the
+// field, which the delegate hears as a text change to "". Its background is a subview of class
+// UISearchBarBackground (screens remove it to restyle the bar).
 
 #include <memory>
 #include <string>

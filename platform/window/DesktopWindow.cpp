@@ -1078,11 +1078,16 @@ void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerCon
     for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.JPG", "*.JPEG", "*.PNG"})
         gtk_file_filter_add_pattern(filter, pattern);
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
-    // It opens at the photo album, where the app saves pictures.
+    // It opens at the photo album, where the app saves pictures (made on a machine that has no
+    // pictures folder yet), or else at the home folder: never on an empty list of recent files.
+    std::filesystem::path start = PhotoAlbum::preparedFolder();
     std::error_code ec;
-    const std::filesystem::path album = PhotoAlbum::folder();
-    if (!album.empty() && std::filesystem::is_directory(album, ec))
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), album.c_str());
+    if (start.empty()) {
+        const gchar* home = g_get_home_dir();
+        if (home && std::filesystem::is_directory(home, ec)) start = home;
+    }
+    if (!start.empty())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     placeOverTheApp(GTK_WINDOW(dialog), GTK_WINDOW(parent));
     g_signal_connect(dialog, "response", G_CALLBACK(onPictureChosen),

@@ -205,6 +205,25 @@ TEST_F(AppChatScreenTest, AGroupChatShowsItsHistoryAndATextSentIsAnsweredByTheOt
     EXPECT_EQ(datastore::PelmarDBManager::instance().getGroupNewMessageCount("501", "10001"), 0);
 }
 
+// The member's own text is drawn white on his own bubble, readable: 3:1 or better between the
+// text's drawn pixels and the bubble's.
+TEST_F(AppChatScreenTest, AnOwnTextReadsOnItsBubble) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), "你好，我是王小明"));
+    ui.pressReturn();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() >= 4; }));
+    ui.settle(1);
+    auto own = shownRow(*screen, 3);
+    ASSERT_TRUE(own);
+    ASSERT_EQ(own->bubbleLabel()->text(), "你好，我是王小明");
+    const auto area = own->bubbleLabel()->convertRectToView(own->bubbleLabel()->bounds(), nullptr);
+    auto shot = platform::ui::UIViewRenderer::renderScreen(2);
+    ASSERT_TRUE(shot);
+    EXPECT_GE(testing::drawnTextContrast(*shot, area), 3.0);
+}
+
 TEST_F(AppChatScreenTest, APrivateChatShowsItsHistorySendsAndReportsThePrivateLetterOnLeaving) {
     ASSERT_TRUE(logInToChat());
     datastore::UserBaseInfo lina;

@@ -332,6 +332,91 @@ TEST_F(ChatTabTest, ASearchTooLongToSendIsRefusedAtOnceAndNothingIsSent) {
     EXPECT_EQ(driver_.findByText(notice), nullptr);
 }
 
+// The search field shows its clear button (a grey circle at its right end) while it holds
+// text, typed or left after a search, and none while empty; a tap where it is drawn empties the
+// field, and the bar's delegate hears the text change to "".
+TEST_F(ChatTabTest, TheSearchFieldShowsItsClearButtonWhileItHoldsTextAndATapOnItClearsIt) {
+    auto list = openChatTab();
+    ASSERT_TRUE(list);
+    auto bar = list->searchBar();
+    auto field = bar->textField();
+    struct Heard : platform::ui::UISearchBarDelegate {
+        std::vector<std::string> changes;
+        void searchBarTextDidChange(platform::ui::UISearchBar&, const std::string& t) override {
+            changes.push_back(t);
+        }
+    };
+    // The clear button's grey disc in the right quarter of the field: its grey pixels that lie
+    // on a grey run of 12 pixels or more both across and down (the placeholder's grey strokes
+    // are thinner than that), and their middle.
+    struct Drawn {
+        int grey = 0;
+        platform::ui::Point centre;
+    };
+    auto clearButton = [&] {
+        driver_.layout();
+        const double scale = 2;
+        auto screen = platform::ui::UIViewRenderer::renderScreen(scale);
+        const auto r = field->convertRectToView(field->bounds(), nullptr);
+        const int x0 = static_cast<int>((r.maxX() - r.size.width / 4) * scale);
+        const int x1 = static_cast<int>(r.maxX() * scale), y0 = static_cast<int>(r.minY() * scale),
+                  y1 = static_cast<int>(r.maxY() * scale);
+        auto grey = [&](int x, int y) {
+            const auto p = screen->pixel(x, y);
+            return std::abs(p.r - 178) <= 12 && std::abs(p.g - 178) <= 12 &&
+                   std::abs(p.b - 178) <= 12;
+        };
+        auto run = [&](int x, int y, int dx, int dy) {
+            int n = 1;
+            for (int i = 1; grey(x + i * dx, y + i * dy) && n < 12; ++i) ++n;
+            for (int i = 1; grey(x - i * dx, y - i * dy) && n < 12; ++i) ++n;
+            return n;
+        };
+        Drawn d;
+        double sx = 0, sy = 0;
+        for (int y = y0 + 12; y < y1 - 12; ++y)
+            for (int x = x0 + 12; x < x1 - 12; ++x) {
+                if (!grey(x, y) || run(x, y, 1, 0) < 12 || run(x, y, 0, 1) < 12) continue;
+                ++d.grey;
+                sx += x;
+                sy += y;
+            }
+        if (d.grey) d.centre = {sx / d.grey / scale, sy / d.grey / scale};
+        return d;
+    };
+    ASSERT_TRUE(driver_.tap(field));
+    driver_.settle(1);
+    EXPECT_LT(clearButton().grey, 40) << "a clear button on an empty field";
+
+    // Typed: the button shows; a tap on it empties the field, which stays edited.
+    ASSERT_TRUE(driver_.typeText(field, "物流"));
+    Drawn typed = clearButton();
+    testing::ScreenShots::captureIfRequested("ChatTab_SearchClearButton");
+    ASSERT_GT(typed.grey, 150);
+    // The bar's own delegate is the list; a listener in its place hears the clear.
+    auto heard = std::make_shared<Heard>();
+    bar->setDelegate(heard);
+    driver_.tapAt(typed.centre);
+    EXPECT_EQ(bar->text(), "");
+    EXPECT_EQ(heard->changes, std::vector<std::string>{""});
+    EXPECT_TRUE(driver_.isTextVisible("请输入群名称或群成员搜索"));
+    EXPECT_LT(clearButton().grey, 40);
+    bar->setDelegate(list);
+
+    // Left after a search, the text still offers the button, out of editing too.
+    ASSERT_TRUE(driver_.typeText(field, "物流"));
+    ASSERT_TRUE(driver_.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return list->showsSearchResult() && list->connDic.empty(); }));
+    driver_.settle(1);
+    ASSERT_FALSE(field->isEditing());
+    Drawn searched = clearButton();
+    ASSERT_GT(searched.grey, 150);
+    driver_.tapAt(searched.centre);
+    driver_.settle(1);
+    EXPECT_EQ(bar->text(), "");
+    EXPECT_LT(clearButton().grey, 40);
+}
+
 // The member searches, and goes to another tab before the answer comes (the switch drops the
 // request); while there the list's refresh timer fires. Back on the chat tab, and again after
 // 取消, each row draws its last message and its time: the rows built while the list was out of

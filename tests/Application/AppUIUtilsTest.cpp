@@ -232,6 +232,77 @@ TEST_F(AppUIUtilsTest, ActivityBoxAndItsFlag) {
     EXPECT_EQ(UIUtils::activityBox()->transform(), AffineTransform::rotation(M_PI / 2));
 }
 
+// The activity box over a page fades out as one: in every frame of the fade its spinner and
+// its text stand out of its grey square as much as the square stands out of the page (never an
+// empty grey square), until nothing of it is left.
+TEST_F(AppUIUtilsTest, TheActivityBoxFadesOutWholeWithItsSpinnerAndText) {
+    auto page = UIView::create(Rect(0, 0, 320, 480));
+    page->setBackgroundColor(UIColor::whiteColor());
+    window()->addSubview(page);
+    UIUtils::showActivityView(page, std::string("Loading"));
+    loop().advance(1);
+    auto box = UIUtils::activityBox();
+    ASSERT_TRUE(box);
+    const Rect boxFrame = box->frame();
+    auto inWindow = [&](Rect r) {
+        return Rect(boxFrame.origin.x + r.origin.x, boxFrame.origin.y + r.origin.y, r.size.width,
+                    r.size.height);
+    };
+    const Rect spinnerArea = inWindow(UIUtils::activitySpinner()->frame());
+    ASSERT_TRUE(UIUtils::activityLabel());
+    const Rect textArea = inWindow(UIUtils::activityLabel()->frame());
+    auto luma = [](const platform::graphics::Rgba8& p) { return (p.r + p.g + p.b) / 3; };
+    struct Frame {
+        int square;   // how much darker the box's ground is than the page
+        int spinner;  // how much lighter the spinner's brightest pixel is than the box's ground
+        int text;     // the same for the text
+    };
+    auto look = [&]() {
+        auto shot = UIViewRenderer::renderScreen(1.0);
+        EXPECT_TRUE(shot);
+        Frame f{0, 0, 0};
+        if (!shot) return f;
+        const int page = luma(testing::pixelAtPoint(*shot, {10, 300}));
+        // The box's ground left of its spinner, clear of its rounded corners.
+        const int ground =
+            luma(testing::pixelAtPoint(*shot, {boxFrame.origin.x + 6, boxFrame.origin.y + 50}));
+        f.square = page - ground;
+        auto brightest = [&](Rect area) {
+            int best = 0;
+            for (double y = area.origin.y; y < area.origin.y + area.size.height; y += 1)
+                for (double x = area.origin.x; x < area.origin.x + area.size.width; x += 1)
+                    best = std::max(best, luma(testing::pixelAtPoint(*shot, {x, y})));
+            return best - ground;
+        };
+        f.spinner = brightest(spinnerArea);
+        f.text = brightest(textArea);
+        return f;
+    };
+    Frame shown = look();
+    ASSERT_GT(shown.square, 100);
+    ASSERT_GT(shown.spinner, 100);
+    ASSERT_GT(shown.text, 100);
+
+    UIUtils::closeActivityView();
+    int fadingFrames = 0;
+    for (int step = 0; step <= 24; ++step) {
+        SCOPED_TRACE(step);
+        const Frame f = look();
+        if (f.square > 6) {
+            ++fadingFrames;
+            EXPECT_GE(f.spinner, f.square / 2) << "square " << f.square;
+            EXPECT_GE(f.text, f.square / 2) << "square " << f.square;
+        }
+        loop().advance(0.025);
+    }
+    EXPECT_GE(fadingFrames, 10);
+    // Gone whole.
+    const Frame after = look();
+    EXPECT_LE(after.square, 1);
+    EXPECT_LE(after.spinner, 1);
+    EXPECT_LE(after.text, 1);
+}
+
 TEST_F(AppUIUtilsTest, PullToRefreshArmsAndDisarms) {
     auto table = std::make_shared<UIScrollView>(Rect(0, 0, 320, 400));
     table->setContentSize({320, 2000});

@@ -2,10 +2,13 @@
 // service's stand-in (the sandbox's /Pad/data.aspx on the fixture's server, or replies a case
 // sets), the image upload page, a real SQLite store and real picture files: what the screens
 // show, what the service received and what the store holds.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
@@ -403,6 +406,48 @@ TEST_F(CustomerServiceTest, ATextIsPostedStoredAndTheCustomersAnswerArrivesWithT
     EXPECT_EQ(requestsTo("GetUserMessageList").size(), 1u);
     EXPECT_EQ(requestsTo("GetUserMessageList")[0].queryValue("timestamp"), "0");
     EXPECT_EQ(bubbleTexts(*chat).back(), "收到：可以兑换礼品卡");
+}
+
+// The member's own text in the customer service chat is drawn dark grey on the own bubble (the
+// picture ordinary chats draw white text on), and reads there: 3:1 or better between the text's
+// drawn pixels and the bubble's.
+TEST_F(CustomerServiceTest, AnOwnTextReadsOnItsBubble) {
+    useSandboxService();
+    fillStore();
+    auto chat = openChat(ServiceSamples::kFirstCustomer, ServiceSamples::kFirstCustomerName);
+    ASSERT_TRUE(ui.typeText(chat->chatContentTextField(), "可以兑换礼品卡"));
+    ASSERT_TRUE(ui.pressReturn());
+    ui.settle(1);
+    std::shared_ptr<ChatListCell> own;
+    for (const auto& cell : ui.findAll<ChatListCell>(chat->msgListView()))
+        if (cell->bubbleLabel()->text() == "可以兑换礼品卡" && ui.isOnScreen(*cell->bubbleLabel()))
+            own = cell;
+    ASSERT_TRUE(own);
+    const auto& label = own->bubbleLabel();
+    const auto area = label->convertRectToView(label->bounds(), nullptr);
+    auto shot = platform::ui::UIViewRenderer::renderScreen(2);
+    ASSERT_TRUE(shot);
+    // The bubble's blue where the text lies, and the text's core (its darkest pixel there).
+    std::map<std::tuple<int, int, int>, int> blues;
+    platform::graphics::Rgba8 darkest{255, 255, 255, 255};
+    auto luma = [](const platform::graphics::Rgba8& p) { return p.r * 2 + p.g * 7 + p.b; };
+    for (double y = area.minY(); y < area.maxY(); y += 0.5)
+        for (double x = area.minX(); x < area.maxX(); x += 0.5) {
+            const auto p = testing::pixelAtPoint(*shot, {x, y});
+            if (p.b > p.r + 60) ++blues[{p.r, p.g, p.b}];
+            if (luma(p) < luma(darkest)) darkest = p;
+        }
+    ASSERT_FALSE(blues.empty()) << "no bubble under the text";
+    const auto ground = std::max_element(blues.begin(), blues.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first;
+    const platform::graphics::Rgba8 bubble{static_cast<std::uint8_t>(std::get<0>(ground)),
+                                           static_cast<std::uint8_t>(std::get<1>(ground)),
+                                           static_cast<std::uint8_t>(std::get<2>(ground)), 255};
+    EXPECT_TRUE(std::abs(darkest.r - darkest.b) < 16) << "the text is grey";
+    EXPECT_GE(testing::contrastRatio(bubble, darkest), 3.0)
+        << int(bubble.r) << "," << int(bubble.g) << "," << int(bubble.b) << " vs "
+        << int(darkest.r) << "," << int(darkest.g) << "," << int(darkest.b);
 }
 
 TEST_F(CustomerServiceTest, APostThatIsNotAcceptedShowsOneBannerAndStoresNothing) {

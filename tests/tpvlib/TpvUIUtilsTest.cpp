@@ -344,8 +344,14 @@ TEST_F(TpvUIUtilsTest, ActivityBoxBlocksItsOwnerUntilClosed) {
     EXPECT_EQ(label->frame(), Rect((120 - 46) / 2.0, 67 + (53 - 17) / 2.0, 46, 17));
     EXPECT_EQ(label->superview(), box);
     TpvUIUtils::closeActivityView();
-    EXPECT_EQ(label->text(), "");
     EXPECT_EQ(TpvUIUtils::activityLabel(), nullptr);
+    // The text fades out with the box and leaves it, emptied, once the fade has ended; so does
+    // the spinner.
+    EXPECT_EQ(label->text(), "Loading");
+    loop().advance(1);
+    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(label->superview(), nullptr);
+    EXPECT_TRUE(box->subviews().empty());
 }
 
 TEST_F(TpvUIUtilsTest, ActivityBoxTurnsWithTheInterface) {

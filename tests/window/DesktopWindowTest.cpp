@@ -1437,6 +1437,55 @@ TEST_F(DesktopWindowTest, ClosingThePictureChooserCancelsThePicker) {
     EXPECT_TRUE(waitFor([&] { return pressed == 1; }));
 }
 
+// On a machine without a pictures folder the chooser opens on the album's folder, made for it;
+// where none can be made, on the home folder: never on an empty list of recent files.
+TEST_F(DesktopWindowTest, ThePictureChooserOpensOnTheAlbumMadeWhenMissingOrElseTheHomeFolder) {
+    testing_support::TemporaryFolder folder;
+    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(folder / "a-file", "not a folder"));
+    const char* home = std::getenv("HOME");
+    ASSERT_TRUE(home && std::filesystem::is_directory(home));
+    struct Case {
+        std::string album, opensAt;
+        bool made;
+    } cases[] = {
+        {folder / "home/Pictures", folder / "home/Pictures", true},
+        // A file stands where the album's folder would be made.
+        {folder / "a-file/Pictures", home, false},
+    };
+    const auto previousAlbum = PhotoAlbum::folderOverride();
+    struct Restore {
+        std::filesystem::path album;
+        ~Restore() { PhotoAlbum::setFolderOverride(album); }
+    } restore{previousAlbum};
+    showScreen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.album);
+        PhotoAlbum::setFolderOverride(c.album);
+        ASSERT_FALSE(std::filesystem::exists(c.album));
+        auto delegate = std::make_shared<PickerDelegate>();
+        auto picker = UIImagePickerController::create();
+        picker->setSourceType(UIImagePickerControllerSourceType::PhotoLibrary);
+        picker->setDelegate(delegate);
+        controller_->presentViewController(picker, false);
+        RunLoop::main().advance(1);
+        ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+        EXPECT_EQ(std::filesystem::path(window_->pictureChooserFolder()),
+                  std::filesystem::path(c.opensAt));
+        EXPECT_EQ(std::filesystem::is_directory(c.album), c.made);
+        // The folder's name is shown (the chooser's path bar), not the recent files' place.
+        const std::string name = std::filesystem::path(c.opensAt).filename().string();
+        EXPECT_TRUE(waitFor([&] {
+            auto texts = window_->pictureChooserTexts();
+            return std::any_of(texts.begin(), texts.end(),
+                               [&](const auto& t) { return t.text == name; });
+        })) << name;
+        ASSERT_TRUE(window_->answerPictureChooser(""));
+        ASSERT_TRUE(waitFor([&] { return delegate->cancelled == 1; }));
+        controller_->dismissViewControllerAnimated(false);
+        RunLoop::main().advance(1);
+    }
+}
+
 TEST_F(DesktopWindowTest, CopiedTextIsOnTheDesktopClipboardAndCtrlVPastesTheDesktopsText) {
     auto view = showScreen();
     auto field = std::make_shared<UITextField>(Rect(20, 100, 280, 36));

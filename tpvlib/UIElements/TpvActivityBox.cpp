@@ -1,6 +1,7 @@
 #include "tpvlib/UIElements/TpvActivityBox.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
@@ -81,6 +82,14 @@ void TpvActivityBox::draw(const Message& text) {
                               spin.origin.y + spin.size.height + (below - size.height) / 2,
                               size.width, size.height));
     }
+    // What a close still fading left in the box goes now: the box shows this show's own.
+    for (const auto& left : std::vector<std::shared_ptr<UIView>>(box_->subviews())) {
+        if (left != spinner_ && left != label_) {
+            if (auto spinning = std::dynamic_pointer_cast<UIActivityIndicatorView>(left))
+                spinning->stopAnimating();
+            left->removeFromSuperview();
+        }
+    }
     spinner_->startAnimating();
     box_->addSubview(spinner_);
     if (nonEmpty(text)) box_->addSubview(label_);
@@ -102,9 +111,15 @@ void TpvActivityBox::closeIfOwnedBy(const platform::ui::UIView* owner) {
 }
 
 void TpvActivityBox::close() {
+    // The box fades out as one: its spinner keeps turning and its text stays until the fade
+    // has ended, so no empty grey square is left over the screen meanwhile. The box forgets
+    // them at once (the next show makes its own), and they leave it once it is transparent.
+    std::shared_ptr<UIActivityIndicatorView> leavingSpinner;
+    std::shared_ptr<UILabel> leavingLabel = label_;
+    label_.reset();
     if (spinner_) {
         if (spinner_->isAnimating()) {
-            spinner_->stopAnimating();
+            leavingSpinner = spinner_;
             spinner_.reset();
         }
         if (owner_) {
@@ -114,12 +129,24 @@ void TpvActivityBox::close() {
         if (box_) {
             box_->setAlpha(1);
             auto box = box_;
-            UIView::animateWithDuration(0.5, [box] { box->setAlpha(0); });
+            UIView::animateWithDuration(
+                0.5, [box] { box->setAlpha(0); },
+                [leavingSpinner, leavingLabel](bool) {
+                    if (leavingSpinner) {
+                        leavingSpinner->stopAnimating();
+                        leavingSpinner->removeFromSuperview();
+                    }
+                    if (leavingLabel) {
+                        leavingLabel->setText("");
+                        leavingLabel->removeFromSuperview();
+                    }
+                });
+            leavingLabel.reset();
         }
     }
-    if (label_) {
-        label_->setText("");
-        label_.reset();
+    if (leavingLabel) {
+        leavingLabel->setText("");
+        leavingLabel->removeFromSuperview();
     }
     TpvCommonUtils::saveBoolValueToLocal(false, kLoadingKey);
 }
