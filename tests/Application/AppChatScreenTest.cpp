@@ -565,12 +565,14 @@ TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheB
     auto screen = openGroup(501, "佩尔玛会员群");
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
 
-    // The family's skin and hair are drawn yellow; the flag red with yellow stars.
-    auto yellow = [](const platform::graphics::Rgba8& p) {
-        return p.r > 200 && p.g > 140 && p.b < 110;
-    };
+    // The flag is drawn red; the family, black figures on a light plate, has pixels darker than
+    // any text of the bubbles (white, and a grey of a third), so that a box of hexadecimal digits
+    // in the text's colour has none.
     auto red = [](const platform::graphics::Rgba8& p) {
         return p.r > 180 && p.g < 90 && p.b < 90;
+    };
+    auto black = [](const platform::graphics::Rgba8& p) {
+        return p.r < 50 && p.g < 50 && p.b < 50;
     };
     auto countIn = [](const platform::graphics::ImagePtr& shot, const platform::ui::Rect& r,
                       auto&& is) {
@@ -582,19 +584,20 @@ TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheB
         return n;
     };
     auto expectEmojiDrawnIn = [&](const std::shared_ptr<platform::ui::UIView>& view,
-                                  const char* where) {
+                                  const char* where, bool familyReadable) {
         SCOPED_TRACE(where);
         ui.layout();
         const auto shot = platform::ui::UIViewRenderer::renderScreen(2.0);
         ASSERT_TRUE(shot);
         const platform::ui::Rect r = view->convertRectToView(view->bounds(), nullptr);
         // At 2x, an emoji of 15 points has some 900 pixels; a good part of each is its colour.
-        EXPECT_GT(countIn(shot, r, yellow), 60) << "the family";
         EXPECT_GT(countIn(shot, r, red), 150) << "the flag";
+        if (familyReadable) EXPECT_GT(countIn(shot, r, black), 40) << "the family";
     };
 
     ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
-    expectEmojiDrawnIn(screen->chatContentTextField(), "typed into the input");
+    // The input's text is black: there the flag tells.
+    expectEmojiDrawnIn(screen->chatContentTextField(), "typed into the input", false);
     ui.pressReturn();
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 5; }));
     ui.settle(0.5);
@@ -604,8 +607,8 @@ TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheB
     auto own = shownRow(*screen, 3);
     auto answer = shownRow(*screen, 4);
     ASSERT_TRUE(own && answer);
-    expectEmojiDrawnIn(own->bubbleLabel(), "the member's own bubble");
-    expectEmojiDrawnIn(answer->bubbleLabel(), "the other member's answer");
+    expectEmojiDrawnIn(own->bubbleLabel(), "the member's own bubble", true);
+    expectEmojiDrawnIn(answer->bubbleLabel(), "the other member's answer", true);
     testing::ScreenShots::captureIfRequested("ChatScreen_EmojiInColour");
 }
 

@@ -264,7 +264,7 @@ TEST(FoundationStrings, GraphemeClustersAreWholeEmojiSequencesFlagsAndAccentedLe
         {keycap, scotland},
         {accented, "\r\n", "中"},
         {family, family, kEmoji},
-        {"ok"},
+        {"o", "k"},
     };
     for (const auto& clusters : cases) {
         std::string text;

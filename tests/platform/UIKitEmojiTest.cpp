@@ -13,7 +13,6 @@
 
 #include "UIKitTestFixture.h"
 #include "platform/graphics/Font.h"
-#include "platform/graphics/ImageIO.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/graphics/WrappedText.h"
 #include "platform/uikit/UIKeyboard.h"
@@ -150,7 +149,6 @@ TEST_F(UIKitEmojiTest, EmojiAreDrawnInColourAsOneEmojiInLabelsFieldsAndTextViews
         y += 60;
     }
     const ImagePtr shot = drawn(2);
-    platform::graphics::ImageIO::writePNG(*shot, "/tmp/emoji_debug.png");
     const double size = 17;
     for (const Placed& p : placed) {
         SCOPED_TRACE(p.what);
