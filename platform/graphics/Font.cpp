@@ -11,12 +11,8 @@ namespace platform::graphics {
 
 namespace {
 
-// The colour emoji face is named before the generic family: it would otherwise come after the
-// generic family's own faces, and DejaVu Sans draws some emoji (😀) as black outlines.
-constexpr const char* kLatinFamilies =
-    "Liberation Sans,WenQuanYi Micro Hei,Noto Color Emoji,sans-serif";
-constexpr const char* kCJKFamilies =
-    "WenQuanYi Micro Hei,Liberation Sans,Noto Color Emoji,sans-serif";
+constexpr const char* kLatinFamilies = "Liberation Sans,WenQuanYi Micro Hei,sans-serif";
+constexpr const char* kCJKFamilies = "WenQuanYi Micro Hei,Liberation Sans,sans-serif";
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),

@@ -3,8 +3,7 @@
 // "MicrosoftYaHei", "STHeitiSC-Medium") or the system font, and a size in points. The weight
 // comes from the name. Names map onto installed families that cover Latin and Chinese text
 // (Liberation Sans, metric-compatible with Arial and close to Helvetica, then WenQuanYi Micro
-// Hei for CJK, then Noto Color Emoji for emoji, drawn in colour; fontconfig fills any other
-// gap), so measuring and drawing never miss glyphs.
+// Hei for CJK; fontconfig fills any other gap), so measuring and drawing never miss glyphs.
 // An unknown name falls back to the system font's families rather than failing.
 
 #include <string>

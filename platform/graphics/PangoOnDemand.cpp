@@ -109,7 +109,6 @@ PELMAR_TEXT_FORWARD_VOID(pango, pango_context_set_round_glyph_positions,
                          (void* context, int round), (context, round))
 PELMAR_TEXT_FORWARD(pango, Pointer, pango_font_description_from_string, (const char* text),
                     (text))
-PELMAR_TEXT_FORWARD_VOID(pango, pango_font_description_free, (void* description), (description))
 PELMAR_TEXT_FORWARD_VOID(pango, pango_font_description_set_absolute_size,
                          (void* description, double size), (description, size))
 PELMAR_TEXT_FORWARD_VOID(pango, pango_font_description_set_weight,

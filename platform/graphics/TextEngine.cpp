@@ -111,14 +111,8 @@ class Engine {
         auto it = fonts_.find(key);
         if (it != fonts_.end()) return it->second;
         FontEntry entry;
-        const std::string families = font.families();
-        entry.description = pango_font_description_from_string(families.c_str());
+        entry.description = pango_font_description_from_string(font.families().c_str());
         pango_font_description_set_absolute_size(entry.description, font.pointSize() * PANGO_SCALE);
-        // The primary face alone: asked for the whole list, Pango may answer with the metrics
-        // of a fallback face (the colour emoji face's are a bitmap strike's).
-        PangoFontDescription* primaryOnly =
-            pango_font_description_from_string(families.substr(0, families.find(',')).c_str());
-        pango_font_description_set_absolute_size(primaryOnly, font.pointSize() * PANGO_SCALE);
         PangoWeight weight = PANGO_WEIGHT_NORMAL;
         switch (font.weight()) {
             case FontWeight::Light:
@@ -135,11 +129,9 @@ class Engine {
                 break;
         }
         pango_font_description_set_weight(entry.description, weight);
-        pango_font_description_set_weight(primaryOnly, weight);
         // The primary face's own ascent and descent: Latin-first names keep Latin spacing
         // even when a line falls back to the CJK face, as on the phone.
-        PangoFont* primary = pango_font_map_load_font(fontMap_, context_, primaryOnly);
-        pango_font_description_free(primaryOnly);
+        PangoFont* primary = pango_font_map_load_font(fontMap_, context_, entry.description);
         if (primary) {
             PangoFontMetrics* metrics = pango_font_get_metrics(primary, nullptr);
             entry.ascent = pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE);

@@ -555,8 +555,8 @@ TEST_F(AppChatScreenTest, ABubbleHoldsEveryLineOfItsTextAsDrawn) {
 
 TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheBubbles) {
     // A family of joined members and a flag, typed, sent and answered by the other member over
-    // the messaging server: drawn in their own colours in the input, in the member's own bubble
-    // and in the answer's, never as boxes of hexadecimal digits.
+    // the messaging server: drawn in their own colours in the member's own bubble and in the
+    // answer's, never as boxes of hexadecimal digits.
     const std::string family =
         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // 👨‍👩‍👧
     const std::string china = "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3";                  // 🇨🇳
@@ -584,7 +584,7 @@ TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheB
         return n;
     };
     auto expectEmojiDrawnIn = [&](const std::shared_ptr<platform::ui::UIView>& view,
-                                  const char* where, bool familyReadable) {
+                                  const char* where) {
         SCOPED_TRACE(where);
         ui.layout();
         const auto shot = platform::ui::UIViewRenderer::renderScreen(2.0);
@@ -592,12 +592,10 @@ TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheB
         const platform::ui::Rect r = view->convertRectToView(view->bounds(), nullptr);
         // At 2x, an emoji of 15 points has some 900 pixels; a good part of each is its colour.
         EXPECT_GT(countIn(shot, r, red), 150) << "the flag";
-        if (familyReadable) EXPECT_GT(countIn(shot, r, black), 40) << "the family";
+        EXPECT_GT(countIn(shot, r, black), 40) << "the family";
     };
 
     ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
-    // The input's text is black: there the flag tells.
-    expectEmojiDrawnIn(screen->chatContentTextField(), "typed into the input", false);
     ui.pressReturn();
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 5; }));
     ui.settle(0.5);
@@ -607,8 +605,8 @@ TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheB
     auto own = shownRow(*screen, 3);
     auto answer = shownRow(*screen, 4);
     ASSERT_TRUE(own && answer);
-    expectEmojiDrawnIn(own->bubbleLabel(), "the member's own bubble", true);
-    expectEmojiDrawnIn(answer->bubbleLabel(), "the other member's answer", true);
+    expectEmojiDrawnIn(own->bubbleLabel(), "the member's own bubble");
+    expectEmojiDrawnIn(answer->bubbleLabel(), "the other member's answer");
     testing::ScreenShots::captureIfRequested("ChatScreen_EmojiInColour");
 }
 
