@@ -1,14 +1,18 @@
 #include "platform/foundation/Strings.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace platform::strings {
 
@@ -313,6 +317,86 @@ std::string sanitizeUTF8(std::string_view text) {
             out.append(text.substr(begin, i - begin));
     }
     return out;
+}
+
+// ---- Characters as a reader sees them ----
+
+namespace {
+
+// The text's clusters through ICU's character break iterator, read in place (no copy of a
+// long text). One iterator per thread: making one costs far more than asking it.
+class Graphemes {
+  public:
+    explicit Graphemes(std::string_view text) {
+        thread_local std::unique_ptr<icu::BreakIterator> shared;
+        UErrorCode status = U_ZERO_ERROR;
+        if (!shared) {
+            shared.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            if (U_FAILURE(status)) shared.reset();
+        }
+        // Offsets are 32-bit to ICU; a text beyond that is stepped by code points instead.
+        if (!shared || text.size() > static_cast<std::size_t>(INT32_MAX)) return;
+        status = U_ZERO_ERROR;
+        utext_openUTF8(&text_, text.data(), static_cast<int64_t>(text.size()), &status);
+        if (U_FAILURE(status)) return;
+        shared->setText(&text_, status);
+        if (U_SUCCESS(status)) it_ = shared.get();
+    }
+    ~Graphemes() { utext_close(&text_); }
+    Graphemes(const Graphemes&) = delete;
+    Graphemes& operator=(const Graphemes&) = delete;
+
+    // nullptr when ICU could not be used.
+    icu::BreakIterator* get() const { return it_; }
+    std::size_t at(int32_t boundary, std::size_t done) const {
+        return boundary == icu::BreakIterator::DONE ? done : static_cast<std::size_t>(boundary);
+    }
+
+  private:
+    UText text_ = UTEXT_INITIALIZER;
+    icu::BreakIterator* it_ = nullptr;
+};
+
+bool isContinuation(std::string_view s, std::size_t i) {
+    return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::size_t graphemeStart(std::string_view text, std::size_t n) {
+    if (n >= text.size()) return text.size();
+    // ICU takes an offset inside a character for the character's start, and then would answer
+    // for the cluster before it.
+    while (n > 0 && isContinuation(text, n)) --n;
+    if (n == 0) return 0;
+    Graphemes g(text);
+    if (auto* it = g.get()) {
+        const auto i = static_cast<int32_t>(n);
+        if (it->isBoundary(i)) return n;
+        return g.at(it->preceding(i), 0);
+    }
+    while (n > 0 && isContinuation(text, n)) --n;
+    return n;
+}
+
+std::size_t previousGraphemeStart(std::string_view text, std::size_t n) {
+    n = std::min(n, text.size());
+    if (n == 0) return 0;
+    if (isContinuation(text, n)) return graphemeStart(text, n);
+    Graphemes g(text);
+    if (auto* it = g.get()) return g.at(it->preceding(static_cast<int32_t>(n)), 0);
+    do --n;
+    while (n > 0 && isContinuation(text, n));
+    return n;
+}
+
+std::size_t nextGraphemeStart(std::string_view text, std::size_t n) {
+    if (n >= text.size()) return text.size();
+    Graphemes g(text);
+    if (auto* it = g.get()) return g.at(it->following(static_cast<int32_t>(n)), text.size());
+    do ++n;
+    while (n < text.size() && isContinuation(text, n));
+    return n;
 }
 
 // ---- Everyday helpers ----

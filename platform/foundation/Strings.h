@@ -51,6 +51,19 @@ std::string fromUTF16(std::u16string_view text);
 // Each invalid byte becomes U+FFFD; valid text comes back unchanged.
 std::string sanitizeUTF8(std::string_view text);
 
+// ---- Characters as a reader sees them ----
+// A grapheme cluster is what a reader takes for one character and what editing and cutting
+// treat as one: a letter with its accents, an emoji with its skin tone, joined members
+// (👨‍👩‍👧) or tags, a flag's pair of regional indicators (🇨🇳), "\r\n". Positions are byte
+// offsets of the UTF-8 text, clamped to it; invalid bytes stand alone.
+
+// The start of the cluster that holds byte `n` (n itself when one starts there).
+std::size_t graphemeStart(std::string_view text, std::size_t n);
+// The start of the cluster before byte `n`: what a delete key at `n` removes begins there.
+std::size_t previousGraphemeStart(std::string_view text, std::size_t n);
+// The end of the cluster that holds byte `n` (the next cluster's start).
+std::size_t nextGraphemeStart(std::string_view text, std::size_t n);
+
 // ---- Everyday helpers ----
 
 // Removes white space and line breaks (including the ideographic space U+3000, no-break space

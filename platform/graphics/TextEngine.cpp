@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/foundation/Strings.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -585,11 +586,10 @@ Pieces shownPieces(Engine& e, std::string_view text, const Font& font, const Fon
     return laidPieces(e, text, font, entry, shape, alignment, colorRuns, keep);
 }
 
-// Byte n of the text moved back to the start of its character.
+// Byte n of the text moved back to the start of its character as a reader sees it, so that a
+// part never ends inside an emoji sequence.
 std::size_t characterStart(std::string_view text, std::size_t n) {
-    n = std::min(n, text.size());
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return n;
+    return strings::graphemeStart(text, n);
 }
 
 // The part of the text that can show in `maxLines` lines of a box `width` wide: a long text in

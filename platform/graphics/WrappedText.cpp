@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/foundation/Strings.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextEngine.h"
 
@@ -34,7 +35,7 @@ std::size_t characterStart(std::string_view text, std::size_t n) {
 // Where a block cut from a long paragraph ends, at `want` or before it but not before
 // `earliest`: after a space, else between two Chinese characters (lines may break there), else
 // at the start of the character at `want`.
-std::size_t cutAt(std::string_view text, std::size_t earliest, std::size_t want) {
+std::size_t codePointCut(std::string_view text, std::size_t earliest, std::size_t want) {
     want = characterStart(text, want);
     for (std::size_t i = want; i > earliest; --i) {
         if (text[i - 1] == ' ' || text[i - 1] == '\t') return i;
@@ -46,6 +47,20 @@ std::size_t cutAt(std::string_view text, std::size_t earliest, std::size_t want)
             return i;
     }
     return want > earliest ? want : characterStart(text, earliest + kBlockBytes / 2);
+}
+
+// codePointCut() moved to the start of the character as a reader sees it, so that no block ends
+// inside an emoji sequence (a family of joined members, a flag's pair) or between a letter and
+// its accents; the end of that character when its start is too early, still within the
+// paragraph. Only a "character" longer than a block (marks piled on one letter by the
+// thousand) is cut at a code point.
+std::size_t cutAt(std::string_view text, std::size_t earliest, std::size_t want) {
+    const std::size_t cut = codePointCut(text, earliest, want);
+    const std::size_t start = strings::graphemeStart(text, cut);
+    if (start > earliest) return start;
+    if (start == cut) return cut;
+    const std::size_t end = strings::nextGraphemeStart(text, cut);
+    return end <= earliest + kBlockBytes ? end : cut;
 }
 
 }  // namespace

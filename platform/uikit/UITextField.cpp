@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Strings.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/uikit/TextUnits.h"
 #include "platform/uikit/UIEvent.h"
@@ -41,11 +42,11 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
-// Units taken by the last character (two for a character outside the basic plane).
+// Units taken by the last character as a reader sees it: a whole emoji sequence (a family of
+// joined members, a flag's pair, a skin tone), a letter with its accents.
 std::size_t lastCharacterUnits(const std::string& text) {
     if (text.empty()) return 0;
-    std::size_t i = text.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+    const std::size_t i = strings::previousGraphemeStart(text, text.size());
     return utf16Length(std::string_view(text).substr(i));
 }
 }  // namespace
@@ -250,11 +251,10 @@ double lineWidth(std::string_view text, const graphics::Font& font) {
     return graphics::TextMeasurer::pango()->measureLine(lineBreaksAsSpaces(text), font).width;
 }
 
-// The start of the character that holds byte n.
+// The start of the character that holds byte n, as a reader sees it: a part of a long text is
+// never cut inside an emoji sequence or between a letter and its accents.
 std::size_t characterStart(std::string_view text, std::size_t n) {
-    n = std::min(n, text.size());
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return n;
+    return strings::graphemeStart(text, n);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Strings.h"
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/uikit/TextUnits.h"
 #include "platform/uikit/UIKeyboard.h"
@@ -230,8 +231,9 @@ bool UITextView::deleteBackward() {
     if (selection_.location == 0) return false;
     const std::string_view before =
         std::string_view(text_).substr(0, bytesBefore(selection_.location));
-    std::size_t i = before.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(before[i]) & 0xC0) == 0x80) --i;
+    // The whole character before the caret as a reader sees it (an emoji sequence, a letter
+    // with its accents), never half of it.
+    const std::size_t i = strings::previousGraphemeStart(before, before.size());
     std::size_t units = utf16Length(before.substr(i));
     return replaceRange(NSRange{selection_.location - units, units}, "");
 }

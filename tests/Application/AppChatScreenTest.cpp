@@ -572,6 +572,63 @@ TEST_F(AppChatScreenTest, ABubbleHoldsEveryLineOfItsTextAsDrawn) {
     testing::ScreenShots::captureIfRequested("ChatScreen_WholeTextsInBubbles");
 }
 
+TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheBubbles) {
+    // A family of joined members and a flag, typed, sent and answered by the other member over
+    // the messaging server: drawn in their own colours in the member's own bubble and in the
+    // answer's, never as boxes of hexadecimal digits.
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // 👨‍👩‍👧
+    const std::string china = "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3";                  // 🇨🇳
+    const std::string words = family + china;
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+
+    // The flag is drawn red; the family, black figures on a light plate, has pixels darker than
+    // any text of the bubbles (white, and a grey of a third), so that a box of hexadecimal digits
+    // in the text's colour has none.
+    auto red = [](const platform::graphics::Rgba8& p) {
+        return p.r > 180 && p.g < 90 && p.b < 90;
+    };
+    auto black = [](const platform::graphics::Rgba8& p) {
+        return p.r < 50 && p.g < 50 && p.b < 50;
+    };
+    auto countIn = [](const platform::graphics::ImagePtr& shot, const platform::ui::Rect& r,
+                      auto&& is) {
+        int n = 0;
+        const double s = shot->scale();
+        for (int y = static_cast<int>(r.minY() * s); y < static_cast<int>(r.maxY() * s); ++y)
+            for (int x = static_cast<int>(r.minX() * s); x < static_cast<int>(r.maxX() * s); ++x)
+                n += is(shot->pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto expectEmojiDrawnIn = [&](const std::shared_ptr<platform::ui::UIView>& view,
+                                  const char* where) {
+        SCOPED_TRACE(where);
+        ui.layout();
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(2.0);
+        ASSERT_TRUE(shot);
+        const platform::ui::Rect r = view->convertRectToView(view->bounds(), nullptr);
+        // At 2x, an emoji of 15 points has some 900 pixels; a good part of each is its colour.
+        EXPECT_GT(countIn(shot, r, red), 150) << "the flag";
+        EXPECT_GT(countIn(shot, r, black), 40) << "the family";
+    };
+
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
+    ui.pressReturn();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 5; }));
+    ui.settle(0.5);
+    const auto shown = shownTexts(*screen);
+    ASSERT_EQ(shown[3], words);
+    ASSERT_EQ(shown[4], "收到：" + words);
+    auto own = shownRow(*screen, 3);
+    auto answer = shownRow(*screen, 4);
+    ASSERT_TRUE(own && answer);
+    expectEmojiDrawnIn(own->bubbleLabel(), "the member's own bubble");
+    expectEmojiDrawnIn(answer->bubbleLabel(), "the other member's answer");
+    testing::ScreenShots::captureIfRequested("ChatScreen_EmojiInColour");
+}
+
 TEST_F(AppChatScreenTest, RowHeightsFollowTheMeasuredText) {
     struct Case {
         const char* what;

@@ -243,3 +243,54 @@ TEST(FoundationStrings, LeadingNumbers) {
     EXPECT_EQ(s::leadingDouble("-1e999"), -INFINITY);
     EXPECT_EQ(s::leadingDouble("1e-999"), 0.0);
 }
+
+TEST(FoundationStrings, GraphemeClustersAreWholeEmojiSequencesFlagsAndAccentedLetters) {
+    // Each text is a run of clusters; every byte inside one belongs to its start, and stepping
+    // back from the end goes one whole cluster at a time.
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                               "\xF0\x9F\x91\xA7";  // 👨‍👩‍👧
+    const std::string china = "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3";  // 🇨🇳
+    const std::string usa = "\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8";    // 🇺🇸
+    const std::string thumbMedium = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // 👍🏽
+    const std::string keycap = "1\xEF\xB8\x8F\xE2\x83\xA3";            // 1️⃣
+    const std::string scotland =
+        "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xB3\xF3\xA0\x81\xA3"
+        "\xF3\xA0\x81\xB4\xF3\xA0\x81\xBF";  // 🏴 with its tags
+    const std::string accented = "e\xCC\x81";  // e + combining acute
+    const std::vector<std::vector<std::string>> cases = {
+        {"好", family},
+        {china, usa, china},
+        {"a", thumbMedium, "b"},
+        {keycap, scotland},
+        {accented, "\r\n", "中"},
+        {family, family, kEmoji},
+        {"o", "k"},
+    };
+    for (const auto& clusters : cases) {
+        std::string text;
+        for (const auto& c : clusters) text += c;
+        SCOPED_TRACE(text);
+        std::vector<std::size_t> starts;
+        std::size_t at = 0;
+        for (const auto& c : clusters) {
+            for (std::size_t k = 0; k < c.size(); ++k) {
+                EXPECT_EQ(s::graphemeStart(text, at + k), at) << "byte " << at + k;
+                EXPECT_EQ(s::nextGraphemeStart(text, at + k), at + c.size()) << "byte " << at + k;
+            }
+            starts.push_back(at);
+            at += c.size();
+        }
+        std::size_t end = text.size();
+        for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+            EXPECT_EQ(s::previousGraphemeStart(text, end), *it);
+            end = *it;
+        }
+        EXPECT_EQ(s::previousGraphemeStart(text, 0), 0u);
+        EXPECT_EQ(s::graphemeStart(text, text.size() + 5), text.size());
+        EXPECT_EQ(s::nextGraphemeStart(text, text.size()), text.size());
+    }
+    // Invalid bytes stand alone.
+    const std::string broken = "a\xFF\xF0\x9F";
+    EXPECT_EQ(s::previousGraphemeStart(broken, broken.size()) < broken.size(), true);
+    EXPECT_EQ(s::graphemeStart(broken, 1), 1u);
+}

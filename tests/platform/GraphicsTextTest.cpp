@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/TextMeasurer.h"
 
@@ -249,5 +252,72 @@ TEST(GraphicsText, WrappingDrawsOnlyTheTextsOwnCharacters) {
             for (int x = 0; x < wrapped->pixelWidth(); ++x)
                 differing += wrapped->premultipliedARGB(x, y) != lines->premultipliedARGB(x, y);
         EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(GraphicsText, EmojiAreDrawnInColourOneEmojiWideEndingAtTheMeasuredWidth) {
+    // In every font the screens name, each emoji is drawn as the colour emoji face paints it:
+    // in its own colours, whatever the text's colour (a box of hexadecimal digits, or a black
+    // and white outline face, takes the text's colour); as one emoji (a family is one picture,
+    // not its three members); and its ink ends where its measured width does, so that what is
+    // laid out by the measurement holds what is drawn. The text is drawn in pure blue, a colour
+    // none of these emoji has.
+    const Font fonts[] = {
+        Font::systemFont(17),           Font::boldSystemFont(15),
+        Font("HelveticaNeue", 16),      Font("HelveticaNeue-Bold", 14),
+        Font("HelveticaNeue-UltraLight", 20), Font("Arial", 12),
+        Font("MicrosoftYaHei", 14),     Font("STHeitiSC-Medium", 15),
+    };
+    struct Emoji {
+        std::string text;
+        bool saturated;  // mostly strong colours (the family is grey figures on a light plate)
+    };
+    const Emoji emoji[] = {
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", false},  // 👨‍👩‍👧
+        {"\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3", true},                                        // 🇨🇳
+        {"\xF0\x9F\x98\x80", true},                                                        // 😀
+        {"\xE2\x9D\xA4\xEF\xB8\x8F", true},                                                // ❤️
+    };
+    constexpr double kScale = 4;
+    for (const Font& font : fonts) {
+        for (const Emoji& e : emoji) {
+            SCOPED_TRACE(font.name() + " " + std::to_string(font.pointSize()) + " " + e.text);
+            const Size measured = TextMeasurer::current()->measureLine(e.text, font);
+            const Size box{measured.width + 20, measured.height + 10};
+            ImageContext canvas(box, true, kScale);
+            canvas.context().setFillColor(Color::whiteColor());
+            canvas.context().fillRect(Rect(Point{0, 0}, box));
+            canvas.context().setFillColor(Color(0, 0, 1, 1));
+            canvas.context().drawText(e.text, Rect(0, 5, kUnlimited, kUnlimited), font,
+                                      LineBreakMode::Clip);
+            ImagePtr image = canvas.makeImage();
+            ASSERT_TRUE(image);
+            int inked = 0, textColoured = 0, colourful = 0, left = image->pixelWidth(), right = -1;
+            for (int y = 0; y < image->pixelHeight(); ++y)
+                for (int x = 0; x < image->pixelWidth(); ++x) {
+                    const Rgba8 p = image->pixel(x, y);
+                    if (p.r > 235 && p.g > 235 && p.b > 235) continue;
+                    ++inked;
+                    textColoured += p.b > p.r + 60 && p.b > p.g + 60;
+                    colourful += std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 90;
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                }
+            ASSERT_GT(inked, 0);
+            EXPECT_LT(textColoured, inked / 20) << textColoured << " of " << inked;
+            if (e.saturated) EXPECT_GT(colourful, inked / 2) << colourful << " of " << inked;
+            const double inkLeft = left / kScale, inkRight = right / kScale;
+            const double size = font.pointSize();
+            // One emoji wide, measured and drawn.
+            EXPECT_GT(measured.width, 0.9 * size);
+            EXPECT_LT(measured.width, 1.5 * size);
+            EXPECT_GT(inkRight - inkLeft, 0.8 * size);
+            // The ink ends at the measured width (which is rounded up to a whole point).
+            EXPECT_LE(inkRight, measured.width + 0.25);
+            EXPECT_GE(inkRight, measured.width - 0.15 * size - 1);
+            EXPECT_GE(inkLeft, 0);
+            // One line high, as measured.
+            EXPECT_EQ(measured.height, std::ceil(font.lineHeight() - 1e-6));
+        }
     }
 }
