@@ -615,6 +615,8 @@ TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheB
     };
 
     ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
+    ui.settle(0.5);
+    expectEmojiDrawnIn(screen->chatContentTextField(), "the input");
     ui.pressReturn();
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 5; }));
     ui.settle(0.5);
