@@ -265,8 +265,10 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
     constexpr double kDark = 0.02, kFull = 0.98;
     // The longest a picture of the fade may stand, and the biggest step between two pictures
     // (a share of the full brightness): the fade's steepest 2 s curve climbs some 8 % in
-    // 100 ms.
-    constexpr double kLongestHeld = 0.1, kBiggestStep = 0.15;
+    // 100 ms, 20 % in the 250 ms allowed here. The bounds leave room for a loaded machine and
+    // the sanitized build, whose frames come some 100-180 ms apart; a fade that is held and
+    // then snaps to full stands still for most of a second and leaps by a quarter or more.
+    constexpr double kLongestHeld = 0.25, kBiggestStep = 0.2;
     for (const char* system : {"7.0", "6.1"}) {
         SCOPED_TRACE(std::string("system ") + system);
         testing_support::TemporaryFolder home;
@@ -309,7 +311,7 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
             EXPECT_GE(step, -kDark) << "the fade went back at " << shown[i].firstSeen << " s";
         }
         // Drawn at the window's pace: 2 s of fade at a frame no longer than the longest hold.
-        EXPECT_GE(top - bottom, 15u) << "too few pictures of the fade";
+        EXPECT_GE(top - bottom, 8u) << "too few pictures of the fade";
     }
     XSetErrorHandler(previousHandler);
     XCloseDisplay(display);
