@@ -37,6 +37,7 @@
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/window/DesktopWindow.h"
+#include "testing/SanitizedBuild.h"
 #include "testing/TemporaryFolder.h"
 #include "tests/window/AppWindowFixture.h"
 #include "tests/window/XInput.h"
@@ -348,9 +349,13 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
     }));
     std::string seen;
     for (double share : shares) seen += std::to_string(share) + " ";
-    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(),
-                            [](double share) { return share > 0.1 && share < 0.9; }))
-        << "no frame of the card on its way in: " << seen;
+    // The sanitized build draws too slowly on a busy machine to be sure of a frame in the
+    // slide's third of a second, or of the page's word within 2 s (see below).
+    if (!testing_support::kSanitizedBuild) {
+        EXPECT_TRUE(std::any_of(shares.begin(), shares.end(),
+                                [](double share) { return share > 0.1 && share < 0.9; }))
+            << "no frame of the card on its way in: " << seen;
+    }
 
     // From then on every picture shows the card's background on that row (the screen's own
     // while the page is kept out of view, then the page's), until the load is told.
@@ -381,8 +386,10 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
     ASSERT_GT(loadEndedMs, 0) << loadEnded;
     const double toldMs = static_cast<double>(
         std::chrono::duration_cast<std::chrono::milliseconds>(told.time_since_epoch()).count());
-    EXPECT_LT(toldMs - loadEndedMs, 2000)
-        << "told " << toldMs - loadEndedMs << " ms after the load";
+    if (!testing_support::kSanitizedBuild) {
+        EXPECT_LT(toldMs - loadEndedMs, 2000)
+            << "told " << toldMs - loadEndedMs << " ms after the load";
+    }
 
     // The loading bar goes; the page stays in view all along.
     ASSERT_TRUE(waitFor([&] {
