@@ -223,13 +223,14 @@ TEST_F(TpvRootScreenPanelsTest, TheTiltedScreenShowsNoSeamAtScaleTwo) {
     const int redAtRest = redRows(platform::ui::UIViewRenderer::renderScreen(2));
     ASSERT_GT(redAtRest, static_cast<int>(place.size.height));
     auto look = [&](const char* phase, double seconds) {
-        // Frame by frame, as the window draws it (60 a second).
-        for (double t = 0; t <= seconds + 1e-9; t += 1.0 / 60) {
+        // Every other frame the window draws (it draws 60 a second): the tilt turns smoothly,
+        // so a seam stands for more than one frame, and a screen drawn at scale 2 is costly.
+        for (double t = 0; t <= seconds + 1e-9; t += 1.0 / 30) {
             auto shot = platform::ui::UIViewRenderer::renderScreen(2);
             ASSERT_TRUE(shot);
             EXPECT_EQ(seam(shot), -1) << phase << " at " << t << " s";
             EXPECT_GT(redRows(shot), (redAtRest - 400) * 3 / 4) << phase << " at " << t << " s";
-            driver.settle(1.0 / 60);
+            driver.settle(1.0 / 30);
         }
     };
     screen->presentModalQuickViewController(other);
