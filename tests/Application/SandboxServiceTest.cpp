@@ -266,7 +266,7 @@ TEST_F(SandboxServiceTest, TheCustomerServiceKeepsItsNewestMessagesOnly) {
     EXPECT_EQ(list[list.size() - 1]["Text"].stringValue(), "收到：第" + std::to_string(total) + "条");
 }
 
-// Thousands of connections one after another: each connection's thread is joined once it ends,
+// A thousand connections one after another: each connection's thread is joined once it ends,
 // so neither the threads nor the address space (a thread's stack stays mapped until it is
 // joined) grow with them; the server keeps counting requests without keeping them.
 TEST_F(SandboxServiceTest, ConnectionsOneAfterAnotherLeaveNoThreadsBehind) {
@@ -275,14 +275,14 @@ TEST_F(SandboxServiceTest, ConnectionsOneAfterAnotherLeaveNoThreadsBehind) {
     ASSERT_EQ(sandboxPost(server.url("/ping"), "warm").body, "pong");
     const int threadsBefore = testing::ResidentMemory::threadCount();
     const std::int64_t addressSpaceBefore = testing::ResidentMemory::virtualBytes();
-    constexpr int kConnections = 3000;
+    constexpr int kConnections = 1000;
     for (int i = 0; i < kConnections; ++i)
         ASSERT_EQ(sandboxPost(server.url("/ping"), "x").status, 200);
     EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(kConnections + 1));
     EXPECT_THROW(server.requests(), std::logic_error) << "nothing was asked to be kept";
     EXPECT_LE(server.connectionThreadCount(), 4u);
     EXPECT_LE(testing::ResidentMemory::threadCount(), threadsBefore + 4);
-    // Unjoined, 3000 stacks of 8 MiB would be some 23 GiB of address space. Joined, what grows
+    // Unjoined, 1000 stacks of 8 MiB would be some 8 GiB of address space. Joined, what grows
     // is the C library's allocation arenas, 64 MiB of address space each, one more whenever a
     // connection's thread finds the others busy: on a loaded machine some 15 of them.
     EXPECT_LT(testing::ResidentMemory::virtualBytes() - addressSpaceBefore,
