@@ -1,13 +1,19 @@
 # Read by ctest when it starts (the test folder's TEST_INCLUDE_FILES; see pelmar_tests in
 # Library.cmake): one test per GoogleTest suite of the program PELMAR_TESTS_PROGRAM, run as
-# `program --gtest_filter=Suite.* --pelmar_test_time_limit=LIMIT` in PELMAR_TESTS_DIR.
+# `program --gtest_filter=Suite.* --pelmar_test_time_limit=LIMIT` in PELMAR_TESTS_DIR, counted
+# as PELMAR_TESTS_PROCESSORS of ctest's parallel jobs.
 # The suites are listed again only when the program is newer than the last list.
 if(NOT EXISTS "${PELMAR_TESTS_PROGRAM}")
   add_test("${PELMAR_TESTS_NAME}_NOT_BUILT" "${PELMAR_TESTS_NAME}_NOT_BUILT")
   return()
 endif()
 set(pelmar_list "${PELMAR_TESTS_DIR}/${PELMAR_TESTS_NAME}_suites.cmake")
-if(NOT EXISTS "${pelmar_list}" OR "${PELMAR_TESTS_PROGRAM}" IS_NEWER_THAN "${pelmar_list}")
+if(NOT PELMAR_TESTS_PROCESSORS)
+  set(PELMAR_TESTS_PROCESSORS 1)
+endif()
+if(NOT EXISTS "${pelmar_list}" OR "${PELMAR_TESTS_PROGRAM}" IS_NEWER_THAN "${pelmar_list}" OR
+   "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${pelmar_list}" OR
+   "${CMAKE_PARENT_LIST_FILE}" IS_NEWER_THAN "${pelmar_list}")
   execute_process(COMMAND "${PELMAR_TESTS_PROGRAM}" --gtest_list_tests
                   WORKING_DIRECTORY "${PELMAR_TESTS_DIR}" TIMEOUT 60
                   OUTPUT_VARIABLE pelmar_output ERROR_VARIABLE pelmar_errors
@@ -48,6 +54,7 @@ if(NOT EXISTS "${pelmar_list}" OR "${PELMAR_TESTS_PROGRAM}" IS_NEWER_THAN "${pel
       "[==[--gtest_filter=${pelmar_suite}.*]==] --pelmar_test_time_limit=${PELMAR_TESTS_LIMIT})\n"
       "set_tests_properties([==[${pelmar_suite}]==] PROPERTIES "
       "WORKING_DIRECTORY [==[${PELMAR_TESTS_DIR}]==] TIMEOUT ${pelmar_timeout} "
+      "PROCESSORS ${PELMAR_TESTS_PROCESSORS} "
       "LABELS [==[${PELMAR_TESTS_NAME}]==])\n")
   endforeach()
   file(WRITE "${pelmar_list}" "${pelmar_text}")
