@@ -38,8 +38,7 @@ void StandInChatHistory::setSamples(const Chat& chat, std::vector<StandInHistory
     entry.lastActive = ++activity_;
 }
 
-std::int32_t StandInChatHistory::append(const Chat& chat, StandInHistoryMessage message) {
-    std::unique_lock lock(mutex_);
+StandInChatHistory::Entry& StandInChatHistory::entryFor(const Chat& chat) {
     const std::string key = chat.key();
     auto it = chats_.find(key);
     if (it == chats_.end()) {
@@ -47,24 +46,24 @@ std::int32_t StandInChatHistory::append(const Chat& chat, StandInHistoryMessage 
         it = chats_.emplace(key, Entry{}).first;
         it->second.chat = chat;
     }
+    return it->second;
+}
+
+std::int32_t StandInChatHistory::append(const Chat& chat, StandInHistoryMessage message) {
+    std::unique_lock lock(mutex_);
+    Entry& entry = entryFor(chat);
     message.msgID = nextID_++;
     const std::int32_t id = message.msgID;
     if (observer_) observer_(chat, &message);
-    add(it->second, std::move(message));
+    add(entry, std::move(message));
     return id;
 }
 
 void StandInChatHistory::restore(const Chat& chat, StandInHistoryMessage message) {
     std::unique_lock lock(mutex_);
-    const std::string key = chat.key();
-    auto it = chats_.find(key);
-    if (it == chats_.end()) {
-        if (chats_.size() >= kMaxChats) evictIdleChat();
-        it = chats_.emplace(key, Entry{}).first;
-        it->second.chat = chat;
-    }
+    Entry& entry = entryFor(chat);
     if (message.msgID >= nextID_) nextID_ = message.msgID + 1;
-    add(it->second, std::move(message));
+    add(entry, std::move(message));
 }
 
 void StandInChatHistory::add(Entry& entry, StandInHistoryMessage message) {

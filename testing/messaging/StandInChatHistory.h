@@ -93,6 +93,7 @@ class StandInChatHistory {
         std::size_t size() const { return samples.size() + kept.size(); }
     };
     void evictIdleChat();
+    Entry& entryFor(const Chat& chat);  // under the lock; made (an idle chat evicted) if new
     void add(Entry& entry, StandInHistoryMessage message);  // under the lock
 
     mutable std::shared_mutex mutex_;

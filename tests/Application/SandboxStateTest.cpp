@@ -297,17 +297,21 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
                       .toJSON(),
                   "application/json"))["content"]["clientID"]
             .stringValue();
+    // 10001's portrait set to an upload's token from that session: the reply's code.
+    auto savePortrait = [&](const std::string& token) {
+        return json(get(withReqContent(
+            sandbox->appServer().url("/UserService/UserProfile"),
+            envelope(Value::dictionary({{"userId", "10001"}, {"clientId", clientId}}),
+                     Value::dictionary(
+                         {{"invokeType", 4},
+                          {"specifieduserID", 10001},
+                          {"propertyValueList",
+                           Value::array({Value::dictionary({{"propertyName", "portraitName"},
+                                                            {"propertyValue", token}})})}})))))
+            ["code"];
+    };
     const std::string portrait = upload("portrait-" + std::string(800, 'q'));
-    const Value saved = json(get(withReqContent(
-        sandbox->appServer().url("/UserService/UserProfile"),
-        envelope(Value::dictionary({{"userId", "10001"}, {"clientId", clientId}}),
-                 Value::dictionary(
-                     {{"invokeType", 4},
-                      {"specifieduserID", 10001},
-                      {"propertyValueList",
-                       Value::array({Value::dictionary({{"propertyName", "portraitName"},
-                                                        {"propertyValue", portrait}})})}})))));
-    ASSERT_EQ(saved["code"], Value("200"));
+    ASSERT_EQ(savePortrait(portrait), Value("200"));
     ASSERT_EQ(portraitOf(10001), portrait);
     const std::string oldApp = sandbox->appServer().baseURL();
 
@@ -375,17 +379,7 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
     // The member's session still lets him set his portrait; the file never held its client id,
     // only a digest of it.
     const std::string again = upload("portrait-again");
-    EXPECT_EQ(json(get(withReqContent(
-                  sandbox->appServer().url("/UserService/UserProfile"),
-                  envelope(Value::dictionary({{"userId", "10001"}, {"clientId", clientId}}),
-                           Value::dictionary(
-                               {{"invokeType", 4},
-                                {"specifieduserID", 10001},
-                                {"propertyValueList",
-                                 Value::array({Value::dictionary(
-                                     {{"propertyName", "portraitName"},
-                                      {"propertyValue", again}})})}})))))["code"],
-              Value("200"));
+    EXPECT_EQ(savePortrait(again), Value("200"));
     for (const char* file : {"", "-wal"}) {
         const fs::path path = sandbox->stateFile().string() + file;
         if (fs::exists(path)) {
