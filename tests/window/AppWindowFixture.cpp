@@ -48,6 +48,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
 #include "platform/window/DesktopWindow.h"
+#include "testing/SanitizedBuild.h"
 #include "testing/TempAppHome.h"
 #include "testing/TestPaths.h"
 #include "testing/sandbox/Sandbox.h"
@@ -329,6 +330,9 @@ bool AppWindowTest::choosePicture(const std::string& path) {
 // ---- Time ----
 
 bool AppWindowTest::waitFor(const std::function<bool()>& condition, double seconds) {
+    // The sanitized build runs the app and its web engine several times slower: on a busy
+    // machine a sign-in there can take longer than the bound a plain build keeps well inside.
+    if (testing_support::kSanitizedBuild) seconds *= 2;
     return RunLoop::main().runUntil(condition, seconds);
 }
 
