@@ -1,7 +1,8 @@
 // The business document page against a real FTP server: a project document's package is
 // downloaded under the loading bar, unpacked and shown under the document's title, then shown
 // again from disk with the server refusing everyone; a remote document loads fresh under the
-// loading bar that its load's end closes; a document without an address says so.
+// loading bar that its load's end closes; a document follows links only to its own package's
+// files, or, when remote, to other web pages; a document without an address says so.
 
 #include <filesystem>
 #include <string>
@@ -81,6 +82,42 @@ TEST_F(AppBusinessDocumentPageTest, ARemoteDocumentLoadsUnderTheLoadingBar) {
     page->webview()->finishLoad();
     loop().advance(1);
     EXPECT_FALSE(loadingBarShown());
+}
+
+// A document comes from the server: its unpacked page may open the files of its own package
+// and nothing else on the device, and a remote document may go on to other web pages only.
+TEST_F(AppBusinessDocumentPageTest, ADocumentFollowsOnlyLinksToWhatItMayShow) {
+    using training::TzFTPTransferItem;
+    auto package = open(ftp.anonymousURL("") + "\\projects\\p7.zip");
+    ASSERT_TRUE(loop().runUntil([&] { return package->webview()->request().has_value(); }, 20));
+    auto& local = *package->webview();
+    EXPECT_TRUE(local.followLink(
+        platform::URLRequest(TzFTPTransferItem::fileURLWithPath(downloads() / "p7/more.html"))));
+    for (const std::string& link :
+         {TzFTPTransferItem::fileURLWithPath("/etc/passwd"),
+          TzFTPTransferItem::fileURLWithPath(downloads() / "p7.zip"),
+          TzFTPTransferItem::fileURLWithPath(downloads() / "p7/../p7.zip"),
+          std::string("http://127.0.0.1:9/elsewhere.html"), std::string("javascript:alert(1)")}) {
+        EXPECT_FALSE(local.followLink(platform::URLRequest(link))) << link;
+    }
+    EXPECT_EQ(local.request()->url(),
+              TzFTPTransferItem::fileURLWithPath(downloads() / "p7/more.html"));
+    nav->popViewControllerAnimated(false);
+
+    auto remote = open("http://127.0.0.1:9/doc.html");
+    auto& web = *remote->webview();
+    for (const std::string& link :
+         {std::string("http://127.0.0.1:9/next.html"), std::string("https://example.org/a")}) {
+        EXPECT_TRUE(web.followLink(platform::URLRequest(link))) << link;
+    }
+    for (const std::string& link :
+         {TzFTPTransferItem::fileURLWithPath("/etc/passwd"),
+          TzFTPTransferItem::fileURLWithPath(downloads() / "p7/p7.html"),
+          std::string("ftp://127.0.0.1/projects/p7.zip"), std::string("javascript:alert(1)"),
+          std::string("data:text/html,<b>x</b>")}) {
+        EXPECT_FALSE(web.followLink(platform::URLRequest(link))) << link;
+    }
+    EXPECT_EQ(web.request()->url(), "https://example.org/a");
 }
 
 TEST_F(AppBusinessDocumentPageTest, NoAddressSaysTheContentCannotBeShown) {
