@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "TpvTestEnvironment.h"
 #include "platform/archive/ZipArchive.h"
 #include "platform/foundation/Strings.h"
@@ -151,6 +153,30 @@ TEST_F(TpvCrashUploadTest, SecondCrashOfTheHourIsAppendedAndItsFileIsSentAgain) 
     ASSERT_NE(b, std::string::npos);
     EXPECT_LT(a, b);
     EXPECT_TRUE(logFiles().empty());
+}
+
+// A crash entry carries the member's id, the device and whatever the crash text holds: its file
+// and its zip are the user's alone whatever the process's mask, and the mask is left as it was.
+TEST_F(TpvCrashUploadTest, CrashFilesAreTheUsersAloneAndTheMaskStays) {
+    server.route("POST", "/error_upload.php", Reply::empty());
+    const mode_t before = ::umask(022);
+    TpvDebugLogOutput::instance().outputCrash("main.m", 7, "crash");
+    const mode_t during = ::umask(before);
+    EXPECT_EQ(during, 022u);
+    ASSERT_EQ(server.requestCount(), 1u);
+    std::vector<std::string> crashFiles;
+    for (const std::string& name : logFiles())
+        if (platform::strings::hasPrefix(name, "CRASHDEBUG#")) crashFiles.push_back(name);
+    // Not accepted: the crash file and its zip both wait.
+    ASSERT_EQ(crashFiles.size(), 2u);
+    for (const std::string& name : crashFiles) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((logFolder() / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    struct stat folder {};
+    ASSERT_EQ(::lstat(logFolder().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }
 
 TEST_F(TpvCrashUploadTest, ErrorEntriesAreNeverSent) {

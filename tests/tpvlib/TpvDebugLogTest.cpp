@@ -205,14 +205,14 @@ TEST_F(TpvDebugLogTest, NoLineOfTheFilesRunsPastTheBound) {
 }
 
 TEST_F(TpvDebugLogTest, NewFilesAreReadableByTheUserAlone) {
-    ::umask(022);
+    const mode_t original = ::umask(022);
     TPV_LOG("entry");
+    // The process's own mask is left as it was (and the test puts back the one it found).
+    const mode_t mask = ::umask(original);
+    EXPECT_EQ(mask, 022u);
     struct stat st {};
     ASSERT_EQ(::stat((logFolder() / logFiles()[0]).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // The process's own mask is left as it was.
-    mode_t mask = ::umask(022);
-    EXPECT_EQ(mask, 022u);
 }
 
 TEST_F(TpvDebugLogTest, EntriesFromSeveralThreadsNeverInterleave) {
