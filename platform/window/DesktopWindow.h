@@ -17,8 +17,10 @@
 //     the picture changed. While something moves (an animation, a screen transition, a
 //     turning spinner) the loop wakes for the next frame (UIViewRenderer::nextFrameTime), at
 //     the display's rate, never sleeping past it (a frame already due, after a drawing that
-//     took longer than a frame, is drawn at the loop's next look); an idle app draws nothing. Each pass of the loop runs whatever of
-//     GLib's work is ready, so the toolkit's drawing keeps its pace beside a busy web page.
+//     took longer than a frame, is drawn at the loop's next look, and between two turns of a
+//     loop kept busy by work that came after the motion began); an idle app draws nothing.
+//     Each pass of the loop runs whatever of GLib's work is ready, so the toolkit's drawing
+//     keeps its pace beside a busy web page.
 //   - Pointer: press, move and release are touches (began, moved, ended; a broken grab cancels)
 //     delivered to the frontmost window under the pointer through its hit-testing and gesture
 //     recognisers; while an alert or sheet is up, a press on one of its buttons presses it and
