@@ -34,8 +34,8 @@ class UIApplicationDelegate;
 
 int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);
 
-// Work the program wants done before the application launches (its window put on the screen,
-// so that the first screen's motion is seen from its start). Main thread, before
+// Work the program wants done before the application launches (its window made, so that the
+// first screen's motion is seen from its start). Main thread, before
 // UIApplicationMain; each step runs once.
 void runBeforeLaunch(std::function<void()> step);
 

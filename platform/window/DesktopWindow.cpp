@@ -166,8 +166,10 @@ struct DesktopWindow::Impl {
     std::vector<CoverPiece> coverPieces;
     GtkIMContext* im = nullptr;
     std::unique_ptr<GLibPump> pump;
-    // The web engine's start, waiting for the window's first drawing.
-    guint prepareWeb = 0;
+    // Whether the window has been put on the screen (it is, with its first picture), and
+    // whether the web engine has been started.
+    bool shown = false;
+    bool webStarted = false;
     // The phone's screen in points, and the scale it is drawn at: the screen's own (2x) where
     // that fits the work area of the desktop's screen, otherwise the largest that fits. The
     // screen is rendered at that scale (text and lines drawn for it, not a picture stretched).
@@ -181,6 +183,8 @@ struct DesktopWindow::Impl {
     graphics::ImagePtr frame;
     std::uint64_t frames = 0, paints = 0;
     bool dirty = true;
+    // A frame of something that moves is due: it is drawn at the loop's next look, busy or not.
+    bool frameDue = false;
     double lastRefresh = 0;
     // Wakes the loop for the next frame while something on the screen moves.
     std::shared_ptr<Timer> frameTimer;
@@ -595,6 +599,7 @@ struct DesktopWindow::Impl {
     bool refresh() {
         followScreenSize();
         dirty = false;
+        frameDue = false;
         lastRefresh = monotonicSeconds();
         placeWebViews(!ui::UIAlertView::visibleAlerts().empty() ||
                           !ui::UIActionSheet::visibleSheets().empty(),
@@ -613,7 +618,33 @@ struct DesktopWindow::Impl {
         frame = std::move(image);
         ++frames;
         gtk_widget_queue_draw(area);
+        if (!shown) show();
         return true;
+    }
+
+    // The window goes on the screen with its first picture ready, so the first thing it shows
+    // is that picture: never what lay under it, nor a picture of its own. Until its first
+    // paint comes the display fills it black (its background), as the launch picture starts.
+    void show() {
+        shown = true;
+        gtk_widget_realize(window);
+        if (GdkWindow* w = gtk_widget_get_window(window); w && GDK_IS_X11_WINDOW(w)) {
+            Display* x = GDK_WINDOW_XDISPLAY(w);
+            XSetWindowBackground(x, GDK_WINDOW_XID(w), BlackPixel(x, DefaultScreen(x)));
+        }
+        gtk_widget_show_all(window);
+        gtk_widget_grab_focus(area);
+    }
+
+    // The web engine starts (its first page process, a good part of a second of the main
+    // thread on a busy machine) at the first moment the window is on the screen and nothing on
+    // it moves, so that no frame of an animation waits for it; a screen that needs a page
+    // before then starts it itself.
+    void startWebEngineWhenStill(double plannedWait) {
+        if (webStarted || !shown || plannedWait <= 0 || frameTimer) return;
+        if (std::isfinite(ui::UIViewRenderer::nextFrameTime())) return;
+        webStarted = true;
+        prepareWebKit();
     }
 
     static bool samePixels(const graphics::ImagePtr& a, const graphics::ImagePtr& b) {
@@ -685,10 +716,14 @@ struct DesktopWindow::Impl {
     // then sleep before the next frame (see planNextFrame).
     double beforeWait(bool activity, double plannedWait) {
         dirty |= activity;
-        // Draw when the loop goes idle; a loop that stays busy still shows its progress a few
-        // times a second.
-        if (dirty && (plannedWait > 0 || monotonicSeconds() - lastRefresh > 0.1)) refresh();
-        return planNextFrame();
+        // Draw when the loop goes idle, or when a frame of something that moves is due (a loop
+        // kept busy by work that comes after an animation began must not eat its frames); a
+        // loop that stays busy still shows its other changes a few times a second.
+        if (dirty && (plannedWait > 0 || frameDue || monotonicSeconds() - lastRefresh > 0.1))
+            refresh();
+        const double untilFrame = planNextFrame();
+        startWebEngineWhenStill(plannedWait);
+        return untilFrame;
     }
 
     // While something moves (an animation, a turning spinner) the screen is drawn again at
@@ -709,6 +744,7 @@ struct DesktopWindow::Impl {
             if (frameTimer) frameTimer->invalidate();
             frameTimer.reset();
             dirty = true;
+            frameDue = true;
             return 0.0;
         }
         const double wait = Clock::isManual() ? -1.0 : next - Clock::now();
@@ -719,6 +755,7 @@ struct DesktopWindow::Impl {
         frameTimer = Timer::scheduled(std::max(0.0, next - Clock::now()), false, [this](Timer&) {
             frameTimer.reset();
             dirty = true;
+            frameDue = true;
         });
         return wait;
     }
@@ -1114,7 +1151,6 @@ DesktopWindow::~DesktopWindow() {
     pasteboard.setTextStore({});
     pasteboard.setStrings(kept);
     RunLoop::main().setEmbedded(nullptr);
-    if (impl_->prepareWeb) g_source_remove(impl_->prepareWeb);
     releaseWebKit();
     if (impl_->frameTimer) impl_->frameTimer->invalidate();
     impl_->frameTimer.reset();
@@ -1224,18 +1260,9 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     RunLoop::main().setEmbedded(d.pump.get());
     gWindow = self;
 
-    gtk_widget_show_all(d.window);
-    gtk_widget_grab_focus(d.area);
-    d.refresh();
-    // The web engine starts once the window has been drawn, before any screen asks for a page.
-    d.prepareWeb = g_idle_add_full(
-        G_PRIORITY_LOW,
-        [](gpointer data) -> gboolean {
-            static_cast<Impl*>(data)->prepareWeb = 0;
-            prepareWebKit();
-            return G_SOURCE_REMOVE;
-        },
-        &d, nullptr);
+    // Shown with its first picture, when the loop next draws (refresh): the program launches
+    // the app meanwhile, so that picture is the app's first screen.
+    d.dirty = true;
     return self;
 }
 
@@ -1316,23 +1343,6 @@ std::vector<DesktopWindow::ShownText> DesktopWindow::pictureChooserTexts() const
     return texts;
 }
 
-void DesktopWindow::settle(double timeoutSeconds) {
-    Impl& d = *impl_;
-    const UIApplication& app = UIApplication::sharedApplication();
-    const double until = monotonicSeconds() + timeoutSeconds;
-    auto left = [until] { return std::max(0.0, until - monotonicSeconds()); };
-    RunLoop::main().runUntil([&] { return app.isTerminated() || isShowing(); }, left());
-    if (app.isTerminated()) return;
-    // The engine starts now rather than when the loop next goes idle, which would be in the
-    // middle of the first screen's motion.
-    if (d.prepareWeb) {
-        g_source_remove(d.prepareWeb);
-        d.prepareWeb = 0;
-        prepareWebKit();
-    }
-    RunLoop::main().runUntil([&] { return app.isTerminated() || webKitStarted(); }, left());
-}
-
 int DesktopWindow::pixelWidth() const { return impl_->width; }
 int DesktopWindow::pixelHeight() const { return impl_->height; }
 double DesktopWindow::scale() const { return impl_->scale; }
@@ -1378,17 +1388,10 @@ graphics::ImagePtr DesktopWindow::capture() const {
 }  // namespace platform::window
 
 // The entry point the program finds by name when it loads this library (WindowLoader).
-// The longest the launch waits for the window and the web engine: a window manager that never
-// maps the window, or an engine that cannot start, delays the app no further.
-constexpr double kSettleSeconds = 5.0;
 extern "C" __attribute__((visibility("default"))) int pelmarOpenDesktopWindow(
     char* error, unsigned long errorSize) {
     std::string reason;
-    if (auto* window = platform::window::DesktopWindow::open(&reason)) {
-        // The app launches once its window stands on the screen (see WindowLoader.h).
-        window->settle(kSettleSeconds);
-        return 1;
-    }
+    if (platform::window::DesktopWindow::open(&reason)) return 1;
     if (error && errorSize) {
         std::size_t n = std::min<std::size_t>(reason.size(), errorSize - 1);
         std::memcpy(error, reason.data(), n);

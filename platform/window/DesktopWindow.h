@@ -17,8 +17,10 @@
 //     the picture changed. While something moves (an animation, a screen transition, a
 //     turning spinner) the loop wakes for the next frame (UIViewRenderer::nextFrameTime), at
 //     the display's rate, never sleeping past it (a frame already due, after a drawing that
-//     took longer than a frame, is drawn at the loop's next look); an idle app draws nothing. Each pass of the loop runs whatever of
-//     GLib's work is ready, so the toolkit's drawing keeps its pace beside a busy web page.
+//     took longer than a frame, is drawn at the loop's next look, and between two turns of a
+//     loop kept busy by work that came after the motion began); an idle app draws nothing.
+//     Each pass of the loop runs whatever of GLib's work is ready, so the toolkit's drawing
+//     keeps its pace beside a busy web page.
 //   - Pointer: press, move and release are touches (began, moved, ended; a broken grab cancels)
 //     delivered to the frontmost window under the pointer through its hit-testing and gesture
 //     recognisers; while an alert or sheet is up, a press on one of its buttons presses it and
@@ -37,7 +39,8 @@
 //   - Web views: every web view built while the window is open gets a WebKitGTK view placed
 //     over its frame (see UIWebView's engine), shown once its first page has been drawn (the
 //     screen's own drawing, its loading indicator, shows there until then). The engine starts
-//     with the window, and every page shares its first page process, so a screen with a web
+//     once the window is on the screen and nothing on it moves (so no frame of an animation
+//     waits for it), and every page shares its first page process, so a screen with a web
 //     view comes in without a pause and its page loads at once. Pages of local files
 //     (downloaded packages) run no script of their own and cannot read files outside their own
 //     folder. What the screens
@@ -74,8 +77,9 @@ void screenMayHaveChanged();
 
 class DesktopWindow {
   public:
-    // Opens the window now (GTK initialised on first use). Null, with the reason, when the
-    // display cannot be opened. One window per process; a second call answers the first,
+    // Opens the window now (GTK initialised on first use); it goes on the screen when the loop
+    // first draws, with its first picture (the display shows nothing of its own, nor what lay
+    // under it, before). Null, with the reason, when the display cannot be opened. One window per process; a second call answers the first,
     // fitted to the main screen's size and scale of the moment (the window follows a change of
     // the device profile whenever it draws).
     static DesktopWindow* open(std::string* error = nullptr);
@@ -89,13 +93,6 @@ class DesktopWindow {
     int pixelWidth() const;
     int pixelHeight() const;
     double scale() const;
-
-    // Runs the main loop until the window is on the screen with its first picture and the web
-    // engine has started (its first page process has answered), for at most timeoutSeconds of
-    // real time, and no longer once the application is terminated. The program does this
-    // before it launches the app, so that none of that work holds a frame of the first
-    // screen's motion.
-    void settle(double timeoutSeconds);
 
     // Renders the screen now and redraws the window when the picture changed; returns whether
     // it did. The loop does this by itself; tests and benchmarks call it to measure.

@@ -95,8 +95,9 @@ bool openUnlessHeadless(int argc, char** argv, std::function<void()> headless) {
         if (headless) RunLoop::main().post(std::move(headless));
         return false;
     }
-    // The window is on the screen before the app launches: the first screen's motion (the
-    // launch picture's fade) starts on a window that shows it from its first frame.
+    // The window is made before the app launches and goes on the screen with the app's first
+    // picture: the first screen's motion (the launch picture's fade) is seen from its start,
+    // and the launch waits for nothing.
     ui::runBeforeLaunch([headless = std::move(headless)] {
         std::string error;
         if (loadAndOpenWindow(&error)) return;

@@ -17,8 +17,8 @@ namespace platform::window {
 // Decides the backend for the program: unless argv holds "--headless", and when a display is
 // named in the environment, the window library is loaded and the window opened by
 // UIApplicationMain before it launches the app (after it has set the signal mask the toolkit's
-// threads must inherit); the launch waits until the window shows its first picture and the web
-// engine has started, so that none of that work holds a frame of the first screen's motion.
+// threads must inherit); the launch does not wait for the window to show: the window goes on
+// the screen with the app's first picture, so the first screen's motion is seen from its start.
 // Returns whether a window will be tried. Call it from main(), headless or not:
 // it also makes sure SIGINT and SIGTERM reach UIApplicationMain's termination even when they
 // land on a thread that a library started on its own. `headless` runs (on the main run loop)
@@ -34,9 +34,8 @@ bool loadAndOpenWindow(std::string* error = nullptr);
 std::string windowLibraryPath();
 
 // The entry point the library exports with C linkage, so that it is found by name: opens the
-// window (one per process; a second call answers the first) and runs the main loop until it
-// shows its first picture and the web engine has started (bounded; sooner when the
-// application is terminated meanwhile). Returns 1 when the window is open;
+// window (one per process; a second call answers the first), which shows with the first
+// picture the loop draws. Returns 1 when the window is open;
 // otherwise 0 with the reason in error (at most errorSize bytes, terminated).
 using OpenDesktopWindowFunction = int (*)(char* error, unsigned long errorSize);
 inline constexpr const char* kOpenDesktopWindowSymbol = "pelmarOpenDesktopWindow";

@@ -181,8 +181,13 @@ void AppWindowTest::TearDown() {
     platform::Clock::setReal();
     platform::setLocalTimeZone("");
     home_.reset();
-    // The window shows the empty screen until the next test draws.
-    if (window_) window_->refresh();
+    // The window shows the empty screen until the next test draws: painted before the test
+    // ends, so the next one finds nothing of this one there.
+    if (window_) {
+        const auto painted = window_->paintCount();
+        if (window_->refresh())
+            RunLoop::main().runUntil([&] { return window_->paintCount() > painted; }, 5);
+    }
 }
 
 // ---- Steps ----

@@ -275,7 +275,16 @@ class DesktopWindowTest : public ::testing::Test {
         ASSERT_TRUE(waitFor([&] { return window_->isShowing(); }));
     }
     void TearDown() override {
+        // What the test put on the screen goes with it, its pages too: the window shows the
+        // empty screen before the next test looks at it.
+        controller_.reset();
+        screenWindow_.reset();
         UIApplication::resetForTesting();
+        if (window_) {
+            window_->refresh();
+            EXPECT_TRUE(waitFor([&] { return shows(UIViewRenderer::renderScreen(window_->scale())); }))
+                << "the window still shows the test's screen";
+        }
         Device::setProfile(Value());
         Clock::setReal();
     }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -253,11 +254,38 @@ std::vector<ShownPicture> watchLaunch(Display* display, pid_t program, double st
     return shown;
 }
 
+// A white window over the whole screen, under whatever is mapped after it: what a window that
+// shows what lies under it would show.
+class WhiteUnderneath {
+  public:
+    explicit WhiteUnderneath(Display* display) : display_(display) {
+        const int screen = DefaultScreen(display);
+        window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                      static_cast<unsigned>(DisplayWidth(display, screen)),
+                                      static_cast<unsigned>(DisplayHeight(display, screen)), 0,
+                                      WhitePixel(display, screen), WhitePixel(display, screen));
+        XMapWindow(display, window_);
+        XSync(display, False);
+    }
+    ~WhiteUnderneath() {
+        XDestroyWindow(display_, window_);
+        XSync(display_, False);
+    }
+    WhiteUnderneath(const WhiteUnderneath&) = delete;
+    WhiteUnderneath& operator=(const WhiteUnderneath&) = delete;
+
+  private:
+    Display* display_;
+    Window window_;
+};
+
 // The launch picture fades in from black to full over 2 s on the phone's compositor, whatever
-// the app's main thread does meanwhile. In the window the member sees all of it: the window is
-// up before the fade starts, so the first picture is dark, and the fade's frames come at the
-// window's pace to the end, none held and no step between two of them bigger than a few of
-// the display's frames make, on both systems' launch pictures.
+// the app's main thread does meanwhile. In the window the member sees all of it: the window
+// comes up with the app's first picture (never what lay under it: here a white window), so
+// its first picture is dark, the picture starts to rise within half a second of the window's
+// coming, and the fade's frames come at the window's pace to the end, none held and no step
+// between two of them bigger than a few of the display's frames make, on both systems' launch
+// pictures.
 TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
     const char* name = std::getenv("DISPLAY");
     ASSERT_TRUE(name && *name) << "the tests' virtual display is not running";
@@ -265,6 +293,8 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
     ASSERT_NE(display, nullptr);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     auto previousHandler = XSetErrorHandler(ignoreXErrors);
+    std::optional<WhiteUnderneath> underneath;
+    underneath.emplace(display);
 
     // Dark: at most this share of the full picture's brightness; full: at least this share.
     constexpr double kDark = 0.02, kFull = 0.98;
@@ -274,6 +304,8 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
     // the sanitized build, whose frames come some 100-180 ms apart; a fade that is held and
     // then snaps to full stands still for most of a second and leaps by a quarter or more.
     constexpr double kLongestHeld = 0.25, kBiggestStep = 0.2;
+    // The longest the window may show the dark picture before the fade is seen to rise.
+    constexpr double kRisesWithin = 0.5;
     for (const char* system : {"7.0", "6.1"}) {
         SCOPED_TRACE(std::string("system ") + system);
         testing_support::TemporaryFolder home;
@@ -305,6 +337,10 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
         std::size_t bottom = top;
         while (bottom > 0 && shown[bottom].brightness > kDark * full) --bottom;
         EXPECT_LE(shown[bottom].brightness, kDark * full) << "the fade starts from no dark picture";
+        if (!kSanitized) {
+            EXPECT_LE(shown[bottom].lastSeen, kRisesWithin)
+                << "the window stood dark before the launch picture rose";
+        }
         for (std::size_t i = bottom + 1; i < top && !kSanitized; ++i) {
             EXPECT_LE(shown[i].lastSeen - shown[i].firstSeen, kLongestHeld)
                 << "held at " << shown[i].brightness / full << " of full from "
@@ -320,6 +356,7 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
         // Drawn at the window's pace: 2 s of fade at a frame no longer than the longest hold.
         EXPECT_GE(top - bottom, kSanitized ? 3u : 8u) << "too few pictures of the fade";
     }
+    underneath.reset();
     XSetErrorHandler(previousHandler);
     XCloseDisplay(display);
 }
