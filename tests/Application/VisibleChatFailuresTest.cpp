@@ -160,9 +160,9 @@ class FailedRequestTest : public AppSandboxChatTest,
         return std::dynamic_pointer_cast<tpvlib::TpvRootViewController>(nav->topViewController());
     }
 
-    // The failure banner as the member sees it: the bar drawn below the navigation bar with its
-    // text, the bar's label holding the failure text. (The drawing
-    // is read, not the views: the bar's going-away is already set while it still shows.)
+    // The failure banner as the member sees it: the bar's label holds the failure text and its
+    // ink is drawn below the navigation bar. (The drawing is read rather than the views: the
+    // bar's going-away is already set on them while it still shows.)
     ::testing::AssertionResult failureBannerDrawn() {
         auto banner = tpvlib::TpvUIUtils::bannerView();
         auto label = tpvlib::TpvUIUtils::messageLabel();
