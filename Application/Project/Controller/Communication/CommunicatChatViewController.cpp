@@ -1142,8 +1142,8 @@ void CommunicatChatViewController::connectDone(const platform::Bytes& data, cons
 
 void CommunicatChatViewController::connectFailed(const std::optional<platform::URLError>& error,
                                                  const std::string& url, std::int32_t contentType) {
-    if (errorMsgDic.find(url) == errorMsgDic.end() && connectionMessageIsEmpty(error))
-        errorMsgDic[url] = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
+    if (connectionMessageIsEmpty(error))
+        connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     BaseListViewController::connectFailed(error, url, contentType);
     connectDoneCloseAsyncLoadingView({}, url, contentType, true);
 }

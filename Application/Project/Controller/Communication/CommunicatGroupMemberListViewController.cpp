@@ -781,8 +781,8 @@ void CommunicatGroupMemberListViewController::connectFailed(
     std::int32_t contentType) {
     if (contentType == datastore::DELETE_CHAT_GROUP_TY) deleteRequested_ = false;
     if (contentType == datastore::QUIT_CHAT_GROUP_TY) isDeleteGroup_ = false;
-    if (errorMsgDic.find(url) == errorMsgDic.end() && connectionMessageIsEmpty(error))
-        errorMsgDic[url] = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
+    if (connectionMessageIsEmpty(error))
+        connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     TpvRootViewController::connectFailed(error, url, contentType);
 }
 

@@ -302,8 +302,8 @@ void CommunicatGroupPropertyInfoViewController::connectDone(const platform::Byte
 void CommunicatGroupPropertyInfoViewController::connectFailed(
     const std::optional<platform::URLError>& error, const std::string& url,
     std::int32_t contentType) {
-    if (errorMsgDic.find(url) == errorMsgDic.end() && connectionMessageIsEmpty(error))
-        errorMsgDic[url] = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
+    if (connectionMessageIsEmpty(error))
+        connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     TpvRootViewController::connectFailed(error, url, contentType);
 }
 

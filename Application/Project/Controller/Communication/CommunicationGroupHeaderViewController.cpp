@@ -256,8 +256,8 @@ void CommunicationGroupHeaderViewController::connectCancelled(const std::string&
 void CommunicationGroupHeaderViewController::connectFailed(
     const std::optional<platform::URLError>& error, const std::string& url,
     std::int32_t contentType) {
-    if (errorMsgDic.find(url) == errorMsgDic.end() && connectionMessageIsEmpty(error))
-        errorMsgDic[url] = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
+    if (connectionMessageIsEmpty(error))
+        connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     TpvRootViewController::connectFailed(error, url, contentType);
 }
 

@@ -421,8 +421,8 @@ void CommunicationListViewController::connectFailed(const std::optional<platform
     platform::NotificationCenter::defaultCenter().post(iChatInstance::kNetworkStatusNotification,
                                                        nullptr,
                                                        Value::dictionary({{"status", 0}}));
-    if (errorMsgDic.find(url) == errorMsgDic.end() && connectionMessageIsEmpty(error))
-        errorMsgDic[url] = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
+    if (connectionMessageIsEmpty(error))
+        connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     BaseListViewController::connectFailed(error, url, contentType);
 }
 

@@ -183,8 +183,8 @@ void CommunicationMessageListViewController::connectCancelled(const std::string&
 void CommunicationMessageListViewController::connectFailed(
     const std::optional<platform::URLError>& error, const std::string& url,
     std::int32_t contentType) {
-    if (errorMsgDic.find(url) == errorMsgDic.end() && connectionMessageIsEmpty(error))
-        errorMsgDic[url] = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
+    if (connectionMessageIsEmpty(error))
+        connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     BaseListViewController::connectFailed(error, url, contentType);
 }
 

@@ -489,6 +489,8 @@ void VipChatViewController::connectDone(const platform::Bytes& data, const std::
 
 void VipChatViewController::connectFailed(const std::optional<platform::URLError>& error,
                                           const std::string& url, std::int32_t contentType) {
+    if (connectionMessageIsEmpty(error))
+        connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     CommunicatChatViewController::connectFailed(error, url, contentType);
 }
 
