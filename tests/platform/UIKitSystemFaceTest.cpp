@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -211,6 +212,54 @@ TEST_F(UIKitSystemFaceTest, ASheetOnSystem7IsLightGroupsWithCancelApart) {
         ASSERT_TRUE(driver.pressSheetButton("拍照"));
         RunLoop::main().advance(1.0);
         EXPECT_EQ(choice->clicked, cancel == 0 ? 1 : 0);
+    }
+}
+
+// Lines of large black words over the whole window, read through a sheet's face.
+TEST_F(UIKitSystemFaceTest, TextBehindASheetOnSystem7CannotBeReadThroughIt) {
+    window->setBackgroundColor(UIColor::whiteColor());
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        std::vector<std::shared_ptr<UILabel>> lines;
+        for (double y = 0; y < 480; y += 34) {
+            auto line = std::make_shared<UILabel>(Rect(0, y, 320, 34));
+            line->setText("阅读这行字阅读这行字阅读这行字");
+            line->setFont(UIFont::boldSystemFont(28));
+            line->setTextColor(UIColor::black());
+            window->addSubview(line);
+            lines.push_back(line);
+        }
+        auto choice = std::make_shared<SheetChoice>();
+        auto sheet = UIActionSheet::create({}, choice, "取消", {}, {"拍照", "从相册选择"});
+        sheet->showInView(window);
+        auto screen = settledScreen();
+        const auto layout =
+            UIStyle::current().actionSheetLayout(*sheet, UIScreen::mainScreen().bounds());
+        const Rect row = layout.buttons[sheet->cancelButtonIndex() == 0 ? 1 : 0];
+        // On 7 the part of the row left of its centred title; below 7, where the buttons are
+        // opaque bezels, the panel beside them.
+        const Rect spot = seven ? Rect(row.minX() + 4, row.minY() + 3, 80, row.size.height - 6)
+                                : Rect(layout.panel.minX() + 2, row.minY() + 3, 14,
+                                       row.size.height - 6);
+        // The strokes of the words behind: steps between neighbouring pixels.
+        int steepest = 0;
+        for (double y = spot.minY() + 0.5; y < spot.maxY(); y += 1)
+            for (double x = spot.minX() + 0.5; x + 1 < spot.maxX(); x += 1)
+                steepest = std::max(steepest, std::abs(int(px(screen, x, y).g) -
+                                                       int(px(screen, x + 1, y).g)));
+        if (seven) {
+            // Frosted: light, and the words behind smoothed past reading.
+            EXPECT_TRUE(light(px(screen, spot.midX(), spot.midY())));
+            EXPECT_LE(steepest, 1);
+        } else {
+            // The older sheet's translucent black panel, as before.
+            EXPECT_GT(steepest, 4);
+        }
+        sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+        RunLoop::main().advance(1.0);
+        for (auto& line : lines) line->removeFromSuperview();
     }
 }
 
