@@ -809,7 +809,7 @@ void OlderStyle::drawKeyboard(GraphicsContext& gc, const Rect& frame) const {
     gc.clipToRect(frame);
     fillVerticalGradient(gc, frame, Color::fromHex(0x8A8F9A), Color::fromHex(0x4F535B));
     gc.setFillColor(Color::fromHex(0x3A3D43));
-    gc.fillRect(Rect(frame.minX(), frame.minY(), frame.size.width, 1));
+    gc.fillRect(Rect(frame.minX(), frame.minY(), frame.size.width, 0.5));
     const double rowHeight = frame.size.height * 0.19;
     const graphics::Font font = graphics::Font::boldSystemFont(std::max(10.0, rowHeight * 0.5));
     const graphics::Font smaller = graphics::Font::boldSystemFont(std::max(9.0, rowHeight * 0.38));
