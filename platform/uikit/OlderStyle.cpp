@@ -842,8 +842,9 @@ void OlderStyle::drawKeyboard(GraphicsContext& gc, const Rect& frame) const {
                          TextAlignment::Center);
                 break;
             case KeyboardKey::Kind::Space:
-                drawLine(gc, spaceTitle, k.rect.insetBy(2, 0), smaller, Color::fromHex(0x4C4F55),
-                         TextAlignment::Center);
+                drawLine(gc, spaceTitle, k.rect.insetBy(2, 0), graphics::Font::systemFont(
+                                                                  std::max(10.0, rowHeight * 0.5)),
+                         Color::fromHex(0x4C4F55), TextAlignment::Center);
                 break;
             case KeyboardKey::Kind::Numbers:
                 drawLine(gc, k.label, k.rect.insetBy(2, 0), smaller, ink, TextAlignment::Center);

@@ -342,12 +342,15 @@ TEST_F(UIKitSystemFaceTest, TheDeleteKeyIsDrawnAsItsSymbolAndTheSpaceBarSpeaksTh
         ASSERT_TRUE(screen);
         // The delete key's tag: its top edge is a dark line across much of the key, where a
         // missing glyph's "…" would be three dots on the middle row only.
+        // (Dark on 7's grey key, white on the older slate one.)
         const auto del = key(detail::KeyboardKey::Kind::Delete);
+        const bool seven = std::string(version) == "7.0";
         int longestRun = 0;
         for (double y = del.rect.minY() + 1.5; y < del.rect.midY() - 1; y += 1) {
             int run = 0;
             for (double x = del.rect.minX() + 0.5; x < del.rect.maxX(); x += 1) {
-                run = dark(px(screen, x, y)) ? run + 1 : 0;
+                const Rgba8 p = px(screen, x, y);
+                run = (seven ? dark(p) : light(p)) ? run + 1 : 0;
                 longestRun = std::max(longestRun, run);
             }
         }
@@ -647,10 +650,9 @@ TEST_F(UIKitSystemFaceTest, ASearchBarIsLightGreyWithAWhiteRoundedFieldOnSystem7
     }
 }
 
-// A grouped section's header title on 7 is regular grey text on as many lines as it takes,
-// and the header grows so that the rows follow it. Below 7 the older one bold slate line in
-// the table's header height.
-TEST_F(UIKitSystemFaceTest, AGroupedSectionsTitleIsWholeAndGreyOnSystem7) {
+// A grouped section's header title is on as many lines as it takes, and the header grows so
+// that the rows follow it: regular grey text on 7, bold slate below.
+TEST_F(UIKitSystemFaceTest, AGroupedSectionsTitleIsWholeGreyOnSystem7AndSlateBelow) {
     class Titled : public UITableViewDataSource {
       public:
         std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
@@ -689,23 +691,19 @@ TEST_F(UIKitSystemFaceTest, AGroupedSectionsTitleIsWholeAndGreyOnSystem7) {
         EXPECT_EQ(row.minY(), header.maxY());
         // Lines a few points apart: rows of ink joined across single blank rows only.
         const auto greyLines = inkBands(image, header, grey, 1);
-        const auto slateLines = inkBands(image, header, slate);
-        if (seven) {
-            // Two whole lines of grey, none of the slate, above the first row.
-            ASSERT_EQ(greyLines.size(), 2u) << header.size.height;
-            EXPECT_TRUE(slateLines.empty());
-            for (const InkBand& line : greyLines) EXPECT_GT(line.height(), 8);
-            // The second line holds the end of the title: no "…" cut it short, and it starts
-            // at the first line's left.
-            EXPECT_NEAR(greyLines[1].left, greyLines[0].left, 2);
-            EXPECT_GT(greyLines[0].width(), 200);
-            EXPECT_LT(greyLines.back().bottom, row.minY());
-            // The row is white from its top edge on: none of it is cut off under the title.
-            EXPECT_TRUE(light(px(image, row.midX(), row.minY() + 2)));
-        } else {
-            EXPECT_EQ(header.size.height, 10);
-            EXPECT_FALSE(slateLines.empty());
-        }
+        const auto slateLines = inkBands(image, header, slate, 1);
+        // Two whole lines of the face's colour, none of the other's, above the first row.
+        const auto& lines = seven ? greyLines : slateLines;
+        ASSERT_EQ(lines.size(), 2u) << header.size.height;
+        EXPECT_TRUE((seven ? slateLines : greyLines).empty());
+        for (const InkBand& line : lines) EXPECT_GT(line.height(), 8);
+        // The second line holds the end of the title: no "…" cut it short, and it starts at
+        // the first line's left.
+        EXPECT_NEAR(lines[1].left, lines[0].left, 2);
+        EXPECT_GT(lines[0].width(), 200);
+        EXPECT_LT(lines.back().bottom, row.minY());
+        // The row is white from its top edge on: none of it is cut off under the title.
+        EXPECT_TRUE(light(px(image, row.midX(), row.minY() + 2)));
         table->removeFromSuperview();
     }
 }
