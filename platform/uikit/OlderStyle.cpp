@@ -468,20 +468,48 @@ void OlderStyle::drawAccessory(GraphicsContext& gc, UITableViewCell& cell, doubl
     }
 }
 
-void OlderStyle::styleSectionTitle(const UITableView& table, UILabel& label, bool) const {
-    // One bold line: white on a plain table's grey band, slate blue over a grouped section.
+namespace {
+// A grouped section's header title: bold slate lines low in the header, over the rows they
+// head, with the gap that parts the sections above them.
+const double kGroupedTitleInset = 10, kGroupedTitleTop = 22, kGroupedTitleBottom = 8;
+graphics::Font groupedTitleFont() { return graphics::Font::boldSystemFont(17); }
+bool groupedHeader(const UITableView& table, bool header) {
+    return header && table.style() == UITableViewStyle::Grouped;
+}
+double groupedTitleWidth(double tableWidth) {
+    return std::max(0.0, tableWidth - 2 * kGroupedTitleInset);
+}
+}  // namespace
+
+void OlderStyle::styleSectionTitle(const UITableView& table, UILabel& label, bool header) const {
+    // One bold line: white on a plain table's grey band, slate blue over a grouped section,
+    // where a long title takes the lines it needs.
     const bool plain = table.style() == UITableViewStyle::Plain;
     label.setFont(UIFont::boldSystemFont(plain ? 18 : 17));
     label.setTextColor(plain ? Color::whiteColor() : Color(0.3, 0.34, 0.42));
+    if (groupedHeader(table, header)) {
+        label.setNumberOfLines(0);
+        label.setLineBreakMode(LineBreakMode::WordWrap);
+    }
 }
 
-double OlderStyle::sectionTitleHeight(const UITableView&, const std::string&, bool,
-                                      double standard) const {
-    return standard;
+double OlderStyle::sectionTitleHeight(const UITableView& table, const std::string& title,
+                                      bool header, double standard) const {
+    if (!groupedHeader(table, header) || title.empty()) return standard;
+    // As tall as the title's lines need.
+    const double text =
+        wrappedHeight(title, groupedTitleFont(), groupedTitleWidth(table.bounds().size.width));
+    return std::max(standard, std::ceil(kGroupedTitleTop + text + kGroupedTitleBottom));
 }
 
-Rect OlderStyle::sectionTitleFrame(const UITableView&, const UILabel&, bool,
+Rect OlderStyle::sectionTitleFrame(const UITableView& table, const UILabel& label, bool header,
                                    const Rect& bounds) const {
+    if (groupedHeader(table, header)) {
+        const double width = groupedTitleWidth(bounds.size.width);
+        const double text = wrappedHeight(label.text(), label.font(), width);
+        const double top = std::max(bounds.minY(), bounds.maxY() - kGroupedTitleBottom - text);
+        return Rect(bounds.minX() + kGroupedTitleInset, top, width, bounds.maxY() - top);
+    }
     return Rect(bounds.minX() + 10, bounds.minY(), std::max(0.0, bounds.size.width - 20),
                 bounds.size.height);
 }
@@ -773,6 +801,63 @@ std::vector<KeyboardKey> OlderStyle::keyboardLayout(const Rect& frame) const {
 }
 
 void OlderStyle::drawKeyboard(GraphicsContext& gc, const Rect& frame) const {
+    // The grey glossy keyboard: a slate panel darkening downwards, light keys shaded from
+    // white to grey with a dark edge under them, the other keys in the panel's slate with
+    // white symbols and titles.
+    if (frame.isEmpty()) return;
+    gc.saveState();
+    gc.clipToRect(frame);
+    fillVerticalGradient(gc, frame, Color::fromHex(0x8A8F9A), Color::fromHex(0x4F535B));
+    gc.setFillColor(Color::fromHex(0x3A3D43));
+    gc.fillRect(Rect(frame.minX(), frame.minY(), frame.size.width, 0.5));
+    const double rowHeight = frame.size.height * 0.19;
+    const graphics::Font font = graphics::Font::boldSystemFont(std::max(10.0, rowHeight * 0.5));
+    const graphics::Font smaller = graphics::Font::boldSystemFont(std::max(9.0, rowHeight * 0.38));
+    const std::string returnTitle = returnKeyTitle();
+    const std::string spaceTitle = spaceKeyTitle();
+    for (const KeyboardKey& k : keyboardLayout(frame)) {
+        const bool light = k.kind == KeyboardKey::Kind::Letter || k.kind == KeyboardKey::Kind::Space;
+        gc.setFillColor(Color(0.1, 0.1, 0.12, 0.75));
+        gc.beginPath();
+        gc.addRoundedRect(k.rect.offsetBy(0, 1), 5);
+        gc.fillPath();
+        gc.saveState();
+        gc.beginPath();
+        gc.addRoundedRect(k.rect, 5);
+        gc.clip();
+        if (light) {
+            fillVerticalGradient(gc, k.rect, Color::fromHex(0xFCFCFD), Color::fromHex(0xD6D7DC));
+        } else {
+            fillVerticalGradient(gc, k.rect, Color::fromHex(0x9DA2AD), Color::fromHex(0x6A6F7A));
+        }
+        gc.restoreState();
+        const Color ink = light ? Color::black() : Color::whiteColor();
+        switch (k.kind) {
+            case KeyboardKey::Kind::Shift:
+            case KeyboardKey::Kind::Delete:
+                drawKeySymbol(gc, k, ink);
+                break;
+            case KeyboardKey::Kind::Return:
+                drawLine(gc, returnTitle, k.rect.insetBy(2, 0), smaller, ink,
+                         TextAlignment::Center);
+                break;
+            case KeyboardKey::Kind::Space:
+                drawLine(gc, spaceTitle, k.rect.insetBy(2, 0), graphics::Font::systemFont(
+                                                                  std::max(10.0, rowHeight * 0.5)),
+                         Color::fromHex(0x4C4F55), TextAlignment::Center);
+                break;
+            case KeyboardKey::Kind::Numbers:
+                drawLine(gc, k.label, k.rect.insetBy(2, 0), smaller, ink, TextAlignment::Center);
+                break;
+            default:
+                drawLine(gc, k.label, k.rect.insetBy(2, 0), font, ink, TextAlignment::Center);
+                break;
+        }
+    }
+    gc.restoreState();
+}
+
+void drawFlatKeyboard(GraphicsContext& gc, const Rect& frame) {
     if (frame.isEmpty()) return;
     gc.saveState();
     gc.clipToRect(frame);

@@ -2,11 +2,16 @@
 // full-width sections on a light grey ground, light rounded boxes of blue texts divided by
 // hairlines, a green switch with a white knob, thin tracks.
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UILabel.h"
@@ -288,6 +293,87 @@ double sheetTitleHeight(const std::string& title, double inner) {
 }
 }  // namespace
 
+namespace {
+
+// Three passes of a box blur over one channel of `count` values `step` apart, the edge values
+// standing in for what lies beyond them, so the picture does not darken towards its edges.
+void blurChannel(std::uint8_t* first, int count, int step, int radius,
+                 std::vector<std::uint8_t>& line) {
+    const int window = 2 * radius + 1;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < count; ++i) line[std::size_t(i)] = first[std::size_t(i) * step];
+        auto at = [&](int i) { return int(line[std::size_t(std::clamp(i, 0, count - 1))]); };
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i) sum += at(i);
+        for (int i = 0; i < count; ++i) {
+            first[std::size_t(i) * step] = static_cast<std::uint8_t>((sum + window / 2) / window);
+            sum += at(i + radius + 1) - at(i - radius);
+        }
+    }
+}
+
+// Frosted glass over `rect` (rounded by `radius`): what has been drawn under it, blurred so
+// far that no text behind can be read through the translucent face laid over it next.
+void frostBehind(GraphicsContext& gc, const Rect& rect, double radius) {
+    cairo_t* cr = gc.cairoContext();
+    cairo_surface_t* target = cr ? cairo_get_group_target(cr) : nullptr;
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    cairo_surface_flush(target);
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    if (!data) return;
+    // The rectangle in the surface's pixels (the transform only moves and scales).
+    double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    const int left = std::clamp(static_cast<int>(std::floor(std::min(x0, x1) + ox)), 0, width);
+    const int top = std::clamp(static_cast<int>(std::floor(std::min(y0, y1) + oy)), 0, height);
+    const int right = std::clamp(static_cast<int>(std::ceil(std::max(x0, x1) + ox)), 0, width);
+    const int bottom = std::clamp(static_cast<int>(std::ceil(std::max(y0, y1) + oy)), 0, height);
+    const int w = right - left, h = bottom - top;
+    if (w <= 0 || h <= 0) return;
+    const double pixelsPerPoint = std::abs(x1 - x0) / std::max(1e-9, rect.size.width);
+    const int blur = std::max(1, static_cast<int>(std::lround(10 * pixelsPerPoint)));
+    std::vector<std::uint32_t> pixels(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + std::size_t(top + y) * stride) + left;
+        for (int x = 0; x < w; ++x)
+            pixels[std::size_t(y) * w + x] =
+                format == CAIRO_FORMAT_RGB24 ? (row[x] | 0xff000000u) : row[x];
+    }
+    std::vector<std::uint8_t> plane(pixels.size()), line(std::size_t(std::max(w, h)));
+    for (int shift = 0; shift < 32; shift += 8) {
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            plane[i] = static_cast<std::uint8_t>(pixels[i] >> shift);
+        for (int y = 0; y < h; ++y) blurChannel(plane.data() + std::size_t(y) * w, w, 1, blur, line);
+        for (int x = 0; x < w; ++x) blurChannel(plane.data() + x, h, w, blur, line);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (pixels[i] & ~(0xffu << shift)) | (std::uint32_t(plane[i]) << shift);
+    }
+    auto frosted = graphics::Image::create(w, h, std::move(pixels), pixelsPerPoint);
+    if (!frosted) return;
+    // Back from the surface's pixels to the drawing's points.
+    double ux0 = left - ox, uy0 = top - oy, ux1 = right - ox, uy1 = bottom - oy;
+    cairo_device_to_user(cr, &ux0, &uy0);
+    cairo_device_to_user(cr, &ux1, &uy1);
+    gc.saveState();
+    gc.beginPath();
+    gc.addRoundedRect(rect, radius);
+    gc.clip();
+    gc.drawImage(*frosted, Rect(std::min(ux0, ux1), std::min(uy0, uy1), std::abs(ux1 - ux0),
+                                std::abs(uy1 - uy0)));
+    gc.restoreState();
+}
+
+}  // namespace
+
 SheetLayout System7Style::actionSheetLayout(UIActionSheet& sheet, const Rect& screen) const {
     const double inner = screen.size.width - 2 * kSheetMargin;
     const int buttons = sheet.numberOfButtons();
@@ -327,8 +413,9 @@ void System7Style::drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet,
         if (static_cast<int>(b) != cancel) groupBottom = std::max(groupBottom, layout.buttons[b].maxY());
     const double left = screen.minX() + kSheetMargin;
     if (groupBottom > groupTop) {
-        fillRounded(gc, Rect(left, groupTop, inner, groupBottom - groupTop), kSheetRadius,
-                    kPopupFace);
+        const Rect group(left, groupTop, inner, groupBottom - groupTop);
+        frostBehind(gc, group, kSheetRadius);
+        fillRounded(gc, group, kSheetRadius, kPopupFace);
     }
     if (!title.empty()) {
         drawWrapped(gc, title, Rect(left + kSheetMargin, groupTop + 14, inner - 2 * kSheetMargin, 0),
@@ -340,6 +427,7 @@ void System7Style::drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet,
         const int i = static_cast<int>(b);
         const Rect& r = layout.buttons[b];
         if (i == cancel) {
+            frostBehind(gc, r, kSheetRadius);
             fillRounded(gc, r, kSheetRadius, kPopupFace);
         } else if (r.minY() > groupTop + 0.5) {
             fillHairline(gc, Rect(r.minX(), r.minY(), r.size.width, 0.5), kHairline);
@@ -348,6 +436,12 @@ void System7Style::drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet,
                  i == sheet.destructiveButtonIndex() ? kDestructiveRed : kSystemBlue,
                  TextAlignment::Center);
     }
+}
+
+// --- The keyboard ---
+
+void System7Style::drawKeyboard(GraphicsContext& gc, const Rect& frame) const {
+    drawFlatKeyboard(gc, frame);
 }
 
 // --- Small controls ---

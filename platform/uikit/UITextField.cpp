@@ -343,13 +343,17 @@ Rect UITextField::textRectForBounds(const Rect& bounds) const {
     double left = bounds.minX(), right = bounds.maxX();
     if (leftView_ && shows(leftMode_)) left = leftViewRectForBounds(bounds).maxX();
     if (rightView_ && shows(rightMode_)) right = rightViewRectForBounds(bounds).minX();
-    if (detail::textFieldShowsClearButton(*this)) {
-        right = detail::textFieldClearButtonRect(*this, bounds).minX() + 4;
-    }
     double pad = borderStyle_ == UITextBorderStyle::None ? 0 : 7;
+    double end = right - pad;
+    if (detail::textFieldShowsClearButton(*this)) {
+        // The text area ends left of the clear button, with room for the caret that stands
+        // just past the text's end, so neither runs under the button.
+        end = std::min(end, detail::textFieldClearButtonRect(*this, bounds).minX() -
+                                (detail::kCaretWidth + 2));
+    }
     double lineHeight = graphics::TextMeasurer::current()->lineHeight(font_);
     double h = std::min(lineHeight, bounds.size.height);
-    return Rect(left + pad, bounds.midY() - h / 2, std::max(0.0, right - left - 2 * pad), h);
+    return Rect(left + pad, bounds.midY() - h / 2, std::max(0.0, end - left - pad), h);
 }
 
 void UITextField::layoutSubviews() {

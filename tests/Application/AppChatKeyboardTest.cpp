@@ -86,12 +86,17 @@ class AppChatKeyboardTest : public AppStartupTest {
 // keyboard's own colours (its panel, its top line) that reaches the bottom edge; the screen's
 // height when none does.
 int keyboardTop(const platform::graphics::Image& shot, int x) {
-    const Rgba8 panel{0xD1, 0xD5, 0xDB, 255}, line{0xB4, 0xB8, 0xBF, 255};
+    // System 7's flat panel and its top line; below 7 a slate panel darkening downwards under
+    // a dark top line.
+    const Rgba8 panel{0xD1, 0xD5, 0xDB, 255}, line{0xB4, 0xB8, 0xBF, 255},
+        olderLine{0x3A, 0x3D, 0x43, 255};
     auto keyboard = [&](Rgba8 p) {
         auto close = [&](Rgba8 c) {
             return std::abs(p.r - c.r) <= 3 && std::abs(p.g - c.g) <= 3 && std::abs(p.b - c.b) <= 3;
         };
-        return close(panel) || close(line);
+        const int lo = std::min({p.r, p.g, p.b}), hi = std::max({p.r, p.g, p.b});
+        const bool slate = p.b >= p.r + 4 && hi - lo <= 16 && lo >= 70 && hi <= 160;
+        return close(panel) || close(line) || close(olderLine) || slate;
     };
     int y = shot.pixelHeight() - 1;
     while (y >= 0 && keyboard(shot.pixel(x, y))) --y;

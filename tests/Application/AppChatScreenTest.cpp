@@ -49,6 +49,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/detail/Chrome.h"
 #include "testing/Hex.h"
 #include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
@@ -983,6 +984,58 @@ TEST_F(AppChatScreenTest, ATextBubbleOffersCopyAndTheTipPutsItsTextOnThePasteboa
 
     // The pasteboard is shared by the process.
     pasteboard.clear();
+}
+
+// The tip is no input: a bubble tapped while the member types shows it, and the input goes on
+// as before, showing its caret and placeholder and taking the keys pressed on the keyboard.
+TEST_F(AppChatScreenTest, ABubbleTappedWhileTypingLeavesTheInputShowingWhatTheKeysGoTo) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    auto field = screen->chatContentTextField();
+    ASSERT_TRUE(field);
+    ui.tap(field);
+    ui.settle(1);
+    ASSERT_TRUE(field->isFirstResponder());
+    auto first = shownRow(*screen, 0);
+    ASSERT_TRUE(first);
+    ui.tap(first->popViewBut());
+    ui.settle(0.5);
+    ASSERT_EQ(tips().size(), 1u);
+    EXPECT_TRUE(platform::ui::UIKeyboard::isVisible());
+    EXPECT_TRUE(field->isFirstResponder());
+
+    // The placeholder's light grey letters and the caret in the field's dark grey tint; the
+    // caret blinks, so it shows in one of two frames half a blink apart.
+    const platform::ui::Rect f = field->convertRectToView(field->bounds(), nullptr);
+    auto shown = [&](int& placeholder, int& caret) {
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(shot);
+        for (double y = f.minY() + 0.5; y < f.maxY(); y += 1)
+            for (double x = f.minX() + 0.5; x < f.maxX(); x += 1) {
+                const auto p = testing::pixelAtPoint(*shot, {x, y});
+                placeholder += p.r == p.g && p.g == p.b && p.r > 165 && p.r < 195;
+                caret += testing::near(p, platform::graphics::Rgba8{85, 85, 85, 255}, 10);
+            }
+    };
+    int placeholder = 0, caret = 0, caretLater = 0;
+    shown(placeholder, caret);
+    ui.settle(0.5);
+    shown(placeholder, caretLater);
+    EXPECT_GT(placeholder, 20);
+    EXPECT_GT(std::max(caret, caretLater), 10);
+
+    // A key pressed where the keyboard shows it goes into that input.
+    platform::ui::Rect key;
+    for (const auto& k :
+         platform::ui::detail::keyboardLayout(platform::ui::UIKeyboard::shownFrame()))
+        if (k.kind == platform::ui::detail::KeyboardKey::Kind::Letter && k.label == "Q")
+            key = k.rect;
+    ASSERT_FALSE(key.isEmpty());
+    ui.tapAt(platform::ui::Point{key.midX(), key.midY()});
+    ui.settle(0.1);
+    EXPECT_EQ(field->text().size(), 1u);
+    EXPECT_TRUE(ui.isTextVisible(field->text()));
 }
 
 // The tip is seen, not only put in the tree: its black balloon stands over the list, with the

@@ -228,11 +228,16 @@ TEST_F(AppFeedbackFormTest, TheCaretsAreLightGreyFromSystem7OnAndTheSystemsBlueB
 // grey text on the lines it needs, in a header grown to hold it, with the phone's room above
 // it: at this table's height the header fills the table's foot with the form's ground, no row
 // and no piece of a line showing there (the prompt under the table shows the text whole).
-TEST_F(AppFeedbackFormTest, TheContactTitleIsSystem7sGreyTextOnTheLinesItNeeds) {
+// The contact title heads the second section in each system's face: grey regular text on 7,
+// bold slate below 7, on as many lines as it takes, the header as tall as they need, so that
+// what shows of it at the table's foot is the form's ground: no line cut by the table's edge,
+// no strip of the rows under it.
+TEST_F(AppFeedbackFormTest, TheContactTitleTakesTheLinesItNeedsInEachSystemsFace) {
     struct RestoreProfile {
         ~RestoreProfile() { platform::Device::setProfile(Value()); }
     } restore;
     auto slate = [](platform::graphics::Rgba8 p) { return p.r < 170 && p.b > p.r + 18; };
+    auto grey = [](platform::graphics::Rgba8 p) { return p.r < 200 && p.r == p.g; };
     auto white = [](platform::graphics::Rgba8 p) { return p.r > 250 && p.g > 250 && p.b > 250; };
     for (const char* version : {"6.1", "7.0"}) {
         SCOPED_TRACE(version);
@@ -255,37 +260,48 @@ TEST_F(AppFeedbackFormTest, TheContactTitleIsSystem7sGreyTextOnTheLinesItNeeds) 
         ASSERT_TRUE(shot);
         const Rect t = table->convertRectToView(table->bounds(), nullptr);
         const Rect header = table->convertRectToView(table->rectForHeaderInSection(1), nullptr);
-        // What shows of the header: from its top to the table's foot, all the form's ground on
-        // 7.
+        // What shows of the header: from its top to the table's foot, all the form's ground.
         const auto ground = testing::pixelAtPoint(*shot, {3, header.minY() + 2});
-        int slateInk = 0, other = 0;
+        int other = 0;
         for (double y = header.minY() + 0.5; y < std::min(header.maxY(), t.maxY()); y += 1)
-            for (double x = t.minX() + 0.5; x < t.maxX(); x += 1) {
-                const auto p = testing::pixelAtPoint(*shot, {x, y});
-                slateInk += slate(p);
-                other += !testing::near(p, ground, 2);
-            }
+            for (double x = t.minX() + 0.5; x < t.maxX(); x += 1)
+                other += !testing::near(testing::pixelAtPoint(*shot, {x, y}), ground, 2);
+        EXPECT_EQ(other, 0);
+        const auto foot = testing::pixelAtPoint(*shot, {t.midX(), t.maxY() - 2});
+        EXPECT_FALSE(white(foot));
+        // The rows follow the title, past the table's foot.
         const double firstRow =
             table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)).minY();
-        const auto foot = testing::pixelAtPoint(*shot, {t.midX(), t.maxY() - 2});
+        EXPECT_EQ(firstRow, table->rectForHeaderInSection(1).maxY());
+        EXPECT_GE(firstRow, table->bounds().size.height);
+        // The face's text, whole in its label: two lines within the table's width.
         if (seven) {
-            EXPECT_EQ(other, 0);
-            EXPECT_FALSE(white(foot));
-            // Grey, regular and whole in its label: two lines at the table's width.
             EXPECT_EQ(title->textColor().argb8(), 0xFF6D6D72u);
             EXPECT_FALSE(title->font().isBold());
-            EXPECT_EQ(title->numberOfLines(), 0);
-            const Size needed = title->sizeThatFits({title->bounds().size.width, 1000});
-            EXPECT_LE(needed.height, title->bounds().size.height + 0.5);
-            EXPECT_GT(needed.height, 1.5 * title->font().pointSize());
-            // The rows follow the title, past the table's foot.
-            EXPECT_EQ(firstRow, table->rectForHeaderInSection(1).maxY());
-            EXPECT_GE(firstRow, table->bounds().size.height);
         } else {
-            EXPECT_EQ(header.size.height, 10);
-            EXPECT_GT(slateInk, 5);
-            EXPECT_TRUE(white(foot));
+            EXPECT_TRUE(title->font().isBold());
         }
+        EXPECT_EQ(title->numberOfLines(), 0);
+        const Size needed = title->sizeThatFits({title->bounds().size.width, 1000});
+        EXPECT_LE(needed.height, title->bounds().size.height + 0.5);
+        EXPECT_GT(needed.height, 1.5 * title->font().pointSize());
+        // The header drawn alone: the title's ink, in the face's colour, lies inside the
+        // label and runs over two lines.
+        const auto drawn = UIViewRenderer::renderToImage(*headerView, 1);
+        ASSERT_TRUE(drawn);
+        const Rect label = title->frame();
+        double inkTop = 1e9, inkBottom = -1;
+        int outside = 0;
+        for (double y = 0.5; y < headerView->bounds().size.height; y += 1)
+            for (double x = 0.5; x < headerView->bounds().size.width; x += 1) {
+                const auto p = testing::pixelAtPoint(*drawn, {x, y});
+                if (p.a < 128 || !(seven ? grey(p) : slate(p))) continue;
+                if (!label.contains(Point{x, y})) ++outside;
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(inkBottom - inkTop, 1.5 * title->font().pointSize());
         nav->popViewControllerAnimated(false);
         ui.settle(1);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -215,6 +216,83 @@ TEST_F(UIKitControlLooksTest, TheClearButtonShowsAsItsModeSaysAndATapOnItClearsT
     }
 }
 
+TEST_F(UIKitControlLooksTest, AnEditedFieldsTextAndCaretEndLeftOfItsClearButton) {
+    // Fields as screens make them: bare with a blank view on the left (a login form's), bare
+    // and secure (a password's), with a rounded border, and a search bar's field on its picture.
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<UITextField>()> make;
+    };
+    auto bare = [](bool secure) {
+        auto field = UITextField::create(Rect(20, 40, 200, 31));
+        field->setBorderStyle(UITextBorderStyle::None);
+        field->setSecureTextEntry(secure);
+        field->setClearButtonMode(UITextFieldViewMode::WhileEditing);
+        auto padding = UIView::create(Rect(0, 0, 8, 31));
+        padding->setUserInteractionEnabled(false);
+        field->setLeftView(padding);
+        field->setLeftViewMode(UITextFieldViewMode::Always);
+        return field;
+    };
+    std::shared_ptr<UISearchBar> bar;
+    const Case cases[] = {
+        {"bare, a blank view on its left", [&] { return bare(false); }},
+        {"bare and secure", [&] { return bare(true); }},
+        {"rounded",
+         [] {
+             auto field = UITextField::create(Rect(20, 40, 200, 31));
+             field->setBorderStyle(UITextBorderStyle::RoundedRect);
+             field->setClearButtonMode(UITextFieldViewMode::WhileEditing);
+             return field;
+         }},
+        {"a search bar's field on its picture",
+         [&] {
+             bar = UISearchBar::create(Rect(14, 33, 240, 44));
+             bar->setSearchFieldBackgroundImage(
+                 graphics::Image::filled(UIColor::whiteColor(), 4, 4));
+             window->addSubview(bar);
+             bar->layoutIfNeeded();
+             return bar->textField();
+         }},
+    };
+    auto ink = [](Rgba8 p) { return p.r < 110 && p.g < 110 && p.b < 110; };
+    auto caret = [](Rgba8 p) { return ::testing::near(p, Rgba8{66, 107, 242, 255}, 40); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto field = c.make();
+        if (!field->superview()) window->addSubview(field);
+        driver.tap(field);
+        ASSERT_TRUE(field->isEditing());
+        // Longer than the field: its end shows, where the caret is.
+        driver.typeText(field, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+        ASSERT_TRUE(detail::textFieldShowsClearButton(*field));
+        const Rect f = field->convertRectToView(field->bounds(), nullptr);
+        const Rect clear =
+            field->convertRectToView(detail::textFieldClearButtonRect(*field, field->bounds()),
+                                     nullptr);
+        auto image = draw();
+        double lastInk = -1, lastCaret = -1;
+        for (double y = f.minY() + 0.5; y < f.maxY(); y += 1)
+            for (double x = f.minX() + 0.5; x < f.maxX(); x += 1) {
+                const Rgba8 p = shotAt(image, x, y);
+                if (ink(p)) lastInk = std::max(lastInk, x);
+                if (caret(p)) lastCaret = std::max(lastCaret, x);
+            }
+        // The text runs up to the button, the caret after it, and neither under it.
+        EXPECT_LT(lastInk, clear.minX());
+        EXPECT_GT(lastInk, clear.minX() - 16);
+        EXPECT_LT(lastCaret, clear.minX());
+        EXPECT_GT(lastCaret, clear.minX() - 8);
+        field->resignFirstResponder();
+        if (bar) {
+            bar->removeFromSuperview();
+            bar.reset();
+        } else {
+            field->removeFromSuperview();
+        }
+    }
+}
+
 // The keyboard's return key, compared with the word drawn alone on a key of its colour.
 class UIKitReturnKeyTest : public UIKitControlLooksTest {
   protected:
@@ -280,6 +358,66 @@ TEST_F(UIKitReturnKeyTest, TheReturnKeyNamesWhatTheInputsReturnDoesInTheDevicesL
         EXPECT_LT(differencesFrom(screen, c.word), 8);
         EXPECT_GT(differencesFrom(screen, c.otherWord), 40);
         field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+}
+
+TEST_F(UIKitControlLooksTest, TheKeyboardIsTheGreyGlossyOneBelow7AndTheFlatOneFrom7On) {
+    auto slate = [](Rgba8 p) { return p.r < 160 && p.r > 50 && p.b >= p.r + 4; };
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        const bool seven = std::string(version) == "7.0";
+        Device::setProfile(Value::dictionary(
+            {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", version}}));
+        auto field = UITextField::create(Rect(20, 40, 200, 31));
+        window->addSubview(field);
+        driver.tap(field);
+        ASSERT_TRUE(UIKeyboard::isVisible());
+        driver.settle(UIKeyboard::kAnimationDuration);  // slid in
+        auto screen = UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(screen);
+        const Rect frame = UIKeyboard::shownFrame();
+        detail::KeyboardKey letter{}, enter{};
+        for (const auto& k : detail::keyboardLayout(frame)) {
+            if (k.kind == detail::KeyboardKey::Kind::Letter && k.label == "Q") letter = k;
+            if (k.kind == detail::KeyboardKey::Kind::Return) enter = k;
+        }
+        ASSERT_FALSE(letter.rect.isEmpty());
+        ASSERT_FALSE(enter.rect.isEmpty());
+        // The panel in the gap left of the first key, near its top and near its foot; a key's
+        // face near its top and near its foot, clear of its letter.
+        const double gapX = frame.minX() + (letter.rect.minX() - frame.minX()) / 2;
+        const Rgba8 panelTop = shotAt(screen, gapX, frame.minY() + 3),
+                    panelFoot = shotAt(screen, gapX, frame.maxY() - 3);
+        const Rgba8 keyTop = shotAt(screen, letter.rect.midX(), letter.rect.minY() + 2),
+                    keyFoot = shotAt(screen, letter.rect.midX(), letter.rect.maxY() - 2);
+        const Rgba8 enterFace = shotAt(screen, enter.rect.minX() + 3, enter.rect.midY());
+        if (seven) {
+            // Flat: one light grey throughout, white keys, the return key a darker grey.
+            EXPECT_TRUE(::testing::near(panelTop, Rgba8{0xD1, 0xD5, 0xDB, 255}, 2)) << show(panelTop);
+            EXPECT_TRUE(::testing::near(panelFoot, Rgba8{0xD1, 0xD5, 0xDB, 255}, 2))
+                << show(panelFoot);
+            EXPECT_TRUE(::testing::near(keyTop, Rgba8{255, 255, 255, 255}, 2)) << show(keyTop);
+            EXPECT_TRUE(::testing::near(keyFoot, Rgba8{255, 255, 255, 255}, 2)) << show(keyFoot);
+            EXPECT_TRUE(::testing::near(enterFace, Rgba8{0xAB, 0xB0, 0xBA, 255}, 2))
+                << show(enterFace);
+        } else {
+            // A slate panel darkening downwards; keys shaded from white to grey; the return
+            // key in slate with a white title.
+            EXPECT_TRUE(slate(panelTop)) << show(panelTop);
+            EXPECT_TRUE(slate(panelFoot)) << show(panelFoot);
+            EXPECT_GT(panelTop.r, panelFoot.r + 20) << show(panelTop) << show(panelFoot);
+            EXPECT_GT(keyTop.r, 240) << show(keyTop);
+            EXPECT_LT(keyFoot.r, keyTop.r - 15) << show(keyFoot);
+            EXPECT_TRUE(slate(enterFace)) << show(enterFace);
+            int white = 0;
+            for (double y = enter.rect.minY() + 2; y < enter.rect.maxY() - 2; y += 1)
+                for (double x = enter.rect.minX() + 2; x < enter.rect.maxX() - 2; x += 1)
+                    white += ::testing::near(shotAt(screen, x, y), Rgba8{255, 255, 255, 255}, 30);
+            EXPECT_GT(white, 10) << "the return key's title";
+        }
+        field->resignFirstResponder();
+        driver.settle(UIKeyboard::kAnimationDuration);
         field->removeFromSuperview();
     }
 }

@@ -793,9 +793,10 @@ struct KeyboardColumn {
 };
 
 KeyboardColumn readKeyboardColumn(const ImagePtr& shot, int x) {
+    // The keyboard's panel: light grey on 7, a slate darkening downwards below 7.
     auto grey = [](Rgba8 p) {
         const int lo = std::min({p.r, p.g, p.b}), hi = std::max({p.r, p.g, p.b});
-        return hi - lo <= 16 && lo >= 150 && hi <= 235;
+        return hi - lo <= 16 && lo >= 70 && hi <= 235;
     };
     auto blue = [](Rgba8 p) { return p.b > 150 && p.r < 90 && p.g < 90; };
     KeyboardColumn c;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -214,6 +215,54 @@ TEST_F(UIKitSystemFaceTest, ASheetOnSystem7IsLightGroupsWithCancelApart) {
     }
 }
 
+// Lines of large black words over the whole window, read through a sheet's face.
+TEST_F(UIKitSystemFaceTest, TextBehindASheetOnSystem7CannotBeReadThroughIt) {
+    window->setBackgroundColor(UIColor::whiteColor());
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        std::vector<std::shared_ptr<UILabel>> lines;
+        for (double y = 0; y < 480; y += 34) {
+            auto line = std::make_shared<UILabel>(Rect(0, y, 320, 34));
+            line->setText("阅读这行字阅读这行字阅读这行字");
+            line->setFont(UIFont::boldSystemFont(28));
+            line->setTextColor(UIColor::black());
+            window->addSubview(line);
+            lines.push_back(line);
+        }
+        auto choice = std::make_shared<SheetChoice>();
+        auto sheet = UIActionSheet::create({}, choice, "取消", {}, {"拍照", "从相册选择"});
+        sheet->showInView(window);
+        auto screen = settledScreen();
+        const auto layout =
+            UIStyle::current().actionSheetLayout(*sheet, UIScreen::mainScreen().bounds());
+        const Rect row = layout.buttons[sheet->cancelButtonIndex() == 0 ? 1 : 0];
+        // On 7 the part of the row left of its centred title; below 7, where the buttons are
+        // opaque bezels, the panel beside them.
+        const Rect spot = seven ? Rect(row.minX() + 4, row.minY() + 3, 80, row.size.height - 6)
+                                : Rect(layout.panel.minX() + 2, row.minY() + 3, 14,
+                                       row.size.height - 6);
+        // The strokes of the words behind: steps between neighbouring pixels.
+        int steepest = 0;
+        for (double y = spot.minY() + 0.5; y < spot.maxY(); y += 1)
+            for (double x = spot.minX() + 0.5; x + 1 < spot.maxX(); x += 1)
+                steepest = std::max(steepest, std::abs(int(px(screen, x, y).g) -
+                                                       int(px(screen, x + 1, y).g)));
+        if (seven) {
+            // Frosted: light, and the words behind smoothed past reading.
+            EXPECT_TRUE(light(px(screen, spot.midX(), spot.midY())));
+            EXPECT_LE(steepest, 1);
+        } else {
+            // The older sheet's translucent black panel, as before.
+            EXPECT_GT(steepest, 4);
+        }
+        sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+        RunLoop::main().advance(1.0);
+        for (auto& line : lines) line->removeFromSuperview();
+    }
+}
+
 TEST_F(UIKitSystemFaceTest, SmallControlsAreFlatOnSystem7) {
     window->setBackgroundColor(UIColor::whiteColor());
     for (const char* version : {"6.1", "7.0"}) {
@@ -293,12 +342,15 @@ TEST_F(UIKitSystemFaceTest, TheDeleteKeyIsDrawnAsItsSymbolAndTheSpaceBarSpeaksTh
         ASSERT_TRUE(screen);
         // The delete key's tag: its top edge is a dark line across much of the key, where a
         // missing glyph's "…" would be three dots on the middle row only.
+        // (Dark on 7's grey key, white on the older slate one.)
         const auto del = key(detail::KeyboardKey::Kind::Delete);
+        const bool seven = std::string(version) == "7.0";
         int longestRun = 0;
         for (double y = del.rect.minY() + 1.5; y < del.rect.midY() - 1; y += 1) {
             int run = 0;
             for (double x = del.rect.minX() + 0.5; x < del.rect.maxX(); x += 1) {
-                run = dark(px(screen, x, y)) ? run + 1 : 0;
+                const Rgba8 p = px(screen, x, y);
+                run = (seven ? dark(p) : light(p)) ? run + 1 : 0;
                 longestRun = std::max(longestRun, run);
             }
         }
@@ -329,7 +381,8 @@ TEST_F(UIKitSystemFaceTest, TheDeleteKeyIsDrawnAsItsSymbolAndTheSpaceBarSpeaksTh
                              UIColor::black(), TextAlignment::Center);
             return inkSize(ctx.takeImage(), Rect(Point{}, space.rect.size));
         };
-        const Size shown = inkSize(screen, space.rect), chinese = alone("空格"),
+        // (Inside the key: the older keys stand on a dark edge.)
+        const Size shown = inkSize(screen, space.rect.insetBy(3, 3)), chinese = alone("空格"),
                    english = alone("space");
         EXPECT_NEAR(shown.width, chinese.width, 2);
         EXPECT_NEAR(shown.height, chinese.height, 2);
@@ -598,10 +651,9 @@ TEST_F(UIKitSystemFaceTest, ASearchBarIsLightGreyWithAWhiteRoundedFieldOnSystem7
     }
 }
 
-// A grouped section's header title on 7 is regular grey text on as many lines as it takes,
-// and the header grows so that the rows follow it. Below 7 the older one bold slate line in
-// the table's header height.
-TEST_F(UIKitSystemFaceTest, AGroupedSectionsTitleIsWholeAndGreyOnSystem7) {
+// A grouped section's header title is on as many lines as it takes, and the header grows so
+// that the rows follow it: regular grey text on 7, bold slate below.
+TEST_F(UIKitSystemFaceTest, AGroupedSectionsTitleIsWholeGreyOnSystem7AndSlateBelow) {
     class Titled : public UITableViewDataSource {
       public:
         std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
@@ -640,23 +692,19 @@ TEST_F(UIKitSystemFaceTest, AGroupedSectionsTitleIsWholeAndGreyOnSystem7) {
         EXPECT_EQ(row.minY(), header.maxY());
         // Lines a few points apart: rows of ink joined across single blank rows only.
         const auto greyLines = inkBands(image, header, grey, 1);
-        const auto slateLines = inkBands(image, header, slate);
-        if (seven) {
-            // Two whole lines of grey, none of the slate, above the first row.
-            ASSERT_EQ(greyLines.size(), 2u) << header.size.height;
-            EXPECT_TRUE(slateLines.empty());
-            for (const InkBand& line : greyLines) EXPECT_GT(line.height(), 8);
-            // The second line holds the end of the title: no "…" cut it short, and it starts
-            // at the first line's left.
-            EXPECT_NEAR(greyLines[1].left, greyLines[0].left, 2);
-            EXPECT_GT(greyLines[0].width(), 200);
-            EXPECT_LT(greyLines.back().bottom, row.minY());
-            // The row is white from its top edge on: none of it is cut off under the title.
-            EXPECT_TRUE(light(px(image, row.midX(), row.minY() + 2)));
-        } else {
-            EXPECT_EQ(header.size.height, 10);
-            EXPECT_FALSE(slateLines.empty());
-        }
+        const auto slateLines = inkBands(image, header, slate, 1);
+        // Two whole lines of the face's colour above the first row (on 7 none of the slate).
+        const auto& lines = seven ? greyLines : slateLines;
+        ASSERT_EQ(lines.size(), 2u) << header.size.height;
+        if (seven) EXPECT_TRUE(slateLines.empty());
+        for (const InkBand& line : lines) EXPECT_GT(line.height(), 8);
+        // The second line holds the end of the title: no "…" cut it short, and it starts at
+        // the first line's left.
+        EXPECT_NEAR(lines[1].left, lines[0].left, 2);
+        EXPECT_GT(lines[0].width(), 200);
+        EXPECT_LT(lines.back().bottom, row.minY());
+        // The row is white from its top edge on: none of it is cut off under the title.
+        EXPECT_TRUE(light(px(image, row.midX(), row.minY() + 2)));
         table->removeFromSuperview();
     }
 }

@@ -77,5 +77,7 @@ std::string spaceKeyTitle();
 // The shift or delete key's symbol, drawn as a shape in the key's middle.
 void drawKeySymbol(graphics::GraphicsContext& gc, const KeyboardKey& key,
                    const graphics::Color& color);
+// System 7's flat keyboard over `frame`: a light panel, white letter keys, grey others.
+void drawFlatKeyboard(graphics::GraphicsContext& gc, const Rect& frame);
 
 }  // namespace platform::ui::detail

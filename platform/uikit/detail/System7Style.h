@@ -68,6 +68,9 @@ class System7Style : public OlderStyle {
     void drawActionSheet(GraphicsContext& gc, UIActionSheet& sheet,
                          const Rect& screen) const override;
 
+    // The flat keyboard: a light panel with white letter keys.
+    void drawKeyboard(GraphicsContext& gc, const Rect& frame) const override;
+
     // The flat small controls.
     Size switchSize() const override;
     void drawSwitch(GraphicsContext& gc, UISwitch& control) const override;
