@@ -8,7 +8,8 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kMarkers[] = {"password", "pswd", "session", "userkey", "ukey"};
+constexpr std::string_view kMarkers[] = {"password", "pswd", "session",
+                                         "userkey",  "ukey", "clientid"};
 // How the log writes a line feed of a POST body.
 constexpr std::string_view kLineMark = "^||^";
 
@@ -28,7 +29,7 @@ bool at(std::string_view s, std::size_t p, std::string_view part) {
 // Whether a marker can start with this byte.
 bool startsMarker(char c) {
     const char l = lowerASCII(c);
-    return l == 'p' || l == 's' || l == 'u';
+    return l == 'p' || l == 's' || l == 'u' || l == 'c';
 }
 
 // The quote forms a key or value may be wrapped in: plain, escaped inside a JSON string, or

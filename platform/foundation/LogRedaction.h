@@ -5,7 +5,9 @@
 //
 // A key names a secret when its name (in any letter case) contains "password" or "pswd"
 // (password, oldPassword, userPswd, ...), "session" (sessionId, session, sessionkey, ...),
-// "ukey" or "userkey" (the portal's user key, as a header or a field).
+// "ukey" or "userkey" (the portal's user key, as a header or a field), or "clientid" (the
+// client id a sign-in hands out, which every later request carries as the member's: clientID,
+// clientId).
 //
 // The key/value forms recognised are the ones our requests and logs carry:
 //   JSON               "password":"abc"   "password" : 123   {\"password\":\"abc\"}

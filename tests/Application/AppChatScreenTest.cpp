@@ -587,12 +587,29 @@ TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheB
 
     // The flag is drawn red; the family, black figures on a light plate, has pixels darker than
     // any text of the bubbles (white, and a grey of a third), so that a box of hexadecimal digits
-    // in the text's colour has none.
+    // in the text's colour has none. The input's text is black itself: there the family shows by
+    // its plate, a flat light grey (0xE0): pixels of that grey whose neighbours all share it,
+    // which the antialiased edges of strokes (a box of hexadecimal digits) never make.
     auto red = [](const platform::graphics::Rgba8& p) {
         return p.r > 180 && p.g < 90 && p.b < 90;
     };
     auto black = [](const platform::graphics::Rgba8& p) {
         return p.r < 50 && p.g < 50 && p.b < 50;
+    };
+    auto plateInside = [](const platform::graphics::ImagePtr& shot, const platform::ui::Rect& r) {
+        const platform::graphics::Rgba8 plateGrey{0xe0, 0xe0, 0xe0, 0xff};
+        auto onPlate = [&](int x, int y) { return testing::near(shot->pixel(x, y), plateGrey, 3); };
+        int n = 0;
+        const double s = shot->scale();
+        for (int y = static_cast<int>(r.minY() * s) + 1; y < static_cast<int>(r.maxY() * s) - 1;
+             ++y)
+            for (int x = static_cast<int>(r.minX() * s) + 1; x < static_cast<int>(r.maxX() * s) - 1;
+                 ++x)
+                n += onPlate(x, y) && onPlate(x - 1, y) && onPlate(x + 1, y) && onPlate(x, y - 1) &&
+                             onPlate(x, y + 1)
+                         ? 1
+                         : 0;
+        return n;
     };
     auto countIn = [](const platform::graphics::ImagePtr& shot, const platform::ui::Rect& r,
                       auto&& is) {
@@ -618,6 +635,20 @@ TEST_F(AppChatScreenTest, EmojiTypedAndReceivedAreDrawnInColourInTheInputAndTheB
     ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
     ui.settle(0.5);
     expectEmojiDrawnIn(screen->chatContentTextField(), "the input");
+    {
+        // The family's part of the input's text, up to where the flag begins: its plate.
+        const auto field = screen->chatContentTextField();
+        ui.layout();
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(2.0);
+        ASSERT_TRUE(shot);
+        const platform::ui::Rect text =
+            field->convertRectToView(field->textRectForBounds(field->bounds()), nullptr);
+        const double familyWidth = tpvlib::TpvCommonUtils::sizeForText(family, field->font()).width;
+        ASSERT_GT(familyWidth, 8);
+        const platform::ui::Rect familyPart(text.minX(), text.minY(), familyWidth,
+                                            text.size.height);
+        EXPECT_GT(plateInside(shot, familyPart), 20) << "the family in the input";
+    }
     ui.pressReturn();
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 5; }));
     ui.settle(0.5);

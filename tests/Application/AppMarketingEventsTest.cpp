@@ -637,7 +637,7 @@ class CountSpy : public CircleMarketingEventCommentViewControllerDelegate {
     std::vector<int> counts;
 };
 
-TEST_F(AppMarketingEventsTest, CommentsListedNewestFirstPostedAndAFailedPostNotSentAgain) {
+TEST_F(AppMarketingEventsTest, CommentsListedNewestFirstPostedAndAFailedPostSentOnTheNextLoad) {
     // The whole phone screen: the comment bar stands where the phone's full height has it.
     window()->setFrame(UIScreen::mainScreen().bounds());
     server.route("GET", "/EventService/GetEventCommentList", Reply::json(comments(1, 3)));
@@ -689,17 +689,33 @@ TEST_F(AppMarketingEventsTest, CommentsListedNewestFirstPostedAndAFailedPostNotS
     ui.layout();
     EXPECT_EQ(screen->tableView->numberOfRowsInSection(0), 5);
 
-    // A post that never reaches the server: the next pull asks for the list, not the post.
+    // A post that never reaches the server: the error banner, and the comment is kept; the
+    // next appearance sends it again in place of asking for the list.
     server.route("POST", "/EventService/SubmitEventComment", Reply::text("busy", 503));
     tapBar();
     ASSERT_TRUE(ui.typeText(screen->applyWindow->textView(), "Again"));
     ui.tap(screen->applyWindow->okButton());
     ASSERT_TRUE(waitFor("/EventService/SubmitEventComment", 2));
-    EXPECT_FALSE(screen->submited);
+    EXPECT_EQ(bannerText(), "The operation failed. Please try again.");
     ui.settle(5);
-    screen->loadListData(0, true);
-    ASSERT_TRUE(waitFor("/EventService/GetEventCommentList", 3));
-    EXPECT_EQ(requestsTo("/EventService/SubmitEventComment").size(), 2u);
+    const std::size_t listsAsked = requestsTo("/EventService/GetEventCommentList").size();
+    server.route("POST", "/EventService/SubmitEventComment",
+                 Reply::json(R"({"code":"200","commentCount":5})"));
+    server.route("GET", "/EventService/GetEventCommentList", Reply::json(comments(1, 5)));
+    push(std::make_shared<tpvlib::TpvRootViewController>(moc));
+    nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor("/EventService/SubmitEventComment", 3));
+    const auto posts = requestsTo("/EventService/SubmitEventComment");
+    EXPECT_EQ(special(posts[2])["content"].stringValue(), "Again");
+    EXPECT_EQ(requestsTo("/EventService/GetEventCommentList").size(), listsAsked);
+    EXPECT_EQ(spy->counts, (std::vector<int>{4, 5}));
+    EXPECT_EQ(bannerText(), "提交成功！");
+    // Taken in: the list comes after the banner, and a pull asks for the list alone.
+    ui.settle(3);
+    ASSERT_TRUE(waitFor("/EventService/GetEventCommentList", listsAsked + 1));
+    ui.pullDown(screen->tableView, 70);
+    ASSERT_TRUE(waitFor("/EventService/GetEventCommentList", listsAsked + 2));
+    EXPECT_EQ(requestsTo("/EventService/SubmitEventComment").size(), 3u);
 }
 
 TEST_F(AppMarketingEventsTest, InformationCommentsUseTheirOwnTypes) {

@@ -15,11 +15,14 @@
 #include "Application/Project/Controller/OA/OADetailViewController.h"
 #include "Application/Project/Controller/OA/OALoginViewController.h"
 #include "app/ScreenLog.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/Value.h"
 #include "platform/security/Digest.h"
 #include "platform/uikit/UIWebView.h"
+#include "testing/DebugLogEntries.h"
+#include "testing/LogCapture.h"
 #include "testing/ScreenShots.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInPortal.h"
@@ -467,6 +470,71 @@ TEST_F(AppStartupTest, APortraitIsSavedAfterTheSandboxAndTheAppStartAgainWithARe
         profile["content"]["userList"][0]["propertyGroup"][0]["propertyList"][0]["propertyValue"]
             .stringValue(),
         address);
+}
+
+// The client id a sign-in hands out, which every later request carries as the member's, reaches
+// no log: neither the debug log (which holds the sign-in's reply), nor the terminal, nor the
+// error log with its request addresses; not as it is, not percent-encoded. Two sign-ins: the
+// member's, and the next run's by itself.
+TEST_F(AppStartupTest, TheClientIdOfASignInReachesNoLog) {
+    testing_support::TemporaryFolder folder;
+    const fs::path debugFile = fs::path(folder.path()) / "debug.log";
+    ASSERT_TRUE(platform::setDebugLogFile(debugFile));
+    struct DebugLogOff {
+        ~DebugLogOff() { platform::setDebugLogFile({}); }
+    } debugLogOff;
+    std::vector<std::string> ids;
+    std::vector<std::string> terminal;
+    {
+        testing::LogCapture capture;
+        const auto& member = testing::Sandbox::sampleMembers().front();
+        launch();
+        endSplash();
+        logIn(member.loginName, member.password);
+        ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+        ids.push_back(application::AppManager::instance().clientID().value_or(""));
+        // The me tab asks for the member's profile.
+        tap(delegate_->homepageContainer()->tabBar()->tabItemList().at(2));
+        driver_.settle(1);
+        relaunch();
+        endSplash();
+        ASSERT_TRUE(waitFor([&] { return homeIsShown(); })) << "signed in by itself";
+        ids.push_back(application::AppManager::instance().clientID().value_or(""));
+        driver_.settle(1);
+        platform::ui::UIApplication::sharedApplication().terminate();
+        delegate_.reset();
+        terminal = capture.lines();
+    }
+    ASSERT_EQ(requestsTo("/UserService/signIn").size(), 2u);
+    ASSERT_EQ(ids.size(), 2u);
+    ASSERT_NE(ids[0], ids[1]);
+    // Each id went out in the requests after its sign-in.
+    for (const std::string& id : ids) {
+        ASSERT_FALSE(id.empty());
+        bool carried = false;
+        for (const auto& r : sandbox_->appServer().requests()) {
+            const std::string envelope =
+                r.method == "GET" ? r.queryValue("ReqContent").value_or("") : r.body;
+            carried |= platform::Value::fromJSON(envelope)
+                           .value_or(platform::Value())["common"]["clientId"]
+                           .stringValue() == id;
+        }
+        EXPECT_TRUE(carried) << id;
+    }
+
+    const std::string debug = testing_support::TemporaryFolder::readFile(debugFile);
+    // The sign-in's reply is there, its id masked.
+    EXPECT_NE(debug.find("\"clientID\":\"***\""), std::string::npos) << debug.substr(0, 2000);
+    std::string errors;
+    for (const std::string& entry : testing::debugLogEntries()) errors += entry + "\n";
+    std::string lines;
+    for (const std::string& line : terminal) lines += line + "\n";
+    for (const std::string& id : ids)
+        for (const std::string& form : {id, platform::strings::percentEscapeComponent(id)}) {
+            EXPECT_EQ(debug.find(form), std::string::npos) << "debug log: " << form;
+            EXPECT_EQ(lines.find(form), std::string::npos) << "terminal: " << form;
+            EXPECT_EQ(errors.find(form), std::string::npos) << "error log: " << form;
+        }
 }
 
 // Every page the sandbox serves says it is laid out at the phone's width, so a web view shows

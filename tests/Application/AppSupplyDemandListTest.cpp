@@ -253,7 +253,7 @@ TEST_F(AppSupplyDemandListTest, ASearchTooLongToSendIsRefusedAndTheRowsStay) {
     list->searchBarSearchButtonClicked(*list->searchBar);
     auto label = tpvlib::TpvUIUtils::messageLabel();
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->text(), TpvTextPool::textForKey("searchTooLongMsg"));
+    EXPECT_EQ(label->text(), "The search text is too long. Please shorten it and search again.");
     list->loadListData(0, true);
     loop().runUntilIdle();
     EXPECT_EQ(specials().size(), before);
@@ -280,7 +280,7 @@ TEST_F(AppSupplyDemandListTest, ARefusedReplyKeepsTheRowsAndSaysSo) {
     EXPECT_EQ(list->postCount(), 3u);
     auto label = UIUtils::messageLabel();
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->text(), TpvTextPool::textForKey("loadSupplyDemandFailedMsg"));
+    EXPECT_EQ(label->text(), "Posts could not be loaded.");
 }
 
 TEST_F(AppSupplyDemandListTest, RowsShowTheirTagsAndNoStaleClass) {
@@ -299,8 +299,7 @@ TEST_F(AppSupplyDemandListTest, RowsShowTheirTagsAndNoStaleClass) {
     ASSERT_EQ(first->buttons.size(), 3u);
     EXPECT_EQ(first->buttons[1]->titleForState(UIControlStateNormal),
               std::optional<std::string>("Grain"));
-    EXPECT_EQ(first->createdAtLabel->text(),
-              TpvTextPool::textForKey("fromTitle") + " iPhone 1.1.9");
+    EXPECT_EQ(first->createdAtLabel->text(), "From iPhone 1.1.9");
     // The same row showing a post without school information shows no class.
     first->updateCell(
         std::dynamic_pointer_cast<datastore::Post>(list->fetchedRC->fetchedObjects().at(1)));
@@ -336,7 +335,7 @@ TEST_F(AppSupplyDemandListTest, APostPublishedFromTheListIsListed) {
     auto composer =
         std::dynamic_pointer_cast<BizComposerViewController>(wrapper->topViewController());
     ASSERT_TRUE(composer);
-    EXPECT_EQ(composer->title(), TpvTextPool::textForKey("publishSupplyDemandTitle"));
+    EXPECT_EQ(composer->title(), "New post");
     ASSERT_TRUE(loop().runUntil([&] { return composer->tagLoaded; }));
     ui.layout();
 

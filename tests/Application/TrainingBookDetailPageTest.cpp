@@ -239,21 +239,24 @@ TEST_F(TrainingBookDetailPageTest, UnusablePackagesAreRemovedAndFetchedAgain) {
 }
 
 // No address, or a name that is no plain file name, says the content cannot be shown; an
-// address that names no file (no backslash) leaves the page empty without a message. None
-// fetches or writes anything.
+// address that names no file (no backslash) leaves the page empty without a message, and so
+// does a name without an extension, which makes its folder where the package would be and
+// finds nothing there to unpack. None fetches anything or writes a file.
 TEST_F(TrainingBookDetailPageTest, AddressesThatNameNoPackageFetchNothing) {
     struct Case {
         std::optional<std::string> url;
         bool notice;
     };
+    // The package without an extension, served all the same: it is never fetched.
+    ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/noextension", "PK"));
     // (Those without a notice first: a notice once shown stays in the window.)
     const std::vector<Case> cases = {
         {server.anonymousURL("/books/b12.zip"), false},  // no backslash: no name
-        {address(""), false},                           // nothing after the last backslash
+        {address(""), false},                            // nothing after the last backslash
+        {address("noextension"), false},                 // its folder, nothing in it
         {std::nullopt, true},
         {address(".."), true},
         {address(".zip"), true},
-        {address("noextension"), true},
         {address("a%2Fb.zip"), true},
         {address("a%5Cb.zip"), true},
     };
@@ -262,12 +265,15 @@ TEST_F(TrainingBookDetailPageTest, AddressesThatNameNoPackageFetchNothing) {
         tpvlib::TpvUIUtils::resetForTesting();
         auto page = open(url);
         EXPECT_EQ(noticeShown(ZipPackagePage::kNoContentText), notice);
+        EXPECT_FALSE(noticeShown(ZipPackagePage::kNetworkFailedText));
         EXPECT_FALSE(page->webview()->request());
         EXPECT_FALSE(loadingBarShown());
         nav_->popViewControllerAnimated(false);
         RunLoop::main().runUntilIdle();
     }
-    EXPECT_TRUE(filesBelow(downloads()).empty());
+    // The one folder, empty.
+    EXPECT_EQ(filesBelow(downloads()), std::vector<std::string>{"noextension"});
+    EXPECT_TRUE(fs::is_directory(downloads() / "noextension"));
     EXPECT_TRUE(server.commands().empty());
 }
 

@@ -27,12 +27,15 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/services/Device.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationItem.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
 #include "testing/FtpStandInServer.h"
+#include "testing/PicturePixels.h"
 #include "testing/TemporaryFolder.h"
 #include "tpvlib/Controllers/DirectionMPMoviePlayerViewController.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -81,6 +84,7 @@ class TrainingCourseDetailTest : public AppScreenTest {
         answerWithChapters("c12.zip");
     }
     void TearDown() override {
+        platform::Device::setProfile(Value());
         application::CommonMethod::getInstance().setNavigationRootViewController(nullptr);
         screen.reset();
         TpvDBConnection::closeDB();
@@ -176,6 +180,40 @@ TEST_F(TrainingCourseDetailTest, FirstOpeningThenAgainFromTheStore) {
     EXPECT_EQ(specials()[1]["startTime"].stringValue(),
               application::CommonMethod::convertLongTimeToString(kReplyTime / 1000));
     server.releaseStalled();
+}
+
+// Every chapter row but the last ends in its dark grey line, on either system and however the
+// table hands its rows round when the reply redraws it; the last ends in its white strip.
+TEST_F(TrainingCourseDetailTest, EveryChapterRowButTheLastEndsInItsGreyLine) {
+    const platform::graphics::Rgba8 grey{0x66, 0x66, 0x66, 0xff};
+    const platform::graphics::Rgba8 white{0xff, 0xff, 0xff, 0xff};
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        moc = platform::ManagedObjectContext::create();
+        open();
+        ASSERT_TRUE(settled());
+        ui.layout();
+        ASSERT_EQ(screen->tableView->numberOfRowsInSection(1), 2);
+        // Drawn again, as a later reply or a return from a chapter redraws it.
+        screen->tableView->reloadData();
+        ui.layout();
+        const auto shot = UIViewRenderer::renderScreen(2.0);
+        ASSERT_TRUE(shot);
+        // Along each row's last half point, clear of the status button and the card's edges.
+        auto bottomOf = [&](int row) {
+            const Rect r = screen->tableView->convertRectToView(
+                screen->tableView->rectForRowAtIndexPath(NSIndexPath{1, row}), nullptr);
+            std::vector<platform::graphics::Rgba8> out;
+            for (double x = r.minX() + 20; x < r.minX() + 250; x += 23)
+                out.push_back(testing::pixelAtPoint(*shot, Point(x, r.maxY() - 0.25)));
+            return out;
+        };
+        for (const auto& p : bottomOf(0)) EXPECT_TRUE(testing::near(p, grey, 8)) << "first row";
+        for (const auto& p : bottomOf(1)) EXPECT_TRUE(testing::near(p, white, 8)) << "last row";
+        nav->popViewControllerAnimated(false);
+        loop().runUntilIdle();
+    }
 }
 
 TEST_F(TrainingCourseDetailTest, ChaptersDownloadAndOpenEachTheirOwnWay) {

@@ -25,7 +25,9 @@
 #include "platform/uikit/UIScrollView.h"
 #include "testing/ScreenShots.h"
 #include "tpvlib/UIElements/TpvLabel.h"
+#include "tpvlib/UIElements/TpvPullRefreshTableHeaderView.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 
 using namespace training;
 using namespace platform::ui;
@@ -64,12 +66,11 @@ class TrainingHomeTest : public AppScreenTest {
         for (int i = 0; i < 5; ++i)
             categories.append(category(i + 1, names[i], i == 1 ? 128 : i,
                                        i == 1 ? std::vector<int>{40, 41} : std::vector<int>{}));
-        server.route(
-            "GET", "/TrainingService/CategoryCourse",
-            Reply::json(
-                Value::dictionary({{"code", Value("200")},
-                                   {"content", Value::dictionary({{"trainingList", categories}})}})
-                    .toJSON()));
+        categoriesReply =
+            Value::dictionary({{"code", Value("200")},
+                               {"content", Value::dictionary({{"trainingList", categories}})}})
+                .toJSON();
+        server.route("GET", "/TrainingService/CategoryCourse", Reply::json(categoriesReply));
         Value images = Value::array();
         const char* targets[] = {"7/1/17", "7/3/40", "7/3/99"};
         for (int i = 0; i < 3; ++i)
@@ -103,6 +104,7 @@ class TrainingHomeTest : public AppScreenTest {
     }
 
     int refreshes = 0;
+    std::string categoriesReply;
     std::shared_ptr<TrainingViewController> screen;
 };
 
@@ -274,6 +276,49 @@ TEST_F(TrainingHomeTest, TheCourseListsPullReloadsTheCategoriesOnly) {
     ASSERT_TRUE(
         loop().runUntil([&] { return server.requestCount() >= 4 && screen->connDic.empty(); }, 20));
     EXPECT_EQ(refreshes, 2);
+}
+
+// The course list's pull asks the home to reload the categories; however that reload ends, the
+// list's header leaves its loading state (its spinner and "Loading..." gone, still so after ten
+// seconds) and the next pull asks the server again. A reload taken in also redraws the rows.
+TEST_F(TrainingHomeTest, EveryEndOfTheCourseListsReloadEndsItsRefresh) {
+    open();
+    ui.tap(screen->tiles[1]);
+    auto list = std::dynamic_pointer_cast<CourseListViewController>(nav->topViewController());
+    ASSERT_TRUE(list);
+    ui.layout();
+    struct Case {
+        const char* what;
+        Reply reply;
+        const char* banner;  // nullptr: none asked for
+        int refreshes;       // the home's notifications of a reload taken in, so far
+    } cases[] = {
+        {"HTTP 500", Reply::json("{}", 500), "The operation failed. Please try again.", 1},
+        {"an answer taken in", Reply::json(categoriesReply), nullptr, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tpvlib::TpvUIUtils::resetForTesting();
+        server.route("GET", "/TrainingService/CategoryCourse", c.reply);
+        const std::size_t before = server.requestCount();
+        ui.pullDown(list->tableView, 70);
+        EXPECT_TRUE(list->reloading);
+        EXPECT_TRUE(ui.isTextVisible("Loading..."));
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return server.requestCount() > before && screen->connDic.empty(); }, 20));
+        EXPECT_EQ(paths().back(), "/TrainingService/CategoryCourse");
+        if (c.banner) EXPECT_EQ(bannerText(), c.banner);
+        ui.settle(10);
+        EXPECT_FALSE(ui.isTextVisible("Loading..."));
+        EXPECT_EQ(list->headerRefreshView->state(), tpvlib::TpvRefreshHeader::kNormal);
+        EXPECT_EQ(refreshes, c.refreshes);
+        // Pulled again: asked again.
+        ui.pullDown(list->tableView, 70);
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return server.requestCount() > before + 1 && screen->connDic.empty(); }, 20));
+        ui.settle(1);
+        EXPECT_FALSE(ui.isTextVisible("Loading..."));
+    }
 }
 
 }  // namespace

@@ -223,3 +223,32 @@ TEST_F(TrainingZipPackageFormsTest, AFailedListingTakesThePackageAndClosesTheLoa
 }
 
 }  // namespace
+
+namespace {
+
+// A package whose name has no extension: every form makes the folder of that name in its place,
+// finds nothing there to unpack and shows nothing, without a notice and without fetching.
+TEST_F(TrainingZipPackageFormsTest, ANameWithoutAnExtensionMakesItsFolderAndShowsNothing) {
+    ASSERT_TRUE(TemporaryFolder::writeFile(served / "docs/s2", std::string("PK")));
+    for (Form form : {Form::SummaryOrDocument, Form::Summary, Form::BookDetail, Form::BookList,
+                      Form::InformationContent}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        events.clear();
+        fs::remove_all(downloads() / "s2");
+        package->open(form, address("s2"));
+        RunLoop::main().advance(1);
+        EXPECT_EQ(package->fileName, "s2");
+        EXPECT_EQ(package->zipPath, (downloads() / "s2").string());
+        EXPECT_EQ(package->folderPath, (downloads() / "s2").string());
+        ASSERT_TRUE(fs::is_directory(downloads() / "s2"));
+        EXPECT_TRUE(fs::is_empty(downloads() / "s2"));
+        EXPECT_FALSE(web->request());
+        for (const auto& event : events) {
+            EXPECT_NE(event, "bar");
+            EXPECT_NE(event.rfind("banner", 0), 0u) << event;
+        }
+    }
+    EXPECT_TRUE(server.commands().empty());
+}
+
+}  // namespace

@@ -85,9 +85,24 @@ TEST(FoundationLog, SessionIdsKeysAndURLPasswordsAreMaskedInEveryLine) {
         {"{\"userkey\":\"k3y99\"}", "{\"userkey\":\"***\"}"},
         {"FTP failed: ftp://trainer:s3cr3t@10.0.0.5:21/course/1.zip",
          "FTP failed: ftp://trainer:***@10.0.0.5:21/course/1.zip"},
-        {"see ftp://anonymous@host/x and http://h:80/y", "see ftp://anonymous@host/x and http://h:80/y"},
+        {"see ftp://anonymous@host/x and http://h:80/y",
+         "see ftp://anonymous@host/x and http://h:80/y"},
         {"a=1 password=pw1 b=ftp://u:p@h/", "a=1 password=*** b=ftp://u:***@h/"},
         {"the session ended after 30 s", "the session ended after 30 s"},
+        // The client id of a sign-in, which every later request carries as the member's.
+        {"Response {\"code\":\"200\",\"content\":{\"userId\":\"10001\",\"clientID\":\"c-7f3a\"}}",
+         "Response {\"code\":\"200\",\"content\":{\"userId\":\"10001\",\"clientID\":\"***\"}}"},
+        {"GET failed: http://h/api?clientId=c-7f3a&page=2",
+         "GET failed: http://h/api?clientId=***&page=2"},
+        {"ReqContent=%7B%22common%22%3A%7B%22clientId%22%3A%22c-7f3a%22%2C%22plat%22%3A%22iPhone%"
+         "22%7D%7D",
+         "ReqContent=%7B%22common%22%3A%7B%22clientId%22%3A%22***%22%2C%22plat%22%3A%22iPhone%22%"
+         "7D%7D"},
+        {"body {\"s\":\"{\\\"clientId\\\":\\\"c-7f3a\\\"}\"}",
+         "body {\"s\":\"{\\\"clientId\\\":\\\"***\\\"}\"}"},
+        {"{\"CLIENTID\":4711,\"n\":1}", "{\"CLIENTID\":***,\"n\":1}"},
+        {"CREATE TABLE bookList (bookID integer, clientID integer)",
+         "CREATE TABLE bookList (bookID integer, clientID integer)"},
     };
     testing::LogCapture capture;
     for (const Case& c : cases) platform::log(c.line);

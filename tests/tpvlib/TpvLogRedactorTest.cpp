@@ -39,7 +39,10 @@ TEST(TpvLogRedactorTest, MasksEveryPasswordLikeValueAndKeepsTheRest) {
 TEST(TpvLogRedactorTest, SecretKeys) {
     EXPECT_TRUE(TpvLogRedactor::isSecretKey("newPassword"));
     EXPECT_TRUE(TpvLogRedactor::isSecretKey("OAPSWD"));
+    EXPECT_TRUE(TpvLogRedactor::isSecretKey("clientID"));
+    EXPECT_TRUE(TpvLogRedactor::isSecretKey("clientId"));
     EXPECT_FALSE(TpvLogRedactor::isSecretKey("loginName"));
+    EXPECT_FALSE(TpvLogRedactor::isSecretKey("client"));
 }
 
 }  // namespace

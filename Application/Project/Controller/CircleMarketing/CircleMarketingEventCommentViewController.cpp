@@ -189,9 +189,8 @@ void CircleMarketingEventCommentViewController::connectDone(const platform::Byte
 void CircleMarketingEventCommentViewController::connectFailed(
     const std::optional<platform::URLError>& error, const std::string& url,
     std::int32_t contentType) {
-    // The comment was not taken in; sending it again on the next pull would surprise the
-    // member, who can write it again.
-    if (isSubmitType(contentType)) submited = false;
+    // A comment that never reached the server stays marked: the next load (the next
+    // appearance, a pull) sends it again rather than losing what the member wrote.
     if (connectionMessageIsEmpty(error))
         connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     BaseListViewController::connectFailed(error, url, contentType);

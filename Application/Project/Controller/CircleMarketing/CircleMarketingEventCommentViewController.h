@@ -6,10 +6,10 @@
 //
 // Writing: the shared popup's comment box; its OK marks the comment as to be sent
 // (`submited`) and the next load posts it instead of fetching the list. A reply clears the
-// mark; so does a transport failure, so that the next pull fetches the list rather than
-// posting the same comment again. After a comment is taken in, the opener hears the new count
-// at once and the list is fetched again when the success banner is gone (at once when the
-// banner could not show). Main thread only; create with std::make_shared.
+// mark; a transport failure keeps it, so that the next load (the next appearance, a pull)
+// sends the comment again rather than losing it. After a comment is taken in, the opener hears
+// the new count at once and the list is fetched again when the success banner is gone (at once
+// when the banner could not show). Main thread only; create with std::make_shared.
 
 #include <cstdint>
 #include <memory>

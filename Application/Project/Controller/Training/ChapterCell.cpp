@@ -117,9 +117,12 @@ void ChapterCell::initViews() {
 }
 
 void ChapterCell::drawBottom() {
-    auto strip = UIView::create(Rect(0, 44, bounds().size.width, 10));
-    strip->setBackgroundColor(UIColor::whiteColor());
-    addSubview(strip);
+    if (!bottomStrip) {
+        bottomStrip = UIView::create(Rect());
+        bottomStrip->setBackgroundColor(UIColor::whiteColor());
+        addSubview(bottomStrip);
+    }
+    bottomStrip->setFrame(Rect(0, 44, bounds().size.width, 10));
 }
 
 void ChapterCell::drawChapter(const std::shared_ptr<datastore::ChapterList>& chapter,
@@ -162,9 +165,17 @@ void ChapterCell::drawChapter(const std::shared_ptr<datastore::ChapterList>& cha
         }
     }
 
-    auto line = UIView::create(Rect(0, 49.5, 320, 0.5));
-    line->setBackgroundColor(UIColor::fromHex("0x666666"));
-    bgView->addSubview(line);
+    if (!separatorLine) {
+        separatorLine = UIView::create(Rect(0, 49.5, 320, 0.5));
+        separatorLine->setBackgroundColor(UIColor::fromHex("0x666666"));
+        bgView->addSubview(separatorLine);
+    }
+    // The table hands rows round: a row that ended the list before keeps no bottom strip over
+    // its line unless it ends the list again (drawBottom).
+    if (bottomStrip) {
+        bottomStrip->removeFromSuperview();
+        bottomStrip.reset();
+    }
 }
 
 std::shared_ptr<TzFTPTransfer> ChapterCell::transferForChapter(

@@ -110,6 +110,8 @@ class ChapterCell : public application::BaseTextBoardCell, public TzFTPTransferD
 
     std::shared_ptr<platform::ui::UIImageView> bgView;
     std::shared_ptr<platform::ui::UIButton> checkButton;
+    // The row's dark grey bottom line (made once) and the white strip of the list's last row.
+    std::shared_ptr<platform::ui::UIView> separatorLine, bottomStrip;
     LabelPtr percentageLabel, indexLabel, titleLabel;
     std::int32_t courseType = 0;
     std::int32_t index = 0;

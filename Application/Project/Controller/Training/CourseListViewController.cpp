@@ -134,6 +134,9 @@ void CourseListViewController::viewWillAppear(bool animated) {
     platform::NotificationCenter::defaultCenter().addObserver(
         this, kRefreshNotification, nullptr,
         [this](const platform::Notification&) { trainingViewControllerRefreshCourseList(); });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, kRefreshFailedNotification, nullptr,
+        [this](const platform::Notification&) { trainingViewControllerRefreshCourseListFailed(); });
 }
 
 void CourseListViewController::viewWillDisappear(bool animated) {
@@ -149,6 +152,10 @@ void CourseListViewController::loadListData(std::int32_t triggerType, bool forNe
 void CourseListViewController::trainingViewControllerRefreshCourseList() {
     resetUIElementsForConnectDoneOrFailed();
     reloadLists();
+}
+
+void CourseListViewController::trainingViewControllerRefreshCourseListFailed() {
+    resetUIElementsForConnectDoneOrFailed();
 }
 
 void CourseListViewController::updateDB(bool isMyCourse) {

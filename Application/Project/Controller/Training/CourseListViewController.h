@@ -3,7 +3,10 @@
 // courses of this category the member made their own, from the local store) and "所有课程"
 // (all the category's courses, in the chosen sort order). A row opens its course's detail; a
 // pull to refresh asks the training home to reload the categories, and the home's
-// "TrainingViewControllerRefreshCourseList" ends the refresh while the screen is shown.
+// "TrainingViewControllerRefreshCourseList" ends the refresh while the screen is shown. A reload
+// that fails (no answer, or an answer the home refuses) ends it too, through the home's
+// "TrainingViewControllerRefreshCourseListFailed": the header leaves its loading state and the
+// next pull asks again; the rows stay as they were.
 //
 // The category's courses are written into the local course store when the view loads (marks
 // already set stay), so that marking a course as the member's has a row to mark. The my-courses
@@ -58,6 +61,8 @@ class CourseListViewController : public application::BaseListViewController,
                                  public application::TapSwitchDelegate {
   public:
     static constexpr const char* kRefreshNotification = "TrainingViewControllerRefreshCourseList";
+    static constexpr const char* kRefreshFailedNotification =
+        "TrainingViewControllerRefreshCourseListFailed";
 
     // initWithMOC:parentVC:trainingList:
     CourseListViewController(Context moc, std::weak_ptr<tpvlib::TpvRootViewController> parent,
@@ -76,6 +81,8 @@ class CourseListViewController : public application::BaseListViewController,
     void rightBarButtonClicked();
     void updateDB(bool isMyCourse);
     void trainingViewControllerRefreshCourseList();
+    // The category reload asked for did not succeed: the refresh ends, the rows stay.
+    void trainingViewControllerRefreshCourseListFailed();
 
     int tableViewNumberOfRowsInSection(platform::ui::UITableView& tableView, int section) override;
     std::shared_ptr<platform::ui::UITableViewCell> tableViewCellForRowAtIndexPath(

@@ -204,12 +204,16 @@ void TrainingViewController::fetchBannerRecords() {
 
 void TrainingViewController::connectDone(const platform::Bytes& data, const std::string& url,
                                          std::int32_t type) {
-    if (type == datastore::LOAD_CATEGORY_COURSE_TY &&
-        datastore::JSONParser::parserResponseJsonData(data, type, MOC, this, url, 0) == 200) {
-        autoLoaded = true;
-        refreshTable();
-        platform::NotificationCenter::defaultCenter().post(
-            CourseListViewController::kRefreshNotification);
+    if (type == datastore::LOAD_CATEGORY_COURSE_TY) {
+        if (datastore::JSONParser::parserResponseJsonData(data, type, MOC, this, url, 0) == 200) {
+            autoLoaded = true;
+            refreshTable();
+            platform::NotificationCenter::defaultCenter().post(
+                CourseListViewController::kRefreshNotification);
+        } else {
+            platform::NotificationCenter::defaultCenter().post(
+                CourseListViewController::kRefreshFailedNotification);
+        }
     } else if (type == datastore::LOAD_BOOK_IMAGE_TY &&
                datastore::JSONParser::parserResponseJsonData(data, type, MOC, this, url, 0) ==
                    200) {
@@ -231,6 +235,10 @@ void TrainingViewController::connectFailed(const std::optional<platform::URLErro
     if (connectionMessageIsEmpty(error))
         connectionErrorMsg = tpvlib::TpvTextPool::textForKey("actionFaildMsg");
     BaseListViewController::connectFailed(error, url, type);
+    // A course list waiting on this reload ends its refresh as every list does on a failure.
+    if (type == datastore::LOAD_CATEGORY_COURSE_TY)
+        platform::NotificationCenter::defaultCenter().post(
+            CourseListViewController::kRefreshFailedNotification);
 }
 
 std::vector<std::shared_ptr<TrainingList>> TrainingViewController::categories() const {

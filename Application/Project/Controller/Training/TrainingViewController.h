@@ -5,8 +5,11 @@
 // (sub-module 1) or the detail of one course of a category (sub-module 2 or more).
 //
 // Categories and banner records are loaded once (until a reply has been handled); then only a
-// pull to refresh, here or in the course list, loads again. A tile or a banner finds its category
-// by the category's id, bounds-checked: when there is none, nothing happens.
+// pull to refresh, here or in the course list, loads again. A category reply that is taken in
+// tells the course list to reload ("TrainingViewControllerRefreshCourseList"); one that fails or
+// is refused tells it to end its refresh ("TrainingViewControllerRefreshCourseListFailed"). A
+// tile or a banner finds its category by the category's id, bounds-checked: when there is none,
+// nothing happens.
 //
 // The banner is the image wall (row 0) over the book picture records (frc, bannerRecords); a
 // tapped picture names its sub-module and target id, and clickedImage opens what they name.

@@ -100,8 +100,10 @@ bool ZipPackagePage::derive(const std::string& address) {
     // The helper keeps the download under the decoded name; the page looks for it there.
     std::optional<std::string> decoded = platform::strings::percentDecode(name);
     if (!decoded || !FTPHelper::isPlainFileName(*decoded)) return false;
+    // A name without an extension is its own stem: its folder then stands where the package
+    // would, which no download replaces and no unpacking opens, so the page stays empty.
     std::size_t dot = decoded->rfind('.');
-    std::string stem = dot == std::string::npos ? std::string() : decoded->substr(0, dot);
+    std::string stem = dot == std::string::npos ? *decoded : decoded->substr(0, dot);
     if (!FTPHelper::isPlainFileName(stem)) return false;
 
     std::string folder = application::CommonMethod::getLocalDownloadFolder();

@@ -7,8 +7,10 @@
 //
 // The package is downloaded anonymously with the FTP stream helper, unpacked into its folder
 // and its page shown in the web view. An address that names no file (no backslash) leaves the
-// page empty without a message. Safety: the package's name must be one plain file name with an
-// extension (decoded), else the address counts as no address; the unpacking refuses a package
+// page empty without a message; so does a name without an extension, whose folder (made at
+// once, of the same name) stands where the package would be. Safety: the package's name and its
+// stem must be plain file names (decoded), else the address counts as no address; the unpacking
+// refuses a package
 // any of whose entries would land outside its folder (nothing is written then); a package that
 // cannot be unpacked (or arrives empty) is removed with what it left in its own folder, so that
 // the next opening fetches it again, and the page stays empty without a message; every failed
