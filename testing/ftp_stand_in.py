@@ -27,6 +27,10 @@ import logging
 import sys
 import threading
 
+# The server speaks plain FTP only: pyftpdlib's TLS handlers are not loaded, whose OpenSSL
+# bindings took about half of the server's start (and the sandbox waits for it).
+sys.modules["OpenSSL"] = None
+
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <optional>
@@ -1013,9 +1016,15 @@ void Sandbox::startAnsweringMember() {
     impl_->userServer.acceptUserKey(key, member);
     Impl* impl = impl_.get();
     const std::uint16_t port = impl_->userServer.port();
-    impl_->answering = std::thread([impl, key, member, port] {
+    // He is logged in before the sandbox is handed out, so that a message sent to him at once
+    // is answered as every later one is.
+    auto loggedIn = std::make_shared<std::promise<void>>();
+    std::future<void> ready = loggedIn->get_future();
+    impl_->answering = std::thread([impl, key, member, port, loggedIn] {
         standin::StandInPeerClient peer(impl->config);
-        if (!peer.logIn(port, key)) return;
+        const bool in = peer.logIn(port, key);
+        loggedIn->set_value();
+        if (!in) return;
         while (!impl->stopAnswering) {
             auto packet = peer.readPacket(0.2);
             if (!packet) continue;
@@ -1036,6 +1045,7 @@ void Sandbox::startAnsweringMember() {
             }
         }
     });
+    ready.wait_for(std::chrono::seconds(10));
 }
 
 namespace {
