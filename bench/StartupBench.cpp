@@ -54,6 +54,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/TestPaths.h"
 #include "testing/VirtualDisplay.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/TpvDebugLogOutput.h"
@@ -374,6 +375,103 @@ void BM_ProgramLaunchWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramLaunchWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// ---- what scripts/run does before the app: the package check and the sandbox's start
+
+// Seconds from spawning the program to a line of its standard output holding `text` (or, with
+// no text, to its exit with status 0); nullopt on failure or past 30 s. The program ends with
+// the call.
+std::optional<double> runUntil(std::vector<std::string> args, const std::string& text) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const double started = now();
+    const bool spawned =
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::optional<double> took;
+    std::string seen;
+    while (spawned) {
+        if (!text.empty() && seen.find(text) != std::string::npos) {
+            took = now() - started;
+            break;
+        }
+        const int left = static_cast<int>((started + 30 - now()) * 1000);
+        pollfd p{fds[0], POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, left) <= 0) break;
+        char buffer[4096];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            int status = 0;
+            if (text.empty() && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                WEXITSTATUS(status) == 0) {
+                took = now() - started;
+                pid = -1;
+            }
+            break;
+        }
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return took;
+}
+
+// The sandbox program started again on the state it kept (as the second scripts/run starts it),
+// to its "READY" line: the quickest of kLaunches.
+void BM_SandboxStartAgain(benchmark::State& state) {
+    testing_support::TemporaryFolder folder;
+    const std::vector<std::string> args = {testing_support::sandboxProgram(), "--state-dir",
+                                           folder.path() + "/state"};
+    double quickest = 1e9;
+    for (auto _ : state) {
+        if (!runUntil(args, "READY")) {
+            state.SkipWithError("the sandbox did not start");
+            return;
+        }
+        for (int i = 0; i < kLaunches; ++i) {
+            const auto took = runUntil(args, "READY");
+            if (!took) {
+                state.SkipWithError("the sandbox did not start again");
+                return;
+            }
+            quickest = std::min(quickest, *took);
+        }
+    }
+    state.counters["quickestMs"] = quickest * 1e3;
+}
+BENCHMARK(BM_SandboxStartAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// scripts/setup on a machine with everything installed: only its check (the quickest of
+// kLaunches).
+void BM_SetupCheck(benchmark::State& state) {
+    const std::vector<std::string> args = {std::string(testing_support::scriptsDir()) + "/setup"};
+    double quickest = 1e9;
+    for (auto _ : state) {
+        for (int i = 0; i < kLaunches; ++i) {
+            const auto took = runUntil(args, "");
+            if (!took) {
+                state.SkipWithError("setup did not end at once with everything installed");
+                return;
+            }
+            quickest = std::min(quickest, *took);
+        }
+    }
+    state.counters["quickestMs"] = quickest * 1e3;
+}
+BENCHMARK(BM_SetupCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 int childMain(const std::string& mode, const std::string& home) {
     configure(home);
     platform::Clock::setManual(1386466867.0);
@@ -412,6 +510,11 @@ int main(int argc, char** argv) {
                  "BM_ProgramLaunchHeadless", "onDemandMapped", 1, "", 0.0, std::nullopt},
                 {"Start-up", "  GStreamer mapped in the headless program (1 = yes)",
                  "BM_ProgramLaunchHeadless", "mediaMapped", 1, "", 0.0, std::nullopt},
+                {"Start-up", "the sandbox program started again on its kept state, to READY "
+                             "(quickest of 10)",
+                 "BM_SandboxStartAgain", "quickestMs", 1, "ms", 1500.0, std::nullopt},
+                {"Start-up", "scripts/setup with everything installed (quickest of 10)",
+                 "BM_SetupCheck", "quickestMs", 1, "ms", 500.0, std::nullopt},
                 {"Memory", "resident, the program headless at its first screen, empty store",
                  "BM_ProgramLaunchHeadless", "residentMiB", 1, "MiB", 35.0, std::nullopt},
                 {"Memory", "resident, the program in a window at its first screen",

@@ -66,7 +66,8 @@ struct FtpStandInServer::Impl {
     }
 };
 
-FtpStandInServer::FtpStandInServer(std::filesystem::path root) : impl_(std::make_unique<Impl>()) {
+FtpStandInServer::FtpStandInServer(std::filesystem::path root, std::uint16_t preferredPort)
+    : impl_(std::make_unique<Impl>()) {
     impl_->root = std::move(root);
     std::error_code ec;
     std::filesystem::create_directories(impl_->root, ec);
@@ -86,6 +87,10 @@ FtpStandInServer::FtpStandInServer(std::filesystem::path root) : impl_(std::make
     std::string rootArg = impl_->root.string();
     std::vector<std::string> args = {kPython, script,   "--root",
                                      rootArg, "--user", std::string(kUser) + ":" + kPassword};
+    if (preferredPort != 0) {
+        args.push_back("--port");
+        args.push_back(std::to_string(preferredPort));
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

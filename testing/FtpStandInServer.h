@@ -29,7 +29,8 @@ class FtpStandInServer {
     static constexpr const char* kUser = "member";
     static constexpr const char* kPassword = "stand-in";
 
-    explicit FtpStandInServer(std::filesystem::path root);
+    // Listens on preferredPort when it is free, or else on a port the system picks.
+    explicit FtpStandInServer(std::filesystem::path root, std::uint16_t preferredPort = 0);
     ~FtpStandInServer();
     FtpStandInServer(const FtpStandInServer&) = delete;
     FtpStandInServer& operator=(const FtpStandInServer&) = delete;

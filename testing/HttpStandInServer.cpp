@@ -19,6 +19,8 @@
 #include <thread>
 #include <variant>
 
+#include "testing/LoopbackTcpServer.h"
+
 namespace testing {
 
 namespace {
@@ -680,24 +682,13 @@ struct HttpStandInServer::Impl {
     }
 };
 
-HttpStandInServer::HttpStandInServer() : impl_(std::make_unique<Impl>()) {
+HttpStandInServer::HttpStandInServer() : HttpStandInServer(std::uint16_t{0}) {}
+
+HttpStandInServer::HttpStandInServer(std::uint16_t preferredPort) : impl_(std::make_unique<Impl>()) {
     Impl& impl = *impl_;
     if (::pipe2(impl.wakePipe, O_CLOEXEC) != 0) return;
-    impl.listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    impl.listenFd = listenOnLoopback(preferredPort, impl.port, false);
     if (impl.listenFd < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof address;
-    if (::bind(impl.listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(impl.listenFd, 64) != 0 ||
-        ::getsockname(impl.listenFd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        ::close(impl.listenFd);
-        impl.listenFd = -1;
-        return;
-    }
-    impl.port = ntohs(address.sin_port);
     impl.acceptThread = std::thread([&impl] { impl.acceptLoop(); });
 }
 

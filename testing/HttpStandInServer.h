@@ -96,6 +96,9 @@ class HttpStandInServer {
 
     HttpStandInServer();
     explicit HttpStandInServer(KeepRequests);
+    // Listens on preferredPort when it is free (a server started again keeps its addresses), or
+    // else on a port the system picks.
+    explicit HttpStandInServer(std::uint16_t preferredPort);
     ~HttpStandInServer();
     HttpStandInServer(const HttpStandInServer&) = delete;
     HttpStandInServer& operator=(const HttpStandInServer&) = delete;

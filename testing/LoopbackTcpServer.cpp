@@ -19,7 +19,36 @@ namespace testing {
 
 namespace {
 constexpr std::size_t kMaxQueuedBytes = std::size_t{64} << 20;
+
+int listenOn(std::uint16_t port, std::uint16_t& bound, bool nonBlocking) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0),
+                            0);
+    if (fd < 0) return -1;
+    // The connections a server of an earlier run left waiting out their close do not keep it
+    // from the port; a server listening there still does.
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    bound = ntohs(addr.sin_port);
+    return fd;
+}
+
 }  // namespace
+
+int listenOnLoopback(std::uint16_t preferredPort, std::uint16_t& port, bool nonBlocking) {
+    int fd = preferredPort != 0 ? listenOn(preferredPort, port, nonBlocking) : -1;
+    if (fd < 0) fd = listenOn(0, port, nonBlocking);
+    return fd;
+}
 
 struct LoopbackTcpServer::Impl {
     Handlers handlers;
@@ -183,25 +212,15 @@ struct LoopbackTcpServer::Impl {
     }
 };
 
-LoopbackTcpServer::LoopbackTcpServer(Handlers handlers) : impl_(std::make_unique<Impl>()) {
+LoopbackTcpServer::LoopbackTcpServer(Handlers handlers, std::uint16_t preferredPort)
+    : impl_(std::make_unique<Impl>()) {
     impl_->handlers = std::move(handlers);
     impl_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    std::uint16_t port = 0;
+    const int fd = listenOnLoopback(preferredPort, port, true);
     if (fd < 0) return;
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
-        return;
-    }
     impl_->listenFd = fd;
-    impl_->port = ntohs(addr.sin_port);
+    impl_->port = port;
     impl_->thread = std::thread([impl = impl_.get()] { impl->loop(); });
 }
 

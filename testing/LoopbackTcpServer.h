@@ -16,6 +16,10 @@
 
 namespace testing {
 
+// A socket listening on 127.0.0.1 at preferredPort when it is free, or else at a port the system
+// picks (0: at once); its port in `port`. -1 when none could be had.
+int listenOnLoopback(std::uint16_t preferredPort, std::uint16_t& port, bool nonBlocking);
+
 class LoopbackTcpServer {
   public:
     using ConnectionId = std::uint64_t;
@@ -27,7 +31,9 @@ class LoopbackTcpServer {
         std::function<void(ConnectionId)> onClosed;
     };
 
-    explicit LoopbackTcpServer(Handlers handlers);
+    // Listens on preferredPort when it is free (a server started again keeps its address), or
+    // else on a port the system picks.
+    explicit LoopbackTcpServer(Handlers handlers, std::uint16_t preferredPort = 0);
     ~LoopbackTcpServer();
     LoopbackTcpServer(const LoopbackTcpServer&) = delete;
     LoopbackTcpServer& operator=(const LoopbackTcpServer&) = delete;

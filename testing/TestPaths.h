@@ -7,6 +7,8 @@ namespace testing_support {
 
 // The bundle of the source tree (language folders, Info.plist, pictures).
 const char* resourcesDir();
+// The checkout's scripts folder (setup, build, run).
+const char* scriptsDir();
 // The app program and the sandbox program of this build.
 const char* appProgram();
 const char* sandboxProgram();

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The tests' FTP server: pyftpdlib on 127.0.0.1, on a port the system picks, serving one folder
-read-only to anonymous users and with full rights to the user --user NAME:PASSWORD, if given.
+"""The tests' FTP server: pyftpdlib on 127.0.0.1, on the port --port N when it is free or else one
+the system picks, serving one folder read-only to anonymous users and with full rights to the
+user --user NAME:PASSWORD, if given.
 
 It prints "PORT <n>" once it listens, then one line per event so the test fixture can follow:
   "CMD <command line>"   every command received (the PASS argument masked),
@@ -25,6 +26,10 @@ import argparse
 import logging
 import sys
 import threading
+
+# The server speaks plain FTP only: pyftpdlib's TLS handlers are not loaded, whose OpenSSL
+# bindings took about half of the server's start (and the sandbox waits for it).
+sys.modules["OpenSSL"] = None
 
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
@@ -163,6 +168,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", default=None)
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.CRITICAL)
@@ -176,7 +182,12 @@ def main():
     StandInHandler.auth_failed_timeout = 0
     StandInHandler.permit_foreign_addresses = False
 
-    server = FTPServer(("127.0.0.1", 0), StandInHandler)
+    # The port asked for when it is free (a server started again keeps its address), or else
+    # one the system picks.
+    try:
+        server = FTPServer(("127.0.0.1", args.port), StandInHandler)
+    except OSError:
+        server = FTPServer(("127.0.0.1", 0), StandInHandler)
     say("PORT %d" % server.address[1])
 
     stop = threading.Event()

@@ -49,13 +49,15 @@ StandInChatHistory::Entry& StandInChatHistory::entryFor(const Chat& chat) {
     return it->second;
 }
 
-std::int32_t StandInChatHistory::append(const Chat& chat, StandInHistoryMessage message) {
+std::optional<std::int32_t> StandInChatHistory::append(const Chat& chat,
+                                                       StandInHistoryMessage message) {
     std::unique_lock lock(mutex_);
-    Entry& entry = entryFor(chat);
-    message.msgID = nextID_++;
+    message.msgID = nextID_;
+    // Kept first, so that a message the observer could not keep leaves no trace here either.
+    if (observer_ && !observer_(chat, &message)) return std::nullopt;
+    ++nextID_;
     const std::int32_t id = message.msgID;
-    if (observer_) observer_(chat, &message);
-    add(entry, std::move(message));
+    add(entryFor(chat), std::move(message));
     return id;
 }
 

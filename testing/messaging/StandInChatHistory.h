@@ -59,14 +59,17 @@ class StandInChatHistory {
 
     // Replaces the chat's sample messages (kept messages stay, after them).
     void setSamples(const Chat& chat, std::vector<StandInHistoryMessage> messages);
-    // Adds an accepted message at the end of its chat; the number given to it.
-    std::int32_t append(const Chat& chat, StandInHistoryMessage message);
+    // Adds an accepted message at the end of its chat; the number given to it. Nothing when the
+    // observer could not keep it: the message is then not added.
+    std::optional<std::int32_t> append(const Chat& chat, StandInHistoryMessage message);
     // Puts back a message accepted earlier (by a service that kept it), with its number: it
     // goes at the end of its chat, and the next number given is past it.
     void restore(const Chat& chat, StandInHistoryMessage message);
     // Told of each message appended (as numbered) and of each chat forgotten (no message), in
-    // the order they happen; called while the history is locked, so it must not call back.
-    using Observer = std::function<void(const Chat&, const StandInHistoryMessage*)>;
+    // the order they happen; called while the history is locked, so it must not call back. It
+    // answers whether it kept the change; a message it could not keep is not appended (what it
+    // answers for a forgotten chat is not asked).
+    using Observer = std::function<bool(const Chat&, const StandInHistoryMessage*)>;
     void setObserver(Observer observer);
     // Oldest first. Nothing when `beforeMsgID` names no message of the chat.
     std::optional<std::vector<StandInHistoryMessage>> page(const Chat& chat,

@@ -9,8 +9,8 @@
 namespace standin {
 
 StandInLoginServer::StandInLoginServer(vocen::VocenConfig config, StandInUserServer& userServer,
-                                       std::string portalURL)
-    : StandInPacketServer(std::move(config)),
+                                       std::string portalURL, std::uint16_t preferredPort)
+    : StandInPacketServer(std::move(config), preferredPort),
       userServer_(userServer),
       portalURL_(std::move(portalURL)) {}
 

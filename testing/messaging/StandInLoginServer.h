@@ -17,8 +17,10 @@ class StandInUserServer;
 
 class StandInLoginServer : public StandInPacketServer {
   public:
+    // Listens on preferredPort when it is free, or else on a port the system picks.
     StandInLoginServer(vocen::VocenConfig config, StandInUserServer& userServer,
-                       std::string portalURL = "http://127.0.0.1:8001/AppPortlet/");
+                       std::string portalURL = "http://127.0.0.1:8001/AppPortlet/",
+                       std::uint16_t preferredPort = 0);
     ~StandInLoginServer() override;
 
     // The 15001 result for a well-formed request (a wrong application key always gets 1).

@@ -7,7 +7,8 @@
 
 namespace standin {
 
-StandInPacketServer::StandInPacketServer(vocen::VocenConfig config) : config_(std::move(config)) {
+StandInPacketServer::StandInPacketServer(vocen::VocenConfig config, std::uint16_t preferredPort)
+    : config_(std::move(config)) {
     testing::LoopbackTcpServer::Handlers handlers;
     handlers.onAccept = [this](ConnectionId id) {
         connections_.emplace(id, Connection{StandInPacketCodec(config_), {}, {}});
@@ -25,7 +26,7 @@ StandInPacketServer::StandInPacketServer(vocen::VocenConfig config) : config_(st
             it = it->second == id ? users_.erase(it) : std::next(it);
         }
     };
-    server_ = std::make_unique<testing::LoopbackTcpServer>(std::move(handlers));
+    server_ = std::make_unique<testing::LoopbackTcpServer>(std::move(handlers), preferredPort);
 }
 
 StandInPacketServer::~StandInPacketServer() { stop(); }

@@ -41,7 +41,8 @@ class StandInPacketServer {
   public:
     using ConnectionId = testing::LoopbackTcpServer::ConnectionId;
 
-    explicit StandInPacketServer(vocen::VocenConfig config);
+    // Listens on preferredPort when it is free, or else on a port the system picks.
+    explicit StandInPacketServer(vocen::VocenConfig config, std::uint16_t preferredPort = 0);
     virtual ~StandInPacketServer();
     StandInPacketServer(const StandInPacketServer&) = delete;
     StandInPacketServer& operator=(const StandInPacketServer&) = delete;

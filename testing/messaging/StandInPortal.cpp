@@ -156,7 +156,8 @@ std::string historyJSON(const std::vector<StandInPortal::Message>& messages) {
 
 }  // namespace
 
-StandInPortal::StandInPortal(StandInUserServer& users) : users_(users) {
+StandInPortal::StandInPortal(StandInUserServer& users, std::uint16_t preferredPort)
+    : users_(users), server_(preferredPort) {
     for (const char* method : kVoiceMethods) {
         const std::string name = method;
         server_.route("POST", std::string(kBase) + name,
@@ -212,12 +213,14 @@ void StandInPortal::setResource(const std::string& id, std::string bytes) {
 
 std::string StandInPortal::addPhoto(std::string bytes) {
     std::lock_guard lock(mutex_);
-    return storePhoto(std::move(bytes), false);
+    return storePhoto(std::move(bytes), false).value_or("");
 }
 
-std::string StandInPortal::storePhoto(std::string bytes, bool uploaded) {
-    const int number = nextPhoto_++;
-    if (uploaded && fileObserver_) fileObserver_("photo", std::to_string(number), &bytes);
+std::optional<std::string> StandInPortal::storePhoto(std::string bytes, bool uploaded) {
+    const int number = nextPhoto_;
+    if (uploaded && fileObserver_ && !fileObserver_("photo", std::to_string(number), &bytes))
+        return std::nullopt;
+    ++nextPhoto_;
     photos_.emplace(number, std::move(bytes));
     while (photos_.size() > kMaxPhotos) {
         if (fileObserver_) fileObserver_("photo", std::to_string(photos_.begin()->first), nullptr);
@@ -394,8 +397,9 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         for (const auto& [name, value] : parts) {
             if (name != "photo") continue;
             if (value.size() > kMaxUploadBytes) return Reply::empty(413);
-            return Reply::json(
-                platform::Value::dictionary({{"URL", storePhoto(value, true)}}).toJSON());
+            const std::optional<std::string> stored = storePhoto(value, true);
+            if (!stored) return Reply::empty(500);
+            return Reply::json(platform::Value::dictionary({{"URL", *stored}}).toJSON());
         }
         return Reply::empty(400);
     }
@@ -422,10 +426,18 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
                           lostAnswers_.end();
         if (lose && !lostStored_) return Reply::closed();
         if (pos > kMaxUploadBytes || data.size() > kMaxUploadBytes - pos) return Reply::empty(413);
-        std::string fileID = id;
-        if (fileID.empty()) {
-            fileID = "voice-" + std::to_string(nextFileID_++);
-            resources_[fileID];
+        // The file as it is with the chunk, taken only once kept (a new one is made then).
+        const bool isNew = id.empty();
+        const std::string fileID = isNew ? "voice-" + std::to_string(nextFileID_) : id;
+        auto it = resources_.find(fileID);
+        if (!isNew && (it == resources_.end() || pos > it->second.size()))
+            return Reply::empty(400);
+        if (isNew && pos > 0) return Reply::empty(400);
+        std::string bytes = isNew ? std::string() : it->second.substr(0, pos);
+        bytes += data;
+        if (fileObserver_ && !fileObserver_("voice", fileID, &bytes)) return Reply::empty(500);
+        if (isNew) {
+            ++nextFileID_;
             voiceFiles_.push_back(fileID);
             if (voiceFiles_.size() > kMaxVoiceFiles) {
                 if (fileObserver_) fileObserver_("voice", voiceFiles_.front(), nullptr);
@@ -433,11 +445,7 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
                 voiceFiles_.erase(voiceFiles_.begin());
             }
         }
-        auto it = resources_.find(fileID);
-        if (it == resources_.end() || pos > it->second.size()) return Reply::empty(400);
-        it->second.resize(pos);
-        it->second += data;
-        if (fileObserver_) fileObserver_("voice", fileID, &it->second);
+        resources_[fileID] = std::move(bytes);
         if (lose) return Reply::closed();
         return Reply::json(platform::Value::dictionary({{"FileID", fileID}}).toJSON());
     }

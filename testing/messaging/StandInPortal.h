@@ -20,14 +20,16 @@
 //                    before "senderDate" together with every message of that second itself
 //                    (the client drops what it has by the message numbers)
 //   UploadPhoto      stores the "photo" part; {"URL":"GetPhoto?id=N"}; the newest kMaxPhotos
-//                    are kept, each of at most kMaxUploadBytes (a larger one is 413)
+//                    are kept, each of at most kMaxUploadBytes (a larger one is 413; one the
+//                    file observer could not keep, 500)
 //   GetPhoto         the stored photo N (so base + URL downloads it)
 //   GetFile, GetRes  the resource of FileID / ResID, 404 when unknown
 //   ModifyUser       {"HeadValue":..} (the head value sent); records the fields it received
 //   UploadFile       a voice file in chunks: "Ext", "Pos", "FileID" (empty for the first chunk,
 //                    which makes a new file) and the file part "read_data"; the chunk replaces
 //                    what the file holds from Pos on (a Pos past its end is 400, a file grown
-//                    past kMaxUploadBytes 413); {"FileID":..}. The file is then a resource for
+//                    past kMaxUploadBytes 413, a chunk the file observer could not keep 500,
+//                    the file unchanged); {"FileID":..}. The file is then a resource for
 //                    GetFile; the newest kMaxVoiceFiles are kept.
 //   GetFileInfo      {"Length":..}: the bytes held of FileID, 404 when unknown
 //   any method       a fixed answer set with setAnswer() takes precedence
@@ -64,7 +66,8 @@ class StandInPortal {
     // The UploadFile requests uploadedChunks() remembers (the newest).
     static constexpr std::size_t kMaxChunksListed = 1000;
 
-    explicit StandInPortal(StandInUserServer& users);
+    // Listens on preferredPort when it is free, or else on a port the system picks.
+    explicit StandInPortal(StandInUserServer& users, std::uint16_t preferredPort = 0);
     ~StandInPortal();
 
     bool isRunning() const { return server_.isRunning(); }
@@ -90,8 +93,10 @@ class StandInPortal {
     // Told of each photo and voice file uploaded ("photo" with its number, "voice" with its
     // FileID, and the bytes held now; a voice file each time a chunk changes it) and of each
     // one forgotten beyond the bounds (no bytes). Called while the portal is locked, so it must
-    // not call back.
-    using FileObserver = std::function<void(const std::string& kind, const std::string& id,
+    // not call back. It answers whether it kept the upload: one it could not keep is not taken
+    // (the upload is answered 500, the file stays as it was); what it answers for a file
+    // forgotten is not asked.
+    using FileObserver = std::function<bool(const std::string& kind, const std::string& id,
                                             const std::string* bytes)>;
     void setFileObserver(FileObserver observer);
     // A fixed answer (status 200, this body) for a method.
@@ -118,7 +123,8 @@ class StandInPortal {
     using Reply = testing::HttpStandInServer::Reply;
     Reply serve(const std::string& method, const Request& request);
     Reply historyPage(const std::string& who, const std::map<std::string, std::string>& form) const;
-    std::string storePhoto(std::string bytes, bool uploaded);  // under mutex_
+    // Under mutex_; nothing when the observer could not keep an uploaded photo.
+    std::optional<std::string> storePhoto(std::string bytes, bool uploaded);
     std::optional<std::string> caller(const Request& request) const;
 
     StandInUserServer& users_;

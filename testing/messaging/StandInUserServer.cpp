@@ -20,8 +20,8 @@ bool deliverable(const platform::Bytes& body) {
 
 }  // namespace
 
-StandInUserServer::StandInUserServer(vocen::VocenConfig config)
-    : StandInPacketServer(std::move(config)) {}
+StandInUserServer::StandInUserServer(vocen::VocenConfig config, std::uint16_t preferredPort)
+    : StandInPacketServer(std::move(config), preferredPort) {}
 
 StandInUserServer::~StandInUserServer() { stop(); }
 
@@ -106,17 +106,18 @@ std::vector<StandInUserServer::Logged> StandInUserServer::history() const {
     return out;
 }
 
-void StandInUserServer::keep(Logged message) {
+bool StandInUserServer::keep(Logged message) {
     {
         std::lock_guard lock(mutex_);
-        if (!keepHistory_) return;
+        if (!keepHistory_) return true;
     }
     const auto chat = message.group
                           ? StandInChatHistory::Chat::ofGroup(message.targetID)
                           : StandInChatHistory::Chat::between(message.senderID, message.targetID);
-    chatHistory_.append(chat,
-                        {0, std::move(message.senderID), static_cast<std::int32_t>(message.time),
-                         message.type, std::move(message.content)});
+    return chatHistory_
+        .append(chat, {0, std::move(message.senderID), static_cast<std::int32_t>(message.time),
+                       message.type, std::move(message.content)})
+        .has_value();
 }
 
 void StandInUserServer::handleRoom(ConnectionId id, Connection& connection,
@@ -273,9 +274,13 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
                     {connection.userID, message->contentType, time, message->content});
                 if (!deliverable(body)) result = 1;
             }
+            // A message the service cannot keep is refused, as the real service refuses what it
+            // cannot store: the sender is told, and nobody gets it.
+            if (message && result == 0 &&
+                !keep({0, connection.userID, message->peerID, false, time, message->contentType,
+                       message->content}))
+                result = 1;
             if (message && result == 0) {
-                keep({0, connection.userID, message->peerID, false, time, message->contentType,
-                      message->content});
                 if (auto to = connectionOf(message->peerID)) {
                     StandInShortMessage delivery{connection.userID, message->contentType, time,
                                                  message->content};
@@ -314,9 +319,10 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
                 body = groupMessageNotifyBody(delivery);
                 if (!deliverable(body)) result = 1;
             }
+            if (result == 0 && !keep({0, connection.userID, message->groupID, true, time,
+                                      message->contentType, message->content}))
+                result = 1;
             if (result == 0) {
-                keep({0, connection.userID, message->groupID, true, time, message->contentType,
-                      message->content});
                 for (const auto& member : others)
                     if (auto to = connectionOf(member))
                         push(*to, command::kGroupMessageNotify, body);

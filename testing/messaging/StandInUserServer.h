@@ -22,7 +22,8 @@
 // With setKeepHistory(true) the server also keeps every one-to-one and group message it
 // accepts, numbered from 100001 in the order accepted, in its chat's history (chatHistory(), the
 // newest StandInChatHistory::kMaxKept of each chat), which the portal answers from (a member
-// offline when a message was delivered finds it there).
+// offline when a message was delivered finds it there). A message the history cannot keep (its
+// observer, a store on disk, could not write it) is refused with 1 and delivered to nobody.
 
 #include <cstdint>
 #include <map>
@@ -38,7 +39,8 @@ namespace standin {
 
 class StandInUserServer : public StandInPacketServer {
   public:
-    explicit StandInUserServer(vocen::VocenConfig config);
+    // Listens on preferredPort when it is free, or else on a port the system picks.
+    explicit StandInUserServer(vocen::VocenConfig config, std::uint16_t preferredPort = 0);
     ~StandInUserServer() override;
 
     // Lets a user key log in as that user.
@@ -101,7 +103,8 @@ class StandInUserServer : public StandInPacketServer {
     std::map<std::uint32_t, Room> rooms_;
     bool keepHistory_ = false;
     StandInChatHistory chatHistory_;
-    void keep(Logged message);
+    // Whether the message was kept (or nothing is kept): false when the history could not.
+    bool keep(Logged message);
     void handleRoom(ConnectionId id, Connection& connection, const StandInPacket& packet);
 };
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <optional>
@@ -74,6 +77,9 @@ vocen::VocenConfig messagingConfig() {
     return config;
 }
 
+// The services' code for a failure of their database (the login screen names it so).
+constexpr const char* kNotKeptCode = "103";
+
 Value envelope(const std::string& code, Value content = Value()) {
     Value reply =
         Value::dictionary({{"code", code}, {"description", ""}, {"timestamp", "1767225600000"}});
@@ -84,6 +90,10 @@ Value envelope(const std::string& code, Value content = Value()) {
 HttpStandInServer::Reply jsonReply(const Value& reply) {
     return HttpStandInServer::Reply::json(reply.toJSON());
 }
+
+// The answer of a service whose change the sandbox could not keep (its state could not be
+// written, SandboxState.h): the services' database error.
+HttpStandInServer::Reply notKeptReply() { return jsonReply(envelope(kNotKeptCode)); }
 
 Value property(const std::string& name, const std::string& value, int index) {
     return Value::dictionary({{"propertyName", name},
@@ -261,11 +271,16 @@ void routeMeArea(HttpStandInServer& http, SandboxPortraits& portraits) {
     // An uploaded picture is kept (the newest few) and served back at its own address, which
     // the reply gives for each of its sizes; an upload without a picture, or too big, is refused.
     // A member's portrait is served at the address of the upload it was made from.
+    // A picture that cannot be kept (a full disk) fails as the page itself fails on a server
+    // error: status 500, and no success code in the body either.
     http.route("POST", "/UploadImage.aspx", [&http, &portraits](const HttpStandInServer::Request& r) {
         std::optional<std::string> picture = uploadedPicture(r.body);
-        std::optional<std::string> token = picture ? portraits.addUpload(*picture) : std::nullopt;
-        if (!token) return jsonReply(envelope("201"));
-        const std::string address = pictureAddress(http, *token);
+        const SandboxPortraits::Upload upload =
+            picture ? portraits.addUpload(*picture) : SandboxPortraits::Upload{};
+        if (upload.outcome == SandboxPortraits::Outcome::NotKept)
+            return HttpStandInServer::Reply::json(envelope(kNotKeptCode).toJSON(), 500);
+        if (upload.outcome != SandboxPortraits::Outcome::Kept) return jsonReply(envelope("201"));
+        const std::string address = pictureAddress(http, upload.token);
         auto size = [&address](int side) {
             return Value::dictionary({{"imageUrl", address}, {"width", side}, {"height", side}});
         };
@@ -614,17 +629,31 @@ const std::vector<Sandbox::Member>& Sandbox::sampleMembers() {
 }
 
 struct Sandbox::Impl {
-    // What the sandbox keeps across a restart; first, so that it outlives every service that
-    // writes through it.
-    std::unique_ptr<SandboxState> state;
+    explicit Impl(const Options& options)
+        : state(options.stateFolder
+                    ? SandboxState::open(*options.stateFolder, options.fresh, stateNotices,
+                                         options.stateSizeLimit)
+                    : nullptr) {}
+
     std::vector<std::string> stateNotices;
+    // What the sandbox keeps across a restart; before the services, so that it outlives every
+    // one that writes through it.
+    std::unique_ptr<SandboxState> state;
+    // The servers listen where they did last when those ports are free, so that every address
+    // given out (a picture's, which the app keeps a copy of by it) stays the same.
+    std::uint16_t lastPort(const char* server) const {
+        if (!state) return 0;
+        const auto found = state->lastPorts().find(server);
+        return found == state->lastPorts().end() ? 0 : found->second;
+    }
     vocen::VocenConfig config = messagingConfig();
-    HttpStandInServer http;
+    HttpStandInServer http{lastPort("app")};
     // The chat-group service, at an address of its own as the real one (its own port).
-    HttpStandInServer groups;
-    standin::StandInUserServer userServer{config};
-    standin::StandInPortal portal{userServer};
-    standin::StandInLoginServer loginServer{config, userServer, portal.baseURL()};
+    HttpStandInServer groups{lastPort("groups")};
+    standin::StandInUserServer userServer{config, lastPort("user")};
+    standin::StandInPortal portal{userServer, lastPort("portal")};
+    standin::StandInLoginServer loginServer{config, userServer, portal.baseURL(),
+                                            lastPort("login")};
     // The second member, who answers every text he gets, privately or in a group.
     std::atomic<bool> stopAnswering{false};
     std::thread answering;
@@ -657,9 +686,12 @@ struct Sandbox::Impl {
         if (special["password"].stringValue() != platform::Digest::md5Hex(member->password))
             return jsonReply(envelope("302"));
         // Each sign-in opens a session of its own: what only the member may change is changed
-        // from a request that carries its client id.
+        // from a request that carries its client id. A session that cannot be kept fails the
+        // sign-in with the service's database error.
+        const std::optional<std::string> session = portraits.openSession(member->userID);
+        if (!session) return jsonReply(envelope(kNotKeptCode));
         Value content = Value::dictionary({{"userId", std::to_string(member->userID)},
-                                           {"clientID", portraits.openSession(member->userID)},
+                                           {"clientID", *session},
                                            {"isLoginLicall", "0"},
                                            {"loginName", member->loginName},
                                            {"refreshTime", 120},
@@ -769,7 +801,11 @@ struct Sandbox::Impl {
                     portrait = v["propertyValue"].stringValue();
         if (portrait) {
             const auto token = pictureToken(http, *portrait);
-            if (!token || !portraits.setPortrait(member->userID, *token))
+            const SandboxPortraits::Outcome outcome =
+                token ? portraits.setPortrait(member->userID, *token)
+                      : SandboxPortraits::Outcome::Refused;
+            if (outcome == SandboxPortraits::Outcome::NotKept) return notKeptReply();
+            if (outcome != SandboxPortraits::Outcome::Kept)
                 return jsonReply(Value::dictionary({{"code", "400"}}));
         }
         return jsonReply(Value::dictionary({{"code", "200"}}));
@@ -812,6 +848,7 @@ struct Sandbox::Impl {
                 g.members.push_back(id);
         if (g.members.empty()) return jsonReply(envelope("201"));
         g.groupID = groupService.add(g, commonOf(request)["userId"].stringValue());
+        if (g.groupID == 0) return notKeptReply();
         userServer.setGroupMembers(std::to_string(g.groupID), g.members);
         Value entry = Value::dictionary({{"groupId", g.groupID},
                                          {"groupName", g.name},
@@ -863,8 +900,8 @@ struct Sandbox::Impl {
 
 Sandbox::Sandbox() : Sandbox(Options{}) {}
 
-Sandbox::Sandbox(const Options& options) : impl_(std::make_unique<Impl>()) {
-    openState(options);
+Sandbox::Sandbox(const Options& options) : impl_(std::make_unique<Impl>(options)) {
+    restoreState();
     HttpStandInServer& http = impl_->http;
     Impl* impl = impl_.get();
     http.route("POST", "/UserService/signIn",
@@ -898,7 +935,8 @@ Sandbox::Sandbox(const Options& options) : impl_(std::make_unique<Impl>()) {
     http.route("GET", "/WebView/index.html", form);
     http.route("GET", "//WebView/index.html", form);
     putInformationPackage(impl_->ftpFolder.path());
-    impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path());
+    impl_->ftp = std::make_unique<FtpStandInServer>(impl_->ftpFolder.path(),
+                                                    impl_->lastPort("ftp"));
     // The training screens' courses, chapters and books, their packages on the FTP server.
     if (impl_->ftp->isRunning())
         addTrainingSamples(http, impl_->ftpFolder.path(), impl_->ftp->anonymousURL(""));
@@ -915,6 +953,7 @@ Sandbox::Sandbox(const Options& options) : impl_(std::make_unique<Impl>()) {
     impl_->portal.setRooms(
         {{1, "会员交流室", "会员们的日常交流"}, {2, "业务合作", "供需信息与合作洽谈"}});
     prepareChats();
+    keepPorts();
 }
 
 Sandbox::~Sandbox() {
@@ -977,9 +1016,15 @@ void Sandbox::startAnsweringMember() {
     impl_->userServer.acceptUserKey(key, member);
     Impl* impl = impl_.get();
     const std::uint16_t port = impl_->userServer.port();
-    impl_->answering = std::thread([impl, key, member, port] {
+    // He is logged in before the sandbox is handed out, so that a message sent to him at once
+    // is answered as every later one is.
+    auto loggedIn = std::make_shared<std::promise<void>>();
+    std::future<void> ready = loggedIn->get_future();
+    impl_->answering = std::thread([impl, key, member, port, loggedIn] {
         standin::StandInPeerClient peer(impl->config);
-        if (!peer.logIn(port, key)) return;
+        const bool in = peer.logIn(port, key);
+        loggedIn->set_value();
+        if (!in) return;
         while (!impl->stopAnswering) {
             auto packet = peer.readPacket(0.2);
             if (!packet) continue;
@@ -1000,6 +1045,7 @@ void Sandbox::startAnsweringMember() {
             }
         }
     });
+    ready.wait_for(std::chrono::seconds(10));
 }
 
 namespace {
@@ -1020,9 +1066,18 @@ standin::StandInHistoryMessage withPortalAddress(standin::StandInHistoryMessage 
 
 }  // namespace
 
-void Sandbox::openState(const Options& options) {
-    if (!options.stateFolder) return;
-    impl_->state = SandboxState::open(*options.stateFolder, options.fresh, impl_->stateNotices);
+void Sandbox::keepPorts() {
+    if (!impl_->state || !isRunning()) return;
+    SandboxState::Ports ports = {{"app", impl_->http.port()},
+                                 {"groups", impl_->groups.port()},
+                                 {"user", impl_->userServer.port()},
+                                 {"portal", impl_->portal.http().port()},
+                                 {"login", impl_->loginServer.port()}};
+    if (impl_->ftp && impl_->ftp->isRunning()) ports["ftp"] = impl_->ftp->port();
+    if (ports != impl_->state->lastPorts()) impl_->state->keepPorts(ports);
+}
+
+void Sandbox::restoreState() {
     SandboxState* state = impl_->state.get();
     if (!state) return;
     const std::string portalBase = impl_->portal.baseURL();
@@ -1048,19 +1103,14 @@ void Sandbox::openState(const Options& options) {
     impl_->portraits.keepIn(state);
     impl_->portal.setFileObserver(
         [state](const std::string& kind, const std::string& id, const std::string* bytes) {
-            if (bytes)
-                state->keepPortalFile(kind, id, *bytes);
-            else
-                state->forgetPortalFile(kind, id);
+            return bytes ? state->keepPortalFile(kind, id, *bytes)
+                         : state->forgetPortalFile(kind, id);
         });
     history.setObserver([state, portalBase](const standin::StandInChatHistory::Chat& chat,
                                             const standin::StandInHistoryMessage* message) {
-        if (!message) {
-            state->forgetChat(chat);
-            return;
-        }
-        state->keepMessage(chat, withPortalAddress(*message, portalBase, kPortalMark),
-                           standin::StandInChatHistory::kMaxKept);
+        if (!message) return state->forgetChat(chat);
+        return state->keepMessage(chat, withPortalAddress(*message, portalBase, kPortalMark),
+                                  standin::StandInChatHistory::kMaxKept);
     });
 }
 

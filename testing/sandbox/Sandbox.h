@@ -21,6 +21,14 @@
 // Each sign-in gets a client id of its own, the session that later requests carry. Every page
 // the sandbox serves declares the phone's width as its layout width.
 //
+// With a state folder (Options), what the sandbox is given is kept there across a restart
+// (SandboxState.h). What it cannot write there (a full disk) it answers as failed, as the
+// service it stands in for does when its store fails: an upload with status 500, a message
+// refused to its sender (result 1) and delivered to nobody, a photo or voice chunk for the
+// portal with 500, a sign-in, a card's portrait or a group change with the services' database
+// error "103"; nothing of it is taken. Its servers listen on the ports they had the last time
+// when those are free, so that every address it gave out stays the same.
+//
 // Everything runs on the servers' own threads; the object may be used from any thread. The
 // servers stop when the sandbox goes.
 
@@ -79,13 +87,18 @@ class Sandbox {
     static constexpr const char* kGroupListTime = "1797240000000";
     static const std::vector<Group>& sampleGroups();
 
-    // Where the sandbox keeps what it is given across a restart (SandboxState.h).
+    // Where the sandbox keeps what it is given across a restart (SandboxState.h), and the ports
+    // its servers listened on, taken again at the next start when they are free.
     struct Options {
         // The state's folder; none: nothing is kept on disk, each sandbox starts from the
         // samples (what tests want unless they mean to share a state).
         std::optional<std::filesystem::path> stateFolder;
         // Starts fresh: what the folder kept is removed first.
         bool fresh = false;
+        // A bound on the state file's size in bytes (0: none but the disk's), as a disk that
+        // holds no more: what would grow it past the bound is not kept, and the request that
+        // brought it is answered as failed.
+        std::uint64_t stateSizeLimit = 0;
     };
 
     Sandbox();
@@ -121,7 +134,10 @@ class Sandbox {
     void setUpdateLink(std::string url, int mandatory);
 
   private:
-    void openState(const Options& options);
+    // Puts back what the state kept and writes each change through to it from then on.
+    void restoreState();
+    // Keeps the ports listened on now for the next start.
+    void keepPorts();
     void prepareChats();
     void startAnsweringMember();
 

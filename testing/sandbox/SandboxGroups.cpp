@@ -12,6 +12,9 @@ namespace testing {
 
 namespace {
 
+// The service's database error: a change it could not keep (SandboxState.h) is undone.
+constexpr const char* kNotKept = "103";
+
 Value envelopeOf(const std::string& code, Value content = Value()) {
     Value reply =
         Value::dictionary({{"code", code}, {"description", ""}, {"timestamp", "1767225600000"}});
@@ -111,7 +114,11 @@ std::int32_t SandboxGroups::add(Sandbox::Group group, const std::string& admin) 
     s.admin = admin;
     s.changed = true;
     groups_.push_back(std::move(s));
-    keep(groups_.back());
+    if (!keep(groups_.back())) {
+        groups_.pop_back();
+        --nextGroupID_;
+        return 0;
+    }
     return groups_.back().group.groupID;
 }
 
@@ -168,6 +175,7 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
                 State* s = find(id);
                 // 307: no such group (any more).
                 if (!s) return json(envelopeOf(join ? "307" : "404"));
+                const State before = *s;
                 auto& list = s->group.members;
                 const std::vector<std::string> named = idsIn(request.special["userIDList"]);
                 // Any member may quit; only the administrator removes others ("403").
@@ -192,7 +200,10 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
                 }
                 if (join && !added) return json(envelopeOf("308"));
                 s->changed = true;
-                keep(*s);
+                if (!keep(*s)) {
+                    *s = before;
+                    return json(envelopeOf(kNotKept));
+                }
                 now = list;
             }
             users.setGroupMembers(std::to_string(id), now);
@@ -206,6 +217,7 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
         std::lock_guard<std::mutex> hold(mutex_);
         State* s = find(numberIn(special["groupId"]));
         if (!s) return json(envelopeOf("404"));
+        const State before = *s;
         s->changed = true;
         s->group.name = special["groupName"].stringValue();
         s->image = special["groupImage"].stringValue();
@@ -214,7 +226,10 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
         s->email = special["groupEmail"].stringValue();
         s->website = special["groupWebsite"].stringValue();
         s->invitationPublicLevel = numberIn(special["invitationPublicLevel"]);
-        keep(*s);
+        if (!keep(*s)) {
+            *s = before;
+            return json(envelopeOf(kNotKept));
+        }
         return json(envelopeOf("200"));
     });
     http.route("POST", "/chatgroupService/DeleteChatGroup", [this](const HttpStandInServer::Request& r) {
@@ -224,7 +239,10 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
         if (!s) return json(envelopeOf("404"));
         if (s->admin != request.common["userId"].stringValue()) return json(envelopeOf("403"));
         s->deleted = true;
-        keep(*s);
+        if (!keep(*s)) {
+            s->deleted = false;
+            return json(envelopeOf(kNotKept));
+        }
         return json(envelopeOf("200"));
     });
 }
@@ -254,8 +272,8 @@ Value SandboxGroups::recordOf(const State& s) const {
                               {"changed", s.changed}});
 }
 
-void SandboxGroups::keep(const State& s) const {
-    if (state_) state_->keepGroup(s.group.groupID, recordOf(s));
+bool SandboxGroups::keep(const State& s) const {
+    return !state_ || state_->keepGroup(s.group.groupID, recordOf(s));
 }
 
 void SandboxGroups::keepIn(SandboxState* state, std::string serverBase) {

@@ -7,7 +7,8 @@
 // administrator removes others (anyone else gets "403"); UpdateChatGroup keeps the properties sent;
 // DeleteChatGroup removes the group (only its administrator may). The sample member 10001
 // administers the first group, whose members may invite. Groups the app makes (CreateChatGroup,
-// answered by the sandbox) are added with ids from 601.
+// answered by the sandbox) are added with ids from 601. A change the state cannot keep is undone
+// and answered with the service's database error, "103".
 //
 // Used from the HTTP server's thread; the object locks its own state.
 
@@ -41,7 +42,8 @@ class SandboxGroups {
     // (the icon's address among them, as UpdateChatGroup last sent it), userStatus (3 for the administrator), canInvite, canQuit and invitationPublicLevel.
     platform::Value entryFields(std::int32_t groupID, const std::string& user) const;
     std::vector<std::string> members(std::int32_t groupID) const;
-    // Adds a group made by the app (its maker administers it); its id.
+    // Adds a group made by the app (its maker administers it); its id, 0 when it could not be
+    // kept.
     std::int32_t add(Sandbox::Group group, const std::string& admin);
     // The groups that still exist, in the order they were made.
     std::vector<Sandbox::Group> all() const;
@@ -68,7 +70,8 @@ class SandboxGroups {
     };
     // The state's record of a group, and the group of a record.
     platform::Value recordOf(const State& s) const;
-    void keep(const State& s) const;  // under mutex_
+    // Under mutex_; false when the state could not write it (the change is then undone).
+    bool keep(const State& s) const;
     State* find(std::int32_t groupID);
     const State* find(std::int32_t groupID) const;
 

@@ -19,14 +19,14 @@ std::string SandboxPortraits::randomToken() {
     return token;
 }
 
-std::optional<std::string> SandboxPortraits::addUpload(std::string picture) {
-    if (picture.empty() || picture.size() > kMaxPictureBytes) return std::nullopt;
+SandboxPortraits::Upload SandboxPortraits::addUpload(std::string picture) {
+    if (picture.empty() || picture.size() > kMaxPictureBytes) return {};
     std::string token = randomToken();
     std::lock_guard lock(mutex_);
-    if (state_) state_->keepUpload(token, picture, kMaxUploads);
+    if (state_ && !state_->keepUpload(token, picture, kMaxUploads)) return {Outcome::NotKept, {}};
     uploads_.push_back({token, std::move(picture)});
     while (uploads_.size() > kMaxUploads) uploads_.pop_front();
-    return token;
+    return {Outcome::Kept, std::move(token)};
 }
 
 std::optional<std::string> SandboxPortraits::picture(const std::string& token) const {
@@ -38,14 +38,14 @@ std::optional<std::string> SandboxPortraits::picture(const std::string& token) c
     return std::nullopt;
 }
 
-std::string SandboxPortraits::openSession(std::int32_t userID) {
+std::optional<std::string> SandboxPortraits::openSession(std::int32_t userID) {
     std::string clientId = "client-" + randomToken();
     std::string digest = platform::Digest::sha256Hex(clientId);
     std::lock_guard lock(mutex_);
+    if (state_ && !state_->keepSession(userID, digest, kSessionsPerMember)) return std::nullopt;
     auto& list = sessions_[userID];
     list.push_back(digest);
     while (list.size() > kSessionsPerMember) list.pop_front();
-    if (state_) state_->keepSession(userID, digest, kSessionsPerMember);
     return clientId;
 }
 
@@ -60,17 +60,18 @@ bool SandboxPortraits::isSession(std::int32_t userID, const std::string& clientI
     return false;
 }
 
-bool SandboxPortraits::setPortrait(std::int32_t userID, const std::string& token) {
+SandboxPortraits::Outcome SandboxPortraits::setPortrait(std::int32_t userID,
+                                                        const std::string& token) {
     std::lock_guard lock(mutex_);
     auto own = portraits_.find(userID);
-    if (own != portraits_.end() && own->second.token == token) return true;
+    if (own != portraits_.end() && own->second.token == token) return Outcome::Kept;
     for (const Picture& p : uploads_) {
         if (p.token != token) continue;
+        if (state_ && !state_->keepPortrait(userID, p.token, p.bytes)) return Outcome::NotKept;
         portraits_[userID] = p;
-        if (state_) state_->keepPortrait(userID, p.token, p.bytes);
-        return true;
+        return Outcome::Kept;
     }
-    return false;
+    return Outcome::Refused;
 }
 
 std::optional<std::string> SandboxPortraits::portraitToken(std::int32_t userID) const {

@@ -29,19 +29,28 @@ class SandboxPortraits {
     static constexpr std::size_t kMaxPictureBytes = std::size_t{4} << 20;
     static constexpr std::size_t kSessionsPerMember = 4;
 
-    // Keeps a new upload (the oldest goes beyond the bound) and answers its token; nothing for
+    // What became of a change: kept, refused for what it is, or not kept because the state
+    // could not write it (SandboxState.h; nothing changes then, here or on disk).
+    enum class Outcome { Kept, Refused, NotKept };
+
+    // Keeps a new upload (the oldest goes beyond the bound) and answers its token; Refused for
     // an empty picture or one over the size bound.
-    std::optional<std::string> addUpload(std::string picture);
+    struct Upload {
+        Outcome outcome = Outcome::Refused;
+        std::string token;
+    };
+    Upload addUpload(std::string picture);
     // The picture of an upload or of a portrait, by its token.
     std::optional<std::string> picture(const std::string& token) const;
 
-    // A sign-in of the member: the client id of the new session.
-    std::string openSession(std::int32_t userID);
+    // A sign-in of the member: the client id of the new session; nothing when it could not be
+    // kept.
+    std::optional<std::string> openSession(std::int32_t userID);
     bool isSession(std::int32_t userID, const std::string& clientId) const;
 
     // The upload of that token becomes the member's portrait (a copy that outlives the upload);
-    // false when no such picture is kept.
-    bool setPortrait(std::int32_t userID, const std::string& token);
+    // Refused when no such picture is kept.
+    Outcome setPortrait(std::int32_t userID, const std::string& token);
     // The token of the member's portrait; nothing while he has none.
     std::optional<std::string> portraitToken(std::int32_t userID) const;
 

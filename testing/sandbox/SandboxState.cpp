@@ -1,10 +1,15 @@
 #include "testing/sandbox/SandboxState.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <system_error>
@@ -123,8 +128,131 @@ SandboxState::~SandboxState() {
     if (db_) db_->close();
 }
 
+namespace {
+
+// What opening the file found, when it could not be used.
+struct Finding {
+    enum Kind { Usable, Damaged, Unusable } kind = Usable;
+    std::string what;
+};
+
+// Whether SQLite's message says the file is no database or a damaged one (its own texts for
+// those results), rather than that it could not be opened or read.
+bool saysDamaged(const std::string& message) {
+    return message == sqlite3_errstr(SQLITE_NOTADB) || message == sqlite3_errstr(SQLITE_CORRUPT);
+}
+
+// The file and its side files as they lie, before SQLite opens them: a side file that is a link
+// or another account's is not followed (SQLite would write where it points), and a file that
+// cannot be opened for reading and writing is not taken for a damaged one.
+Finding lookAtFiles(const fs::path& file) {
+    for (const char* side : {"-wal", "-shm"}) {
+        const fs::path path = file.string() + side;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode))
+            return {Finding::Unusable, "has a side file that is a link (" + path.string() + ")"};
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            return {Finding::Unusable,
+                    "has a side file that is not a file of this user (" + path.string() + ")"};
+    }
+    for (const char* side : {"", "-wal", "-shm"}) {
+        const fs::path path = file.string() + side;
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+            continue;
+        }
+        if (errno == ENOENT) continue;
+        const int error = errno;
+        struct stat st {};
+        std::string mode;
+        if (::lstat(path.c_str(), &st) == 0) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+            mode = ", mode " + std::string(text);
+        }
+        return {Finding::Unusable, "cannot be opened (" + path.filename().string() + ": " +
+                                       std::strerror(error) + mode + ")"};
+    }
+    return {};
+}
+
+// The state in an open database: usable (made when new), or what is wrong with it.
+Finding lookAtDatabase(platform::SqliteDatabase& db) {
+    auto check = db.executeQuery("PRAGMA quick_check");
+    if (!check) {
+        const std::string error = db.lastErrorMessage();
+        return {saysDamaged(error) ? Finding::Damaged : Finding::Unusable,
+                saysDamaged(error) ? "is damaged (" + error + ")"
+                                   : "cannot be read (" + error + ")"};
+    }
+    if (check->empty() || textOf((*check)[0]["quick_check"]) != "ok")
+        return {Finding::Damaged,
+                "is damaged (" + (check->empty() ? std::string("no answer to a check")
+                                                 : textOf((*check)[0]["quick_check"])) +
+                    ")"};
+    const auto version = db.intForQuery("PRAGMA user_version", "user_version");
+    const auto tables = db.intForQuery("SELECT count(*) AS n FROM sqlite_master", "n");
+    if (!version || !tables)
+        return {Finding::Unusable, "cannot be read (" + db.lastErrorMessage() + ")"};
+    if (*version == 0 && *tables == 0) {
+        // A new file: the layout of this version.
+        bool made = db.executeUpdate("BEGIN");
+        for (const char* sql : kSchema) made = made && db.executeUpdate(sql);
+        made = made &&
+               db.executeUpdate("PRAGMA user_version = " +
+                                std::to_string(SandboxState::kVersion)) &&
+               db.executeUpdate("COMMIT");
+        if (!made) {
+            const std::string error = db.lastErrorMessage();
+            db.executeUpdate("ROLLBACK");
+            return {Finding::Unusable, "cannot be written (" + error + ")"};
+        }
+    } else if (*version != SandboxState::kVersion) {
+        return {Finding::Damaged, "was written by another version (" + std::to_string(*version) +
+                                      ", this one reads " +
+                                      std::to_string(SandboxState::kVersion) + ")"};
+    }
+    return {};
+}
+
+// The ports file: a line "name port" a server. Anything else in it is passed over.
+SandboxState::Ports readPorts(const fs::path& path) {
+    SandboxState::Ports ports;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ports;
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        st.st_size < 4096) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) text.assign(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos || space == 0) continue;
+        char* rest = nullptr;
+        const unsigned long port = std::strtoul(line.c_str() + space + 1, &rest, 10);
+        if (rest == line.c_str() + space + 1 || *rest != '\0' || port == 0 || port > 65535)
+            continue;
+        ports[line.substr(0, space)] = static_cast<std::uint16_t>(port);
+    }
+    return ports;
+}
+
+}  // namespace
+
 std::unique_ptr<SandboxState> SandboxState::open(const fs::path& folder, bool fresh,
-                                                 std::vector<std::string>& notices) {
+                                                 std::vector<std::string>& notices,
+                                                 std::uint64_t sizeLimit) {
     std::string why;
     if (!ownFolder(folder, why)) {
         notices.push_back("sandbox state: " + why + "; nothing is kept across a restart");
@@ -140,47 +268,45 @@ std::unique_ptr<SandboxState> SandboxState::open(const fs::path& folder, bool fr
                           ", starting fresh");
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto db = std::make_unique<platform::SqliteDatabase>(file.string());
-        std::string problem;
-        if (!db->open()) {
-            problem = "is damaged or no database (" + db->lastErrorMessage() + ")";
-        } else {
-            db->setShouldCacheStatements(true);
-            auto check = db->executeQuery("PRAGMA quick_check");
-            const auto version = db->intForQuery("PRAGMA user_version", "user_version");
-            const auto tables =
-                db->intForQuery("SELECT count(*) AS n FROM sqlite_master", "n");
-            if (!check || check->empty() || textOf((*check)[0]["quick_check"]) != "ok") {
-                problem = "is damaged (" +
-                          (check && !check->empty() ? textOf((*check)[0]["quick_check"])
-                                                    : db->lastErrorMessage()) +
-                          ")";
-            } else if (!version || !tables) {
-                problem = "cannot be read (" + db->lastErrorMessage() + ")";
-            } else if (*version == 0 && *tables == 0) {
-                // A new file: the layout of this version.
-                bool made = db->executeUpdate("BEGIN");
-                for (const char* sql : kSchema) made = made && db->executeUpdate(sql);
-                made = made &&
-                       db->executeUpdate("PRAGMA user_version = " + std::to_string(kVersion)) &&
-                       db->executeUpdate("COMMIT");
-                if (!made) problem = "cannot be written (" + db->lastErrorMessage() + ")";
-            } else if (*version != kVersion) {
-                problem = "was written by another version (" + std::to_string(*version) +
-                          ", this one reads " + std::to_string(kVersion) + ")";
+        Finding found = lookAtFiles(file);
+        std::unique_ptr<platform::SqliteDatabase> db;
+        if (found.kind == Finding::Usable) {
+            db = std::make_unique<platform::SqliteDatabase>(file.string());
+            if (!db->open()) {
+                const std::string error = db->lastErrorMessage();
+                found = saysDamaged(error)
+                            ? Finding{Finding::Damaged, "is damaged or no database (" + error + ")"}
+                            : Finding{Finding::Unusable, "cannot be opened (" + error + ")"};
+            } else {
+                db->setShouldCacheStatements(true);
+                found = lookAtDatabase(*db);
             }
         }
-        if (problem.empty()) {
+        if (found.kind == Finding::Usable) {
+            if (sizeLimit > 0) {
+                const auto pageSize = db->intForQuery("PRAGMA page_size", "page_size");
+                const std::uint64_t page = pageSize && *pageSize > 0 ? *pageSize : 4096;
+                db->executeUpdate("PRAGMA max_page_count = " +
+                                  std::to_string(std::max<std::uint64_t>(1, sizeLimit / page)));
+            }
             std::unique_ptr<SandboxState> state(new SandboxState(file, std::move(db)));
-            if (state->load()) return state;
-            problem = "is damaged";
-            state->db_->close();
-        } else {
-            db->close();
+            if (state->load()) {
+                state->lastPorts_ = readPorts(folder / kPortsFileName);
+                return state;
+            }
+            found = {Finding::Damaged, "is damaged"};
+            db = std::move(state->db_);
+        }
+        if (db) db->close();
+        if (found.kind == Finding::Unusable) {
+            // Whole, perhaps, but not ours to use: nothing is moved or changed.
+            notices.push_back("sandbox state: " + file.string() + " " + found.what +
+                              "; it is left as it is and nothing is kept across a restart");
+            return nullptr;
         }
         if (attempt == 1) break;
-        notices.push_back("sandbox state: " + file.string() + " " + problem + "; set aside as " +
-                          setAside(file) + ", starting fresh");
+        notices.push_back("sandbox state: " + file.string() + " " + found.what +
+                          "; set aside as " + setAside(file) + ", starting fresh");
     }
     notices.push_back("sandbox state: cannot keep anything in " + file.string() +
                       "; nothing is kept across a restart");
@@ -236,88 +362,134 @@ void SandboxState::releaseLoaded() {
 }
 
 bool SandboxState::write(
-    const std::vector<std::pair<const char*, std::vector<Value>>>& steps) {
+    const std::string& what, const std::vector<std::pair<const char*, std::vector<Value>>>& steps,
+    bool asked) {
     bool ok = db_->executeUpdate("BEGIN IMMEDIATE");
     for (const auto& [sql, arguments] : steps) ok = ok && db_->executeUpdate(sql, arguments);
     ok = ok && db_->executeUpdate("COMMIT");
     if (!ok) {
         const std::string error = db_->lastErrorMessage();
         db_->executeUpdate("ROLLBACK");
-        if (!failureLogged_) {
-            failureLogged_ = true;
-            platform::log("sandbox state: cannot write " + file_.string() + ": " + error);
-        }
+        // Each time: the member trying the app sees why what he just did failed.
+        platform::log("sandbox state: cannot keep " + what + " in " + file_.string() + ": " +
+                      error +
+                      (asked ? "; the request was answered as failed" : "; the file keeps it"));
     }
     return ok;
 }
 
-void SandboxState::keepMessage(const standin::StandInChatHistory::Chat& chat,
+bool SandboxState::keepMessage(const standin::StandInChatHistory::Chat& chat,
                                const standin::StandInHistoryMessage& message,
                                std::size_t maxPerChat) {
     const Value group(chat.group ? 1 : 0);
     std::lock_guard lock(mutex_);
-    write({{"INSERT INTO messages (is_group, first, second, msg_id, sender, date, type, content)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-            {group, chat.first, chat.second, message.msgID, message.senderID, message.date,
-             static_cast<int>(message.type), Value(message.content)}},
-           // The chat's newest maxPerChat stay.
-           {"DELETE FROM messages WHERE is_group = ? AND first = ? AND second = ? AND seq <="
-            " (SELECT seq FROM messages WHERE is_group = ? AND first = ? AND second = ?"
-            " ORDER BY seq DESC LIMIT 1 OFFSET ?)",
-            {group, chat.first, chat.second, group, chat.first, chat.second,
-             static_cast<std::int64_t>(maxPerChat)}}});
+    return write(
+        chat.group ? "a message to group " + chat.first : std::string("a one-to-one message"),
+        {{"INSERT INTO messages (is_group, first, second, msg_id, sender, date, type, content)"
+          " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+          {group, chat.first, chat.second, message.msgID, message.senderID, message.date,
+           static_cast<int>(message.type), Value(message.content)}},
+         // The chat's newest maxPerChat stay.
+         {"DELETE FROM messages WHERE is_group = ? AND first = ? AND second = ? AND seq <="
+          " (SELECT seq FROM messages WHERE is_group = ? AND first = ? AND second = ?"
+          " ORDER BY seq DESC LIMIT 1 OFFSET ?)",
+          {group, chat.first, chat.second, group, chat.first, chat.second,
+           static_cast<std::int64_t>(maxPerChat)}}});
 }
 
-void SandboxState::forgetChat(const standin::StandInChatHistory::Chat& chat) {
+bool SandboxState::forgetChat(const standin::StandInChatHistory::Chat& chat) {
     std::lock_guard lock(mutex_);
-    write({{"DELETE FROM messages WHERE is_group = ? AND first = ? AND second = ?",
-            {Value(chat.group ? 1 : 0), chat.first, chat.second}}});
+    return write("that an idle chat was forgotten",
+                 {{"DELETE FROM messages WHERE is_group = ? AND first = ? AND second = ?",
+                   {Value(chat.group ? 1 : 0), chat.first, chat.second}}},
+                 false);
 }
 
-void SandboxState::keepGroup(std::int32_t groupID, const Value& record) {
+bool SandboxState::keepGroup(std::int32_t groupID, const Value& record) {
     std::lock_guard lock(mutex_);
-    write({{"INSERT OR REPLACE INTO groups (id, record) VALUES (?, ?)",
-            {groupID, record.toJSON()}}});
+    return write("a change of group " + std::to_string(groupID),
+                 {{"INSERT OR REPLACE INTO groups (id, record) VALUES (?, ?)",
+                   {groupID, record.toJSON()}}});
 }
 
-void SandboxState::keepUpload(const std::string& token, const std::string& bytes,
+bool SandboxState::keepUpload(const std::string& token, const std::string& bytes,
                               std::size_t maxUploads) {
     std::lock_guard lock(mutex_);
-    write({{"INSERT INTO pictures (owner, token, bytes) VALUES (0, ?, ?)", {token, blob(bytes)}},
-           {"DELETE FROM pictures WHERE owner = 0 AND seq <= (SELECT seq FROM pictures"
-            " WHERE owner = 0 ORDER BY seq DESC LIMIT 1 OFFSET ?)",
-            {static_cast<std::int64_t>(maxUploads)}}});
+    return write("an uploaded picture (" + std::to_string(bytes.size()) + " bytes)",
+                 {{"INSERT INTO pictures (owner, token, bytes) VALUES (0, ?, ?)",
+                   {token, blob(bytes)}},
+                  {"DELETE FROM pictures WHERE owner = 0 AND seq <= (SELECT seq FROM pictures"
+                   " WHERE owner = 0 ORDER BY seq DESC LIMIT 1 OFFSET ?)",
+                   {static_cast<std::int64_t>(maxUploads)}}});
 }
 
-void SandboxState::keepPortrait(std::int32_t userID, const std::string& token,
+bool SandboxState::keepPortrait(std::int32_t userID, const std::string& token,
                                 const std::string& bytes) {
     std::lock_guard lock(mutex_);
-    write({{"DELETE FROM pictures WHERE owner = ?", {userID}},
-           {"INSERT INTO pictures (owner, token, bytes) VALUES (?, ?, ?)",
-            {userID, token, blob(bytes)}}});
+    return write("the portrait of member " + std::to_string(userID),
+                 {{"DELETE FROM pictures WHERE owner = ?", {userID}},
+                  {"INSERT INTO pictures (owner, token, bytes) VALUES (?, ?, ?)",
+                   {userID, token, blob(bytes)}}});
 }
 
-void SandboxState::keepSession(std::int32_t userID, const std::string& clientDigest,
+bool SandboxState::keepSession(std::int32_t userID, const std::string& clientDigest,
                                std::size_t maxSessions) {
     std::lock_guard lock(mutex_);
-    write({{"INSERT INTO sessions (user_id, client_digest) VALUES (?, ?)", {userID, clientDigest}},
-           {"DELETE FROM sessions WHERE user_id = ? AND seq <= (SELECT seq FROM sessions"
-            " WHERE user_id = ? ORDER BY seq DESC LIMIT 1 OFFSET ?)",
-            {userID, userID, static_cast<std::int64_t>(maxSessions)}}});
+    return write("a sign-in of member " + std::to_string(userID),
+                 {{"INSERT INTO sessions (user_id, client_digest) VALUES (?, ?)",
+                   {userID, clientDigest}},
+                  {"DELETE FROM sessions WHERE user_id = ? AND seq <= (SELECT seq FROM sessions"
+                   " WHERE user_id = ? ORDER BY seq DESC LIMIT 1 OFFSET ?)",
+                   {userID, userID, static_cast<std::int64_t>(maxSessions)}}});
 }
 
-void SandboxState::keepPortalFile(const std::string& kind, const std::string& id,
+bool SandboxState::keepPortalFile(const std::string& kind, const std::string& id,
                                   const std::string& bytes) {
     std::lock_guard lock(mutex_);
     // A voice file grows chunk by chunk: each chunk rewrites it in its place.
-    write({{"INSERT INTO portal_files (kind, id, bytes) VALUES (?, ?, ?)"
-            " ON CONFLICT (kind, id) DO UPDATE SET bytes = excluded.bytes",
-            {kind, id, blob(bytes)}}});
+    return write("a " + kind + " file sent to the messaging portal (" +
+                     std::to_string(bytes.size()) + " bytes)",
+                 {{"INSERT INTO portal_files (kind, id, bytes) VALUES (?, ?, ?)"
+                   " ON CONFLICT (kind, id) DO UPDATE SET bytes = excluded.bytes",
+                   {kind, id, blob(bytes)}}});
 }
 
-void SandboxState::forgetPortalFile(const std::string& kind, const std::string& id) {
+bool SandboxState::forgetPortalFile(const std::string& kind, const std::string& id) {
     std::lock_guard lock(mutex_);
-    write({{"DELETE FROM portal_files WHERE kind = ? AND id = ?", {kind, id}}});
+    return write("that an old " + kind + " file was forgotten",
+                 {{"DELETE FROM portal_files WHERE kind = ? AND id = ?", {kind, id}}}, false);
+}
+
+bool SandboxState::keepPorts(const Ports& ports) {
+    std::string text;
+    for (const auto& [name, port] : ports) text += name + " " + std::to_string(port) + "\n";
+    // Written whole beside the file and put in its place, so that a reader never finds half.
+    const fs::path path = file_.parent_path() / kPortsFileName;
+    const fs::path next = path.string() + ".new";
+    ::unlink(next.c_str());
+    const int fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          platform::kPrivateFileMode);
+    bool ok = fd >= 0;
+    int error = errno;
+    errno = 0;
+    if (ok && ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        error = errno ? errno : ENOSPC;
+        ok = false;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && ::rename(next.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(next.c_str());
+        platform::log("sandbox state: cannot keep the ports in " + path.string() + ": " +
+                      std::strerror(error) + "; the next start may take other ones");
+    }
+    return ok;
 }
 
 }  // namespace testing

@@ -10,15 +10,26 @@
 // The file (kFileName) lies in a folder of its own, by default beside the app's default home
 // (defaultFolder()). That folder is the user's alone, as the app home is: it is made 0700, and
 // one that is a link or belongs to another account is refused (the sandbox then keeps nothing
-// on disk and says so); the file is 0600. A file that cannot be read, is damaged or was written
-// by another version of this layout (PRAGMA user_version) is set aside under a name of its own,
-// with a notice, and a new one is begun: the sandbox always starts.
+// on disk and says so); the file is 0600. A file that is damaged, no database or was written by
+// another version of this layout (PRAGMA user_version) is set aside under a name of its own,
+// with a notice, and a new one is begun: the sandbox always starts. A file that is whole but
+// cannot be opened (no rights to it, a side file that is a link or another account's) is left
+// as it is, with a notice saying what was found, and nothing is kept on disk.
+//
+// A change that cannot be written (a full disk) leaves the file as it was; the call says so,
+// so that the service answers that request as failed, and every such failure is written to the
+// log (the sandbox's terminal) with its reason.
+//
+// Beside the file lie the ports the sandbox's servers listened on last (kPortsFileName), so
+// that a sandbox started again takes the same ones when they are free and every address it gave
+// out stays the same.
 //
 // Thread-safe: the servers' threads write through it at the same time.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,16 +48,20 @@ class SandboxState {
   public:
     static constexpr int kVersion = 1;
     static constexpr const char* kFileName = "state.sqlite";
+    static constexpr const char* kPortsFileName = "ports";
 
     // "pelmar-sandbox" beside the app's default home ($XDG_DATA_HOME/pelmar-sandbox, or
     // ~/.local/share/pelmar-sandbox).
     static std::filesystem::path defaultFolder();
 
     // Opens the state kept in `folder`, making the folder when missing. With `fresh`, what was
-    // kept there is removed first. Nothing when the folder cannot be used; `notices` gets a line
-    // for that and for each file set aside.
+    // kept there is removed first (the ports stay). Nothing when the folder or the file cannot
+    // be used; `notices` gets a line for that and for each file set aside. A `sizeLimit` (bytes,
+    // 0: none) bounds the file as a disk of that size would: what would grow it past the bound
+    // cannot be written.
     static std::unique_ptr<SandboxState> open(const std::filesystem::path& folder, bool fresh,
-                                              std::vector<std::string>& notices);
+                                              std::vector<std::string>& notices,
+                                              std::uint64_t sizeLimit = 0);
     ~SandboxState();
     SandboxState(const SandboxState&) = delete;
     SandboxState& operator=(const SandboxState&) = delete;
@@ -81,31 +96,41 @@ class SandboxState {
     // Frees what was read once it has been handed to the services.
     void releaseLoaded();
 
-    // ---- Changes, written at once ------------------------------------------------------------
+    // ---- Changes, written at once; each returns whether it was ----------------------------
     // A message accepted in a chat; the chat keeps its newest `maxPerChat`.
-    void keepMessage(const standin::StandInChatHistory::Chat& chat,
+    bool keepMessage(const standin::StandInChatHistory::Chat& chat,
                      const standin::StandInHistoryMessage& message, std::size_t maxPerChat);
-    void forgetChat(const standin::StandInChatHistory::Chat& chat);
-    void keepGroup(std::int32_t groupID, const platform::Value& record);
+    bool forgetChat(const standin::StandInChatHistory::Chat& chat);
+    bool keepGroup(std::int32_t groupID, const platform::Value& record);
     // An upload; the newest `maxUploads` are kept.
-    void keepUpload(const std::string& token, const std::string& bytes, std::size_t maxUploads);
+    bool keepUpload(const std::string& token, const std::string& bytes, std::size_t maxUploads);
     // The member's portrait, in place of the one before.
-    void keepPortrait(std::int32_t userID, const std::string& token, const std::string& bytes);
+    bool keepPortrait(std::int32_t userID, const std::string& token, const std::string& bytes);
     // A sign-in, by its client id's digest; the member's newest `maxSessions` are kept.
-    void keepSession(std::int32_t userID, const std::string& clientDigest, std::size_t maxSessions);
-    void keepPortalFile(const std::string& kind, const std::string& id, const std::string& bytes);
-    void forgetPortalFile(const std::string& kind, const std::string& id);
+    bool keepSession(std::int32_t userID, const std::string& clientDigest, std::size_t maxSessions);
+    bool keepPortalFile(const std::string& kind, const std::string& id, const std::string& bytes);
+    bool forgetPortalFile(const std::string& kind, const std::string& id);
+
+    // ---- Ports ---------------------------------------------------------------------------------
+    // The port each server listened on last, by the server's name, as read when opened.
+    using Ports = std::map<std::string, std::uint16_t>;
+    const Ports& lastPorts() const { return lastPorts_; }
+    // Writes the ports the servers listen on now (in place of the file, at once).
+    bool keepPorts(const Ports& ports);
 
   private:
     SandboxState(std::filesystem::path file, std::unique_ptr<platform::SqliteDatabase> db);
     bool load();
-    // Runs the statements as one transaction; a failure is written to the log once.
-    bool write(const std::vector<std::pair<const char*, std::vector<platform::Value>>>& steps);
+    // Runs the statements as one transaction; a failure (`what` could not be kept) is written
+    // to the log with its reason, each time, saying whether a request was refused for it.
+    bool write(const std::string& what,
+               const std::vector<std::pair<const char*, std::vector<platform::Value>>>& steps,
+               bool asked = true);
 
     std::filesystem::path file_;
     std::mutex mutex_;
     std::unique_ptr<platform::SqliteDatabase> db_;
-    bool failureLogged_ = false;
+    Ports lastPorts_;
 
     std::vector<standin::StandInChatHistory::Kept> messages_;
     std::vector<platform::Value> groups_;

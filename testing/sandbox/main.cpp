@@ -3,7 +3,8 @@
 // SIGTERM. With --settings-out FILE the settings are also written to that file.
 // What members say and make is kept in a state folder across restarts (SandboxState.h): by
 // default pelmar-sandbox beside the app's default home, or --state-dir DIR; --fresh starts
-// from the samples alone, removing what was kept.
+// from the samples alone, removing what was kept. Whatever it cannot keep (a full disk) is said
+// on standard error as it happens, a line each time, and the request is answered as failed.
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "app/DefaultSettings.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "testing/sandbox/Sandbox.h"
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
+    // The sandbox's own lines (what it could not keep) go to the terminal it runs in, marked.
+    platform::setLogSink([](std::string_view line) {
+        std::fprintf(stderr, "pelmar-sandbox: %.*s\n", static_cast<int>(line.size()), line.data());
+    });
     platform::Settings::instance().registerDefaults(app::defaultSettings());
     testing::Sandbox sandbox(options);
     for (const std::string& notice : sandbox.stateNotices())

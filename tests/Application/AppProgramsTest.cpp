@@ -9,13 +9,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/foundation/Value.h"
+#include "platform/sqlite/SqliteDatabase.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestPaths.h"
 
@@ -25,10 +34,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A child process whose standard output (and error) the test reads line by line.
+// A child process whose standard output (and error) the test reads line by line. A script
+// runs in a process group of its own, so that what it started ends with it.
 class Program {
   public:
-    explicit Program(std::vector<std::string> args) {
+    explicit Program(std::vector<std::string> args, bool ownGroup = false) : group_(ownGroup) {
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -36,19 +46,29 @@ class Program {
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (ownGroup) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         out_ = fds[0];
     }
     ~Program() {
         if (pid_ > 0) {
-            kill(pid_, SIGKILL);
+            kill(group_ ? -pid_ : pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        // Whatever of the group is left (a program the script started).
+        if (group_ && groupID_ > 0) kill(-groupID_, SIGKILL);
         if (out_ >= 0) close(out_);
     }
     bool started() const { return pid_ > 0; }
@@ -56,22 +76,21 @@ class Program {
 
     // Reads until a line containing `text` has come, the output ends or the bound passes.
     bool waitForLine(const std::string& text, std::chrono::seconds bound) {
-        const auto until = std::chrono::steady_clock::now() + bound;
-        while (true) {
-            if (output_.find(text) != std::string::npos) return true;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-            char buffer[4096];
-            const ssize_t n = read(out_, buffer, sizeof buffer);
-            if (n <= 0) return output_.find(text) != std::string::npos;
-            output_.append(buffer, static_cast<std::size_t>(n));
-        }
+        return waitFor([&] { return output_.find(text) != std::string::npos; }, bound);
+    }
+    // Reads until `text` has come `times` times, the output ends or the bound passes.
+    bool waitForTimes(const std::string& text, std::size_t times, std::chrono::seconds bound) {
+        return waitFor([&] { return count(text) >= times; }, bound);
+    }
+    std::size_t count(const std::string& text) const {
+        std::size_t n = 0;
+        for (auto at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1))
+            ++n;
+        return n;
     }
     // SIGTERM, then the exit status (-1 when it did not exit normally).
     int terminate() {
+        groupID_ = pid_;
         kill(pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
@@ -79,8 +98,32 @@ class Program {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     const std::string& output() const { return output_; }
+    // Reads until the output ends (the program closed it) or the bound passes.
+    void readToEnd(std::chrono::seconds bound) {
+        waitFor([] { return false; }, bound);
+    }
+    // Whether no process of its group is left.
+    bool groupIsGone() const { return groupID_ > 0 && kill(-groupID_, 0) != 0; }
 
   private:
+    bool waitFor(const std::function<bool()>& done, std::chrono::seconds bound) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || out_ < 0) return false;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return done();
+            char buffer[4096];
+            const ssize_t n = read(out_, buffer, sizeof buffer);
+            if (n <= 0) return done();
+            output_.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    bool group_ = false;
+    pid_t groupID_ = -1;
     pid_t pid_ = -1;
     int out_ = -1;
     std::string output_;
@@ -172,4 +215,235 @@ TEST(AppProgramsTest, TheSandboxProgramSetsADamagedStateAsideAndStartsFreshOnThe
     for (const auto& entry : fs::directory_iterator(state))
         if (entry.path().filename().string().rfind("state.sqlite.set-aside-", 0) == 0) ++aside;
     EXPECT_EQ(aside, 1u);
+}
+
+namespace {
+
+// An environment variable set while it lives; the value before comes back after.
+class ScriptEnv {
+  public:
+    ScriptEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* before = std::getenv(name)) before_ = before;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScriptEnv() {
+        if (before_)
+            setenv(name_, before_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScriptEnv(const ScriptEnv&) = delete;
+    ScriptEnv& operator=(const ScriptEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
+
+bool writeScript(const std::string& path, const std::string& text) {
+    if (!testing_support::TemporaryFolder::writeFile(path, text)) return false;
+    return chmod(path.c_str(), 0755) == 0;
+}
+
+// The lines of a file, empty when it is missing.
+std::vector<std::string> fileLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Stand-ins for the package tools, on a folder put first in PATH: dpkg-query answers for the
+// packages named (each one installed but those listed in $folder/missing), sudo runs what it is
+// given, and every call of dpkg-query, apt-get and lslocks is written, a line each, to
+// $folder/calls.
+std::string packageToolStandIns(const std::string& folder) {
+    const std::string calls = folder + "/calls";
+    writeScript(folder + "/dpkg-query",
+                 "#!/bin/bash\necho \"dpkg-query $*\" >>'" + calls + "'\n"
+                 "for a in \"$@\"; do case $a in -*) ;; *)\n"
+                 "  if grep -qx \"$a\" '" + folder + "/missing' 2>/dev/null; then\n"
+                 "    echo \"$a deinstall ok config-files\"\n"
+                 "  else echo \"$a install ok installed\"; fi ;; esac; done\n");
+    writeScript(folder + "/apt-get", "#!/bin/bash\necho \"apt-get $*\" >>'" + calls + "'\n");
+    writeScript(folder + "/lslocks", "#!/bin/bash\necho \"lslocks $*\" >>'" + calls + "'\n");
+    writeScript(folder + "/sudo", "#!/bin/bash\nexec \"$@\"\n");
+    return calls;
+}
+
+}  // namespace
+
+// The set-up checks every package in one query (a query a package took seconds in all), and
+// installs only what is missing.
+TEST(AppProgramsTest, SetupAsksForEveryPackageInOneQueryAndInstallsOnlyWhatIsMissing) {
+    testing_support::TemporaryFolder folder;
+    const std::string calls = packageToolStandIns(folder.path());
+    ScriptEnv path("PATH", folder.path() + ":" + std::getenv("PATH"));
+    const std::string setup = std::string(testing_support::scriptsDir()) + "/setup";
+
+    // Everything there: one query, nothing installed.
+    {
+        Program run({setup});
+        ASSERT_TRUE(run.started());
+        run.readToEnd(std::chrono::seconds(30));
+        EXPECT_EQ(run.terminate(), 0) << run.output();
+    }
+    std::vector<std::string> made = fileLines(calls);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].rfind("dpkg-query -W ", 0), 0u) << made[0];
+    EXPECT_NE(made[0].find(" cmake "), std::string::npos) << made[0];
+    EXPECT_NE(made[0].find(" libsqlite3-dev "), std::string::npos) << made[0];
+
+    // Two missing: still one query, then those two installed.
+    testing_support::TemporaryFolder::writeFile(folder.path() + "/missing", "cmake\nzip\n");
+    fs::remove(calls);
+    {
+        Program run({setup});
+        ASSERT_TRUE(run.started());
+        run.readToEnd(std::chrono::seconds(30));
+        EXPECT_EQ(run.terminate(), 0) << run.output();
+        EXPECT_NE(run.output().find("setup: installing cmake zip"), std::string::npos)
+            << run.output();
+    }
+    made = fileLines(calls);
+    ASSERT_EQ(std::count_if(made.begin(), made.end(),
+                            [](const std::string& l) { return l.rfind("dpkg-query", 0) == 0; }),
+              1);
+    EXPECT_NE(std::find(made.begin(), made.end(), "apt-get -o DPkg::Lock::Timeout=600 update -q"),
+              made.end());
+    EXPECT_NE(std::find(made.begin(), made.end(),
+                        "apt-get -o DPkg::Lock::Timeout=600 install -y -q "
+                        "--no-install-recommends cmake zip"),
+              made.end());
+}
+
+namespace {
+
+// The value of a setting in the settings the sandbox printed ("name": "value").
+std::string printedSetting(const std::string& output, const std::string& name) {
+    const std::string key = "\"" + name + "\": \"";
+    const auto at = output.find(key);
+    if (at == std::string::npos) return "";
+    const auto from = at + key.size();
+    return output.substr(from, output.find('"', from) - from);
+}
+
+struct SandboxAnswer {
+    int status = 0;
+    std::string body;
+};
+
+SandboxAnswer askSandbox(platform::URLRequest request) {
+    request.setValue("close", "Connection");
+    const auto result = platform::URLConnection::sendSynchronousRequest(request);
+    SandboxAnswer reply;
+    if (result.response) reply.status = result.response->statusCode();
+    reply.body.assign(result.data.begin(), result.data.end());
+    return reply;
+}
+
+// A picture sent to the sandbox's upload page.
+SandboxAnswer uploadPicture(const std::string& appBase, const std::string& picture) {
+    platform::URLRequest request(appBase + "/UploadImage.aspx", 10);
+    request.setHTTPMethod("POST");
+    request.setValue("multipart/form-data; boundary=b0undary", "Content-Type");
+    const std::string form =
+        "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
+        "Content-Type: image/jpeg\r\n\r\n" +
+        picture + "\r\n--b0undary--\r\n";
+    request.setHTTPBody(platform::Bytes(form.begin(), form.end()));
+    return askSandbox(request);
+}
+
+std::string uploadedAddress(const SandboxAnswer& reply) {
+    return platform::Value::fromJSON(reply.body)
+        .value_or(platform::Value())["middleImage"]["imageUrl"]
+        .stringValue();
+}
+
+}  // namespace
+
+// scripts/run started again, as a member does: the sandbox listens where it did, so the app's
+// settings and every picture's address are the same as before; and every request the sandbox
+// cannot keep (its state file held by another program that writes it) is answered as failed
+// and said on scripts/run's terminal, each time, not in a file deleted at the end.
+TEST(AppProgramsTest, ScriptsRunAgainKeepsTheAddressesAndShowsEachRequestTheSandboxCannotKeep) {
+    testing_support::TemporaryFolder folder;
+    const std::string bin = folder.path() + "/bin", build = folder.path() + "/build";
+    fs::create_directories(bin);
+    fs::create_directories(build + "/testing");
+    fs::create_directories(build + "/app");
+    // The programs of this build where scripts/run finds them, its build step done (nothing to
+    // build) and its package check answered by the package tools' stand-ins.
+    packageToolStandIns(bin);
+    ASSERT_TRUE(writeScript(bin + "/cmake", "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(build + "/build.ninja", ""));
+    fs::create_symlink(testing_support::sandboxProgram(), build + "/testing/pelmar-sandbox");
+    // The app: says it started and with what, and runs until it is ended.
+    ASSERT_TRUE(
+        writeScript(build + "/app/pelmar", "#!/bin/sh\necho \"app started: $*\"\nexec sleep 600\n"));
+    ScriptEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    ScriptEnv buildDir("BUILD_DIR", build);
+    ScriptEnv data("XDG_DATA_HOME", folder.path() + "/data");
+    const std::string run = std::string(testing_support::scriptsDir()) + "/run";
+    const std::vector<std::string> names = {"appServerBaseURL", "chatGroupServiceBaseURL",
+                                            "kitPortalBaseURL", "messagingLoginPort"};
+    auto settings = [&](const std::string& output) {
+        std::vector<std::string> values;
+        for (const std::string& name : names) values.push_back(printedSetting(output, name));
+        // A number is printed bare.
+        const auto at = output.find("\"messagingLoginPort\": ");
+        values.back().clear();
+        for (std::size_t i = at == std::string::npos ? output.size() : at + 22;
+             i < output.size() && std::isdigit(static_cast<unsigned char>(output[i])); ++i)
+            values.back() += output[i];
+        return values;
+    };
+
+    std::vector<std::string> first;
+    const std::string picture = "picture-" + std::string(2000, 'p');
+    std::string address;
+    {
+        Program started({run}, true);
+        ASSERT_TRUE(started.started());
+        ASSERT_TRUE(started.waitForLine("app started", std::chrono::seconds(60)))
+            << started.output();
+        first = settings(started.output());
+        ASSERT_NE(first[0].rfind("http://127.0.0.1:", 0), std::string::npos) << started.output();
+        address = uploadedAddress(uploadPicture(first[0], picture));
+        ASSERT_FALSE(address.empty());
+        started.terminate();
+        for (int i = 0; i < 200 && !started.groupIsGone(); ++i) ::poll(nullptr, 0, 50);
+        EXPECT_TRUE(started.groupIsGone());
+    }
+
+    Program again({run}, true);
+    ASSERT_TRUE(again.started());
+    ASSERT_TRUE(again.waitForLine("app started", std::chrono::seconds(60))) << again.output();
+    EXPECT_EQ(settings(again.output()), first);
+    EXPECT_EQ(askSandbox(platform::URLRequest(address, 10)).body, picture);
+
+    // Another program writes the state file and holds it: the sandbox can keep nothing now.
+    platform::SqliteDatabase other(
+        (fs::path(folder.path()) / "data/pelmar-sandbox/state.sqlite").string());
+    ASSERT_TRUE(other.open());
+    ASSERT_TRUE(other.executeUpdate("BEGIN IMMEDIATE"));
+    for (std::size_t i = 1; i <= 2; ++i) {
+        const SandboxAnswer refused = uploadPicture(first[0], picture);
+        EXPECT_EQ(refused.status, 500);
+        EXPECT_EQ(uploadedAddress(refused), "");
+        // Said on the terminal, each time, with the reason.
+        EXPECT_TRUE(again.waitForTimes("cannot keep an uploaded picture", i, std::chrono::seconds(10)))
+            << again.output();
+    }
+    EXPECT_EQ(again.count("database is locked"), 2u) << again.output();
+    // Free again: kept again.
+    ASSERT_TRUE(other.executeUpdate("ROLLBACK"));
+    other.close();
+    const std::string later = uploadedAddress(uploadPicture(first[0], picture));
+    EXPECT_FALSE(later.empty());
+    EXPECT_EQ(askSandbox(platform::URLRequest(later, 10)).body, picture);
+    again.terminate();
+    for (int i = 0; i < 200 && !again.groupIsGone(); ++i) ::poll(nullptr, 0, 50);
+    EXPECT_TRUE(again.groupIsGone());
 }

@@ -200,8 +200,9 @@ TEST_F(AppStartupTest, TheBarStaysOverTheScreenWhileTheDirectoryPagesAndASecondT
     const platform::ui::Point face{button.minX() + 6, button.midY()};
     const auto active = testing::pixelAtPoint(*before, face);
 
-    // The sandbox's answering member is logged in to the messaging server already.
-    ASSERT_TRUE(waitFor([&] { return !sandbox_->userServer().received(15002).empty(); }));
+    // The sandbox's answering member is logged in to the messaging server already (before
+    // the fixture began keeping what the server receives).
+    ASSERT_GE(sandbox_->userServer().count(15002), 1u);
     const std::size_t messagingLogins = sandbox_->userServer().received(15002).size();
     logIn("demo", "demo123");
     ASSERT_TRUE(waitFor([&] { return sandbox_->appServer().stalledCount() == 1; }));

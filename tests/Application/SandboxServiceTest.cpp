@@ -161,8 +161,9 @@ TEST_F(SandboxServiceTest, APageGivesEachMessageAsKept) {
     const auto chat = standin::StandInChatHistory::Chat::ofGroup("501");
     std::vector<std::int32_t> numbers;
     for (const Case& c : cases)
-        numbers.push_back(history.append(
-            chat, {0, c.sender, c.date, c.type, standin::textContent(c.content)}));
+        numbers.push_back(
+            history.append(chat, {0, c.sender, c.date, c.type, standin::textContent(c.content)})
+                .value_or(0));
     const std::string form = "ReceiverID=501&ReceiverType=3&count=" +
                              std::to_string(std::size(cases)) + "&LastMsgID=0";
     const Answer answer = this->history("10001", form);

@@ -4,6 +4,7 @@
 // that is damaged or of another layout is set aside with a notice and the sandbox starts fresh;
 // the fresh switch starts from the samples alone; the folder and file are the user's alone, and
 // what is kept stays within the services' bounds.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@
 #include "Vocen/VocenConfig.h"
 #include "testing/Hex.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/LogCapture.h"
+#include "testing/LoopbackTcpServer.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
@@ -119,9 +122,36 @@ struct Peer {
         id = member;
         loggedIn = client.logIn(sandbox.userServer().port(), key);
     }
+    // The result the server answered a send with (0: accepted), the messages delivered to this
+    // member on the way kept in `delivered`; -1 when no answer came.
+    int answer(std::uint16_t command) {
+        while (auto packet = client.readPacket(10)) {
+            if (packet->command == command)
+                return packet->body.empty() ? -1 : packet->body.back();
+            if (packet->command == standin::command::kShortMessageNotify ||
+                packet->command == standin::command::kGroupMessageNotify)
+                ++delivered;
+        }
+        return -1;
+    }
     standin::StandInPeerClient client;
     std::string id, key;
     bool loggedIn = false;
+    int delivered = 0;
+};
+
+// A port held by the test: a listener on 127.0.0.1 at that port while it lives.
+struct HeldPort {
+    explicit HeldPort(std::uint16_t wanted) {
+        fd = testing::listenOnLoopback(wanted, port, true);
+    }
+    ~HeldPort() {
+        if (fd >= 0) ::close(fd);
+    }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    int fd = -1;
+    std::uint16_t port = 0;
 };
 
 class SandboxStateTest : public AppTest {
@@ -131,12 +161,14 @@ class SandboxStateTest : public AppTest {
         AppTest::TearDown();
     }
 
-    // A sandbox on the test's state folder (the one before it stopped first).
-    void start(bool fresh = false) {
+    // A sandbox on the test's state folder (the one before it stopped first); with a size
+    // limit, on a disk that holds no more than that (1: no more than the file holds now).
+    void start(bool fresh = false, std::uint64_t sizeLimit = 0) {
         sandbox.reset();
         testing::Sandbox::Options options;
         options.stateFolder = stateFolder;
         options.fresh = fresh;
+        options.stateSizeLimit = sizeLimit;
         sandbox = std::make_unique<testing::Sandbox>(options);
         ASSERT_TRUE(sandbox->isRunning());
     }
@@ -315,10 +347,17 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
     ASSERT_EQ(portraitOf(10001), portrait);
     const std::string oldApp = sandbox->appServer().baseURL();
 
-    // Stopped and started again on the same folder.
+    // Stopped, and started again on the same folder while another program listens where its
+    // application server and portal did: they take new ports, and the addresses follow.
+    const std::uint16_t appPort = sandbox->appServer().port();
+    const std::uint16_t portalPort = sandbox->portal().http().port();
+    sandbox.reset();
+    HeldPort heldApp(appPort), heldPortal(portalPort);
+    ASSERT_EQ(heldApp.port, appPort);
+    ASSERT_EQ(heldPortal.port, portalPort);
     start();
     EXPECT_TRUE(sandbox->stateNotices().empty());
-    ASSERT_NE(sandbox->portal().baseURL(), oldPortal);  // a new port: the addresses follow
+    ASSERT_NE(sandbox->portal().baseURL(), oldPortal);
     auto onNewServer = [](std::string address, const std::string& from, const std::string& to) {
         if (address.rfind(from, 0) == 0) address = to + address.substr(from.size());
         return address;
@@ -390,6 +429,234 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
     // The folder and the file are the user's alone.
     EXPECT_EQ(modeOf(stateFolder), 0700u);
     EXPECT_EQ(modeOf(sandbox->stateFile()), 0600u);
+}
+
+// The servers listen where they did before the sandbox stopped, so every address it gave out
+// (a picture's, which the app keeps a copy of by its address) stays the same; a port another
+// program took meanwhile is given up for a new one, and the next start keeps that one.
+TEST_F(SandboxStateTest, TheServersListenWhereTheyDidWhenThosePortsAreFree) {
+    auto ports = [this] {
+        const std::string ftp = sandbox->ftpURL();
+        return std::vector<std::uint16_t>{
+            sandbox->appServer().port(),       sandbox->chatGroupServer().port(),
+            sandbox->userServer().port(),      sandbox->portal().http().port(),
+            sandbox->messagingLoginPort(),
+            static_cast<std::uint16_t>(std::stoi(ftp.substr(ftp.rfind(':') + 1)))};
+    };
+    start();
+    const std::vector<std::uint16_t> first = ports();
+    const std::string picture = "picture-" + std::string(1000, 'p');
+    const std::string address = upload(picture);
+    ASSERT_FALSE(address.empty());
+    EXPECT_EQ(modeOf(stateFolder / testing::SandboxState::kPortsFileName), 0600u);
+
+    start();
+    EXPECT_EQ(ports(), first);
+    EXPECT_TRUE(sandbox->stateNotices().empty());
+    // The picture at the very address it was given.
+    EXPECT_EQ(get(address).body, picture);
+    EXPECT_EQ(json(get(withReqContent(sandbox->appServer().url("/UserService/UserProfile"),
+                                      envelope(Value::dictionary(),
+                                               Value::dictionary({{"pageNo", 1}})))))["code"],
+              Value("200"));
+
+    // The group service's port taken by another program: a new one for it alone.
+    sandbox.reset();
+    std::vector<std::uint16_t> second;
+    {
+        HeldPort taken(first[1]);
+        ASSERT_EQ(taken.port, first[1]);
+        start();
+        second = ports();
+        EXPECT_NE(second[1], first[1]);
+        EXPECT_NE(second[1], 0);
+        std::vector<std::uint16_t> others = second, before = first;
+        others.erase(others.begin() + 1);
+        before.erase(before.begin() + 1);
+        EXPECT_EQ(others, before);
+        EXPECT_EQ(groupEntry("10001", 501)["groupId"].intValue(), 501);
+        sandbox.reset();
+    }
+    // Kept from then on.
+    start();
+    EXPECT_EQ(ports(), second);
+    // Starting fresh drops what was said, not the addresses.
+    start(true);
+    EXPECT_EQ(ports(), second);
+}
+
+// A state file that is whole but cannot be opened is left as it is, with a notice saying what
+// was found (not that it is damaged); the sandbox runs with nothing kept on disk, and uses the
+// file again once it can.
+TEST_F(SandboxStateTest, AStateThatCannotBeOpenedIsLeftAsItIsAndSaidSo) {
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> spoil;  // false: the case cannot be made here
+        std::function<void(const fs::path&)> mend;
+        const char* says;
+    };
+    const fs::path elsewhere = fs::path(folder.path()) / "elsewhere";
+    const Case cases[] = {
+        {"a file of no rights",
+         [](const fs::path& file) {
+             ::chmod(file.c_str(), 0);
+             // Whoever may open it anyway (the superuser) does not see this case.
+             const int fd = ::open(file.c_str(), O_RDWR);
+             if (fd >= 0) ::close(fd);
+             return fd < 0;
+         },
+         [](const fs::path& file) { ::chmod(file.c_str(), 0600); }, "Permission denied"},
+        {"a write-ahead log that is a link",
+         [&](const fs::path& file) {
+             testing_support::TemporaryFolder::writeFile(elsewhere.string(), "someone's");
+             fs::create_symlink(elsewhere, file.string() + "-wal");
+             return true;
+         },
+         [](const fs::path& file) { fs::remove(file.string() + "-wal"); }, "is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(stateFolder);
+        start();
+        {
+            Peer zhang(*sandbox, "10003");
+            ASSERT_TRUE(zhang.client.sendShortMessage("10001", 0, standin::textContent("留着")));
+            ASSERT_EQ(zhang.answer(standin::command::kShortMessageAnswer), 0);
+        }
+        sandbox.reset();
+        const fs::path file = stateFolder / testing::SandboxState::kFileName;
+        const std::string before = fileBytes(file);
+        if (!c.spoil(file)) {
+            c.mend(file);
+            continue;
+        }
+        start();
+        ASSERT_EQ(sandbox->stateNotices().size(), 1u);
+        const std::string notice = sandbox->stateNotices()[0];
+        EXPECT_NE(notice.find(file.string()), std::string::npos) << notice;
+        EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
+        EXPECT_NE(notice.find("left as it is"), std::string::npos) << notice;
+        EXPECT_EQ(notice.find("damaged"), std::string::npos) << notice;
+        EXPECT_TRUE(sandbox->stateFile().empty());
+        // Running, from its samples.
+        EXPECT_EQ(history("10003", kPrivateForm).size(), 0u);
+        sandbox.reset();
+        // Nothing set aside, moved or written.
+        for (const auto& e : fs::directory_iterator(stateFolder))
+            EXPECT_EQ(e.path().filename().string().find("set-aside"), std::string::npos)
+                << e.path();
+        c.mend(file);
+        EXPECT_EQ(fileBytes(file), before);
+        if (fs::exists(elsewhere)) {
+            EXPECT_EQ(fileBytes(elsewhere), "someone's");
+        }
+        // Usable again: what it held is there.
+        start();
+        EXPECT_TRUE(sandbox->stateNotices().empty());
+        const std::vector<std::string> kept = history("10003", kPrivateForm);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(kept[0].find("留着"), std::string::npos);
+        sandbox.reset();
+        fs::remove(elsewhere);
+    }
+}
+
+// What the sandbox cannot keep (its disk is full) it answers as failed, as the service it
+// stands in for would, and says so each time; what it answered as kept is there after a
+// restart, and nothing it refused is.
+TEST_F(SandboxStateTest, WhatCannotBeKeptIsAnsweredAsFailedAndSaidEachTime) {
+    start();
+    const std::string kept = "kept-" + std::string(8000, 'k');
+    const std::string keptAddress = upload(kept);
+    ASSERT_FALSE(keptAddress.empty());
+    const testing::Sandbox::Member& wang = testing::Sandbox::sampleMembers().front();
+    auto signIn = [&] {
+        return json(post(sandbox->appServer().url("/UserService/signIn"),
+                         envelope(Value::dictionary(),
+                                  Value::dictionary(
+                                      {{"loginName", wang.loginName},
+                                       {"password", platform::Digest::md5Hex(wang.password)}}))
+                             .toJSON(),
+                         "application/json"));
+    };
+    const std::string clientId = signIn()["content"]["clientID"].stringValue();
+    ASSERT_FALSE(clientId.empty());
+    const std::vector<std::string> groupBefore = history("10001", "ReceiverID=502&ReceiverType=3&count=50");
+
+    // Started again on a disk that holds no more than the file does now.
+    start(false, 1);
+    ASSERT_TRUE(sandbox->stateNotices().empty());
+    testing::LogCapture log;
+    std::size_t failures = 0;
+    // Two uploads: a server error each, no address, and a line each.
+    for (int i = 0; i < 2; ++i) {
+        const Answer refused =
+            post(sandbox->appServer().url("/UploadImage.aspx"),
+                 multipart({{"appId", "OSTRA_LEAGUE"}, {"attach", std::string(8000, 'x')}},
+                           "attach"),
+                 kMultipart);
+        EXPECT_EQ(refused.status, 500);
+        EXPECT_NE(json(refused)["code"], Value("200"));
+        EXPECT_FALSE(json(refused).contains("middleImage"));
+        ++failures;
+        EXPECT_EQ(log.count("cannot keep an uploaded picture"), failures);
+    }
+    // The kept picture as the member's portrait: the service's database error; none is his.
+    const Value saved = json(get(withReqContent(
+        sandbox->appServer().url("/UserService/UserProfile"),
+        envelope(Value::dictionary({{"userId", "10001"}, {"clientId", clientId}}),
+                 Value::dictionary(
+                     {{"invokeType", 4},
+                      {"specifieduserID", 10001},
+                      {"propertyValueList",
+                       Value::array({Value::dictionary({{"propertyName", "portraitName"},
+                                                        {"propertyValue", keptAddress}})})}})))));
+    EXPECT_EQ(saved["code"], Value("103"));
+    ++failures;
+    EXPECT_EQ(portraitOf(10001), "");
+    // Messages: a long text to a member and into a group is refused, and nobody gets it; a
+    // short one still fits and is taken.
+    {
+        Peer wangPeer(*sandbox, "10001");
+        Peer zhang(*sandbox, "10003");
+        ASSERT_TRUE(wangPeer.loggedIn && zhang.loggedIn);
+        const std::string longText(6000, 'L');
+        ASSERT_TRUE(zhang.client.sendShortMessage("10001", 0, standin::textContent(longText)));
+        EXPECT_EQ(zhang.answer(standin::command::kShortMessageAnswer), 1);
+        ++failures;
+        ASSERT_TRUE(zhang.client.sendGroupMessage("502", 0, standin::textContent(longText)));
+        EXPECT_EQ(zhang.answer(standin::command::kGroupMessageAnswer), 1);
+        ++failures;
+        ASSERT_TRUE(zhang.client.sendShortMessage("10001", 0, standin::textContent("短的")));
+        EXPECT_EQ(zhang.answer(standin::command::kShortMessageAnswer), 0);
+        // 10001 got the short one alone.
+        ASSERT_TRUE(wangPeer.client.sendShortMessage("10003", 0, standin::textContent("好")));
+        EXPECT_EQ(wangPeer.answer(standin::command::kShortMessageAnswer), 0);
+        EXPECT_EQ(wangPeer.delivered, 1);
+        // A photo for a picture message: a server error.
+        const Answer photo =
+            post(sandbox->portal().baseURL() + "UploadPhoto",
+                 multipart({{"photo", std::string(8000, 'f')}}, "photo"), kMultipart, "10003",
+                 zhang.key);
+        EXPECT_EQ(photo.status, 500);
+        ++failures;
+    }
+    // A line for each failure, saying why.
+    EXPECT_EQ(log.count("cannot keep"), failures);
+    EXPECT_EQ(log.count("database or disk is full"), failures);
+    EXPECT_EQ(log.count("answered as failed"), failures);
+
+    // Started again with room: what was answered as kept is there, and only that.
+    start();
+    EXPECT_EQ(get(keptAddress).body, kept);
+    EXPECT_EQ(portraitOf(10001), "");
+    std::vector<std::string> texts;
+    for (const std::string& line : history("10003", kPrivateForm))
+        texts.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(texts, (std::vector<std::string>{"短的", "好"}));
+    EXPECT_EQ(history("10001", "ReceiverID=502&ReceiverType=3&count=50"), groupBefore);
+    for (const std::string& photo : sandbox->portal().uploadedPhotos())
+        EXPECT_NE(photo, std::string(8000, 'f'));
 }
 
 // A state file that cannot be used is set aside under a name of its own, untouched, with a
