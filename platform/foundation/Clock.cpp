@@ -26,21 +26,36 @@ double realNow() {
 
 std::atomic<bool> gManual{false};
 std::atomic<double> gManualNow{0};
+std::atomic<double> gDrift{0};
 
 }  // namespace
 
-double Clock::now() { return gManual.load(std::memory_order_acquire) ? gManualNow.load() : realNow(); }
+double Clock::now() {
+    if (!gManual.load(std::memory_order_acquire)) return realNow();
+    const double drift = gDrift.load(std::memory_order_relaxed);
+    if (!(drift > 0)) return gManualNow.load();
+    double current = gManualNow.load();
+    while (!gManualNow.compare_exchange_weak(current, current + drift)) {
+    }
+    return current + drift;
+}
 
 bool Clock::isManual() { return gManual.load(std::memory_order_acquire); }
 
 void Clock::setManual(double secondsSince1970) {
+    gDrift.store(0);
     gManualNow.store(secondsSince1970);
     gManual.store(true, std::memory_order_release);
 }
 
 void Clock::setManual() { setManual(now()); }
 
-void Clock::setReal() { gManual.store(false, std::memory_order_release); }
+void Clock::setReal() {
+    gDrift.store(0);
+    gManual.store(false, std::memory_order_release);
+}
+
+void Clock::setDriftPerRead(double seconds) { gDrift.store(seconds > 0 ? seconds : 0); }
 
 void Clock::advanceTo(double secondsSince1970) {
     double current = gManualNow.load();

@@ -19,6 +19,10 @@ public:
     // Moves a manual clock forward to the given time; earlier times are ignored.
     // Tests call RunLoop::advance instead, which also fires the timers that fall due.
     static void advanceTo(double secondsSince1970);
+    // A manual clock that moves on by `seconds` each time it is read, as the real one does
+    // while work is done between two reads: code that reads it twice where it means one moment
+    // shows it. 0 (the default, and what setManual and setReal put back) stands still.
+    static void setDriftPerRead(double seconds);
 };
 
 }  // namespace platform

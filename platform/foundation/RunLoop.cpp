@@ -80,6 +80,19 @@ struct RunLoop::Impl {
     bool activity = false;
 
     std::vector<std::function<void()>> resetHandlers;
+    std::vector<std::function<void()>> turnEndHandlers;
+    bool endingTurn = false;
+
+    void endTurn() {
+        if (endingTurn) return;
+        endingTurn = true;
+        // Index by index: a handler may add another.
+        for (std::size_t i = 0; i < turnEndHandlers.size(); ++i) {
+            auto handler = turnEndHandlers[i];
+            handler();
+        }
+        endingTurn = false;
+    }
 
     void schedule(const std::shared_ptr<Timer>& timer) {
         Timer::State& s = *timer->state_;
@@ -202,6 +215,7 @@ struct RunLoop::Impl {
         std::vector<pollfd> theirs;
         Embedded* other = embedded;
         if (other) {
+            endTurn();
             double bound = other->prepare(activity, wait, theirs);
             activity = false;
             if (bound >= 0) wait = std::min(wait, bound);
@@ -381,12 +395,16 @@ RunLoop::WatchId RunLoop::addRealTimeout(double seconds, std::function<void()> c
 void RunLoop::cancelRealTimeout(WatchId id) { impl_->realTimeouts.erase(id); }
 
 bool RunLoop::runOnce(double maxWaitSeconds) {
+    // What the caller did before entering the loop was a turn of its own.
+    impl_->endTurn();
     bool ran = impl_->runPosted();
     ran |= impl_->fireDueTimers();
     ran |= impl_->fireRealTimeouts();
     impl_->activity |= ran;
+    impl_->endTurn();
     double wait = (ran || impl_->hasPosted()) ? 0.0 : impl_->waitBound(maxWaitSeconds);
     ran |= impl_->pollOnce(wait);
+    impl_->endTurn();
     if (wait > 0) {
         // Whatever came due while we slept runs in this pass.
         bool late = impl_->runPosted();
@@ -394,6 +412,7 @@ bool RunLoop::runOnce(double maxWaitSeconds) {
         late |= impl_->fireRealTimeouts();
         impl_->activity |= late;
         ran |= late;
+        impl_->endTurn();
     }
     return ran;
 }
@@ -437,12 +456,16 @@ void RunLoop::stop() {
 void RunLoop::advance(double seconds) {
     impl_->activity = true;
     if (!Clock::isManual()) Clock::setManual();
+    // What was done before, at the time it was done.
+    impl_->endTurn();
     double target = Clock::now() + std::max(seconds, 0.0);
     while (true) {
         impl_->runPosted();
+        impl_->endTurn();
         if (impl_->timers.empty() || impl_->timers.begin()->first.date > target) break;
         Clock::advanceTo(impl_->timers.begin()->first.date);
         impl_->fireOneDue(target);
+        impl_->endTurn();
     }
     Clock::advanceTo(target);
     runUntilIdle();
@@ -454,7 +477,13 @@ void RunLoop::addResetHandler(std::function<void()> handler) {
     impl_->resetHandlers.push_back(std::move(handler));
 }
 
+void RunLoop::addTurnEndHandler(std::function<void()> handler) {
+    impl_->turnEndHandlers.push_back(std::move(handler));
+}
+
 void RunLoop::reset() {
+    // The turn in progress ends first: what it started is then dropped with the rest.
+    impl_->endTurn();
     // Index by index: a handler may add another.
     for (std::size_t i = 0; i < impl_->resetHandlers.size(); ++i) {
         auto handler = impl_->resetHandlers[i];

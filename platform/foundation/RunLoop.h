@@ -122,6 +122,15 @@ public:
     // each with the clock set to its own fire date, and posted tasks run between them.
     void advance(double seconds);
 
+    // A handler called on the loop's thread each time a turn of the loop ends: once the
+    // callbacks of a pass (posted tasks, due timers, ready descriptors) have run, before the
+    // loop waits and before an embedded loop prepares (where a window draws); in advance(),
+    // after the posted tasks and after each timer it fires, at that timer's time. Work a
+    // caller does outside the loop ends its turn when the caller enters the loop again. The
+    // view layer commits there what a turn changed. A handler must not run the loop; it stays
+    // until the loop ends (reset() calls the handlers once more, before dropping anything).
+    void addTurnEndHandler(std::function<void()> handler);
+
     // Number of scheduled valid timers (for tests and diagnostics).
     std::size_t timerCount() const;
     // Drops every timer, descriptor watch and pending task (between tests). First it calls the

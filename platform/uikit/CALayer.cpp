@@ -8,6 +8,7 @@
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/ViewAnimator.h"
 
@@ -27,7 +28,8 @@ struct CALayer::Running {
     std::shared_ptr<CAAnimation> animation;
     std::shared_ptr<Timer> startTimer;
     std::shared_ptr<Timer> endTimer;
-    double start = 0;  // clock time at which it begins
+    double start = 0;    // clock time at which it begins
+    bool begun = false;  // the turn that added it has ended: `start` is known
     bool done = false;
     // A fade's or push's picture of the layer from before the change it shows.
     graphics::ImagePtr oldContent;
@@ -209,23 +211,28 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
         running->oldContent = startingPicture(contentsFade);
     animations_.push_back(running);
     watchLoopReset(running);
-    double now = Clock::now();
-    double delay = animation->beginTime() > 0 ? std::max(0.0, animation->beginTime() - now) : 0;
-    running->start = now + delay;
-    if (animation->activeDuration() >= 0)
-        detail::noteLayerMotionUntil(running->start + animation->activeDuration());
-    running->startTimer = Timer::scheduled(delay, false, [running](Timer&) {
-        running->startTimer.reset();
-        if (running->done) return;
-        if (auto d = running->animation->delegate()) d->animationDidStart(*running->animation);
-    });
-    double active = animation->activeDuration();
-    if (active >= 0) {
-        running->endTimer = Timer::scheduled(delay + active, false, [this, running](Timer&) {
-            running->endTimer.reset();
-            finish(running, true);
+    // It begins with the rest of this turn's motion, when the turn ends.
+    detail::atCommit([running](double now) {
+        if (running->done || !running->layer) return;
+        CAAnimation& animation = *running->animation;
+        double delay = animation.beginTime() > 0 ? std::max(0.0, animation.beginTime() - now) : 0;
+        running->start = now + delay;
+        running->begun = true;
+        if (animation.activeDuration() >= 0)
+            detail::noteLayerMotionUntil(running->start + animation.activeDuration());
+        running->startTimer = detail::timerAt(running->start, [running] {
+            running->startTimer.reset();
+            if (running->done) return;
+            if (auto d = running->animation->delegate()) d->animationDidStart(*running->animation);
         });
-    }
+        double active = animation.activeDuration();
+        if (active >= 0) {
+            running->endTimer = detail::timerAt(running->start + active, [running] {
+                running->endTimer.reset();
+                if (running->layer) running->layer->finish(running, true);
+            });
+        }
+    });
 }
 
 graphics::ImagePtr CALayer::startingPicture(bool contentsFade) const {
@@ -622,9 +629,12 @@ void applyAnimation(const CAAnimation& a, double local, LayerPresentation& s) {
 
 void CALayer::presentInto(detail::LayerPresentation& shown) const {
     if (animations_.empty()) return;
-    double now = Clock::now();
+    const double now = detail::presentationTime();
     for (const auto& r : animations_) {
-        applyAnimation(*r->animation, now - r->start, shown);
+        // One added in this turn shows its start (or, with a begin time, what comes before).
+        const double begin = r->animation->beginTime();
+        const double local = r->begun ? now - r->start : begin > 0 ? std::min(0.0, now - begin) : 0;
+        applyAnimation(*r->animation, local, shown);
         if ((shown.transition == detail::ContentTransition::Fade ||
              shown.transition == detail::ContentTransition::Push) &&
             !shown.oldContent)

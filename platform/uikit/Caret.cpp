@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 
 namespace platform::ui::detail {
@@ -26,7 +27,7 @@ bool caretShownNow() {
     const double since = caretSince();
     // (A hair over, so that the clock standing on a phase's start shows that phase.)
     const double phases =
-        std::floor(std::max(0.0, Clock::now() - since) / kCaretBlinkPhase + 1e-6);
+        std::floor(std::max(0.0, presentationTime() - since) / kCaretBlinkPhase + 1e-6);
     requestFrameAt(since + (phases + 1) * kCaretBlinkPhase);
     return std::fmod(phases, 2) == 0;
 }

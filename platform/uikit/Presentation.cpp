@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
 
@@ -166,12 +167,15 @@ struct Slide {
     const UIView* view;
     Point from, to;
     double start, duration;
+    bool begun;  // the turn that added it has ended: `start` is known
+    unsigned number;
 };
 
 std::vector<Slide>& slides() {
     static auto* list = new std::vector<Slide>();
     return *list;
 }
+unsigned g_slidesAdded = 0;
 
 }  // namespace
 
@@ -180,21 +184,31 @@ void addScreenSlide(const UIView& view, Point from, Point to, double duration) {
     list.erase(
         std::remove_if(list.begin(), list.end(), [&](const Slide& s) { return s.view == &view; }),
         list.end());
-    list.push_back({&view, from, to, Clock::now(), duration});
+    const unsigned number = ++g_slidesAdded;
+    list.push_back({&view, from, to, 0, duration, false, number});
+    // It begins with the rest of the turn's motion.
+    atCommit([number](double time) {
+        for (auto& s : slides()) {
+            if (s.number != number) continue;
+            s.start = time;
+            s.begun = true;
+        }
+    });
 }
 
 void clearScreenSlides() { slides().clear(); }
 
 bool screenSlidesInFlight() {
+    const double now = Clock::now();
     for (const auto& s : slides())
-        if (Clock::now() < s.start + s.duration) return true;
+        if (!s.begun || now < s.start + s.duration) return true;
     return false;
 }
 
 void applyScreenSlide(const UIView& view, LayerPresentation& shown) {
     for (const auto& s : slides()) {
         if (s.view != &view) continue;
-        double t = s.duration > 0 ? (Clock::now() - s.start) / s.duration : 1;
+        double t = !s.begun ? 0 : s.duration > 0 ? (presentationTime() - s.start) / s.duration : 1;
         double p = easeCurve(0, t);
         shown.position.x += s.from.x + (s.to.x - s.from.x) * p;
         shown.position.y += s.from.y + (s.to.y - s.from.y) * p;
@@ -203,34 +217,49 @@ void applyScreenSlide(const UIView& view, LayerPresentation& shown) {
 }
 
 namespace {
-std::vector<std::pair<const void*, double>>& popups() {
-    static auto* list = new std::vector<std::pair<const void*, double>>();
+// The popups coming in, each with the time it began to (none yet: its turn has not ended).
+struct ComingIn {
+    const void* popup;
+    std::optional<double> since;
+    unsigned number;
+};
+std::vector<ComingIn>& popups() {
+    static auto* list = new std::vector<ComingIn>();
     return *list;
 }
+unsigned g_popupsShown = 0;
 }  // namespace
 
 void notePopupShown(const void* popup) {
     notePopupGone(popup);
-    popups().emplace_back(popup, Clock::now());
+    const unsigned number = ++g_popupsShown;
+    popups().push_back({popup, std::nullopt, number});
+    atCommit([number](double time) {
+        for (auto& p : popups())
+            if (p.number == number) p.since = time;
+    });
 }
 
 void notePopupGone(const void* popup) {
     auto& list = popups();
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [popup](const auto& e) { return e.first == popup; }),
+                              [popup](const ComingIn& p) { return p.popup == popup; }),
                list.end());
 }
 
 double popupProgress(const void* popup) {
-    for (const auto& [p, since] : popups()) {
-        if (p == popup) return std::clamp((Clock::now() - since) / kPopupAppearDuration, 0.0, 1.0);
+    for (const auto& p : popups()) {
+        if (p.popup != popup) continue;
+        if (!p.since) return 0;
+        return std::clamp((presentationTime() - *p.since) / kPopupAppearDuration, 0.0, 1.0);
     }
     return 1;
 }
 
 bool popupsComingIn() {
-    for (const auto& [p, since] : popups()) {
-        if (Clock::now() - since < kPopupAppearDuration) return true;
+    const double now = Clock::now();
+    for (const auto& p : popups()) {
+        if (!p.since || now - *p.since < kPopupAppearDuration) return true;
     }
     return false;
 }

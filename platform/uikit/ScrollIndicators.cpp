@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 
 namespace platform::ui::detail {
@@ -48,7 +49,7 @@ void forgetScrollIndicators(const UIScrollView& view) {
 
 void drawScrollIndicators(const UIScrollView& view, graphics::GraphicsContext& gc) {
     if (!view.showsVerticalScrollIndicator() && !view.showsHorizontalScrollIndicator()) return;
-    const double now = Clock::now();
+    const double now = presentationTime();
     bool known = false;
     for (auto& e : table()) known |= e.view == &view;
     if (!known && view.flashCount() == 0 && !view.isDragging() && !view.isDecelerating()) return;

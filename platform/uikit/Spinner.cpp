@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 
 namespace platform::ui::detail {
@@ -17,7 +18,7 @@ void drawSpinner(graphics::GraphicsContext& gc, const Rect& rect, const graphics
     int step = 0;
     if (turning) {
         // (A hair over, so that the clock standing on a step's time shows that step.)
-        double ticks = std::floor(Clock::now() * kSpinnerStepsPerSecond + 1e-6);
+        double ticks = std::floor(presentationTime() * kSpinnerStepsPerSecond + 1e-6);
         step = static_cast<int>(std::fmod(ticks, spokes));
         requestFrameAt((ticks + 1) / kSpinnerStepsPerSecond);
     }

@@ -1,11 +1,13 @@
 // UIAlertView and UIActionSheet: the modal choices and the list of those on screen.
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
 
@@ -26,7 +28,7 @@ void forget(std::vector<std::shared_ptr<T>>& list, const T* item) {
 template <class T>
 struct Leaving {
     std::shared_ptr<T> item;
-    double since;
+    std::optional<double> since;  // none yet: the turn that dismissed it has not ended
 };
 std::vector<Leaving<UIAlertView>> g_leavingAlerts;
 std::vector<Leaving<UIActionSheet>> g_leavingSheets;
@@ -34,7 +36,14 @@ std::vector<Leaving<UIActionSheet>> g_leavingSheets;
 template <class T>
 void startLeaving(std::vector<Leaving<T>>& list, std::shared_ptr<T> item) {
     if (!item) return;
-    list.push_back({std::move(item), Clock::now()});
+    std::weak_ptr<T> weak = item;
+    list.push_back({std::move(item), std::nullopt});
+    // It goes with the rest of the turn's motion, when the turn ends.
+    detail::atCommit([&list, weak](double time) {
+        auto item = weak.lock();
+        for (auto& l : list)
+            if (item && l.item == item && !l.since) l.since = time;
+    });
 }
 
 template <class T>
@@ -46,14 +55,15 @@ void stopLeaving(std::vector<Leaving<T>>& list, const T* item) {
 
 template <class T>
 std::vector<std::pair<std::shared_ptr<T>, double>> stillLeaving(std::vector<Leaving<T>>& list) {
-    const double now = Clock::now();
+    const double now = detail::presentationTime();
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const Leaving<T>& l) {
-                                  return now - l.since >= kLeaveDuration();
+                                  return l.since && now - *l.since >= kLeaveDuration();
                               }),
                list.end());
     std::vector<std::pair<std::shared_ptr<T>, double>> out;
-    for (auto& l : list) out.emplace_back(l.item, std::max(0.0, (now - l.since) / kLeaveDuration()));
+    for (auto& l : list)
+        out.emplace_back(l.item, l.since ? std::max(0.0, (now - *l.since) / kLeaveDuration()) : 0);
     return out;
 }
 

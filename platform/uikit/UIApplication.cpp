@@ -11,6 +11,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
 #include "platform/uikit/detail/ScreenLayout.h"
@@ -279,6 +280,8 @@ void UIApplication::resetForTesting() {
     detail::resetAppearance();
     detail::resetMenuAndPasteboard();
     detail::resetLayoutPass();
+    // What the screens asked for in this turn goes with them.
+    detail::resetCommit();
     detail::forgetScreenPicture();
     UIEscapeKey::reset();
     if (app.expiryTimer_) app.expiryTimer_->invalidate();

@@ -13,6 +13,7 @@
 #include "platform/uikit/UITextView.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
 
@@ -26,21 +27,37 @@ bool g_shifted = false;
 std::shared_ptr<Timer> g_didTimer;
 std::function<void()> g_pendingDid;
 
-// The slide in progress: from where the keyboard was drawn when it started, to its model frame.
+// A slide between two frames. A keyboard at rest is a slide that has ended.
 struct Slide {
     double start = 0;
     double duration = 0;
     int curve = 0;
     Rect from;
+    Rect to;
 };
+// The last slide that began (none: at rest where the model is).
 std::optional<Slide> g_slide;
+// A move asked for in this turn: it begins when the turn ends, from wherever the keyboard is
+// drawn then; until then the keyboard goes on as it was. Counted, so that a move replaced or
+// reset before the turn ends does not begin.
+bool g_moveWaits = false;
+unsigned g_moves = 0;
+// The return key the keyboard shows: the one of the input it serves, kept while it leaves.
+UIReturnKeyType g_returnKey = UIReturnKeyType::Default;
 
-// How far the slide has come (eased), or nullopt when none runs now.
-std::optional<double> slideProgress() {
-    if (!g_slide) return std::nullopt;
-    const double elapsed = Clock::now() - g_slide->start;
-    if (!(g_slide->duration > 0) || elapsed >= g_slide->duration) return std::nullopt;
-    return detail::easeCurve(g_slide->curve, std::max(0.0, elapsed) / g_slide->duration);
+Rect frameOf(const Slide& slide, double time) {
+    const double elapsed = time - slide.start;
+    if (!(slide.duration > 0) || elapsed >= slide.duration) return slide.to;
+    const double e = detail::easeCurve(slide.curve, std::max(0.0, elapsed) / slide.duration);
+    auto mix = [e](double a, double b) { return a + (b - a) * e; };
+    return Rect(mix(slide.from.origin.x, slide.to.origin.x),
+                mix(slide.from.origin.y, slide.to.origin.y),
+                mix(slide.from.size.width, slide.to.size.width),
+                mix(slide.from.size.height, slide.to.size.height));
+}
+
+bool slides(const Slide& slide, double time) {
+    return slide.duration > 0 && time - slide.start < slide.duration;
 }
 
 Rect modelFrame() { return g_visible ? UIKeyboard::shownFrame() : UIKeyboard::hiddenFrame(); }
@@ -68,28 +85,47 @@ void flushDid() {
 
 void move(bool show) {
     flushDid();
-    // The slide starts where the keyboard is drawn, with the notifications, so that what the
-    // screens animate in their handlers starts with it.
-    g_slide = Slide{Clock::now(), UIKeyboard::kAnimationDuration, UIKeyboard::animationCurve(),
-                    UIKeyboard::presentedFrame()};
+    // Until the move begins the keyboard goes on as it was drawn: at rest where it stood, or
+    // on the slide it is on (a move of this turn that has not begun never showed).
+    if (!g_slide) g_slide = Slide{0, 0, 0, modelFrame(), modelFrame()};
     g_visible = show;
     g_shifted = false;
     Rect from = show ? UIKeyboard::hiddenFrame() : UIKeyboard::shownFrame();
     Rect to = show ? UIKeyboard::shownFrame() : UIKeyboard::hiddenFrame();
     Value info = userInfo(from, to);
+    // The slide begins when this turn ends, with what the screens animate in their handlers
+    // of the notifications below, from where the keyboard is drawn then; the did-notifications
+    // come once it has taken its duration.
+    g_moveWaits = true;
+    const unsigned move = ++g_moves;
+    detail::atCommit([move, to, show, info](double time) {
+        if (move != g_moves) return;
+        const Rect start = g_slide ? frameOf(*g_slide, time) : to;
+        g_slide = Slide{time, UIKeyboard::kAnimationDuration, UIKeyboard::animationCurve(), start,
+                        to};
+        g_moveWaits = false;
+        g_pendingDid = [show, info] {
+            auto& c = NotificationCenter::defaultCenter();
+            c.post(UIKeyboardDidChangeFrameNotification, nullptr, info);
+            c.post(show ? UIKeyboardDidShowNotification : UIKeyboardDidHideNotification, nullptr,
+                   info);
+        };
+        g_didTimer = detail::timerAt(time + UIKeyboard::kAnimationDuration, [] {
+            g_didTimer.reset();
+            flushDid();
+        });
+    });
     auto& center = NotificationCenter::defaultCenter();
     center.post(UIKeyboardWillChangeFrameNotification, nullptr, info);
     center.post(show ? UIKeyboardWillShowNotification : UIKeyboardWillHideNotification, nullptr,
                 info);
-    g_pendingDid = [show, info] {
-        auto& c = NotificationCenter::defaultCenter();
-        c.post(UIKeyboardDidChangeFrameNotification, nullptr, info);
-        c.post(show ? UIKeyboardDidShowNotification : UIKeyboardDidHideNotification, nullptr, info);
-    };
-    g_didTimer = Timer::scheduled(UIKeyboard::kAnimationDuration, false, [](Timer&) {
-        g_didTimer.reset();
-        flushDid();
-    });
+}
+
+std::optional<UIReturnKeyType> returnKeyOfFirstResponder() {
+    auto responder = UIResponder::currentFirstResponder();
+    if (auto field = std::dynamic_pointer_cast<UITextField>(responder)) return field->returnKeyType();
+    if (auto view = std::dynamic_pointer_cast<UITextView>(responder)) return view->returnKeyType();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -99,13 +135,8 @@ int UIKeyboard::animationCurve() { return Device::systemVersionNumber() >= 7 ? 7
 bool UIKeyboard::isVisible() { return g_visible; }
 
 Rect UIKeyboard::presentedFrame() {
-    const Rect to = modelFrame();
-    const auto e = slideProgress();
-    if (!e) return to;
-    const Rect& from = g_slide->from;
-    auto mix = [e](double a, double b) { return a + (b - a) * *e; };
-    return Rect(mix(from.origin.x, to.origin.x), mix(from.origin.y, to.origin.y),
-                mix(from.size.width, to.size.width), mix(from.size.height, to.size.height));
+    if (!g_slide) return modelFrame();
+    return frameOf(*g_slide, detail::presentationTime());
 }
 
 bool UIKeyboard::isShown() {
@@ -114,7 +145,17 @@ bool UIKeyboard::isShown() {
     return frame.minY() < screen.maxY() && frame.maxY() > screen.minY() && !frame.isEmpty();
 }
 
-bool UIKeyboard::isMoving() { return slideProgress().has_value(); }
+bool UIKeyboard::isMoving() {
+    return g_moveWaits || (g_slide && slides(*g_slide, detail::presentationTime()));
+}
+
+UIReturnKeyType UIKeyboard::returnKeyType() {
+    // While it is up the key follows the input that has it; going down, it stays as it was.
+    if (g_visible) {
+        if (auto type = returnKeyOfFirstResponder()) g_returnKey = *type;
+    }
+    return g_returnKey;
+}
 
 Rect UIKeyboard::shownFrame() {
     Rect s = UIScreen::mainScreen().bounds();
@@ -127,6 +168,7 @@ Rect UIKeyboard::hiddenFrame() {
 }
 
 void UIKeyboard::textInputBecameFirstResponder() {
+    if (auto type = returnKeyOfFirstResponder()) g_returnKey = *type;
     if (!g_visible) move(true);
 }
 
@@ -205,6 +247,9 @@ void resetKeyboard() {
     g_visible = false;
     g_shifted = false;
     g_slide.reset();
+    g_moveWaits = false;
+    ++g_moves;
+    g_returnKey = UIReturnKeyType::Default;
 }
 }  // namespace detail
 

@@ -9,15 +9,18 @@
 // coordinates, the animation duration and the animation curve.
 //
 // The keyboard is drawn sliding between its frames over that duration and curve, on the run
-// loop's clock from the moment it posts the will-notifications, as view animations are: a
-// screen that animates its own views over the announced duration in its will-show or
-// will-hide handler moves them in step with it. A move that starts while the keyboard is
-// still sliding goes on from where it is drawn. Its model (isVisible, shownFrame, the keys
-// and the touches it takes) is where it goes, at once, as a view's frame is.
+// loop's clock, beginning when the turn that moved it ends, as the view animations added in
+// that turn do: a screen that animates its own views over the announced duration in its
+// will-show or will-hide handler moves them in step with it, however long the rest of the
+// turn's work takes. A move that starts while the keyboard is still sliding goes on from
+// where it is drawn. Its model (isVisible, shownFrame, the keys and the touches it takes) is
+// where it goes, at once, as a view's frame is. Its return key shows the word of the input it
+// serves, and keeps it while it goes down.
 
 #include <memory>
 
 #include "platform/uikit/UIGeometry.h"
+#include "platform/uikit/UITextInputTraits.h"
 
 namespace platform {
 class Timer;
@@ -63,8 +66,11 @@ class UIKeyboard {
     static Rect presentedFrame();
     // Whether any of it is on the screen now (up, or sliding in or out).
     static bool isShown();
-    // Whether it is sliding now.
+    // Whether it is sliding now (or will when this turn ends).
     static bool isMoving();
+    // The return key it shows: that of the text input it is up for; while it goes down, that
+    // of the input it was up for.
+    static UIReturnKeyType returnKeyType();
 
     // Called by text inputs as they gain and lose first responder.
     static void textInputBecameFirstResponder();

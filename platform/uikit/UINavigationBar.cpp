@@ -21,6 +21,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/BarButton.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
 
@@ -190,6 +191,7 @@ UINavigationBar::UINavigationBar()
 struct UINavigationBar::Motion {
     bool push = true;
     double start = 0;
+    bool begun = false;  // the turn that began it has ended: `start` is known
     double duration = 0;
     std::shared_ptr<UIView> leaving;
     std::shared_ptr<UIView> leavingTitle;
@@ -288,7 +290,6 @@ void UINavigationBar::beginMotion(bool push) {
     endMotion();
     auto motion = std::make_shared<Motion>();
     motion->push = push;
-    motion->start = Clock::now();
     motion->duration = UIViewController::kTransitionDuration;
     // The shown views go into layers of their own, in the same place, under the new ones
     // (and over anything a screen put under the items).
@@ -338,8 +339,17 @@ void UINavigationBar::beginMotion(bool push) {
     motion->leaving = leaving;
     motion->leavingTitle = leavingTitle;
     std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(weak_from_this().lock());
-    motion->end = Timer::scheduled(motion->duration, false, [weak](Timer&) {
-        if (auto bar = std::static_pointer_cast<UINavigationBar>(weak.lock())) bar->endMotion();
+    // It begins with the screens' slides, when the turn ends.
+    std::weak_ptr<Motion> weakMotion = motion;
+    detail::atCommit([weak, weakMotion](double time) {
+        auto bar = std::static_pointer_cast<UINavigationBar>(weak.lock());
+        auto motion = weakMotion.lock();
+        if (!bar || !motion || bar->motion_ != motion) return;
+        motion->start = time;
+        motion->begun = true;
+        motion->end = detail::timerAt(time + motion->duration, [weak] {
+            if (auto bar = std::static_pointer_cast<UINavigationBar>(weak.lock())) bar->endMotion();
+        });
     });
     motion_ = motion;
 }
@@ -364,7 +374,7 @@ void UINavigationBar::endMotion() {
 
 void UINavigationBar::moveShownViewsIn() {
     if (!motion_) return;
-    const double elapsed = Clock::now() - motion_->start;
+    const double elapsed = motion_->begun ? Clock::now() - motion_->start : 0;
     const double duration = motion_->duration;
     if (elapsed >= duration) return;
     const double width = bounds().size.width;

@@ -9,6 +9,7 @@
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/ScrollIndicators.h"
 
@@ -147,20 +148,26 @@ void UIScrollView::endDragging(Point velocity) {
     if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
     if (!decelerate) return;
     decelerating_ = true;
-    decelerationStart_ = Clock::now();
-    detail::noteLayerMotionUntil(decelerationStart_ + kDecelerationDuration);
+    const unsigned glide = ++decelerations_;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+    // The glide begins when the turn ends, with the rest of the turn's motion.
     std::weak_ptr<UIResponder> weak = weak_from_this();
-    decelerationTimer_ = Timer::scheduled(kDecelerationDuration, false, [this, weak](Timer&) {
+    detail::atCommit([this, weak, glide](double time) {
         auto keep = weak.lock();
-        if (!keep) return;
-        decelerationTimer_.reset();
-        Point rest = (targetFromDelegate_ || pagingEnabled_) ? clampedOffset(target_)
-                                                             : restingOffset(contentOffset());
-        setContentOffset(rest);
-        decelerating_ = false;
-        detail::noteScrollIndicators(*this);
-        if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+        if (!keep || !decelerating_ || glide != decelerations_) return;
+        decelerationStart_ = time;
+        detail::noteLayerMotionUntil(decelerationStart_ + kDecelerationDuration);
+        decelerationTimer_ = detail::timerAt(time + kDecelerationDuration, [this, weak] {
+            auto keep = weak.lock();
+            if (!keep) return;
+            decelerationTimer_.reset();
+            Point rest = (targetFromDelegate_ || pagingEnabled_) ? clampedOffset(target_)
+                                                                 : restingOffset(contentOffset());
+            setContentOffset(rest);
+            decelerating_ = false;
+            detail::noteScrollIndicators(*this);
+            if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+        });
     });
 }
 
@@ -170,7 +177,8 @@ std::optional<Point> UIScrollView::shownDecelerationOffset() const {
                                                          : restingOffset(contentOffset());
     // The offset stays where the finger left it (or where code put it) until the end.
     Point from = contentOffset();
-    double t = std::clamp((Clock::now() - decelerationStart_) / kDecelerationDuration, 0.0, 1.0);
+    double t = std::clamp((detail::presentationTime() - decelerationStart_) / kDecelerationDuration,
+                          0.0, 1.0);
     double e = detail::easeCurve(2, t);
     return Point{from.x + (rest.x - from.x) * e, from.y + (rest.y - from.y) * e};
 }

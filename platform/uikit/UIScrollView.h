@@ -209,6 +209,7 @@ class UIScrollView : public UIView {
     bool targetFromDelegate_ = false;
     Point target_;
     double decelerationStart_ = 0;
+    unsigned decelerations_ = 0;  // glides begun: a commit starts only the latest
     std::shared_ptr<UIPanGestureRecognizer> pan_;
     std::shared_ptr<UIPinchGestureRecognizer> pinch_;
     Point panApplied_;        // the part of the pan's translation the offset has followed

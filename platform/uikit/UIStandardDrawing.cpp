@@ -22,6 +22,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UINavigationController.h"
@@ -134,13 +135,7 @@ std::optional<Color> inheritedTint(const UIView& view) {
 }
 
 std::string returnKeyTitle() {
-    UIReturnKeyType type = UIReturnKeyType::Default;
-    auto responder = UIResponder::currentFirstResponder();
-    if (auto field = std::dynamic_pointer_cast<UITextField>(responder)) {
-        type = field->returnKeyType();
-    } else if (auto view = std::dynamic_pointer_cast<UITextView>(responder)) {
-        type = view->returnKeyType();
-    }
+    const UIReturnKeyType type = UIKeyboard::returnKeyType();
     const bool chinese = Device::readsSimplifiedChinese();
     struct Titles {
         const char* chinese;

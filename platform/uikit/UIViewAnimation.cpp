@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/Reset.h"
 #include "platform/uikit/detail/ViewAnimator.h"
@@ -29,6 +30,8 @@ struct ViewAnimation {
     // The view whose content a transition (flip, dissolve) shows, if any.
     const UIView* transitionView = nullptr;
     double start = 0;          // clock time at which the motion begins (after the delay)
+    bool begun = false;        // the turn that added it has ended: `start` is known
+    bool enabled = true;       // animations were enabled when it was added
     double shownDuration = 0;  // 0: nothing moves on screen (animations disabled)
     // A transition shows the changes of its block as new content, without moving them.
     bool contentOnly = false;
@@ -96,25 +99,35 @@ void noteChanges(ViewAnimation& a) {
     }
 }
 
-void schedule(const std::shared_ptr<ViewAnimation>& a) {
-    noteChanges(*a);
-    runningAnimations().push_back(a);
-    double delay = g_enabled ? std::max(0.0, a->delay) : 0;
-    a->start = Clock::now() + delay;
-    a->shownDuration = g_enabled ? std::max(0.0, a->duration) : 0;
+// The turn that added the animation has ended: it begins now (after its delay), and its
+// start and end are reported from there.
+void begin(const std::shared_ptr<ViewAnimation>& a, double time) {
+    if (a->ended) return;
+    const double delay = a->enabled ? std::max(0.0, a->delay) : 0;
+    a->start = time + delay;
+    a->begun = true;
     if (a->willStart) {
-        a->startTimer = Timer::scheduled(delay, false, [a](Timer&) {
+        a->startTimer = detail::timerAt(a->start, [a] {
             a->startTimer.reset();
             if (!a->ended && a->willStart) a->willStart(a->animationID, a->context);
         });
     }
-    if (g_enabled && repeatsForever(*a)) return;  // ends only when its views drop it
+    if (a->enabled && repeatsForever(*a)) return;  // ends only when its views drop it
     double repeats = a->repeatCount > 1 ? a->repeatCount : 1;
-    double total = g_enabled ? delay + std::max(0.0, a->duration) * repeats : 0;
-    a->endTimer = Timer::scheduled(total, false, [a](Timer&) {
+    double total = a->enabled ? delay + std::max(0.0, a->duration) * repeats : 0;
+    a->endTimer = detail::timerAt(time + total, [a] {
         a->endTimer.reset();
         finish(a, !a->anyCancelled);
     });
+}
+
+void schedule(const std::shared_ptr<ViewAnimation>& a) {
+    noteChanges(*a);
+    runningAnimations().push_back(a);
+    a->enabled = g_enabled;
+    a->shownDuration = g_enabled ? std::max(0.0, a->duration) : 0;
+    // It begins with the others of this turn, when the turn ends.
+    detail::atCommit([a](double time) { begin(a, time); });
 }
 
 void join(ViewAnimation& a, UIView* view) {
@@ -167,7 +180,7 @@ void noteAnimatedChange(UIView* view) {
 void applyViewAnimations(const UIView& view, LayerPresentation& shown) {
     const auto& running = runningAnimations();
     if (running.empty()) return;
-    double now = Clock::now();
+    const double now = presentationTime();
     // Each property moves under the animation that changed it last.
     const ViewAnimation* owner[5] = {};
     for (const auto& a : running) {
@@ -186,7 +199,10 @@ void applyViewAnimations(const UIView& view, LayerPresentation& shown) {
         if (!before && !transition) continue;
         // Linear progress within the current cycle; autoreversing cycles come back.
         double p = 1;
-        if (a->shownDuration > 0) {
+        if (!a->begun) {
+            // Added in this turn: it shows its start until the turn ends.
+            p = 0;
+        } else if (a->shownDuration > 0) {
             double local = std::max(0.0, now - a->start) / a->shownDuration;
             bool reverses = a->options & UIViewAnimationOptionAutoreverse;
             double repeats = a->repeatCount > 1 ? a->repeatCount : 1;
@@ -267,6 +283,7 @@ bool viewAnimationsInFlight() {
     for (const auto& a : runningAnimations()) {
         bool shows = !a->before.empty() || a->transitionView;
         if (!shows || repeatsForever(*a) || !(a->shownDuration > 0)) continue;
+        if (!a->begun) return true;
         double repeats = a->repeatCount > 1 ? a->repeatCount : 1;
         if (now < a->start + a->shownDuration * repeats) return true;
     }

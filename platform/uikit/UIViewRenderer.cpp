@@ -25,6 +25,7 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/uikit/detail/Presentation.h"
 #include "platform/uikit/detail/ScrollIndicators.h"
 #include "platform/uikit/detail/TextEditMenu.h"
@@ -55,7 +56,7 @@ constexpr double kFrameInterval = 1.0 / 60;
 // What the screen shows of a layer now; something moving asks for the next frame.
 LayerPresentation shown(const CALayer& layer) {
     LayerPresentation p = detail::presentationOf(layer);
-    if (p.animating) detail::requestFrameAt(Clock::now() + kFrameInterval);
+    if (p.animating) detail::requestFrameAt(detail::presentationTime() + kFrameInterval);
     return p;
 }
 
@@ -553,20 +554,24 @@ ImagePtr failWith(std::string* error, const std::string& why) {
 }  // namespace
 
 void UIViewRenderer::drawView(UIView& view, GraphicsContext& context) {
+    detail::Frame frame;
     Pass{context, effectiveScale(0)}.tree(view);
 }
 
 void UIViewRenderer::drawViewInBounds(UIView& view, GraphicsContext& context) {
+    detail::Frame frame;
     drawInBounds(view, context, effectiveScale(0));
 }
 
 namespace {
 double g_requested = std::numeric_limits<double>::infinity();
 
-// Collects the frame requests of one rendering: the earliest is the next frame's time.
+// One rendering: drawn at one time, read as it begins, whatever the drawing takes; its frame
+// requests are collected, the earliest is the next frame's time.
 struct CollectFrameRequests {
     CollectFrameRequests() { detail::takeFrameRequest(); }
     ~CollectFrameRequests() { g_requested = detail::takeFrameRequest(); }
+    detail::Frame frame;
 };
 }  // namespace
 
@@ -590,6 +595,7 @@ bool UIViewRenderer::writePNG(UIView& view, const std::string& path, double scal
 }
 
 ImagePtr UIViewRenderer::pictureOfLayer(CALayer& layer) {
+    detail::Frame frame;
     double s = effectiveScale(0);
     LayerPresentation p = detail::presentationOf(layer);
     Rect b = layer.bounds();
@@ -603,6 +609,7 @@ ImagePtr UIViewRenderer::pictureOfLayer(CALayer& layer) {
 }
 
 ImagePtr UIViewRenderer::pictureOfView(UIView& view) {
+    detail::Frame frame;
     double s = effectiveScale(0);
     Rect b = view.bounds();
     ImageContext canvas(b.size, false, s);
@@ -614,14 +621,15 @@ ImagePtr UIViewRenderer::pictureOfView(UIView& view) {
 }
 
 bool UIViewRenderer::isAnythingMoving() {
-    return detail::layerAnimationsInFlight() || detail::viewAnimationsInFlight() ||
+    // What this turn asked for begins when it ends.
+    return detail::hasUncommitted() || detail::layerAnimationsInFlight() || detail::viewAnimationsInFlight() ||
            detail::screenSlidesInFlight() || detail::popupsComingIn() || detail::popupsLeaving() ||
            UIKeyboard::isMoving();
 }
 
 double UIViewRenderer::nextFrameTime() {
     double t = g_requested;
-    if (isAnythingMoving()) t = std::min(t, Clock::now() + kFrameInterval);
+    if (isAnythingMoving()) t = std::min(t, detail::presentationTime() + kFrameInterval);
     return t;
 }
 
@@ -773,10 +781,10 @@ void drawScreen(Pass& pass, std::vector<ScreenPicture::Patch>* under) {
     // The keyboard stands over the app's windows, under alerts and sheets; the edit menu over
     // the keyboard. It is drawn where it is on its way in or out.
     if (UIKeyboard::isShown()) style.drawKeyboard(gc, UIKeyboard::presentedFrame());
-    if (UIKeyboard::isMoving()) detail::requestFrameAt(Clock::now() + kFrameInterval);
+    if (UIKeyboard::isMoving()) detail::requestFrameAt(detail::presentationTime() + kFrameInterval);
     menu.draw(gc);
     if (!leavingAlerts.empty() || !leavingSheets.empty())
-        detail::requestFrameAt(Clock::now() + kFrameInterval);
+        detail::requestFrameAt(detail::presentationTime() + kFrameInterval);
     {
         // The dimming that modal choices put over the screen (the status bar stays bright);
         // it fades in with the first of them and out with the last.
@@ -804,7 +812,7 @@ void drawScreen(Pass& pass, std::vector<ScreenPicture::Patch>* under) {
     for (auto& sheet : sheets) {
         // A sheet rises from the bottom edge.
         double in = detail::popupProgress(sheet.get());
-        if (in < 1) detail::requestFrameAt(Clock::now() + kFrameInterval);
+        if (in < 1) detail::requestFrameAt(detail::presentationTime() + kFrameInterval);
         drawSheet(*sheet, 1 - detail::easeCurve(2, in));
     }
     // A dismissed alert fades out where it stood.
@@ -819,7 +827,7 @@ void drawScreen(Pass& pass, std::vector<ScreenPicture::Patch>* under) {
             style.drawAlert(gc, *alert, screen);
             continue;
         }
-        detail::requestFrameAt(Clock::now() + kFrameInterval);
+        detail::requestFrameAt(detail::presentationTime() + kFrameInterval);
         double grow =
             in < 0.5 ? 1.2 + (1.05 - 1.2) * (in / 0.5) : 1.05 + (1 - 1.05) * ((in - 0.5) / 0.5);
         Point centre = style.alertLayout(*alert, screen).box.center();
@@ -836,6 +844,7 @@ void drawScreen(Pass& pass, std::vector<ScreenPicture::Patch>* under) {
 
 ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
     CollectFrameRequests collect;
+    detail::noteScreenFrame(collect.frame.time());
     Rect screen = UIScreen::mainScreen().bounds();
     double s = effectiveScale(scale);
     ImageContext canvas(screen.size, true, s);
@@ -858,7 +867,10 @@ ImagePtr UIViewRenderer::renderScreen(double scale, std::string* error) {
 
 ImagePtr UIViewRenderer::renderScreenOver(const UIView& view, Rect area, double scale,
                                           std::string* error) {
-    // The frame requests stay those of the last whole screen: this is a part of it.
+    // The frame requests stay those of the last whole screen: this is a part of it, drawn at
+    // its time when it was drawn in this turn.
+    const auto screenTime = detail::screenFrameOfThisTurn();
+    detail::Frame frame(screenTime ? *screenTime : Clock::now());
     double s = effectiveScale(scale);
     ImageContext canvas(area.size, false, s);
     if (!canvas.isValid()) return failWith(error, "the area cannot be drawn");

@@ -1,7 +1,8 @@
 // The keyboard in a chat, frame by frame, as the member sees it on system 7 and 6.1: a tap on
 // the input field brings the keyboard up, sliding in from the bottom edge, and the input bar
 // rides up on it; a tap on the list sends it down with the bar riding down on it. In every
-// frame the bar stands whole on the keyboard's top edge, and nothing undrawn (black) shows.
+// frame the bar stands whole on the keyboard's top edge, and nothing undrawn (black) shows,
+// also on a clock that moves on every read, as a busy machine's does while a frame is drawn.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "AppStartupFixture.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/UIControl.h"
@@ -29,6 +31,7 @@ using platform::ui::Rect;
 class AppChatKeyboardTest : public AppStartupTest {
   protected:
     void TearDown() override {
+        platform::Clock::setDriftPerRead(0);
         AppStartupTest::TearDown();
         platform::Device::setProfile(platform::Value());
     }
@@ -105,8 +108,12 @@ int keyboardTop(const platform::graphics::Image& shot, int x) {
 
 TEST_F(AppChatKeyboardTest, TheInputBarRidesOnTheKeyboardInEveryFrameOfItsSlide) {
     constexpr double kFrame = 1.0 / 60;
+    // The clock stands still between the frames' moves, or moves on by this much at each read
+    // (drawing a frame of the chat reads it hundreds of times): the frames then come at the
+    // pace the drawing allows, and the pieces of each must still agree.
+    for (const double drift : {0.0, 0.0002})
     for (const char* version : {"7.0", "6.1"}) {
-        SCOPED_TRACE(version);
+        SCOPED_TRACE(std::string(version) + (drift > 0 ? ", a clock that moves on every read" : ""));
         auto chat = openChatOn(version);
         ASSERT_TRUE(chat);
         auto bar = chat->bottomChatView();
@@ -133,7 +140,11 @@ TEST_F(AppChatKeyboardTest, TheInputBarRidesOnTheKeyboardInEveryFrameOfItsSlide)
         // The frames of one slide, each checked; the keyboard's top in each.
         auto frames = [&](const char* slide) {
             std::vector<int> tops;
-            for (int i = 0; i <= 16; ++i) {
+            // Sixteen frames' time on the still clock; on the moving one, until a frame has
+            // shown it at rest.
+            for (int i = 0, more = 1; more; ++i) {
+                const bool moving = platform::ui::UIViewRenderer::isAnythingMoving();
+                more = drift > 0 ? moving && i < 400 : i < 16;
                 SCOPED_TRACE(std::string(slide) + " frame " + std::to_string(i));
                 const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
                 // Read left of the keys, where the keyboard shows its panel from top to bottom.
@@ -167,29 +178,47 @@ TEST_F(AppChatKeyboardTest, TheInputBarRidesOnTheKeyboardInEveryFrameOfItsSlide)
             }
             return tops;
         };
+        // The frames that show the keyboard on its way (between its two places).
+        auto onItsWay = [&](const std::vector<int>& tops) {
+            return std::count_if(tops.begin(), tops.end(),
+                                 [&](int top) { return top > H - K + 2 && top < H - 2; });
+        };
+        platform::Clock::setDriftPerRead(drift);
         // Up: a tap on the input field.
         driver_.tap(std::static_pointer_cast<platform::ui::UIView>(chat->chatContentTextField()));
         ASSERT_TRUE(platform::ui::UIKeyboard::isVisible());
         const auto up = frames("up");
         EXPECT_NEAR(up.front(), H, 1);
         EXPECT_NEAR(up.back(), H - K, 1);  // its half-point top line read or not
-        // Moving over a quarter second, not at once: halfway there about half way in.
-        EXPECT_GT(up[7], H - K / 2 - 2);
-        EXPECT_LT(up[8], H - K / 2 + 2);
-        EXPECT_LT(up[7], H - 30);
+        if (drift == 0) {
+            // Moving over a quarter second, not at once: halfway there about half way in.
+            EXPECT_GT(up[7], H - K / 2 - 2);
+            EXPECT_LT(up[8], H - K / 2 + 2);
+            EXPECT_LT(up[7], H - 30);
+        } else {
+            EXPECT_GE(onItsWay(up), 3);
+        }
         for (std::size_t i = 1; i < up.size(); ++i) EXPECT_LE(up[i], up[i - 1]) << i;
+        platform::Clock::setDriftPerRead(0);
         finishMotion();
         // Down: a tap on the list, above the bar.
         const Rect list =
             chat->msgListView()->convertRectToView(chat->msgListView()->bounds(), nullptr);
-        driver_.tapAt(clearPointOf(*chat->msgListView(), list));
+        const Point clear = clearPointOf(*chat->msgListView(), list);
+        platform::Clock::setDriftPerRead(drift);
+        driver_.tapAt(clear);
         ASSERT_FALSE(platform::ui::UIKeyboard::isVisible());
         const auto down = frames("down");
         EXPECT_NEAR(down.front(), H - K, 1);
         EXPECT_NEAR(down.back(), H, 1);
-        EXPECT_LT(down[7], H - K / 2 + 2);
-        EXPECT_GT(down[8], H - K / 2 - 2);
+        if (drift == 0) {
+            EXPECT_LT(down[7], H - K / 2 + 2);
+            EXPECT_GT(down[8], H - K / 2 - 2);
+        } else {
+            EXPECT_GE(onItsWay(down), 3);
+        }
         for (std::size_t i = 1; i < down.size(); ++i) EXPECT_GE(down[i], down[i - 1]) << i;
+        platform::Clock::setDriftPerRead(0);
         finishMotion();
     }
 }

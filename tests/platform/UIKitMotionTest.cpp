@@ -21,6 +21,7 @@
 #include "platform/services/Device.h"
 #include "platform/uikit/UIKit.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/ScrollIndicators.h"
 #include "testing/PureColors.h"
 #include "testing/UiDriver.h"
@@ -931,6 +932,252 @@ TEST_F(UIKitMotionScreenTest, TheKeyboardSlidesInAndOutWithTheBarThatRidesOnIt) 
         advance(1);
     }
     center.removeObserver(this);
+}
+
+// The first column (in points) on the row where the pixel passes the test, or -1.
+template <class Test>
+int firstColumn(const ImagePtr& shot, int y, Test test) {
+    for (int x = 0; x < shot->pixelWidth(); ++x)
+        if (test(shot->pixel(x, y))) return x;
+    return -1;
+}
+
+bool isRed(Rgba8 p) { return p.r > 200 && p.g < 80 && p.b < 80; }
+bool isBlue(Rgba8 p) { return p.b > 200 && p.r < 80 && p.g < 80; }
+
+class KeyboardNotes {
+  public:
+    KeyboardNotes() {
+        NotificationCenter::defaultCenter().addObserver(
+            this, UIKeyboardDidShowNotification, nullptr, [this](const Notification&) { ++shown; });
+    }
+    ~KeyboardNotes() { NotificationCenter::defaultCenter().removeObserver(this); }
+    int shown = 0;
+};
+
+// What a turn of the run loop asks for (a view animation, a layer animation, the keyboard's
+// slide) begins when the turn ends, all of it together, however long the turn's own work
+// took after each was asked for: drawn right after the turn each shows its start, halfway
+// through its duration each stands halfway, and each reports its end a full duration after
+// the turn's end, not after the moment it was asked for.
+TEST_F(UIKitMotionScreenTest, WhatATurnAsksForBeginsTogetherWhenTheTurnEnds) {
+    Device::setProfile(Value::dictionary({{"screenWidth", 320}, {"screenHeight", 480}}));
+    const double H = 480, K = UIKeyboard::kHeight, d = 0.25;
+    first->view()->setBackgroundColor(UIColor(1, 1, 1));
+    auto card = box(Rect(10, 100, 20, 20), UIColor(1, 0, 0));
+    auto plate = box(Rect(10, 150, 20, 20), UIColor(0, 0, 1));
+    auto field = UITextField::create(Rect(10, 200, 300, 30));
+    for (auto& v : {card, plate, std::static_pointer_cast<UIView>(field)})
+        first->view()->addSubview(v);
+    driver.layout();
+    class Stopped : public CAAnimationDelegate {
+      public:
+        void animationDidStop(CAAnimation&, bool finished) override { stopped = finished; }
+        bool stopped = false;
+    };
+    auto plateStopped = std::make_shared<Stopped>();
+    bool cardEnded = false;
+    KeyboardNotes notes;
+    const double asked = Clock::now();
+    RunLoop::main().post([&] {
+        ASSERT_TRUE(field->becomeFirstResponder());
+        // The turn's own work takes its time between the asks and after them.
+        Clock::advanceTo(Clock::now() + 0.1);
+        UIView::animateWithDuration(
+            d, 0, UIViewAnimationOptionCurveLinear,
+            [&] { card->setFrame(Rect(210, 100, 20, 20)); }, [&](bool) { cardEnded = true; });
+        Clock::advanceTo(Clock::now() + 0.1);
+        auto slide = CABasicAnimation::animationWithKeyPath("position.x");
+        slide->fromValue = Value(20.0);
+        slide->toValue = Value(220.0);
+        slide->setDuration(d);
+        slide->setDelegate(plateStopped);
+        plate->layer().addAnimation(slide, "slide");
+        Clock::advanceTo(Clock::now() + 0.05);
+    });
+    RunLoop::main().runUntilIdle();
+    const double ended = Clock::now();
+    ASSERT_NEAR(ended - asked, 0.25, 1e-9);
+    // Their rows on the screen (the screen's view starts under the navigation bar).
+    const int cardRow = static_cast<int>(card->convertRectToView(card->bounds(), nullptr).midY());
+    const int plateRow = static_cast<int>(plate->convertRectToView(plate->bounds(), nullptr).midY());
+    auto cardAt = [&](const ImagePtr& shot) { return firstColumn(shot, cardRow, isRed); };
+    auto plateAt = [&](const ImagePtr& shot) { return firstColumn(shot, plateRow, isBlue); };
+    // Just after the turn: everything at its start.
+    auto start = screen();
+    EXPECT_EQ(cardAt(start), 10);
+    EXPECT_EQ(plateAt(start), 10);
+    EXPECT_EQ(readKeyboardColumn(start, 2).keyboardTop, H);
+    EXPECT_TRUE(UIViewRenderer::isAnythingMoving());
+    // Halfway: everything halfway (the keyboard's curve, eased both ways, too).
+    advance(d / 2);
+    auto half = screen();
+    EXPECT_NEAR(cardAt(half), 110, 1);
+    EXPECT_NEAR(plateAt(half), 110, 1);
+    EXPECT_NEAR(readKeyboardColumn(half, 2).keyboardTop, H - K / 2, 1);
+    // No end reported before a whole duration from the turn's end; all of them by then.
+    advance(d / 2 - 0.01);
+    EXPECT_FALSE(cardEnded);
+    EXPECT_FALSE(plateStopped->stopped);
+    EXPECT_EQ(notes.shown, 0);
+    advance(0.01);
+    EXPECT_TRUE(cardEnded);
+    EXPECT_TRUE(plateStopped->stopped);
+    EXPECT_EQ(notes.shown, 1);
+    auto end = screen();
+    EXPECT_EQ(cardAt(end), 210);
+    EXPECT_EQ(plateAt(end), 10);  // the layer animation changed only what was shown
+    EXPECT_EQ(readKeyboardColumn(end, 2).keyboardTop, H - K);
+    EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
+}
+
+// A frame shows one moment, however long drawing it takes: on a clock that moves on every
+// read, as a busy machine's does, the pieces of each frame still agree. Two screens sliding
+// across in a push meet edge to edge with nothing undrawn between them, and a bar that a
+// keyboard handler animates stands on the keyboard's top in every frame of its slide in and
+// out. (Read one by one, the pieces would stand at moments milliseconds apart.)
+TEST_F(UIKitMotionScreenTest, EveryPieceOfAFrameIsDrawnAtTheFramesOneTime) {
+    const double H = 480, bar = 44;
+    const double frame = 1.0 / 60;
+    // The screen's rows at y, read across: no black pixel (nothing drawn there).
+    auto blackOnRow = [](const ImagePtr& shot, int y) {
+        int n = 0;
+        for (int x = 0; x < shot->pixelWidth(); ++x) {
+            const Rgba8 p = shot->pixel(x, y);
+            n += p.r + p.g + p.b < 30;
+        }
+        return n;
+    };
+    // Many views on both screens: drawing each takes reads of the clock.
+    auto fill = [](UIView& view, const UIColor& colour) {
+        for (int i = 0; i < 40; ++i)
+            view.addSubview(box(Rect(10 + (i % 8) * 36, 80 + (i / 8) * 36, 30, 30), colour));
+    };
+    fill(*first->view(), UIColor(1, 1, 0));
+    auto second = std::make_shared<UIViewController>();
+    second->view()->setBackgroundColor(UIColor(0, 1, 0));
+    fill(*second->view(), UIColor(0, 1, 1));
+    auto rider = box(Rect(0, H - bar, 320, bar), UIColor(0, 0, 1));
+    auto field = UITextField::create(Rect(10, 260, 300, 30));
+    field->setBackgroundColor(UIColor(1, 1, 1));
+    second->view()->addSubview(field);
+    auto ride = [&](const Notification& n) {
+        const Rect end = rectFromValue(n.userInfo[UIKeyboardFrameEndUserInfoKey]);
+        const int curve = static_cast<int>(n.userInfo[UIKeyboardAnimationCurveUserInfoKey].intValue());
+        UIView::animateWithDuration(
+            n.userInfo[UIKeyboardAnimationDurationUserInfoKey].doubleValue(), 0,
+            static_cast<unsigned>(curve) << 16,
+            [&, end] { rider->setFrame(Rect(0, std::min(end.minY(), H) - bar, 320, bar)); },
+            nullptr);
+    };
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, UIKeyboardWillShowNotification, nullptr, ride);
+    center.addObserver(this, UIKeyboardWillHideNotification, nullptr, ride);
+    driver.layout();
+    // Each read of the clock moves it on by 2 ms.
+    Clock::setDriftPerRead(0.002);
+
+    // Across and back: each screen drawn where the other's edge stands.
+    auto slideFrames = [&](const char* what) {
+        int frames = 0;
+        for (int i = 0; i < 200 && UIViewRenderer::isAnythingMoving(); ++i) {
+            auto shot = screen();
+            EXPECT_EQ(blackOnRow(shot, 200), 0) << what << " frame " << i;
+            EXPECT_EQ(blackOnRow(shot, 420), 0) << what << " frame " << i;
+            ++frames;
+            advance(frame);
+        }
+        EXPECT_GE(frames, 4) << what;
+    };
+    nav->pushViewController(second, true);
+    slideFrames("push");
+    nav->popViewControllerAnimated(true);
+    slideFrames("pop");
+    nav->pushViewController(second, true);
+    slideFrames("push again");
+    window->addSubview(rider);
+
+    for (const bool up : {true, false}) {
+        SCOPED_TRACE(up ? "up" : "down");
+        ASSERT_TRUE(up ? field->becomeFirstResponder() : field->resignFirstResponder());
+        int moving = 0;
+        for (int i = 0; i < 200 && UIViewRenderer::isAnythingMoving(); ++i) {
+            auto shot = screen();
+            const KeyboardColumn c = readKeyboardColumn(shot, 2);
+            EXPECT_EQ(c.black, 0) << "frame " << i;
+            EXPECT_GE(c.blueRows, bar - 1) << "the bar whole on the keyboard, frame " << i;
+            EXPECT_LE(c.blueRows, bar + 1) << "frame " << i;
+            moving += c.keyboardTop > H - UIKeyboard::kHeight + 2 && c.keyboardTop < H - 2;
+            advance(frame);
+        }
+        EXPECT_GE(moving, 3) << "frames of the slide";
+    }
+    Clock::setDriftPerRead(0);
+    center.removeObserver(this);
+}
+
+// The keyboard leaves as it was: its return key keeps the word of the input it was up for
+// (搜索 for a search field) in every frame of its slide out, and the slide begins when the turn
+// that let it go ends, however long that turn's work, so the first frame after it shows the
+// keyboard where it stood, and the next already lower.
+TEST_F(UIKitMotionScreenTest, TheKeyboardKeepsItsReturnKeyAsItLeaves) {
+    Device::setProfile(Value::dictionary({{"screenWidth", 320},
+                                          {"screenHeight", 480},
+                                          {"preferredLanguages", Value::array({"zh-Hans"})}}));
+    const int H = 480, K = static_cast<int>(UIKeyboard::kHeight);
+    auto search = UITextField::create(Rect(10, 80, 300, 30));
+    search->setReturnKeyType(UIReturnKeyType::Search);
+    auto plain = UITextField::create(Rect(10, 120, 300, 30));
+    first->view()->addSubview(search);
+    first->view()->addSubview(plain);
+    driver.layout();
+    // The return key's place on the keyboard at rest.
+    Rect key;
+    for (const auto& k : detail::keyboardLayout(UIKeyboard::shownFrame()))
+        if (k.kind == detail::KeyboardKey::Kind::Return) key = k.rect;
+    ASSERT_FALSE(key.isEmpty());
+    // How far the key's pixels, moved down by `down` rows, stand from those of a picture.
+    auto distance = [&](const ImagePtr& shot, int down, const ImagePtr& reference) {
+        long sum = 0;
+        for (int y = int(key.minY()) + 2; y < int(key.maxY()) - 2; ++y)
+            for (int x = int(key.minX()) + 2; x < int(key.maxX()) - 2; ++x) {
+                if (y + down >= shot->pixelHeight()) continue;
+                const Rgba8 a = shot->pixel(x, y + down), b = reference->pixel(x, y);
+                sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+            }
+        return sum;
+    };
+    // The keyboard up for each input, at rest.
+    ASSERT_TRUE(plain->becomeFirstResponder());
+    advance(1);
+    const ImagePtr plainKeyboard = screen();
+    ASSERT_TRUE(search->becomeFirstResponder());
+    advance(1);
+    const ImagePtr searchKeyboard = screen();
+    ASSERT_GT(distance(plainKeyboard, 0, searchKeyboard), 1000) << "the two keys look alike";
+
+    // Let go in a turn that goes on working for 135 ms afterwards.
+    RunLoop::main().post([&] {
+        ASSERT_TRUE(search->resignFirstResponder());
+        Clock::advanceTo(Clock::now() + 0.135);
+    });
+    RunLoop::main().runUntilIdle();
+    std::vector<int> tops;
+    for (int i = 0; i < 20 && UIViewRenderer::isAnythingMoving(); ++i) {
+        auto shot = screen();
+        const int top = static_cast<int>(readKeyboardColumn(shot, 2).keyboardTop);
+        tops.push_back(top);
+        const int down = top - (H - K);
+        if (down + key.maxY() < H) {
+            EXPECT_LT(distance(shot, down, searchKeyboard), distance(shot, down, plainKeyboard))
+                << "frame " << i << ": the return key changed its word";
+        }
+        advance(1.0 / 60);
+    }
+    ASSERT_GE(tops.size(), 3u);
+    EXPECT_EQ(tops[0], H - K) << "the slide began before the turn ended";
+    EXPECT_GT(tops[1], tops[0]) << "held where it stood";
+    EXPECT_EQ(readKeyboardColumn(screen(), 2).keyboardTop, H);
 }
 
 namespace {

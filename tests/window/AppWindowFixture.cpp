@@ -92,7 +92,8 @@ void resetFeedbackViews() {
 
 }  // namespace
 
-AppWindowTest::AppWindowTest(Clock clock) : clock_(clock) {}
+AppWindowTest::AppWindowTest(Clock clock, std::string systemVersion)
+    : clock_(clock), systemVersion_(std::move(systemVersion)) {}
 
 AppWindowTest::~AppWindowTest() = default;
 
@@ -120,6 +121,7 @@ void AppWindowTest::SetUp() {
     const platform::Value sandboxSettings = sandbox_->settings();
     for (const std::string& key : sandboxSettings.dictionaryEntries()->keys())
         settings.set(key, sandboxSettings[key]);
+    if (!systemVersion_.empty()) settings.set("deviceOSVersion", systemVersion_);
     platform::Bundle::setMainBundlePath(testing_support::resourcesDir());
     platform::setDebugLogFile(home_->root() / "debug.log");
     // The error log stays in its files: the test's output is the test's.

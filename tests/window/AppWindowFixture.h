@@ -55,7 +55,8 @@ class AppWindowTest : public ::testing::Test {
     enum class Clock { Manual, Real };
 
   protected:
-    explicit AppWindowTest(Clock clock = Clock::Manual);
+    // The device's system version (the program's default setting, 7.0, when empty).
+    explicit AppWindowTest(Clock clock = Clock::Manual, std::string systemVersion = {});
     ~AppWindowTest() override;
 
     // Starts the sandbox, opens the window and launches the app: the splash is up.
@@ -133,6 +134,7 @@ class AppWindowTest : public ::testing::Test {
 
   private:
     Clock clock_;
+    std::string systemVersion_;
     std::unique_ptr<testing::TempAppHome> home_;
     std::unique_ptr<testing::Sandbox> sandbox_;
     std::shared_ptr<application::BaseAppDelegate> delegate_;

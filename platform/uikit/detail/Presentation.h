@@ -2,7 +2,7 @@
 // What the screen shows of a layer while animations run: the presentation values. Screens set
 // model values at once (code reads them back at once); the compositor draws each layer with
 // its model values under the animations in flight, interpolated by their timing functions on
-// the run loop's clock. This is that compositor's arithmetic, shared by the layer, the view
+// the run loop's clock, at the one time of the frame being drawn (detail/Commit.h). This is that compositor's arithmetic, shared by the layer, the view
 // animations, the screen transitions and the renderer.
 
 #include <memory>
@@ -90,8 +90,8 @@ void applyViewAnimations(const UIView& view, LayerPresentation& shown);
 void applyScreenSlide(const UIView& view, LayerPresentation& shown);
 
 // A screen transition moves the view from `from` to `to` (offsets in its superview's points)
-// over the duration, eased in and out, starting now; it stops drawing the offset when the
-// transition ends (clearScreenSlides).
+// over the duration, eased in and out, starting when the turn ends (detail/Commit.h); it stops
+// drawing the offset when the transition ends (clearScreenSlides).
 void addScreenSlide(const UIView& view, Point from, Point to, double duration);
 void clearScreenSlides();
 
@@ -107,7 +107,7 @@ bool screenSlidesInFlight();
 // Alerts and action sheets come in over this long: an alert fades in and settles from a
 // slightly larger size, a sheet rises from the bottom edge; the dimming fades in with them.
 inline constexpr double kPopupAppearDuration = 0.3;
-// A popup (alert, sheet) is shown from now, or gone.
+// A popup (alert, sheet) is shown (it comes in from the end of this turn), or gone.
 void notePopupShown(const void* popup);
 void notePopupGone(const void* popup);
 // How far the popup has come in: 0 when just shown, 1 once in (or when never noted).

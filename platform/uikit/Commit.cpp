@@ -1,0 +1,89 @@
+// The commit at the end of each turn of the main run loop, and the one time of a frame.
+
+#include "platform/uikit/detail/Commit.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace platform::ui::detail {
+
+namespace {
+
+// Never destroyed: what waits may hold views that static storage outlives.
+std::vector<std::function<void(double)>>& waiting() {
+    static auto* list = new std::vector<std::function<void(double)>>();
+    return *list;
+}
+
+// Turns ended since the process began; a screen frame remembers the one it was drawn in.
+std::uint64_t g_turns = 0;
+std::optional<std::pair<std::uint64_t, double>> g_screenFrame;
+
+bool g_inFrame = false;
+double g_frameTime = 0;
+
+void hookTheLoop() {
+    static bool hooked = false;
+    if (hooked) return;
+    hooked = true;
+    RunLoop::main().addTurnEndHandler([] {
+        ++g_turns;
+        commitNow();
+    });
+}
+
+}  // namespace
+
+void atCommit(std::function<void(double time)> begin) {
+    hookTheLoop();
+    waiting().push_back(std::move(begin));
+}
+
+bool hasUncommitted() { return !waiting().empty(); }
+
+void commitNow() {
+    if (waiting().empty()) return;
+    // One reading for all: what the turn asked for begins together.
+    const double time = Clock::now();
+    // A begin may ask for more (a timer that fires at once does not: it waits for the loop);
+    // what it asks for belongs to the next commit.
+    auto batch = std::move(waiting());
+    waiting().clear();
+    for (auto& begin : batch) begin(time);
+}
+
+void resetCommit() { waiting().clear(); }
+
+std::shared_ptr<Timer> timerAt(double clockTime, std::function<void()> fire) {
+    auto timer = Timer::create(0, false, [fire = std::move(fire)](Timer&) { fire(); });
+    timer->setFireDate(clockTime);
+    RunLoop::main().addTimer(timer);
+    return timer;
+}
+
+double presentationTime() { return g_inFrame ? g_frameTime : Clock::now(); }
+
+Frame::Frame() : Frame(g_inFrame ? g_frameTime : Clock::now()) {}
+
+Frame::Frame(double time) : time_(g_inFrame ? g_frameTime : time), outermost_(!g_inFrame) {
+    hookTheLoop();
+    g_inFrame = true;
+    g_frameTime = time_;
+}
+
+Frame::~Frame() {
+    if (outermost_) g_inFrame = false;
+}
+
+void noteScreenFrame(double time) { g_screenFrame = std::pair{g_turns, time}; }
+
+std::optional<double> screenFrameOfThisTurn() {
+    if (g_screenFrame && g_screenFrame->first == g_turns) return g_screenFrame->second;
+    return std::nullopt;
+}
+
+}  // namespace platform::ui::detail
