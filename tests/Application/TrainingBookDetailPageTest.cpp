@@ -135,9 +135,13 @@ class TrainingBookDetailPageTest : public AppTest {
 };
 
 TEST_F(TrainingBookDetailPageTest, PackageIsDownloadedUnpackedAndShown) {
-    auto page = open(address("b12.zip"));
-    EXPECT_EQ(page->title(), "更多推荐");
+    // The bar is read as the page comes, before the loop runs: a quick download may already be
+    // over once the loop has had its turn.
+    auto page = std::make_shared<BookCommendDetailViewController>(nullptr, address("b12.zip"));
+    nav_->pushViewController(page, false);
     EXPECT_TRUE(loadingBarShown());
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(page->title(), "更多推荐");
     ASSERT_TRUE(settle(page));
 
     auto& package = *page->package();
