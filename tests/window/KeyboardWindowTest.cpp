@@ -47,11 +47,15 @@ bool isBlack(unsigned long p) {
     return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff) < 24;
 }
 
-// Whether a pixel belongs to the keyboard's light panel or keys (grey, not white).
+// Whether a pixel belongs to the keyboard: on 7 its light panel or keys (grey, not white);
+// below 7 its slate panel, darkening downwards, or the dark line on its top.
 bool isKeyboardLight(unsigned long p) {
     const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
     const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
-    return lo >= 110 && hi <= 240 && hi - lo <= 40;
+    const bool slate = b >= r + 4 && hi - lo <= 16 && lo >= 70 && hi <= 160;
+    const bool olderTopLine = std::abs(r - 0x3A) <= 3 && std::abs(g - 0x3D) <= 3 &&
+                              std::abs(b - 0x43) <= 3;
+    return (lo >= 110 && hi <= 240 && hi - lo <= 40) || slate || olderTopLine;
 }
 
 // Reads the window's pixels on the display through a connection of its own, on a thread of
