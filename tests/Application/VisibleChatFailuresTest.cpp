@@ -33,6 +33,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewRenderer.h"
