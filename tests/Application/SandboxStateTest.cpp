@@ -226,6 +226,20 @@ class SandboxStateTest : public AppTest {
         return Value();
     }
 
+    // 10001's portrait set to `token` by the session `clientId`: the reply's code.
+    Value savePortrait(const std::string& clientId, const std::string& token) {
+        return json(get(withReqContent(
+            sandbox->appServer().url("/UserService/UserProfile"),
+            envelope(Value::dictionary({{"userId", "10001"}, {"clientId", clientId}}),
+                     Value::dictionary(
+                         {{"invokeType", 4},
+                          {"specifieduserID", 10001},
+                          {"propertyValueList",
+                           Value::array({Value::dictionary({{"propertyName", "portraitName"},
+                                                            {"propertyValue", token}})})}})))))
+            ["code"];
+    }
+
     std::string portraitOf(std::int32_t userID) {
         const Value reply = json(get(withReqContent(
             sandbox->appServer().url("/UserService/UserProfile"),
@@ -329,21 +343,8 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
                       .toJSON(),
                   "application/json"))["content"]["clientID"]
             .stringValue();
-    // 10001's portrait set to an upload's token from that session: the reply's code.
-    auto savePortrait = [&](const std::string& token) {
-        return json(get(withReqContent(
-            sandbox->appServer().url("/UserService/UserProfile"),
-            envelope(Value::dictionary({{"userId", "10001"}, {"clientId", clientId}}),
-                     Value::dictionary(
-                         {{"invokeType", 4},
-                          {"specifieduserID", 10001},
-                          {"propertyValueList",
-                           Value::array({Value::dictionary({{"propertyName", "portraitName"},
-                                                            {"propertyValue", token}})})}})))))
-            ["code"];
-    };
     const std::string portrait = upload("portrait-" + std::string(800, 'q'));
-    ASSERT_EQ(savePortrait(portrait), Value("200"));
+    ASSERT_EQ(savePortrait(clientId, portrait), Value("200"));
     ASSERT_EQ(portraitOf(10001), portrait);
     const std::string oldApp = sandbox->appServer().baseURL();
 
@@ -418,7 +419,7 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
     // The member's session still lets him set his portrait; the file never held its client id,
     // only a digest of it.
     const std::string again = upload("portrait-again");
-    EXPECT_EQ(savePortrait(again), Value("200"));
+    EXPECT_EQ(savePortrait(clientId, again), Value("200"));
     for (const char* file : {"", "-wal"}) {
         const fs::path path = sandbox->stateFile().string() + file;
         if (fs::exists(path)) {
@@ -602,16 +603,7 @@ TEST_F(SandboxStateTest, WhatCannotBeKeptIsAnsweredAsFailedAndSaidEachTime) {
         EXPECT_EQ(log.count("cannot keep an uploaded picture"), failures);
     }
     // The kept picture as the member's portrait: the service's database error; none is his.
-    const Value saved = json(get(withReqContent(
-        sandbox->appServer().url("/UserService/UserProfile"),
-        envelope(Value::dictionary({{"userId", "10001"}, {"clientId", clientId}}),
-                 Value::dictionary(
-                     {{"invokeType", 4},
-                      {"specifieduserID", 10001},
-                      {"propertyValueList",
-                       Value::array({Value::dictionary({{"propertyName", "portraitName"},
-                                                        {"propertyValue", keptAddress}})})}})))));
-    EXPECT_EQ(saved["code"], Value("103"));
+    EXPECT_EQ(savePortrait(clientId, keptAddress), Value("103"));
     ++failures;
     EXPECT_EQ(portraitOf(10001), "");
     // Messages: a long text to a member and into a group is refused, and nobody gets it; a
