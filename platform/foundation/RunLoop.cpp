@@ -419,6 +419,8 @@ bool RunLoop::runOnce(double maxWaitSeconds) {
 
 void RunLoop::setEmbedded(Embedded* embedded) { impl_->embedded = embedded; }
 
+void RunLoop::forgetActivity() { impl_->activity = false; }
+
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
     auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                              std::chrono::duration<double>(timeoutSeconds));

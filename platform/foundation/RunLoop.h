@@ -117,6 +117,9 @@ public:
         virtual bool dispatch(const std::vector<pollfd>& fds) = 0;
     };
     void setEmbedded(Embedded* embedded);
+    // Everything this loop's callbacks did so far has been taken in (a window drew it): the
+    // next prepare() reports as `activity` only what runs after this.
+    void forgetActivity();
 
     // Manual clock only: moves the clock forward by seconds. Due timers fire in time order,
     // each with the clock set to its own fire date, and posted tasks run between them.

@@ -23,6 +23,11 @@ std::vector<std::function<void(double)>>& waiting() {
 std::uint64_t g_turns = 0;
 std::optional<std::pair<std::uint64_t, double>> g_screenFrame;
 
+std::function<void()>& drawing() {
+    static auto* draw = new std::function<void()>();
+    return *draw;
+}
+
 bool g_inFrame = false;
 double g_frameTime = 0;
 
@@ -47,7 +52,10 @@ bool hasUncommitted() { return !waiting().empty(); }
 
 void commitNow() {
     if (waiting().empty()) return;
-    // One reading for all: what the turn asked for begins together.
+    // The picture of what the turn changed is made first; what its drawing asks for (a
+    // layout that starts motion) joins this commit.
+    if (drawing()) drawing()();
+    // One reading for all: what the turn asked for begins together, once it is drawn.
     const double time = Clock::now();
     // A begin may ask for more (a timer that fires at once does not: it waits for the loop);
     // what it asks for belongs to the next commit.
@@ -57,6 +65,8 @@ void commitNow() {
 }
 
 void resetCommit() { waiting().clear(); }
+
+void setCommitDrawing(std::function<void()> draw) { drawing() = std::move(draw); }
 
 std::shared_ptr<Timer> timerAt(double clockTime, std::function<void()> fire) {
     auto timer = Timer::create(0, false, [fire = std::move(fire)](Timer&) { fire(); });

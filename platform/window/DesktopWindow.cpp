@@ -42,6 +42,7 @@
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/window/WebEngine.h"
 
 // Last: Xlib's macros (Bool, Status, None) must not reach the headers above.
@@ -1151,6 +1152,7 @@ DesktopWindow::~DesktopWindow() {
     pasteboard.setTextStore({});
     pasteboard.setStrings(kept);
     RunLoop::main().setEmbedded(nullptr);
+    ui::detail::setCommitDrawing(nullptr);
     releaseWebKit();
     if (impl_->frameTimer) impl_->frameTimer->invalidate();
     impl_->frameTimer.reset();
@@ -1258,6 +1260,12 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     d.pump = std::make_unique<GLibPump>(
         [&d](bool activity, double plannedWait) { return d.beforeWait(activity, plannedWait); });
     RunLoop::main().setEmbedded(d.pump.get());
+    // Motion a turn asks for starts once the turn's picture is made: a new screen's first
+    // drawing, which can be long, is not taken out of its fade.
+    ui::detail::setCommitDrawing([impl] {
+        impl->refresh();
+        RunLoop::main().forgetActivity();
+    });
     gWindow = self;
 
     // Shown with its first picture, when the loop next draws (refresh): the program launches

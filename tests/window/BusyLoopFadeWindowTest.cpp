@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "platform/foundation/Clock.h"
@@ -20,93 +18,26 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/window/DesktopWindow.h"
 #include "testing/SanitizedBuild.h"
+#include "tests/window/DisplayWatch.h"
 #include "tests/window/WindowTestDisplay.h"
 
-// Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// One picture the display showed of a band of the window: its pixels (RGB) and when it was
-// first seen (seconds from the watch's start).
-struct Shown {
-    std::vector<unsigned long> pixels;
-    double firstSeen = 0;
-};
-
-// Reads a band of rows of an X window as often as the display answers, on a thread of its own,
-// keeping every picture that differs from the one before.
-class DisplayWatch {
-  public:
-    DisplayWatch(unsigned long window, int top, int height) : window_(window), top_(top),
-                                                                height_(height) {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~DisplayWatch() { stop(); }
-    void stop() {
-        stopping_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    std::vector<Shown> shown() {
-        std::lock_guard lock(mutex_);
-        return shown_;
-    }
-    bool failed() const { return failed_; }
-
-  private:
-    void run() {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) {
-            failed_ = true;
-            return;
-        }
-        const auto start = SteadyClock::now();
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(display, window_, &a)) failed_ = true;
-        while (!stopping_ && !failed_) {
-            XImage* image = XGetImage(display, window_, 0, top_, static_cast<unsigned>(a.width),
-                                      static_cast<unsigned>(height_), AllPlanes, ZPixmap);
-            if (!image) {
-                failed_ = true;
-                break;
-            }
-            Shown now;
-            now.firstSeen = std::chrono::duration<double>(SteadyClock::now() - start).count();
-            now.pixels.reserve(static_cast<std::size_t>(a.width) * height_);
-            for (int y = 0; y < height_; ++y)
-                for (int x = 0; x < a.width; ++x) now.pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
-            XDestroyImage(image);
-            {
-                std::lock_guard lock(mutex_);
-                if (shown_.empty() || shown_.back().pixels != now.pixels)
-                    shown_.push_back(std::move(now));
-            }
-            // A short pause between looks leaves the cores to the app.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        XCloseDisplay(display);
-    }
-
-    unsigned long window_;
-    int top_, height_;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false}, failed_{false};
-    std::mutex mutex_;
-    std::vector<Shown> shown_;
-};
+using windowtest::DisplayWatch;
+using windowtest::Picture;
 
 // How bright a picture is: the mean of its colour channels, 0 black to 1 white.
-double brightness(const Shown& p) {
+double brightness(const Picture& p) {
     double sum = 0;
-    for (unsigned long pixel : p.pixels)
+    for (std::uint32_t pixel : p.pixels)
         sum += ((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff);
     return p.pixels.empty() ? 0 : sum / (3.0 * 255 * static_cast<double>(p.pixels.size()));
 }
@@ -165,7 +96,7 @@ TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns
     // slowly, leave a good part of it to count.
     constexpr double kFade = 1.0;
     const double s = window_->scale();
-    DisplayWatch watch(window_->nativeWindowId(), static_cast<int>(240 * s), 4);
+    DisplayWatch watch(window_->nativeWindowId(), {0, static_cast<int>(240 * s), 0, 4});
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watch.shown().empty(); }, 20));
 
     int busyTurns = 0;
@@ -195,7 +126,7 @@ TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns
 
     int between = 0;
     std::ostringstream seen;
-    for (const Shown& p : watch.shown()) {
+    for (const Picture& p : watch.shown()) {
         const double b = brightness(p);
         seen << p.firstSeen << "s:" << b << " ";
         if (b > 0.03 && b < 0.97) ++between;
@@ -208,3 +139,78 @@ TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns
 }
 
 }  // namespace
+
+namespace {
+
+// A view whose first drawing is long (a new screen's first picture on a loaded machine:
+// pictures decoded, text laid out for the first time); later drawings are quick.
+class SlowFirstDrawingView : public UIView {
+  public:
+    explicit SlowFirstDrawingView(Rect frame) : UIView(frame) {}
+    void drawRect(const Rect&) override {
+        if (drawn_++ > 0) return;
+        const auto until = SteadyClock::now() + std::chrono::milliseconds(250);
+        while (SteadyClock::now() < until) {
+        }
+    }
+
+  private:
+    int drawn_ = 0;
+};
+
+}  // namespace
+
+// The app's login fade: the turn that asks for it also puts in a whole new screen, whose first
+// drawing is long. The fade begins once that turn's picture is made, as the phone's commit
+// draws before its animations begin: the member sees it from its start, not from where it is
+// when the first picture is ready.
+TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
+    screen_ = UIWindow::create(UIScreen::mainScreen().bounds());
+    controller_ = UIViewController::create();
+    controller_->view()->setBackgroundColor(UIColor::whiteColor());
+    screen_->setRootViewController(controller_);
+    screen_->makeKeyAndVisible();
+    const auto painted = window_->paintCount();
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return window_->paintCount() > painted && !UIViewRenderer::isAnythingMoving(); },
+        20));
+
+    constexpr double kFade = 0.3;  // the app's
+    const double s = window_->scale();
+    DisplayWatch watch(window_->nativeWindowId(), {0, static_cast<int>(240 * s), 0, 4});
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watch.shown().empty(); }, 20));
+
+    auto fade = std::make_shared<CATransition>();
+    fade->setDuration(kFade);
+    fade->type = kCATransitionFade;
+    screen_->layer().addAnimation(fade, "transition");
+    auto home = UIViewController::create();
+    home->view()->setBackgroundColor(UIColor(0, 0, 0, 1));
+    home->view()->addSubview(std::make_shared<SlowFirstDrawingView>(Rect(0, 0, 10, 10)));
+    screen_->setRootViewController(home);
+    controller_ = home;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            const auto shown = watch.shown();
+            return !shown.empty() && brightness(shown.back()) < 0.01;
+        },
+        20))
+        << "the fade never ended at black";
+    watch.stop();
+    ASSERT_FALSE(watch.failed()) << "the display could not be read";
+
+    std::vector<double> between;
+    std::ostringstream seen;
+    for (const Picture& p : watch.shown()) {
+        const double b = brightness(p);
+        seen << p.firstSeen << "s:" << b << " ";
+        if (b > 0.03 && b < 0.97) between.push_back(b);
+    }
+    SCOPED_TRACE("pictures (seen at: brightness): " + seen.str());
+    // The first drawing alone takes most of the fade: begun before it, the fade would show its
+    // last third at most.
+    ASSERT_FALSE(between.empty()) << "no picture of the fade";
+    EXPECT_GT(between.front(), testing_support::kSanitizedBuild ? 0.3 : 0.6)
+        << "the fade was first seen well on its way";
+    EXPECT_GE(between.size(), testing_support::kSanitizedBuild ? 2u : 4u);
+}

@@ -7,14 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
@@ -23,10 +20,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/window/DesktopWindow.h"
 #include "tests/window/AppWindowFixture.h"
-
-// Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/window/DisplayWatch.h"
 
 namespace keyboard_window_test {
 
@@ -58,86 +52,6 @@ bool isKeyboardLight(unsigned long p) {
     return (lo >= 110 && hi <= 240 && hi - lo <= 40) || slate || olderTopLine;
 }
 
-// Reads the window's pixels on the display through a connection of its own, on a thread of
-// its own, from construction until stop(); keeps each picture that differs from the one
-// before. The rows from `firstRow` down are the ones looked at.
-class DisplayWatch {
-  public:
-    DisplayWatch(unsigned long window, int firstRow) : window_(window), firstRow_(firstRow) {
-        thread_ = std::thread([this] { watch(); });
-    }
-    ~DisplayWatch() { stop(); }
-
-    std::vector<Shown> stop() {
-        running_ = false;
-        if (thread_.joinable()) thread_.join();
-        return shown_;
-    }
-    bool failed() const { return failed_; }
-
-  private:
-    void watch() {
-        Display* display = XOpenDisplay(std::getenv("DISPLAY"));
-        if (!display) {
-            failed_ = true;
-            return;
-        }
-        // The window's place on the screen: read from the root, which never refuses a part of
-        // itself.
-        Window root = DefaultRootWindow(display), child = 0;
-        XWindowAttributes a{};
-        int x = 0, y = 0;
-        if (!XGetWindowAttributes(display, window_, &a) ||
-            !XTranslateCoordinates(display, window_, root, 0, 0, &x, &y, &child)) {
-            failed_ = true;
-            XCloseDisplay(display);
-            return;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<unsigned long> last;
-        while (running_) {
-            XImage* image =
-                XGetImage(display, root, x, y, static_cast<unsigned>(a.width),
-                          static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-            if (!image) {
-                failed_ = true;
-                break;
-            }
-            const double at =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::vector<unsigned long> pixels(static_cast<std::size_t>(a.width) * a.height);
-            for (int row = 0; row < a.height; ++row)
-                for (int column = 0; column < a.width; ++column)
-                    pixels[std::size_t(row) * a.width + column] =
-                        XGetPixel(image, column, row) & 0xffffff;
-            XDestroyImage(image);
-            if (pixels != last) {
-                Shown s;
-                s.firstSeen = at;
-                for (int row = std::max(0, firstRow_); row < a.height; ++row) {
-                    const unsigned long* line = &pixels[std::size_t(row) * a.width];
-                    if (std::all_of(line, line + a.width, isBlack)) s.blackRows.push_back(row);
-                }
-                int top = a.height;
-                while (top > 0 && isKeyboardLight(pixels[std::size_t(top - 1) * a.width + 1]))
-                    --top;
-                s.keyboardTop = top;
-                shown_.push_back(std::move(s));
-                last = std::move(pixels);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        XCloseDisplay(display);
-    }
-
-    unsigned long window_;
-    int firstRow_;
-    std::atomic<bool> running_{true};
-    std::atomic<bool> failed_{false};
-    std::vector<Shown> shown_;
-    std::thread thread_;
-};
-
 class KeyboardInTheWindowTest : public AppWindowTest,
                                 public ::testing::WithParamInterface<const char*> {
   protected:
@@ -150,16 +64,34 @@ class KeyboardInTheWindowTest : public AppWindowTest,
     // The pictures the display shows from the tap until the keyboard has come to rest (and a
     // little after).
     std::vector<Shown> watchWhile(const std::function<bool()>& tapIt, bool up, int firstRow) {
-        DisplayWatch watch(window().nativeWindowId(), firstRow);
+        std::vector<Shown> shown;
+        windowtest::DisplayWatch watch(window().nativeWindowId(), {},
+                                       [&](const windowtest::Picture& p) {
+                                           shown.push_back(look(p, firstRow));
+                                       });
         if (!tapIt()) return {};
         waitFor([&] {
             return platform::ui::UIKeyboard::isVisible() == up &&
                    !platform::ui::UIKeyboard::isMoving();
         });
         settle(0.3);
-        auto shown = watch.stop();
+        watch.stop();
         EXPECT_FALSE(watch.failed()) << "the display could not be read";
         return shown;
+    }
+
+    // The black rows from `firstRow` down, and the keyboard's top.
+    static Shown look(const windowtest::Picture& p, int firstRow) {
+        Shown s;
+        s.firstSeen = p.firstSeen;
+        for (int row = std::max(0, firstRow); row < p.height; ++row) {
+            const std::uint32_t* line = &p.pixels[std::size_t(row) * p.width];
+            if (std::all_of(line, line + p.width, isBlack)) s.blackRows.push_back(row);
+        }
+        int top = p.height;
+        while (top > 0 && isKeyboardLight(p.at(1, top - 1))) --top;
+        s.keyboardTop = top;
+        return s;
     }
 
     static std::string describe(const std::vector<Shown>& shown) {

@@ -10,6 +10,11 @@
 // report the ends are set from that start. Until the commit, what waits is drawn as at its
 // start.
 //
+// The commit sends on a picture of what it commits: where a window shows the screen, it draws
+// the turn's changes first (what waits drawn as at its start), and the clock is read once that
+// picture is made. So a turn that builds a whole new screen does not spend the start of its
+// motion on drawing it for the first time.
+//
 // A frame is drawn at one time, read once as it begins: every presentation value in it is
 // evaluated at that time however long the drawing takes, so the pieces of one picture agree.
 
@@ -33,6 +38,8 @@ bool hasUncommitted();
 void commitNow();
 // Drops what waits: the state it would start is being reset.
 void resetCommit();
+// What draws the screen at a commit (the window's); none (nullptr) draws nothing.
+void setCommitDrawing(std::function<void()> draw);
 
 // A one-shot timer on the main run loop that fires at a clock time.
 std::shared_ptr<Timer> timerAt(double clockTime, std::function<void()> fire);

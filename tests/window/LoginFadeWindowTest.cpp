@@ -1,0 +1,113 @@
+// The way from the login form to the home in the desktop window, on the real clock, as a member
+// sees it: the name and password typed, the keyboard still up, 登录 clicked; the home fades
+// in over the form. The pictures the display shows are read by
+// a watcher of its own while the main loop works on in turns of 20 ms, as a loaded machine's
+// start of the home does. On the phone the fade begins when the turn that asks for it has been
+// drawn and committed, and runs its course whatever the main thread does next.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Account/LoginViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/window/DesktopWindow.h"
+#include "testing/SanitizedBuild.h"
+#include "tests/window/AppWindowFixture.h"
+#include "tests/window/DisplayWatch.h"
+#include "tpvlib/Controllers/TpvNavigationController.h"
+
+namespace login_fade_window_test {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// How far one picture is from another: the mean difference of their colour channels (0-255).
+double distance(const windowtest::Picture& a, const windowtest::Picture& b) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 255;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        for (int shift : {16, 8, 0})
+            sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xff) -
+                            static_cast<int>((b.pixels[i] >> shift) & 0xff));
+    return sum / (3.0 * static_cast<double>(a.pixels.size()));
+}
+
+class LoginFadeInTheWindowTest : public AppWindowTest {
+  protected:
+    LoginFadeInTheWindowTest() : AppWindowTest(Clock::Real) {}
+};
+
+TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks) {
+    ASSERT_TRUE(endSplash());
+    auto login = app().userLoginVC();
+    ASSERT_NE(login, nullptr);
+    const auto enter = [&](const std::shared_ptr<platform::ui::UITextField>& field,
+                           const std::string& text) {
+        return tap(field) && waitFor([&] { return field->isFirstResponder(); }) &&
+               typeText(text) && waitFor([&] { return field->text() == text; });
+    };
+    ASSERT_TRUE(enter(login->userName(), "demo"));
+    ASSERT_TRUE(enter(login->userPassword(), "demo123"));
+    settle(0.5);
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(platform::ui::UIKeyboard::isVisible());
+
+    // A band across the top of the screen, under the status bar: the form there, the home's
+    // navigation bar after.
+    windowtest::DisplayWatch watch(window().nativeWindowId(),
+                                   {0, static_cast<int>(30 * scale()), 0, 4});
+    ASSERT_TRUE(waitFor([&] { return watch.count() > 0; }));
+
+    // From the click until well after the fade, the main loop works in turns of 20 ms.
+    bool working = true;
+    std::function<void()> work = [&] {
+        const auto until = SteadyClock::now() + std::chrono::milliseconds(20);
+        while (SteadyClock::now() < until) {
+        }
+        if (working) platform::RunLoop::main().post(work);
+    };
+    ASSERT_TRUE(tap(login->loginButton()));
+    platform::RunLoop::main().post(work);
+    ASSERT_TRUE(waitFor([&] {
+        auto nav = app().homepageContainerNav();
+        return nav && app().window()->rootViewController() ==
+                          std::static_pointer_cast<platform::ui::UIViewController>(nav);
+    }));
+    settle(application::BaseAppDelegate::kFadeDuration + 0.7);
+    working = false;
+    settle(0.3);
+    ASSERT_TRUE(waitUntilShown());
+    settle(0.2);
+    watch.stop();
+    ASSERT_FALSE(watch.failed()) << "the display could not be read";
+    const auto shown = watch.shown();
+    ASSERT_GE(shown.size(), 2u);
+
+    // How far each picture is from the home's, the form's distance being 1.
+    const double whole = distance(shown.front(), shown.back());
+    ASSERT_GT(whole, 10) << "the form and the home look alike in the band watched";
+    int between = 0;
+    std::ostringstream seen;
+    for (const auto& p : shown) {
+        const double d = distance(p, shown.back()) / whole;
+        seen << p.firstSeen << "s:" << d << " ";
+        if (d > 0.05 && d < 0.95) ++between;
+    }
+    SCOPED_TRACE("pictures (seen at: distance from the home, the form's 1): " + seen.str());
+    // At the display's 60 frames a second the 0.3 s fade is 18 pictures; between turns of
+    // 20 ms some 8. The sanitized build's frames come some 150 ms apart.
+    EXPECT_GE(between, testing_support::kSanitizedBuild ? 2 : 4);
+}
+
+}  // namespace login_fade_window_test
