@@ -233,4 +233,52 @@ TEST_F(ChatInTheWindowTest, ATextLongerThanTheInputShowsItsEndCutAtTheFieldsEdge
     EXPECT_GT(bottom - top, 8 * scale()) << "ink from row " << top << " to " << bottom;
 }
 
+// A bubble held while typing: its 复制 tip comes up, the keyboard stays, and the input still
+// shows what the keys go to: its placeholder, and its caret in one of two pictures half a
+// blink apart; a key typed then shows in it.
+TEST_F(ChatInTheWindowTest, ABubbleHeldWhileTypingLeavesTheInputShowingWhereTheKeysGo) {
+    ASSERT_TRUE(signInToTheChatTab());
+    ASSERT_TRUE(tapText("佩尔玛会员群"));
+    const std::string text = "谢谢！下周的活动安排出来了吗？";
+    ASSERT_TRUE(waitFor([&] { return chat() && rowShowing(text); }));
+    settle(1);
+    auto field = chat()->chatContentTextField();
+    ASSERT_TRUE(tap(field));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+    settle(1);
+
+    const Rect bubble = pixelRect(*rowShowing(text)->bubbleLabel());
+    ASSERT_TRUE(pressAt({bubble.midX() / scale(), bubble.midY() / scale()}));
+    ASSERT_TRUE(waitFor([&] { return rowShowing(text)->popViewBut()->isHighlighted(); }, 5));
+    settle(1);
+    ASSERT_TRUE(release());
+    settle(0.3);
+    ASSERT_TRUE(ui.findByText(IChatListViewCell::kCopyTipText));
+
+    // The placeholder's light grey letters, and the caret's dark column.
+    const Rect f = pixelRect(*field);
+    int placeholder = 0, caret = 0;
+    for (int look = 0; look < 2; ++look) {
+        ASSERT_TRUE(waitUntilShown());
+        saveCapture("ChatWindow_TipWhileTyping" + std::to_string(look));
+        const auto shot = capture();
+        ASSERT_TRUE(shot);
+        for (int y = static_cast<int>(f.minY()) + 2; y < static_cast<int>(f.maxY()) - 2; ++y)
+            for (int x = static_cast<int>(f.minX()) + 2; x < static_cast<int>(f.maxX()) - 2; ++x) {
+                const auto p = shot->pixel(x, y);
+                placeholder += p.r == p.g && p.g == p.b && p.r > 165 && p.r < 195;
+                caret += p.r < 100 && p.g < 100 && p.b < 100;
+            }
+        settle(0.5);
+    }
+    EXPECT_GT(placeholder, 40) << "the input's placeholder is not shown";
+    EXPECT_GT(caret, 20) << "the input's caret is not shown";
+
+    ASSERT_TRUE(typeText("q"));
+    ASSERT_TRUE(waitFor([&] { return field->text() == "q"; }));
+    settle(0.6);
+    ASSERT_TRUE(waitUntilShown());
+    EXPECT_GT(darkPixels(capture(), f, 140), 40) << "the typed letter is not shown";
+}
+
 }  // namespace
