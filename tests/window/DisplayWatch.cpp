@@ -47,15 +47,13 @@ void DisplayWatch::run() {
     }
     const int left = std::max(0, std::min(area_.x, a.width));
     const int top = std::max(0, std::min(area_.y, a.height));
-    const int columns =
-        area_.width > 0 ? std::min(area_.width, a.width - left) : a.width - left;
+    const int columns = area_.width > 0 ? std::min(area_.width, a.width - left) : a.width - left;
     const int rows = area_.height > 0 ? std::min(area_.height, a.height - top) : a.height - top;
     const auto start = std::chrono::steady_clock::now();
     Picture last;
     while (!stopping_ && rows > 0 && columns > 0) {
-        XImage* image = XGetImage(display, root, x + left, y + top,
-                                  static_cast<unsigned>(columns), static_cast<unsigned>(rows),
-                                  AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display, root, x + left, y + top, static_cast<unsigned>(columns),
+                                  static_cast<unsigned>(rows), AllPlanes, ZPixmap);
         if (!image) {
             failed_ = true;
             break;

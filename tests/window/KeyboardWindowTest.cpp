@@ -1,30 +1,36 @@
-// The keyboard of a group chat in the desktop window, on the real clock, as a member sees it:
-// every picture the display shows of the window while the keyboard slides in and out, read
-// from a thread of its own as fast as the display gives them. The input bar rides on the
-// keyboard and the list ends on the bar in every one of them: no row across the screen is
-// left undrawn (black) between the list, the bar and the keyboard, on either system's face.
+// The keyboard of a group chat in the program's own window, on the real clock, as a member
+// sees it: the program runs in its own process against the sandbox, worked with clicks and keys
+// in the X server at the places its screens show; every picture the display shows of its
+// window while the keyboard slides in and out is read from a thread of the test's own as fast
+// as the display gives them. The input bar rides on the keyboard and the list ends on the bar
+// in every one of them: no row across the screen is left undrawn (black) between the list, the
+// bar and the keyboard, on either system's face.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
-#include "platform/uikit/UIKeyboard.h"
-#include "platform/uikit/UITableView.h"
-#include "platform/uikit/UITextField.h"
-#include "platform/window/DesktopWindow.h"
-#include "tests/window/AppWindowFixture.h"
+#include "app/DefaultSettings.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/sandbox/Sandbox.h"
 #include "tests/window/DisplayWatch.h"
+#include "tests/window/ProgramProcess.h"
+#include "tests/window/WindowTestDisplay.h"
+#include "tests/window/XInput.h"
 
 namespace keyboard_window_test {
-
-using application::CommunicatChatViewController;
 
 // One picture the display showed: when it was first seen (seconds from the start of the
 // watch), the rows (in window pixels, within the rows watched) that are black from edge to
@@ -37,9 +43,7 @@ struct Shown {
 };
 
 // Whether a pixel (0xRRGGBB) is black: nothing drawn there.
-bool isBlack(unsigned long p) {
-    return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff) < 24;
-}
+bool isBlack(unsigned long p) { return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff) < 24; }
 
 // Whether a pixel belongs to the keyboard: on 7 its light panel or keys (grey, not white);
 // below 7 its slate panel, darkening downwards, or the dark line on its top.
@@ -47,34 +51,160 @@ bool isKeyboardLight(unsigned long p) {
     const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
     const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
     const bool slate = b >= r + 4 && hi - lo <= 16 && lo >= 70 && hi <= 160;
-    const bool olderTopLine = std::abs(r - 0x3A) <= 3 && std::abs(g - 0x3D) <= 3 &&
-                              std::abs(b - 0x43) <= 3;
+    const bool olderTopLine =
+        std::abs(r - 0x3A) <= 3 && std::abs(g - 0x3D) <= 3 && std::abs(b - 0x43) <= 3;
     return (lo >= 110 && hi <= 240 && hi - lo <= 40) || slate || olderTopLine;
 }
 
-class KeyboardInTheWindowTest : public AppWindowTest,
-                                public ::testing::WithParamInterface<const char*> {
-  protected:
-    KeyboardInTheWindowTest() : AppWindowTest(Clock::Real, GetParam()) {}
+// The places the program's screens show what is clicked, in the phone's points (the sample
+// member's chat tab and group chat, the same on both systems).
+struct Place {
+    double x, y;
+};
+constexpr Place kNameField{155, 177}, kPasswordField{120, 225}, kLoginButton{155, 308};
+constexpr Place kMembersGroupRow{160, 200};       // 佩尔玛会员群 on the chat tab
+constexpr Place kChatInput{160, 546};             // the input bar's field at rest
+constexpr Place kChatListOverKeyboard{160, 186};  // the list's middle with the keyboard up
+constexpr double kListTop = 64;                   // under the navigation bar
+constexpr double kScreenWidth = 320;
+// The keyboard's height on the phone.
+constexpr double kKeyboardHeight = 216;
 
-    std::shared_ptr<CommunicatChatViewController> chat() const {
-        return std::dynamic_pointer_cast<CommunicatChatViewController>(topScreen());
+using SteadyClock = std::chrono::steady_clock;
+
+class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(windowtest::displayStarted()) << windowtest::displayFailure();
+        // The sandbox's messaging servers take the program's settings, its defaults.
+        auto& settings = platform::Settings::instance();
+        settings.reset();
+        settings.registerDefaults(app::defaultSettings());
+        sandbox_ = std::make_unique<testing::Sandbox>();
+        ASSERT_TRUE(sandbox_->isRunning());
+        platform::Value programSettings = sandbox_->settings();
+        programSettings.set("deviceOSVersion", std::string(GetParam()));
+        const std::string file = home_ / "settings.json";
+        ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(file, programSettings.toJSON()));
+        program_ = windowtest::startProgram(home_, {"--settings", file});
+        ASSERT_GT(program_, 0);
+        window_ = windowtest::waitForDrawnProgramWindow(program_, 60);
+        ASSERT_NE(window_, 0u) << "the program showed no window";
+        ASSERT_TRUE(xinput::windowSize(window_, width_, height_));
+        scale_ = width_ / kScreenWidth;
+    }
+    void TearDown() override {
+        if (program_ > 0) EXPECT_TRUE(windowtest::endProgram(program_));
+        sandbox_.reset();
+        platform::Settings::instance().reset();
     }
 
-    // The pictures the display shows from the tap until the keyboard has come to rest (and a
-    // little after).
-    std::vector<Shown> watchWhile(const std::function<bool()>& tapIt, bool up, int firstRow) {
+    int px(double points) const { return static_cast<int>(points * scale_); }
+
+    bool tapAt(Place p) {
+        const bool sent = xinput::clickAt(window_, px(p.x), px(p.y));
+        xinput::sync();
+        return sent;
+    }
+
+    // The pixels (0xRRGGBB) the display shows of a rectangle of the window, in points.
+    std::vector<std::uint32_t> shown(double x, double y, double w, double h) const {
+        std::vector<unsigned> pixels;
+        if (!xinput::captureArea(window_, px(x), px(y), px(w), px(h), pixels)) return {};
+        std::vector<std::uint32_t> rgb;
+        for (unsigned p : pixels) rgb.push_back(p & 0xffffff);
+        return rgb;
+    }
+    std::uint32_t shownAt(Place p) const {
+        const auto pixels = shown(p.x, p.y, 1.0 / scale_, 1.0 / scale_);
+        return pixels.empty() ? 0 : pixels.front();
+    }
+
+    // Looks at the window every 20 ms until the condition holds (false after `seconds`, or
+    // when the program has ended).
+    bool waitFor(const std::function<bool()>& condition, double seconds = 30) const {
+        const auto until = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                    std::chrono::duration<double>(seconds));
+        while (!condition()) {
+            if (SteadyClock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // Until the whole window shows the same picture for 300 ms.
+    bool waitUntilStill(double seconds = 30) const {
+        std::vector<std::uint32_t> last;
+        auto since = SteadyClock::now();
+        return waitFor(
+            [&] {
+                auto now = shown(0, 0, kScreenWidth, height_ / scale_);
+                if (now != last) {
+                    last = std::move(now);
+                    since = SteadyClock::now();
+                }
+                return SteadyClock::now() - since > std::chrono::milliseconds(300);
+            },
+            seconds);
+    }
+
+    static bool isBlue(std::uint32_t p) {
+        const int r = (p >> 16) & 0xff, b = p & 0xff;
+        return b > 150 && b > r + 60;
+    }
+
+    // The splash, the login with the sample member's name and password typed on the desktop's
+    // keyboard, and the group chat open with its messages. Empty when it went so, else the
+    // step that did not come.
+    std::string openTheMembersGroup() {
+        // The login form: its blue 登录 button and white name field.
+        if (!waitFor(
+                [&] {
+                    return isBlue(shownAt({60, kLoginButton.y})) &&
+                           shownAt({kNameField.x + 40, kNameField.y}) == 0xffffff;
+                },
+                60))
+            return "the login form";
+        // The keyboard is up while the screen's bottom corner shows something else than the
+        // form.
+        const Place corner{2, 566};
+        const auto form = shownAt(corner);
+        if (!tapAt(kNameField) || !waitFor([&] { return shownAt(corner) != form; }))
+            return "the keyboard";
+        if (!xinput::typeText("demo") || !tapAt(kPasswordField) || !xinput::typeText("demo123") ||
+            !xinput::key("Return") || !waitFor([&] { return shownAt(corner) == form; }))
+            return "the keyboard put away";
+        // The chat tab: the groups' blue pictures.
+        if (!tapAt(kLoginButton) || !waitFor([&] { return isBlue(shownAt({15, 185})); }))
+            return "the chat tab";
+        if (!waitUntilStill() || !tapAt(kMembersGroupRow)) return "the chat tab at rest";
+        // The chat: the input bar's camera button, and the first message's grey avatar.
+        if (!waitFor([&] {
+                const auto camera = shown(10, 534, 28, 28);
+                const auto dark = std::count_if(camera.begin(), camera.end(), [](auto p) {
+                    return ((p >> 16) & 0xff) < 120 && ((p >> 8) & 0xff) < 120 && (p & 0xff) < 120;
+                });
+                const auto avatar = shownAt({7, 102});
+                const int r = (avatar >> 16) & 0xff, b = avatar & 0xff;
+                return dark > 20 && r > 170 && r < 225 && b > r && b < r + 24;
+            }))
+            return "the group chat";
+        return waitUntilStill() ? "" : "the group chat at rest";
+    }
+
+    // The pictures the display shows from the tap until the keyboard has come to rest and
+    // the window has stood still.
+    std::vector<Shown> watchWhile(Place tap, bool up) {
         std::vector<Shown> shown;
-        windowtest::DisplayWatch watch(window().nativeWindowId(), {},
-                                       [&](const windowtest::Picture& p) {
-                                           shown.push_back(look(p, firstRow));
-                                       });
-        if (!tapIt()) return {};
-        waitFor([&] {
-            return platform::ui::UIKeyboard::isVisible() == up &&
-                   !platform::ui::UIKeyboard::isMoving();
+        std::atomic<int> top{-1};
+        const int firstRow = px(kListTop);
+        windowtest::DisplayWatch watch(window_, {}, [&](const windowtest::Picture& p) {
+            shown.push_back(look(p, firstRow));
+            top = shown.back().keyboardTop;
         });
-        settle(0.3);
+        if (!tapAt(tap)) return {};
+        const int rest = up ? height_ - px(kKeyboardHeight) : height_;
+        waitFor([&] { return std::abs(top - rest) <= 2; }, 10);
+        waitUntilStill();
         watch.stop();
         EXPECT_FALSE(watch.failed()) << "the display could not be read";
         return shown;
@@ -105,22 +235,23 @@ class KeyboardInTheWindowTest : public AppWindowTest,
         }
         return out.str();
     }
+
+    testing_support::TemporaryFolder home_;
+    std::unique_ptr<testing::Sandbox> sandbox_;
+    pid_t program_ = -1;
+    unsigned long window_ = 0;
+    int width_ = 0, height_ = 0;
+    double scale_ = 1;
 };
 
-TEST_P(KeyboardInTheWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAndTheKeyboard) {
-    ASSERT_TRUE(signInToTheChatTab());
-    ASSERT_TRUE(tapText("佩尔玛会员群"));
-    ASSERT_TRUE(waitFor([&] { return chat() && !chat()->allMessages().empty(); }));
-    settle(1);
-    ASSERT_TRUE(waitUntilShown());
-    auto screen = chat();
-    const int listTop = static_cast<int>(pixelRect(*screen->msgListView()).minY());
-    const int height = window().pixelHeight();
-    const int keyboard = static_cast<int>(platform::ui::UIKeyboard::kHeight * scale());
+TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAndTheKeyboard) {
+    const std::string missing = openTheMembersGroup();
+    ASSERT_EQ(missing, "") << "the program did not show " << missing;
+    const int keyboard = px(kKeyboardHeight);
     // The frames that show the keyboard on its way, between its two places.
     auto onItsWay = [&](const std::vector<Shown>& shown) {
         return std::count_if(shown.begin(), shown.end(), [&](const Shown& s) {
-            return s.keyboardTop > height - keyboard + 4 && s.keyboardTop < height - 4;
+            return s.keyboardTop > height_ - keyboard + 4 && s.keyboardTop < height_ - 4;
         });
     };
     // Up and down three times: a loaded machine draws fewer pictures of each slide.
@@ -128,11 +259,7 @@ TEST_P(KeyboardInTheWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAndTheKeyb
     for (int round = 0; round < 6; ++round) {
         const bool up = round % 2 == 0;
         SCOPED_TRACE(up ? "the keyboard comes up" : "the keyboard goes down");
-        const auto shown = watchWhile(
-            [&] {
-                return up ? tap(screen->chatContentTextField()) : tap(screen->msgListView());
-            },
-            up, listTop);
+        const auto shown = watchWhile(up ? kChatInput : kChatListOverKeyboard, up);
         SCOPED_TRACE("pictures seen: " + describe(shown));
         ASSERT_FALSE(shown.empty());
         for (const Shown& s : shown)
@@ -141,13 +268,13 @@ TEST_P(KeyboardInTheWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAndTheKeyb
                 << s.firstSeen << " s, keyboard's top at " << s.keyboardTop;
         onTheWay[up ? 0 : 1] += onItsWay(shown);
         // At rest at last (its top line, or the bar's lowest row, read a row or two off).
-        EXPECT_NEAR(shown.back().keyboardTop, up ? height - keyboard : height, 2);
+        ASSERT_NEAR(shown.back().keyboardTop, up ? height_ - keyboard : height_, 2);
     }
     EXPECT_GE(onTheWay[0], 3) << "too few pictures of the slides in";
     EXPECT_GE(onTheWay[1], 3) << "too few pictures of the slides out";
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, KeyboardInTheWindowTest, ::testing::Values("7.0", "6.1"),
+INSTANTIATE_TEST_SUITE_P(Systems, KeyboardInTheProgramsWindowTest, ::testing::Values("7.0", "6.1"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "7.0" ? "System7" : "System6";
                          });

@@ -54,8 +54,8 @@ TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks)
     ASSERT_NE(login, nullptr);
     const auto enter = [&](const std::shared_ptr<platform::ui::UITextField>& field,
                            const std::string& text) {
-        return tap(field) && waitFor([&] { return field->isFirstResponder(); }) &&
-               typeText(text) && waitFor([&] { return field->text() == text; });
+        return tap(field) && waitFor([&] { return field->isFirstResponder(); }) && typeText(text) &&
+               waitFor([&] { return field->text() == text; });
     };
     ASSERT_TRUE(enter(login->userName(), "demo"));
     ASSERT_TRUE(enter(login->userPassword(), "demo123"));

@@ -1,0 +1,37 @@
+#pragma once
+// The program itself, run by a window test as a member runs it: its own process on the tests'
+// display, with an app home of its own, and its window found on the display.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace testing_support {
+class TemporaryFolder;
+}
+
+namespace windowtest {
+
+// Starts the program on the tests' display with its app home under `home` and the given
+// arguments after its own; -1 when it cannot be started. The sanitized build's child runs
+// without the exit-time leak check (its tracer crashes at the exit of a program whose web
+// engine's threads run; what these tests check is the window).
+pid_t startProgram(const testing_support::TemporaryFolder& home,
+                   const std::vector<std::string>& arguments);
+
+// The program's viewable top-level window named "Pelmar", or 0. Windows of other processes
+// (this test process's own desktop window when the window tests run in one process) do not
+// count.
+unsigned long programWindow(_XDisplay* display, pid_t program);
+// The same once its middle pixel is drawn (not black), or 0.
+unsigned long drawnProgramWindow(_XDisplay* display, pid_t program);
+// Waits for that drawn window, at most `seconds`; 0 when it did not come or the program ended.
+unsigned long waitForDrawnProgramWindow(pid_t program, double seconds);
+
+// Asks the program to end (SIGTERM) and waits for it; true when it ended cleanly (status 0).
+bool endProgram(pid_t program);
+
+}  // namespace windowtest
