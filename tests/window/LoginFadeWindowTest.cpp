@@ -19,6 +19,7 @@
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Account/LoginViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
