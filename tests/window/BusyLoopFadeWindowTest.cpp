@@ -71,6 +71,35 @@ class BusyLoopFadeWindowTest : public ::testing::Test {
         Clock::setReal();
     }
 
+    // A white screen, drawn and still.
+    void showWhite() {
+        screen_ = UIWindow::create(UIScreen::mainScreen().bounds());
+        controller_ = UIViewController::create();
+        controller_->view()->setBackgroundColor(UIColor::whiteColor());
+        screen_->setRootViewController(controller_);
+        screen_->makeKeyAndVisible();
+        const auto painted = window_->paintCount();
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return window_->paintCount() > painted && !UIViewRenderer::isAnythingMoving(); },
+            20));
+    }
+    // The band of rows watched, across the screen's middle.
+    windowtest::Area band() const {
+        return {0, static_cast<int>(240 * window_->scale()), 0, 4};
+    }
+    // Until the watch has seen the screen black.
+    void watchUntilBlack(DisplayWatch& watch) {
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                const auto shown = watch.shown();
+                return !shown.empty() && brightness(shown.back()) < 0.01;
+            },
+            20))
+            << "the fade never ended at black";
+        watch.stop();
+        ASSERT_FALSE(watch.failed()) << "the display could not be read";
+    }
+
     window::DesktopWindow* window_ = nullptr;
     std::shared_ptr<UIWindow> screen_;
     std::shared_ptr<UIViewController> controller_;
@@ -82,21 +111,12 @@ class BusyLoopFadeWindowTest : public ::testing::Test {
 // works on in turns of 20 ms (as a loaded machine's start of the home does): the window draws
 // each frame that is due between two turns, not a few times a second.
 TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns) {
-    screen_ = UIWindow::create(UIScreen::mainScreen().bounds());
-    controller_ = UIViewController::create();
-    controller_->view()->setBackgroundColor(UIColor::whiteColor());
-    screen_->setRootViewController(controller_);
-    screen_->makeKeyAndVisible();
-    const auto painted = window_->paintCount();
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return window_->paintCount() > painted && !UIViewRenderer::isAnythingMoving(); },
-        20));
+    ASSERT_NO_FATAL_FAILURE(showWhite());
 
     // Longer than the app's 0.3 s, so that the first frames, which a loaded machine draws
     // slowly, leave a good part of it to count.
     constexpr double kFade = 1.0;
-    const double s = window_->scale();
-    DisplayWatch watch(window_->nativeWindowId(), {0, static_cast<int>(240 * s), 0, 4});
+    DisplayWatch watch(window_->nativeWindowId(), band());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watch.shown().empty(); }, 20));
 
     int busyTurns = 0;
@@ -114,15 +134,7 @@ TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns
     controller_->view()->setBackgroundColor(UIColor(0, 0, 0, 1));
     RunLoop::main().post(work);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return busyTurns >= kTurns; }, 20));
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] {
-            const auto shown = watch.shown();
-            return !shown.empty() && brightness(shown.back()) < 0.01;
-        },
-        20))
-        << "the fade never ended at black";
-    watch.stop();
-    ASSERT_FALSE(watch.failed()) << "the display could not be read";
+    ASSERT_NO_FATAL_FAILURE(watchUntilBlack(watch));
 
     int between = 0;
     std::ostringstream seen;
@@ -134,8 +146,9 @@ TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns
     SCOPED_TRACE("pictures (seen at: brightness): " + seen.str());
     // A second at the display's 60 frames a second is 60 pictures, some 40 between turns of
     // 20 ms; a window that draws a busy loop ten times a second shows ten at most. The
-    // sanitized build, whose frames come some 150 ms apart, is judged by the fade being seen.
-    EXPECT_GE(between, testing_support::kSanitizedBuild ? 3 : 16);
+    // sanitized build, whose frames come 150-300 ms apart on a loaded machine, is judged by the
+    // fade being seen.
+    EXPECT_GE(between, testing_support::kSanitizedBuild ? 1 : 16);
 }
 
 }  // namespace
@@ -165,19 +178,10 @@ class SlowFirstDrawingView : public UIView {
 // draws before its animations begin: the member sees it from its start, not from where it is
 // when the first picture is ready.
 TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
-    screen_ = UIWindow::create(UIScreen::mainScreen().bounds());
-    controller_ = UIViewController::create();
-    controller_->view()->setBackgroundColor(UIColor::whiteColor());
-    screen_->setRootViewController(controller_);
-    screen_->makeKeyAndVisible();
-    const auto painted = window_->paintCount();
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return window_->paintCount() > painted && !UIViewRenderer::isAnythingMoving(); },
-        20));
+    ASSERT_NO_FATAL_FAILURE(showWhite());
 
     constexpr double kFade = 0.3;  // the app's
-    const double s = window_->scale();
-    DisplayWatch watch(window_->nativeWindowId(), {0, static_cast<int>(240 * s), 0, 4});
+    DisplayWatch watch(window_->nativeWindowId(), band());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watch.shown().empty(); }, 20));
 
     auto fade = std::make_shared<CATransition>();
@@ -189,28 +193,22 @@ TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     home->view()->addSubview(std::make_shared<SlowFirstDrawingView>(Rect(0, 0, 10, 10)));
     screen_->setRootViewController(home);
     controller_ = home;
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] {
-            const auto shown = watch.shown();
-            return !shown.empty() && brightness(shown.back()) < 0.01;
-        },
-        20))
-        << "the fade never ended at black";
-    watch.stop();
-    ASSERT_FALSE(watch.failed()) << "the display could not be read";
+    ASSERT_NO_FATAL_FAILURE(watchUntilBlack(watch));
 
-    std::vector<double> between;
+    const auto shown = watch.shown();
+    int between = 0;
     std::ostringstream seen;
-    for (const Picture& p : watch.shown()) {
+    for (const Picture& p : shown) {
         const double b = brightness(p);
         seen << p.firstSeen << "s:" << b << " ";
-        if (b > 0.03 && b < 0.97) between.push_back(b);
+        if (b > 0.03 && b < 0.97) ++between;
     }
     SCOPED_TRACE("pictures (seen at: brightness): " + seen.str());
-    // The first drawing alone takes most of the fade: begun before it, the fade would show its
-    // last third at most.
-    ASSERT_FALSE(between.empty()) << "no picture of the fade";
-    EXPECT_GT(between.front(), testing_support::kSanitizedBuild ? 0.3 : 0.6)
-        << "the fade was first seen well on its way";
-    EXPECT_GE(between.size(), testing_support::kSanitizedBuild ? 2u : 4u);
+    // The first drawing alone takes most of the fade: begun before it, the fade would first be
+    // seen in its last third at most, or not at all. The first picture after the white one
+    // shows it near its start, also in the sanitized build, whose frames come 150-300 ms apart
+    // on a loaded machine and cannot show the fade's pictures between.
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_GT(brightness(shown[1]), 0.6) << "the fade was first seen well on its way";
+    if (!testing_support::kSanitizedBuild) EXPECT_GE(between, 4);
 }

@@ -107,8 +107,9 @@ TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks)
     }
     SCOPED_TRACE("pictures (seen at: distance from the home, the form's 1): " + seen.str());
     // At the display's 60 frames a second the 0.3 s fade is 18 pictures; between turns of
-    // 20 ms some 8. The sanitized build's frames come some 150 ms apart.
-    EXPECT_GE(between, testing_support::kSanitizedBuild ? 2 : 4);
+    // 20 ms some 8. The sanitized build's frames, 150-300 ms apart on a loaded machine, cannot
+    // show it: there the way to the home is all that is judged.
+    if (!testing_support::kSanitizedBuild) EXPECT_GE(between, 4);
 }
 
 }  // namespace login_fade_window_test
