@@ -187,6 +187,10 @@ struct DesktopWindow::Impl {
     // A frame of something that moves is due: it is drawn at the loop's next look, busy or not.
     bool frameDue = false;
     double lastRefresh = 0;
+    // A picture drawn that the toolkit has not yet put on the screen (it paints at its own
+    // frame clock's next tick), and since when.
+    bool unpainted = false;
+    double unpaintedSince = 0;
     // Wakes the loop for the next frame while something on the screen moves.
     std::shared_ptr<Timer> frameTimer;
     double frameTimerAt = 0;
@@ -619,6 +623,8 @@ struct DesktopWindow::Impl {
         frame = std::move(image);
         ++frames;
         gtk_widget_queue_draw(area);
+        unpainted = true;
+        unpaintedSince = monotonicSeconds();
         if (!shown) show();
         return true;
     }
@@ -717,12 +723,23 @@ struct DesktopWindow::Impl {
     // then sleep before the next frame (see planNextFrame).
     double beforeWait(bool activity, double plannedWait) {
         dirty |= activity;
+        // A picture not yet on the screen is not drawn over: the next is drawn once the toolkit
+        // has painted it (every picture drawn is seen; on a loaded machine, where the toolkit
+        // paints late, drawing on would replace pictures before they show). A window that
+        // does not paint (not mapped) holds nothing back, nor a paint late by more than 0.1 s;
+        // on a manual clock frames come as the clock is moved, never by waiting.
+        const bool awaitingPaint = unpainted && shown && !Clock::isManual() &&
+                                   gtk_widget_get_mapped(area) &&
+                                   monotonicSeconds() - unpaintedSince < 0.1;
         // Draw when the loop goes idle, or when a frame of something that moves is due (a loop
         // kept busy by work that comes after an animation began must not eat its frames); a
         // loop that stays busy still shows its other changes a few times a second.
-        if (dirty && (plannedWait > 0 || frameDue || monotonicSeconds() - lastRefresh > 0.1))
+        if (dirty && !awaitingPaint &&
+            (plannedWait > 0 || frameDue || monotonicSeconds() - lastRefresh > 0.1))
             refresh();
-        const double untilFrame = planNextFrame();
+        double untilFrame = planNextFrame();
+        // While a paint is awaited the loop looks again soon, without spinning.
+        if (awaitingPaint && dirty) untilFrame = 0.002;
         startWebEngineWhenStill(plannedWait);
         return untilFrame;
     }
@@ -763,6 +780,7 @@ struct DesktopWindow::Impl {
 
     void paint(cairo_t* cr) {
         ++paints;
+        unpainted = false;
         if (!frame) {
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_paint(cr);

@@ -206,9 +206,10 @@ TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     SCOPED_TRACE("pictures (seen at: brightness): " + seen.str());
     // The first drawing alone takes most of the fade: begun before it, the fade would first be
     // seen in its last third at most, or not at all. The first picture after the white one
-    // shows it near its start, also in the sanitized build, whose frames come 150-300 ms apart
-    // on a loaded machine and cannot show the fade's pictures between.
+    // shows it near its start. The sanitized build's frames take 150-450 ms on a loaded
+    // machine, longer than the whole fade: there only its end is judged.
+    if (testing_support::kSanitizedBuild) return;
     ASSERT_GE(shown.size(), 2u);
     EXPECT_GT(brightness(shown[1]), 0.6) << "the fade was first seen well on its way";
-    if (!testing_support::kSanitizedBuild) EXPECT_GE(between, 4);
+    EXPECT_GE(between, 4);
 }

@@ -1,16 +1,15 @@
 // The way from the login form to the home in the desktop window, on the real clock, as a member
-// sees it: the name and password typed, the keyboard still up, 登录 clicked; the home fades
-// in over the form. The pictures the display shows are read by
-// a watcher of its own while the main loop works on in turns of 20 ms, as a loaded machine's
-// start of the home does. On the phone the fade begins when the turn that asks for it has been
-// drawn and committed, and runs its course whatever the main thread does next.
+// sees it: the name and password typed, the keyboard still up, 登录 clicked; the home fades in
+// over the form. The pictures the display shows are read by a watcher of its own while the main
+// loop works on in turns of 20 ms, as a loaded machine's start of the home does. On the phone
+// the fade begins when the turn that asks for it has been drawn and committed, and runs its
+// course whatever the main thread does next.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,6 +43,25 @@ double distance(const windowtest::Picture& a, const windowtest::Picture& b) {
     return sum / (3.0 * static_cast<double>(a.pixels.size()));
 }
 
+// Keeps the main loop working in turns of 20 ms from start() until it goes.
+class BusyTurns {
+  public:
+    ~BusyTurns() { *on_ = false; }
+    void start() { next(on_); }
+
+  private:
+    static void next(const std::shared_ptr<bool>& on) {
+        platform::RunLoop::main().post([on] {
+            if (!*on) return;
+            const auto until = SteadyClock::now() + std::chrono::milliseconds(20);
+            while (SteadyClock::now() < until) {
+            }
+            next(on);
+        });
+    }
+    std::shared_ptr<bool> on_ = std::make_shared<bool>(true);
+};
+
 class LoginFadeInTheWindowTest : public AppWindowTest {
   protected:
     LoginFadeInTheWindowTest() : AppWindowTest(Clock::Real) {}
@@ -71,22 +89,17 @@ TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks)
     ASSERT_TRUE(waitFor([&] { return watch.count() > 0; }));
 
     // From the click until well after the fade, the main loop works in turns of 20 ms.
-    bool working = true;
-    std::function<void()> work = [&] {
-        const auto until = SteadyClock::now() + std::chrono::milliseconds(20);
-        while (SteadyClock::now() < until) {
-        }
-        if (working) platform::RunLoop::main().post(work);
-    };
-    ASSERT_TRUE(tap(login->loginButton()));
-    platform::RunLoop::main().post(work);
-    ASSERT_TRUE(waitFor([&] {
-        auto nav = app().homepageContainerNav();
-        return nav && app().window()->rootViewController() ==
-                          std::static_pointer_cast<platform::ui::UIViewController>(nav);
-    }));
-    settle(application::BaseAppDelegate::kFadeDuration + 0.7);
-    working = false;
+    {
+        BusyTurns busy;
+        ASSERT_TRUE(tap(login->loginButton()));
+        busy.start();
+        ASSERT_TRUE(waitFor([&] {
+            auto nav = app().homepageContainerNav();
+            return nav && app().window()->rootViewController() ==
+                              std::static_pointer_cast<platform::ui::UIViewController>(nav);
+        }));
+        settle(application::BaseAppDelegate::kFadeDuration + 0.7);
+    }
     settle(0.3);
     ASSERT_TRUE(waitUntilShown());
     settle(0.2);

@@ -75,6 +75,14 @@ bool release(unsigned button) {
     return true;
 }
 
+bool focus(unsigned long window) {
+    Display* d = display();
+    if (!d || window == 0) return false;
+    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    return true;
+}
+
 bool clickAt(unsigned long window, int x, int y) {
     return moveTo(window, x, y) && press(1) && release(1);
 }

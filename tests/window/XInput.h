@@ -14,6 +14,8 @@ bool moveTo(unsigned long window, int x, int y);
 bool press(unsigned button);
 bool release(unsigned button);
 bool clickAt(unsigned long window, int x, int y);
+// Gives the window the keyboard's focus (keys typed go to it, whatever window had it before).
+bool focus(unsigned long window);
 // Wheel notches at the point: positive scrolls down (the content moves up), negative up.
 bool wheel(unsigned long window, int x, int y, int notches);
 // Presses and releases one key by keysym name ("a", "Return", "BackSpace"), with Control
