@@ -204,10 +204,11 @@ TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
         if (b > 0.03 && b < 0.97) ++between;
     }
     SCOPED_TRACE("pictures (seen at: brightness): " + seen.str());
-    // The first drawing alone takes most of the fade: begun before it, the fade would first be
-    // seen in its last third at most, or not at all. The first picture after the white one
-    // shows it near its start. The sanitized build's frames take 150-450 ms on a loaded
-    // machine, longer than the whole fade: there only its end is judged.
+    // The first drawing alone takes most of the fade: begun before it, the fade would show
+    // little more than its last picture or two once that drawing is done. Begun after it, the
+    // member sees it from near its start, with four or more pictures on its way. The sanitized
+    // build's frames take 150-450 ms on a loaded machine, longer than the whole fade: there
+    // only its end is judged.
     if (testing_support::kSanitizedBuild) return;
     ASSERT_GE(shown.size(), 2u);
     EXPECT_GT(brightness(shown[1]), 0.6) << "the fade was first seen well on its way";
