@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/URLConnection.h"
+#include "SandboxRequests.h"
 #include "platform/foundation/URLRequest.h"
 #include "platform/foundation/Value.h"
 #include "platform/sqlite/SqliteDatabase.h"
@@ -328,32 +328,8 @@ std::string printedSetting(const std::string& output, const std::string& name) {
     return output.substr(from, output.find('"', from) - from);
 }
 
-struct SandboxAnswer {
-    int status = 0;
-    std::string body;
-};
-
-SandboxAnswer askSandbox(platform::URLRequest request) {
-    request.setValue("close", "Connection");
-    const auto result = platform::URLConnection::sendSynchronousRequest(request);
-    SandboxAnswer reply;
-    if (result.response) reply.status = result.response->statusCode();
-    reply.body.assign(result.data.begin(), result.data.end());
-    return reply;
-}
-
-// A picture sent to the sandbox's upload page.
-SandboxAnswer uploadPicture(const std::string& appBase, const std::string& picture) {
-    platform::URLRequest request(appBase + "/UploadImage.aspx", 10);
-    request.setHTTPMethod("POST");
-    request.setValue("multipart/form-data; boundary=b0undary", "Content-Type");
-    const std::string form =
-        "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
-        "Content-Type: image/jpeg\r\n\r\n" +
-        picture + "\r\n--b0undary--\r\n";
-    request.setHTTPBody(platform::Bytes(form.begin(), form.end()));
-    return askSandbox(request);
-}
+using SandboxAnswer = sandbox_requests::Answer;
+using sandbox_requests::uploadPicture;
 
 std::string uploadedAddress(const SandboxAnswer& reply) {
     return platform::Value::fromJSON(reply.body)
@@ -421,7 +397,7 @@ TEST(AppProgramsTest, ScriptsRunAgainKeepsTheAddressesAndShowsEachRequestTheSand
     ASSERT_TRUE(again.started());
     ASSERT_TRUE(again.waitForLine("app started", std::chrono::seconds(60))) << again.output();
     EXPECT_EQ(settings(again.output()), first);
-    EXPECT_EQ(askSandbox(platform::URLRequest(address, 10)).body, picture);
+    EXPECT_EQ(sandbox_requests::send(platform::URLRequest(address, 10)).body, picture);
 
     // Another program writes the state file and holds it: the sandbox can keep nothing now.
     platform::SqliteDatabase other(
@@ -442,7 +418,7 @@ TEST(AppProgramsTest, ScriptsRunAgainKeepsTheAddressesAndShowsEachRequestTheSand
     other.close();
     const std::string later = uploadedAddress(uploadPicture(first[0], picture));
     EXPECT_FALSE(later.empty());
-    EXPECT_EQ(askSandbox(platform::URLRequest(later, 10)).body, picture);
+    EXPECT_EQ(sandbox_requests::send(platform::URLRequest(later, 10)).body, picture);
     again.terminate();
     for (int i = 0; i < 200 && !again.groupIsGone(); ++i) ::poll(nullptr, 0, 50);
     EXPECT_TRUE(again.groupIsGone());

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "AppStartupFixture.h"
+#include "SandboxRequests.h"
 #include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
 #include "Application/Project/Controller/Home/TabBarView.h"
 #include "Application/Project/Controller/Me/ChangePWDViewController.h"
@@ -423,19 +424,10 @@ TEST_F(AppStartupTest, APortraitIsSavedAfterTheSandboxAndTheAppStartAgainWithARe
     // A picture uploaded to this sandbox, handed to the page, and the page's 保存 as the page
     // makes it: its values with the new portrait.
     const std::string picture(2000, 'P');
-    platform::URLRequest upload(sandbox_->appServer().url("/UploadImage.aspx"));
-    upload.setHTTPMethod("POST");
-    upload.setValue("multipart/form-data; boundary=b0undary", "Content-Type");
-    const std::string form =
-        "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
-        "Content-Type: image/jpeg\r\n\r\n" +
-        picture + "\r\n--b0undary--\r\n";
-    upload.setHTTPBody(platform::Bytes(form.begin(), form.end()));
-    const auto uploaded = platform::URLConnection::sendSynchronousRequest(upload);
-    const std::string address =
-        Value::fromJSON(std::string(uploaded.data.begin(), uploaded.data.end()))
-            .value_or(Value())["thumbnailImage"]["imageUrl"]
-            .stringValue();
+    const auto uploaded = sandbox_requests::uploadPicture(sandbox_->appServer().baseURL(), picture);
+    const std::string address = Value::fromJSON(uploaded.body)
+                                    .value_or(Value())["thumbnailImage"]["imageUrl"]
+                                    .stringValue();
     ASSERT_FALSE(address.empty());
     const std::string page = pageAt(card->wView->request()->url());
     const std::string start = "var card=";

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "AppTestEnvironment.h"
+#include "SandboxRequests.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
-#include "platform/foundation/URLConnection.h"
 #include "platform/foundation/URLRequest.h"
 #include "platform/security/Base64.h"
 #include "platform/security/Digest.h"
@@ -40,19 +40,8 @@ namespace sandbox_state_test {
 namespace fs = std::filesystem;
 using platform::Value;
 
-struct Answer {
-    int status = 0;
-    std::string body;
-};
-
-Answer send(platform::URLRequest request) {
-    request.setValue("close", "Connection");
-    const auto result = platform::URLConnection::sendSynchronousRequest(request);
-    Answer answer;
-    if (result.response) answer.status = result.response->statusCode();
-    answer.body.assign(result.data.begin(), result.data.end());
-    return answer;
-}
+using sandbox_requests::Answer;
+using sandbox_requests::send;
 
 Answer get(const std::string& url) { return send(platform::URLRequest(url, 10)); }
 
