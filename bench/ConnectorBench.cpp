@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "BenchTable.h"
 #include "platform/foundation/LogRedaction.h"
@@ -93,7 +94,9 @@ void BM_Get_Ours(benchmark::State& state) {
         platform::RunLoop::main().runUntil([&] { return delegate->ended; });
         if (delegate->bytes != f.listReply.size()) state.SkipWithError("reply not received");
     }
-    if (f.server.requestCount() != state.iterations()) state.SkipWithError("requests missing");
+    if (std::cmp_not_equal(f.server.requestCount(), state.iterations())) {
+        state.SkipWithError("requests missing");
+    }
 }
 BENCHMARK(BM_Get_Ours)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 

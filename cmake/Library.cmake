@@ -46,9 +46,12 @@ set(PELMAR_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <algorithm> <chrono> <cstdin
 # names it declares outside its tests (in its anonymous namespace too) differ from every other
 # test file's of its program, helpers several files share live in a header, it defines no
 # macros, and a namespace it opens with `using namespace` stays open for the files after it in
-# its batch (a program's files open the same few). A source with compile definitions or options
-# of its own, or SKIP_UNITY_BUILD_INCLUSION set (before pelmar_tests is called), compiles on its
-# own.
+# its batch (a program's files open the same few). A fixture in a file's anonymous namespace has
+# its tests (TEST_F, TEST_P, derived fixtures) in that namespace too: a test class outside it
+# would be a type of the whole program built on one of this file alone, which GCC reports
+# (-Wsubobject-linkage) for every file a batch includes. A source with compile definitions or
+# options of its own, or SKIP_UNITY_BUILD_INCLUSION set (before pelmar_tests is called), compiles
+# on its own.
 # The batches are written here rather than by CMake's UNITY_BUILD, whose sources include the test
 # files by their absolute paths: these name them relative to the source tree (found through its
 # include path), so a batch's object is the same in every checkout and the compiler cache serves

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::Bytes bytes;
     if (size > 0 && (data[0] & 1)) {
         bytes = {'P', 'L', 'K', 'A', KeyedArchiver::kVersion};
-        bytes.insert(bytes.end(), data + 1, data + size);
+        bytes.resize(5 + (size - 1));
+        std::copy(data + 1, data + size, bytes.begin() + 5);
         const auto sum = static_cast<std::uint32_t>(
             ::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));

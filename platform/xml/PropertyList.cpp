@@ -321,8 +321,10 @@ std::optional<std::string> PropertyList::formatDate(Date date) {
     std::time_t seconds = static_cast<std::time_t>(whole);
     std::tm utc{};
     if (!gmtime_r(&seconds, &utc)) return std::nullopt;
-    // Written by hand: strftime's %Y leaves years below 1000 unpadded.
-    char buf[32];
+    // Written by hand: strftime's %Y leaves years below 1000 unpadded. The dates allowed give
+    // 20 characters, but the buffer holds the widest text any field values could give (73 with
+    // its end), so nothing is ever cut whatever gmtime_r fills in.
+    char buf[80];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
     return std::string(buf);

@@ -73,8 +73,6 @@ class AppApplyWindowTest : public AppTest {
     testing::UiDriver driver;
 };
 
-}  // namespace
-
 TEST_F(AppApplyWindowTest, AMessageSizesTheCardAndReportsEachAnswer) {
     const double h = platform::ui::UIScreen::mainScreen().bounds().size.height;
     auto shortOne = message("有新版本发布,需要更新吗?");
@@ -243,3 +241,5 @@ TEST_F(AppApplyWindowTest, TheMessageAndTheFormLayTheirCardsOutFromTheTitleBarDo
         driver.settle(1);
     }
 }
+
+}  // namespace

@@ -49,8 +49,6 @@ int textInkIn(const platform::graphics::Image& shot, const platform::ui::Rect& r
     return n;
 }
 
-}  // namespace
-
 TEST_F(AppChatInputPasteTest, AMegabytePastedIntoTheInputShowsAtOnceAndTheNextKeyIsAnswered) {
     auto screen = openGroup();
     auto field = screen->chatContentTextField();
@@ -95,3 +93,5 @@ TEST_F(AppChatInputPasteTest, AMegabytePastedIntoTheInputShowsAtOnceAndTheNextKe
     EXPECT_EQ(field->text().substr(field->text().size() - 3), "好");
     EXPECT_GT(textInkIn(*shot, shown.insetBy(10, 4)), 100);
 }
+
+}  // namespace

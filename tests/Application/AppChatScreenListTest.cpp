@@ -414,10 +414,11 @@ TEST_F(AppChatScreenListTest, WithTheKeyboardUpTheNewestMessageSitsJustAboveTheI
         const auto shot = drawn();
         EXPECT_GT(darkPixels(shot, label) + whitePixels(shot, label), 10) << "its text is drawn";
         // Rows fill the list up to the navigation bar: no empty band above them.
-        if (full)
+        if (full) {
             EXPECT_GT(darkPixels(shot, Rect(0, navBottom, bar.size.width, 150)) +
                           whitePixels(shot, Rect(0, navBottom, bar.size.width, 150)),
                       40);
+        }
     };
     ui.tap(std::static_pointer_cast<platform::ui::UIView>(screen->chatContentTextField()));
     ui.settle(1);

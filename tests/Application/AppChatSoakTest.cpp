@@ -269,7 +269,9 @@ TEST_F(AppChatSoakTest, EveryMessageIsStoredOnceOrReportedFailedWhateverTheConne
     for (const auto& m : users.history()) {
         const bool his = m.group ? m.targetID == kGroup && m.senderID != kOtherMember
                                  : m.targetID == kOtherMember;
-        if (his) EXPECT_EQ(deliveredToOther[textOf(m)], 1) << textOf(m);
+        if (his) {
+            EXPECT_EQ(deliveredToOther[textOf(m)], 1) << textOf(m);
+        }
     }
     // Each of the member's texts ended once: sent, or reported failed (refused at once, or
     // failed later); one reported sent was accepted by the server.
@@ -278,11 +280,14 @@ TEST_F(AppChatSoakTest, EveryMessageIsStoredOnceOrReportedFailedWhateverTheConne
         const int ends = outcomes->sent[words] + outcomes->failed[words] +
                          static_cast<int>(refused.count(words));
         EXPECT_EQ(ends, 1) << words;
-        if (outcomes->sent[words]) EXPECT_TRUE(acceptedTexts.count(words)) << words;
+        if (outcomes->sent[words]) {
+            EXPECT_TRUE(acceptedTexts.count(words)) << words;
+        }
         if (!outcomes->sent[words]) ++failures;
         // A text never accepted is kept once, as sent, unless it was refused at once.
-        if (!acceptedTexts.count(words) && !refused.count(words))
+        if (!acceptedTexts.count(words) && !refused.count(words)) {
             EXPECT_EQ(storedRows(words), 1) << words;
+        }
     }
     EXPECT_GT(failures, 0);
     EXPECT_EQ(vocen::VocenMSingleChat::defalutSc()->pendingCount(), 0u);

@@ -87,7 +87,9 @@ TEST_F(AppHomeContainerTest, TabsSwitchTheContentScreens) {
         EXPECT_EQ(home->title(), s.title);
         ASSERT_NE(home->currentVC(), nullptr);
         EXPECT_TRUE(driver_.isOnScreen(*home->currentVC()->view()));
-        if (before != home->currentVC()) EXPECT_EQ(before->view()->superview(), nullptr);
+        if (before != home->currentVC()) {
+            EXPECT_EQ(before->view()->superview(), nullptr);
+        }
         // The tab bar stays in front of the content.
         EXPECT_EQ(home->view()->subviews().back(), home->tabBar());
         // The content starts right under the navigation bar, where the container starts.

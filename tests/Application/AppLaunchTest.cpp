@@ -522,8 +522,6 @@ class SharingScreen : public platform::WXApiDelegate {
     std::vector<int> codes;
 };
 
-}  // namespace
-
 TEST_F(AppLaunchTest, TheChatAppsAnswerGoesThroughTheAppDelegateToTheScreenThatShared) {
     platform::WXApi::reset();
     ASSERT_TRUE(platform::WXApi::registerApp("wx0123456789abcdef"));
@@ -542,3 +540,5 @@ TEST_F(AppLaunchTest, TheChatAppsAnswerGoesThroughTheAppDelegateToTheScreenThatS
     EXPECT_EQ(platform::WXApi::handledURLs().size(), 3u);
     platform::WXApi::reset();
 }
+
+}  // namespace

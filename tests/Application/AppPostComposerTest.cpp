@@ -108,7 +108,7 @@ class AppPostComposerTest : public AppScreenTest {
         home->presentModalViewController(wrapper, false);
         ui.layout();
         ASSERT_TRUE(loop().runUntil([&] {
-            return composer->tagLoaded || server.requestCount() > 0 && composer->connDic.empty();
+            return composer->tagLoaded || (server.requestCount() > 0 && composer->connDic.empty());
         }));
         ui.layout();
     }

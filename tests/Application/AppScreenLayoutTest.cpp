@@ -333,7 +333,7 @@ TEST_F(AppScreenLayoutTest, TheComposersPhotoButtonStandsWhereTheFullHeightPutsI
         home->presentModalViewController(wrapper, false);
         ASSERT_TRUE(loop().runUntil([&] {
             return composer->tagLoaded ||
-                   server.requestCount() > asked && composer->connDic.empty();
+                   (server.requestCount() > asked && composer->connDic.empty());
         }));
         ui.layout();
         const Rect view = composer->view()->convertRectToView(composer->view()->bounds(), nullptr);

@@ -231,8 +231,9 @@ TEST_F(AppWebPageScreenTest, APagesPictureThatIsABombOrNeverEndsIsNotSavedAndMem
         ASSERT_TRUE(loop().runUntil([&] { return page->hooks.size() == hooks; }));
         EXPECT_TRUE(platform::PhotoAlbum::savedImages().empty());
         // Twenty megabytes at most are read before the exchange ends.
-        if (testing::ResidentMemory::growthIsMeaningful())
+        if (testing::ResidentMemory::growthIsMeaningful()) {
             EXPECT_LT(watch.growthBytes(), 96 << 20);
+        }
     }
     EXPECT_EQ(server.requestCount(), 2u);
 }

@@ -68,8 +68,6 @@ struct CheckBoxListener : application::QCheckBoxDelegate {
     void didSelectedCheckBox(QCheckBox&, bool checked) override { calls.push_back(checked); }
 };
 
-}  // namespace
-
 TEST_F(AppWidgetsTest, PageControlPaintsItsDotsWithPictures) {
     auto pages = std::make_shared<application::PmPageControl>(Rect(0, 100, 320, 20));
     pages->setNumberOfPages(5);
@@ -447,3 +445,5 @@ TEST_F(AppWidgetsTest, ImageViewKeepsItsDefaultWhenTheServerRefuses) {
     EXPECT_FALSE(fs::exists(view->downloadFile()));
     EXPECT_EQ(log.count("download finished!"), 0u);
 }
+
+}  // namespace

@@ -53,8 +53,6 @@ class AppXmlSessionRepliesTest : public AppTest {
     std::shared_ptr<platform::ManagedObjectContext> moc = platform::ManagedObjectContext::create();
 };
 
-}  // namespace
-
 TEST_F(AppXmlSessionRepliesTest, ASignInCheckKeepsTheLastUserAndSessionOnlyWhenItSucceeded) {
     const auto& session = DataProvider::instance();
     auto& defaults = platform::UserDefaults::standard();
@@ -234,3 +232,5 @@ TEST_F(AppXmlSessionRepliesTest, ARepeatedReplyForOnePersonUpdatesTheOneMember) 
     EXPECT_EQ(read(replies[0].xml, 0), first);
     EXPECT_EQ(members(), 2u);
 }
+
+}  // namespace

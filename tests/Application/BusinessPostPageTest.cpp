@@ -289,8 +289,9 @@ TEST_F(BusinessPostPageTest, FlagsPicturesAndTheMembersOwnPostsBar) {
             ASSERT_TRUE(row->imageButton);
             EXPECT_EQ(row->imageButton->frame().size.width, row->frame().size.width - 72);
             EXPECT_EQ(row->dateLabel->frame().origin.y, row->imageButton->frame().maxY() + 10);
-            if (plainHeight)
+            if (plainHeight) {
                 EXPECT_EQ(height - *plainHeight, page->view()->frame().size.width - 72 + 10);
+            }
         }
         nav->popViewControllerAnimated(false);
         ui.settle(0.5);

@@ -1310,11 +1310,12 @@ TEST_F(CommunicationChatMediaTest, AnOwnPictureOrTextSentSoonAfterOneTheHistoryG
             return m->senderID() == std::optional<std::string>("10002") &&
                    m->text() == std::optional<std::string>("收到：好的");
         };
-        if (!c.picture)
+        if (!c.picture) {
             ASSERT_TRUE(waitFor([&] {
                 return std::any_of(screen->allMessages().begin(), screen->allMessages().end(),
                                    linasAnswer);
             }));
+        }
         ui.settle(0.5);
 
         // Back, and the chat opened again: the history gives the member's message.

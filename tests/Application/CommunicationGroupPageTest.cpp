@@ -251,7 +251,9 @@ TEST_F(GroupPageTest, WhoSeesWhichTilesAndButtons) {
         EXPECT_EQ(types, c.tileTypes);
         EXPECT_EQ(page->submitButton() ? page->submitButton()->titleLabel()->text() : "", c.button);
         EXPECT_EQ(page->propertyArray().size(), c.sectionZeroRows);
-        if (c.tileTypes.empty()) EXPECT_EQ(page->infoView()->frame().origin.y, 0);
+        if (c.tileTypes.empty()) {
+            EXPECT_EQ(page->infoView()->frame().origin.y, 0);
+        }
         nav->popToRootViewControllerAnimated(false);
         ui.settle(0.5);
     }

@@ -149,7 +149,9 @@ class MemberPickerTest : public AppSandboxChatTest {
     }
 
     void search(const std::string& text) {
-        if (!picker->searchBar->text().empty()) ASSERT_TRUE(ui.clearText(picker->searchBar->textField()));
+        if (!picker->searchBar->text().empty()) {
+            ASSERT_TRUE(ui.clearText(picker->searchBar->textField()));
+        }
         ASSERT_TRUE(ui.typeText(picker->searchBar->textField(), text));
         ASSERT_TRUE(ui.pressReturn());
     }

@@ -206,7 +206,9 @@ TEST_F(MarketingLibraryTest, ATabPageLeftWhileLoadingTakesItsLoadingBarAlong) {
         back();
         if (!libraryKept) screen.reset();
         ui.settle(1.0);
-        if (auto left = bar.lock()) EXPECT_FALSE(left->window());
+        if (auto left = bar.lock()) {
+            EXPECT_FALSE(left->window());
+        }
 
         auto next = std::make_shared<AloneMarketingViewController>(moc);
         push(next);

@@ -105,8 +105,12 @@ TEST_F(SandboxServiceTest, AChatsHistoryGoesToItsOwnMembersOnly) {
         SCOPED_TRACE(std::string(c.asker) + " " + c.form);
         const Answer answer = history(c.asker, c.form);
         EXPECT_EQ(answer.status, c.status);
-        if (c.status == 200) EXPECT_EQ(textsOf(answer), c.texts);
-        if (c.status != 200) EXPECT_EQ(answer.body, "");
+        if (c.status == 200) {
+            EXPECT_EQ(textsOf(answer), c.texts);
+        }
+        if (c.status != 200) {
+            EXPECT_EQ(answer.body, "");
+        }
     }
 
     // A member who leaves the group no longer reads it; messages said later in a chat go to its

@@ -118,7 +118,9 @@ TEST_F(TrainingFtpUploaderTest, APartialRemoteFileIsContinuedFromItsSize) {
     EXPECT_TRUE(server.commands("STOR").empty());
     // The first progress counts from the remote size on.
     for (const auto& r : recorder->reports) {
-        if (r.state == -2) EXPECT_GT(r.finishedSize, already);
+        if (r.state == -2) {
+            EXPECT_GT(r.finishedSize, already);
+        }
     }
 }
 

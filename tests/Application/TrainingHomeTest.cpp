@@ -307,7 +307,9 @@ TEST_F(TrainingHomeTest, EveryEndOfTheCourseListsReloadEndsItsRefresh) {
         ASSERT_TRUE(loop().runUntil(
             [&] { return server.requestCount() > before && screen->connDic.empty(); }, 20));
         EXPECT_EQ(paths().back(), "/TrainingService/CategoryCourse");
-        if (c.banner) EXPECT_EQ(bannerText(), c.banner);
+        if (c.banner) {
+            EXPECT_EQ(bannerText(), c.banner);
+        }
         ui.settle(10);
         EXPECT_FALSE(ui.isTextVisible("Loading..."));
         EXPECT_EQ(list->headerRefreshView->state(), tpvlib::TpvRefreshHeader::kNormal);

@@ -29,8 +29,6 @@ class KexIOSLibFormatsTest : public ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(KexIOSLibFormatsTest, DateTextsAreChinaTimeWhateverTheLocalZone) {
     platform::setLocalTimeZone("America/New_York");
     platform::Date d{kMorning};
@@ -189,3 +187,5 @@ TEST_F(KexIOSLibFormatsTest, DataAsUTF8) {
     EXPECT_EQ(KexIOSLib::UTF8String({0xE4, 0xBD}), std::nullopt);  // cut mid-character
     EXPECT_EQ(KexIOSLib::UTF8String({0xFF, 0x41}), std::nullopt);
 }
+
+}  // namespace

@@ -27,8 +27,6 @@ class KexIOSLibViewsTest : public ::testing::Test {
     void TearDown() override { platform::Bundle::mainBundle()->setPreferredLocalizations({}); }
 };
 
-}  // namespace
-
 TEST_F(KexIOSLibViewsTest, FillGivesTextsToViewsThatTakeThem) {
     auto a = std::make_shared<UILabel>();
     auto button = std::make_shared<UIButton>();
@@ -128,3 +126,5 @@ TEST(KxlNetworkNotificationTest, BlocksRunOnTheMainThread) {
     KexIOSLib::postNotification(name, nullptr);
     EXPECT_EQ(onMain->size(), 3u);
 }
+
+}  // namespace

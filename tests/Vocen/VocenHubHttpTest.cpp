@@ -258,8 +258,9 @@ TEST_F(VocenHubHttpTest, DownloadsAndAnswersPastTheirCapsFailWithMemoryBounded) 
         ASSERT_TRUE(pumpUntil([&] { return handler->done.size() == 1; }));
         // What arrives between two turns of the loop waits for delivery, never more than the
         // cap (20 MB); the bomb would be 256 MB.
-        if (testing::ResidentMemory::growthIsMeaningful())
+        if (testing::ResidentMemory::growthIsMeaningful()) {
             EXPECT_LT(watch.growthBytes(), 64 << 20);
+        }
         EXPECT_EQ(handler->done[0].flag, c.fits ? 1 : 0);
         EXPECT_LT(handler->done[0].body.size(), std::size_t(platform::caps::kPortalAnswerBytes) + 1);
         if (!c.download) continue;

@@ -59,8 +59,6 @@ class CoreData : public ::testing::Test {
     std::shared_ptr<ManagedObjectContext> context_ = ManagedObjectContext::create();
 };
 
-}  // namespace
-
 TEST_F(CoreData, InsertAttributesAndStableRelationships) {
     EXPECT_EQ(context_->insert("Unknown"), nullptr);
     auto typed = context_->insert<CoreDataTestGroup>("Group");
@@ -223,8 +221,6 @@ TEST_F(CoreData, DidSaveNotificationAndMergeIntoAnotherContext) {
     EXPECT_EQ(names(otherList.fetchedObjects()), (std::vector<std::string>{"a2", "c"}));
 }
 
-namespace {
-
 struct RecordingResultsDelegate : FetchedResultsControllerDelegate {
     std::vector<std::string> log;
     static std::string where(std::optional<IndexPath> p) {
@@ -246,8 +242,6 @@ struct RecordingResultsDelegate : FetchedResultsControllerDelegate {
     }
     void controllerDidChangeContent(FetchedResultsController&) override { log.push_back("did"); }
 };
-
-}  // namespace
 
 TEST_F(CoreData, FetchedResultsSectionsCacheAndChangeReports) {
     group(*context_, "a", 1, 0, 1);
@@ -299,8 +293,6 @@ TEST_F(CoreData, FetchedResultsSectionsCacheAndChangeReports) {
     controller.setDelegate(nullptr);
 }
 
-namespace {
-
 // An equality fetch answered through the index, checked against the same predicate tested on
 // every object of the entity (the predicate without its equality part is never indexed).
 std::vector<ObjectPtr> fetchEqual(ManagedObjectContext& context, const std::string& key,
@@ -317,8 +309,6 @@ std::vector<ObjectPtr> fetchEqual(ManagedObjectContext& context, const std::stri
     EXPECT_EQ(names(*viaIndex), names(*viaScan)) << key << " == " << value.stringValue();
     return *viaIndex;
 }
-
-}  // namespace
 
 TEST_F(CoreData, EqualityFetchFollowsInsertsChangesDeletesAndRollback) {
     auto a = group(*context_, "a", 1, 0, 0);
@@ -426,3 +416,5 @@ TEST_F(CoreData, EqualityFetchSeesTheSavesOfAnotherContext) {
     ASSERT_TRUE(context_->save());
     EXPECT_TRUE(fetchEqual(*other, "groupType", 6).empty());
 }
+
+}  // namespace

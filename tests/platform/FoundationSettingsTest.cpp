@@ -52,8 +52,6 @@ class FoundationSettings : public ::testing::Test {
     std::optional<std::string> savedEnv_;
 };
 
-}  // namespace
-
 TEST_F(FoundationSettings, NoFileNamedMeansDefaultsOnly) {
     std::string error;
     EXPECT_TRUE(load({}, &error)) << error;
@@ -177,3 +175,5 @@ TEST_F(FoundationSettings, TheProgramInstanceIsOne) {
     s.reset();
     EXPECT_TRUE(Settings::instance().value("probe").isAbsent());
 }
+
+}  // namespace

@@ -624,7 +624,9 @@ TEST_F(FoundationURL, ExchangesInARowCarryNothingOver) {
             bool sent = c.field && std::string_view(other) == c.field;
             EXPECT_EQ(got.header(other).has_value(), sent) << other;
         }
-        if (std::string_view(c.method) == "GET") EXPECT_EQ(d->body, "{\"ok\":true}");
+        if (std::string_view(c.method) == "GET") {
+            EXPECT_EQ(d->body, "{\"ok\":true}");
+        }
     }
 }
 
@@ -803,8 +805,9 @@ TEST_F(FoundationURL, ABodyPastItsCapEndsTheExchangeWithAnErrorAndMemoryStaysBou
                 received = d->body.size();
                 responded = d->responded();
             }
-            if (testing::ResidentMemory::growthIsMeaningful())
+            if (testing::ResidentMemory::growthIsMeaningful()) {
                 EXPECT_LT(watch.growthBytes(), 48 << 20);
+            }
             EXPECT_LE(received, std::size_t(kCap));
             EXPECT_EQ(responded, c.responseFirst);
             if (c.fits) {

@@ -348,8 +348,9 @@ TEST(GraphicsImage, AJpegThatEndsEarlyCostsLittleMemoryWhateverSizeItDeclares) {
         EXPECT_EQ(ImageIO::decode(c.bytes, 1.0, &error), nullptr);
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         // The whole picture would be 256 MB.
-        if (testing::ResidentMemory::growthIsMeaningful())
+        if (testing::ResidentMemory::growthIsMeaningful()) {
             EXPECT_LT(watch.growthBytes(), 24 << 20);
+        }
     }
 }
 

@@ -305,7 +305,9 @@ TEST(GraphicsText, EmojiAreDrawnInColourOneEmojiWideEndingAtTheMeasuredWidth) {
                 }
             ASSERT_GT(inked, 0);
             EXPECT_LT(textColoured, inked / 20) << textColoured << " of " << inked;
-            if (e.saturated) EXPECT_GT(colourful, inked / 2) << colourful << " of " << inked;
+            if (e.saturated) {
+                EXPECT_GT(colourful, inked / 2) << colourful << " of " << inked;
+            }
             const double inkLeft = left / kScale, inkRight = right / kScale;
             const double size = font.pointSize();
             // One emoji wide, measured and drawn.

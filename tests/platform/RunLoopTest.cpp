@@ -193,8 +193,6 @@ class FakeEmbedded : public RunLoop::Embedded {
     int fd_;
 };
 
-}  // namespace
-
 TEST_F(RunLoopTest, AnEmbeddedLoopIsPolledWithOursAndToldWhetherOurCallbacksRan) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
@@ -231,3 +229,5 @@ TEST_F(RunLoopTest, AnEmbeddedLoopIsPolledWithOursAndToldWhetherOurCallbacksRan)
     ::close(pair[0]);
     ::close(pair[1]);
 }
+
+}  // namespace

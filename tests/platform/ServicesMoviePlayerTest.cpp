@@ -359,8 +359,6 @@ TEST_F(MoviePlayerTest, TheSoundGoesToTheSessionsDevice) {
     EXPECT_NEAR(testing_support::dominantFrequency(left, 44100, 200, 2000, 4410, 22050), 440, 5);
 }
 
-}  // namespace
-
 TEST_F(MoviePlayerTest, ThePictureStartsAtTheScreensTopAndTheStatusBarComesBackOnClose) {
     auto& app = UIApplication::sharedApplication();
     ASSERT_FALSE(app.isStatusBarHidden());
@@ -391,3 +389,5 @@ TEST_F(MoviePlayerTest, ThePictureStartsAtTheScreensTopAndTheStatusBarComesBackO
     EXPECT_TRUE(nearBar(closed->pixel(300, 9), kBarWhite)) << describe(closed->pixel(300, 9));
     EXPECT_TRUE(nearBar(closed->pixel(250, 10), kBarBlack)) << describe(closed->pixel(250, 10));
 }
+
+}  // namespace

@@ -112,8 +112,9 @@ TEST_F(PhotoAlbumTest, TheDesktopPicturesFolderFollowsTheUserDirsFile) {
         fs::remove_all(home);
         fs::create_directories(home);
         ScopedAlbumEnv configEnv("XDG_CONFIG_HOME", c.configHome);
-        if (!c.content.empty())
+        if (!c.content.empty()) {
             ASSERT_TRUE(TemporaryFolder::writeFile(c.fileIn + "/user-dirs.dirs", c.content));
+        }
         EXPECT_EQ(PhotoAlbum::desktopPicturesFolder(), fs::path(c.expected)) << c.what;
         EXPECT_EQ(PhotoAlbum::folder(), fs::path(c.expected)) << c.what;
     }

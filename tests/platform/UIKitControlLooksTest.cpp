@@ -841,8 +841,6 @@ TEST_F(UIKitControlLooksTest, ATranslucentNavigationBarLetsWhatIsUnderItShowThro
     EXPECT_GT(int(shown[1].b), 150) << show(shown[1]);
 }
 
-}  // namespace
-
 // --- System 7's face ---
 
 class System7LooksTest : public UIKitControlLooksTest {
@@ -1020,3 +1018,5 @@ TEST_F(System7LooksTest, OnSystem7ABarWithoutAPictureIsFlatAndLight) {
         bar->removeFromSuperview();
     }
 }
+
+}  // namespace

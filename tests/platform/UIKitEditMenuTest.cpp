@@ -99,8 +99,6 @@ class UIKitEditMenuTest : public UIKitTest {
     ::testing::UiDriver driver;
 };
 
-}  // namespace
-
 TEST_F(UIKitEditMenuTest, AHeldFingerOnAFieldShowsTheMenuOverItAndItsItemsAct) {
     field->setText("hello world");
     pasteboard().setString("剪贴板");
@@ -300,8 +298,6 @@ TEST_F(UIKitEditMenuTest, ATextViewsSelectionIsDrawnInItsTintOnEveryLineItReache
     }
 }
 
-namespace {
-
 // Hears every change the input asks for, and may refuse them.
 class ChangeRecorder : public UITextFieldDelegate, public UITextViewDelegate {
   public:
@@ -323,8 +319,6 @@ class ChangeRecorder : public UITextFieldDelegate, public UITextViewDelegate {
     std::vector<Change> asked;
     bool allow = true;
 };
-
-}  // namespace
 
 TEST_F(UIKitEditMenuTest, TypingPastingOrDeletingOverASelectionReplacesIt) {
     using Change = ChangeRecorder::Change;
@@ -516,3 +510,5 @@ TEST_F(UIKitEditMenuTest, ADoubleTapOnAWordSelectsIt) {
     EXPECT_FALSE(platform::ui::detail::textFieldSelection(*field));
     EXPECT_EQ(tinted(*drawn(), Rect(20, 200, 280, 31)), 0);
 }
+
+}  // namespace

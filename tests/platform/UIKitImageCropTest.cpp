@@ -111,8 +111,6 @@ class UIKitImageCropTest : public UIKitTest {
     ::testing::UiDriver driver;
 };
 
-}  // namespace
-
 // The picker fills the screen (0, 0, 320, 480), under the status bar: the square is 320 points
 // wide with its middle at y 240, from y 80 to 400. A 300 x 400 picture covers it at 320/300
 // points per pixel, 426.7 points high, its middle on the square's: the red/green line at y 240.
@@ -222,3 +220,5 @@ TEST_F(UIKitImageCropTest, LargePicturesGiveAtMost640PixelsAndCancelGoesBackToTh
     EXPECT_EQ(delegate->picked[0].editedImage->pixelWidth(), 640);
     EXPECT_EQ(delegate->picked[0].editedImage->pixelHeight(), 640);
 }
+
+}  // namespace

@@ -796,7 +796,9 @@ TEST_F(UIKitInteractionTest, AFingerDragScrollsUnlessTheContentMayKeepItsTouch) 
         driver.pan(target, c.drag, 8);
         EXPECT_EQ(scroller->contentOffset().y, c.scrolledY);
         EXPECT_EQ(content->phases, c.contentHeard);
-        if (c.start == Start::Button) EXPECT_EQ(touchedUp, 1);
+        if (c.start == Start::Button) {
+            EXPECT_EQ(touchedUp, 1);
+        }
         EXPECT_FALSE(scroller->isDragging());
         // Let go, the content comes to rest within its edges.
         driver.settle(UIScrollView::kDecelerationDuration);

@@ -108,8 +108,6 @@ class UIKitLongTextTest : public UIKitTest {
     ::testing::UiDriver driver;
 };
 
-}  // namespace
-
 TEST_F(UIKitLongTextTest, AMegabytePastedIntoAFieldShowsAsOneLineLaidOutOnlyWhereItShows) {
     auto field = std::make_shared<UITextField>(Rect(20, 100, 280, 31));
     field->setBorderStyle(UITextBorderStyle::RoundedRect);
@@ -330,3 +328,5 @@ TEST_F(UIKitLongTextTest, ALabelLaysOutItsTextOnceAndOnlyTheLinesItHasRoomFor) {
     EXPECT_LT(bytes, text.size() + text.size() / 4);
     EXPECT_GT(darkPixelsIn(*shot, Rect(60, 0, 200, 200)), 400);
 }
+
+}  // namespace

@@ -573,10 +573,6 @@ TEST_F(UIKitMotionScreenTest, AnActionSheetRisesAndTheDimmingFadesIn) {
     EXPECT_GT(differing(start, up), 1000);
 }
 
-}  // namespace
-
-namespace {
-
 struct DismissalHeard : UIAlertViewDelegate, UIActionSheetDelegate {
     int alertDismissed = -1;
     int sheetDismissed = -1;
@@ -587,8 +583,6 @@ struct DismissalHeard : UIAlertViewDelegate, UIActionSheetDelegate {
         sheetDismissed = index;
     }
 };
-
-}  // namespace
 
 // A pressed alert fades out with its dimming and a pressed sheet slides down, over a quarter
 // second; the delegate hears of the dismissal at once, as before.
@@ -700,7 +694,6 @@ TEST_F(UIKitMotionScreenTest, LayerAnimationsOfColourCornersAndContentsAreDrawn)
     EXPECT_FALSE(UIViewRenderer::isAnythingMoving());
 }
 
-namespace {
 // The middle of the red span along a row (in points), or -1 when none.
 double redMiddleOnRow(const ImagePtr& image, double y) {
     int first = -1, last = -1;
@@ -714,7 +707,6 @@ double redMiddleOnRow(const ImagePtr& image, double y) {
     }
     return first < 0 ? -1 : (first + last + 1) / 2.0 / image->scale();
 }
-}  // namespace
 
 // A second animation started while a first one moves the view takes it from where it is shown
 // to the new value over its own duration, and stays there: the first one no longer pulls it
@@ -782,8 +774,6 @@ TEST_F(UIKitMotionScreenTest, AScrollViewLetGoGlidesToItsRestingOffset) {
     EXPECT_NEAR(redTop(screen()), top, 1.5);
 }
 
-namespace {
-
 // One column of a screen picture read from the bottom edge up: how many rows of keyboard grey
 // stand on the bottom edge, then how many rows of blue directly above them (a row of mixed
 // colour between the two, where both edges fall inside one row, is allowed).
@@ -816,8 +806,6 @@ KeyboardColumn readKeyboardColumn(const ImagePtr& shot, int x) {
     }
     return c;
 }
-
-}  // namespace
 
 // The keyboard slides in when a text input takes the focus and out when it lets go, over the
 // duration and curve its notifications announce (a quarter second; the system 7 keyboard's own
@@ -1180,8 +1168,6 @@ TEST_F(UIKitMotionScreenTest, TheKeyboardKeepsItsReturnKeyAsItLeaves) {
     EXPECT_EQ(readKeyboardColumn(screen(), 2).keyboardTop, H);
 }
 
-namespace {
-
 // The navigation bar's part of a screen picture, and what its titles and items show there.
 // The titles are drawn red: a title's ink is how red a pixel is (the bar's face, its bezels and
 // its items' titles are not); an item's ink is how far a pixel stands from the bar's face (the
@@ -1285,8 +1271,6 @@ class UIKitNavigationBarMotionTest : public UIKitMotionScreenTest,
 
     std::shared_ptr<UINavigationBar> bar;
 };
-
-}  // namespace
 
 // The bar's title and items move with the screens. Early in a push the old title has slid
 // left of where it stood, fainter than at rest; late in it the new one is still right of where
@@ -1434,7 +1418,9 @@ TEST_P(UIKitNavigationBarMotionTest, ALongTitleKeepsItsFittedWidthAndClearsTheIt
             EXPECT_LE(shot.titleInkIn(int(item.minX()), int(item.maxX())), 40);
         // The long title, where it shows, is no wider than at rest.
         const auto [first, last] = shot.titleSpan(0, 320);
-        if (first >= 0) EXPECT_LE(last - first, restLast - restFirst + 2);
+        if (first >= 0) {
+            EXPECT_LE(last - first, restLast - restFirst + 2);
+        }
         seen += shot.titleInkIn(left, right) > 40;
     }
     EXPECT_GT(seen, 3) << "the titles are seen while they move";
@@ -1446,3 +1432,5 @@ INSTANTIATE_TEST_SUITE_P(Systems, UIKitNavigationBarMotionTest, ::testing::Value
                          [](const auto& info) {
                              return std::string("System") + (info.param[0] == '6' ? "6" : "7");
                          });
+
+}  // namespace

@@ -114,8 +114,6 @@ class UIKitPickerWheelTest : public UIKitTest {
     ::testing::UiDriver driver;
 };
 
-}  // namespace
-
 TEST_F(UIKitPickerWheelTest, TheWheelShowsTheRowsAboveAndBelowTheBand) {
     picker->selectRow(4, 0);
     auto shot = drawnPicker();
@@ -256,3 +254,5 @@ TEST_F(UIKitPickerWheelTest, AFingerOnATurningWheelStopsIt) {
     EXPECT_EQ(source->picks, std::vector<int>{3});
     EXPECT_EQ(differing(*alone(*picker), *referenceAt(3)), 0);
 }
+
+}  // namespace

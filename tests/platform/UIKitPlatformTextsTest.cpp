@@ -93,8 +93,6 @@ bool samePixels(const graphics::Image& a, const graphics::Image& b) {
     return true;
 }
 
-}  // namespace
-
 TEST_F(UIKitPlatformTextsTest, ButtonsThePlatformTitlesReadInTheDevicesLanguage) {
     using S = UIImagePickerControllerSourceType;
     // Each case sets the platform object up and hands back the button that shows the text.
@@ -189,3 +187,5 @@ TEST_F(UIKitPlatformTextsTest, ButtonsThePlatformTitlesReadInTheDevicesLanguage)
         }
     }
 }
+
+}  // namespace

@@ -303,7 +303,9 @@ TEST_F(UIKitSystemFaceTest, SmallControlsAreFlatOnSystem7) {
         Rgba8 selected = px(image, second.minX() + 6, second.minY() + 4);
         EXPECT_TRUE(blue(selected) || (!seven && selected.b > selected.r + 40)) << show(selected);
         // On 7 the unselected title is the tint's blue.
-        if (seven) EXPECT_GT(count(image, first.insetBy(4, 4), blue), 5);
+        if (seven) {
+            EXPECT_GT(count(image, first.insetBy(4, 4), blue), 5);
+        }
 
         // Thin tracks on 7: 4 points above the middle is the window's white; the older 9-point
         // track covers it.
@@ -436,7 +438,9 @@ TEST_F(UIKitSystemFaceTest, ToolbarsAreFlatWithTintedItemsOnSystem7AndGlossyBelo
         EXPECT_TRUE(c.face(top, bottom)) << show(top) << show(bottom);
         // On 7 a hairline along the top edge, darker than the face under it.
         Rgba8 edge = px(image, 200, 200.25);
-        if (seven && light(top)) EXPECT_LT(int(edge.g) + 10, int(top.g)) << show(edge) << show(top);
+        if (seven && light(top)) {
+            EXPECT_LT(int(edge.g) + 10, int(top.g)) << show(edge) << show(top);
+        }
 
         auto button = toolbar->viewForItem(edit.get());
         ASSERT_TRUE(button);
@@ -696,7 +700,9 @@ TEST_F(UIKitSystemFaceTest, AGroupedSectionsTitleIsWholeGreyOnSystem7AndSlateBel
         // Two whole lines of the face's colour above the first row (on 7 none of the slate).
         const auto& lines = seven ? greyLines : slateLines;
         ASSERT_EQ(lines.size(), 2u) << header.size.height;
-        if (seven) EXPECT_TRUE(slateLines.empty());
+        if (seven) {
+            EXPECT_TRUE(slateLines.empty());
+        }
         for (const InkBand& line : lines) EXPECT_GT(line.height(), 8);
         // The second line holds the end of the title: no "…" cut it short, and it starts at
         // the first line's left.

@@ -62,7 +62,7 @@ class RecordingDelegate : public tpvlib::TpvConnectorDelegate {
     }
     bool implementsSaveShowAlertFlag() const override { return optional_; }
     void saveShowAlertFlag(bool flag) override {
-        reports.push_back(std::string("saveShowAlertFlag ") + (flag ? "1" : "0"));
+        reports.push_back(flag ? "saveShowAlertFlag 1" : "saveShowAlertFlag 0");
     }
 
     bool ended() const {

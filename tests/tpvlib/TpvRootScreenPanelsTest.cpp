@@ -59,8 +59,6 @@ class TpvRootScreenPanelsTest : public TpvUITest {
     testing::UiDriver driver;
 };
 
-}  // namespace
-
 TEST_F(TpvRootScreenPanelsTest, ThePickerPanelKeepsTheChosenRowOnlyOnDone) {
     auto& info = TpvSystemInfoManager::instance();
     info.pickerSel0IndexList()[1] = 2;
@@ -255,8 +253,6 @@ TEST_F(TpvRootScreenPanelsTest, ASwipeToTheRightGoesBack) {
     EXPECT_EQ(nav->topViewController(), first);
 }
 
-namespace {
-
 class HomeButtonScreen : public TpvRootViewController {
   public:
     HomeButtonScreen() : TpvRootViewController(nullptr) { needGoHome = true; }
@@ -266,8 +262,6 @@ class HomeButtonScreen : public TpvRootViewController {
     }
     int menuTaps = 0;
 };
-
-}  // namespace
 
 TEST_F(TpvRootScreenPanelsTest, TheHomeButtonOnTheLeftAnswersAsTheMenuButton) {
     auto first = std::make_shared<TpvRootViewController>(nullptr);
@@ -341,3 +335,5 @@ TEST_F(TpvRootScreenPanelsTest, TheFaceMovesAlongXOnItsLayer) {
     EXPECT_FALSE(move->isRemovedOnCompletion());
     screen->operaFacebookImageView.reset();
 }
+
+}  // namespace

@@ -171,8 +171,6 @@ class SlowFirstDrawingView : public UIView {
     int drawn_ = 0;
 };
 
-}  // namespace
-
 // The app's login fade: the turn that asks for it also puts in a whole new screen, whose first
 // drawing is long. The fade begins once that turn's picture is made, as the phone's commit
 // draws before its animations begin: the member sees it from its start, not from where it is
@@ -214,3 +212,5 @@ TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     EXPECT_GT(brightness(shown[1]), 0.6) << "the fade was first seen well on its way";
     EXPECT_GE(between, 4);
 }
+
+}  // namespace

@@ -122,7 +122,9 @@ TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks)
     // At the display's 60 frames a second the 0.3 s fade is 18 pictures; between turns of
     // 20 ms some 8. The sanitized build's frames, 150-300 ms apart on a loaded machine, cannot
     // show it: there the way to the home is all that is judged.
-    if (!testing_support::kSanitizedBuild) EXPECT_GE(between, 4);
+    if (!testing_support::kSanitizedBuild) {
+        EXPECT_GE(between, 4);
+    }
 }
 
 }  // namespace login_fade_window_test

@@ -212,7 +212,9 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
         // gives the application to end after SIGTERM, and the process is then ended by the
         // signal. The clean end is checked in the plain build.
         const bool endedCleanly = windowtest::endProgram(pid);
-        if (!kSanitized) EXPECT_TRUE(endedCleanly);
+        if (!kSanitized) {
+            EXPECT_TRUE(endedCleanly);
+        }
 
         ASSERT_GE(shown.size(), 2u) << "the window showed no fade";
         const ShownPicture& last = shown.back();
