@@ -8,11 +8,17 @@
 // and the others report the failure that libcurl itself would give a broken handle.
 #define CURL_DISABLE_TYPECHECK 1
 
+#include <cstdarg>
+
 #pragma GCC visibility push(hidden)
 #include <curl/curl.h>
-#pragma GCC visibility pop
 
-#include <cstdarg>
+extern "C" {
+CURLcode pelmar_curl_easy_setopt(CURL* curl, CURLoption option, va_list arguments);
+CURLcode pelmar_curl_easy_getinfo(CURL* curl, CURLINFO info, va_list arguments);
+CURLMcode pelmar_curl_multi_setopt(CURLM* multi, CURLMoption option, va_list arguments);
+}
+#pragma GCC visibility pop
 
 #include "platform/foundation/LazyLibrary.h"
 
@@ -74,11 +80,11 @@ CURLcode curl_easy_pause(CURL* handle, int bitmask) {
     return forward ? forward(handle, bitmask) : CURLE_FAILED_INIT;
 }
 
-CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
+// The variadic functions themselves are in CurlOnDemandVarargs.c, which hands their arguments
+// on here.
+CURLcode pelmar_curl_easy_setopt(CURL* curl, CURLoption option, va_list arguments) {
     PELMAR_CURL_FORWARD(curl_easy_setopt);
     if (!forward) return CURLE_FAILED_INIT;
-    va_list arguments;
-    va_start(arguments, option);
     CURLcode result = CURLE_OK;
     switch (argumentTypeOf(option)) {
         case ArgumentType::Long:
@@ -91,19 +97,14 @@ CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
             result = forward(curl, option, va_arg(arguments, void*));
             break;
     }
-    va_end(arguments);
     return result;
 }
 
-CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
+CURLcode pelmar_curl_easy_getinfo(CURL* curl, CURLINFO info, va_list arguments) {
     PELMAR_CURL_FORWARD(curl_easy_getinfo);
     if (!forward) return CURLE_FAILED_INIT;
     // Every kind of information is given back through a pointer.
-    va_list arguments;
-    va_start(arguments, info);
-    void* where = va_arg(arguments, void*);
-    va_end(arguments);
-    return forward(curl, info, where);
+    return forward(curl, info, va_arg(arguments, void*));
 }
 
 const char* curl_easy_strerror(CURLcode code) {
@@ -136,11 +137,9 @@ CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* curl) {
     return forward ? forward(multi, curl) : CURLM_INTERNAL_ERROR;
 }
 
-CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
+CURLMcode pelmar_curl_multi_setopt(CURLM* multi, CURLMoption option, va_list arguments) {
     PELMAR_CURL_FORWARD(curl_multi_setopt);
     if (!forward) return CURLM_INTERNAL_ERROR;
-    va_list arguments;
-    va_start(arguments, option);
     CURLMcode result = CURLM_OK;
     switch (argumentTypeOf(option)) {
         case ArgumentType::Long:
@@ -153,7 +152,6 @@ CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
             result = forward(multi, option, va_arg(arguments, void*));
             break;
     }
-    va_end(arguments);
     return result;
 }
 
