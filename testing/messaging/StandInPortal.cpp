@@ -260,6 +260,12 @@ void StandInPortal::setAnswer(const std::string& method, std::string body) {
     answers_[method] = std::move(body);
 }
 
+void StandInPortal::setPhotoPace(std::size_t pieceSize, std::chrono::milliseconds pause) {
+    std::lock_guard lock(mutex_);
+    photoPieceSize_ = pieceSize;
+    photoPause_ = pause;
+}
+
 std::vector<std::string> StandInPortal::uploadedPhotos() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
@@ -407,7 +413,10 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         const auto n = platform::Value(request.queryValue("id").value_or("0")).intValue();
         auto photo = photos_.find(static_cast<int>(n));
         if (photo == photos_.end()) return Reply::empty(404);
-        return Reply::text(photo->second, 200, "application/octet-stream");
+        Reply reply = Reply::text(photo->second, 200, "application/octet-stream");
+        reply.pieceSize = photoPieceSize_;
+        reply.pieceDelay = photoPause_;
+        return reply;
     }
     if (method == "GetFile" || method == "GetRes") {
         auto it = resources_.find(field(method == "GetFile" ? "FileID" : "ResID"));

@@ -34,6 +34,7 @@
 //   GetFileInfo      {"Length":..}: the bytes held of FileID, 404 when unknown
 //   any method       a fixed answer set with setAnswer() takes precedence
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -101,6 +102,9 @@ class StandInPortal {
     void setFileObserver(FileObserver observer);
     // A fixed answer (status 200, this body) for a method.
     void setAnswer(const std::string& method, std::string body);
+    // From now on a photo goes out in pieces of this many bytes with this pause before each
+    // after the first, as over a slow network (0: at once, as it starts).
+    void setPhotoPace(std::size_t pieceSize, std::chrono::milliseconds pause);
     // The photos still kept, oldest first.
     std::vector<std::string> uploadedPhotos() const;
     // The UploadFile requests, in order: the chunk's FileID field, Pos and size.
@@ -144,6 +148,8 @@ class StandInPortal {
     int nextFileID_ = 1;
     std::vector<std::pair<std::string, std::string>> lastFields_;
     FileObserver fileObserver_;
+    std::size_t photoPieceSize_ = 0;
+    std::chrono::milliseconds photoPause_{0};
     testing::HttpStandInServer server_;
 };
 

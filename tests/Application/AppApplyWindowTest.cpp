@@ -6,6 +6,7 @@
 #include "AppTestEnvironment.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindowDelegate.h"
+#include "Application/Block/FrameworkElements/Widgets/CustomizedAlertAnimation.h"
 #include "DataStore/Entity/EntityModel.h"
 #include "DataStore/Entity/EventApplyList.h"
 #include "DataStore/Entity/EventList.h"
@@ -17,6 +18,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextView.h"
+#include "testing/LogCapture.h"
 #include "testing/ScreenShots.h"
 #include "testing/UiDriver.h"
 
@@ -116,6 +118,36 @@ TEST_F(AppApplyWindowTest, AMessageSizesTheCardAndReportsEachAnswer) {
     // A long text is cut to the card's room.
     auto longOne = message(std::string(600, 'x'));
     EXPECT_LE(longOne->contentLabel()->frame().size.height, 0.4 * h - 70 + 0.01);
+}
+
+// The popup can be the delegate of a card animation: the end of its settle is only written to
+// the console (the card stays up, nobody is told), and the start of its dismissal reports the
+// answer as the popup's own closing does. The animation slot is the holder's alone.
+TEST_F(AppApplyWindowTest, ACardAnimationsEndsAreWrittenOutOrReported) {
+    auto w = message("一条消息");
+    EXPECT_FALSE(w->animation());
+    auto animation = application::CustomizedAlertAnimation::customizedAlertAnimationWithUIview(
+        w->myView());
+    animation->setDelegate(w);
+    w->setAnimation(animation);
+    std::weak_ptr<application::CustomizedAlertAnimation> held = animation;
+    animation.reset();
+    ASSERT_FALSE(held.expired());
+    EXPECT_EQ(w->animation(), held.lock());
+
+    testing::LogCapture console;
+    w->animation()->firstBouncesDidStop();
+    driver.settle(2 * application::CustomizedAlertAnimation::kSettleStep + 0.01);
+    EXPECT_EQ(console.count("showCustomizedAlertAnimationIsOverWithUIView"), 1u);
+    EXPECT_EQ(console.count("dismissCustomizedAlertAnimationIsOverWithUIView"), 0u);
+    EXPECT_TRUE(answers->heard.empty());
+    EXPECT_TRUE(driver.isTextVisible("一条消息"));
+
+    w->animation()->dismissAlertAnimationDidStoped(CircleMarkegingApplyWindow::kOK);
+    EXPECT_EQ(console.count("dismissCustomizedAlertAnimationIsOverWithUIView"), 1u);
+    EXPECT_EQ(answers->heard, (std::vector<std::string>{"ok 7 0"}));
+    w->dismiss(CircleMarkegingApplyWindow::kCancel);
+    driver.settle(1);
 }
 
 // The popup keeps itself while shown and until its closing animation stops. A test that ends

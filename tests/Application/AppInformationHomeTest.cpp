@@ -5,6 +5,7 @@
 // once.
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,7 +150,9 @@ TEST_F(AppInformationHomeTest, TheFirstLoadAsksForItemsAndPicturesAndStoresThem)
     auto lists = requestsTo("/InformationService/List");
     auto walls = requestsTo("/InformationService/SlideImage");
     ASSERT_EQ(lists.size(), 1u);
-    ASSERT_EQ(walls.size(), 1u);
+    // The pictures are asked for twice, at the same address.
+    ASSERT_EQ(walls.size(), 2u);
+    EXPECT_EQ(walls[0].target, walls[1].target);
     EXPECT_EQ(special(lists[0])["startTime"].stringValue(), "");
     EXPECT_EQ(special(lists[0])["pageNo"].intValue(), 1);
     EXPECT_EQ(special(walls[0])["startTime"].stringValue(),
@@ -177,6 +180,33 @@ TEST_F(AppInformationHomeTest, TheFirstLoadAsksForItemsAndPicturesAndStoresThem)
               CommonMethod::convertLongTimeToString(1386300000));
     EXPECT_EQ(db.getCommon(InformationViewController::kShareLinkKey),
               std::optional<std::string>("http://share.test/i?id="));
+}
+
+// The first load asks for the pictures a second time right after the first; the second
+// request takes the first's place in the screen's connectors, and both answers are taken in:
+// a first answer without pictures leaves the wall to the second.
+TEST_F(AppInformationHomeTest, TheWallShowsTheSecondAnswerOfTheFirstLoad) {
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    server.route("GET", "/InformationService/SlideImage", [asked](const Request&) {
+        if (++*asked == 1)
+            return Reply::json(
+                R"({"code":"200","timestamp":"1386400000000","content":{"list1":[]}})");
+        return Reply::json(kWall);
+    });
+    screen = InformationViewController::create(moc, 416, home);
+    push(screen);
+    ASSERT_TRUE(loop().runUntil([&] {
+        return *asked == 2 && screen->connDic.empty() && screen->imageWallScrollView &&
+               screen->imageWallScrollView->imageListArray.size() == 7;
+    })) << *asked << " wall requests";
+    ui.layout();
+    const auto walls = requestsTo("/InformationService/SlideImage");
+    ASSERT_EQ(walls.size(), 2u);
+    EXPECT_EQ(walls[0].target, walls[1].target);
+    // The first picture, an information item, shows with its title.
+    EXPECT_TRUE(ui.isTextVisible("Fair"));
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getLatestInfoImageWallTime(),
+              1386400000000.0);
 }
 
 TEST_F(AppInformationHomeTest, WallPicturesLeadToAnItemAProjectOrAnEvent) {

@@ -4,6 +4,8 @@
 // and marked listened; a picture picked from the album, uploaded and delivered, sent back as a
 // big picture, downloaded with its percentage and opened in the picture viewer.
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -675,14 +677,31 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
     const int requestsBefore = photoRequests();
 
     // A tap downloads it (a second tap meanwhile does nothing), shows the percentage on the
-    // row, and opens the viewer when it is here.
+    // row, and opens the viewer when it is here. The portal sends the picture in eight pieces,
+    // so that the download is seen under way.
+    const auto photos = sandbox->portal().uploadedPhotos();
+    ASSERT_FALSE(photos.empty());
+    sandbox->portal().setPhotoPace(std::max<std::size_t>(1, photos.back().size() / 8),
+                                   std::chrono::milliseconds(40));
     ui.tap(cell->bubbleButton());
     EXPECT_EQ(screen->downloadingCell.count(content->url), 1u);
     ui.tap(cell->bubbleButton());
+    // The percentages the row showed on the way, as drawn.
+    std::vector<int> shownPercents;
     ASSERT_TRUE(waitFor([&] {
+        const std::string text = cell->secbubbleLabel()->text();
+        if (text.size() > 1 && text.back() == '%' &&
+            (shownPercents.empty() || std::to_string(shownPercents.back()) + "%" != text) &&
+            ui.isTextVisible(text))
+            shownPercents.push_back(std::atoi(text.c_str()));
         return std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
                    nav->topViewController()) != nullptr;
     }));
+    sandbox->portal().setPhotoPace(0, std::chrono::milliseconds(0));
+    ASSERT_FALSE(shownPercents.empty()) << "no percentage was seen on the row";
+    EXPECT_TRUE(std::is_sorted(shownPercents.begin(), shownPercents.end()));
+    EXPECT_GT(shownPercents.front(), 0);
+    EXPECT_LT(shownPercents.front(), 100);
     EXPECT_EQ(photoRequests(), requestsBefore + 1);
     EXPECT_TRUE(screen->downloadingCell.empty());
     auto viewer = std::dynamic_pointer_cast<application::CommunicatScrollViewController>(

@@ -5,12 +5,15 @@
 // the fresh switch starts from the samples alone; the folder and file are the user's alone, and
 // what is kept stays within the services' bounds.
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -475,6 +478,32 @@ TEST_F(SandboxStateTest, TheServersListenWhereTheyDidWhenThosePortsAreFree) {
     EXPECT_EQ(ports(), second);
 }
 
+// The superuser opens any file whatever its mode. While this lives, the calling thread alone
+// goes without the capabilities that let it (it keeps them in its permitted set and takes them
+// back at the end), so it meets a file's mode as any other user does; the sandbox opens its
+// state on the thread that starts it.
+class WithoutFileRightsOverride {
+  public:
+    WithoutFileRightsOverride() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutFileRightsOverride() {
+        if (lowered_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutFileRightsOverride(const WithoutFileRightsOverride&) = delete;
+    WithoutFileRightsOverride& operator=(const WithoutFileRightsOverride&) = delete;
+
+  private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool lowered_ = false;
+};
+
 // A state file that is whole but cannot be opened is left as it is, with a notice saying what
 // was found (not that it is damaged); the sandbox runs with nothing kept on disk, and uses the
 // file again once it can.
@@ -484,18 +513,19 @@ TEST_F(SandboxStateTest, AStateThatCannotBeOpenedIsLeftAsItIsAndSaidSo) {
         std::function<bool(const fs::path&)> spoil;  // false: the case cannot be made here
         std::function<void(const fs::path&)> mend;
         const char* says;
+        // Spoiled and started without the superuser's override of file modes.
+        bool asOrdinaryUser = false;
     };
     const fs::path elsewhere = fs::path(folder.path()) / "elsewhere";
     const Case cases[] = {
         {"a file of no rights",
          [](const fs::path& file) {
              ::chmod(file.c_str(), 0);
-             // Whoever may open it anyway (the superuser) does not see this case.
              const int fd = ::open(file.c_str(), O_RDWR);
              if (fd >= 0) ::close(fd);
              return fd < 0;
          },
-         [](const fs::path& file) { ::chmod(file.c_str(), 0600); }, "Permission denied"},
+         [](const fs::path& file) { ::chmod(file.c_str(), 0600); }, "Permission denied", true},
         {"a write-ahead log that is a link",
          [&](const fs::path& file) {
              testing_support::TemporaryFolder::writeFile(elsewhere.string(), "someone's");
@@ -504,6 +534,7 @@ TEST_F(SandboxStateTest, AStateThatCannotBeOpenedIsLeftAsItIsAndSaidSo) {
          },
          [](const fs::path& file) { fs::remove(file.string() + "-wal"); }, "is a link"},
     };
+    std::vector<std::string> notMade;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(stateFolder);
@@ -516,11 +547,16 @@ TEST_F(SandboxStateTest, AStateThatCannotBeOpenedIsLeftAsItIsAndSaidSo) {
         sandbox.reset();
         const fs::path file = stateFolder / testing::SandboxState::kFileName;
         const std::string before = fileBytes(file);
-        if (!c.spoil(file)) {
-            c.mend(file);
-            continue;
+        {
+            std::optional<WithoutFileRightsOverride> ordinary;
+            if (c.asOrdinaryUser) ordinary.emplace();
+            if (!c.spoil(file)) {
+                c.mend(file);
+                notMade.push_back(c.name);
+                continue;
+            }
+            start();
         }
-        start();
         ASSERT_EQ(sandbox->stateNotices().size(), 1u);
         const std::string notice = sandbox->stateNotices()[0];
         EXPECT_NE(notice.find(file.string()), std::string::npos) << notice;
@@ -548,6 +584,11 @@ TEST_F(SandboxStateTest, AStateThatCannotBeOpenedIsLeftAsItIsAndSaidSo) {
         EXPECT_NE(kept[0].find("留着"), std::string::npos);
         sandbox.reset();
         fs::remove(elsewhere);
+    }
+    if (!notMade.empty()) {
+        std::string names;
+        for (const auto& n : notMade) names += (names.empty() ? "" : ", ") + n;
+        GTEST_SKIP() << "not made here (the file could still be opened): " << names;
     }
 }
 

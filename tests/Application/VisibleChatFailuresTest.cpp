@@ -24,6 +24,7 @@
 #include "Application/Project/Utils/CommonMethod.h"
 #include "Application/Project/Utils/PushListener.h"
 #include "DataStore/Cache/PelmarDBManager.h"
+#include "DataStore/Model/MessageObject.h"
 #include "DataStore/Model/UserBaseInfo.h"
 #include "DataStore/Model/VipObject.h"
 #include "StoredProfileProperty.h"
@@ -53,6 +54,8 @@ namespace {
 
 // The generic failure text of the English texts the screen tests run with.
 constexpr const char* kFailedRequestText = "The operation failed. Please try again.";
+// A line of an earlier conversation with a customer.
+constexpr const char* kEarlierLine = "订单今天能发货吗？";
 
 class FailedRequestTest;
 
@@ -331,6 +334,19 @@ const std::vector<FailureCase> kFailedRequestCases = {
      }},
     {"CustomerServiceChat", false, "GET", "/Pad/data.aspx",
      [](FailedRequestTest& t) -> RootScreen {
+         // What the member wrote to this customer before: the conversation's own line.
+         const std::string me = application::AppManager::instance().userId().value_or("");
+         datastore::MessageObject earlier;
+         earlier.messageId = "earlier-1";
+         earlier.vipId = me;
+         earlier.senderId = me;
+         earlier.receiverId = std::string("V7");
+         earlier.materialTypeId = 1;
+         earlier.text = std::string(kEarlierLine);
+         earlier.imageUrl = earlier.voiceUrl = earlier.videoUrl = earlier.oriUrl = std::string();
+         earlier.createTime = earlier.lastUpdateTime = std::string("2013-12-08 10:00:00");
+         earlier.timestamp = 1386468000;
+         datastore::PelmarDBManager::instance().upinsertMyMessage(earlier);
          datastore::VipObject vip;
          vip.vipId = "V7";
          vip.vipName = "赵先生";
@@ -343,7 +359,15 @@ const std::vector<FailureCase> kFailedRequestCases = {
          app.becomeActive();
          return chat;
      },
-     nullptr},
+     [](FailedRequestTest& t, const RootScreen& screen) {
+         // The failure is the customer-service chat's: its conversation stays on the screen,
+         // with no empty-conversation notice over it.
+         auto chat = std::dynamic_pointer_cast<application::VipChatViewController>(screen);
+         ASSERT_TRUE(chat);
+         EXPECT_EQ(t.nav->topViewController(), screen);
+         EXPECT_TRUE(t.ui.isTextVisible(kEarlierLine));
+         EXPECT_FALSE(t.ui.isTextVisible(tpvlib::TpvTextPool::textForKey("emptyListMsg")));
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(ChatScreens, FailedRequestTest, ::testing::ValuesIn(kFailedRequestCases),

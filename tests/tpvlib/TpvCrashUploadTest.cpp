@@ -159,10 +159,12 @@ TEST_F(TpvCrashUploadTest, SecondCrashOfTheHourIsAppendedAndItsFileIsSentAgain) 
 // and its zip are the user's alone whatever the process's mask, and the mask is left as it was.
 TEST_F(TpvCrashUploadTest, CrashFilesAreTheUsersAloneAndTheMaskStays) {
     server.route("POST", "/error_upload.php", Reply::empty());
-    const mode_t before = ::umask(022);
+    // A mask that lets the group write: a file made under it unguarded would be 0664, and a
+    // writer that set a mask of its own (say 022) would be seen here.
+    const mode_t before = ::umask(002);
     TpvDebugLogOutput::instance().outputCrash("main.m", 7, "crash");
     const mode_t during = ::umask(before);
-    EXPECT_EQ(during, 022u);
+    EXPECT_EQ(during, 002u);
     ASSERT_EQ(server.requestCount(), 1u);
     std::vector<std::string> crashFiles;
     for (const std::string& name : logFiles())

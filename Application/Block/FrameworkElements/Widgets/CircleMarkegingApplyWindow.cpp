@@ -296,6 +296,10 @@ void CircleMarkegingApplyWindow::touchesEnded(const UITouchList& touches, const 
     dismiss(kCancel);
 }
 
+void CircleMarkegingApplyWindow::showCustomizedAlertAnimationIsOverWithUIView(UIView&) {
+    platform::log("showCustomizedAlertAnimationIsOverWithUIView");
+}
+
 void CircleMarkegingApplyWindow::dismissCustomizedAlertAnimationIsOverWithUIView(UIView*,
                                                                                  int type) {
     platform::log("dismissCustomizedAlertAnimationIsOverWithUIView");

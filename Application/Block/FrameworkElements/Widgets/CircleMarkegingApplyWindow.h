@@ -21,6 +21,7 @@
 
 #include "platform/uikit/CAAnimation.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindowCell.h"
+#include "Application/Block/FrameworkElements/Widgets/CustomizedAlertAnimationDelegate.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
@@ -39,13 +40,15 @@ class UILabel;
 namespace application {
 
 class CircleMarkegingApplyWindowDelegate;
+class CustomizedAlertAnimation;
 
 class CircleMarkegingApplyWindow : public platform::ui::UIWindow,
                                    public platform::ui::UITextViewDelegate,
                                    public platform::ui::CAAnimationDelegate,
                                    public platform::ui::UITableViewDataSource,
                                    public platform::ui::UITableViewDelegate,
-                                   public CircleMarkegingApplyWindowCellDelegate {
+                                   public CircleMarkegingApplyWindowCellDelegate,
+                                   public CustomizedAlertAnimationDelegate {
   public:
     static constexpr int kMessageType = 8;
     static constexpr int kFormType = 9;
@@ -74,7 +77,12 @@ class CircleMarkegingApplyWindow : public platform::ui::UIWindow,
 
     void touchesEnded(const platform::ui::UITouchList& touches,
                       const platform::ui::UIEvent& event) override;
-    void dismissCustomizedAlertAnimationIsOverWithUIView(platform::ui::UIView* view, int type);
+    // The card's animation, when one is given the popup as its delegate: the settle after the
+    // bounce-in is only written to the console; the start of the dismissal reports the answer.
+    // The popup plays its own animations and never needs one of these.
+    void showCustomizedAlertAnimationIsOverWithUIView(platform::ui::UIView& view) override;
+    void dismissCustomizedAlertAnimationIsOverWithUIView(platform::ui::UIView* view,
+                                                         int type) override;
     void animationDidStop(platform::ui::CAAnimation& animation, bool finished) override;
     // Hidden, the popup no longer keeps itself alive.
     void setHidden(bool hidden) override;
@@ -115,6 +123,11 @@ class CircleMarkegingApplyWindow : public platform::ui::UIWindow,
         return characterCountLabel_;
     }
     const std::shared_ptr<platform::ui::UIView>& myView() const { return myView_; }
+    // A slot for a card animation, owned; the popup neither fills nor reads it.
+    const std::shared_ptr<CustomizedAlertAnimation>& animation() const { return animation_; }
+    void setAnimation(std::shared_ptr<CustomizedAlertAnimation> animation) {
+        animation_ = std::move(animation);
+    }
     std::shared_ptr<CircleMarkegingApplyWindowDelegate> applyDelegate() const {
         return applyDelegate_.lock();
     }
@@ -142,6 +155,7 @@ class CircleMarkegingApplyWindow : public platform::ui::UIWindow,
     std::shared_ptr<platform::ui::UIView> myView_;
     std::shared_ptr<platform::ui::UIImageView> cardBackdrop_;
     std::shared_ptr<platform::ui::UIActivityIndicatorView> activityIndicator_;
+    std::shared_ptr<CustomizedAlertAnimation> animation_;
     std::weak_ptr<CircleMarkegingApplyWindowDelegate> applyDelegate_;
     std::shared_ptr<CircleMarkegingApplyWindow> selfWhileShown_;
     bool closing_ = false;

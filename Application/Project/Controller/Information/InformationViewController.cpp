@@ -213,8 +213,9 @@ void InformationViewController::loadImage(std::int32_t triggerType, bool forNew)
     const std::string url = ProjectAPI::getRequestURL("InformationService", "SlideImage",
                                                       AppManager::instance().common(), &special);
     currentType = datastore::LOAD_INFO_IMAGE_TY;
-    // The first load asks for the pictures twice in a row; one request serves both.
-    if (connDic.count(url) != 0) return;
+    // The first load asks for the pictures twice in a row, under one address: the second
+    // connector takes the first's place in connDic and both replies are handled (the pictures
+    // are stored by id, so the later answer is what the store holds).
     setupAsyncConnectorForUrl(url, currentType)->fetchGets(url);
 }
 
