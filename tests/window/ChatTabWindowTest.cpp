@@ -41,7 +41,7 @@ namespace {
 
 class ChatTabWindowTest : public AppWindowTest {
   protected:
-    using AppWindowTest::AppWindowTest;
+    explicit ChatTabWindowTest(Clock clock = Clock::Manual) : AppWindowTest(clock) {}
     std::shared_ptr<HomepageContainerViewController> home() const {
         return app().homepageContainer();
     }

@@ -1281,7 +1281,7 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
 // the terminal hears nothing from the toolkit about what the program asked of it.
 TEST_F(DesktopWindowTest, APathTypedIntoThePictureChoosersLocationBarLeavesTheTerminalQuiet) {
     testing_support::TemporaryFolder folder;
-    const std::filesystem::path album = folder.path() / "album";
+    const std::filesystem::path album = std::filesystem::path(folder.path()) / "album";
     const std::filesystem::path holidays = album / "holidays";
     std::filesystem::create_directories(holidays);
     auto picture = graphics::Image::filled(graphics::Color(0, 0.5, 1, 1), 12, 9);
