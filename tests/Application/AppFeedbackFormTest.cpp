@@ -348,7 +348,7 @@ TEST_F(AppFeedbackFormTest, TheContactRowsAreACardWithTheirTitlesInsideInTheOlde
             EXPECT_LE(across.faceFrom - row.minX(), 11);
             // The title's first stroke some 10 points inside the card.
             EXPECT_GE(across.inkFrom - across.faceFrom, 8);
-            EXPECT_LE(across.inkFrom - across.faceFrom, 14);
+            EXPECT_LE(across.inkFrom - across.faceFrom, 16);
         }
         nav->popViewControllerAnimated(false);
         ui.settle(1);

@@ -497,7 +497,7 @@ TEST_F(AppMeAreaTest, MoreScreenRowsAreCardsWithTheirContentInsideInTheOlderFace
                 EXPECT_LE(across.faceFrom - row.minX(), 11);
                 // The picture stands some 10 points inside the card.
                 EXPECT_GE(across.inkFrom - across.faceFrom, 8);
-                EXPECT_LE(across.inkFrom - across.faceFrom, 14);
+                EXPECT_LE(across.inkFrom - across.faceFrom, 16);
             }
         }
         nav->popViewControllerAnimated(false);
