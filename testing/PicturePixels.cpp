@@ -87,4 +87,27 @@ double shownShareOfPicture(const Image& shot, const Image& picture, const Rect& 
     return opaque ? double(shown) / opaque : 0;
 }
 
+RowAcross rowAcross(const Image& shot, const Rect& row) {
+    RowAcross found;
+    auto white = [](const Rgba8& p) { return p.r > 250 && p.g > 250 && p.b > 250; };
+    const double right = row.minX() + row.size.width / 2;
+    for (double x = row.minX() + 0.5; x < right; x += 1) {
+        if (white(pixelAtPoint(shot, {x, row.midY()}))) {
+            found.faceFrom = x - 0.5;
+            break;
+        }
+    }
+    if (found.faceFrom < 0) return found;
+    // Two points in: past the face's outline, where the older face draws one.
+    for (double x = found.faceFrom + 2.5; x < right && found.inkFrom < 0; x += 1) {
+        for (double y = row.minY() + 2.5; y < row.maxY() - 2; y += 1) {
+            if (!white(pixelAtPoint(shot, {x, y}))) {
+                found.inkFrom = x - 0.5;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 }  // namespace testing

@@ -31,4 +31,14 @@ double contrastRatio(const platform::graphics::Rgba8& a, const platform::graphic
 double drawnTextContrast(const platform::graphics::Image& shot,
                          const platform::graphics::Rect& area);
 
+// How a table row is drawn across its left half (points of the shot): where its white face
+// begins on the row's middle line, and the first column inside the face, from a point past its
+// edge, where anything else than white is drawn between the row's top and bottom (its content:
+// a picture, a text). -1 for what is not found.
+struct RowAcross {
+    double faceFrom = -1;
+    double inkFrom = -1;
+};
+RowAcross rowAcross(const platform::graphics::Image& shot, const platform::graphics::Rect& row);
+
 }  // namespace testing

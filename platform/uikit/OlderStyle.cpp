@@ -62,12 +62,15 @@ struct GroupedShape {
     double bottom = 0;
 };
 
+const double kGroupedCardInset = 9;
+
 std::optional<GroupedShape> groupedShape(const UITableViewCell& cell) {
     auto table = std::dynamic_pointer_cast<UITableView>(cell.superview());
     if (!table || table->style() != UITableViewStyle::Grouped) return std::nullopt;
     GroupedShape shape;
     Rect b = cell.bounds();
-    shape.rect = Rect(b.minX() + 9, b.minY(), std::max(0.0, b.size.width - 18), b.size.height);
+    shape.rect = Rect(b.minX() + kGroupedCardInset, b.minY(),
+                      std::max(0.0, b.size.width - 2 * kGroupedCardInset), b.size.height);
     if (auto ip = table->indexPathForCell(&cell)) {
         if (ip->row == 0) shape.top = 8;
         if (ip->row == table->numberOfRowsInSection(ip->section) - 1) shape.bottom = 8;
@@ -378,6 +381,8 @@ void OlderStyle::drawTableBackground(GraphicsContext& gc, UITableView& table,
     gc.fillRect(rect);
 }
 
+double OlderStyle::groupedCellInset() const { return kGroupedCardInset; }
+
 void OlderStyle::drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const {
     Rect b = cell.bounds();
     auto grouped = groupedShape(cell);
@@ -390,7 +395,15 @@ void OlderStyle::drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const
         }
     };
     const auto& backgroundView = cell.backgroundView();
-    if (!backgroundView && !cell.backgroundColor()) {
+    if (grouped && !backgroundView) {
+        // The cell's colour is the card's; the table's background shows around it.
+        const Color face = cell.backgroundColor().value_or(Color::whiteColor());
+        if (face.isPattern() || face.alpha() > 0) {
+            gc.setFillColor(face);
+            shape();
+            gc.fillPath();
+        }
+    } else if (!backgroundView && !cell.backgroundColor()) {
         gc.setFillColor(Color::whiteColor());
         shape();
         gc.fillPath();
@@ -431,7 +444,7 @@ void OlderStyle::drawTableCellOverlay(GraphicsContext& gc, UITableViewCell& cell
         gc.fillRect(Rect(b.minX() + in.left, b.maxY() - 1,
                          std::max(0.0, b.size.width - in.left - in.right), 1));
     }
-    drawAccessory(gc, cell, b.maxX() - (groupedShape(cell) ? 9 : 0));
+    drawAccessory(gc, cell, b.maxX() - (groupedShape(cell) ? kGroupedCardInset : 0));
 }
 
 void OlderStyle::drawAccessory(GraphicsContext& gc, UITableViewCell& cell, double right) const {

@@ -92,6 +92,8 @@ void System7Style::drawTableBackground(GraphicsContext& gc, UITableView& table,
     gc.fillRect(rect);
 }
 
+double System7Style::groupedCellInset() const { return 0; }
+
 void System7Style::drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const {
     if (!isGrouped(cell)) {
         OlderStyle::drawTableCell(gc, cell);

@@ -136,6 +136,11 @@ class UIStyle {
     // A table's own background where it has no colour or background view of its own.
     virtual void drawTableBackground(GraphicsContext& gc, UITableView& table,
                                      const Rect& rect) const = 0;
+    // How far a grouped table's cell keeps its face from the table's sides. The older face
+    // draws each section as a rounded card inset from the sides: the cell's background colour
+    // and background view fill only the card and its content and accessory lie inside it.
+    // System 7's grouped cells run full width (0).
+    virtual double groupedCellInset() const = 0;
     // A cell's background and selection, under its content.
     virtual void drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const = 0;
     // What lies over a cell's content: its separator and its accessory.
@@ -183,5 +188,12 @@ class UIStyle {
     virtual void drawActivityIndicator(GraphicsContext& gc,
                                        UIActivityIndicatorView& view) const = 0;
 };
+
+namespace detail {
+// How far the cell's face and content stand in from its sides: the current face's grouped
+// inset in a grouped table, 0 elsewhere. The cell's background colour then colours only that
+// part, which the face draws (the renderer leaves the colour to it).
+double groupedCellInset(const UITableViewCell& cell);
+}  // namespace detail
 
 }  // namespace platform::ui

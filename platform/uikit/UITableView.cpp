@@ -351,6 +351,8 @@ void UITableView::layoutVisible() {
             cell->setSelected(selected_.count(ip) > 0);
             cell->setEditing(editing_);
             insertSubview(cell, backgroundView_ ? 1 : 0);
+            // Laid out in its table: a grouped table's face can put its content elsewhere.
+            cell->setNeedsLayout();
             cell->layoutIfNeeded();
             visible_[ip] = cell;
             if (auto d = delegate()) d->tableViewWillDisplayCell(*this, *cell, ip);

@@ -4,6 +4,8 @@
 
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIStyle.h"
+#include "platform/uikit/UITableView.h"
 
 namespace platform::ui {
 
@@ -94,6 +96,14 @@ bool UITableViewCell::lit() const {
     return (selected_ || highlighted_) && selectionStyle_ != UITableViewCellSelectionStyle::None;
 }
 
+namespace detail {
+double groupedCellInset(const UITableViewCell& cell) {
+    auto table = std::dynamic_pointer_cast<UITableView>(cell.superview());
+    if (!table || table->style() != UITableViewStyle::Grouped) return 0;
+    return UIStyle::current().groupedCellInset();
+}
+}  // namespace detail
+
 namespace {
 // Every label in the subtree takes the cell's highlight (those with a highlighted text colour
 // show it).
@@ -127,12 +137,19 @@ void UITableViewCell::setEditing(bool editing, bool) {
 }
 
 void UITableViewCell::layoutSubviews() {
-    Rect b = bounds();
+    const Rect whole = bounds();
+    // In a grouped table of the older face the card holds the background, the content and the
+    // accessory; the content keeps a point clear of the card's outline.
+    const double inset = detail::groupedCellInset(*this);
+    const Rect b = inset > 0 ? Rect(whole.minX() + inset, whole.minY(),
+                                    std::max(0.0, whole.size.width - 2 * inset), whole.size.height)
+                             : whole;
+    const double contentInset = inset > 0 ? 1 : 0;
     double accessoryWidth = 0;
     if (accessoryView_) {
         Size s = accessoryView_->frame().size;
         accessoryView_->setFrame(
-            Rect(b.size.width - 10 - s.width, (b.size.height - s.height) / 2, s.width, s.height));
+            Rect(b.maxX() - 10 - s.width, (b.size.height - s.height) / 2, s.width, s.height));
         accessoryWidth = s.width + 20;
     } else if (accessoryType_ != UITableViewCellAccessoryType::None) {
         accessoryWidth =
@@ -140,7 +157,8 @@ void UITableViewCell::layoutSubviews() {
     }
     if (backgroundView_) backgroundView_->setFrame(b);
     if (!contentView_) return;
-    Rect content(0, 0, std::max(0.0, b.size.width - accessoryWidth), b.size.height);
+    Rect content(b.minX() + contentInset, 0,
+                 std::max(0.0, b.size.width - 2 * contentInset - accessoryWidth), b.size.height);
     contentView_->setFrame(content);
     double x = 10 + indentationLevel_ * indentationWidth_;
     if (imageView_ && imageView_->image()) {

@@ -22,6 +22,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIStyle.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
@@ -163,6 +164,13 @@ void fillBackground(GraphicsContext& gc, const Rect& b, const std::optional<Colo
     gc.addRoundedRect(b, radius);
     gc.fillPath();
     gc.restoreState();
+}
+
+// Whether the view's background colour fills its bounds. A grouped table's cell in the older
+// face colours only its card, which the face draws with the cell.
+bool fillsBoundsWithBackground(const UIView& view) {
+    const auto* cell = dynamic_cast<const UITableViewCell*>(&view);
+    return !cell || detail::groupedCellInset(*cell) <= 0;
 }
 
 // The layer's gradient over its background, inside the (rounded) bounds.
@@ -454,7 +462,8 @@ struct Pass {
         // An ancestor of the view that what is drawn stands over: its own drawing lies under it.
         const bool own = !skipping();
         if (own) {
-            fillBackground(gc, b, p ? p->background : view.backgroundColor(), radius);
+            if (fillsBoundsWithBackground(view))
+                fillBackground(gc, b, p ? p->background : view.backgroundColor(), radius);
             fillGradient(gc, b, layer, radius);
         }
         gc.saveState();

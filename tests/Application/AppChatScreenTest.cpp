@@ -957,6 +957,66 @@ TEST_F(AppChatScreenTest, AFingerHeldOnATextBubbleShowsTheCopyTipBeforeItLifts) 
     EXPECT_TRUE(ui.isTextVisible("复制"));
 }
 
+// The tip stays with its bubble or goes, as the phone's edit menu does: a finger held on a bubble
+// brings it up, and once the list moves under it (dragged here) it is gone from the screen, not
+// left pointing at another bubble. The same bubble held again brings it back.
+TEST_F(AppChatScreenTest, TheCopyTipGoesWhenItsBubbleMoves) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    ui.settle(0.5);
+    auto first = shownRow(*screen, 0);
+    ASSERT_TRUE(first);
+    auto trigger = first->popViewBut();
+    auto window = trigger->window();
+    ASSERT_TRUE(window);
+    auto hold = [&] {
+        const auto frame = trigger->convertRectToView(trigger->bounds(), window.get());
+        const platform::ui::Point at{frame.midX(), frame.midY()};
+        window->touchesBeganAt({at}, 1);
+        ui.settle(0.7);
+        window->touchesEndedAt({at});
+        ui.settle(0.5);
+    };
+    auto isBlack = [](const platform::graphics::Rgba8& p) {
+        return p.r < 30 && p.g < 30 && p.b < 30 && p.a == 255;
+    };
+    // Black pixels of the screen inside the rectangle (the tip's balloon).
+    auto blackIn = [&](const platform::ui::Rect& r) {
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        int black = 0;
+        if (!shot) return -1;
+        for (double y = r.minY() + 0.5; y < r.maxY(); y += 1)
+            for (double x = r.minX() + 0.5; x < r.maxX(); x += 1)
+                black += isBlack(testing::pixelAtPoint(*shot, {x, y}));
+        return black;
+    };
+    hold();
+    ASSERT_EQ(tips().size(), 1u);
+    auto tip = tips()[0];
+    const platform::ui::Rect balloon = tip->convertRectToView(tip->bounds(), nullptr);
+    const int shownBlack = blackIn(balloon);
+    EXPECT_GT(shownBlack, balloon.size.width * balloon.size.height / 3);
+
+    // The member drags the list: the bubble moves, the tip goes.
+    auto list = screen->msgListView();
+    const auto offset = list->contentOffset();
+    ui.scrollTo(list, platform::ui::Point{offset.x, offset.y + 40});
+    ui.settle(1);
+    EXPECT_TRUE(tips().empty());
+    EXPECT_TRUE(application::AppManager::instance().visiblePopTipViews().empty());
+    EXPECT_LT(blackIn(balloon), shownBlack / 4);
+
+    // Held again, the bubble shows its tip anew where it stands now.
+    hold();
+    ASSERT_EQ(tips().size(), 1u);
+    tip = tips()[0];
+    EXPECT_GT(blackIn(tip->convertRectToView(tip->bounds(), nullptr)), shownBlack / 2);
+    // A tip whose bubble stays put stays up.
+    ui.settle(2);
+    EXPECT_EQ(tips().size(), 1u);
+}
+
 TEST_F(AppChatScreenTest, ATextBubbleOffersCopyAndTheTipPutsItsTextOnThePasteboard) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup(501, "佩尔玛会员群");

@@ -249,6 +249,42 @@ TEST_F(ChatTabTest, ASearchFromTheKeyboardsReturnKeyAndItsCancelLeaveTheTabAsItW
     EXPECT_TRUE(driver_.isTextVisible("李娜:周三下午两点，地点另行通知。"));
 }
 
+// The keyboard the search brings up slides in over the tab bar, as the phone's does: in every
+// picture of its way, what shows of the tab bar above the keyboard's top is drawn as it was
+// before the tap, never a band where the bar has gone and the keyboard has not come yet.
+TEST_F(ChatTabTest, TheSearchsKeyboardSlidesInOverTheTabBar) {
+    auto list = openChatTab();
+    ASSERT_TRUE(list);
+    auto bar = delegate_->homepageContainer()->tabBar();
+    ASSERT_TRUE(bar);
+    const platform::ui::Rect r = bar->convertRectToView(bar->bounds(), nullptr);
+    const auto before = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(driver_.tap(list->searchBar()->textField()));
+    ASSERT_TRUE(platform::ui::UIKeyboard::isVisible());
+    int pictures = 0, barSeen = 0;
+    for (int frame = 0; frame < 30 && platform::ui::UIViewRenderer::isAnythingMoving(); ++frame) {
+        SCOPED_TRACE(frame);
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(shot);
+        const double keyboardTop = platform::ui::UIKeyboard::presentedFrame().minY();
+        int differing = 0, total = 0;
+        for (double y = r.minY() + 0.5; y < std::min(r.maxY(), keyboardTop - 1); y += 1)
+            for (double x = r.minX() + 0.5; x < r.maxX(); x += 1) {
+                ++total;
+                differing += !testing::near(testing::pixelAtPoint(*shot, {x, y}),
+                                            testing::pixelAtPoint(*before, {x, y}), 8);
+            }
+        EXPECT_LE(differing, total / 50) << "keyboard's top at " << keyboardTop;
+        ++pictures;
+        if (total > 0) ++barSeen;
+        driver_.settle(1.0 / 60);
+    }
+    EXPECT_GE(pictures, 5);
+    // The first pictures show the bar, whole or in part, above the keyboard coming up.
+    EXPECT_GE(barSeen, 1);
+}
+
 // Five megabytes pasted into the chat tab's search, and then into the member picker's, and
 // searched: each is refused at once with a notice the member reads where it is drawn, no request
 // reaches the servers, the chat tab's title keeps the connection's state, and no line of the

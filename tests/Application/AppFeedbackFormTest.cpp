@@ -307,6 +307,54 @@ TEST_F(AppFeedbackFormTest, TheContactTitleTakesTheLinesItNeedsInEachSystemsFace
     }
 }
 
+// The contact rows in each system's face, as drawn (the table is moved on to them: they lie
+// past its foot). Below 7 the rows are a rounded white card inset from the table's sides, the
+// form's grey left of it, and "电话" stands well inside the card; from 7 on the rows are white
+// across the table's width.
+TEST_F(AppFeedbackFormTest, TheContactRowsAreACardWithTheirTitlesInsideInTheOlderFace) {
+    struct RestoreProfile {
+        ~RestoreProfile() { platform::Device::setProfile(Value()); }
+    } restore;
+    const platform::graphics::Rgba8 ground{225, 229, 231, 255};
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        const bool seven = std::string(version) == "7.0";
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        auto form = std::dynamic_pointer_cast<FeedQuestionViewController>(
+            application::MeAreaScreens::feedback()());
+        ASSERT_NE(form, nullptr);
+        push(form);
+        ui.settle(1);
+        auto table = form->feedTable;
+        const auto phoneRow = NSIndexPath::indexPathForRow(0, 1);
+        table->setContentOffset({0, table->rectForRowAtIndexPath(phoneRow).minY() - 20});
+        ui.layout();
+        auto cell = table->cellForRowAtIndexPath(phoneRow);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_EQ(cell->textLabel()->text(), "电话");
+        const auto shot = UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(shot);
+        const Rect row = cell->convertRectToView(cell->bounds(), nullptr);
+        EXPECT_EQ(row.minX(), 12);
+        const auto across = testing::rowAcross(*shot, row);
+        ASSERT_GE(across.faceFrom, 0);
+        ASSERT_GE(across.inkFrom, 0);
+        if (seven) {
+            EXPECT_LE(across.faceFrom - row.minX(), 1);
+        } else {
+            EXPECT_TRUE(
+                testing::near(testing::pixelAtPoint(*shot, {row.minX() + 3, row.midY()}), ground, 3));
+            EXPECT_GE(across.faceFrom - row.minX(), 8);
+            EXPECT_LE(across.faceFrom - row.minX(), 11);
+            // The title's first stroke some 10 points inside the card.
+            EXPECT_GE(across.inkFrom - across.faceFrom, 8);
+            EXPECT_LE(across.inkFrom - across.faceFrom, 16);
+        }
+        nav->popViewControllerAnimated(false);
+        ui.settle(1);
+    }
+}
+
 TEST_F(AppFeedbackFormTest, AFieldsKeyboardLiftsTheViewAndEachHideGivesBackItsPlace) {
     const Point start = screen->view()->frame().origin;
     for (int cycle = 0; cycle < 4; ++cycle) {

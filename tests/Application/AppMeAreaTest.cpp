@@ -25,6 +25,7 @@
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/services/Device.h"
 #include "platform/services/WXApi.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIAlertView.h"
@@ -458,6 +459,50 @@ TEST_F(AppMeAreaTest, MoreScreenRowsDotFooterAndWhereEachLeads) {
     EXPECT_EQ(app.OAUser(), std::optional<std::string>("ww"));
     EXPECT_EQ(delegate->logouts, 1);
     EXPECT_EQ(host->calls, std::vector<std::string>{"selectHomepage"});
+}
+
+// The more screen's rows in each system's face, as drawn. Below 7 the table runs to the screen's
+// edges and each section is a rounded white card inset from them: left of the card the screen's
+// own grey shows, and the row's picture stands well inside the card. From 7 on the table keeps
+// its margin and each row is white across the table's whole width.
+TEST_F(AppMeAreaTest, MoreScreenRowsAreCardsWithTheirContentInsideInTheOlderFace) {
+    struct RestoreProfile {
+        ~RestoreProfile() { platform::Device::setProfile(Value()); }
+    } restore;
+    const platform::graphics::Rgba8 ground{225, 229, 231, 255};
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        const bool seven = std::string(version) == "7.0";
+        platform::Device::setProfile(Value::dictionary({{"systemVersion", version}}));
+        auto more = std::make_shared<MoreViewController>(moc, host, 411);
+        push(more);
+        ui.settle(1);
+        const auto shot = UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(shot);
+        for (const NSIndexPath& path : {NSIndexPath{0, 0}, NSIndexPath{0, 1}, NSIndexPath{1, 1}}) {
+            SCOPED_TRACE(path.section * 10 + path.row);
+            auto cell = more->moreTable->cellForRowAtIndexPath(path);
+            ASSERT_NE(cell, nullptr);
+            const Rect row = cell->convertRectToView(cell->bounds(), nullptr);
+            const auto across = testing::rowAcross(*shot, row);
+            ASSERT_GE(across.faceFrom, 0);
+            ASSERT_GE(across.inkFrom, 0);
+            if (seven) {
+                EXPECT_EQ(row.minX(), 10);
+                EXPECT_LE(across.faceFrom - row.minX(), 1);
+            } else {
+                EXPECT_EQ(row.minX(), 0);
+                EXPECT_TRUE(testing::near(testing::pixelAtPoint(*shot, {3, row.midY()}), ground, 3));
+                EXPECT_GE(across.faceFrom - row.minX(), 8);
+                EXPECT_LE(across.faceFrom - row.minX(), 11);
+                // The picture stands some 10 points inside the card.
+                EXPECT_GE(across.inkFrom - across.faceFrom, 8);
+                EXPECT_LE(across.inkFrom - across.faceFrom, 16);
+            }
+        }
+        nav->popViewControllerAnimated(false);
+        ui.settle(1);
+    }
 }
 
 // A notice shown on the more screen's behalf stays up until its OK, then the screen lets go of

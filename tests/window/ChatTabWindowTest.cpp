@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,8 +26,11 @@
 #include "platform/uikit/UISearchBar.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/detail/Chrome.h"
+#include "platform/window/DesktopWindow.h"
 #include "tests/window/AppWindowFixture.h"
+#include "tests/window/DisplayWatch.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
 
 using application::CommunicationListViewCell;
@@ -34,6 +41,7 @@ namespace {
 
 class ChatTabWindowTest : public AppWindowTest {
   protected:
+    explicit ChatTabWindowTest(Clock clock = Clock::Manual) : AppWindowTest(clock) {}
     std::shared_ptr<HomepageContainerViewController> home() const {
         return app().homepageContainer();
     }
@@ -188,6 +196,83 @@ TEST_F(ChatTabWindowTest, ASearchAndItsCancelLeaveTheBarButtonsAndTheRowsAsTheyW
     const Shown afterTyping = shown();
     EXPECT_TRUE(afterTyping.barButtons);
     EXPECT_EQ(afterTyping.rows, before.rows);
+}
+
+// The search's keyboard on the real clock, every picture the display shows of it read from a
+// thread of the test's own: it slides in over the tab bar, as the phone's does. Down the tab
+// bar's place each picture shows the tab bar as it was, then (a row or two where they meet
+// between pixels) the keyboard: never the tab bar gone where the keyboard has not come yet.
+class ChatTabKeyboardWindowTest : public ChatTabWindowTest {
+  protected:
+    ChatTabKeyboardWindowTest() : ChatTabWindowTest(Clock::Real) {}
+};
+
+TEST_F(ChatTabKeyboardWindowTest, TheSearchsKeyboardSlidesInOverTheTabBar) {
+    ASSERT_TRUE(signInToTheChatTab());
+    ASSERT_TRUE(waitFor([&] {
+        auto l = list();
+        return l && l->groupCount() == 4 && l->connDic.empty() &&
+               !platform::ui::UIViewRenderer::isAnythingMoving();
+    }));
+    ASSERT_TRUE(waitUntilShown());
+    auto bar = home()->tabBar();
+    ASSERT_TRUE(bar);
+    const auto before = capture();
+    ASSERT_TRUE(before);
+    const int top = static_cast<int>(std::ceil(pixelRect(*bar).minY()));
+    ASSERT_LT(top, before->pixelHeight());
+    auto near = [](std::uint32_t p, int r, int g, int b) {
+        return std::abs(int((p >> 16) & 0xff) - r) <= 8 && std::abs(int((p >> 8) & 0xff) - g) <= 8 &&
+               std::abs(int(p & 0xff) - b) <= 8;
+    };
+    // Down the left edge: 'b' the tab bar as before, 'k' the keyboard's panel or its top line,
+    // '.' anything else.
+    std::mutex mutex;
+    std::vector<std::string> pictures;
+    windowtest::DisplayWatch watch(
+        window().nativeWindowId(), windowtest::Area{0, top, 0, 0},
+        [&](const windowtest::Picture& p) {
+            std::string rows;
+            for (int r = 0; r < p.height; ++r) {
+                const std::uint32_t c = p.at(1, r);
+                const auto was = before->pixel(1, std::min(top + r, before->pixelHeight() - 1));
+                if (near(c, was.r, was.g, was.b))
+                    rows += 'b';
+                else if (near(c, 0xD1, 0xD5, 0xDB) || near(c, 0xB4, 0xB8, 0xBF))
+                    rows += 'k';
+                else
+                    rows += '.';
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            pictures.push_back(rows);
+        });
+    ASSERT_TRUE(tap(list()->searchBar()->textField()));
+    ASSERT_TRUE(waitFor([&] {
+        return platform::ui::UIKeyboard::isVisible() &&
+               !platform::ui::UIViewRenderer::isAnythingMoving();
+    }));
+    ASSERT_TRUE(waitUntilShown());
+    settle(0.3);
+    watch.stop();
+    ASSERT_FALSE(watch.failed());
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_FALSE(pictures.empty());
+    // The keyboard at rest covers the whole place at last.
+    EXPECT_EQ(pictures.back().find_first_not_of('k'), std::string::npos) << pictures.back();
+    for (const std::string& rows : pictures) {
+        // The bar's rows, at most two between, then the keyboard's to the bottom.
+        const std::size_t firstOther = rows.find_first_not_of('b');
+        const std::size_t keyboard = rows.find('k');
+        const std::size_t barAgain = keyboard == std::string::npos ? std::string::npos
+                                                                     : rows.find('b', keyboard);
+        const std::size_t end = keyboard == std::string::npos ? rows.size() : keyboard;
+        EXPECT_TRUE(firstOther == std::string::npos || end - firstOther <= 2) << rows;
+        EXPECT_EQ(barAgain, std::string::npos) << rows;
+        if (keyboard != std::string::npos)
+            EXPECT_EQ(rows.find_first_not_of('k', keyboard), std::string::npos) << rows;
+    }
+    ASSERT_TRUE(tap(list()->searchBar()->cancelButton()));
+    waitFor([&] { return !platform::ui::UIKeyboard::isVisible(); });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -1273,6 +1274,69 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     EXPECT_EQ(info.editedImage->pixelWidth(), 9);
     EXPECT_EQ(info.editedImage->pixelHeight(), 9);
     EXPECT_EQ(info.referenceURL, "file://" + path);
+}
+
+// The member types a folder's path into the picture chooser's location bar (a "/" opens it, as
+// on the desktop), letter by letter, and Return goes there: the chooser shows that folder, and
+// the terminal hears nothing from the toolkit about what the program asked of it.
+TEST_F(DesktopWindowTest, APathTypedIntoThePictureChoosersLocationBarLeavesTheTerminalQuiet) {
+    testing_support::TemporaryFolder folder;
+    const std::filesystem::path album = std::filesystem::path(folder.path()) / "album";
+    const std::filesystem::path holidays = album / "holidays";
+    std::filesystem::create_directories(holidays);
+    auto picture = graphics::Image::filled(graphics::Color(0, 0.5, 1, 1), 12, 9);
+    for (const char* name : {"one.png", "two.png", "three.png"})
+        ASSERT_TRUE(graphics::ImageIO::writePNG(*picture, (holidays / name).string()));
+    const auto previousAlbum = PhotoAlbum::folderOverride();
+    PhotoAlbum::setFolderOverride(album);
+    struct Restore {
+        std::filesystem::path album;
+        ~Restore() { PhotoAlbum::setFolderOverride(album); }
+    } restore{previousAlbum};
+
+    showScreen();
+    window_->refresh();
+    auto delegate = std::make_shared<PickerDelegate>();
+    auto picker = UIImagePickerController::create();
+    picker->setDelegate(delegate);
+    StderrCapture terminal;
+    controller_->presentViewController(picker, false);
+    RunLoop::main().advance(1);
+    ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+    const unsigned long chooser = xinput::newestTopLevel(window_->nativeWindowId());
+    ASSERT_NE(chooser, 0u);
+    // Shown and standing still before the keys come.
+    int lastW = -1, lastH = -1;
+    ASSERT_TRUE(waitFor([&] {
+        int w = 0, h = 0;
+        const bool still = xinput::windowSize(chooser, w, h) && w == lastW && h == lastH;
+        lastW = w, lastH = h;
+        return still && window_->pictureChooserFolder() == album.string();
+    }));
+    ASSERT_TRUE(xinput::focus(chooser));
+    // Each key as the desktop's keyboard gives it (capitals with shift).
+    auto typePath = [](const std::string& path) {
+        for (char c : path) {
+            const bool capital = c >= 'A' && c <= 'Z';
+            const bool sent = capital ? xinput::key(std::string(1, c), false, true)
+                                      : xinput::typeText(std::string(1, c));
+            if (!sent) return false;
+            xinput::sync();
+            // The chooser completes as the member types: each key is taken before the next.
+            RunLoop::main().runUntil([] { return false; }, 0.03);
+        }
+        return true;
+    };
+    ASSERT_TRUE(typePath(holidays.string()));
+    ASSERT_TRUE(xinput::key("Return"));
+    xinput::sync();
+    EXPECT_TRUE(waitFor([&] { return window_->pictureChooserFolder() == holidays.string(); }))
+        << window_->pictureChooserFolder();
+    ASSERT_TRUE(window_->answerPictureChooser(""));
+    ASSERT_TRUE(waitFor([&] { return !window_->isChoosingPicture() && delegate->cancelled > 0; }));
+    const std::string written = terminal.text();
+    for (const char* complaint : {"Gtk-CRITICAL", "Gtk-WARNING", "GLib-GObject-CRITICAL"})
+        EXPECT_EQ(written.find(complaint), std::string::npos) << complaint << " in:\n" << written;
 }
 
 // The chooser stands inside the app's window, centred over it (the display's pixels change

@@ -4,7 +4,8 @@
 // window while the keyboard slides in and out is read from a thread of the test's own as fast
 // as the display gives them. The input bar rides on the keyboard and the list ends on the bar
 // in every one of them: no row across the screen is left undrawn (black) between the list, the
-// bar and the keyboard, on either system's face.
+// bar and the keyboard, and the bar's bottom meets the keyboard's top (no band of the list's
+// white between them), on either system's face.
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,25 @@ namespace keyboard_window_test {
 
 // One picture the display showed: when it was first seen (seconds from the start of the
 // watch), the rows (in window pixels, within the rows watched) that are black from edge to
-// edge, and the keyboard's top as the left edge shows it (the first row of the run of the
-// keyboard's light panel that reaches the bottom; the window's height when none does).
+// edge, the keyboard's top as the left edge shows it (the first row of the run of the
+// keyboard's light panel that reaches the bottom; the window's height when none does), and the
+// lowest row of the input bar's face above it on that edge (-1: none within reach).
 struct Shown {
     double firstSeen = 0;
     std::vector<int> blackRows;
     int keyboardTop = 0;
+    int barBottom = -1;
 };
 
 // Whether a pixel (0xRRGGBB) is black: nothing drawn there.
 bool isBlack(unsigned long p) { return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff) < 24; }
+
+// Whether a pixel is the input bar's light grey face (the list is white, the keyboard's panel
+// darker).
+bool isBarFace(unsigned long p) {
+    const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    return std::abs(r - 244) <= 4 && std::abs(g - 245) <= 4 && std::abs(b - 247) <= 4;
+}
 
 // Whether a pixel belongs to the keyboard: on 7 its light panel or keys (grey, not white);
 // below 7 its slate panel, darkening downwards, or the dark line on its top.
@@ -226,13 +236,22 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
         int top = p.height;
         while (top > 0 && isKeyboardLight(p.at(1, top - 1))) --top;
         s.keyboardTop = top;
+        // Up from the keyboard's top to the bar's face: a few rows at most (the bar itself
+        // is some 44 points high, so a gap is told from the bar above it).
+        const int reach = 40;
+        for (int row = top - 1; row >= std::max(0, top - reach); --row) {
+            if (isBarFace(p.at(1, row))) {
+                s.barBottom = row;
+                break;
+            }
+        }
         return s;
     }
 
     static std::string describe(const std::vector<Shown>& shown) {
         std::ostringstream out;
         for (const Shown& s : shown) {
-            out << s.firstSeen << "s top " << s.keyboardTop;
+            out << s.firstSeen << "s top " << s.keyboardTop << " bar " << s.barBottom;
             if (!s.blackRows.empty())
                 out << " black rows " << s.blackRows.front() << "-" << s.blackRows.back() << " ("
                     << s.blackRows.size() << ")";
@@ -267,10 +286,19 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
         const auto shown = watchWhile(up ? kChatInput : kChatListOverKeyboard, up);
         SCOPED_TRACE("pictures seen: " + describe(shown));
         ASSERT_FALSE(shown.empty());
-        for (const Shown& s : shown)
+        for (const Shown& s : shown) {
             EXPECT_TRUE(s.blackRows.empty())
                 << s.blackRows.size() << " black rows from " << s.blackRows.front() << " at "
                 << s.firstSeen << " s, keyboard's top at " << s.keyboardTop;
+            // The bar rides on the keyboard: its face reaches down to the keyboard's top (a
+            // row or two of blending where they meet between pixels).
+            EXPECT_GE(s.barBottom, 0) << "no input bar above the keyboard at " << s.firstSeen
+                                      << " s, keyboard's top at " << s.keyboardTop;
+            if (s.barBottom >= 0)
+                EXPECT_LE(s.keyboardTop - 1 - s.barBottom, 2)
+                    << "a gap under the bar at " << s.firstSeen << " s: bar's bottom at "
+                    << s.barBottom << ", keyboard's top at " << s.keyboardTop;
+        }
         onTheWay[up ? 0 : 1] += onItsWay(shown);
         // At rest at last (its top line, or the bar's lowest row, read a row or two off).
         ASSERT_NEAR(shown.back().keyboardTop, up ? height_ - keyboard : height_, 2);

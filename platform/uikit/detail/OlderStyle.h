@@ -33,6 +33,7 @@ class OlderStyle : public UIStyle {
     MoviePlayerLook moviePlayerLook() const override;
     void drawTableBackground(GraphicsContext& gc, UITableView& table,
                              const Rect& rect) const override;
+    double groupedCellInset() const override;
     void drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const override;
     void drawTableCellOverlay(GraphicsContext& gc, UITableViewCell& cell) const override;
     void styleSectionTitle(const UITableView& table, UILabel& label, bool header) const override;

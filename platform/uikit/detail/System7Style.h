@@ -50,6 +50,7 @@ class System7Style : public OlderStyle {
     // Grouped tables run full width: no outline, separators inset from the left.
     void drawTableBackground(GraphicsContext& gc, UITableView& table,
                              const Rect& rect) const override;
+    double groupedCellInset() const override;
     void drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const override;
     void drawTableCellOverlay(GraphicsContext& gc, UITableViewCell& cell) const override;
     // A grouped section's header title in regular grey text on as many lines as it takes,

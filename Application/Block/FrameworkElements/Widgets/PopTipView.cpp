@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/UILabel.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
@@ -23,6 +25,12 @@ class Balloon : public platform::ui::UIView {
   private:
     PopTipView& tip_;
 };
+
+// The tips shown and not yet dismissed, whose targets are watched.
+std::vector<std::weak_ptr<PopTipView>>& presentedTips() {
+    static auto* tips = new std::vector<std::weak_ptr<PopTipView>>();
+    return *tips;
+}
 
 }  // namespace
 
@@ -87,6 +95,15 @@ void PopTipView::presentPointingAtView(const std::shared_ptr<UIView>& target,
     label_->setFrame(Rect(kHorizontalPadding, (pointsDown_ ? 0 : kPointerSize) + kVerticalPadding,
                           std::ceil(text.width), std::ceil(text.height)));
     container->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
+    target_ = target;
+    container_ = container;
+    targetAt_ = t;
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        platform::RunLoop::main().addTurnEndHandler([] { dismissMovedTips(); });
+    }
+    presentedTips().push_back(std::static_pointer_cast<PopTipView>(shared_from_this()));
     balloon_->setFrame(Rect(0, 0, frame.size.width, frame.size.height));
     balloon_->setNeedsDisplay();
     if (!animated) {
@@ -128,6 +145,47 @@ void PopTipView::dismissAnimated(bool animated) {
             if (auto self = weak.lock()) self->setAlpha(0);
         },
         [keep](bool) { keep->removeFromSuperview(); });
+}
+
+bool PopTipView::targetInPlace() const {
+    auto target = target_.lock();
+    auto container = container_.lock();
+    if (!target || !container || superview() != container) return false;
+    // A target taken out of the container's tree has no place there any more.
+    bool inside = false;
+    for (auto v = target; v; v = v->superview()) {
+        if (v == container) {
+            inside = true;
+            break;
+        }
+    }
+    if (!inside) return false;
+    const Rect now = target->convertRectToView(target->bounds(), container.get());
+    const auto near = [](double a, double b) { return std::fabs(a - b) < 0.5; };
+    return near(now.origin.x, targetAt_.origin.x) && near(now.origin.y, targetAt_.origin.y) &&
+           near(now.size.width, targetAt_.size.width) &&
+           near(now.size.height, targetAt_.size.height);
+}
+
+void PopTipView::dismissMovedTips() {
+    auto& tips = presentedTips();
+    std::vector<std::shared_ptr<PopTipView>> moved;
+    tips.erase(std::remove_if(tips.begin(), tips.end(),
+                              [&](const std::weak_ptr<PopTipView>& weak) {
+                                  auto tip = weak.lock();
+                                  // Gone already, or taken away by other means.
+                                  if (!tip || tip->dismissing_ ||
+                                      tip->superview() != tip->container_.lock())
+                                      return true;
+                                  if (tip->targetInPlace()) return false;
+                                  moved.push_back(tip);
+                                  return true;
+                              }),
+               tips.end());
+    for (auto& tip : moved) {
+        tip->dismissAnimated(true);
+        if (auto d = tip->delegate.lock()) d->popTipViewTargetMoved(*tip);
+    }
 }
 
 void PopTipView::tapped() {

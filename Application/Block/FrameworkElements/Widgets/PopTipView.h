@@ -6,6 +6,9 @@
 //
 // It comes in either sliding a few points towards its target or popping up from its centre,
 // fading in both ways; it fades out when dismissed and leaves its container once faded.
+// Like the phone's edit menu it does not follow its target: when the target moves in the
+// container (a list scrolls or moves under it), the tip fades out and tells the delegate
+// (popTipViewTargetMoved), so it never points at something else.
 //
 // Main thread only; create with create() (the constructor alone makes a tip without its balloon
 // and message).
@@ -29,6 +32,9 @@ class PopTipViewDelegate {
   public:
     virtual ~PopTipViewDelegate() = default;
     virtual void popTipViewWasDismissedByUser(PopTipView& popTipView) = 0;
+    // The tip went away because its target moved in its container (the list under it
+    // scrolled or moved); nobody tapped it.
+    virtual void popTipViewTargetMoved(PopTipView& /*popTipView*/) {}
 };
 
 class PopTipView : public platform::ui::UIControl {
@@ -73,6 +79,14 @@ class PopTipView : public platform::ui::UIControl {
 
   private:
     void tapped();
+    // Whether the target still stands where the tip was presented at it.
+    bool targetInPlace() const;
+    // Fades out every presented tip whose target moved (checked as each run-loop turn ends).
+    static void dismissMovedTips();
+
+    std::weak_ptr<platform::ui::UIView> target_;
+    std::weak_ptr<platform::ui::UIView> container_;
+    platform::ui::Rect targetAt_;
 
     std::string message_;
     platform::ui::UIColor tipColor_;

@@ -702,6 +702,17 @@ void IChatListViewCell::popTipViewWasDismissedByUser(PopTipView& popTipView) {
     currentPopTipViewTarget_.reset();
 }
 
+void IChatListViewCell::popTipViewTargetMoved(PopTipView& popTipView) {
+    auto& tips = AppManager::instance().visiblePopTipViews();
+    tips.erase(std::remove_if(tips.begin(), tips.end(),
+                              [&](const auto& v) { return v.get() == &popTipView; }),
+               tips.end());
+    if (currentPopTipView_.lock().get() == &popTipView) {
+        currentPopTipViewTarget_.reset();
+        currentPopTipView_.reset();
+    }
+}
+
 void IChatListViewCell::setHighlighted(bool highlighted, bool animated) {
     ECImageConsumerCell::setHighlighted(highlighted, animated);
     // Only a touch on the row counts, not the table putting the row back to normal.

@@ -205,6 +205,8 @@ class IChatListViewCell : public ECImageConsumerCell,
     // the last one.
     void doPopView(const std::shared_ptr<platform::ui::UIView>& sender);
     void popTipViewWasDismissedByUser(PopTipView& popTipView) override;
+    // The bubble moved under its tip: the tip has gone, as the phone's edit menu does.
+    void popTipViewTargetMoved(PopTipView& popTipView) override;
     // Closes every row's tip, first listed first.
     static void dismissAllPopTipViews();
     void setHighlighted(bool highlighted, bool animated = false) override;
