@@ -145,9 +145,7 @@ class WebPageKeyboardWindowTest : public AppWindowTest {
                 auto shot = capture();
                 return share(shot, place, white) > 0.6 && share(shot, place, frame) > 0.01;
             })) {
-            saveCapture("WebPageKeyboard_NotDrawn");
-            ADD_FAILURE() << "the form page is not drawn " << place.minX() << " " << place.minY()
-                          << " " << place.size.width << " " << place.size.height;
+            ADD_FAILURE() << "the form page is not drawn";
             return {};
         }
         return onScreen(*field);
@@ -192,7 +190,6 @@ TEST_F(WebPageKeyboardWindowTest, APagesFieldTakesTheKeyboardItsKeysAndItsReturn
     ASSERT_TRUE(tapAt(field->center()));
     ASSERT_TRUE(waitFor([&] { return keyboardShown() > 0.2; }, 10));
     ASSERT_TRUE(waitUntilStill());
-    inPage("window.__s='';document.addEventListener('keydown',function(){window.__s+='k';},true);document.getElementById('search').addEventListener('submit',function(){window.__s+='s';},true);document.querySelector('button').addEventListener('click',function(){window.__s+='c';},true);");
     ASSERT_TRUE(tapAt(key("return")));
     ASSERT_TRUE(waitFor(
         [&] {
@@ -200,8 +197,7 @@ TEST_F(WebPageKeyboardWindowTest, APagesFieldTakesTheKeyboardItsKeysAndItsReturn
                        topScreen()) != nullptr;
         },
         20))
-        << "the return key did not send the form " << topScreen()->className() << " "
-        << inPage("document.activeElement.tagName + ' ' + window.__s");
+        << "the return key did not send the form";
     EXPECT_TRUE(waitFor([] { return !UIKeyboard::isVisible(); }, 5));
 }
 
