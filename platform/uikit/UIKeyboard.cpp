@@ -11,6 +11,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UIWebView.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/Commit.h"
@@ -205,9 +206,12 @@ void UIKeyboard::pressKey(int key) {
     auto responder = UIResponder::currentFirstResponder();
     auto field = std::dynamic_pointer_cast<UITextField>(responder);
     auto view = std::dynamic_pointer_cast<UITextView>(responder);
+    // A web page's field that has the focus (its web view is the first responder).
+    auto page = std::dynamic_pointer_cast<UIWebView>(responder);
     auto insert = [&](const std::string& text) {
         if (field) field->insertText(text);
         if (view) view->insertText(text);
+        if (page) page->insertText(text);
     };
     using Kind = detail::KeyboardKey::Kind;
     switch (k.kind) {
@@ -226,6 +230,7 @@ void UIKeyboard::pressKey(int key) {
         case Kind::Delete:
             if (field) field->deleteBackward();
             if (view) view->deleteBackward();
+            if (page) page->deleteBackward();
             break;
         case Kind::Space:
             insert(" ");
@@ -233,6 +238,7 @@ void UIKeyboard::pressKey(int key) {
         case Kind::Return:
             if (field) field->pressReturnKey();
             if (view) view->insertText("\n");
+            if (page) page->pressReturnKey();
             break;
         case Kind::Numbers:
             break;

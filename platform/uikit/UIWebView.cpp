@@ -1,6 +1,8 @@
 #include "platform/uikit/UIWebView.h"
 
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace platform::ui {
 
@@ -32,6 +34,7 @@ UIWebView::UIWebView(const Rect& frame) : UIView(frame) {
 }
 
 UIWebView::~UIWebView() {
+    if (isFirstResponder()) UIKeyboard::textInputResignedFirstResponder();
     // The engine may still report into this view while it is taken down.
     if (engine_) engine_->stop();
     engine_.reset();
@@ -50,6 +53,51 @@ void UIWebView::build() {
     built_ = true;
     addSubview(scrollView_);
     if (engineFactory()) engine_ = engineFactory()(*this);
+}
+
+void UIWebView::didMoveToWindow() {
+    // A page that leaves the screen takes no more keys.
+    if (!window() && isFirstResponder()) resignFirstResponder();
+}
+
+void UIWebView::pageEditingBegan() {
+    editingPage_ = true;
+    if (!becomeFirstResponder()) editingPage_ = isFirstResponder();
+}
+
+void UIWebView::pageEditingEnded() {
+    editingPage_ = false;
+    if (!isFirstResponder()) return;
+    pageEnded_ = true;
+    resignFirstResponder();
+    pageEnded_ = false;
+}
+
+void UIWebView::didBecomeFirstResponder() {
+    if (editingPage_) UIKeyboard::textInputBecameFirstResponder();
+}
+
+bool UIWebView::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    if (!UIResponder::resignFirstResponder()) return false;
+    // The focus went elsewhere: the page's field loses it too, and its keyboard goes (unless
+    // another input takes it over).
+    if (editingPage_ && !pageEnded_ && engine_) engine_->endEditing();
+    editingPage_ = false;
+    UIKeyboard::textInputResignedFirstResponder();
+    return true;
+}
+
+void UIWebView::insertText(const std::string& text) {
+    if (editingPage_ && engine_) engine_->insertText(text);
+}
+
+void UIWebView::deleteBackward() {
+    if (editingPage_ && engine_) engine_->deleteBackward();
+}
+
+void UIWebView::pressReturnKey() {
+    if (editingPage_ && engine_) engine_->pressReturnKey();
 }
 
 std::shared_ptr<UIScrollView> UIWebView::scrollView() {

@@ -21,6 +21,12 @@
 // engineShouldNavigate for every navigation the page starts itself and reports its outcome
 // with finishLoad / failLoad, and script evaluation runs in the page. The delegate sees the
 // same calls either way, so screens do not know which one they have.
+//
+// A text field of the page that takes the focus makes the web view the first responder, as a
+// native text input does: the keyboard comes up for it, its keys type into that field (through
+// the engine), and the field losing the focus takes the view's first responder, and the
+// keyboard, away. The focus going elsewhere (another input, the view leaving its window) takes
+// it from the page's field too.
 
 #include <functional>
 #include <memory>
@@ -69,6 +75,13 @@ class UIWebViewEngine {
     virtual void stop() = 0;
     // Runs the script in the page and answers its result as text ("" for none).
     virtual std::string evaluate(const std::string& script) = 0;
+    // The keyboard's keys, for the page's field that has the focus: text typed, the delete
+    // key, the return key (a line in a text area, the form's submit in a field).
+    virtual void insertText(const std::string& /*text*/) {}
+    virtual void deleteBackward() {}
+    virtual void pressReturnKey() {}
+    // The page's field is to lose the focus (the view is no longer the first responder).
+    virtual void endEditing() {}
 };
 
 class UIWebView : public UIView {
@@ -143,6 +156,20 @@ class UIWebView : public UIView {
     bool engineShouldNavigate(const URLRequest& request, UIWebViewNavigationType type);
 
     void didMoveToSuperview() override { build(); }
+    void didMoveToWindow() override;
+
+    // ---- A field of the page being edited ----
+    // Whether a text field of the page has the focus (the view is then the first responder).
+    bool isEditingPage() const { return editingPage_; }
+    bool canBecomeFirstResponder() const override { return editingPage_; }
+    bool resignFirstResponder() override;
+    // The keyboard's keys, into the page's field; nothing while none is edited.
+    void insertText(const std::string& text);
+    void deleteBackward();
+    void pressReturnKey();
+    // The engine's part: a text field of the page took the focus, or the page's fields lost it.
+    void pageEditingBegan();
+    void pageEditingEnded();
 
   protected:
     // Puts the scroll view in; create() does it, and so does the first use of scrollView() or
@@ -151,6 +178,7 @@ class UIWebView : public UIView {
 
   private:
     bool start(Load load, bool toEngine = true);
+    void didBecomeFirstResponder() override;
 
     std::weak_ptr<UIWebViewDelegate> delegate_;
     std::shared_ptr<UIScrollView> scrollView_;
@@ -166,6 +194,9 @@ class UIWebView : public UIView {
     bool javaScriptEnabled_ = true;
     bool inlineMedia_ = false;
     bool mediaNeedsAction_ = true;
+    bool editingPage_ = false;
+    // The page itself ended the editing: its field needs no telling.
+    bool pageEnded_ = false;
 };
 
 }  // namespace platform::ui

@@ -259,8 +259,12 @@ struct DesktopWindow::Impl {
 
     void press(GdkEventButton* e) {
         if (e->type != GDK_BUTTON_PRESS || e->button != 1) return;
-        gtk_widget_grab_focus(area);
         Point p = toPoints(e->x, e->y);
+        // A key of the keyboard up for a page's field leaves the desktop's focus on the page,
+        // so the field keeps it (and the desktop's keys go on typing there).
+        if (!(ui::UIKeyboard::covers(p) &&
+              std::dynamic_pointer_cast<ui::UIWebView>(ui::UIResponder::currentFirstResponder())))
+            gtk_widget_grab_focus(area);
         GtkSettings* settings = gtk_widget_get_settings(area);
         gint doubleTime = 400, doubleDistance = 5;
         g_object_get(settings, "gtk-double-click-time", &doubleTime, "gtk-double-click-distance",
@@ -442,7 +446,8 @@ struct DesktopWindow::Impl {
     // Text input goes to the first responder when it takes text.
     static bool takesText(const std::shared_ptr<ui::UIResponder>& r) {
         return std::dynamic_pointer_cast<ui::UITextField>(r) ||
-               std::dynamic_pointer_cast<ui::UITextView>(r);
+               std::dynamic_pointer_cast<ui::UITextView>(r) ||
+               std::dynamic_pointer_cast<ui::UIWebView>(r);
     }
 
     void commit(const char* text) {
@@ -451,6 +456,8 @@ struct DesktopWindow::Impl {
             field->insertText(text);
         } else if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) {
             view->insertText(text);
+        } else if (auto page = std::dynamic_pointer_cast<ui::UIWebView>(r)) {
+            page->insertText(text);
         }
     }
 
@@ -497,6 +504,8 @@ struct DesktopWindow::Impl {
                     field->pressReturnKey();
                 } else if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) {
                     view->insertText("\n");
+                } else if (auto page = std::dynamic_pointer_cast<ui::UIWebView>(r)) {
+                    page->pressReturnKey();
                 }
                 return true;
             case GDK_KEY_BackSpace:
@@ -504,6 +513,8 @@ struct DesktopWindow::Impl {
                     field->deleteBackward();
                 } else if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) {
                     view->deleteBackward();
+                } else if (auto page = std::dynamic_pointer_cast<ui::UIWebView>(r)) {
+                    page->deleteBackward();
                 }
                 return true;
             default:

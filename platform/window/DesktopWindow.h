@@ -43,7 +43,9 @@
 //     waits for it), and every page shares its first page process, so a screen with a web
 //     view comes in without a pause and its page loads at once. Pages of local files
 //     (downloaded packages) run no script of their own and cannot read files outside their own
-//     folder. What the screens
+//     folder. A page's text field that takes the focus raises the keyboard (the web view
+//     becomes the first responder), whose keys type into it; a click on the keyboard leaves
+//     the desktop's focus on the page. What the screens
 //     put over a live page (a banner, a notice, a loading bar: any view after it in the tree,
 //     and the status bar and keyboard) is drawn over the page's widget by a layer above it
 //     that takes the pointer only where it shows something; under an alert or sheet the page

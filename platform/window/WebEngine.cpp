@@ -20,8 +20,10 @@
 #include "platform/foundation/URLRequest.h"
 #include "platform/graphics/Image.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/window/WebFonts.h"
 
 namespace platform::window {
 
@@ -203,6 +205,12 @@ bool& seedLoaded() {
 WebKitWebView* seed() {
     WebKitWebView*& view = seedView();
     if (!view) {
+        // The page processes' fonts, before the first one starts.
+        static const bool fontsReady = [] {
+            preparePageFonts();
+            return true;
+        }();
+        (void)fontsReady;
         WebKitSettings* settings = pageSettings();
         view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedContext(),
                                             "settings", settings, nullptr));
@@ -219,6 +227,77 @@ WebKitWebView* seed() {
     }
     return view;
 }
+
+// The app's own scripts in a page run in a world of their own, apart from the page's scripts
+// (which may be off): they see the same document, but not each other's names.
+constexpr const char* kAppWorld = "pelmar-app";
+constexpr const char* kEditingMessage = "pelmarEditing";
+
+// Tells the app whenever a text field of the page (of the top document) takes the focus or the
+// page's fields lose it; the window's own losing the focus (the desktop's focus elsewhere)
+// leaves the field the page's active element and is no change. A field that is edited stays
+// in view when the page's view gets shorter (the keyboard up over its lower part).
+constexpr const char* kEditingScript = R"JS((function () {
+  function editable(e) {
+    if (!e) return false;
+    if (e.isContentEditable) return true;
+    if (e.disabled || e.readOnly) return false;
+    if (e.tagName === 'TEXTAREA') return true;
+    if (e.tagName !== 'INPUT') return false;
+    var types = ['text', 'search', 'email', 'url', 'tel', 'password', 'number'];
+    return types.indexOf((e.type || 'text').toLowerCase()) >= 0;
+  }
+  var told = false;
+  function tell() {
+    var now = editable(document.activeElement);
+    if (now === told) return;
+    told = now;
+    window.webkit.messageHandlers.pelmarEditing.postMessage(now);
+  }
+  document.addEventListener('focusin', tell, true);
+  document.addEventListener('focusout', function () { setTimeout(tell, 0); }, true);
+  window.addEventListener('resize', function () {
+    var e = document.activeElement;
+    if (editable(e)) e.scrollIntoView({block: 'nearest', inline: 'nearest'});
+  });
+})();)JS";
+
+// The keyboard's keys in the field that has the focus, as typing there does (the page hears
+// its input events); the return key adds a line in a text area, elsewhere is Enter pressed,
+// which submits the field's form as the browser's implicit submission does (its first submit
+// button clicked, or the form sent when the field is its only one).
+constexpr const char* kInsertScript = "document.execCommand('insertText', false, text);";
+constexpr const char* kDeleteScript = "document.execCommand('delete', false, null);";
+constexpr const char* kReturnScript = R"JS(var e = document.activeElement;
+if (!e) return;
+var init = {key: 'Enter', code: 'Enter', keyCode: 13, which: 13, bubbles: true,
+            cancelable: true};
+if (!e.dispatchEvent(new KeyboardEvent('keydown', init))) return;
+e.dispatchEvent(new KeyboardEvent('keypress', init));
+if (e.tagName === 'TEXTAREA' || e.isContentEditable) {
+  document.execCommand('insertLineBreak', false, null);
+} else if (e.form) {
+  var f = e.form, button = null;
+  for (var i = 0; i < f.elements.length; i++) {
+    var c = f.elements[i];
+    if ((c.tagName === 'BUTTON' && (c.type || 'submit') === 'submit') ||
+        (c.tagName === 'INPUT' && (c.type === 'submit' || c.type === 'image'))) {
+      button = c;
+      break;
+    }
+  }
+  if (button) {
+    if (!button.disabled) button.click();
+  } else {
+    var fields = 0;
+    for (var j = 0; j < f.elements.length; j++)
+      if (f.elements[j].tagName === 'INPUT') fields++;
+    if (fields === 1) f.requestSubmit();
+  }
+}
+e.dispatchEvent(new KeyboardEvent('keyup', init));)JS";
+constexpr const char* kBlurScript =
+    "if (document.activeElement && document.activeElement.blur) document.activeElement.blur();";
 
 UIWebViewNavigationType navigationTypeOf(WebKitNavigationType type) {
     switch (type) {
@@ -281,8 +360,20 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         : view_(view), layer_(layer), scale_(scale) {
         // Its own settings (which scripts may run is the view's), the seed's page process.
         WebKitSettings* settings = pageSettings();
+        // The app's scripts of this page (its fields' focus), and their messages.
+        content_ = webkit_user_content_manager_new();
+        g_signal_connect(content_, (std::string("script-message-received::") + kEditingMessage).c_str(),
+                         G_CALLBACK(onEditingMessage), this);
+        webkit_user_content_manager_register_script_message_handler_in_world(
+            content_, kEditingMessage, kAppWorld);
+        WebKitUserScript* script = webkit_user_script_new_for_world(
+            kEditingScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kAppWorld, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content_, script);
+        webkit_user_script_unref(script);
         web_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", seed(),
-                                            "settings", settings, nullptr));
+                                            "settings", settings, "user-content-manager",
+                                            content_, nullptr));
         g_object_unref(settings);
         g_object_ref_sink(web_);
         webkit_web_view_set_zoom_level(web_, scale_);
@@ -303,10 +394,22 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         for (FramesCall* call : framesCalls_) call->engine = nullptr;
         dropSnapshot();
         g_signal_handlers_disconnect_by_data(web_, this);
+        g_signal_handlers_disconnect_by_data(content_, this);
         webkit_web_view_stop_loading(web_);
         gtk_widget_destroy(GTK_WIDGET(web_));
         g_object_unref(web_);
+        g_object_unref(content_);
     }
+
+    void insertText(const std::string& text) override {
+        GVariantDict arguments;
+        g_variant_dict_init(&arguments, nullptr);
+        g_variant_dict_insert(&arguments, "text", "s", text.c_str());
+        runInPage(kInsertScript, g_variant_dict_end(&arguments));
+    }
+    void deleteBackward() override { runInPage(kDeleteScript); }
+    void pressReturnKey() override { runInPage(kReturnScript); }
+    void endEditing() override { runInPage(kBlurScript); }
 
     void load(const URLRequest& request, const std::optional<std::string>& html,
               const std::optional<std::string>& baseURL) override {
@@ -429,6 +532,14 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         int y = static_cast<int>(std::lround((r.minY() + window->frame().origin.y) * scale_));
         int w = std::max(1, static_cast<int>(std::lround(r.size.width * scale_)));
         int h = std::max(1, static_cast<int>(std::lround(r.size.height * scale_)));
+        // While the keyboard stands up for the page's field, the page ends at the keyboard's
+        // top: what lies under it can be scrolled up, and the page keeps its field in view.
+        // (While it slides the page stays whole under it, and the keyboard is drawn over it.)
+        if (view_.isFirstResponder() && ui::UIKeyboard::isVisible() &&
+            !ui::UIKeyboard::isMoving()) {
+            const double top = ui::UIKeyboard::shownFrame().minY() * scale_;
+            h = std::max(1, std::min(h, static_cast<int>(std::lround(top)) - y));
+        }
         if (aside) x = -w - 64;
         if (x != x_ || y != y_) gtk_fixed_move(GTK_FIXED(layer_), widget, x, y);
         if (w != w_ || h != h_) gtk_widget_set_size_request(widget, w, h);
@@ -445,6 +556,26 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     ShownPage shown() const { return ShownPage{&view_, x_, y_, w_, h_}; }
 
   private:
+    // Runs one of the app's scripts in the page, in the app's world; nothing waits for it.
+    void runInPage(const char* body, GVariant* arguments = nullptr) {
+        webkit_web_view_call_async_javascript_function(web_, body, -1, arguments, kAppWorld,
+                                                       nullptr, nullptr, nullptr, nullptr);
+        screenMayHaveChanged();
+    }
+
+    static void onEditingMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                 gpointer data) {
+        auto* self = static_cast<WebKitEngine*>(data);
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        const bool editing = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+        screenMayHaveChanged();
+        if (editing) {
+            self->view_.pageEditingBegan();
+        } else {
+            self->view_.pageEditingEnded();
+        }
+    }
+
     // The first load has ended: the page may be shown.
     void reveal() {
         if (revealed_) return;
@@ -610,6 +741,9 @@ class WebKitEngine final : public ui::UIWebViewEngine {
             self->stopped_ = false;
             self->forgetFinish();
         }
+        // A new page has no field with the focus.
+        if (event == WEBKIT_LOAD_COMMITTED && self->view_.isEditingPage())
+            self->view_.pageEditingEnded();
         if (event == WEBKIT_LOAD_COMMITTED && self->pageZoom_ != 1) {
             // A new page starts at its own size until it is known to need fitting.
             self->pageZoom_ = 1;
@@ -777,6 +911,7 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     GtkWidget* layer_;
     double scale_;
     WebKitWebView* web_ = nullptr;
+    WebKitUserContentManager* content_ = nullptr;
     bool ownNavigation_ = false;
     bool failed_ = false;
     bool stopped_ = false;
