@@ -219,6 +219,10 @@ void VocenAPI::logout() {
     });
 }
 
+bool VocenAPI::isLoggedIn() {
+    return onKit([] { return loggedIn(); });
+}
+
 // ---- Portal ----
 
 bool VocenAPI::reqNoticeList() {

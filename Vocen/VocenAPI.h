@@ -102,6 +102,8 @@ class VocenAPI {
     static void loginWithUserID(const Text& userID);
     static void cancelLogin();
     static void logout();
+    // Whether the kit is signed in to the user server now.
+    static bool isLoggedIn();
 
     // ---- Portal (false when not logged in or the portal client refuses) ----
     static bool reqNoticeList();

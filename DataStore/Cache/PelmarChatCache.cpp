@@ -87,6 +87,13 @@ void PelmarChatCache::insertChatIntoDB(const vocen::VocenMessage& message,
     }
 }
 
+void PelmarChatCache::deleteChatFromDB(const vocen::VocenMessage& message) {
+    for (const char* sql :
+         {"DELETE FROM chats WHERE uuid = ?", "DELETE FROM chatsImage WHERE uuid = ?",
+          "DELETE FROM chatsVoice WHERE uuid = ?"})
+        cachequeries::run(sql, [&](TpvStatement& s) { s.bindString(message.uuid(), 1); });
+}
+
 void PelmarChatCache::insertChatImageIntoDB(const vocen::VocenMessage& message) {
     auto image = message.imageObject();
     cachequeries::run("INSERT OR REPLACE INTO chatsImage VALUES(?,?,?,?,?)", [&](TpvStatement& s) {

@@ -45,6 +45,9 @@ class PelmarChatCache : public tpvlib::TpvConnectorDelegate {
     // seconds of the message, otherwise only those of its very date.
     std::vector<StoredChat> chatsLike(const vocen::VocenMessage& message,
                                       std::optional<double> dateWindow = std::nullopt);
+    // Forgets the message (its row and its picture's or recording's): one the server refused,
+    // which must not read as said, in the chat list's last message or anywhere else.
+    void deleteChatFromDB(const vocen::VocenMessage& message);
     void insertChatImageIntoDB(const vocen::VocenMessage& message);
     void insertChatVoiceIntoDB(const vocen::VocenMessage& message);
 

@@ -81,6 +81,9 @@ void PelmarDBManager::insertChatIntoDB(const vocen::VocenMessage& message,
                                        std::int32_t isRead) {
     chatCache_->insertChatIntoDB(message, groupId, isRead);
 }
+void PelmarDBManager::deleteChatFromDB(const vocen::VocenMessage& message) {
+    chatCache_->deleteChatFromDB(message);
+}
 ChatModel PelmarDBManager::getGroupLastMessage(const std::string& groupId) {
     return chatCache_->getGroupLastMessage(groupId);
 }

@@ -77,6 +77,7 @@ class PelmarDBManager {
     void insertChatIntoDB(const vocen::VocenMessage& message,
                           const std::optional<std::string>& groupId, std::int32_t isRead);
     bool hasChatWithContent(const vocen::VocenMessage& message);
+    void deleteChatFromDB(const vocen::VocenMessage& message);
     std::vector<StoredChat> chatsLike(
         const vocen::VocenMessage& message, std::optional<double> dateWindow = std::nullopt);
     ChatModel getGroupLastMessage(const std::string& groupId);

@@ -55,6 +55,11 @@ void StandInUserServer::setMessageResult(std::uint8_t result) {
     messageResult_ = result;
 }
 
+void StandInUserServer::setDropConnectionOnMessage(bool drop) {
+    std::lock_guard lock(mutex_);
+    dropOnMessage_ = drop;
+}
+
 void StandInUserServer::setGroupMembers(const std::string& groupID,
                                         std::vector<std::string> members) {
     std::lock_guard lock(mutex_);
@@ -235,6 +240,17 @@ void StandInUserServer::setDeliveryTime(std::uint32_t seconds) {
 
 void StandInUserServer::handle(ConnectionId id, Connection& connection,
                                const StandInPacket& packet) {
+    if (packet.command == command::kShortMessage || packet.command == command::kGroupMessage) {
+        bool dropNow = false;
+        {
+            std::lock_guard lock(mutex_);
+            dropNow = dropOnMessage_;
+        }
+        if (dropNow) {
+            drop(id);
+            return;
+        }
+    }
     switch (packet.command) {
         case command::kUserLogin: {
             auto request = readUserLoginRequest(packet.body);

@@ -52,6 +52,9 @@ class StandInUserServer : public StandInPacketServer {
     void setLoginResult(std::uint8_t result);
     // The 15201 result.
     void setMessageResult(std::uint8_t result);
+    // While set, a one-to-one or group message is never read: the connection that brings it is
+    // dropped at once, as a connection lost under a send (nothing kept, delivered or answered).
+    void setDropConnectionOnMessage(bool drop);
     // Makes (or replaces) a group of these user ids.
     void setGroupMembers(const std::string& groupID, std::vector<std::string> members);
     bool isGroupMember(const std::string& groupID, const std::string& userID) const;
@@ -92,6 +95,7 @@ class StandInUserServer : public StandInPacketServer {
     std::map<std::string, std::vector<std::string>> keysOfUser_;  // oldest first
     std::uint8_t loginResult_ = 0;
     std::uint8_t messageResult_ = 0;
+    bool dropOnMessage_ = false;
     std::uint32_t deliveryTime_ = 1700000000;
     std::map<std::string, std::vector<std::string>> groups_;
     std::uint8_t groupResult_ = 0;

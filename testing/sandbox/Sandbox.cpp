@@ -633,7 +633,10 @@ struct Sandbox::Impl {
         : state(options.stateFolder
                     ? SandboxState::open(*options.stateFolder, options.fresh, stateNotices,
                                          options.stateSizeLimit)
-                    : nullptr) {}
+                    : nullptr),
+          lastPorts(state                 ? state->lastPorts()
+                    : options.stateFolder ? SandboxState::portsKeptIn(*options.stateFolder)
+                                          : SandboxState::Ports{}) {}
 
     std::vector<std::string> stateNotices;
     // What the sandbox keeps across a restart; before the services, so that it outlives every
@@ -641,10 +644,12 @@ struct Sandbox::Impl {
     std::unique_ptr<SandboxState> state;
     // The servers listen where they did last when those ports are free, so that every address
     // given out (a picture's, which the app keeps a copy of by it) stays the same.
+    // A state that could not be opened still has its ports file read: a program that was
+    // pointed at this sandbox keeps its servers.
+    SandboxState::Ports lastPorts;
     std::uint16_t lastPort(const char* server) const {
-        if (!state) return 0;
-        const auto found = state->lastPorts().find(server);
-        return found == state->lastPorts().end() ? 0 : found->second;
+        const auto found = lastPorts.find(server);
+        return found == lastPorts.end() ? 0 : found->second;
     }
     vocen::VocenConfig config = messagingConfig();
     HttpStandInServer http{lastPort("app")};
@@ -1119,6 +1124,10 @@ std::filesystem::path Sandbox::stateFile() const {
 }
 
 const std::vector<std::string>& Sandbox::stateNotices() const { return impl_->stateNotices; }
+
+void Sandbox::setStateDiskFull(bool full) {
+    if (impl_->state) impl_->state->setDiskFull(full);
+}
 
 standin::StandInUserServer& Sandbox::userServer() { return impl_->userServer; }
 

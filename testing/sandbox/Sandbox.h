@@ -113,6 +113,9 @@ class Sandbox {
     // set aside, a folder refused), a line each.
     std::filesystem::path stateFile() const;
     const std::vector<std::string>& stateNotices() const;
+    // The state's disk fills up (or gets room again) while the sandbox runs: what it is given
+    // meanwhile it answers as failed, as on a full disk. Nothing without a state file.
+    void setStateDiskFull(bool full);
     // The settings that point the app at the sandbox (a JSON object).
     platform::Value settings() const;
     std::string settingsJSON() const;

@@ -250,6 +250,13 @@ SandboxState::Ports readPorts(const fs::path& path) {
 
 }  // namespace
 
+SandboxState::Ports SandboxState::portsKeptIn(const fs::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    return readPorts(folder / kPortsFileName);
+}
+
 std::unique_ptr<SandboxState> SandboxState::open(const fs::path& folder, bool fresh,
                                                  std::vector<std::string>& notices,
                                                  std::uint64_t sizeLimit) {
@@ -364,18 +371,23 @@ void SandboxState::releaseLoaded() {
 bool SandboxState::write(
     const std::string& what, const std::vector<std::pair<const char*, std::vector<Value>>>& steps,
     bool asked) {
-    bool ok = db_->executeUpdate("BEGIN IMMEDIATE");
+    bool ok = !diskFull_ && db_->executeUpdate("BEGIN IMMEDIATE");
     for (const auto& [sql, arguments] : steps) ok = ok && db_->executeUpdate(sql, arguments);
     ok = ok && db_->executeUpdate("COMMIT");
     if (!ok) {
-        const std::string error = db_->lastErrorMessage();
-        db_->executeUpdate("ROLLBACK");
+        const std::string error = diskFull_ ? sqlite3_errstr(SQLITE_FULL) : db_->lastErrorMessage();
+        if (!diskFull_) db_->executeUpdate("ROLLBACK");
         // Each time: the member trying the app sees why what he just did failed.
         platform::log("sandbox state: cannot keep " + what + " in " + file_.string() + ": " +
                       error +
                       (asked ? "; the request was answered as failed" : "; the file keeps it"));
     }
     return ok;
+}
+
+void SandboxState::setDiskFull(bool full) {
+    std::lock_guard lock(mutex_);
+    diskFull_ = full;
 }
 
 bool SandboxState::keepMessage(const standin::StandInChatHistory::Chat& chat,

@@ -111,10 +111,18 @@ class SandboxState {
     bool keepPortalFile(const std::string& kind, const std::string& id, const std::string& bytes);
     bool forgetPortalFile(const std::string& kind, const std::string& id);
 
+    // A disk that fills up (or gets room again) under the running sandbox: while full, no
+    // change is written, each failing as SQLite fails on a full disk.
+    void setDiskFull(bool full);
+
     // ---- Ports ---------------------------------------------------------------------------------
     // The port each server listened on last, by the server's name, as read when opened.
     using Ports = std::map<std::string, std::uint16_t>;
     const Ports& lastPorts() const { return lastPorts_; }
+    // The ports kept in `folder`, read without opening the state: a state that cannot be opened
+    // (a full disk, a side file that is a link) still leaves its servers where they were. None
+    // when the folder is not a real folder of this user.
+    static Ports portsKeptIn(const std::filesystem::path& folder);
     // Writes the ports the servers listen on now (in place of the file, at once).
     bool keepPorts(const Ports& ports);
 
@@ -131,6 +139,7 @@ class SandboxState {
     std::mutex mutex_;
     std::unique_ptr<platform::SqliteDatabase> db_;
     Ports lastPorts_;
+    bool diskFull_ = false;
 
     std::vector<standin::StandInChatHistory::Kept> messages_;
     std::vector<platform::Value> groups_;

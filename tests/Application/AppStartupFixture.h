@@ -76,7 +76,7 @@ class AppStartupTest : public AppTest {
         platform::UsageAnalytics::reset();
         application::HomepageContainerViewController::unregisterContentScreens();
         // The sandbox's messaging servers take the kit's settings, so they start after them.
-        sandbox_ = std::make_unique<testing::Sandbox>();
+        sandbox_ = std::make_unique<testing::Sandbox>(sandboxOptions());
         ASSERT_TRUE(sandbox_->isRunning());
         // The launch tests look at what the app asked of the servers.
         sandbox_->appServer().keepRequests();
@@ -104,6 +104,9 @@ class AppStartupTest : public AppTest {
         sandbox_.reset();
         AppTest::TearDown();
     }
+
+    // How the sandbox starts: by default from its samples, keeping nothing on disk.
+    virtual testing::Sandbox::Options sandboxOptions() { return {}; }
 
     static void resetKit() {
         application::iChatInstance::resetForTesting();

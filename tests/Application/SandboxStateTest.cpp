@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -503,6 +506,82 @@ class WithoutFileRightsOverride {
     __user_cap_data_struct saved_[2]{};
     bool lowered_ = false;
 };
+
+// A disk with no room left for the files the sandbox would write while it starts (the state's
+// shared-memory file): the process may write no file bytes at all while it lives.
+struct FullDisk {
+    FullDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = before;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    rlimit before{};
+    void (*previous)(int) = SIG_DFL;
+};
+
+// A sandbox started where its state cannot be opened (a full disk, a side file it must not
+// follow) still reads the ports it kept, which it can: its servers stay where a program running
+// against it looks for them.
+TEST_F(SandboxStateTest, AStateThatCannotBeOpenedKeepsItsServersPorts) {
+    auto ports = [this] {
+        const std::string ftp = sandbox->ftpURL();
+        return std::vector<std::uint16_t>{
+            sandbox->appServer().port(),       sandbox->chatGroupServer().port(),
+            sandbox->userServer().port(),      sandbox->portal().http().port(),
+            sandbox->messagingLoginPort(),
+            static_cast<std::uint16_t>(std::stoi(ftp.substr(ftp.rfind(':') + 1)))};
+    };
+    const fs::path file = stateFolder / testing::SandboxState::kFileName;
+    const fs::path elsewhere = fs::path(folder.path()) / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        bool fullDisk;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a full disk", [] {}, [] {}, true, "disk I/O error"},
+        {"a write-ahead log that is a link",
+         [&] {
+             testing_support::TemporaryFolder::writeFile(elsewhere.string(), "someone's");
+             fs::create_symlink(elsewhere, file.string() + "-wal");
+         },
+         [&] { fs::remove(file.string() + "-wal"); }, false, "is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(stateFolder);
+        start();
+        const std::vector<std::uint16_t> kept = ports();
+        sandbox.reset();
+        ASSERT_TRUE(fs::exists(stateFolder / testing::SandboxState::kPortsFileName));
+        c.spoil();
+        {
+            std::optional<FullDisk> full;
+            if (c.fullDisk) full.emplace();
+            start();
+        }
+        ASSERT_EQ(sandbox->stateNotices().size(), 1u);
+        EXPECT_NE(sandbox->stateNotices()[0].find(c.says), std::string::npos)
+            << sandbox->stateNotices()[0];
+        EXPECT_TRUE(sandbox->stateFile().empty());
+        EXPECT_EQ(ports(), kept);
+        // Serving there.
+        EXPECT_EQ(groupEntry("10001", 501)["groupId"].intValue(), 501);
+        sandbox.reset();
+        c.mend();
+        fs::remove(elsewhere);
+    }
+}
 
 // A state file that is whole but cannot be opened is left as it is, with a notice saying what
 // was found (not that it is damaged); the sandbox runs with nothing kept on disk, and uses the

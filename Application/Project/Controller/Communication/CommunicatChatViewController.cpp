@@ -536,6 +536,20 @@ void CommunicatChatViewController::noteSentHere(const ChatMessagePtr& m) {
     if (m) sentHere_.insert(m->uuid());
 }
 
+void CommunicatChatViewController::forgetShown(const ChatMessagePtr& m) {
+    if (auto found = shownUuids_.find(m->uuid()); found != shownUuids_.end() && found->second == m)
+        shownUuids_.erase(found);
+    for (auto it = shownMsgids_.begin(); it != shownMsgids_.end();)
+        it = it->second == m ? shownMsgids_.erase(it) : std::next(it);
+    if (auto bucket = shownByContent_.find(contentKey(*m)); bucket != shownByContent_.end()) {
+        std::erase(bucket->second, m);
+        if (bucket->second.empty()) shownByContent_.erase(bucket);
+    }
+    orderKeys_.erase(m.get());
+    textRowHeights_.erase(m.get());
+    sentHere_.erase(m->uuid());
+}
+
 bool CommunicatChatViewController::takeServerPlace(const ChatMessagePtr& shown,
                                                    const vocen::VocenMessage& copy) {
     // Only the server's copy of a message shown without its number (one sent from here, or
@@ -579,7 +593,7 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     bool replaced = false;
     for (std::size_t i = from; i < source->size(); ++i) {
         const ChatMessagePtr& m = (*source)[i];
-        if (!m) continue;
+        if (!m || unsent_.count(m->uuid())) continue;
         if (auto shown = shownCopyOf(*m)) {
             // The server's copy of a message shown without its place among the others (sent
             // from here while another screen covered the chat, say, with the answers it got
@@ -846,7 +860,10 @@ void CommunicatChatViewController::sendButtonClicked() {
         banner(tpvlib::TpvTextPool::textForKey(kTextTooLongKey), 0);
         return;
     }
-    if (sendTextMsg(text))
+    sendingTyped_ = true;
+    const bool sent = sendTextMsg(text);
+    sendingTyped_ = false;
+    if (sent)
         chatContentTextField_->setText("");
     else
         popSendFailed();
@@ -884,6 +901,7 @@ bool CommunicatChatViewController::sendTextMsg(const std::string& text) {
         if (!m) return false;
         m->setIsRoomMsg(true);
         db.insertChatIntoDB(*m, groupID, 1);
+        if (sendingTyped_) typedHere_.insert(m->uuid());
         noteSentHere(m);
         VocenDataBase::addGroupMsg(m, groupID);
         refreshMsgList(true);
@@ -894,6 +912,7 @@ bool CommunicatChatViewController::sendTextMsg(const std::string& text) {
         auto m = vocen::VocenAPI::sendTextToUser(text, friendID);
         if (!m) return false;
         db.insertChatIntoDB(*m, friendID, 1);
+        if (sendingTyped_) typedHere_.insert(m->uuid());
         noteSentHere(m);
         VocenDataBase::addFriendMsg(m, friendID);
         refreshMsgList(true);
@@ -904,7 +923,31 @@ bool CommunicatChatViewController::sendTextMsg(const std::string& text) {
 
 void CommunicatChatViewController::popSendFailed() {
     banner(kSendFailedText, 0);
-    iChatInstance::instance()->imRelogin();
+    // A new login mends only a kit that is not signed in: one signed in, whose message the
+    // server refused, would drop its connection and every message waiting on it for nothing.
+    if (!vocen::VocenAPI::isLoggedIn()) iChatInstance::instance()->imRelogin();
+}
+
+void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, bool result) {
+    if (result || !message) return;
+    // Only a message shown here; one the kit gave up on before handing it back (its send was
+    // refused at once) was never shown, and that refusal is told where it was made.
+    const auto shown = std::find(allMessages_.begin(), allMessages_.end(), message);
+    if (shown == allMessages_.end()) return;
+    allMessages_.erase(shown);
+    forgetShown(message);
+    unsent_.insert(message->uuid());
+    const std::string said = message->text().value_or("");
+    if (message->type() == vocen::VocenMessage::kTypeText && typedHere_.count(message->uuid()) &&
+        chatContentTextField_ && !said.empty()) {
+        const std::string now = chatContentTextField_->text();
+        chatContentTextField_->setText(now.empty() ? said : now + " " + said);
+    }
+    typedHere_.erase(message->uuid());
+    refreshMsgList(false);
+    // Only the banner: a connection that went is the bridge's to sign in again, and one the
+    // server refused a message on is fine as it is.
+    banner(kSendFailedText, 0);
 }
 
 void CommunicatChatViewController::showGroupIsDeleted() {

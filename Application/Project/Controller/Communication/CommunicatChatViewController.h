@@ -14,6 +14,11 @@
 // place when the history brings its copy, so the list reads as the chat opened anew would.
 // The input keeps a text longer than one packet carries and says so.
 //
+// A message of the member's whose send failed (the server refused it, its picture's upload
+// failed, the connection went before its answer) leaves the list, with the failed-send banner,
+// so nothing reads as said that was not; a text typed here goes back into the input field to be
+// sent again (after what the field holds by then, so nothing typed is lost).
+//
 // Time headers are decided once per reload, top down: row 0 always shows one; a later row shows
 // one when its date is more than 10 s after the last header's (lastMessageTime; the first
 // comparison of each pass is made against time 0, so a redrawn or scrolled-back row keeps the
@@ -177,6 +182,8 @@ class CommunicatChatViewController : public BaseListViewController,
     void onGetHistoryMessageList(const std::vector<ChatMessagePtr>& messages,
                                  std::int32_t targetType, const std::string& targetID) override;
     std::optional<std::pair<std::string, std::int32_t>> chatForHistory() const override;
+    // A failed send of a message shown here takes it off the list and says so.
+    void onSendMessage(const ChatMessagePtr& message, bool result) override;
     // Any answer to a history request of the chat (a page, an empty page, a failure) ends a
     // pull for older messages: the list's header closes.
     void onHistoryRequestAnswered(std::int32_t targetType, const std::string& targetID) override;
@@ -448,6 +455,8 @@ class CommunicatChatViewController : public BaseListViewController,
     bool takeServerPlace(const ChatMessagePtr& shown, const vocen::VocenMessage& copy);
     // Marks a message this screen has just sent, before the list takes it in.
     void noteSentHere(const ChatMessagePtr& m);
+    // Takes a shown message off the list and out of its indexes, for good.
+    void forgetShown(const ChatMessagePtr& m);
     std::string envelopeJSON(const platform::Value& special) const;
     std::string serviceURL(const std::string& method) const;
 
@@ -461,6 +470,11 @@ class CommunicatChatViewController : public BaseListViewController,
     std::unordered_map<std::string, std::vector<ChatMessagePtr>> shownByContent_;
     // The uuids of the messages sent from here that the list has not taken in yet.
     std::unordered_set<std::string> sentHere_;
+    // The uuids of the texts sent from the input field (which go back to it should they fail),
+    // and of the messages whose send failed (which the list never takes in again).
+    std::unordered_set<std::string> typedHere_;
+    std::unordered_set<std::string> unsent_;
+    bool sendingTyped_ = false;
     // The store's list merged last and how many of its messages were merged: the store only
     // appends to a list (or drops it), so a refresh walks the messages added since.
     std::weak_ptr<std::vector<ChatMessagePtr>> mergedSource_;

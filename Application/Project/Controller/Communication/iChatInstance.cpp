@@ -371,6 +371,10 @@ void iChatInstance::onSendMessage(const std::shared_ptr<vocen::VocenMessage>& me
             return;
         }
     }
+    // A message the server refused, or that no answer can come for any more, was not said: it
+    // leaves the chat cache, so the chat list does not show it as the conversation's last
+    // message, whether or not its chat is still on screen.
+    if (!result) datastore::PelmarDBManager::instance().deleteChatFromDB(*message);
     forward<iChatConversationListener>(
         [&](iChatConversationListener& l) { l.onSendMessage(message, result); });
 }

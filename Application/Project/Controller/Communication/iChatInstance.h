@@ -26,6 +26,8 @@
 //    stored row answers for one history message only, so the same words sent twice are kept
 //    twice;
 //  - a live delivery of a message the history stored first is not stored again.
+// A message of the member's whose send failed (the server refused it, its upload failed, or the
+// connection went before its answer) leaves the chat cache again: it was not said.
 //
 // Main thread only; the kit calls its listeners there.
 

@@ -1,0 +1,282 @@
+// A message of the member's that does not go (the sandbox's disk is full and its messaging
+// server refuses it, or the connection goes under it) is told with the failed-send banner and
+// never reads as said: its bubble leaves the chat, the chat tab's row does not show it, and the
+// chat opened again does not have it. A text goes back into the input field, to be sent again
+// without typing it again once the service takes it.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "AppStartupFixture.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "TapBackButton.h"
+#include "Vocen/VocenMessage.h"
+#include "platform/graphics/Image.h"
+#include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UITableView.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/messaging/StandInMessages.h"
+
+namespace chat_send_failed_test {
+
+using application::CommunicatChatViewController;
+using ChatPtr = std::shared_ptr<CommunicatChatViewController>;
+
+constexpr const char* kSendFailed = "未能连接到服务器，发送失败！";
+constexpr const char* kGroup = "佩尔玛会员群";
+// The sample history of the group holds three messages, none of them the member's.
+constexpr std::size_t kHistory = 3;
+
+class ChatSendFailedTest : public AppStartupTest {
+  protected:
+    // The sandbox keeps what it is given on a disk of its own, which a test can fill.
+    testing::Sandbox::Options sandboxOptions() override {
+        testing::Sandbox::Options options;
+        options.stateFolder = state_ / "sandbox";
+        return options;
+    }
+
+    void TearDown() override {
+        platform::ui::UIImagePickerController::resetDeviceForTesting();
+        AppStartupTest::TearDown();
+    }
+
+    // The group's chat opened from the chat tab, its history shown.
+    ChatPtr openChat() {
+        driver_.layout();
+        auto row = driver_.findByText(kGroup);
+        if (!row) return nullptr;
+        driver_.tap(row);
+        driver_.layout();
+        auto chat = std::dynamic_pointer_cast<CommunicatChatViewController>(
+            delegate_->homepageContainerNav()->topViewController());
+        if (!chat || !waitFor([&] { return chat->allMessages().size() >= kHistory; }))
+            return nullptr;
+        finishMotion();
+        return chat;
+    }
+
+    // Back from the chat to the chat tab, its list loaded again.
+    bool backToTheChatTab() {
+        if (!tapBackButton(driver_)) return false;
+        driver_.settle(1);
+        auto list = std::dynamic_pointer_cast<application::CommunicationListViewController>(
+            delegate_->homepageContainer()->communicationViewController());
+        if (!list || !waitFor([&] { return list->connDic.empty(); })) return false;
+        driver_.settle(1);
+        return true;
+    }
+
+    bool failureTold() {
+        return waitFor([&] {
+            driver_.layout();
+            return driver_.isTextVisible(kSendFailed);
+        });
+    }
+
+    // Whether a text shown anywhere on the screen holds these words.
+    bool screenShows(const std::string& words) {
+        driver_.layout();
+        const auto texts = driver_.visibleTexts();
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find(words) != std::string::npos;
+        });
+    }
+
+    // The blue of the member's own bubbles, drawn in the message list as it stands.
+    int ownBubbleInk(CommunicatChatViewController& chat) {
+        driver_.dismissKeyboard();
+        finishMotion();
+        driver_.layout();
+        auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+        if (!screen) return -1;
+        const auto list = chat.msgListView();
+        const auto r = list->convertRectToView(list->bounds(), nullptr);
+        int blue = 0;
+        for (int x = std::max(0, static_cast<int>(r.minX()));
+             x < std::min(screen->pixelWidth(), static_cast<int>(r.maxX())); ++x)
+            for (int y = std::max(0, static_cast<int>(r.minY()));
+                 y < std::min(screen->pixelHeight(), static_cast<int>(r.maxY())); ++y) {
+                const auto p = screen->pixel(x, y);
+                if (p.b > 180 && p.r < 80) ++blue;
+            }
+        return blue;
+    }
+
+    void typeAndSend(CommunicatChatViewController& chat, const std::string& words) {
+        ASSERT_TRUE(driver_.typeText(chat.chatContentTextField(), words));
+        ASSERT_TRUE(driver_.pressReturn());
+    }
+
+    // A picture chosen from the album through the input bar's picture button.
+    void sendPicture(CommunicatChatViewController& chat, int side, bool noisy) {
+        driver_.dismissKeyboard();
+        ASSERT_TRUE(driver_.tap(chat.pictureButton()));
+        ASSERT_TRUE(driver_.pressSheetButton(1));
+        auto picker = std::dynamic_pointer_cast<platform::ui::UIImagePickerController>(
+            chat.presentedViewController());
+        ASSERT_TRUE(picker);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(side) * side, 0xFF3080C0u);
+        std::uint32_t seed = 7;
+        if (noisy)
+            for (auto& p : pixels) {
+                seed = seed * 1103515245u + 12345u;
+                p = 0xFF000000u | ((seed >> 8) & 0xFFFFFFu);
+            }
+        picker->pick(platform::graphics::Image::create(side, side, std::move(pixels), 1.0,
+                                                       platform::graphics::ImageOrientation::Up,
+                                                       true));
+        driver_.settle(0.5);
+    }
+
+    // The messages the messaging server kept (and delivered) that carry these words.
+    std::size_t keptWith(const std::string& words) {
+        std::size_t n = 0;
+        for (const auto& m : sandbox_->userServer().history()) {
+            const std::string content(m.content.begin(), m.content.end());
+            if (content.find(words) != std::string::npos) ++n;
+        }
+        return n;
+    }
+
+    testing_support::TemporaryFolder stateHome_;
+    std::filesystem::path state_{stateHome_.path()};
+};
+
+struct Refused {
+    const char* name;
+    bool text;
+    int pictureSide;    // a picture of this many points a side otherwise,
+    bool noisyPicture;  // noisy: a photo too big to travel whole, uploaded first
+};
+
+void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
+
+class RefusedOnAFullDiskTest : public ChatSendFailedTest,
+                               public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedOnAFullDiskTest, IsToldAndNeverShownAsSaid) {
+    const Refused& c = GetParam();
+    const std::string words = "满盘时说的话";
+    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    ChatPtr chat = openChat();
+    ASSERT_TRUE(chat);
+    const std::string lastSaid = chat->allMessages().back()->text().value_or("");
+    ASSERT_FALSE(lastSaid.empty());
+    const int inkBefore = ownBubbleInk(*chat);
+    const std::size_t logins = sandbox_->userServer().count(standin::command::kUserLogin);
+    const std::size_t kept = sandbox_->userServer().history().size();
+
+    sandbox_->setStateDiskFull(true);
+    if (c.text)
+        typeAndSend(*chat, words);
+    else
+        sendPicture(*chat, c.pictureSide, c.noisyPicture);
+    ASSERT_TRUE(failureTold());
+    // Nobody got it; the kit, signed in all along, was not signed in again for it.
+    EXPECT_EQ(sandbox_->userServer().history().size(), kept);
+    EXPECT_EQ(sandbox_->userServer().count(standin::command::kUserLogin), logins);
+
+    // No bubble of it: the list shows the history alone, drawn as before.
+    EXPECT_EQ(chat->allMessages().size(), kHistory);
+    EXPECT_FALSE(driver_.findByText(words, chat->msgListView()));
+    EXPECT_EQ(ownBubbleInk(*chat), inkBefore);
+    // A text waits in the input field.
+    if (c.text) {
+        EXPECT_EQ(chat->chatContentTextField()->text(), words);
+        EXPECT_TRUE(driver_.isTextVisible(words));
+    }
+
+    // The chat tab's row, loaded again, shows the last message said.
+    ASSERT_TRUE(backToTheChatTab());
+    EXPECT_TRUE(waitFor([&] { return screenShows(lastSaid); }));
+    EXPECT_FALSE(screenShows(words));
+
+    // Opened again: the history alone.
+    chat = openChat();
+    ASSERT_TRUE(chat);
+    driver_.settle(0.5);
+    EXPECT_EQ(chat->allMessages().size(), kHistory);
+    EXPECT_FALSE(screenShows(words));
+    EXPECT_EQ(ownBubbleInk(*chat), inkBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, RefusedOnAFullDiskTest,
+    ::testing::Values(Refused{"a text", true, 0, false},
+                      Refused{"a small picture", false, 16, false},
+                      Refused{"a photo uploaded first", false, 320, true}),
+    [](const ::testing::TestParamInfo<Refused>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });
+
+struct Failure {
+    const char* name;
+    std::function<void(testing::Sandbox&, bool)> fail;  // on (true) or mended (false)
+    bool signsInAgain;
+};
+
+void PrintTo(const Failure& c, std::ostream* out) { *out << c.name; }
+
+class SentAgainTest : public ChatSendFailedTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(SentAgainTest, AFailedTextIsSentAgainWithoutTypingIt) {
+    const Failure& c = GetParam();
+    const std::string words = "再发一次的话";
+    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    ChatPtr chat = openChat();
+    ASSERT_TRUE(chat);
+    const std::size_t logins = sandbox_->userServer().count(standin::command::kUserLogin);
+
+    c.fail(*sandbox_, true);
+    typeAndSend(*chat, words);
+    ASSERT_TRUE(failureTold());
+    EXPECT_EQ(chat->allMessages().size(), kHistory);
+    EXPECT_FALSE(driver_.findByText(words, chat->msgListView()));
+    EXPECT_EQ(chat->chatContentTextField()->text(), words);
+    EXPECT_EQ(keptWith(words), 0u);
+
+    // The service takes messages again (the kit signed in again where its connection went).
+    c.fail(*sandbox_, false);
+    ASSERT_TRUE(waitFor([] { return vocen::VocenAPI::isLoggedIn(); }));
+    EXPECT_EQ(sandbox_->userServer().count(standin::command::kUserLogin) > logins,
+              c.signsInAgain);
+    ASSERT_TRUE(driver_.tap(chat->chatContentTextField()));
+    ASSERT_TRUE(driver_.pressReturn());
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return keptWith(words) == 1 && screenShows("收到：" + words);
+    }));
+    EXPECT_EQ(chat->chatContentTextField()->text(), "");
+    EXPECT_TRUE(driver_.findByText(words, chat->msgListView()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SentAgainTest,
+    ::testing::Values(
+        Failure{"refused on a full disk",
+                [](testing::Sandbox& s, bool on) { s.setStateDiskFull(on); }, false},
+        Failure{"connection lost under it",
+                [](testing::Sandbox& s, bool on) {
+                    s.userServer().setDropConnectionOnMessage(on);
+                },
+                true}),
+    [](const ::testing::TestParamInfo<Failure>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });
+
+}  // namespace chat_send_failed_test
