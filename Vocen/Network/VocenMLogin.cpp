@@ -138,10 +138,14 @@ void VocenMLogin::postLost(int code) {
 void VocenMLogin::loginWithUserID(const std::string& userID) {
     if (state() != kIdle) return;
     auto keep = shared_from_this();
-    // The session may have been replaced since this instance was made.
-    installSessionHooks();
     setUserID(userID);
     reconnectTimes_ = 0;
+    startLogin();
+}
+
+void VocenMLogin::startLogin() {
+    // The session may have been replaced since this instance was made.
+    installSessionHooks();
     cancelReconnect();
     setState(kLoggingIn);
     session()->connectLoginServer();
@@ -204,18 +208,46 @@ void VocenMLogin::reconnectStep() {
     auto keep = shared_from_this();
     // Held until the step is done: this runs inside the timer's own callback.
     auto firing = std::move(reconnectTimer_);
+    if (state() != kReconnecting) return;
     auto transport = hub();
     const bool connecting = transport->network() &&
                             transport->network()->curStatus() == VocenMiChatNetwork::kConnecting;
+    auto wc = session();
+    const int phase = wc->server();
+    const bool userServerKnown = !wc->userserver().empty() && wc->userport() != 0;
+    // A recovery resends the kept login; it is worth sending only while it carries the user key
+    // in force (a login server that answered since handed out a new key).
+    const auto& keptKey = wc->loginRecord().key;
+    const std::string& userkey = wc->userkey();
+    const bool keptLoginCurrent =
+        !userkey.empty() &&
+        std::equal(keptKey.begin(),
+                   keptKey.begin() + static_cast<std::ptrdiff_t>(
+                                         std::min(userkey.size(), keptKey.size())),
+                   userkey.begin());
+    const bool canRecover = (phase == VocenMWelcom::kUserServer ||
+                             phase == VocenMWelcom::kUserServerLost) &&
+                            userServerKnown && keptLoginCurrent;
+    // A connection under way reports its own outcome, which leads to the next step.
+    if (connecting || phase == VocenMWelcom::kRecovering) return;
+    if (!canRecover) {
+        // Nothing to go back to on the user server (the session was cleared on the loss, a
+        // login broke off before reaching it, or the user server refused it): the member is
+        // still meant to be in chat, so this step logs in again from the login server. The
+        // back-off goes on from where it is should that fail too.
+        isRelogin_ = true;
+        startLogin();
+        return;
+    }
     const unsigned long before = stepsHandled_;
     transport->mwFdNetWorkReConnet();
-    // Nothing started and nothing reported: the session has no user server it may reconnect
-    // to (it was cleared, or refused for good). Waiting in kReconnecting would leave the kit
-    // unable to log in again, so the reconnection ends here as a failed login.
-    if (state() == kReconnecting && !connecting && stepsHandled_ == before &&
-        session()->server() != VocenMWelcom::kRecovering) {
+    // Nothing started and nothing reported: the step failed all the same, and the next one
+    // follows.
+    if (state() == kReconnecting && stepsHandled_ == before &&
+        wc->server() != VocenMWelcom::kRecovering) {
         setState(kIdle);
         postFailed(kConnectionFailed);
+        reconnectIfAutomatic();
     }
 }
 

@@ -19,11 +19,12 @@
 // Reconnection: after a connection failure or a late answer, with autoRelogin on, the hub's
 // reconnect step runs after 5, 10, 15, 20, 25, 30 s, then every 30 s (the delay is never
 // reset once it reached 30 s); it reconnects to the user server only and resends the login
-// that first succeeded. A step that finds nothing it can reconnect (the session was cleared or
-// refused for good) ends the reconnection: state kIdle and one kLoginFailed with code 3, so the
-// application can log in again. One reconnection at a time: no step is scheduled while a
-// login is under way (a listener may start one from inside the failure report), and a login
-// that succeeds cancels any step still pending.
+// that first succeeded. A step that finds no user server to go back to (the session was cleared
+// on the loss, or the login never got that far) logs in again from the login server with the
+// kept user ID. Every failed step is followed by the next one until a login succeeds, autoRelogin
+// is switched off, a server refuses the login, or the application logs out. One reconnection at
+// a time: no step is scheduled while a login is under way (a listener may start one from inside
+// the failure report), and a login that succeeds cancels any step still pending.
 //
 // Creating the instance installs its hooks into the session (state, user ID, resume).
 // Thread: the kit's thread (the main run loop). state() and userID() may be read from any
@@ -121,6 +122,8 @@ class VocenMLogin : public std::enable_shared_from_this<VocenMLogin> {
     void reconnectIfAutomatic();
     void cancelReconnect();
     void reconnectStep();
+    // Connects to the login server and follows the chain, keeping the user ID and the back-off.
+    void startLogin();
     // The user-server connection of the login chain could not even start.
     void reportUnstartedUserConnection();
 

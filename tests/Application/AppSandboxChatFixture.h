@@ -5,8 +5,10 @@
 // app (not yet to the messaging service). Everything the kit and the bridge keep between tests
 // is reset on both sides.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AppScreenTestEnvironment.h"
@@ -54,7 +56,9 @@ class AppSandboxChatTest : public AppScreenTest {
         datastore::EntityModel::registerEntities();
         tpvlib::TpvDBConnection::closeDB();
         ASSERT_NE(tpvlib::TpvDBConnection::prepareBizDB(), nullptr);
-        sandbox = std::make_unique<testing::Sandbox>();
+        sandbox = sandboxState ? std::make_unique<testing::Sandbox>(
+                                     testing::Sandbox::Options{sandboxState, false, 0})
+                               : std::make_unique<testing::Sandbox>();
         ASSERT_TRUE(sandbox->isRunning());
         // The chat tests look at what the servers were asked and sent.
         sandbox->appServer().keepRequests();
@@ -133,4 +137,7 @@ class AppSandboxChatTest : public AppScreenTest {
     }
 
     std::unique_ptr<testing::Sandbox> sandbox;
+    // Where the sandbox keeps its state and ports, for a test that restarts it (none: nothing
+    // is kept).
+    std::optional<std::filesystem::path> sandboxState;
 };

@@ -514,7 +514,7 @@ TEST_F(VocenLoginTest, LateAnswerWhileLoggedInIsALostConnectionAndReconnects) {
     EXPECT_TRUE(outcomes.back().isRelogin);
 }
 
-TEST_F(VocenLoginTest, ReconnectThatFindsTheSessionClearedEndsTheReconnection) {
+TEST_F(VocenLoginTest, AStepThatFindsTheSessionClearedLogsInFromTheLoginServer) {
     // The listener layer clears the session as it relays a lost connection.
     onOutcome = [&](const Outcome& o) {
         if (o.name == VocenMLogin::kLostConnection) session->clear();
@@ -522,26 +522,211 @@ TEST_F(VocenLoginTest, ReconnectThatFindsTheSessionClearedEndsTheReconnection) {
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
     outcomes.clear();
+    const double dropped = platform::Clock::now();
     userServer.drop(*userServer.connectionOf("alice"));
     ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
     EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
 
-    // The step has no user server to go back to: the reconnection ends as a failed login, and
-    // the application may log in again.
+    // No user server to go back to: the step logs in again from the login server.
     crossAndExpectOutcome(5);
-    EXPECT_EQ(outcomes, (std::vector<Outcome>{lost(VocenMLogin::kConnectionFailed),
-                                              failed(VocenMLogin::kConnectionFailed)}));
-    EXPECT_EQ(login->state(), VocenMLogin::kIdle);
-    EXPECT_FALSE(login->isReconnectScheduled());
-    EXPECT_EQ(userServer.acceptedCount(), 1u);
-    advance(60);
     platform::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(outcomes.size(), 2u);
-
-    onOutcome = nullptr;
-    ASSERT_TRUE(loginAndWait());
-    EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 2u);
+    ASSERT_EQ(outcomes, (std::vector<Outcome>{lost(VocenMLogin::kConnectionFailed), succeeded()}));
+    EXPECT_TRUE(outcomes[1].isRelogin);
+    EXPECT_EQ(outcomes[1].time - dropped, 5);
+    auto logins = loginServer.received(cmd::C2L_REQ_LOGIN);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(standin::readLoginRequest(logins[1].body)->userID, "alice");
+    EXPECT_EQ(userServer.count(cmd::C2U_REQ_LOGIN), 2u);
+    EXPECT_TRUE(userServer.connectionOf("alice").has_value());
+    EXPECT_FALSE(login->isReconnectScheduled());
 }
+
+// What the layers above do with a lost connection: nothing; clear the session (the listener
+// layer); clear it and log out and in again at once (the application's bridge).
+enum class Above { Nothing, ClearsTheSession, LogsInAgain };
+
+// The servers go away and come back on the same ports, as a restarted service does.
+class VocenLoginOutageTest : public VocenLoginTest, public ::testing::WithParamInterface<Above> {
+  protected:
+    void SetUp() override {
+        VocenLoginTest::SetUp();
+        userPort = userServer.port();
+        loginPort = loginServer.port();
+        onOutcome = [this](const Outcome& o) {
+            if (o.name != VocenMLogin::kLostConnection || GetParam() == Above::Nothing) return;
+            session->clear();
+            if (GetParam() == Above::LogsInAgain) {
+                login->logout();
+                login->loginWithUserID("alice");
+            }
+        };
+    }
+    void TearDown() override {
+        loginAgain.reset();
+        userAgain.reset();
+        VocenLoginTest::TearDown();
+    }
+    void loginServerBack() {
+        loginAgain = std::make_unique<standin::StandInLoginServer>(
+            config, userAgain ? *userAgain : userServer, "http://127.0.0.1:8001/AppPortlet/",
+            loginPort);
+        ASSERT_EQ(loginAgain->port(), loginPort);
+        loginAgain->keepReceived();
+    }
+    // The user server back keeps the user key it had handed out (a session it still knows).
+    void serversBack() {
+        userAgain = std::make_unique<standin::StandInUserServer>(config, userPort);
+        ASSERT_EQ(userAgain->port(), userPort);
+        userAgain->acceptUserKey(keyInForce, "alice");
+        userAgain->keepReceived();
+        loginServerBack();
+    }
+    // The outcomes told from `from` on, as the gaps between them, the first from `start`.
+    std::vector<double> gapsFrom(std::size_t from, double start) const {
+        std::vector<double> gaps;
+        for (std::size_t i = from; i < outcomes.size(); ++i) {
+            gaps.push_back(outcomes[i].time - start);
+            start = outcomes[i].time;
+        }
+        return gaps;
+    }
+    // Told at once of the loss: the loss, and the failure of a login started from its report.
+    std::vector<Outcome> toldOfTheLoss() const {
+        std::vector<Outcome> told = {lost(VocenMLogin::kConnectionFailed)};
+        if (GetParam() == Above::LogsInAgain) told.push_back(failed(VocenMLogin::kConnectionFailed));
+        return told;
+    }
+
+    std::uint16_t userPort = 0, loginPort = 0;
+    std::string keyInForce;
+    std::unique_ptr<standin::StandInUserServer> userAgain;
+    std::unique_ptr<standin::StandInLoginServer> loginAgain;
+};
+
+TEST_P(VocenLoginOutageTest, EveryFailedStepIsFollowedByTheNextUntilTheServersAreBack) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    keyInForce = loginServer.lastUserKey();
+
+    loginServer.stop();
+    userServer.stop();
+    const auto told = toldOfTheLoss();
+    ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == told.size(); }));
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(outcomes, told);
+    EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
+    const double chainStart = outcomes.back().time;
+
+    const std::vector<double> expected = {5, 10, 15, 20, 25, 30, 30};
+    for (double delay : expected) {
+        SCOPED_TRACE(delay);
+        crossAndExpectOutcome(delay);
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kConnectionFailed));
+        EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);  // the next step is scheduled
+    }
+    // One failure per step: no second chain of steps runs beside the first.
+    EXPECT_EQ(gapsFrom(told.size(), chainStart), expected);
+
+    // Back: the next step logs in again, from the login server when the session was cleared.
+    serversBack();
+    crossAndExpectOutcome(30);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), succeeded());
+    EXPECT_TRUE(outcomes.back().isRelogin);
+    EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), GetParam() == Above::Nothing ? 0u : 1u);
+    EXPECT_EQ(userAgain->count(cmd::C2U_REQ_LOGIN), 1u);
+    EXPECT_TRUE(userAgain->connectionOf("alice").has_value());
+    EXPECT_FALSE(login->isReconnectScheduled());
+
+    // Nothing more follows.
+    const std::size_t before = outcomes.size();
+    advance(120);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.size(), before);
+    EXPECT_EQ(userAgain->acceptedCount(), 1u);
+}
+
+TEST_P(VocenLoginOutageTest, ConnectionCutWhileTheLoginServerRefusesConnectionsForAMinute) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+
+    // The member's network goes: his connection is cut, and for a minute nothing answers him.
+    loginServer.stop();
+    const double cut = platform::Clock::now();
+    userServer.drop(*userServer.connectionOf("alice"));
+    const auto told = toldOfTheLoss();
+    ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == told.size(); }));
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(outcomes, told);
+
+    if (GetParam() == Above::Nothing) {
+        // The session still knows its user server, which is there: the first step is back.
+        crossAndExpectOutcome(5);
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(outcomes.back(), succeeded());
+        EXPECT_EQ(outcomes.back().time - cut, 5);
+        return;
+    }
+    // Steps at 5, 15, 30 and 50 s find the login server away; it is back at 60 s and the step
+    // at 75 s logs in.
+    for (double delay : {5, 10, 15, 20}) {
+        SCOPED_TRACE(delay);
+        crossAndExpectOutcome(delay);
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kConnectionFailed));
+    }
+    advance(cut + 60 - platform::Clock::now());
+    loginServerBack();
+    crossAndExpectOutcome(cut + 75 - platform::Clock::now());
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), succeeded());
+    EXPECT_TRUE(outcomes.back().isRelogin);
+    EXPECT_EQ(outcomes.back().time - cut, 75);
+    EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
+    EXPECT_TRUE(userServer.connectionOf("alice").has_value());
+}
+
+TEST_P(VocenLoginOutageTest, ALoginServerThatRefusesTheStepsLoginEndsTheReconnection) {
+    if (GetParam() == Above::Nothing) GTEST_SKIP() << "no login server is asked";
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    loginServer.stop();
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == toldOfTheLoss().size(); }));
+    platform::RunLoop::main().runUntilIdle();
+
+    loginServerBack();
+    loginAgain->setLoginResult(1);
+    crossAndExpectOutcome(5);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kRefused));
+    EXPECT_FALSE(login->isReconnectScheduled());
+    const std::size_t before = outcomes.size();
+    advance(120);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.size(), before);
+    EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
+    EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatTheLayersAboveDo, VocenLoginOutageTest,
+                         ::testing::Values(Above::Nothing, Above::ClearsTheSession,
+                                           Above::LogsInAgain),
+                         [](const ::testing::TestParamInfo<Above>& info) {
+                             switch (info.param) {
+                                 case Above::Nothing:
+                                     return std::string("Nothing");
+                                 case Above::ClearsTheSession:
+                                     return std::string("ClearsTheSession");
+                                 case Above::LogsInAgain:
+                                     return std::string("LogsInAgain");
+                             }
+                             return std::string();
+                         });
 
 TEST_F(VocenLoginTest, LoginServerThatNeverAnswersTheConnectTimesOutAfterTenSeconds) {
     testing::UnansweredListener silent;
@@ -556,8 +741,9 @@ TEST_F(VocenLoginTest, LoginServerThatNeverAnswersTheConnectTimesOutAfterTenSeco
     EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
     EXPECT_EQ(login->reconnectInterval(), 5);
 
-    // The reconnect step goes to the user server only; with none known yet it fails at once.
-    crossAndExpectOutcome(5);
+    // No user server is known yet: the step tries the login server again, which again does
+    // not answer within 10 s; the back-off goes on.
+    crossAndExpectOutcome(5 + 10);
     EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kConnectionFailed));
     EXPECT_EQ(login->reconnectInterval(), 10);
     EXPECT_EQ(loginServer.acceptedCount(), 0u);

@@ -60,6 +60,7 @@ using platform::ui::UIView;
 
 namespace {
 
+constexpr const char* kConnectingTitle = "正在连接...";
 constexpr const char* kChatGroupService = "chatgroupService";
 
 // The bars' patterned background (a plain light grey should its picture fail to load).
@@ -284,6 +285,8 @@ void CommunicatChatViewController::viewWillAppear(bool animated) {
             setTitle(conversationTitle_);
         }
     }
+    // Opened while the chat is coming back: the title says so until the login succeeds.
+    if (iChatInstance::instance()->isReconnecting()) setTitle(kConnectingTitle);
     if (!isTakePic) {
         iChatInstance::instance()->registerListener(sharedAs<CommunicatChatViewController>());
         dochat();
@@ -1203,11 +1206,17 @@ void CommunicatChatViewController::notifierNetworkStatus(const Value& userInfo) 
         case 3:
             if (isGroupChat() && chatGroupDataModal)
                 conversationTitle_ = chatGroupDataModal->groupName().value_or("");
+            // The device's network (or the group list's request) being fine says nothing of
+            // the chat itself while it is still logging in again.
+            if (iChatInstance::instance()->isReconnecting()) {
+                setTitle(kConnectingTitle);
+                break;
+            }
             setTitle(conversationTitle_);
             break;
         case 2:
         case 4:
-            setTitle("正在连接...");
+            setTitle(kConnectingTitle);
             break;
         default:
             break;

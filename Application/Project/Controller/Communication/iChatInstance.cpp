@@ -130,6 +130,7 @@ void iChatInstance::dologout() {
     vocen::VocenAPI::stopPlayVoice();
     vocen::VocenAPI::logout();
     isInChat_ = false;
+    reconnecting_ = false;
 }
 
 void iChatInstance::imRelogin() {
@@ -184,6 +185,7 @@ void iChatInstance::forward(F&& call) {
 // ---- Login and logout ----
 
 void iChatInstance::onLoginSuccess(bool /*isRelogin*/) {
+    reconnecting_ = false;
     storeAndPost(1, NetworkStatusChatLoggedIn);
     if (!isInChat_) {
         isInChat_ = true;
@@ -220,6 +222,8 @@ void iChatInstance::requestHistoryAfterLogin() {
 
 void iChatInstance::onLoginFailed(std::int32_t /*errorCode*/) {
     VocenProgressHud::hideLoading();
+    // In chat the kit's back-off keeps trying: the chat stays down until a login succeeds.
+    if (isInChat_) reconnecting_ = true;
     storeAndPost(2, NetworkStatusLoginFailed);
     if (!isInChat_) banner("ICchatLoginFail");
 }
@@ -228,6 +232,10 @@ void iChatInstance::onLoginCanceled() { VocenProgressHud::hideLoading(); }
 
 void iChatInstance::onLogout(std::int32_t reason) {
     if (isInChat_) {
+        // The chat is down from now until a login succeeds; screens showing the connection say
+        // so at once rather than at the first failed attempt.
+        reconnecting_ = true;
+        storeAndPost(2, NetworkStatusConnecting);
         imRelogin();
         return;
     }

@@ -88,6 +88,8 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     void dologin(const std::string& userId);
     void dologout();
     void imRelogin();
+    // In chat, but the kit lost its connection and has not logged in again yet.
+    bool isReconnecting() const { return isInChat_ && reconnecting_; }
 
     // Each screen once, in registration order; the list keeps them alive until they leave.
     void registerListener(const std::shared_ptr<iChatListener>& listener);
@@ -156,6 +158,7 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     // Others' messages the history stored before their live delivery came, oldest first.
     std::deque<std::shared_ptr<vocen::VocenMessage>> awaitingLive_;
     bool isInChat_ = false;
+    bool reconnecting_ = false;
     int index_ = 0;
     std::vector<std::shared_ptr<iChatListener>> listeners_;
 };

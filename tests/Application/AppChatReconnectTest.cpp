@@ -1,0 +1,162 @@
+// The open group chat when the messaging servers go away and come back: the title says the chat
+// is connecting while it is down (whatever else reports the network as fine), the chat logs in
+// again by itself within one step of the servers' return, and what another member said in the
+// group meanwhile is shown.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AppSandboxChatFixture.h"
+#include "Vocen/Network/VocenCommand.h"
+#include "Vocen/VocenMessage.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/messaging/StandInMessages.h"
+#include "testing/messaging/StandInPeerClient.h"
+
+using application::CommunicatChatViewController;
+using application::iChatInstance;
+
+namespace {
+
+constexpr const char* kConnectingTitleText = "正在连接...";
+constexpr const char* kMembersGroupName = "佩尔玛会员群";
+constexpr const char* kSaidWhileAway = "断线时有人说的话";
+const std::string kReconnectingMemberKey = "c0ffee00c0ffee00c0ffee00c0ffee00";
+
+class AppChatReconnectTest : public AppSandboxChatTest {
+  protected:
+    AppChatReconnectTest() { sandboxState = std::filesystem::path(state.path()); }
+
+    // The servers start again on the state they kept, at the ports they had.
+    void restartSandbox() {
+        sandbox = std::make_unique<testing::Sandbox>(
+            testing::Sandbox::Options{sandboxState, false, 0});
+        ASSERT_TRUE(sandbox->isRunning());
+    }
+
+    static bool chatLoggedIn() {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }
+
+    // Moves the clock on a second at a time, letting every connection attempt finish, until
+    // the condition holds or `seconds` have passed; the seconds it took.
+    double advanceUntil(const std::function<bool()>& condition, double seconds,
+                        double attemptBound = 0.3) {
+        const double start = platform::Clock::now();
+        platform::RunLoop::main().runUntilIdle();
+        while (!condition() && platform::Clock::now() - start < seconds) {
+            platform::RunLoop::main().advance(1);
+            // A connection attempt ends on the servers' side in real time.
+            platform::RunLoop::main().runUntil(condition, attemptBound);
+        }
+        return platform::Clock::now() - start;
+    }
+    void passSeconds(double seconds) { advanceUntil([] { return false; }, seconds, 0.05); }
+
+    // The pixels of the navigation bar's middle, where its title is drawn.
+    std::vector<platform::graphics::Rgba8> titlePixels() {
+        ui.settle(0.5);
+        const platform::ui::Rect bar = ui.visibleRect(*nav->navigationBar());
+        auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+        std::vector<platform::graphics::Rgba8> pixels;
+        if (!shot) return pixels;
+        for (int y = static_cast<int>(bar.origin.y); y < static_cast<int>(bar.maxY()); ++y)
+            for (int x = static_cast<int>(bar.origin.x) + 70; x < static_cast<int>(bar.maxX()) - 70;
+                 ++x)
+                pixels.push_back(shot->pixel(x, y));
+        return pixels;
+    }
+
+    // What the navigation bar shows for a title, drawn the same way (the screen's own title is
+    // put back after).
+    std::vector<platform::graphics::Rgba8> pixelsOfTitle(CommunicatChatViewController& screen,
+                                                         const std::string& title) {
+        const std::string shown = screen.title();
+        screen.setTitle(title);
+        auto pixels = titlePixels();
+        screen.setTitle(shown);
+        ui.settle(0.5);
+        return pixels;
+    }
+
+    static std::vector<std::string> shownTexts(CommunicatChatViewController& screen) {
+        std::vector<std::string> texts;
+        for (const auto& m : screen.allMessages())
+            if (m->text()) texts.push_back(*m->text());
+        return texts;
+    }
+
+    testing_support::TemporaryFolder state;
+};
+
+TEST_F(AppChatReconnectTest, TheOpenGroupChatComesBackByItselfAndShowsWhatWasSaidMeanwhile) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, kMembersGroupName);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    const auto connected = titlePixels();
+    ASSERT_FALSE(connected.empty());
+    EXPECT_EQ(connected, pixelsOfTitle(*screen, kMembersGroupName));
+    const auto connecting = pixelsOfTitle(*screen, kConnectingTitleText);
+    ASSERT_NE(connecting, connected);
+
+    // The servers go away.
+    sandbox.reset();
+    ASSERT_TRUE(waitFor([&] { return screen->title() == kConnectingTitleText; }));
+    EXPECT_FALSE(chatLoggedIn());
+    // The device's network is fine, as its watcher says: the chat is down all the same.
+    platform::NotificationCenter::defaultCenter().post(
+        iChatInstance::kNetworkStatusNotification, nullptr,
+        platform::Value::dictionary({{"status", int{iChatInstance::NetworkStatusConnected}}}));
+    EXPECT_EQ(titlePixels(), connecting);
+
+    // Twenty seconds later they are back; the steps made meanwhile all failed.
+    passSeconds(20);
+    EXPECT_FALSE(chatLoggedIn());
+    EXPECT_EQ(titlePixels(), connecting);
+    restartSandbox();
+    sandbox->userServer().keepReceived();
+
+    // Before the chat is back, another member of the group says something there.
+    sandbox->userServer().acceptUserKey(kReconnectingMemberKey, "10003");
+    standin::StandInPeerClient other(vocen::vocenConfig());
+    ASSERT_TRUE(other.logIn(sandbox->userServer().port(), kReconnectingMemberKey));
+    ASSERT_TRUE(other.sendGroupMessage("501", 0, standin::textContent(kSaidWhileAway)));
+    bool accepted = false;
+    while (auto packet = other.readPacket(5)) {
+        if (packet->command == vocen::cmd::U2C_RESP_GROUP_SENDMSG) {
+            accepted = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(accepted);
+    const std::size_t loginsBefore = sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN);
+
+    // Within one step the chat is back, without the member doing anything.
+    const double step = vocen::VocenMLogin::sharedInstance()->reconnectInterval();
+    const double took = advanceUntil([] { return chatLoggedIn(); }, 30);
+    ASSERT_TRUE(chatLoggedIn()) << "still down " << took << " s after the servers' return";
+    EXPECT_LE(took, step);
+    EXPECT_EQ(sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN), loginsBefore + 1);
+
+    // What was said meanwhile comes with the history fetched after the login, and the title is
+    // the group's again.
+    ASSERT_TRUE(waitFor([&] {
+        const auto texts = shownTexts(*screen);
+        return std::find(texts.begin(), texts.end(), kSaidWhileAway) != texts.end();
+    }));
+    EXPECT_EQ(titlePixels(), connected);
+
+    // Only one login was made: no second chain of attempts runs beside the first.
+    passSeconds(60);
+    EXPECT_TRUE(chatLoggedIn());
+    EXPECT_EQ(sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN), loginsBefore + 1);
+}
+
+}  // namespace

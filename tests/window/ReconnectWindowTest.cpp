@@ -1,0 +1,353 @@
+// The program's group chat when the sandbox goes away and comes back, on the real clock, as a
+// member sees it: the program runs in its own process, the sandbox program in another; the
+// sandbox is stopped as one stops it in its terminal (SIGINT) and started again on its state
+// folder, where it takes the same ports. Without anything done in the window, the program holds
+// its connection to the user server again within one step of its automatic reconnection after
+// the sandbox's return, and meanwhile the chat's title in the window reads "正在连接...".
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/TemporaryFolder.h"
+#include "testing/TestPaths.h"
+#include "tests/window/ProgramProcess.h"
+#include "tests/window/WindowTestDisplay.h"
+#include "tests/window/XInput.h"
+
+extern char** environ;
+
+namespace reconnect_window_test {
+
+struct Place {
+    double x, y;
+};
+// The places the program's screens show what is clicked, in the phone's points (the sample
+// member's login, chat tab and group chat).
+constexpr Place kNameField{155, 177}, kPasswordField{120, 225}, kLoginButton{155, 308};
+constexpr Place kMembersGroupRow{160, 200};  // 佩尔玛会员群 on the chat tab
+constexpr double kScreenWidth = 320;
+// The navigation bar's title, between its buttons, under the status bar.
+constexpr double kTitleLeft = 70, kTitleTop = 20, kTitleWidth = 180, kTitleHeight = 44;
+// The longest step of the automatic reconnection, in seconds.
+constexpr double kLongestStep = 30;
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The sockets (inode numbers) a process holds open.
+std::set<unsigned long> socketsOf(pid_t pid) {
+    std::set<unsigned long> sockets;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return sockets;
+    while (dirent* entry = readdir(dir)) {
+        char target[128] = {};
+        const std::string link = folder + "/" + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        unsigned long inode = 0;
+        if (n > 0 && std::sscanf(target, "socket:[%lu]", &inode) == 1) sockets.insert(inode);
+    }
+    closedir(dir);
+    return sockets;
+}
+
+// Whether the process holds an established TCP connection to 127.0.0.1:port.
+bool holdsConnectionTo(pid_t pid, std::uint16_t port) {
+    const auto sockets = socketsOf(pid);
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);  // the heading
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+        unsigned long inode = 0;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        if (state != "01") continue;  // established
+        const auto colon = remote.find(':');
+        if (colon == std::string::npos) continue;
+        const unsigned long remotePort = std::stoul(remote.substr(colon + 1), nullptr, 16);
+        if (remote.substr(0, colon) == "0100007F" && remotePort == port && sockets.count(inode))
+            return true;
+    }
+    return false;
+}
+
+class ReconnectInTheProgramsWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(windowtest::displayStarted()) << windowtest::displayFailure();
+        stateDir_ = home_ / "sandbox-state";
+        settingsFile_ = home_ / "settings.json";
+        ASSERT_TRUE(startSandbox());
+        userPort_ = keptPort("user");
+        ASSERT_NE(userPort_, 0) << "the sandbox kept no user server port";
+        program_ = windowtest::startProgram(home_, {"--settings", settingsFile_});
+        ASSERT_GT(program_, 0);
+        window_ = windowtest::waitForDrawnProgramWindow(program_, 60);
+        ASSERT_NE(window_, 0u) << "the program showed no window";
+        ASSERT_TRUE(xinput::windowSize(window_, width_, height_));
+        scale_ = width_ / kScreenWidth;
+    }
+    void TearDown() override {
+        if (program_ > 0) windowtest::endProgram(program_);
+        stopSandbox();
+    }
+
+    // The sandbox program on the state folder; true once it has said its settings.
+    bool startSandbox() {
+        std::remove(settingsFile_.c_str());
+        const std::string program = testing_support::sandboxProgram();
+        const std::string output = home_ / "sandbox.out";
+        std::vector<std::string> args = {program, "--state-dir", stateDir_, "--settings-out",
+                                         settingsFile_};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
+        const int failed = posix_spawn(&sandbox_, program.c_str(), &actions, nullptr, argv.data(),
+                                       environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            sandbox_ = -1;
+            return false;
+        }
+        // Its settings are written before it says READY.
+        return waitFor(
+            [&] {
+                return testing_support::TemporaryFolder::readFile(output).find("READY") !=
+                       std::string::npos;
+            },
+            30);
+    }
+    void stopSandbox() {
+        if (sandbox_ <= 0) return;
+        kill(sandbox_, SIGINT);
+        int status = 0;
+        waitpid(sandbox_, &status, 0);
+        sandbox_ = -1;
+        // The output is read afresh at the next start.
+        std::remove((home_ / "sandbox.out").c_str());
+    }
+    std::uint16_t keptPort(const std::string& name) const {
+        std::istringstream lines(testing_support::TemporaryFolder::readFile(stateDir_ + "/ports"));
+        std::string key;
+        unsigned port = 0;
+        while (lines >> key >> port)
+            if (key == name) return static_cast<std::uint16_t>(port);
+        return 0;
+    }
+
+    int px(double points) const { return static_cast<int>(points * scale_); }
+    bool tapAt(Place p) {
+        const bool sent = xinput::clickAt(window_, px(p.x), px(p.y));
+        xinput::sync();
+        return sent;
+    }
+    std::vector<std::uint32_t> shown(double x, double y, double w, double h) const {
+        std::vector<unsigned> pixels;
+        if (!xinput::captureArea(window_, px(x), px(y), px(w), px(h), pixels)) return {};
+        std::vector<std::uint32_t> rgb;
+        for (unsigned p : pixels) rgb.push_back(p & 0xffffff);
+        return rgb;
+    }
+    std::uint32_t shownAt(Place p) const {
+        const auto pixels = shown(p.x, p.y, 1.0 / scale_, 1.0 / scale_);
+        return pixels.empty() ? 0 : pixels.front();
+    }
+    // Looks every 20 ms until the condition holds (false after `seconds`).
+    bool waitFor(const std::function<bool()>& condition, double seconds = 30) const {
+        const auto until = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                    std::chrono::duration<double>(seconds));
+        while (!condition()) {
+            if (SteadyClock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    bool waitUntilStill(double seconds = 30) const {
+        std::vector<std::uint32_t> last;
+        auto since = SteadyClock::now();
+        return waitFor(
+            [&] {
+                auto now = shown(0, 0, kScreenWidth, height_ / scale_);
+                if (now != last) {
+                    last = std::move(now);
+                    since = SteadyClock::now();
+                }
+                return SteadyClock::now() - since > std::chrono::milliseconds(300);
+            },
+            seconds);
+    }
+    static bool isBlue(std::uint32_t p) {
+        const int r = (p >> 16) & 0xff, b = p & 0xff;
+        return b > 150 && b > r + 60;
+    }
+
+    // The login typed on the desktop's keyboard, the chat tab, and the members' group open.
+    // Empty when it went so, else the step that did not come.
+    std::string openTheMembersGroup() {
+        if (!waitFor(
+                [&] {
+                    return isBlue(shownAt({60, kLoginButton.y})) &&
+                           shownAt({kNameField.x + 40, kNameField.y}) == 0xffffff;
+                },
+                60))
+            return "the login form";
+        const Place corner{2, 566};
+        const auto form = shownAt(corner);
+        if (!xinput::focus(window_) || !tapAt(kNameField) ||
+            !waitFor([&] { return shownAt(corner) != form; }))
+            return "the keyboard";
+        if (!xinput::typeText("demo") || !tapAt(kPasswordField) || !xinput::typeText("demo123") ||
+            !xinput::key("Return") || !waitFor([&] { return shownAt(corner) == form; }))
+            return "the keyboard put away";
+        if (!tapAt(kLoginButton) || !waitFor([&] { return isBlue(shownAt({15, 185})); }))
+            return "the chat tab";
+        if (!waitUntilStill() || !tapAt(kMembersGroupRow)) return "the chat tab at rest";
+        if (!waitFor([&] {
+                const auto camera = shown(10, 534, 28, 28);
+                const auto dark = std::count_if(camera.begin(), camera.end(), [](auto p) {
+                    return ((p >> 16) & 0xff) < 120 && ((p >> 8) & 0xff) < 120 && (p & 0xff) < 120;
+                });
+                return dark > 20;
+            }))
+            return "the group chat";
+        return waitUntilStill() ? "" : "the group chat at rest";
+    }
+
+    // The title as drawn: its pixels, and the columns of ink (where it differs from the bar).
+    std::vector<std::uint32_t> title() const {
+        return shown(kTitleLeft, kTitleTop, kTitleWidth, kTitleHeight);
+    }
+    // Runs of inked columns of a title picture, each as {first column, width, top row, bottom
+    // row}.
+    struct Run {
+        int left, width, top, bottom;
+    };
+    std::vector<Run> inkRuns(const std::vector<std::uint32_t>& pixels) const {
+        const int w = px(kTitleWidth), h = px(kTitleHeight);
+        std::vector<Run> runs;
+        if (pixels.size() != std::size_t(w) * h) return runs;
+        // The bar's colour: its top-left pixel, where no title reaches.
+        const std::uint32_t bar = pixels[0];
+        auto inked = [&](int x, int y) {
+            const std::uint32_t p = pixels[std::size_t(y) * w + x];
+            const int d = std::abs(int((p >> 16) & 0xff) - int((bar >> 16) & 0xff)) +
+                          std::abs(int((p >> 8) & 0xff) - int((bar >> 8) & 0xff)) +
+                          std::abs(int(p & 0xff) - int(bar & 0xff));
+            return d > 120;
+        };
+        for (int x = 0; x < w; ++x) {
+            int top = h, bottom = -1;
+            for (int y = 0; y < h; ++y)
+                if (inked(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            if (bottom < 0) continue;
+            if (!runs.empty() && runs.back().left + runs.back().width == x) {
+                Run& r = runs.back();
+                ++r.width;
+                r.top = std::min(r.top, top);
+                r.bottom = std::max(r.bottom, bottom);
+            } else {
+                runs.push_back({x, 1, top, bottom});
+            }
+        }
+        return runs;
+    }
+    // Whether the title drawn is "正在连接...": four wide glyphs, then three small dots on
+    // the line's foot.
+    bool readsConnecting(const std::vector<std::uint32_t>& pixels) const {
+        const auto runs = inkRuns(pixels);
+        if (runs.size() < 7) return false;
+        int top = px(kTitleHeight), bottom = 0;
+        for (const Run& r : runs) {
+            top = std::min(top, r.top);
+            bottom = std::max(bottom, r.bottom);
+        }
+        const int height = bottom - top + 1;
+        for (std::size_t i = runs.size() - 3; i < runs.size(); ++i) {
+            const Run& dot = runs[i];
+            if (dot.width * 4 > height || (dot.bottom - dot.top + 1) * 4 > height ||
+                dot.top < top + height / 2)
+                return false;
+        }
+        // Before the dots: glyphs as wide as the line is high, about four of them.
+        const int glyphs = runs[runs.size() - 4].left + runs[runs.size() - 4].width - runs[0].left;
+        return glyphs * 2 > height * 5 && glyphs < height * 6;
+    }
+
+    // The seconds until the program holds its connection to the user server (bounded).
+    double secondsUntilConnected(double bound) const {
+        const auto start = SteadyClock::now();
+        waitFor([&] { return holdsConnectionTo(program_, userPort_); }, bound);
+        return std::chrono::duration<double>(SteadyClock::now() - start).count();
+    }
+
+    testing_support::TemporaryFolder home_;
+    std::string stateDir_, settingsFile_;
+    pid_t sandbox_ = -1;
+    std::uint16_t userPort_ = 0;
+    pid_t program_ = -1;
+    unsigned long window_ = 0;
+    int width_ = 0, height_ = 0;
+    double scale_ = 1;
+};
+
+TEST_F(ReconnectInTheProgramsWindowTest, TheChatComesBackByItselfAfterTheSandboxWasAway) {
+    const std::string missing = openTheMembersGroup();
+    ASSERT_EQ(missing, "") << "the program did not show " << missing;
+    ASSERT_TRUE(waitFor([&] { return holdsConnectionTo(program_, userPort_); }, 30))
+        << "the program is not connected to the user server";
+    const auto groupTitle = title();
+    ASSERT_FALSE(readsConnecting(groupTitle));
+
+    for (double away : {5.0, 20.0}) {
+        SCOPED_TRACE(away);
+        stopSandbox();
+        // The chat says it is connecting, and it is not connected.
+        ASSERT_TRUE(waitFor([&] { return readsConnecting(title()); }, 10))
+            << "the title does not read 正在连接... after the sandbox went";
+        EXPECT_FALSE(holdsConnectionTo(program_, userPort_));
+        const auto gone = SteadyClock::now();
+        waitFor([&] { return false; }, away - std::chrono::duration<double>(
+                                                  SteadyClock::now() - gone).count());
+        EXPECT_TRUE(readsConnecting(title()));
+        EXPECT_FALSE(holdsConnectionTo(program_, userPort_));
+
+        ASSERT_TRUE(startSandbox());
+        ASSERT_EQ(keptPort("user"), userPort_);
+        // Back within one step, with nothing done in the window.
+        const double took = secondsUntilConnected(kLongestStep + 5);
+        ASSERT_TRUE(holdsConnectionTo(program_, userPort_))
+            << "not connected " << took << " s after the sandbox's return";
+        EXPECT_LE(took, kLongestStep);
+        // The group's title again.
+        EXPECT_TRUE(waitFor([&] { return title() == groupTitle; }, 10));
+    }
+}
+
+}  // namespace reconnect_window_test
