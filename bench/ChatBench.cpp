@@ -8,7 +8,11 @@
 //     cache, to its first drawn screen;
 //   - 1000 messages received in a burst through the chat bridge (stored in the chat cache,
 //     handed to the open chat, which shows each), 50 to a turn of the run loop with the screen
-//     drawn after each turn: messages per second, and the slowest of those frames.
+//     drawn after each turn: messages per second, and the slowest of those frames;
+//   - a group chat left open while the member and the others talk, one message at a time and
+//     the screen drawn after each, as the window draws it: the process's resident size after
+//     100 and after 1000 messages, which must stay about the same (the rows that scrolled away
+//     are not kept), and the table cells alive then.
 // No server answers: the screens' own requests fail at once on loopback, after the timed part.
 #include <benchmark/benchmark.h>
 
@@ -40,6 +44,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "testing/TempAppHome.h"
@@ -312,6 +317,53 @@ void BM_BurstIntoOpenChat(benchmark::State& state) {
 }
 BENCHMARK(BM_BurstIntoOpenChat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A chat left open: 1000 messages, every third the member's own, each one received and drawn
+// before the next, as a conversation goes. Measured after a warm-up of 100 messages, once
+// (the process keeps what the first run's libraries load, which a second run would not show).
+void BM_LongChatOpen(benchmark::State& state) {
+    constexpr int kFirst = 100;
+    constexpr int kLast = 1000;
+    long at100 = 0, at1000 = 0;
+    std::size_t cells = 0;
+    std::unique_ptr<Session> session;
+    std::shared_ptr<CommunicatChatViewController> chat;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chat.reset();
+        session.reset();
+        session = std::make_unique<Session>();
+        chat = CommunicatChatViewController::createForGroup(session->group(501), ChatTypeGroup,
+                                                            session->moc);
+        session->nav->pushViewController(chat, false);
+        UIViewRenderer::renderScreen(2);
+        platform::RunLoop::main().runUntilIdle();
+        state.ResumeTiming();
+        for (int i = 0; i < kLast; ++i) {
+            platform::dispatch::mainQueue()->async([m = groupText(i, "501")] {
+                iChatInstance::instance()->onReceiveMessage(m);
+            });
+            platform::RunLoop::main().runUntilIdle();
+            benchmark::DoNotOptimize(UIViewRenderer::renderScreen(2));
+            if (i + 1 == kFirst) at100 = residentKiB();
+        }
+        at1000 = residentKiB();
+        state.PauseTiming();
+        cells = platform::ui::UITableViewCell::liveCount();
+        if (chat->allMessages().size() != kLast) {
+            state.SkipWithError("messages missing on screen");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    chat.reset();
+    session.reset();
+    state.counters["resident100MiB"] = at100 / 1024.0;
+    state.counters["resident1000MiB"] = at1000 / 1024.0;
+    state.counters["growthMiB"] = (at1000 - at100) / 1024.0;
+    state.counters["liveCells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_LongChatOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace
 
 BENCH_TABLE_MAIN(bench::Table{
@@ -331,4 +383,12 @@ BENCH_TABLE_MAIN(bench::Table{
          "BM_BurstIntoOpenChat", "messagesPerSecond", 1, "/s", std::nullopt, std::nullopt},
         {"Chat", "  slowest screen drawn during the burst (every 50 messages)",
          "BM_BurstIntoOpenChat", "slowestFrameMs", 1, "ms", 16.7, std::nullopt},
+        {"Chat", "chat left open, each message drawn (headless renderer): resident after 100",
+         "BM_LongChatOpen", "resident100MiB", 1, "MiB", std::nullopt, std::nullopt},
+        {"Chat", "  resident after 1000 messages", "BM_LongChatOpen", "resident1000MiB", 1,
+         "MiB", std::nullopt, std::nullopt},
+        {"Chat", "  growth from 100 to 1000 messages", "BM_LongChatOpen", "growthMiB", 1, "MiB",
+         3.0, std::nullopt},
+        {"Chat", "  table cells alive after 1000 messages", "BM_LongChatOpen", "liveCells", 1, "",
+         30.0, std::nullopt},
     }});

@@ -273,8 +273,30 @@ bool UITableView::valid(const NSIndexPath& ip) const {
 
 void UITableView::enqueue(const NSIndexPath& ip, const std::shared_ptr<UITableViewCell>& cell) {
     cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+    if (!cell->reuseIdentifier().empty()) {
+        pool_[cell->reuseIdentifier()].push_back(Pooled{cell, ++poolOrder_});
+        ++pooled_;
+        trimPool();
+    }
     if (auto d = delegate()) d->tableViewDidEndDisplayingCell(*this, *cell, ip);
+}
+
+void UITableView::trimPool() {
+    // A reload puts every shown cell in the pool and takes them out again for the same rows,
+    // so the pool must hold a screenful; beyond that, cells whose identifier has not come back
+    // for the longest are the least likely to be asked for, and go.
+    const std::size_t limit = reusableCellLimit();
+    while (pooled_ > limit) {
+        auto oldest = pool_.end();
+        for (auto it = pool_.begin(); it != pool_.end(); ++it) {
+            if (oldest == pool_.end() || it->second.front().order < oldest->second.front().order)
+                oldest = it;
+        }
+        auto& cells = oldest->second;
+        cells.erase(cells.begin());
+        --pooled_;
+        if (cells.empty()) pool_.erase(oldest);
+    }
 }
 
 void UITableView::dropVisibleCells(const std::function<bool(const NSIndexPath&)>& which) {
@@ -397,6 +419,7 @@ void UITableView::layoutVisible() {
         }
     }
     if (backgroundView_) backgroundView_->setFrame(view);
+    mostVisible_ = std::max(mostVisible_, visible_.size());
     inLayout_ = false;
 }
 
@@ -592,19 +615,15 @@ std::shared_ptr<UIView> UITableView::footerViewForSection(int section) {
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(
     const std::string& id) {
     auto it = pool_.find(id);
-    if (it == pool_.end() || it->second.empty()) return nullptr;
-    auto cell = it->second.back();
+    if (it == pool_.end()) return nullptr;
+    auto cell = std::move(it->second.back().cell);
     it->second.pop_back();
+    --pooled_;
+    if (it->second.empty()) pool_.erase(it);
     cell->setSelected(false);
     cell->setHighlighted(false);
     cell->prepareForReuse();
     return cell;
-}
-
-std::size_t UITableView::reusableCellCount() const {
-    std::size_t n = 0;
-    for (auto& [id, cells] : pool_) n += cells.size();
-    return n;
 }
 
 void UITableView::scrollToRowAtIndexPath(const NSIndexPath& ip, UITableViewScrollPosition position,

@@ -4,8 +4,12 @@
 // table (re)loads, as the platform does; cells are asked for only for rows that are visible
 // in the bounds (content offset plus height), when they come into view. Cells that leave the
 // view go to a reuse pool by identifier; dequeueReusableCellWithIdentifier hands them out
-// again after prepareForReuse. The first load happens at the first layout (or visibleCells,
-// cellForRowAtIndexPath and the like), or at reloadData.
+// again after prepareForReuse. The pool is small: it keeps at most as many cells as the table
+// has ever shown at once plus kSpareReusableCells, and lets the ones that waited longest go
+// first. A table whose rows each have an identifier of their own (never reused) thus holds
+// the cells of the rows on screen and a few more, however many rows it has shown. The first
+// load happens at the first layout (or visibleCells, cellForRowAtIndexPath and the like), or
+// at reloadData.
 //
 // A tap on a row: shouldHighlight, willSelect (may redirect or refuse), deselect of the old
 // row (willDeselect, didDeselect) in single selection, didSelect. Selecting from code calls
@@ -15,6 +19,7 @@
 // style, sectionHeaderHeight (22) where a title exists and 0 elsewhere, and in grouped style
 // always sectionHeaderHeight (10). The same for footers.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -208,7 +213,11 @@ class UITableView : public UIScrollView {
     std::shared_ptr<UIView> headerViewForSection(int section);
     std::shared_ptr<UIView> footerViewForSection(int section);
     std::shared_ptr<UITableViewCell> dequeueReusableCellWithIdentifier(const std::string& id);
-    std::size_t reusableCellCount() const;
+    // Cells waiting in the reuse pool, and the most it keeps now.
+    std::size_t reusableCellCount() const { return pooled_; }
+    std::size_t reusableCellLimit() const { return mostVisible_ + kSpareReusableCells; }
+    // Cells the pool keeps beyond the most the table has shown at once.
+    static constexpr std::size_t kSpareReusableCells = 4;
 
     void scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableViewScrollPosition position,
                                 bool animated);
@@ -268,6 +277,8 @@ class UITableView : public UIScrollView {
     void measureRowsAround(const NSIndexPath& ip, UITableViewScrollPosition position);
     void layoutVisible();
     void enqueue(const NSIndexPath& ip, const std::shared_ptr<UITableViewCell>& cell);
+    // Lets the pool's oldest cells go while it holds more than reusableCellLimit().
+    void trimPool();
     void dropVisibleCells(const std::function<bool(const NSIndexPath&)>& which);
     void dropSectionViews();
     bool valid(const NSIndexPath& ip) const;
@@ -301,7 +312,16 @@ class UITableView : public UIScrollView {
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> visible_;
     std::map<int, std::shared_ptr<UIView>> headers_;
     std::map<int, std::shared_ptr<UIView>> footers_;
-    std::map<std::string, std::vector<std::shared_ptr<UITableViewCell>>> pool_;
+    // The reuse pool: by identifier, each list in the order the cells came (oldest first).
+    struct Pooled {
+        std::shared_ptr<UITableViewCell> cell;
+        std::uint64_t order = 0;
+    };
+    std::map<std::string, std::vector<Pooled>> pool_;
+    std::size_t pooled_ = 0;
+    std::uint64_t poolOrder_ = 0;
+    // The most cells the table has shown at once.
+    std::size_t mostVisible_ = 0;
     std::set<NSIndexPath> selected_;
     Point touchStart_;
     bool touchMoved_ = false;

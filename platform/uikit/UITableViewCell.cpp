@@ -1,6 +1,7 @@
 #include "platform/uikit/UITableViewCell.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -15,10 +16,18 @@ class UITableViewCellContentView : public UIView {
     using UIView::UIView;
 };
 
-UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
-    : UIView(Rect(0, 0, 320, 44)), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {}
+namespace {
+std::atomic<std::size_t> gLiveCells{0};
+}
 
-UITableViewCell::~UITableViewCell() = default;
+UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
+    : UIView(Rect(0, 0, 320, 44)), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+    ++gLiveCells;
+}
+
+UITableViewCell::~UITableViewCell() { --gLiveCells; }
+
+std::size_t UITableViewCell::liveCount() { return gLiveCells.load(); }
 
 std::shared_ptr<UITableViewCell> UITableViewCell::create(UITableViewCellStyle style,
                                                          std::string reuseIdentifier) {

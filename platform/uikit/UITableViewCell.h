@@ -4,6 +4,7 @@
 // A table reuses cells by reuse identifier and calls prepareForReuse before handing one out
 // again.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,9 @@ class UITableViewCell : public UIView {
     ~UITableViewCell() override;
     static std::shared_ptr<UITableViewCell> create(UITableViewCellStyle style,
                                                    std::string reuseIdentifier);
+    // Cells alive in the process now (of every table and of none): what lists keep of the
+    // rows they showed.
+    static std::size_t liveCount();
 
     UITableViewCellStyle style() const { return style_; }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }

@@ -33,8 +33,10 @@
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPortal.h"
@@ -548,6 +550,61 @@ TEST_F(AppChatScreenListTest, LongTextsAreShownWholeInBubblesFittedToThemWithThe
     const Rect firstLine(text.origin.x, text.origin.y, text.size.width, lineHeight);
     EXPECT_GT(darkPixels(drawn(), firstLine), 20) << "its first line is drawn";
     testing::ScreenShots::captureIfRequested("ChatScreen_HundredKilobytesTop");
+}
+
+// A group chat left open for a long talk: the member sends text after text and the second
+// member answers each. The list keeps the rows on screen and a few more, not one row for every
+// message it has shown; a row that scrolled away long ago is made again when it comes back.
+TEST_F(AppChatScreenListTest, ALongTalkKeepsOnlyTheRowsOnScreenAndAFewMore) {
+    sandbox->userServer().setKeepHistory(true);
+    ASSERT_TRUE(logInToChat());
+    const std::size_t cellsBefore = platform::ui::UITableViewCell::liveCount();
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    const std::string firstShown = shownTexts(*screen).front();
+    auto table = screen->msgListView();
+    constexpr int kSends = 150;
+    for (int i = 0; i < kSends; ++i) {
+        const std::string text = "第" + std::to_string(i) + "条 message " + std::to_string(i);
+        ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), text));
+        ui.pressReturn();
+        const std::size_t expected = 3 + 2 * static_cast<std::size_t>(i + 1);
+        ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == expected; })) << text;
+    }
+    ui.settle(1);
+    // What the server took: every text, once.
+    int sent = 0;
+    for (const auto& m : sandbox->userServer().history()) {
+        if (m.senderID == "10001" && m.targetID == "501") ++sent;
+    }
+    EXPECT_EQ(sent, kSends);
+    // The newest answer is drawn at the end of the list.
+    const int last = static_cast<int>(screen->allMessages().size()) - 1;
+    auto newest = shownRow(*screen, last);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->bubbleLabel()->text(), "收到：第149条 message 149");
+    const Rect newestText =
+        newest->bubbleLabel()->convertRectToView(newest->bubbleLabel()->bounds(), nullptr);
+    EXPECT_GE(testing::drawnTextContrast(*drawn(), newestText), 3.0);
+    // What the list holds: the rows shown and its small pool; nothing else keeps a row.
+    const std::size_t visible = table->visibleCells().size();
+    EXPECT_LE(table->reusableCellCount(), table->reusableCellLimit());
+    EXPECT_LE(table->reusableCellLimit(), visible + 2 * platform::ui::UITableView::kSpareReusableCells);
+    EXPECT_LE(platform::ui::UITableViewCell::liveCount() - cellsBefore,
+              visible + table->reusableCellLimit())
+        << "rows kept of " << screen->allMessages().size() << " messages";
+    // The first message, long gone from the screen, comes back drawn when scrolled to.
+    screen->messageListViewTapped();
+    ui.settle(1);
+    table->scrollToRowAtIndexPath(platform::ui::NSIndexPath::indexPathForRow(0, 0),
+                                  platform::ui::UITableViewScrollPosition::Top, false);
+    ui.settle(1);
+    auto first = shownRow(*screen, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->bubbleLabel()->text(), firstShown);
+    const Rect firstText =
+        first->bubbleLabel()->convertRectToView(first->bubbleLabel()->bounds(), nullptr);
+    EXPECT_GE(testing::drawnTextContrast(*drawn(), firstText), 3.0);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ class NewsListScreen : public UIViewController,
     int reused = 0;
     bool reloading = false;
     int loads = 0;
+    // Each row under an identifier of its own ("news_<row>"), so no row is ever reused.
+    bool identifierPerRow = false;
     std::vector<std::string> scrollEvents;
     std::vector<NSIndexPath> selected;
 
@@ -64,11 +66,13 @@ class NewsListScreen : public UIViewController,
     std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
         UITableView& tv, const NSIndexPath& ip) override {
         asked.push_back(ip);
-        auto cell = std::dynamic_pointer_cast<Cell>(tv.dequeueReusableCellWithIdentifier("news"));
+        const std::string id =
+            identifierPerRow ? "news_" + std::to_string(ip.row) : std::string("news");
+        auto cell = std::dynamic_pointer_cast<Cell>(tv.dequeueReusableCellWithIdentifier(id));
         if (cell) {
             ++reused;
         } else {
-            cell = std::make_shared<Cell>(UITableViewCellStyle::Subtitle, "news");
+            cell = std::make_shared<Cell>(UITableViewCellStyle::Subtitle, id);
             ++created;
         }
         cell->textLabel()->setText(items[std::size_t(ip.row)]);
@@ -152,6 +156,43 @@ TEST_F(UIKitTableTest, AsksOnlyForVisibleRowsAndReusesCellsThatScrollAway) {
     table->reloadData();
     EXPECT_EQ(screen->asked.size(), 9u);
     EXPECT_EQ(screen->created, 9);
+}
+
+// A list that grows at its end while it shows its newest row, each row under an identifier of
+// its own: the table keeps the cells of the rows shown and its small pool, however many rows
+// went past; a row that comes back is made again, and a reload still takes the rows shown from
+// the pool.
+TEST_F(UIKitTableTest, RowsThatLeftTheScreenUnderIdentifiersOfTheirOwnAreNotKept) {
+    auto& table = screen->table;
+    screen->identifierPerRow = true;
+    screen->items.clear();
+    table->reloadData();
+    const std::size_t cellsBefore = UITableViewCell::liveCount();
+    for (int i = 0; i < 1000; ++i) {
+        screen->items.push_back("消息 " + std::to_string(i));
+        table->reloadData();
+        table->scrollToRowAtIndexPath(NSIndexPath{0, i}, UITableViewScrollPosition::Bottom, false);
+        driver.layout();
+    }
+    EXPECT_TRUE(driver.isTextVisible("消息 999"));
+    const std::size_t visible = table->visibleCells().size();
+    EXPECT_LE(visible, 10u);
+    EXPECT_LE(table->reusableCellCount(), table->reusableCellLimit());
+    EXPECT_EQ(table->reusableCellLimit(), 10u + UITableView::kSpareReusableCells);
+    EXPECT_LE(UITableViewCell::liveCount(), cellsBefore + visible + table->reusableCellLimit());
+
+    // A reload makes no row: the rows shown come back from the pool.
+    const int created = screen->created;
+    table->reloadData();
+    EXPECT_EQ(screen->created, created);
+    EXPECT_TRUE(driver.isTextVisible("消息 999"));
+
+    // The first row, long gone, is made again when scrolled to.
+    table->scrollToRowAtIndexPath(NSIndexPath{0, 0}, UITableViewScrollPosition::Top, false);
+    driver.layout();
+    EXPECT_TRUE(driver.isTextVisible("消息 0"));
+    EXPECT_GT(screen->created, created);
+    EXPECT_LE(table->reusableCellCount(), table->reusableCellLimit());
 }
 
 TEST_F(UIKitTableTest, ChangesMarkedForReloadAreReadOnceAtTheLayoutPassOrWhenAskedBefore) {
