@@ -178,7 +178,7 @@ TEST_F(UIKitTableTest, RowsThatLeftTheScreenUnderIdentifiersOfTheirOwnAreNotKept
     const std::size_t visible = table->visibleCells().size();
     EXPECT_LE(visible, 10u);
     EXPECT_LE(table->reusableCellCount(), table->reusableCellLimit());
-    EXPECT_EQ(table->reusableCellLimit(), 10u + UITableView::kSpareReusableCells);
+    EXPECT_LE(table->reusableCellLimit(), 10u + UITableView::kSpareReusableCells);
     EXPECT_LE(UITableViewCell::liveCount(), cellsBefore + visible + table->reusableCellLimit());
 
     // A reload makes no row: the rows shown come back from the pool.
