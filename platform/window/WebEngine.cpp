@@ -235,8 +235,7 @@ constexpr const char* kEditingMessage = "pelmarEditing";
 
 // Tells the app whenever a text field of the page (of the top document) takes the focus or the
 // page's fields lose it; the window's own losing the focus (the desktop's focus elsewhere)
-// leaves the field the page's active element and is no change. A field that is edited stays
-// in view when the page's view gets shorter (the keyboard up over its lower part).
+// leaves the field the page's active element and is no change.
 constexpr const char* kEditingScript = R"JS((function () {
   function editable(e) {
     if (!e) return false;
@@ -256,10 +255,6 @@ constexpr const char* kEditingScript = R"JS((function () {
   }
   document.addEventListener('focusin', tell, true);
   document.addEventListener('focusout', function () { setTimeout(tell, 0); }, true);
-  window.addEventListener('resize', function () {
-    var e = document.activeElement;
-    if (editable(e)) e.scrollIntoView({block: 'nearest', inline: 'nearest'});
-  });
 })();)JS";
 
 // The keyboard's keys in the field that has the focus, as typing there does (the page hears
@@ -296,6 +291,12 @@ if (e.tagName === 'TEXTAREA' || e.isContentEditable) {
   }
 }
 e.dispatchEvent(new KeyboardEvent('keyup', init));)JS";
+// Scrolls the page so that its field with the focus lies within the top `height` of the view.
+constexpr const char* kRevealScript = R"JS(var e = document.activeElement;
+if (!e || !e.getBoundingClientRect) return;
+var r = e.getBoundingClientRect();
+if (r.bottom > height) window.scrollBy(0, r.bottom - height + 8);
+else if (r.top < 0) window.scrollBy(0, r.top - 8);)JS";
 constexpr const char* kBlurScript =
     "if (document.activeElement && document.activeElement.blur) document.activeElement.blur();";
 
@@ -532,13 +533,21 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         int y = static_cast<int>(std::lround((r.minY() + window->frame().origin.y) * scale_));
         int w = std::max(1, static_cast<int>(std::lround(r.size.width * scale_)));
         int h = std::max(1, static_cast<int>(std::lround(r.size.height * scale_)));
-        // While the keyboard stands up for the page's field, the page ends at the keyboard's
-        // top: what lies under it can be scrolled up, and the page keeps its field in view.
-        // (While it slides the page stays whole under it, and the keyboard is drawn over it.)
+        // Once the keyboard stands up for the page's field, the page scrolls the field above it
+        // (the keyboard, drawn over the page, takes the clicks that land on it).
         if (view_.isFirstResponder() && ui::UIKeyboard::isVisible() &&
             !ui::UIKeyboard::isMoving()) {
-            const double top = ui::UIKeyboard::shownFrame().minY() * scale_;
-            h = std::max(1, std::min(h, static_cast<int>(std::lround(top)) - y));
+            if (!revealedOverKeyboard_) {
+                revealedOverKeyboard_ = true;
+                const double above = ui::UIKeyboard::shownFrame().minY() -
+                                     (r.minY() + window->frame().origin.y);
+                GVariantDict arguments;
+                g_variant_dict_init(&arguments, nullptr);
+                g_variant_dict_insert(&arguments, "height", "d", above / pageZoom_);
+                runInPage(kRevealScript, g_variant_dict_end(&arguments));
+            }
+        } else {
+            revealedOverKeyboard_ = false;
         }
         if (aside) x = -w - 64;
         if (x != x_ || y != y_) gtk_fixed_move(GTK_FIXED(layer_), widget, x, y);
@@ -939,6 +948,8 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     double pageZoom_ = 1;
     bool snapshotTaken_ = false;
     bool live_ = false;
+    // The field with the focus has been scrolled above the keyboard that is up now.
+    bool revealedOverKeyboard_ = false;
     graphics::ImagePtr snapshot_;
     int x_ = INT_MIN, y_ = INT_MIN, w_ = -1, h_ = -1;
 };

@@ -171,8 +171,7 @@ TEST_F(WebPageKeyboardWindowTest, APagesFieldTakesTheKeyboardItsKeysAndItsReturn
 
     for (const char* label : {"L", "I", "N", "A", "I", "⌫"}) ASSERT_TRUE(tapAt(key(label)));
     ASSERT_TRUE(waitFor([&] { return fieldValue() == "lina"; }, 10))
-        << "[" << fieldValue() << "] " << page()->isEditingPage() << " "
-        << inPage("document.hasFocus() + ' ' + document.activeElement.tagName");
+        << "the field holds \"" << fieldValue() << "\"";
     ASSERT_TRUE(waitFor([&] { return share(capture(), inside, isDark) > darkBefore + 0.01; }, 5))
         << "the field does not show what was typed";
     EXPECT_GT(keyboardShown(), 0.2);
