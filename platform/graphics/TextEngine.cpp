@@ -668,7 +668,7 @@ void learnAdvances(Engine& e, FontEntry& entry) {
         entry.ascii[c] = advance(one);
         if (c >= 'a' && c <= 'z') lower += entry.ascii[c];
     }
-    entry.ascii['\t'] = 8 * entry.ascii[' '];
+    entry.ascii[static_cast<unsigned char>('\t')] = 8 * entry.ascii[static_cast<unsigned char>(' ')];
     entry.other = lower / 26;
     entry.wide = advance("\xe4\xb8\xad");  // 中
     g_object_unref(layout);

@@ -34,6 +34,8 @@ class UISegmentedControl : public UIControl {
     std::string titleForSegmentAtIndex(int segment) const;
     void setImage(UIImagePtr image, int segment);
     UIImagePtr imageForSegmentAtIndex(int segment) const;
+    // The whole control's switch stays reachable beside the one for a segment.
+    using UIControl::setEnabled;
     void setEnabled(bool enabled, int segment);
     bool isEnabledForSegmentAtIndex(int segment) const;
     void setWidth(double width, int segment);

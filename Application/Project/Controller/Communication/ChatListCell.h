@@ -93,7 +93,7 @@ class ChatListCell : public IChatListViewCell {
     // Whether a picture download from that address is running now.
     static bool isDownloadingPicture(const std::string& url);
 
-    void imageButtonClicked();
+    void imageButtonClicked() override;
     void requestFinished(platform::FileDownload& download) override;
     void requestFailed(platform::FileDownload& download, const std::string& reason) override;
 

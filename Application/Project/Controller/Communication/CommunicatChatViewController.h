@@ -179,6 +179,8 @@ class CommunicatChatViewController : public BaseListViewController,
     // ---- Kit events through the bridge ----
     void onReceiveMessage(const ChatMessagePtr& message) override;
     void onDeleteGroupMesssage(const ChatMessagePtr& message) override;
+    // The kit's own form of the history report stays as the kit listener has it.
+    using vocen::VocenGeneralDelegate::onGetHistoryMessageList;
     void onGetHistoryMessageList(const std::vector<ChatMessagePtr>& messages,
                                  std::int32_t targetType, const std::string& targetID) override;
     std::optional<std::pair<std::string, std::int32_t>> chatForHistory() const override;

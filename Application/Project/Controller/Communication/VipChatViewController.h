@@ -83,8 +83,8 @@ class VipChatViewController : public CommunicatChatViewController,
     // handling; imagePickerDelegate() hands a delegate that leads here to any other picker.
     void imagePickerControllerDidFinishPickingMediaWithInfo(
         platform::ui::UIImagePickerController& picker,
-        const platform::ui::UIImagePickerMediaInfo& info);
-    void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker);
+        const platform::ui::UIImagePickerMediaInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker) override;
     std::shared_ptr<platform::ui::UIImagePickerControllerDelegate> imagePickerDelegate();
     bool isPosting() const { return posting_; }
 

@@ -51,7 +51,7 @@ class ImageWallView : public TitledImageView,
     void imageFetchFromeCacheDone(const platform::graphics::ImagePtr& image,
                                   const std::string& url) override;
     void registerImageUrl(const std::string& url) override;
-    void saveDisplayedImage(const platform::graphics::ImagePtr& image);
+    void saveDisplayedImage(const platform::graphics::ImagePtr& image) override;
     bool currentUrlMatchCell(const std::string& url) const;
 
     std::string localImageURL;
