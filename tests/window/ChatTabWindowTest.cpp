@@ -16,6 +16,7 @@
 #include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "Application/Project/Controller/Home/TabBarView.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "platform/uikit/UIBarButtonItem.h"
