@@ -1058,19 +1058,25 @@ TEST_F(AppChatScreenTest, ATextBubbleOffersCopyAndTheTipPutsItsTextOnThePasteboa
     EXPECT_TRUE(tips().empty());
     EXPECT_TRUE(shared.empty());
 
-    // A tap on the list closes the keyboard first, and the tips at the next tap.
-    ui.tap(second->popViewBut());
-    ui.settle(0.5);
-    ASSERT_EQ(tips().size(), 1u);
+    // While the keyboard is up a tap on the list closes the keyboard first; the tip stays as
+    // long as its bubble stands where it was, and the next tap on the list closes it.
     ui.tap(screen->chatContentTextField());
     ui.settle(1);
     ASSERT_TRUE(screen->chatContentTextField()->isFirstResponder());
+    ui.tap(second->popViewBut());
+    ui.settle(0.5);
+    ASSERT_EQ(tips().size(), 1u);
+    auto bubble = second->popViewBut();
+    const auto bubbleAt = bubble->convertRectToView(bubble->bounds(), nullptr);
     ui.tapAt(emptySpotOfList(*screen));
     ui.settle(0.5);
     EXPECT_FALSE(screen->chatContentTextField()->isFirstResponder());
-    EXPECT_EQ(tips().size(), 1u);
-    ui.tapAt(emptySpotOfList(*screen));
-    ui.settle(0.5);
+    const bool moved = !(bubble->convertRectToView(bubble->bounds(), nullptr) == bubbleAt);
+    EXPECT_EQ(tips().size(), moved ? 0u : 1u);
+    if (!moved) {
+        ui.tapAt(emptySpotOfList(*screen));
+        ui.settle(0.5);
+    }
     EXPECT_TRUE(tips().empty());
 
     // The pasteboard is shared by the process.

@@ -484,7 +484,9 @@ TEST_F(AppMeAreaTest, MoreScreenRowsAreCardsWithTheirContentInsideInTheOlderFace
             auto cell = more->moreTable->cellForRowAtIndexPath(path);
             ASSERT_NE(cell, nullptr);
             const Rect row = cell->convertRectToView(cell->bounds(), nullptr);
-            const auto across = testing::rowAcross(*shot, row);
+            // The row's middle band (the first section's top edge can lie under the bar).
+            const auto across =
+                testing::rowAcross(*shot, Rect(row.minX(), row.midY() - 10, row.size.width, 20));
             ASSERT_GE(across.faceFrom, 0);
             ASSERT_GE(across.inkFrom, 0);
             if (seven) {
