@@ -21,6 +21,7 @@
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/Value.h"
 #include "platform/security/Digest.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIWebView.h"
 #include "testing/DebugLogEntries.h"
 #include "testing/LogCapture.h"
