@@ -30,6 +30,7 @@ using ChatPtr = std::shared_ptr<CommunicatChatViewController>;
 
 constexpr const char* kSendFailed = "未能连接到服务器，发送失败！";
 constexpr const char* kGroup = "佩尔玛会员群";
+constexpr const char* kMember = "10001";  // demo, who signs in
 // The sample history of the group holds three messages, none of them the member's.
 constexpr std::size_t kHistory = 3;
 
@@ -135,10 +136,12 @@ class ChatSendFailedTest : public AppStartupTest {
         driver_.settle(0.5);
     }
 
-    // The messages the messaging server kept (and delivered) that carry these words.
+    // The member's messages the messaging server kept (and delivered) that carry these words
+    // (lina's answers quote them).
     std::size_t keptWith(const std::string& words) {
         std::size_t n = 0;
         for (const auto& m : sandbox_->userServer().history()) {
+            if (m.senderID != kMember) continue;
             const std::string content(m.content.begin(), m.content.end());
             if (content.find(words) != std::string::npos) ++n;
         }

@@ -284,9 +284,10 @@ TEST_F(AppChatSoakTest, EveryMessageIsStoredOnceOrReportedFailedWhateverTheConne
             EXPECT_TRUE(acceptedTexts.count(words)) << words;
         }
         if (!outcomes->sent[words]) ++failures;
-        // A text never accepted is kept once, as sent, unless it was refused at once.
-        if (!acceptedTexts.count(words) && !refused.count(words)) {
-            EXPECT_EQ(storedRows(words), 1) << words;
+        // A text never accepted is not kept: one refused at once was never stored, and one
+        // whose failure came later left the chat cache with it, as it was not said.
+        if (!acceptedTexts.count(words)) {
+            EXPECT_EQ(storedRows(words), 0) << words;
         }
     }
     EXPECT_GT(failures, 0);

@@ -933,11 +933,14 @@ void CommunicatChatViewController::popSendFailed() {
 
 void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, bool result) {
     if (result || !message) return;
-    // Only a message shown here; one the kit gave up on before handing it back (its send was
-    // refused at once) was never shown, and that refusal is told where it was made.
+    // Only a message sent from here, shown or on its way to the list (a picture sent while the
+    // picker still covers the chat is taken in once the chat shows again); one the kit gave up
+    // on before handing it back (its send was refused at once) was never shown, and that refusal
+    // is told where it was made.
     const auto shown = std::find(allMessages_.begin(), allMessages_.end(), message);
-    if (shown == allMessages_.end()) return;
-    allMessages_.erase(shown);
+    const bool onItsWay = sentHere_.count(message->uuid()) > 0;
+    if (shown == allMessages_.end() && !onItsWay) return;
+    if (shown != allMessages_.end()) allMessages_.erase(shown);
     forgetShown(message);
     unsent_.insert(message->uuid());
     const std::string said = message->text().value_or("");
