@@ -16,6 +16,7 @@
 #include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
+#include "Application/Project/Controller/Home/TabBarView.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -268,8 +269,9 @@ TEST_F(ChatTabKeyboardWindowTest, TheSearchsKeyboardSlidesInOverTheTabBar) {
         const std::size_t end = keyboard == std::string::npos ? rows.size() : keyboard;
         EXPECT_TRUE(firstOther == std::string::npos || end - firstOther <= 2) << rows;
         EXPECT_EQ(barAgain, std::string::npos) << rows;
-        if (keyboard != std::string::npos)
+        if (keyboard != std::string::npos) {
             EXPECT_EQ(rows.find_first_not_of('k', keyboard), std::string::npos) << rows;
+        }
     }
     ASSERT_TRUE(tap(list()->searchBar()->cancelButton()));
     waitFor([&] { return !platform::ui::UIKeyboard::isVisible(); });

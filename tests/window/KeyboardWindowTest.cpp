@@ -294,10 +294,11 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
             // row or two of blending where they meet between pixels).
             EXPECT_GE(s.barBottom, 0) << "no input bar above the keyboard at " << s.firstSeen
                                       << " s, keyboard's top at " << s.keyboardTop;
-            if (s.barBottom >= 0)
+            if (s.barBottom >= 0) {
                 EXPECT_LE(s.keyboardTop - 1 - s.barBottom, 2)
                     << "a gap under the bar at " << s.firstSeen << " s: bar's bottom at "
                     << s.barBottom << ", keyboard's top at " << s.keyboardTop;
+            }
         }
         onTheWay[up ? 0 : 1] += onItsWay(shown);
         // At rest at last (its top line, or the bar's lowest row, read a row or two off).
