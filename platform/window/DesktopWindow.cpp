@@ -655,9 +655,10 @@ struct DesktopWindow::Impl {
     }
 
     // The web engine starts (its first page process, a good part of a second of the main
-    // thread on a busy machine) at the first moment the window is on the screen and nothing on
-    // it moves, so that no frame of an animation waits for it; a screen that needs a page
-    // before then starts it itself.
+    // thread on a busy machine, after the pages' fonts are written on a thread of their own)
+    // at the first moment the window is on the screen and nothing on it moves, so that no
+    // frame of an animation waits for it; a screen that needs a page before then starts it
+    // itself.
     void startWebEngineWhenStill(double plannedWait) {
         if (webStarted || !shown || plannedWait <= 0 || frameTimer) return;
         if (std::isfinite(ui::UIViewRenderer::nextFrameTime())) return;

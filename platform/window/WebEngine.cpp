@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -20,6 +24,7 @@
 #include "platform/foundation/URLRequest.h"
 #include "platform/graphics/Image.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
@@ -202,12 +207,35 @@ bool& seedLoaded() {
     return loaded;
 }
 
+// The page processes' font configuration, written on a thread of its own (reading the fonts
+// and writing their copies takes seconds on a busy machine, which would keep the main loop from
+// a termination signal); never destroyed, so the end of the process waits for no writing.
+std::shared_future<std::string>& pageFonts() {
+    static auto* fonts = new std::shared_future<std::string>();
+    return *fonts;
+}
+
+void startPageFonts(std::function<void()> then) {
+    if (pageFonts().valid()) return;
+    const char* given = std::getenv("FONTCONFIG_FILE");
+    auto written = std::make_shared<std::promise<std::string>>();
+    pageFonts() = written->get_future().share();
+    std::thread([system = std::string(given ? given : ""), then = std::move(then), written] {
+        written->set_value(writePageFonts(system));
+        if (then) RunLoop::main().post(then);
+    }).detach();
+}
+
+bool terminating() { return ui::UIApplication::sharedApplication().isTerminated(); }
+
 WebKitWebView* seed() {
     WebKitWebView*& view = seedView();
     if (!view) {
-        // The page processes' fonts, before the first one starts.
+        // The page processes' fonts, before the first one starts (a page wanted before they
+        // are written waits for them).
+        startPageFonts(nullptr);
         static const bool fontsReady = [] {
-            preparePageFonts();
+            usePageFonts(pageFonts().get());
             return true;
         }();
         (void)fontsReady;
@@ -956,7 +984,18 @@ class WebKitEngine final : public ui::UIWebViewEngine {
 
 }  // namespace
 
-void prepareWebKit() { seed(); }
+void prepareWebKit() {
+    // In steps, each a turn of the main loop of its own, so that a termination signal that
+    // comes meanwhile is served between them and ends the start: the fonts (on their thread),
+    // the engine's context, then its first page process.
+    startPageFonts([] {
+        if (terminating() || seedView()) return;
+        sharedContext();
+        RunLoop::main().post([] {
+            if (!terminating()) seed();
+        });
+    });
+}
 
 bool webKitStarted() { return seedView() && seedLoaded(); }
 

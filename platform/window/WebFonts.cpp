@@ -192,7 +192,7 @@ bool writeFontWithoutEmoji(const std::string& source, const std::string& target)
     return !ec;
 }
 
-std::string preparePageFonts() {
+std::string writePageFonts(const std::string& system) {
     if (!FcInit()) return "";
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_COLOR, FC_CHARSET, nullptr);
@@ -254,11 +254,10 @@ std::string preparePageFonts() {
         g_free(e);
         return out;
     };
-    const char* given = std::getenv("FONTCONFIG_FILE");
     std::string config =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
         "<fontconfig>\n  <include ignore_missing=\"yes\">" +
-        escaped(given && *given ? given : "/etc/fonts/fonts.conf") + "</include>\n  <dir>" +
+        escaped(system.empty() ? "/etc/fonts/fonts.conf" : system) + "</include>\n  <dir>" +
         escaped(folder.string()) + "</dir>\n  <selectfont>\n    <rejectfont>\n";
     for (const std::string& source : replaced)
         config += "      <glob>" + escaped(source) + "</glob>\n";
@@ -271,9 +270,12 @@ std::string preparePageFonts() {
     }
     std::filesystem::rename(file.string() + ".part", file, ec);
     if (ec) return "";
-    // Page processes inherit it; this process has read its own configuration already.
-    g_setenv("FONTCONFIG_FILE", file.c_str(), TRUE);
     return file.string();
+}
+
+void usePageFonts(const std::string& configuration) {
+    // Page processes inherit it; this process has read its own configuration already.
+    if (!configuration.empty()) g_setenv("FONTCONFIG_FILE", configuration.c_str(), TRUE);
 }
 
 }  // namespace platform::window

@@ -21,8 +21,15 @@ bool isEmojiPresentation(char32_t c);
 // emoji-by-default characters left out of its character map; false when it cannot.
 bool writeFontWithoutEmoji(const std::string& source, const std::string& target);
 
-// Makes the font configuration of page processes started from now on (the environment they
-// inherit) and returns the configuration file ("" when the system's is used as it is).
-std::string preparePageFonts();
+// Writes the page processes' font configuration, `system` (the configuration file this process
+// reads, "" for the default) without the text fonts that draw emoji and with their copies
+// (made once per version of a font: later runs find them), and returns its file ("" when the system's is used
+// as it is). It reads and writes files only, and may take seconds on a busy machine the first
+// time, so it may run on any thread; the environment is left as it is.
+std::string writePageFonts(const std::string& system);
+
+// Makes `configuration` (writePageFonts' answer) the font configuration of page processes
+// started from now on (the environment they inherit). On the main thread only.
+void usePageFonts(const std::string& configuration);
 
 }  // namespace platform::window
