@@ -29,6 +29,7 @@
 #include "testing/sandbox/Sandbox.h"
 #include "tests/window/DisplayWatch.h"
 #include "tests/window/ProgramProcess.h"
+#include "tests/window/ProgramScreen.h"
 #include "tests/window/WindowTestDisplay.h"
 #include "tests/window/XInput.h"
 
@@ -69,19 +70,12 @@ bool isKeyboardLight(unsigned long p) {
 
 // The places the program's screens show what is clicked, in the phone's points (the sample
 // member's chat tab and group chat, the same on both systems).
-struct Place {
-    double x, y;
-};
-constexpr Place kNameField{155, 177}, kPasswordField{120, 225}, kLoginButton{155, 308};
-constexpr Place kMembersGroupRow{160, 200};       // 佩尔玛会员群 on the chat tab
+using windowtest::Place;
 constexpr Place kChatInput{160, 546};             // the input bar's field at rest
 constexpr Place kChatListOverKeyboard{160, 186};  // the list's middle with the keyboard up
 constexpr double kListTop = 64;                   // under the navigation bar
-constexpr double kScreenWidth = 320;
 // The keyboard's height on the phone.
 constexpr double kKeyboardHeight = 216;
-
-using SteadyClock = std::chrono::steady_clock;
 
 class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const char*> {
   protected:
@@ -101,8 +95,8 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
         ASSERT_GT(program_, 0);
         window_ = windowtest::waitForDrawnProgramWindow(program_, 60);
         ASSERT_NE(window_, 0u) << "the program showed no window";
-        ASSERT_TRUE(xinput::windowSize(window_, width_, height_));
-        scale_ = width_ / kScreenWidth;
+        screen_ = windowtest::ProgramScreen(window_);
+        ASSERT_GT(screen_.width(), 0);
     }
     void TearDown() override {
         // Ended as a member ends it (its clean end is the program window test's to check).
@@ -111,99 +105,19 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
         platform::Settings::instance().reset();
     }
 
-    int px(double points) const { return static_cast<int>(points * scale_); }
-
-    bool tapAt(Place p) {
-        const bool sent = xinput::clickAt(window_, px(p.x), px(p.y));
-        xinput::sync();
-        return sent;
-    }
-
-    // The pixels (0xRRGGBB) the display shows of a rectangle of the window, in points.
-    std::vector<std::uint32_t> shown(double x, double y, double w, double h) const {
-        std::vector<unsigned> pixels;
-        if (!xinput::captureArea(window_, px(x), px(y), px(w), px(h), pixels)) return {};
-        std::vector<std::uint32_t> rgb;
-        for (unsigned p : pixels) rgb.push_back(p & 0xffffff);
-        return rgb;
-    }
-    std::uint32_t shownAt(Place p) const {
-        const auto pixels = shown(p.x, p.y, 1.0 / scale_, 1.0 / scale_);
-        return pixels.empty() ? 0 : pixels.front();
-    }
-
-    // Looks at the window every 20 ms until the condition holds (false after `seconds`, or
-    // when the program has ended).
-    bool waitFor(const std::function<bool()>& condition, double seconds = 30) const {
-        const auto until = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                                    std::chrono::duration<double>(seconds));
-        while (!condition()) {
-            if (SteadyClock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-    // Until the whole window shows the same picture for 300 ms.
-    bool waitUntilStill(double seconds = 30) const {
-        std::vector<std::uint32_t> last;
-        auto since = SteadyClock::now();
-        return waitFor(
-            [&] {
-                auto now = shown(0, 0, kScreenWidth, height_ / scale_);
-                if (now != last) {
-                    last = std::move(now);
-                    since = SteadyClock::now();
-                }
-                return SteadyClock::now() - since > std::chrono::milliseconds(300);
-            },
-            seconds);
-    }
-
-    static bool isBlue(std::uint32_t p) {
-        const int r = (p >> 16) & 0xff, b = p & 0xff;
-        return b > 150 && b > r + 60;
-    }
-
     // The splash, the login with the sample member's name and password typed on the desktop's
-    // keyboard, and the group chat open with its messages. Empty when it went so, else the
-    // step that did not come.
+    // keyboard, and the group chat open with its messages: the input bar's camera button, and
+    // the first message's grey avatar. Empty when it went so, else the step that did not come.
     std::string openTheMembersGroup() {
-        // The login form: its blue 登录 button and white name field.
-        if (!waitFor(
-                [&] {
-                    return isBlue(shownAt({60, kLoginButton.y})) &&
-                           shownAt({kNameField.x + 40, kNameField.y}) == 0xffffff;
-                },
-                60))
-            return "the login form";
-        // The keyboard is up while the screen's bottom corner shows something else than the
-        // form.
-        const Place corner{2, 566};
-        const auto form = shownAt(corner);
-        // Keys typed on the desktop go to the program's window (not to a window another
-        // test of this process left focused).
-        if (!xinput::focus(window_) || !tapAt(kNameField) ||
-            !waitFor([&] { return shownAt(corner) != form; }))
-            return "the keyboard";
-        if (!xinput::typeText("demo") || !tapAt(kPasswordField) || !xinput::typeText("demo123") ||
-            !xinput::key("Return") || !waitFor([&] { return shownAt(corner) == form; }))
-            return "the keyboard put away";
-        // The chat tab: the groups' blue pictures.
-        if (!tapAt(kLoginButton) || !waitFor([&] { return isBlue(shownAt({15, 185})); }))
-            return "the chat tab";
-        if (!waitUntilStill() || !tapAt(kMembersGroupRow)) return "the chat tab at rest";
-        // The chat: the input bar's camera button, and the first message's grey avatar.
-        if (!waitFor([&] {
-                const auto camera = shown(10, 534, 28, 28);
-                const auto dark = std::count_if(camera.begin(), camera.end(), [](auto p) {
-                    return ((p >> 16) & 0xff) < 120 && ((p >> 8) & 0xff) < 120 && (p & 0xff) < 120;
-                });
-                const auto avatar = shownAt({7, 102});
-                const int r = (avatar >> 16) & 0xff, b = avatar & 0xff;
-                return dark > 20 && r > 170 && r < 225 && b > r && b < r + 24;
-            }))
-            return "the group chat";
-        return waitUntilStill() ? "" : "the group chat at rest";
+        return screen_.openTheMembersGroup([&] {
+            const auto camera = screen_.shown(10, 534, 28, 28);
+            const auto dark = std::count_if(camera.begin(), camera.end(), [](auto p) {
+                return ((p >> 16) & 0xff) < 120 && ((p >> 8) & 0xff) < 120 && (p & 0xff) < 120;
+            });
+            const auto avatar = screen_.shownAt({7, 102});
+            const int r = (avatar >> 16) & 0xff, b = avatar & 0xff;
+            return dark > 20 && r > 170 && r < 225 && b > r && b < r + 24;
+        });
     }
 
     // The pictures the display shows from the tap until the keyboard has come to rest and
@@ -211,15 +125,15 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
     std::vector<Shown> watchWhile(Place tap, bool up) {
         std::vector<Shown> shown;
         std::atomic<int> top{-1};
-        const int firstRow = px(kListTop);
+        const int firstRow = screen_.px(kListTop);
         windowtest::DisplayWatch watch(window_, {}, [&](const windowtest::Picture& p) {
             shown.push_back(look(p, firstRow));
             top = shown.back().keyboardTop;
         });
-        if (!tapAt(tap)) return {};
-        const int rest = up ? height_ - px(kKeyboardHeight) : height_;
-        waitFor([&] { return std::abs(top - rest) <= 2; }, 10);
-        waitUntilStill();
+        if (!screen_.tapAt(tap)) return {};
+        const int rest = up ? screen_.height() - screen_.px(kKeyboardHeight) : screen_.height();
+        screen_.waitFor([&] { return std::abs(top - rest) <= 2; }, 10);
+        screen_.waitUntilStill();
         watch.stop();
         EXPECT_FALSE(watch.failed()) << "the display could not be read";
         return shown;
@@ -264,18 +178,18 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
     std::unique_ptr<testing::Sandbox> sandbox_;
     pid_t program_ = -1;
     unsigned long window_ = 0;
-    int width_ = 0, height_ = 0;
-    double scale_ = 1;
+    windowtest::ProgramScreen screen_;
 };
 
 TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAndTheKeyboard) {
     const std::string missing = openTheMembersGroup();
     ASSERT_EQ(missing, "") << "the program did not show " << missing;
-    const int keyboard = px(kKeyboardHeight);
+    const int keyboard = screen_.px(kKeyboardHeight);
     // The frames that show the keyboard on its way, between its two places.
     auto onItsWay = [&](const std::vector<Shown>& shown) {
         return std::count_if(shown.begin(), shown.end(), [&](const Shown& s) {
-            return s.keyboardTop > height_ - keyboard + 4 && s.keyboardTop < height_ - 4;
+            return s.keyboardTop > screen_.height() - keyboard + 4 &&
+                   s.keyboardTop < screen_.height() - 4;
         });
     };
     // Up and down three times: a loaded machine draws fewer pictures of each slide.
@@ -302,7 +216,8 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
         }
         onTheWay[up ? 0 : 1] += onItsWay(shown);
         // At rest at last (its top line, or the bar's lowest row, read a row or two off).
-        ASSERT_NEAR(shown.back().keyboardTop, up ? height_ - keyboard : height_, 2);
+        ASSERT_NEAR(shown.back().keyboardTop, up ? screen_.height() - keyboard : screen_.height(),
+                    2);
     }
     // The sanitized program's frames take 150-450 ms on a loaded machine, longer than a
     // quarter second's slide: there only the pictures it shows are judged.

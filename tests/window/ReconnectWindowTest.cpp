@@ -7,18 +7,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -30,6 +29,7 @@
 #include "testing/TemporaryFolder.h"
 #include "testing/TestPaths.h"
 #include "tests/window/ProgramProcess.h"
+#include "tests/window/ProgramScreen.h"
 #include "tests/window/WindowTestDisplay.h"
 #include "tests/window/XInput.h"
 
@@ -37,14 +37,6 @@ extern char** environ;
 
 namespace reconnect_window_test {
 
-struct Place {
-    double x, y;
-};
-// The places the program's screens show what is clicked, in the phone's points (the sample
-// member's login, chat tab and group chat).
-constexpr Place kNameField{155, 177}, kPasswordField{120, 225}, kLoginButton{155, 308};
-constexpr Place kMembersGroupRow{160, 200};  // 佩尔玛会员群 on the chat tab
-constexpr double kScreenWidth = 320;
 // The navigation bar's title, between its buttons, under the status bar.
 constexpr double kTitleLeft = 70, kTitleTop = 20, kTitleWidth = 180, kTitleHeight = 44;
 // The longest step of the automatic reconnection, in seconds.
@@ -104,8 +96,8 @@ class ReconnectInTheProgramsWindowTest : public ::testing::Test {
         ASSERT_GT(program_, 0);
         window_ = windowtest::waitForDrawnProgramWindow(program_, 60);
         ASSERT_NE(window_, 0u) << "the program showed no window";
-        ASSERT_TRUE(xinput::windowSize(window_, width_, height_));
-        scale_ = width_ / kScreenWidth;
+        screen_ = windowtest::ProgramScreen(window_);
+        ASSERT_GT(screen_.width(), 0);
     }
     void TearDown() override {
         if (program_ > 0) windowtest::endProgram(program_);
@@ -126,15 +118,15 @@ class ReconnectInTheProgramsWindowTest : public ::testing::Test {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0644);
-        const int failed = posix_spawn(&sandbox_, program.c_str(), &actions, nullptr, argv.data(),
-                                       environ);
+        const int failed =
+            posix_spawn(&sandbox_, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (failed != 0) {
             sandbox_ = -1;
             return false;
         }
         // Its settings are written before it says READY.
-        return waitFor(
+        return windowtest::ProgramScreen::waitFor(
             [&] {
                 return testing_support::TemporaryFolder::readFile(output).find("READY") !=
                        std::string::npos;
@@ -159,87 +151,21 @@ class ReconnectInTheProgramsWindowTest : public ::testing::Test {
         return 0;
     }
 
-    int px(double points) const { return static_cast<int>(points * scale_); }
-    bool tapAt(Place p) {
-        const bool sent = xinput::clickAt(window_, px(p.x), px(p.y));
-        xinput::sync();
-        return sent;
-    }
-    std::vector<std::uint32_t> shown(double x, double y, double w, double h) const {
-        std::vector<unsigned> pixels;
-        if (!xinput::captureArea(window_, px(x), px(y), px(w), px(h), pixels)) return {};
-        std::vector<std::uint32_t> rgb;
-        for (unsigned p : pixels) rgb.push_back(p & 0xffffff);
-        return rgb;
-    }
-    std::uint32_t shownAt(Place p) const {
-        const auto pixels = shown(p.x, p.y, 1.0 / scale_, 1.0 / scale_);
-        return pixels.empty() ? 0 : pixels.front();
-    }
-    // Looks every 20 ms until the condition holds (false after `seconds`).
-    bool waitFor(const std::function<bool()>& condition, double seconds = 30) const {
-        const auto until = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                                    std::chrono::duration<double>(seconds));
-        while (!condition()) {
-            if (SteadyClock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-    bool waitUntilStill(double seconds = 30) const {
-        std::vector<std::uint32_t> last;
-        auto since = SteadyClock::now();
-        return waitFor(
-            [&] {
-                auto now = shown(0, 0, kScreenWidth, height_ / scale_);
-                if (now != last) {
-                    last = std::move(now);
-                    since = SteadyClock::now();
-                }
-                return SteadyClock::now() - since > std::chrono::milliseconds(300);
-            },
-            seconds);
-    }
-    static bool isBlue(std::uint32_t p) {
-        const int r = (p >> 16) & 0xff, b = p & 0xff;
-        return b > 150 && b > r + 60;
-    }
-
-    // The login typed on the desktop's keyboard, the chat tab, and the members' group open.
+    // The login, the chat tab, and the members' group open: the input bar's camera button.
     // Empty when it went so, else the step that did not come.
     std::string openTheMembersGroup() {
-        if (!waitFor(
-                [&] {
-                    return isBlue(shownAt({60, kLoginButton.y})) &&
-                           shownAt({kNameField.x + 40, kNameField.y}) == 0xffffff;
-                },
-                60))
-            return "the login form";
-        const Place corner{2, 566};
-        const auto form = shownAt(corner);
-        if (!xinput::focus(window_) || !tapAt(kNameField) ||
-            !waitFor([&] { return shownAt(corner) != form; }))
-            return "the keyboard";
-        if (!xinput::typeText("demo") || !tapAt(kPasswordField) || !xinput::typeText("demo123") ||
-            !xinput::key("Return") || !waitFor([&] { return shownAt(corner) == form; }))
-            return "the keyboard put away";
-        if (!tapAt(kLoginButton) || !waitFor([&] { return isBlue(shownAt({15, 185})); }))
-            return "the chat tab";
-        if (!waitUntilStill() || !tapAt(kMembersGroupRow)) return "the chat tab at rest";
-        if (!waitFor([&] {
-                const auto camera = shown(10, 534, 28, 28);
-                const auto dark = std::count_if(camera.begin(), camera.end(), [](auto p) {
-                    return ((p >> 16) & 0xff) < 120 && ((p >> 8) & 0xff) < 120 && (p & 0xff) < 120;
-                });
-                return dark > 20;
-            }))
-            return "the group chat";
-        return waitUntilStill() ? "" : "the group chat at rest";
+        return screen_.openTheMembersGroup([&] {
+            const auto camera = screen_.shown(10, 534, 28, 28);
+            const auto dark = std::count_if(camera.begin(), camera.end(), [](auto p) {
+                return ((p >> 16) & 0xff) < 120 && ((p >> 8) & 0xff) < 120 && (p & 0xff) < 120;
+            });
+            return dark > 20;
+        });
     }
 
     // The title as drawn: its pixels, and the columns of ink (where it differs from the bar).
     std::vector<std::uint32_t> title() const {
-        return shown(kTitleLeft, kTitleTop, kTitleWidth, kTitleHeight);
+        return screen_.shown(kTitleLeft, kTitleTop, kTitleWidth, kTitleHeight);
     }
     // Runs of inked columns of a title picture, each as {first column, width, top row, bottom
     // row}.
@@ -247,7 +173,7 @@ class ReconnectInTheProgramsWindowTest : public ::testing::Test {
         int left, width, top, bottom;
     };
     std::vector<Run> inkRuns(const std::vector<std::uint32_t>& pixels) const {
-        const int w = px(kTitleWidth), h = px(kTitleHeight);
+        const int w = screen_.px(kTitleWidth), h = screen_.px(kTitleHeight);
         std::vector<Run> runs;
         if (pixels.size() != std::size_t(w) * h) return runs;
         // The bar's colour: its top-left pixel, where no title reaches.
@@ -283,7 +209,7 @@ class ReconnectInTheProgramsWindowTest : public ::testing::Test {
     bool readsConnecting(const std::vector<std::uint32_t>& pixels) const {
         const auto runs = inkRuns(pixels);
         if (runs.size() < 7) return false;
-        int top = px(kTitleHeight), bottom = 0;
+        int top = screen_.px(kTitleHeight), bottom = 0;
         for (const Run& r : runs) {
             top = std::min(top, r.top);
             bottom = std::max(bottom, r.bottom);
@@ -303,7 +229,7 @@ class ReconnectInTheProgramsWindowTest : public ::testing::Test {
     // The seconds until the program holds its connection to the user server (bounded).
     double secondsUntilConnected(double bound) const {
         const auto start = SteadyClock::now();
-        waitFor([&] { return holdsConnectionTo(program_, userPort_); }, bound);
+        screen_.waitFor([&] { return holdsConnectionTo(program_, userPort_); }, bound);
         return std::chrono::duration<double>(SteadyClock::now() - start).count();
     }
 
@@ -313,14 +239,13 @@ class ReconnectInTheProgramsWindowTest : public ::testing::Test {
     std::uint16_t userPort_ = 0;
     pid_t program_ = -1;
     unsigned long window_ = 0;
-    int width_ = 0, height_ = 0;
-    double scale_ = 1;
+    windowtest::ProgramScreen screen_;
 };
 
 TEST_F(ReconnectInTheProgramsWindowTest, TheChatComesBackByItselfAfterTheSandboxWasAway) {
     const std::string missing = openTheMembersGroup();
     ASSERT_EQ(missing, "") << "the program did not show " << missing;
-    ASSERT_TRUE(waitFor([&] { return holdsConnectionTo(program_, userPort_); }, 30))
+    ASSERT_TRUE(screen_.waitFor([&] { return holdsConnectionTo(program_, userPort_); }, 30))
         << "the program is not connected to the user server";
     const auto groupTitle = title();
     ASSERT_FALSE(readsConnecting(groupTitle));
@@ -329,12 +254,12 @@ TEST_F(ReconnectInTheProgramsWindowTest, TheChatComesBackByItselfAfterTheSandbox
         SCOPED_TRACE(away);
         stopSandbox();
         // The chat says it is connecting, and it is not connected.
-        ASSERT_TRUE(waitFor([&] { return readsConnecting(title()); }, 10))
+        ASSERT_TRUE(screen_.waitFor([&] { return readsConnecting(title()); }, 10))
             << "the title does not read 正在连接... after the sandbox went";
         EXPECT_FALSE(holdsConnectionTo(program_, userPort_));
         const auto gone = SteadyClock::now();
-        waitFor([&] { return false; }, away - std::chrono::duration<double>(
-                                                  SteadyClock::now() - gone).count());
+        screen_.waitFor([&] { return false; },
+                        away - std::chrono::duration<double>(SteadyClock::now() - gone).count());
         EXPECT_TRUE(readsConnecting(title()));
         EXPECT_FALSE(holdsConnectionTo(program_, userPort_));
 
@@ -346,7 +271,7 @@ TEST_F(ReconnectInTheProgramsWindowTest, TheChatComesBackByItselfAfterTheSandbox
             << "not connected " << took << " s after the sandbox's return";
         EXPECT_LE(took, kLongestStep);
         // The group's title again.
-        EXPECT_TRUE(waitFor([&] { return title() == groupTitle; }, 10));
+        EXPECT_TRUE(screen_.waitFor([&] { return title() == groupTitle; }, 10));
     }
 }
 
