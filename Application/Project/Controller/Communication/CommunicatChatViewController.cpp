@@ -952,8 +952,18 @@ void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, 
     typedHere_.erase(message->uuid());
     refreshMsgList(false);
     // Only the banner: a connection that went is the bridge's to sign in again, and one the
-    // server refused a message on is fine as it is.
-    banner(kSendFailedText, 0);
+    // server refused a message on is fine as it is. While the picker still covers the chat (a
+    // picture refused before the picker has gone), the banner would leave with the picker: it
+    // waits until the chat is back on screen.
+    if (presentedViewController())
+        sendFailedUntold_ = true;
+    else
+        banner(kSendFailedText, 0);
+}
+
+void CommunicatChatViewController::viewDidAppear(bool animated) {
+    BaseListViewController::viewDidAppear(animated);
+    if (std::exchange(sendFailedUntold_, false)) banner(kSendFailedText, 0);
 }
 
 void CommunicatChatViewController::showGroupIsDeleted() {

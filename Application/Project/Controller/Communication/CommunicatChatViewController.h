@@ -151,6 +151,8 @@ class CommunicatChatViewController : public BaseListViewController,
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Tells a failed send that came while another screen covered the chat.
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void back() override;
@@ -477,6 +479,8 @@ class CommunicatChatViewController : public BaseListViewController,
     std::unordered_set<std::string> typedHere_;
     std::unordered_set<std::string> unsent_;
     bool sendingTyped_ = false;
+    // A failed send waiting for the chat to show again to be told.
+    bool sendFailedUntold_ = false;
     // The store's list merged last and how many of its messages were merged: the store only
     // appends to a list (or drops it), so a refresh walks the messages added since.
     std::weak_ptr<std::vector<ChatMessagePtr>> mergedSource_;
