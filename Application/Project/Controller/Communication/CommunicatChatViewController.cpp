@@ -937,11 +937,17 @@ void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, 
     // picker still covers the chat is taken in once the chat shows again); one the kit gave up
     // on before handing it back (its send was refused at once) was never shown, and that refusal
     // is told where it was made.
-    const auto shown = std::find(allMessages_.begin(), allMessages_.end(), message);
+    // The kit may report on its own copy of the message (a picture's, say): the shown one is
+    // the one with its uuid.
+    const auto shown =
+        std::find_if(allMessages_.begin(), allMessages_.end(), [&](const ChatMessagePtr& m) {
+            return m == message || (m && m->uuid() == message->uuid());
+        });
     const bool onItsWay = sentHere_.count(message->uuid()) > 0;
     if (shown == allMessages_.end() && !onItsWay) return;
+    const ChatMessagePtr gone = shown != allMessages_.end() ? *shown : message;
     if (shown != allMessages_.end()) allMessages_.erase(shown);
-    forgetShown(message);
+    forgetShown(gone);
     unsent_.insert(message->uuid());
     const std::string said = message->text().value_or("");
     if (message->type() == vocen::VocenMessage::kTypeText && typedHere_.count(message->uuid()) &&
@@ -952,10 +958,10 @@ void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, 
     typedHere_.erase(message->uuid());
     refreshMsgList(false);
     // Only the banner: a connection that went is the bridge's to sign in again, and one the
-    // server refused a message on is fine as it is. While the picker still covers the chat (a
-    // picture refused before the picker has gone), the banner would leave with the picker: it
-    // waits until the chat is back on screen.
-    if (presentedViewController())
+    // server refused a message on is fine as it is. While the picker still covers the chat or
+    // is still sliding away (a picture refused before the picker has gone), the banner would
+    // leave with the picker: it waits until the chat is back on screen.
+    if (presentedViewController() || appearance() == Appearance::Appearing)
         sendFailedUntold_ = true;
     else
         banner(kSendFailedText, 0);
