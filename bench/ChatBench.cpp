@@ -266,6 +266,16 @@ void BM_ChatTabOf500Groups(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatTabOf500Groups)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.2);
 
+// The group chat of group 501 pushed, drawn once and settled, as a member opens it.
+std::shared_ptr<CommunicatChatViewController> openGroupChat(Session& session) {
+    auto chat = CommunicatChatViewController::createForGroup(session.group(501), ChatTypeGroup,
+                                                             session.moc);
+    session.nav->pushViewController(chat, false);
+    UIViewRenderer::renderScreen(2);
+    platform::RunLoop::main().runUntilIdle();
+    return chat;
+}
+
 // The burst as the kit hands it over: each message a task on the main queue, 50 of them taken
 // in one turn of the run loop (as from one read of the connection), then the screen drawn.
 void BM_BurstIntoOpenChat(benchmark::State& state) {
@@ -277,11 +287,7 @@ void BM_BurstIntoOpenChat(benchmark::State& state) {
         chat.reset();
         session.reset();
         session = std::make_unique<Session>();
-        chat = CommunicatChatViewController::createForGroup(session->group(501), ChatTypeGroup,
-                                                            session->moc);
-        session->nav->pushViewController(chat, false);
-        UIViewRenderer::renderScreen(2);
-        platform::RunLoop::main().runUntilIdle();
+        chat = openGroupChat(*session);
         std::vector<std::shared_ptr<vocen::VocenMessage>> burst;
         for (int i = 0; i < kBurst; ++i) {
             burst.push_back(groupText(i, "501"));
@@ -332,11 +338,7 @@ void BM_LongChatOpen(benchmark::State& state) {
         chat.reset();
         session.reset();
         session = std::make_unique<Session>();
-        chat = CommunicatChatViewController::createForGroup(session->group(501), ChatTypeGroup,
-                                                            session->moc);
-        session->nav->pushViewController(chat, false);
-        UIViewRenderer::renderScreen(2);
-        platform::RunLoop::main().runUntilIdle();
+        chat = openGroupChat(*session);
         state.ResumeTiming();
         for (int i = 0; i < kLast; ++i) {
             platform::dispatch::mainQueue()->async([m = groupText(i, "501")] {
