@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppSandboxChatFixture.h"
+#include "Vocen/Network/VocenMLogin.h"
 #include "Vocen/Network/VocenCommand.h"
 #include "Vocen/VocenMessage.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -51,7 +52,17 @@ class AppChatReconnectTest : public AppSandboxChatTest {
                         double attemptBound = 0.3) {
         const double start = platform::Clock::now();
         platform::RunLoop::main().runUntilIdle();
+        auto loggingIn = [] {
+            return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggingIn;
+        };
         while (!condition() && platform::Clock::now() - start < seconds) {
+            // A login under way goes through its servers in real time: the clock waits for it
+            // (a loaded machine takes longer than its time-outs would allow on a clock that
+            // ran on), then moves on to the next step.
+            if (loggingIn())
+                platform::RunLoop::main().runUntil([&] { return condition() || !loggingIn(); },
+                                                   10);
+            if (condition()) break;
             platform::RunLoop::main().advance(1);
             // A connection attempt ends on the servers' side in real time.
             platform::RunLoop::main().runUntil(condition, attemptBound);
