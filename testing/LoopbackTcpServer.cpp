@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace testing {
@@ -43,6 +45,35 @@ int listenOn(std::uint16_t port, std::uint16_t& bound, bool nonBlocking) {
 }
 
 }  // namespace
+
+std::uint16_t keepablePort(std::uint16_t kept) {
+    if (kept != 0) {
+        std::uint16_t bound = 0;
+        if (const int fd = listenOn(kept, bound, false); fd >= 0) {
+            ::close(fd);
+            return bound;
+        }
+    }
+    // The system's own range ("32768\t60999" by default).
+    unsigned low = 32768, high = 60999;
+    if (FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(range, "%u %u", &low, &high) != 2) low = 32768;
+        std::fclose(range);
+    }
+    constexpr unsigned kFirst = 10000;
+    if (low <= kFirst + 100) return 0;
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    std::uniform_int_distribution<unsigned> within(kFirst, low - 1);
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        std::uint16_t bound = 0;
+        const int fd = listenOn(static_cast<std::uint16_t>(within(pick)), bound, false);
+        if (fd < 0) continue;
+        ::close(fd);
+        return bound;
+    }
+    return 0;
+}
 
 int listenOnLoopback(std::uint16_t preferredPort, std::uint16_t& port, bool nonBlocking) {
     int fd = preferredPort != 0 ? listenOn(preferredPort, port, nonBlocking) : -1;

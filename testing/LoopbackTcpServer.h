@@ -20,6 +20,13 @@ namespace testing {
 // picks (0: at once); its port in `port`. -1 when none could be had.
 int listenOnLoopback(std::uint16_t preferredPort, std::uint16_t& port, bool nonBlocking);
 
+// For a server that listens where it did before a restart: `kept` when it is free on 127.0.0.1
+// now, else a free port below the range the system hands out by itself (the local ports of
+// outgoing connections, the ports of servers that ask for any), which it finds free again after
+// its next restart however many connections the machine has made meanwhile. 0 when none was
+// found (the system then picks, as for port 0).
+std::uint16_t keepablePort(std::uint16_t kept = 0);
+
 class LoopbackTcpServer {
   public:
     using ConnectionId = std::uint64_t;

@@ -21,6 +21,7 @@
 #include "platform/security/Digest.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/HttpStandInServer.h"
+#include "testing/LoopbackTcpServer.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInLoginServer.h"
 #include "testing/messaging/StandInMessages.h"
@@ -634,9 +635,19 @@ struct Sandbox::Impl {
                     ? SandboxState::open(*options.stateFolder, options.fresh, stateNotices,
                                          options.stateSizeLimit)
                     : nullptr),
-          lastPorts(state                 ? state->lastPorts()
-                    : options.stateFolder ? SandboxState::portsKeptIn(*options.stateFolder)
+          lastPorts(state                 ? withKeepablePorts(state->lastPorts())
+                    : options.stateFolder ? withKeepablePorts(
+                                                SandboxState::portsKeptIn(*options.stateFolder))
                                           : SandboxState::Ports{}) {}
+
+    // A sandbox that keeps its ports listens where it can keep them: where it did when those
+    // ports are free, else below the system's own range, where no connection of another
+    // program takes a port while the sandbox is stopped.
+    static SandboxState::Ports withKeepablePorts(SandboxState::Ports ports) {
+        for (const char* server : {"app", "groups", "user", "portal", "login", "ftp"})
+            ports[server] = testing::keepablePort(ports[server]);
+        return ports;
+    }
 
     std::vector<std::string> stateNotices;
     // What the sandbox keeps across a restart; before the services, so that it outlives every

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -439,8 +441,20 @@ TEST_F(SandboxStateTest, TheServersListenWhereTheyDidWhenThosePortsAreFree) {
             sandbox->messagingLoginPort(),
             static_cast<std::uint16_t>(std::stoi(ftp.substr(ftp.rfind(':') + 1)))};
     };
+    // Below the system's own range of ports, where no other program's connection takes one
+    // while the sandbox is stopped; the same when one of them was taken (below).
+    unsigned systemsFirst = 32768;
+    if (std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(range, "%u", &systemsFirst) != 1) systemsFirst = 32768;
+        std::fclose(range);
+    }
+    auto belowTheSystemsRange = [&](const std::vector<std::uint16_t>& kept) {
+        return std::all_of(kept.begin(), kept.end(),
+                           [&](std::uint16_t port) { return port != 0 && port < systemsFirst; });
+    };
     start();
     const std::vector<std::uint16_t> first = ports();
+    EXPECT_TRUE(belowTheSystemsRange(first)) << ::testing::PrintToString(first);
     const std::string picture = "picture-" + std::string(1000, 'p');
     const std::string address = upload(picture);
     ASSERT_FALSE(address.empty());
@@ -465,7 +479,7 @@ TEST_F(SandboxStateTest, TheServersListenWhereTheyDidWhenThosePortsAreFree) {
         start();
         second = ports();
         EXPECT_NE(second[1], first[1]);
-        EXPECT_NE(second[1], 0);
+        EXPECT_TRUE(belowTheSystemsRange(second)) << ::testing::PrintToString(second);
         std::vector<std::uint16_t> others = second, before = first;
         others.erase(others.begin() + 1);
         before.erase(before.begin() + 1);
