@@ -27,6 +27,7 @@
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/Sandbox.h"
+#include "tests/window/DisplaySetup.h"
 #include "tests/window/ProgramProcess.h"
 #include "tests/window/ProgramScreen.h"
 
@@ -45,18 +46,12 @@ long residentKiB(pid_t pid) {
     return 0;
 }
 
-// The display as the window tests set it up: X11 only, GTK's own input method, no session bus.
+// The display as the window tests set it up.
 class Display {
   public:
     bool start(std::string& error) {
-        ::setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-        ::setenv("GDK_BACKEND", "x11", 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("NO_AT_BRIDGE", "1", 1);
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        ::unsetenv("GSETTINGS_BACKEND");
         runtime_ = std::make_unique<testing_support::TemporaryFolder>();
-        ::setenv("XDG_RUNTIME_DIR", runtime_->path().c_str(), 1);
+        windowtest::prepareDisplayEnvironment(runtime_->path());
         return display_.start("1280x1400x24", 20, &error);
     }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/window/DesktopWindow.h"
+#include "tests/window/DisplaySetup.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/VirtualDisplay.h"
 
@@ -17,19 +18,8 @@ namespace {
 class DisplayEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        ::setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-        ::setenv("GDK_BACKEND", "x11", 1);
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("NO_AT_BRIDGE", "1", 1);
-        // WebKit as the program sets it up, whatever the calling shell asks for.
-        ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
-        ::unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
-        // A machine without a session bus, as a fresh server or a container is: no bus address
-        // and a runtime folder without the bus socket.
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        ::unsetenv("GSETTINGS_BACKEND");
         runtime = std::make_unique<testing_support::TemporaryFolder>();
-        ::setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
+        prepareDisplayEnvironment(runtime->path());
         std::string error;
         // The screen's size: the tests' own, or the one a test that runs this program again
         // for a smaller desktop screen asks for.

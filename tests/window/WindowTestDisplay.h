@@ -1,10 +1,7 @@
 #pragma once
 // The window tests' display: one private virtual X server (Xvfb) for the whole test process,
 // started before the first test and stopped after the last (the desktop window, which is one
-// per process, is closed before it). The environment is set up for deterministic input and
-// drawing: GTK's own input method (Ctrl+Shift+U code points), X11 only, and no session bus, so
-// the window keeps the desktop settings in memory and never writes the user's own. WebKit runs
-// as the program sets it up, with nothing of its drawing forced from the environment.
+// per process, is closed before it), in the environment of tests/window/DisplaySetup.h.
 
 #include <string>
 
