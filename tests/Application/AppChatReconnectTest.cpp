@@ -29,6 +29,7 @@ namespace {
 constexpr const char* kConnectingTitleText = "正在连接...";
 constexpr const char* kMembersGroupName = "佩尔玛会员群";
 constexpr const char* kSaidWhileAway = "断线时有人说的话";
+constexpr const char* kSendFailedText = "未能连接到服务器，发送失败！";
 const std::string kReconnectingMemberKey = "c0ffee00c0ffee00c0ffee00c0ffee00";
 
 class AppChatReconnectTest : public AppSandboxChatTest {
@@ -168,6 +169,47 @@ TEST_F(AppChatReconnectTest, TheOpenGroupChatComesBackByItselfAndShowsWhatWasSai
     passSeconds(60);
     EXPECT_TRUE(chatLoggedIn());
     EXPECT_EQ(sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN), loginsBefore + 1);
+}
+
+// A text the member sends while the chat is down does not go: it is told, never shown as said,
+// and waits in the field; the reconnection goes on as before (one login when the servers are
+// back), and the text goes with the return key once the chat is back.
+TEST_F(AppChatReconnectTest, ATextSentWhileTheChatIsDownIsToldAndGoesOnceItIsBack) {
+    const std::string words = "断线时发的话";
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, kMembersGroupName);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+
+    sandbox.reset();
+    ASSERT_TRUE(waitFor([&] { return screen->title() == kConnectingTitleText; }));
+    passSeconds(3);
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return bannerText() == kSendFailedText; }));
+    EXPECT_EQ(screen->allMessages().size(), 3u);
+    EXPECT_EQ(screen->chatContentTextField()->text(), words);
+    EXPECT_EQ(screen->title(), kConnectingTitleText);
+
+    passSeconds(20);
+    EXPECT_FALSE(chatLoggedIn());
+    restartSandbox();
+    sandbox->userServer().keepReceived();
+    // (The sandbox's answering member has logged in already.)
+    const std::size_t loginsBefore = sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN);
+    const double step = vocen::VocenMLogin::sharedInstance()->reconnectInterval();
+    const double took = advanceUntil([] { return chatLoggedIn(); }, 30);
+    ASSERT_TRUE(chatLoggedIn()) << "still down " << took << " s after the servers' return";
+    EXPECT_LE(took, step);
+    passSeconds(60);
+    EXPECT_EQ(sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN), loginsBefore + 1);
+
+    ASSERT_TRUE(ui.tap(screen->chatContentTextField()));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(waitFor([&] {
+        const auto texts = shownTexts(*screen);
+        return std::find(texts.begin(), texts.end(), "收到：" + words) != texts.end();
+    }));
+    EXPECT_EQ(screen->chatContentTextField()->text(), "");
 }
 
 }  // namespace
