@@ -8,7 +8,6 @@
 // still.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -86,14 +85,7 @@ struct ProgramInChat {
         const unsigned long window = windowtest::waitForDrawnProgramWindow(program, 60);
         if (!window) return "the program's window";
         screen = windowtest::ProgramScreen(window);
-        // The chat shows its input bar's camera button.
-        return screen.openTheMembersGroup([&] {
-            const auto camera = screen.shown(10, 534, 28, 28);
-            return std::count_if(camera.begin(), camera.end(), [](auto p) {
-                       return ((p >> 16) & 0xff) < 120 && ((p >> 8) & 0xff) < 120 &&
-                              (p & 0xff) < 120;
-                   }) > 20;
-        });
+        return screen.openTheMembersGroup([&] { return screen.showsTheChatsCameraButton(); });
     }
 
     // The conversation's list between the navigation bar and the input bar.

@@ -110,13 +110,10 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
     // the first message's grey avatar. Empty when it went so, else the step that did not come.
     std::string openTheMembersGroup() {
         return screen_.openTheMembersGroup([&] {
-            const auto camera = screen_.shown(10, 534, 28, 28);
-            const auto dark = std::count_if(camera.begin(), camera.end(), [](auto p) {
-                return ((p >> 16) & 0xff) < 120 && ((p >> 8) & 0xff) < 120 && (p & 0xff) < 120;
-            });
             const auto avatar = screen_.shownAt({7, 102});
             const int r = (avatar >> 16) & 0xff, b = avatar & 0xff;
-            return dark > 20 && r > 170 && r < 225 && b > r && b < r + 24;
+            return screen_.showsTheChatsCameraButton() && r > 170 && r < 225 && b > r &&
+                   b < r + 24;
         });
     }
 

@@ -1,5 +1,6 @@
 #include "tests/window/ProgramScreen.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -60,6 +61,14 @@ bool ProgramScreen::waitUntilStill(double seconds) const {
 bool ProgramScreen::isBlue(std::uint32_t p) {
     const int r = (p >> 16) & 0xff, b = p & 0xff;
     return b > 150 && b > r + 60;
+}
+
+bool ProgramScreen::showsTheChatsCameraButton() const {
+    const auto camera = shown(10, 534, 28, 28);
+    const auto dark = std::count_if(camera.begin(), camera.end(), [](std::uint32_t p) {
+        return ((p >> 16) & 0xff) < 120 && ((p >> 8) & 0xff) < 120 && (p & 0xff) < 120;
+    });
+    return dark > 20;
 }
 
 std::string ProgramScreen::openTheMembersGroup(const std::function<bool()>& chatShows) const {

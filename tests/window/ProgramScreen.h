@@ -42,6 +42,8 @@ class ProgramScreen {
     // Until the whole screen shows the same picture for 300 ms.
     bool waitUntilStill(double seconds = 30) const;
     static bool isBlue(std::uint32_t p);
+    // Whether a chat shows its input bar: the camera button's dark drawing at the bar's left.
+    bool showsTheChatsCameraButton() const;
 
     // The login form, the sample member's name and password typed on the desktop's keyboard,
     // the chat tab, and 佩尔玛会员群 open until `chatShows` holds and the screen stands still.

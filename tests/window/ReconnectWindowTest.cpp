@@ -154,13 +154,7 @@ class ReconnectInTheProgramsWindowTest : public ::testing::Test {
     // The login, the chat tab, and the members' group open: the input bar's camera button.
     // Empty when it went so, else the step that did not come.
     std::string openTheMembersGroup() {
-        return screen_.openTheMembersGroup([&] {
-            const auto camera = screen_.shown(10, 534, 28, 28);
-            const auto dark = std::count_if(camera.begin(), camera.end(), [](auto p) {
-                return ((p >> 16) & 0xff) < 120 && ((p >> 8) & 0xff) < 120 && (p & 0xff) < 120;
-            });
-            return dark > 20;
-        });
+        return screen_.openTheMembersGroup([&] { return screen_.showsTheChatsCameraButton(); });
     }
 
     // The title as drawn: its pixels, and the columns of ink (where it differs from the bar).
