@@ -158,6 +158,16 @@ class SandboxStateTest : public AppTest {
         AppTest::TearDown();
     }
 
+    // The ports the running sandbox's servers listen on: app, groups, user, portal, login, FTP.
+    std::vector<std::uint16_t> ports() const {
+        const std::string ftp = sandbox->ftpURL();
+        return std::vector<std::uint16_t>{
+            sandbox->appServer().port(),       sandbox->chatGroupServer().port(),
+            sandbox->userServer().port(),      sandbox->portal().http().port(),
+            sandbox->messagingLoginPort(),
+            static_cast<std::uint16_t>(std::stoi(ftp.substr(ftp.rfind(':') + 1)))};
+    }
+
     // A sandbox on the test's state folder (the one before it stopped first); with a size
     // limit, on a disk that holds no more than that (1: no more than the file holds now).
     void start(bool fresh = false, std::uint64_t sizeLimit = 0) {
@@ -433,14 +443,6 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
 // (a picture's, which the app keeps a copy of by its address) stays the same; a port another
 // program took meanwhile is given up for a new one, and the next start keeps that one.
 TEST_F(SandboxStateTest, TheServersListenWhereTheyDidWhenThosePortsAreFree) {
-    auto ports = [this] {
-        const std::string ftp = sandbox->ftpURL();
-        return std::vector<std::uint16_t>{
-            sandbox->appServer().port(),       sandbox->chatGroupServer().port(),
-            sandbox->userServer().port(),      sandbox->portal().http().port(),
-            sandbox->messagingLoginPort(),
-            static_cast<std::uint16_t>(std::stoi(ftp.substr(ftp.rfind(':') + 1)))};
-    };
     // Below the system's own range of ports, where no other program's connection takes one
     // while the sandbox is stopped; the same when one of them was taken (below).
     unsigned systemsFirst = 32768;
@@ -545,14 +547,6 @@ struct FullDisk {
 // follow) still reads the ports it kept, which it can: its servers stay where a program running
 // against it looks for them.
 TEST_F(SandboxStateTest, AStateThatCannotBeOpenedKeepsItsServersPorts) {
-    auto ports = [this] {
-        const std::string ftp = sandbox->ftpURL();
-        return std::vector<std::uint16_t>{
-            sandbox->appServer().port(),       sandbox->chatGroupServer().port(),
-            sandbox->userServer().port(),      sandbox->portal().http().port(),
-            sandbox->messagingLoginPort(),
-            static_cast<std::uint16_t>(std::stoi(ftp.substr(ftp.rfind(':') + 1)))};
-    };
     const fs::path file = stateFolder / testing::SandboxState::kFileName;
     const fs::path elsewhere = fs::path(folder.path()) / "elsewhere";
     struct Case {
