@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
+#include "RequestCountingScreen.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 #include "Application/Block/FrameworkElements/Widgets/PopupView.h"
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
@@ -62,31 +63,7 @@ std::string reply(const std::vector<Value>& posts) {
     return r.toJSON();
 }
 
-// The list as it is, counting the requests it starts and the ones whose end it has handled.
-class CountingBizList : public BizListViewController {
-  public:
-    using BizListViewController::BizListViewController;
-    void connectStarted(const std::string& url, std::int32_t contentType) override {
-        ++started;
-        BizListViewController::connectStarted(url, contentType);
-    }
-    void connectDone(const platform::Bytes& data, const std::string& url,
-                     std::int32_t contentType) override {
-        ++ended;
-        BizListViewController::connectDone(data, url, contentType);
-    }
-    void connectCancelled(const std::string& url, std::int32_t contentType) override {
-        ++ended;
-        BizListViewController::connectCancelled(url, contentType);
-    }
-    void connectFailed(const std::optional<platform::URLError>& error, const std::string& url,
-                       std::int32_t contentType) override {
-        ++ended;
-        BizListViewController::connectFailed(error, url, contentType);
-    }
-    int started = 0;
-    int ended = 0;
-};
+using CountingBizList = RequestCountingScreen<BizListViewController>;
 
 class AppSupplyDemandListTest : public AppScreenTest {
   protected:
@@ -128,11 +105,9 @@ class AppSupplyDemandListTest : public AppScreenTest {
         push(list);
         settle();
     }
-    // Every request the list started has been answered and its answer handled (two requests
-    // under one address share one place in connDic, so an empty connDic alone does not say so).
+    // Every request the list started has been answered and its answer handled.
     void settle() {
-        ASSERT_TRUE(loop().runUntil(
-            [&] { return list->connDic.empty() && list->ended == list->started; }))
+        ASSERT_TRUE(loop().runUntil([&] { return list->settled(); }))
             << list->started << " started, " << list->ended << " ended";
         ui.layout();
     }
