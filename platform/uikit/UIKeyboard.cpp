@@ -126,6 +126,7 @@ std::optional<UIReturnKeyType> returnKeyOfFirstResponder() {
     auto responder = UIResponder::currentFirstResponder();
     if (auto field = std::dynamic_pointer_cast<UITextField>(responder)) return field->returnKeyType();
     if (auto view = std::dynamic_pointer_cast<UITextView>(responder)) return view->returnKeyType();
+    if (auto page = std::dynamic_pointer_cast<UIWebView>(responder)) return page->returnKeyType();
     return std::nullopt;
 }
 

@@ -217,6 +217,11 @@ void UINavigationController::transition(const std::shared_ptr<UIViewController>&
         }
         return;
     }
+    // A screen that leaves takes its keyboard along: the input in it stops editing as the pop
+    // begins, so the keyboard slides out while the screen goes, not after it has gone.
+    for (auto& vc : leaving) {
+        if (vc->isViewLoaded()) vc->view()->endEditing(true);
+    }
     if (to) {
         if (auto d = delegate())
             d->navigationControllerWillShowViewController(*this, *to, animated);

@@ -60,7 +60,8 @@ void UIWebView::didMoveToWindow() {
     if (!window() && isFirstResponder()) resignFirstResponder();
 }
 
-void UIWebView::pageEditingBegan() {
+void UIWebView::pageEditingBegan(UIReturnKeyType returnKey) {
+    returnKey_ = returnKey;
     editingPage_ = true;
     if (!becomeFirstResponder()) editingPage_ = isFirstResponder();
 }

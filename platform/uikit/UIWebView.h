@@ -36,6 +36,7 @@
 
 #include "platform/foundation/URLError.h"
 #include "platform/foundation/URLRequest.h"
+#include "platform/uikit/UITextInputTraits.h"
 #include "platform/uikit/UIView.h"
 
 namespace platform::ui {
@@ -167,9 +168,12 @@ class UIWebView : public UIView {
     void insertText(const std::string& text);
     void deleteBackward();
     void pressReturnKey();
-    // The engine's part: a text field of the page took the focus, or the page's fields lost it.
-    void pageEditingBegan();
+    // The engine's part: a text field of the page took the focus (with the return key the
+    // keyboard shows for it), or the page's fields lost it.
+    void pageEditingBegan(UIReturnKeyType returnKey = UIReturnKeyType::Default);
     void pageEditingEnded();
+    // The return key of the page's field being edited.
+    UIReturnKeyType returnKeyType() const { return returnKey_; }
 
   protected:
     // Puts the scroll view in; create() does it, and so does the first use of scrollView() or
@@ -195,6 +199,7 @@ class UIWebView : public UIView {
     bool inlineMedia_ = false;
     bool mediaNeedsAction_ = true;
     bool editingPage_ = false;
+    UIReturnKeyType returnKey_ = UIReturnKeyType::Default;
     // The page itself ended the editing: its field needs no telling.
     bool pageEnded_ = false;
 };

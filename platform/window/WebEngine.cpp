@@ -263,7 +263,10 @@ constexpr const char* kEditingMessage = "pelmarEditing";
 
 // Tells the app whenever a text field of the page (of the top document) takes the focus or the
 // page's fields lose it; the window's own losing the focus (the desktop's focus elsewhere)
-// leaves the field the page's active element and is no change.
+// leaves the field the page's active element and is no change. A field with the focus is told
+// by the return key the keyboard shows for it, as the phone's browser does: "search" for a
+// search field, "go" for another field of a form (its return sends the form), "return" for a
+// text area, an editable element or a field outside any form; false is no field.
 constexpr const char* kEditingScript = R"JS((function () {
   function editable(e) {
     if (!e) return false;
@@ -274,9 +277,15 @@ constexpr const char* kEditingScript = R"JS((function () {
     var types = ['text', 'search', 'email', 'url', 'tel', 'password', 'number'];
     return types.indexOf((e.type || 'text').toLowerCase()) >= 0;
   }
+  function kind(e) {
+    if (!editable(e)) return false;
+    if (e.tagName !== 'INPUT') return 'return';
+    if ((e.type || 'text').toLowerCase() === 'search') return 'search';
+    return e.form ? 'go' : 'return';
+  }
   var told = false;
   function tell() {
-    var now = editable(document.activeElement);
+    var now = kind(document.activeElement);
     if (now === told) return;
     told = now;
     window.webkit.messageHandlers.pelmarEditing.postMessage(now);
@@ -430,14 +439,29 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         g_object_unref(content_);
     }
 
+    // The keyboard's keys reach the page as the desktop's keys do, as key events of the page's
+    // widget: the page edits, scrolls a field's text to its caret and sends a form on Enter as
+    // it does for typing. Text no key of the desktop's keyboard types (or a page not yet on the
+    // screen) is put in by the page's editing commands instead.
     void insertText(const std::string& text) override {
+        std::vector<guint> keys;
+        const gchar* end = nullptr;
+        if (g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), &end)) {
+            for (const gchar* c = text.c_str(); *c; c = g_utf8_next_char(c))
+                keys.push_back(gdk_unicode_to_keyval(g_utf8_get_char(c)));
+        }
+        if (!keys.empty() && sendKeys(keys)) return;
         GVariantDict arguments;
         g_variant_dict_init(&arguments, nullptr);
         g_variant_dict_insert(&arguments, "text", "s", text.c_str());
         runInPage(kInsertScript, g_variant_dict_end(&arguments));
     }
-    void deleteBackward() override { runInPage(kDeleteScript); }
-    void pressReturnKey() override { runInPage(kReturnScript); }
+    void deleteBackward() override {
+        if (!sendKeys({GDK_KEY_BackSpace})) runInPage(kDeleteScript);
+    }
+    void pressReturnKey() override {
+        if (!sendKeys({GDK_KEY_Return})) runInPage(kReturnScript);
+    }
     void endEditing() override { runInPage(kBlurScript); }
 
     void load(const URLRequest& request, const std::optional<std::string>& html,
@@ -593,6 +617,54 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     ShownPage shown() const { return ShownPage{&view_, x_, y_, w_, h_}; }
 
   private:
+    // Presses and releases each key in turn in the page's widget, as the desktop's keyboard
+    // does; false (and nothing sent) when the widget is not on the screen or a key is not on
+    // the desktop's keyboard.
+    bool sendKeys(const std::vector<guint>& keyvals) {
+        GtkWidget* widget = GTK_WIDGET(web_);
+        GdkWindow* window = gtk_widget_get_window(widget);
+        if (!window || !gtk_widget_get_realized(widget)) return false;
+        GdkDisplay* display = gtk_widget_get_display(widget);
+        GdkKeymap* keymap = gdk_keymap_get_for_display(display);
+        struct Key {
+            guint keyval;
+            GdkKeymapKey where;
+        };
+        std::vector<Key> keys;
+        for (guint keyval : keyvals) {
+            GdkKeymapKey* entries = nullptr;
+            gint count = 0;
+            if (!gdk_keymap_get_entries_for_keyval(keymap, keyval, &entries, &count) ||
+                count < 1) {
+                g_free(entries);
+                return false;
+            }
+            keys.push_back(Key{keyval, entries[0]});
+            g_free(entries);
+        }
+        GdkSeat* seat = gdk_display_get_default_seat(display);
+        GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr;
+        for (const Key& key : keys) {
+            // The second level of a key is its shifted one (a capital letter).
+            const guint state = key.where.level == 1 ? GDK_SHIFT_MASK : 0;
+            for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+                GdkEvent* event = gdk_event_new(type);
+                event->key.window = GDK_WINDOW(g_object_ref(window));
+                event->key.send_event = TRUE;
+                event->key.time = GDK_CURRENT_TIME;
+                event->key.state = state;
+                event->key.keyval = key.keyval;
+                event->key.hardware_keycode = static_cast<guint16>(key.where.keycode);
+                event->key.group = static_cast<guint8>(key.where.group);
+                if (keyboard) gdk_event_set_device(event, keyboard);
+                gtk_widget_event(widget, event);
+                gdk_event_free(event);
+            }
+        }
+        screenMayHaveChanged();
+        return true;
+    }
+
     // Runs one of the app's scripts in the page, in the app's world; nothing waits for it.
     void runInPage(const char* body, GVariant* arguments = nullptr) {
         webkit_web_view_call_async_javascript_function(web_, body, -1, arguments, kAppWorld,
@@ -604,13 +676,21 @@ class WebKitEngine final : public ui::UIWebViewEngine {
                                  gpointer data) {
         auto* self = static_cast<WebKitEngine*>(data);
         JSCValue* value = webkit_javascript_result_get_js_value(result);
-        const bool editing = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-        screenMayHaveChanged();
-        if (editing) {
-            self->view_.pageEditingBegan();
-        } else {
-            self->view_.pageEditingEnded();
+        std::string kind;
+        if (value && jsc_value_is_string(value)) {
+            gchar* text = jsc_value_to_string(value);
+            if (text) kind = text;
+            g_free(text);
         }
+        screenMayHaveChanged();
+        if (kind.empty()) {
+            self->view_.pageEditingEnded();
+            return;
+        }
+        ui::UIReturnKeyType type = ui::UIReturnKeyType::Default;
+        if (kind == "go") type = ui::UIReturnKeyType::Go;
+        if (kind == "search") type = ui::UIReturnKeyType::Search;
+        self->view_.pageEditingBegan(type);
     }
 
     // The first load has ended: the page may be shown.

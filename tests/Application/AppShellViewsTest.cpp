@@ -568,11 +568,24 @@ TEST_F(ShellViewsTest, TabBarItemPlacesTitleIconAndBadge) {
     owner.reset();
     driver.tap(item);
     EXPECT_EQ(tapped.size(), 1u) << "an owner that has gone is not called";
+    // An item without an action takes the touch and does nothing with it: the view it stands
+    // on hears nothing of it (a touch on that view beside the item it does hear).
+    struct TouchRecorder : UIView {
+        using UIView::UIView;
+        void touchesEnded(const UITouchList&, const UIEvent&) override { ++ended; }
+        int ended = 0;
+    };
+    auto under = std::make_shared<TouchRecorder>(Rect(64, 431, 128, 49));
+    under->setUserInteractionEnabled(true);
+    window->addSubview(under);
     auto alive = std::make_shared<int>(0);
-    auto silent = TabBarItem::create(Rect(64, 431, 64, 49), alive, nullptr, 4);
-    window->addSubview(silent);
+    auto silent = TabBarItem::create(Rect(0, 0, 64, 49), alive, nullptr, 4);
+    under->addSubview(silent);
     driver.tap(silent);
     EXPECT_EQ(tapped.size(), 1u);
+    EXPECT_EQ(under->ended, 0) << "the touch went on past the item";
+    ASSERT_TRUE(driver.tapAt(Point(64 + 96, 431 + 24)));
+    EXPECT_EQ(under->ended, 1);
 }
 
 TEST_F(ShellViewsTest, BadgeViewShowsDotsAboveNinetyNine) {

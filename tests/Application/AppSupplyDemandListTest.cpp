@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
+#include "RequestCountingScreen.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 #include "Application/Block/FrameworkElements/Widgets/PopupView.h"
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
@@ -62,6 +63,8 @@ std::string reply(const std::vector<Value>& posts) {
     return r.toJSON();
 }
 
+using CountingBizList = RequestCountingScreen<BizListViewController>;
+
 class AppSupplyDemandListTest : public AppScreenTest {
   protected:
     void SetUp() override {
@@ -97,12 +100,15 @@ class AppSupplyDemandListTest : public AppScreenTest {
         AppScreenTest::TearDown();
     }
     void openList() {
-        list = BizListViewController::create(moc, home);
+        list = std::make_shared<CountingBizList>(moc);
+        list->setParentVC(home);
         push(list);
         settle();
     }
+    // Every request the list started has been answered and its answer handled.
     void settle() {
-        ASSERT_TRUE(loop().runUntil([&] { return list->connDic.empty(); }));
+        ASSERT_TRUE(loop().runUntil([&] { return list->settled(); }))
+            << list->started << " started, " << list->ended << " ended";
         ui.layout();
     }
     std::vector<Value> specials() const {
@@ -125,7 +131,7 @@ class AppSupplyDemandListTest : public AppScreenTest {
 
     std::vector<Value> posts;
     std::size_t pageSize = 10;
-    std::shared_ptr<BizListViewController> list;
+    std::shared_ptr<CountingBizList> list;
 };
 
 TEST_F(AppSupplyDemandListTest, TheNewestPageAndTheOlderPageCarryTheirCursors) {
@@ -133,18 +139,27 @@ TEST_F(AppSupplyDemandListTest, TheNewestPageAndTheOlderPageCarryTheirCursors) {
     openList();
     EXPECT_EQ(authors(), (std::vector<std::string>{"Zhao", "Qian"}));
     EXPECT_TRUE(ui.findByText("Rice for sale"));
-    auto first = specials().at(0);
-    EXPECT_EQ(first["page"].stringValue(), "0");
-    EXPECT_EQ(first["pageSize"].stringValue(), "10");
-    EXPECT_EQ(first["groupId"].stringValue(), "");
-    EXPECT_EQ(first["orderType"].stringValue(), "1");
-    EXPECT_EQ(first["timestamp"].stringValue(), "0");
-    EXPECT_EQ(first["displayIndexLast"].stringValue(), "");
-    EXPECT_FALSE(first.contains("postType"));
-    EXPECT_FALSE(first.contains("keywords"));
+    // The first appearance asks for the newest page twice (as the view loads and as it
+    // appears), under one address; both were answered before the rows were read.
+    EXPECT_EQ(list->started, 2);
+    const auto asked = specials();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], asked[1]);
+    for (const auto& first : asked) {
+        EXPECT_EQ(first["page"].stringValue(), "0");
+        EXPECT_EQ(first["pageSize"].stringValue(), "10");
+        EXPECT_EQ(first["groupId"].stringValue(), "");
+        EXPECT_EQ(first["orderType"].stringValue(), "1");
+        EXPECT_EQ(first["timestamp"].stringValue(), "0");
+        EXPECT_EQ(first["displayIndexLast"].stringValue(), "");
+        EXPECT_FALSE(first.contains("postType"));
+        EXPECT_FALSE(first.contains("keywords"));
+    }
 
     list->loadListData(0, false);
     settle();
+    EXPECT_EQ(list->started, 3);
+    ASSERT_EQ(specials().size(), 3u);
     const auto older = specials().back();
     EXPECT_EQ(older["timestamp"].stringValue(), "1386300000");
     EXPECT_EQ(older["displayIndexLast"].stringValue(), "2");
@@ -187,7 +202,7 @@ TEST_F(AppSupplyDemandListTest, EachFilterNamesItsPredicateOverTheGroupsPosts) {
     const auto demand = make(12, 1), supply = make(12, 2), elsewhere = make(13, 1);
     auto mine = make(12, 2);
     mine->setTextAttribute("userId", "1042");
-    list = BizListViewController::create(moc, home);
+    auto list = BizListViewController::create(moc, home);
     EXPECT_EQ(list->parentVC.lock(), home);
     struct Case {
         int filter;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
+#include "RequestCountingScreen.h"
 #include "Application/Block/FrameworkElements/Widgets/RichTextView.h"
 #include "Application/Project/Controller/Business/BizListViewController.h"
 #include "Application/Project/Controller/Business/ItemTagButton.h"
@@ -676,9 +677,12 @@ TEST_F(BusinessPostPageTest, TheListOpensThePageOfTheSelectedPostAndForgetsADele
         reply.set("content", Value::dictionary({{"list1", list}}));
         return Reply::json(reply.toJSON());
     });
-    auto list = BizListViewController::create(moc, home);
+    auto list = std::make_shared<RequestCountingScreen<BizListViewController>>(moc);
+    list->setParentVC(home);
     push(list);
-    ASSERT_TRUE(loop().runUntil([&] { return list->connDic.empty() && list->postCount() == 1; }));
+    // Both first-page answers are in before the post is deleted (a later one would bring it
+    // back).
+    ASSERT_TRUE(loop().runUntil([&] { return list->settled() && list->postCount() == 1; }));
     ui.layout();
     ASSERT_TRUE(ui.selectRow(list->tableView, NSIndexPath::indexPathForRow(0, 0)));
     ui.settle(0.5);

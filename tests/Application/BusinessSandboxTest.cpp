@@ -118,7 +118,12 @@ TEST_F(BusinessSandboxTest, ASamplePostOpensItsPageWhereItIsFollowedAndDeleted) 
     driver_.settle(0.5);
     auto list = std::dynamic_pointer_cast<application::BizListViewController>(nav->topViewController());
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(waitFor([&] { return list->connDic.empty() && list->postCount() == 4; }));
+    // The list asks for the newest page twice as it first shows: the sandbox has had both asks
+    // (and answered them, ahead of the page's requests below) before the post is opened.
+    ASSERT_TRUE(waitFor([&] {
+        return requestsTo("/PostService/GetPosts").size() == 2 && list->connDic.empty() &&
+               list->postCount() == 4;
+    }));
     driver_.layout();
 
     // The newest sample post is the member's own, with a web address and a tag.

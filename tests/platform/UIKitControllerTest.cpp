@@ -16,6 +16,9 @@
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITabBarItem.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
 
 using namespace platform;
@@ -194,6 +197,68 @@ TEST_F(UIKitControllerTest, PushAndPopCallAppearanceInThePlatformsOrder) {
     EXPECT_EQ(takeLog(), (Log{"B.didDisappear", "A.didAppear"}));
     EXPECT_EQ(b->parentViewController(), nullptr);
     EXPECT_EQ(nav->popViewControllerAnimated(false), nullptr);  // the root stays
+}
+
+// A popped screen's input stops editing as the pop begins: the keyboard slides out while the
+// screen does, for a native field and for a page's field alike.
+TEST_F(UIKitControllerTest, APoppedScreensKeyboardLeavesAsThePopBegins) {
+    auto a = std::make_shared<Screen>("A");
+    auto nav = UINavigationController::create(a);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+
+    auto b = std::make_shared<Screen>("B");
+    nav->pushViewController(b, false);
+    auto field = UITextField::create(Rect(10, 100, 300, 30));
+    b->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(UIKeyboard::isVisible());
+    nav->popViewControllerAnimated(true);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    EXPECT_TRUE(b->view()->window()) << "the screen is still sliding out";
+    RunLoop::main().advance(UIViewController::kTransitionDuration);
+    EXPECT_FALSE(b->view()->window());
+
+    auto c = std::make_shared<Screen>("C");
+    nav->pushViewController(c, false);
+    auto page = UIWebView::create(Rect(0, 0, 320, 400));
+    c->view()->addSubview(page);
+    page->pageEditingBegan();
+    ASSERT_TRUE(page->isFirstResponder());
+    ASSERT_TRUE(UIKeyboard::isVisible());
+    nav->popViewControllerAnimated(true);
+    EXPECT_FALSE(page->isFirstResponder());
+    EXPECT_FALSE(page->isEditingPage());
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    EXPECT_TRUE(c->view()->window()) << "the page is still sliding out";
+    RunLoop::main().advance(UIViewController::kTransitionDuration);
+    EXPECT_FALSE(c->view()->window());
+}
+
+// The keyboard's return key is that of the input that has it: a page's field says its own,
+// not the one of the native field edited before it.
+TEST_F(UIKitControllerTest, TheReturnKeyFollowsThePagesFieldThatHasTheKeyboard) {
+    auto a = std::make_shared<Screen>("A");
+    window->setRootViewController(a);
+    window->makeKeyAndVisible();
+    auto field = UITextField::create(Rect(10, 20, 300, 30));
+    field->setReturnKeyType(UIReturnKeyType::Send);
+    auto page = UIWebView::create(Rect(0, 60, 320, 300));
+    a->view()->addSubview(field);
+    a->view()->addSubview(page);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(UIKeyboard::returnKeyType(), UIReturnKeyType::Send);
+    page->pageEditingBegan(UIReturnKeyType::Go);
+    ASSERT_TRUE(page->isFirstResponder());
+    EXPECT_EQ(UIKeyboard::returnKeyType(), UIReturnKeyType::Go);
+    // The focus moves to another of the page's fields, a search field.
+    page->pageEditingBegan(UIReturnKeyType::Search);
+    EXPECT_EQ(UIKeyboard::returnKeyType(), UIReturnKeyType::Search);
+    page->pageEditingBegan(UIReturnKeyType::Default);
+    EXPECT_EQ(UIKeyboard::returnKeyType(), UIReturnKeyType::Default);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(UIKeyboard::returnKeyType(), UIReturnKeyType::Send);
 }
 
 TEST_F(UIKitControllerTest, PopToRootSkipsTheScreensBetweenAndPushFinishesAPendingTransition) {

@@ -19,6 +19,8 @@
 #include "Application/Project/Controller/Communication/CommunicationUserSearchViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "platform/graphics/Image.h"
+#include "platform/services/Device.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -168,6 +170,11 @@ TEST_F(WebPageKeyboardWindowTest, APagesFieldTakesTheKeyboardItsKeysAndItsReturn
         << "the keyboard did not come in for the page's field";
     ASSERT_TRUE(waitUntilStill());
     saveCapture("WebPageKeyboard_Up");
+    // The field is one of a form: its return key says it goes (the form is sent), whatever the
+    // last native field's said.
+    EXPECT_EQ(UIKeyboard::returnKeyType(), platform::ui::UIReturnKeyType::Go);
+    EXPECT_EQ(platform::ui::detail::returnKeyTitle(),
+              platform::Device::readsSimplifiedChinese() ? "前往" : "Go");
 
     for (const char* label : {"L", "I", "N", "A", "I", "⌫"}) ASSERT_TRUE(tapAt(key(label)));
     ASSERT_TRUE(waitFor([&] { return fieldValue() == "lina"; }, 10))
@@ -198,6 +205,102 @@ TEST_F(WebPageKeyboardWindowTest, APagesFieldTakesTheKeyboardItsKeysAndItsReturn
         20))
         << "the return key did not send the form";
     EXPECT_TRUE(waitFor([] { return !UIKeyboard::isVisible(); }, 5));
+}
+
+// Forty letters and spaces typed with the keyboard's keys into the 姓名 field, far more than it
+// is wide: the field keeps its end in view as typing there with the desktop's keys does. After
+// thirty m's and eight spaces its right end shows the spaces (white), not the m's that ran past
+// it; three more m's show there; the caret stays at the end, within the field.
+TEST_F(WebPageKeyboardWindowTest, ATextLongerThanThePagesFieldKeepsItsEndInView) {
+    const std::optional<Rect> field = openTheSearchForm();
+    ASSERT_TRUE(field.has_value());
+    ASSERT_TRUE(tapAt(field->center()));
+    ASSERT_TRUE(waitFor([&] { return keyboardShown() > 0.2; }, 10));
+    ASSERT_TRUE(waitUntilStill());
+    // The field as the page lays it out now (the keyboard may have scrolled the page).
+    auto fieldNow = [&] { return onScreen(onPage("input[name=chName]").value_or(Rect())); };
+    // Just left of the field's padding on the right, clear of the caret.
+    auto rightEnd = [&] {
+        const Rect f = fieldNow();
+        return Rect(f.maxX() - 36, f.minY() + 8, 24, f.size.height - 16);
+    };
+    auto typed = [&](const char* label, int times) {
+        for (int i = 0; i < times; ++i)
+            if (!tapAt(key(label))) return false;
+        return true;
+    };
+    const std::string script =
+        "(function(){var e=document.querySelector('input[name=chName]');"
+        "return e.value.length+' '+e.selectionStart+' '+Math.round(e.scrollLeft)+' '+"
+        "(e.scrollWidth-e.clientWidth);})()";
+    // The caret at the end and the field's text scrolled as far as it goes.
+    auto endInView = [&](int length) {
+        int chars = -1, caret = -1, scrolled = -1, room = -1;
+        if (std::sscanf(inPage(script).c_str(), "%d %d %d %d", &chars, &caret, &scrolled,
+                        &room) != 4)
+            return false;
+        return chars == length && caret == length && room > 0 && scrolled >= room - 1;
+    };
+
+    ASSERT_TRUE(typed("M", 30));
+    ASSERT_TRUE(typed("space", 8));
+    ASSERT_TRUE(waitFor([&] { return fieldValue().size() == 38; }, 20)) << fieldValue();
+    EXPECT_TRUE(waitFor([&] { return endInView(38); }, 10)) << inPage(script);
+    auto white = [](Rgba8 p) { return p.r > 240 && p.g > 240 && p.b > 240; };
+    EXPECT_TRUE(waitFor([&] { return share(capture(), rightEnd(), white) > 0.97; }, 10))
+        << "the field's end does not show the spaces typed last: "
+        << share(capture(), rightEnd(), white);
+    saveCapture("WebPageKeyboard_LongTextSpaces");
+
+    ASSERT_TRUE(typed("M", 3));
+    ASSERT_TRUE(waitFor([&] { return fieldValue().size() == 41; }, 20)) << fieldValue();
+    EXPECT_TRUE(waitFor([&] { return endInView(41); }, 10)) << inPage(script);
+    EXPECT_TRUE(waitFor([&] { return share(capture(), rightEnd(), isDark) > 0.05; }, 10))
+        << "the field's end does not show the letters typed last";
+    saveCapture("WebPageKeyboard_LongText");
+
+    // A text pasted with the desktop's Ctrl+V at the end: the field keeps its end in view too.
+    platform::ui::UIPasteboard::generalPasteboard().setString("mmmmmmmmmm        ");
+    ASSERT_TRUE(pressKey("v", true));
+    ASSERT_TRUE(waitFor([&] { return fieldValue().size() == 59; }, 20)) << fieldValue();
+    EXPECT_TRUE(waitFor([&] { return endInView(59); }, 10)) << inPage(script);
+    EXPECT_TRUE(waitFor([&] { return share(capture(), rightEnd(), white) > 0.97; }, 10))
+        << "the field's end does not show the spaces pasted last: "
+        << share(capture(), rightEnd(), white);
+    saveCapture("WebPageKeyboard_LongTextPasted");
+}
+
+// The keyboard up for the page's field leaves as the page is popped: it starts sliding out
+// while the page is still on the screen, not once the page has gone.
+TEST_F(WebPageKeyboardWindowTest, TheKeyboardLeavesWithAPoppedPage) {
+    const std::optional<Rect> field = openTheSearchForm();
+    ASSERT_TRUE(field.has_value());
+    ASSERT_TRUE(tapAt(field->center()));
+    ASSERT_TRUE(waitFor([&] { return keyboardShown() > 0.2; }, 10));
+    ASSERT_TRUE(waitUntilStill());
+    auto leaving = search();
+    ASSERT_TRUE(leaving);
+    std::optional<bool> pageOnScreenAsItLeft;
+    auto observer = std::make_shared<int>(0);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(observer.get(), platform::ui::UIKeyboardWillHideNotification, nullptr,
+                       [&](const platform::Notification&) {
+                           if (pageOnScreenAsItLeft) return;
+                           pageOnScreenAsItLeft = leaving->isViewLoaded() &&
+                                                  leaving->view()->window() != nullptr;
+                       });
+    ASSERT_TRUE(tapBack());
+    const bool gone = waitFor(
+        [&] {
+            return !UIKeyboard::isVisible() && !leaving->view()->window() &&
+                   !platform::ui::UIViewRenderer::isAnythingMoving();
+        },
+        20);
+    center.removeObserver(observer.get());
+    ASSERT_TRUE(gone) << "the page or the keyboard did not go";
+    ASSERT_TRUE(pageOnScreenAsItLeft.has_value());
+    EXPECT_TRUE(*pageOnScreenAsItLeft) << "the keyboard began to leave only after the page had gone";
+    EXPECT_LT(keyboardShown(), 0.05);
 }
 
 // 😀 pasted into the page's field is drawn by the colour emoji font (its yellow face), not as

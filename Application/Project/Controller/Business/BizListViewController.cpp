@@ -222,9 +222,9 @@ void BizListViewController::loadListData(std::int32_t triggerType, bool forNew) 
     if (keywords) special.set("keywords", *keywords);
     const std::string url = CommonUtils::geneJSONUrl(special, currentType);
     needRefresh = false;
-    // The same page asked for again while it is on its way (the first appearance asks as the
-    // view loads and again as it appears) is not sent twice: its reply serves both.
-    if (connDic.count(url) != 0) return;
+    // The first appearance asks for the newest page as the view loads and again as it appears,
+    // under one address: the second connector takes the first's place in connDic and both
+    // replies are handled (posts are stored by id, so the second answer updates the first's).
     setupAsyncConnectorForUrl(url, currentType)->fetchGets(url);
 }
 
