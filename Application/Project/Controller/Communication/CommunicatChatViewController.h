@@ -51,6 +51,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -155,6 +156,12 @@ class CommunicatChatViewController : public BaseListViewController,
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // What the chat shows is read: the conversation's messages in the chat cache (as the chat is
+    // left).
+    void markMessagesRead();
+    // The program ends: every chat on screen is left, its messages read (before the stores
+    // close).
+    static void markChatsOnScreenRead();
     void back() override;
     // Only the base screen's own way home.
     void backToHomepage() override;
@@ -461,6 +468,12 @@ class CommunicatChatViewController : public BaseListViewController,
     void noteSentHere(const ChatMessagePtr& m);
     // Takes a shown message off the list and out of its indexes, for good.
     void forgetShown(const ChatMessagePtr& m);
+    // A message of the member's whose send failed leaves the list (a typed text goes back into
+    // the field); `tell`: with the failed-send banner.
+    void dropUnsent(ChatMessagePtr message, bool tell);
+    // A message from the server that is one the chat was told had failed: the text put back
+    // for it leaves the field, unless the member has changed the field since.
+    void takeDeliveredBack(const vocen::VocenMessage& m);
     std::string envelopeJSON(const platform::Value& special) const;
     std::string serviceURL(const std::string& method) const;
 
@@ -478,6 +491,17 @@ class CommunicatChatViewController : public BaseListViewController,
     // and of the messages whose send failed (which the list never takes in again).
     std::unordered_set<std::string> typedHere_;
     std::unordered_set<std::string> unsent_;
+    // The messages sent from here whose result has not come (handed to the bridge while the
+    // chat is away, so that a failure is told all the same).
+    std::set<std::string> unanswered_;
+    // Typed texts told failed and put back into the field: the field before and after.
+    struct PutBack {
+        ChatMessagePtr message;
+        std::string fieldBefore;
+        std::string fieldAfter;
+    };
+    std::vector<PutBack> putBack_;
+    static constexpr std::size_t kPutBackKept = 50;
     bool sendingTyped_ = false;
     // A failed send waiting for the chat to show again to be told.
     bool sendFailedUntold_ = false;
