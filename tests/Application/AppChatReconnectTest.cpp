@@ -277,4 +277,25 @@ TEST_F(AppChatReconnectTest, ATextToldFailedButDeliveredShowsOnceAndIsNotSentTwi
     EXPECT_EQ(shownWith(words), 1u);
 }
 
+// A text the kit refuses before it goes (popSendFailed, which the return key runs then) is told
+// with the failed-send banner, and the chat signs in again: one new login, after which the chat
+// is connected and titled as before.
+TEST_F(AppChatReconnectTest, ATextTheKitRefusesAtOnceIsToldAndTheChatSignsInAgain) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, kMembersGroupName);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    const std::size_t logins = sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN);
+
+    screen->popSendFailed();
+    EXPECT_EQ(bannerText(), kSendFailedText);
+    ASSERT_TRUE(waitFor([&] {
+        return sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN) == logins + 1 &&
+               chatLoggedIn();
+    }));
+    EXPECT_TRUE(waitFor([&] { return screen->title() == kMembersGroupName; }));
+    passSeconds(30);
+    EXPECT_TRUE(chatLoggedIn());
+    EXPECT_EQ(sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN), logins + 1);
+}
+
 }  // namespace
