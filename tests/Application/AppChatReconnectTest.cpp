@@ -230,9 +230,14 @@ TEST_F(AppChatReconnectTest, ATextSentWhileTheChatIsDownIsToldAndGoesOnceItIsBac
 // A text whose answer never comes (the servers take it, then hang) is told failed after the
 // answer's time-out and goes back into the field; the server had it all the same. Once the chat
 // is back, the history shows it once, as said, and the text leaves the field, so the return key
-// does not send it a second time.
-TEST_F(AppChatReconnectTest, ATextToldFailedButDeliveredShowsOnceAndIsNotSentTwice) {
+// does not send it a second time; a field the member has changed meanwhile is left as it is.
+class DeliveredAfterAllTest : public AppChatReconnectTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeliveredAfterAllTest, ATextToldFailedButDeliveredShowsOnceAndIsNotSentTwice) {
+    const bool changed = GetParam();
     const std::string words = "挂起时发的话";
+    const std::string more = "还有一句";
     auto kept = [&] {
         std::size_t n = 0;
         for (const auto& m : sandbox->userServer().history())
@@ -249,24 +254,39 @@ TEST_F(AppChatReconnectTest, ATextToldFailedButDeliveredShowsOnceAndIsNotSentTwi
     };
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
 
-    sandbox->userServer().holdAnswers(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
+    auto& users = sandbox->userServer();
+    users.holdAnswers(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
     ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
     ASSERT_TRUE(ui.pressReturn());
     ASSERT_TRUE(waitFor([&] { return kept() == 1; }));
     EXPECT_EQ(screen->chatContentTextField()->text(), "");
+    // The login that follows the lost connection waits on the servers too, until they go on.
+    users.holdAnswers(vocen::cmd::C2U_REQ_LOGIN);
     advanceUntil([&] { return bannerText() == kSendFailedText; }, 40);
     ASSERT_EQ(bannerText(), kSendFailedText);
-    sandbox->userServer().stopHolding(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
+    users.stopHolding(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
     EXPECT_EQ(shownWith(words), 0u);
     EXPECT_EQ(screen->chatContentTextField()->text(), words);
+    if (changed) {
+        ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), more));
+        ASSERT_EQ(screen->chatContentTextField()->text(), words + more);
+    }
 
-    // The chat comes back by itself; the history fetched then holds the text.
+    // The servers go on: the chat comes back by itself, and the history fetched then holds the
+    // text.
+    ASSERT_TRUE(waitFor([&] { return users.heldCount() >= 2; }));
+    users.stopHolding(vocen::cmd::C2U_REQ_LOGIN);
+    users.releaseHeld();
     advanceUntil([] { return chatLoggedIn(); }, 30);
     ASSERT_TRUE(chatLoggedIn());
     ASSERT_TRUE(waitFor([&] { return shownWith(words) == 1; }));
     ui.settle(0.5);
     EXPECT_EQ(shownWith(words), 1u);
     EXPECT_TRUE(ui.findByText(words, screen->msgListView()));
+    if (changed) {
+        EXPECT_EQ(screen->chatContentTextField()->text(), words + more);
+        return;
+    }
     EXPECT_EQ(screen->chatContentTextField()->text(), "");
 
     // The return key has nothing to send: the server keeps the text once.
@@ -276,6 +296,11 @@ TEST_F(AppChatReconnectTest, ATextToldFailedButDeliveredShowsOnceAndIsNotSentTwi
     EXPECT_EQ(kept(), 1u);
     EXPECT_EQ(shownWith(words), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Field, DeliveredAfterAllTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ChangedByTheMember" : "AsPutBack");
+                         });
 
 // A text the kit refuses before it goes (popSendFailed, which the return key runs then) is told
 // with the failed-send banner, and the chat signs in again: one new login, after which the chat
