@@ -17,7 +17,13 @@
 // A message of the member's whose send failed (the server refused it, its picture's upload
 // failed, the connection went before its answer) leaves the list, with the failed-send banner,
 // so nothing reads as said that was not; a text typed here goes back into the input field to be
-// sent again (after what the field holds by then, so nothing typed is lost).
+// sent again (after what the field holds by then, so nothing typed is lost). Should the server
+// have had it after all (its answer lost with the connection), the history brings it back: it is
+// shown once, as said, and leaves the field again unless the member has changed the field since.
+// A send whose result comes after the chat was left is the bridge's to tell.
+//
+// The conversation's messages are marked read as the chat goes, and when the program ends while
+// it is on screen (markChatsOnScreenRead()).
 //
 // Time headers are decided once per reload, top down: row 0 always shows one; a later row shows
 // one when its date is more than 10 s after the last header's (lastMessageTime; the first

@@ -27,7 +27,8 @@
 //    twice;
 //  - a live delivery of a message the history stored first is not stored again.
 // A message of the member's whose send failed (the server refused it, its upload failed, or the
-// connection went before its answer) leaves the chat cache again: it was not said.
+// connection went before its answer) leaves the chat cache again: it was not said. One whose
+// chat was left before its result came is told here, with the chat's failed-send banner.
 //
 // Main thread only; the kit calls its listeners there.
 
