@@ -11,6 +11,7 @@
 
 #include "Application/Project/Controller/Account/LoginViewController.h"
 #include "Application/Project/Controller/Account/SplashViewController.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
@@ -371,6 +372,8 @@ void BaseAppDelegate::applicationDidReceiveMemoryWarning(UIApplication& /*applic
 }
 
 void BaseAppDelegate::applicationWillTerminate(UIApplication& /*application*/) {
+    // A chat on screen is left as the program ends: what it showed is read at the next start.
+    CommunicatChatViewController::markChatsOnScreenRead();
     // The objects are saved first; the image clean-up deletes old rows of the database, so it
     // runs before the database closes.
     saveContext();

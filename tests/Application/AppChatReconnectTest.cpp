@@ -171,22 +171,37 @@ TEST_F(AppChatReconnectTest, TheOpenGroupChatComesBackByItselfAndShowsWhatWasSai
     EXPECT_EQ(sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN), loginsBefore + 1);
 }
 
-// A text the member sends while the chat is down does not go: it is told, never shown as said,
-// and waits in the field; the reconnection goes on as before (one login when the servers are
-// back), and the text goes with the return key once the chat is back.
+// A text the member sends as the chat goes down, and again while it is down, does not go: it is
+// told, never shown as said nor kept in the chat cache, and waits in the field; the
+// reconnection goes on as before (one login when the servers are back), and the text goes with
+// the return key once the chat is back.
 TEST_F(AppChatReconnectTest, ATextSentWhileTheChatIsDownIsToldAndGoesOnceItIsBack) {
     const std::string words = "断线时发的话";
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup(501, kMembersGroupName);
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
 
+    // The servers go as the text goes: the kit has sent it, and its connection is lost under it
+    // before any answer (nothing keeps it).
+    sandbox->userServer().setDropConnectionOnMessage(true);
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
+    ASSERT_TRUE(ui.pressReturn());
     sandbox.reset();
+    ASSERT_TRUE(waitFor([&] { return bannerText() == kSendFailedText; }));
+    EXPECT_EQ(screen->allMessages().size(), 3u);
+    EXPECT_EQ(storedRows(words), 0);
+    EXPECT_EQ(screen->chatContentTextField()->text(), words);
     ASSERT_TRUE(waitFor([&] { return screen->title() == kConnectingTitleText; }));
     passSeconds(3);
-    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
+
+    // Sent again while the chat is down: refused at once, told, and it stays in the field.
+    advanceUntil([&] { return bannerText().empty(); }, 10, 0.05);
+    ASSERT_EQ(bannerText(), "");
+    ASSERT_TRUE(ui.tap(screen->chatContentTextField()));
     ASSERT_TRUE(ui.pressReturn());
     ASSERT_TRUE(waitFor([&] { return bannerText() == kSendFailedText; }));
     EXPECT_EQ(screen->allMessages().size(), 3u);
+    EXPECT_EQ(storedRows(words), 0);
     EXPECT_EQ(screen->chatContentTextField()->text(), words);
     EXPECT_EQ(screen->title(), kConnectingTitleText);
 
@@ -210,6 +225,102 @@ TEST_F(AppChatReconnectTest, ATextSentWhileTheChatIsDownIsToldAndGoesOnceItIsBac
         return std::find(texts.begin(), texts.end(), "收到：" + words) != texts.end();
     }));
     EXPECT_EQ(screen->chatContentTextField()->text(), "");
+}
+
+// A text whose answer never comes (the servers take it, then hang) is told failed after the
+// answer's time-out and goes back into the field; the server had it all the same. Once the chat
+// is back, the history shows it once, as said, and the text leaves the field, so the return key
+// does not send it a second time; a field the member has changed meanwhile is left as it is.
+class DeliveredAfterAllTest : public AppChatReconnectTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeliveredAfterAllTest, ATextToldFailedButDeliveredShowsOnceAndIsNotSentTwice) {
+    const bool changed = GetParam();
+    const std::string words = "挂起时发的话";
+    const std::string more = "还有一句";
+    auto kept = [&] {
+        std::size_t n = 0;
+        for (const auto& m : sandbox->userServer().history())
+            if (m.senderID == "10001" &&
+                std::string(m.content.begin(), m.content.end()).find(words) != std::string::npos)
+                ++n;
+        return n;
+    };
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, kMembersGroupName);
+    auto shownWith = [&](const std::string& text) {
+        const auto texts = shownTexts(*screen);
+        return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+    };
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+
+    auto& users = sandbox->userServer();
+    users.holdAnswers(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
+    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return kept() == 1; }));
+    EXPECT_EQ(screen->chatContentTextField()->text(), "");
+    // The login that follows the lost connection waits on the servers too, until they go on.
+    users.holdAnswers(vocen::cmd::C2U_REQ_LOGIN);
+    advanceUntil([&] { return bannerText() == kSendFailedText; }, 40);
+    ASSERT_EQ(bannerText(), kSendFailedText);
+    users.stopHolding(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
+    EXPECT_EQ(shownWith(words), 0u);
+    EXPECT_EQ(screen->chatContentTextField()->text(), words);
+    if (changed) {
+        ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), more));
+        ASSERT_EQ(screen->chatContentTextField()->text(), words + more);
+    }
+
+    // The servers go on: the chat comes back by itself, and the history fetched then holds the
+    // text.
+    ASSERT_TRUE(waitFor([&] { return users.heldCount() >= 2; }));
+    users.stopHolding(vocen::cmd::C2U_REQ_LOGIN);
+    users.releaseHeld();
+    advanceUntil([] { return chatLoggedIn(); }, 30);
+    ASSERT_TRUE(chatLoggedIn());
+    ASSERT_TRUE(waitFor([&] { return shownWith(words) == 1; }));
+    ui.settle(0.5);
+    EXPECT_EQ(shownWith(words), 1u);
+    EXPECT_TRUE(ui.findByText(words, screen->msgListView()));
+    if (changed) {
+        EXPECT_EQ(screen->chatContentTextField()->text(), words + more);
+        return;
+    }
+    EXPECT_EQ(screen->chatContentTextField()->text(), "");
+
+    // The return key has nothing to send: the server keeps the text once.
+    ASSERT_TRUE(ui.tap(screen->chatContentTextField()));
+    ASSERT_TRUE(ui.pressReturn());
+    passSeconds(3);
+    EXPECT_EQ(kept(), 1u);
+    EXPECT_EQ(shownWith(words), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Field, DeliveredAfterAllTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ChangedByTheMember" : "AsPutBack");
+                         });
+
+// A text the kit refuses before it goes (popSendFailed, which the return key runs then) is told
+// with the failed-send banner, and the chat signs in again: one new login, after which the chat
+// is connected and titled as before.
+TEST_F(AppChatReconnectTest, ATextTheKitRefusesAtOnceIsToldAndTheChatSignsInAgain) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, kMembersGroupName);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    const std::size_t logins = sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN);
+
+    screen->popSendFailed();
+    EXPECT_EQ(bannerText(), kSendFailedText);
+    ASSERT_TRUE(waitFor([&] {
+        return sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN) == logins + 1 &&
+               chatLoggedIn();
+    }));
+    EXPECT_TRUE(waitFor([&] { return screen->title() == kMembersGroupName; }));
+    passSeconds(30);
+    EXPECT_TRUE(chatLoggedIn());
+    EXPECT_EQ(sandbox->userServer().count(vocen::cmd::C2U_REQ_LOGIN), logins + 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "AppStartupFixture.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewController.h"
 #include "Application/Project/Controller/Home/HomepageContainerViewController.h"
 #include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
@@ -330,6 +331,44 @@ TEST_F(AppStartupTest, AVoiceIsUnheardUntilPlayedAcrossReopeningAndARestart) {
     EXPECT_FALSE(unheardMarkDrawn(*chat, rows[0], driver_)) << "heard before the restart";
     EXPECT_TRUE(unheardMarkDrawn(*chat, rows[1], driver_)) << "never played";
     testing::ScreenShots::captureIfRequested("ChatScreen_VoicesAfterARestart");
+}
+
+// Messages the chat showed are read, also when the program ends while the chat is open: at the
+// next start the chat tab's row shows no unread count for them.
+TEST_F(AppStartupTest, MessagesShownBeforeTheProgramEndsAreReadAtTheNextStart) {
+    const std::string group = "佩尔玛会员群";
+    ASSERT_TRUE(signInToTheChatTabShowing(group));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    driver_.tap(driver_.findByText(group));
+    driver_.layout();
+    auto chat = std::dynamic_pointer_cast<application::CommunicatChatViewController>(
+        delegate_->homepageContainerNav()->topViewController());
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == 3; }));
+    finishMotion();
+    ASSERT_TRUE(driver_.findByText("周三下午两点，地点另行通知。", chat->msgListView()));
+    chat.reset();
+
+    // The program ends with the chat on screen, and starts again.
+    relaunch();
+    endSplash();
+    ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    std::shared_ptr<application::CommunicationListViewCell> row;
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        for (auto view = driver_.findByText(group); view && !row; view = view->superview())
+            row = std::dynamic_pointer_cast<application::CommunicationListViewCell>(view);
+        return row != nullptr;
+    }));
+    // The row's last message is there, read: no badge is drawn.
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return driver_.findContainingText("周三下午两点，地点另行通知。", row) != nullptr;
+    }));
+    driver_.settle(0.5);
+    EXPECT_TRUE(row->newMessageButton()->isHidden() || row->newMessageLabel()->isHidden())
+        << "unread: " << row->newMessageLabel()->text();
+    EXPECT_FALSE(driver_.isTextVisible("3"));
 }
 
 }  // namespace

@@ -36,6 +36,13 @@ constexpr std::size_t kHistory = 3;
 
 class ChatSendFailedTest : public AppStartupTest {
   protected:
+    void SetUp() override {
+        AppStartupTest::SetUp();
+        // The clock after the sample history: a message the member sends is the chat's newest,
+        // as the chat tab's row would show it were it kept.
+        platform::Clock::setManual(1797250000);
+    }
+
     // The sandbox keeps what it is given on a disk of its own, which a test can fill.
     testing::Sandbox::Options sandboxOptions() override {
         testing::Sandbox::Options options;

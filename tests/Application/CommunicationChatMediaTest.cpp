@@ -28,6 +28,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/FileAudioDevice.h"
 #include "platform/audio/NullAudioDevice.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIActionSheet.h"
@@ -1381,5 +1382,76 @@ TEST_F(CommunicationChatMediaTest, AnOwnPictureOrTextSentSoonAfterOneTheHistoryG
         ui.settle(0.5);
     }
 }
+
+// The sandbox keeping what it is given on a disk of its own, which a test fills: the portal
+// refuses every chunk of a voice, and the kit's upload gives up after its retries.
+class VoiceRefusedOnAFullDiskTest : public CommunicationChatMediaTest,
+                                    public ::testing::WithParamInterface<bool> {
+  protected:
+    VoiceRefusedOnAFullDiskTest() { sandboxState = std::filesystem::path(state.path()); }
+    testing_support::TemporaryFolder state;
+};
+
+// A voice whose upload failed for good is told with the failed-send banner within a second of
+// the kit giving it up, whether the member is still in its chat (its bubble leaves) or has
+// left the chat meanwhile (the banner shows over the screen he is on).
+TEST_P(VoiceRefusedOnAFullDiskTest, IsToldWithinASecondOfItsUploadFailing) {
+    const bool leaves = GetParam();
+    const std::string sendFailed = CommunicatChatViewController::kSendFailedText;
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    // When the kit gives the upload up (the clock's time then).
+    std::optional<double> givenUp;
+    int token = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &token, vocen::VocenMVoiceUploader::kUploadVoiceFailed, nullptr,
+        [&](const platform::Notification&) {
+            if (!givenUp) givenUp = platform::Clock::now();
+        });
+
+    sandbox->setStateDiskFull(true);
+    ui.tap(screen->changeModeButton());
+    pressDown(screen->voiceButton());
+    ASSERT_TRUE(waitFor([] { return vocen::VocenAudioHelper::defalutHelper()->isRecording(); }));
+    hearUpTo(2.0);
+    letGo();
+    platform::RunLoop::main().advance(0.8);
+    hearUpTo(2.9);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 4; }));
+    EXPECT_EQ(screen->allMessages().back()->type(), VocenMessage::kTypeVoice);
+    if (leaves) {
+        nav->popViewControllerAnimated(false);
+        ui.settle(0.5);
+        ASSERT_NE(nav->topViewController(), screen);
+    }
+
+    ASSERT_TRUE(advanceUntil([&] { return givenUp.has_value(); }, 60));
+    platform::NotificationCenter::defaultCenter().removeObserver(&token);
+    // Told at once: nothing the clock brings is waited for.
+    platform::RunLoop::main().runUntil(
+        [&] {
+            ui.layout();
+            return bannerText() == sendFailed;
+        },
+        10);
+    advanceUntil([&] { return bannerText() == sendFailed; }, 1);
+    EXPECT_EQ(bannerText(), sendFailed);
+    EXPECT_LE(platform::Clock::now() - *givenUp, 1.0);
+    EXPECT_TRUE(ui.isTextVisible(sendFailed));
+    if (!leaves) {
+        EXPECT_EQ(screen->allMessages().size(), 3u);
+    }
+    // No voice reached the group.
+    for (const auto& m : sandbox->userServer().history()) {
+        EXPECT_FALSE(m.senderID == "10001" && m.type == 6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chat, VoiceRefusedOnAFullDiskTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AfterTheChatWasLeft"
+                                                           : "InTheChat");
+                         });
 
 }  // namespace

@@ -75,6 +75,19 @@ void banner(const std::string& text, int type = 1) {
 
 std::string userIdText() { return AppManager::instance().userId().value_or(""); }
 
+// The chat screens on show (from their appearance until they start to go).
+std::vector<std::weak_ptr<CommunicatChatViewController>>& chatsOnScreen() {
+    static std::vector<std::weak_ptr<CommunicatChatViewController>> list;
+    return list;
+}
+
+void leaveScreen(const CommunicatChatViewController* screen) {
+    std::erase_if(chatsOnScreen(), [screen](const auto& weak) {
+        auto held = weak.lock();
+        return !held || held.get() == screen;
+    });
+}
+
 // The private-letter report is sent as the chat is left, so it must not be one of the screen's
 // own requests, which the pop of the screen cancels: it keeps itself until its answer.
 class PrivateLetterReport : public tpvlib::TpvConnectorDelegate {
@@ -130,6 +143,7 @@ void CommunicatChatViewController::initwhineOption() {
 }
 
 CommunicatChatViewController::~CommunicatChatViewController() {
+    leaveScreen(this);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (showStepMicTimer) showStepMicTimer->invalidate();
     if (pullTimer_) pullTimer_->invalidate();
@@ -288,21 +302,47 @@ void CommunicatChatViewController::viewWillAppear(bool animated) {
     // Opened while the chat is coming back: the title says so until the login succeeds.
     if (iChatInstance::instance()->isReconnecting()) setTitle(kConnectingTitle);
     if (!isTakePic) {
-        iChatInstance::instance()->registerListener(sharedAs<CommunicatChatViewController>());
+        auto bridge = iChatInstance::instance();
+        bridge->registerListener(sharedAs<CommunicatChatViewController>());
+        // The results that came while the chat was away: a failure was told then, and its
+        // message leaves the list now.
+        auto back = bridge->takeBackResults(unanswered_);
+        unanswered_ = std::move(back.awaiting);
+        for (const auto& uuid : back.failed) {
+            auto shown = std::find_if(allMessages_.begin(), allMessages_.end(),
+                                      [&](const ChatMessagePtr& m) { return m->uuid() == uuid; });
+            if (shown != allMessages_.end()) dropUnsent(*shown, false);
+        }
         dochat();
     }
     refreshMsgList(true);
+    leaveScreen(this);
+    chatsOnScreen().push_back(sharedAs<CommunicatChatViewController>());
+}
+
+void CommunicatChatViewController::markMessagesRead() {
+    auto& db = datastore::PelmarDBManager::instance();
+    if (isPrivateChat())
+        db.setPrivateMessageReaded(friendID);
+    else if (isGroupChat())
+        db.setGroupMessageReaded(groupID);
+}
+
+void CommunicatChatViewController::markChatsOnScreenRead() {
+    const auto shown = chatsOnScreen();
+    for (const auto& weak : shown)
+        if (auto chat = weak.lock()) chat->markMessagesRead();
 }
 
 void CommunicatChatViewController::viewWillDisappear(bool animated) {
-    auto& db = datastore::PelmarDBManager::instance();
-    if (isPrivateChat()) {
-        loadSubmitPrivateLetter(0);
-        db.setPrivateMessageReaded(friendID);
-    } else if (isGroupChat()) {
-        db.setGroupMessageReaded(groupID);
+    leaveScreen(this);
+    if (isPrivateChat()) loadSubmitPrivateLetter(0);
+    markMessagesRead();
+    if (!isTakePic) {
+        auto bridge = iChatInstance::instance();
+        bridge->unRegisterListener(this);
+        bridge->awaitResultsOfLeftChat(unanswered_);
     }
-    if (!isTakePic) iChatInstance::instance()->unRegisterListener(this);
     if (sendingMessageCount > 0)
         platform::NotificationCenter::defaultCenter().post(iChatInstance::kRefreshGroupNotification,
                                                            nullptr);
@@ -536,7 +576,9 @@ void CommunicatChatViewController::indexShown(const ChatMessagePtr& m) {
 }
 
 void CommunicatChatViewController::noteSentHere(const ChatMessagePtr& m) {
-    if (m) sentHere_.insert(m->uuid());
+    if (!m) return;
+    sentHere_.insert(m->uuid());
+    unanswered_.insert(m->uuid());
 }
 
 void CommunicatChatViewController::forgetShown(const ChatMessagePtr& m) {
@@ -563,6 +605,18 @@ bool CommunicatChatViewController::takeServerPlace(const ChatMessagePtr& shown,
     orderKeys_[shown.get()] = {copy.date(), copy.msgid()};
     shownMsgids_.emplace(copy.msgid(), shown);
     return true;
+}
+
+void CommunicatChatViewController::takeDeliveredBack(const vocen::VocenMessage& m) {
+    // Each text put back answers for one copy from the server, the oldest first.
+    auto told = std::find_if(putBack_.begin(), putBack_.end(), [&](const PutBack& p) {
+        return sameMessage(*p.message, m);
+    });
+    if (told == putBack_.end()) return;
+    TPV_LOG("A text told failed was delivered: it leaves the input field");
+    if (chatContentTextField_ && chatContentTextField_->text() == told->fieldAfter)
+        chatContentTextField_->setText(told->fieldBefore);
+    putBack_.erase(told);
 }
 
 CommunicatChatViewController::OrderKey CommunicatChatViewController::orderKey(
@@ -607,6 +661,7 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
         // Indexed at once, so a repeat later in the list is known too.
         indexShown(m);
         fresh.push_back(m);
+        if (m->msgid() != 0 && !putBack_.empty()) takeDeliveredBack(*m);
     }
     if (replaced) std::stable_sort(allMessages_.begin(), allMessages_.end(), before);
     if (fresh.empty()) return allMessages_;
@@ -925,14 +980,16 @@ bool CommunicatChatViewController::sendTextMsg(const std::string& text) {
 }
 
 void CommunicatChatViewController::popSendFailed() {
+    // The kit refused the text before it went (a message the server refused comes back through
+    // onSendMessage instead, and signs nothing in again).
     banner(kSendFailedText, 0);
-    // A new login mends only a kit that is not signed in: one signed in, whose message the
-    // server refused, would drop its connection and every message waiting on it for nothing.
-    if (!vocen::VocenAPI::isLoggedIn()) iChatInstance::instance()->imRelogin();
+    iChatInstance::instance()->imRelogin();
 }
 
 void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, bool result) {
-    if (result || !message) return;
+    if (!message) return;
+    unanswered_.erase(message->uuid());
+    if (result) return;
     // Only a message sent from here, shown or on its way to the list (a picture sent while the
     // picker still covers the chat is taken in once the chat shows again); one the kit gave up
     // on before handing it back (its send was refused at once) was never shown, and that refusal
@@ -945,18 +1002,28 @@ void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, 
         });
     const bool onItsWay = sentHere_.count(message->uuid()) > 0;
     if (shown == allMessages_.end() && !onItsWay) return;
-    const ChatMessagePtr gone = shown != allMessages_.end() ? *shown : message;
+    dropUnsent(shown != allMessages_.end() ? *shown : message, true);
+}
+
+void CommunicatChatViewController::dropUnsent(ChatMessagePtr message, bool tell) {
+    auto shown = std::find(allMessages_.begin(), allMessages_.end(), message);
     if (shown != allMessages_.end()) allMessages_.erase(shown);
-    forgetShown(gone);
+    forgetShown(message);
     unsent_.insert(message->uuid());
     const std::string said = message->text().value_or("");
     if (message->type() == vocen::VocenMessage::kTypeText && typedHere_.count(message->uuid()) &&
         chatContentTextField_ && !said.empty()) {
         const std::string now = chatContentTextField_->text();
-        chatContentTextField_->setText(now.empty() ? said : now + " " + said);
+        const std::string after = now.empty() ? said : now + " " + said;
+        chatContentTextField_->setText(after);
+        // Should the server have taken it after all (its answer lost with the connection), the
+        // history brings it back: the text then leaves the field again.
+        putBack_.push_back({message, now, after});
+        if (putBack_.size() > kPutBackKept) putBack_.erase(putBack_.begin());
     }
     typedHere_.erase(message->uuid());
     refreshMsgList(false);
+    if (!tell) return;
     // Only the banner: a connection that went is the bridge's to sign in again, and one the
     // server refused a message on is fine as it is. While the picker still covers the chat or
     // is still sliding away (a picture refused before the picker has gone), the banner would

@@ -17,7 +17,13 @@
 // A message of the member's whose send failed (the server refused it, its picture's upload
 // failed, the connection went before its answer) leaves the list, with the failed-send banner,
 // so nothing reads as said that was not; a text typed here goes back into the input field to be
-// sent again (after what the field holds by then, so nothing typed is lost).
+// sent again (after what the field holds by then, so nothing typed is lost). Should the server
+// have had it after all (its answer lost with the connection), the history brings it back: it is
+// shown once, as said, and leaves the field again unless the member has changed the field since.
+// A send whose result comes after the chat was left is the bridge's to tell.
+//
+// The conversation's messages are marked read as the chat goes, and when the program ends while
+// it is on screen (markChatsOnScreenRead()).
 //
 // Time headers are decided once per reload, top down: row 0 always shows one; a later row shows
 // one when its date is more than 10 s after the last header's (lastMessageTime; the first
@@ -51,6 +57,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -155,6 +162,12 @@ class CommunicatChatViewController : public BaseListViewController,
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // What the chat shows is read: the conversation's messages in the chat cache (as the chat is
+    // left).
+    void markMessagesRead();
+    // The program ends: every chat on screen is left, its messages read (before the stores
+    // close).
+    static void markChatsOnScreenRead();
     void back() override;
     // Only the base screen's own way home.
     void backToHomepage() override;
@@ -461,6 +474,12 @@ class CommunicatChatViewController : public BaseListViewController,
     void noteSentHere(const ChatMessagePtr& m);
     // Takes a shown message off the list and out of its indexes, for good.
     void forgetShown(const ChatMessagePtr& m);
+    // A message of the member's whose send failed leaves the list (a typed text goes back into
+    // the field); `tell`: with the failed-send banner.
+    void dropUnsent(ChatMessagePtr message, bool tell);
+    // A message from the server that is one the chat was told had failed: the text put back
+    // for it leaves the field, unless the member has changed the field since.
+    void takeDeliveredBack(const vocen::VocenMessage& m);
     std::string envelopeJSON(const platform::Value& special) const;
     std::string serviceURL(const std::string& method) const;
 
@@ -478,6 +497,17 @@ class CommunicatChatViewController : public BaseListViewController,
     // and of the messages whose send failed (which the list never takes in again).
     std::unordered_set<std::string> typedHere_;
     std::unordered_set<std::string> unsent_;
+    // The messages sent from here whose result has not come (handed to the bridge while the
+    // chat is away, so that a failure is told all the same).
+    std::set<std::string> unanswered_;
+    // Typed texts told failed and put back into the field: the field before and after.
+    struct PutBack {
+        ChatMessagePtr message;
+        std::string fieldBefore;
+        std::string fieldAfter;
+    };
+    std::vector<PutBack> putBack_;
+    static constexpr std::size_t kPutBackKept = 50;
     bool sendingTyped_ = false;
     // A failed send waiting for the chat to show again to be told.
     bool sendFailedUntold_ = false;

@@ -126,6 +126,8 @@ void iChatInstance::dologin(const std::string& userId) {
 }
 
 void iChatInstance::dologout() {
+    leftChatSends_.clear();
+    leftChatFailures_.clear();
     vocen::VocenAPI::removeAllListeners();
     vocen::VocenAPI::stopPlayVoice();
     vocen::VocenAPI::logout();
@@ -385,6 +387,32 @@ void iChatInstance::onSendMessage(const std::shared_ptr<vocen::VocenMessage>& me
     if (!result) datastore::PelmarDBManager::instance().deleteChatFromDB(*message);
     forward<iChatConversationListener>(
         [&](iChatConversationListener& l) { l.onSendMessage(message, result); });
+    // The chat it was sent from was left meanwhile: nothing on screen would tell it.
+    if (leftChatSends_.erase(message->uuid()) && !result) {
+        TPV_LOG("onSendMessage: failed after its chat was left, %s", describe(*message).c_str());
+        leftChatFailures_.push_back(message->uuid());
+        if (leftChatFailures_.size() > kLeftChatFailuresKept) leftChatFailures_.pop_front();
+        tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(kSendFailedText, 0, true);
+    }
+}
+
+void iChatInstance::awaitResultsOfLeftChat(const std::set<std::string>& uuids) {
+    leftChatSends_.insert(uuids.begin(), uuids.end());
+}
+
+iChatInstance::TakenBack iChatInstance::takeBackResults(const std::set<std::string>& uuids) {
+    TakenBack back;
+    for (const auto& uuid : uuids) {
+        if (leftChatSends_.erase(uuid)) {
+            back.awaiting.insert(uuid);
+            continue;
+        }
+        auto failed = std::find(leftChatFailures_.begin(), leftChatFailures_.end(), uuid);
+        if (failed == leftChatFailures_.end()) continue;
+        leftChatFailures_.erase(failed);
+        back.failed.insert(uuid);
+    }
+    return back;
 }
 
 // ---- Voice and media ----

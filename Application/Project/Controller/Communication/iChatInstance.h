@@ -27,7 +27,8 @@
 //    twice;
 //  - a live delivery of a message the history stored first is not stored again.
 // A message of the member's whose send failed (the server refused it, its upload failed, or the
-// connection went before its answer) leaves the chat cache again: it was not said.
+// connection went before its answer) leaves the chat cache again: it was not said. One whose
+// chat was left before its result came is told here, with the chat's failed-send banner.
 //
 // Main thread only; the kit calls its listeners there.
 
@@ -100,6 +101,19 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
 
     void sendDeleteGroupMessage(const std::string& groupID);
 
+    // Sends whose result a chat left before it came (by the message's uuid): a failure of one is
+    // told with the failed-send banner over whatever screen shows, as the chat would have.
+    void awaitResultsOfLeftChat(const std::set<std::string>& uuids);
+    // A chat shown again takes its sends back: of those given, the ones still awaiting their
+    // result (which the chat hears again) and the ones that failed meanwhile (told already).
+    struct TakenBack {
+        std::set<std::string> awaiting;
+        std::set<std::string> failed;
+    };
+    TakenBack takeBackResults(const std::set<std::string>& uuids);
+    // The failed-send banner's text.
+    static constexpr const char* kSendFailedText = "未能连接到服务器，发送失败！";
+
     // ---- Kit events ----
     void onLoginSuccess(bool isRelogin) override;
     void onLoginFailed(std::int32_t errorCode) override;
@@ -157,6 +171,11 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     std::set<std::string> pairedRows_;
     // Others' messages the history stored before their live delivery came, oldest first.
     std::deque<std::shared_ptr<vocen::VocenMessage>> awaitingLive_;
+    // Sends of chats that were left, awaiting their result; and those of them that failed
+    // (the newest kLeftChatFailuresKept), for a chat that shows again.
+    std::set<std::string> leftChatSends_;
+    std::deque<std::string> leftChatFailures_;
+    static constexpr std::size_t kLeftChatFailuresKept = 100;
     bool isInChat_ = false;
     bool reconnecting_ = false;
     int index_ = 0;
