@@ -341,21 +341,22 @@ TEST_F(CopyTipInTheWindowTest, NoPictureShowsTheTipOnceItsBubbleHasMoved) {
         int dark;
     };
     std::vector<Seen> seen;
-    windowtest::DisplayWatch watch(window().nativeWindowId(), {}, [&](const windowtest::Picture& p) {
-        int changed = 0, all = 0, dark = 0;
-        inside(bubble, [&](int x, int y) {
-            const auto was = before->pixel(x, y);
-            const std::uint32_t now = p.at(x, y);
-            const int r = (now >> 16) & 0xff, g = (now >> 8) & 0xff, b = now & 0xff;
-            ++all;
-            changed += std::abs(r - was.r) + std::abs(g - was.g) + std::abs(b - was.b) > 60;
+    windowtest::DisplayWatch watch(
+        window().nativeWindowId(), {}, [&](const windowtest::Picture& p) {
+            int changed = 0, all = 0, dark = 0;
+            inside(bubble, [&](int x, int y) {
+                const auto was = before->pixel(x, y);
+                const std::uint32_t now = p.at(x, y);
+                const int r = (now >> 16) & 0xff, g = (now >> 8) & 0xff, b = now & 0xff;
+                ++all;
+                changed += std::abs(r - was.r) + std::abs(g - was.g) + std::abs(b - was.b) > 60;
+            });
+            inside(balloon, [&](int x, int y) {
+                const std::uint32_t now = p.at(x, y);
+                dark += ((now >> 16) & 0xff) < 40 && ((now >> 8) & 0xff) < 40 && (now & 0xff) < 40;
+            });
+            seen.push_back(Seen{p.firstSeen, changed * 5 > all, dark});
         });
-        inside(balloon, [&](int x, int y) {
-            const std::uint32_t now = p.at(x, y);
-            dark += ((now >> 16) & 0xff) < 40 && ((now >> 8) & 0xff) < 40 && (now & 0xff) < 40;
-        });
-        seen.push_back(Seen{p.firstSeen, changed * 5 > all, dark});
-    });
     ASSERT_TRUE(waitFor([&] { return watch.count() > 0; }, 5));
     // An empty part of the list, right of the bubbles and below the bar.
     const Rect list = pixelRect(*chat()->msgListView());
