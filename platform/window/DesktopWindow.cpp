@@ -20,6 +20,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageIO.h"
@@ -46,6 +47,7 @@
 #include "platform/window/WebEngine.h"
 
 // Last: Xlib's macros (Bool, Status, None) must not reach the headers above.
+#include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 
 namespace platform::window {
@@ -194,6 +196,20 @@ struct DesktopWindow::Impl {
     // Wakes the loop for the next frame while something on the screen moves.
     std::shared_ptr<Timer> frameTimer;
     double frameTimerAt = 0;
+    // Work that waits until the window has painted all of itself again (see whenRepainted):
+    // the paint it waits to be passed, and since when it waits.
+    struct AfterRepaint {
+        std::uint64_t paintsBefore = 0;
+        double since = 0;
+        std::function<void()> then;
+    };
+    std::vector<AfterRepaint> afterRepaint;
+    // Whether the window's background is its last picture (lastPictureUnderneath).
+    bool pictureUnderneath = false;
+    // The longest a window that does not paint (hidden, or a display server that holds its
+    // paints) keeps that work waiting.
+    static constexpr double kLongestRepaintWait = 0.5;
+    static constexpr double kRepaintLook = 0.01;
 
     // The touch sequence under way.
     std::weak_ptr<ui::UIWindow> touchWindow;
@@ -654,6 +670,43 @@ struct DesktopWindow::Impl {
         gtk_widget_grab_focus(area);
     }
 
+    // What the display shows where another window over this one goes, before this one has
+    // painted there: its background. While a chooser goes, that background is the window's
+    // last picture (made into a picture of the display's own), so the screen shows at once
+    // where the chooser stood; afterwards it is black again.
+    void lastPictureUnderneath() {
+        GdkWindow* w = gtk_widget_get_window(window);
+        if (!frame || !w || !GDK_IS_X11_WINDOW(w)) return;
+        Display* x = GDK_WINDOW_XDISPLAY(w);
+        GdkVisual* visual = gdk_window_get_visual(w);
+        const int width = frame->pixelWidth(), height = frame->pixelHeight();
+        Pixmap pixmap = XCreatePixmap(x, GDK_WINDOW_XID(w), static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height),
+                                      static_cast<unsigned>(gdk_visual_get_depth(visual)));
+        cairo_surface_t* target =
+            cairo_xlib_surface_create(x, pixmap, GDK_VISUAL_XVISUAL(visual), width, height);
+        cairo_surface_t* source = surfaceOf(*frame);
+        cairo_t* cr = cairo_create(target);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(source);
+        cairo_surface_flush(target);
+        cairo_surface_destroy(target);
+        // The window keeps the picture; the pixmap itself is not needed any more.
+        XSetWindowBackgroundPixmap(x, GDK_WINDOW_XID(w), pixmap);
+        XFreePixmap(x, pixmap);
+        pictureUnderneath = true;
+    }
+    void blackUnderneath() {
+        GdkWindow* w = gtk_widget_get_window(window);
+        if (!pictureUnderneath || !w || !GDK_IS_X11_WINDOW(w)) return;
+        pictureUnderneath = false;
+        Display* x = GDK_WINDOW_XDISPLAY(w);
+        XSetWindowBackground(x, GDK_WINDOW_XID(w), BlackPixel(x, DefaultScreen(x)));
+    }
+
     // The web engine starts (its first page process, a good part of a second of the main
     // thread on a busy machine, after the pages' fonts are written on a thread of their own)
     // at the first moment the window is on the screen and nothing on it moves, so that no
@@ -731,9 +784,44 @@ struct DesktopWindow::Impl {
         }
     }
 
+    // Runs `then` on the main loop once the whole window has been painted again and the
+    // display has the picture: after a window over it went, work that holds the loop waits for
+    // it (until it comes, the display shows what the other window uncovered as the window's
+    // background). The background goes back to black once nothing waits any more.
+    void whenRepainted(std::function<void()> then) {
+        // The display takes the other window away now, so the paint asked for here comes
+        // after it has uncovered the window.
+        gdk_display_sync(gtk_widget_get_display(window));
+        gtk_widget_queue_draw(window);
+        afterRepaint.push_back(AfterRepaint{paints, monotonicSeconds(), std::move(then)});
+    }
+
+    // Hands on the work whose paint has come (or that waited its longest).
+    void runRepainted() {
+        if (afterRepaint.empty()) return;
+        const bool painting = gtk_widget_get_mapped(window);
+        const double now = monotonicSeconds();
+        std::vector<std::function<void()>> due;
+        afterRepaint.erase(std::remove_if(afterRepaint.begin(), afterRepaint.end(),
+                                          [&](AfterRepaint& waiting) {
+                                              if (painting && paints <= waiting.paintsBefore &&
+                                                  now - waiting.since < kLongestRepaintWait)
+                                                  return false;
+                                              due.push_back(std::move(waiting.then));
+                                              return true;
+                                          }),
+                           afterRepaint.end());
+        if (due.empty()) return;
+        if (afterRepaint.empty()) blackUnderneath();
+        // The painted picture reaches the display before the work begins.
+        gdk_display_flush(gtk_widget_get_display(window));
+        for (auto& then : due) RunLoop::main().post(std::move(then));
+    }
+
     // Draws what changed when the loop is about to sleep; returns the longest the loop may
     // then sleep before the next frame (see planNextFrame).
     double beforeWait(bool activity, double plannedWait) {
+        runRepainted();
         dirty |= activity;
         // A picture not yet on the screen is not drawn over: the next is drawn once the toolkit
         // has painted it (every picture drawn is seen; on a loaded machine, where the toolkit
@@ -752,6 +840,9 @@ struct DesktopWindow::Impl {
         double untilFrame = planNextFrame();
         // While a paint is awaited the loop looks again soon, without spinning.
         if (awaitingPaint && dirty) untilFrame = 0.002;
+        // While work waits for a paint, the loop looks again soon whether it came.
+        if (!afterRepaint.empty())
+            untilFrame = untilFrame < 0 ? kRepaintLook : std::min(untilFrame, kRepaintLook);
         startWebEngineWhenStill(plannedWait);
         return untilFrame;
     }
@@ -866,9 +957,10 @@ gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer data) {
     static_cast<DesktopWindow::Impl*>(data)->framed();
     return FALSE;
 }
+void closeRequested();
 gboolean onDelete(GtkWidget*, GdkEvent*, gpointer) {
     // The window stays until the application has gone through its termination.
-    UIApplication::sharedApplication().terminate();
+    closeRequested();
     return TRUE;
 }
 
@@ -932,41 +1024,110 @@ ToolkitLanguage& toolkitLanguage() {
 // The album of the picture picker: a file chooser for the picture files the app can read.
 GtkWidget* gChooser = nullptr;
 
+// What the person answered in the chooser, handed to the picker once the picture is read and
+// the window has been painted again where the chooser stood. Reading a big photo takes a good
+// part of a second: it is read on a thread, so the loop goes on drawing meanwhile; and the
+// app's own work with the picture, which holds the loop, begins only once the display has the
+// window's paint (until then it shows the window's last picture there, never black).
+struct ChooserAnswer {
+    std::weak_ptr<ui::UIImagePickerController> picker;
+    std::string path;  // empty: cancelled
+    bool read = false;
+    bool repainted = false;
+    graphics::ImagePtr image;
+    std::string error;
+
+    static void handOver(const std::shared_ptr<ChooserAnswer>& answer) {
+        if (!answer->read || !answer->repainted) return;
+        auto picker = answer->picker.lock();
+        if (!picker) return;
+        if (answer->path.empty()) {
+            picker->cancel();
+            return;
+        }
+        if (!answer->image) {
+            log("DesktopWindow: the chosen picture cannot be read: " + answer->error);
+            picker->cancel();
+            return;
+        }
+        gchar* uri = g_filename_to_uri(answer->path.c_str(), nullptr, nullptr);
+        std::string url = uri ? uri : "";
+        g_free(uri);
+        picker->pick(answer->image, url);
+    }
+};
+
+// Takes the chooser off the screen, with no answer to its picker.
+void closeChooser() {
+    if (!gChooser) return;
+    GtkWidget* dialog = gChooser;
+    gChooser = nullptr;
+    gtk_widget_destroy(dialog);
+    toolkitLanguage().restore();
+}
+
+// The window manager asked to close the app's window: the application terminates, as on
+// SIGTERM, and a chooser that is up goes at once, unanswered.
+void closeRequested() {
+    closeChooser();
+    UIApplication::sharedApplication().terminate();
+}
+
+// Every event of the display passes here before GTK handles it. GTK drops a close request
+// to a window while another holds a modal grab (the chooser does): that one is taken here.
+void onEvent(GdkEvent* event, gpointer data) {
+    auto* window = static_cast<GtkWidget*>(data);
+    if (event->type == GDK_DELETE && gChooser &&
+        event->any.window == gtk_widget_get_window(window)) {
+        closeRequested();
+        return;
+    }
+    gtk_main_do_event(event);
+}
+
+// The chooser's signal data: the picker it answers and the window it stands over.
+struct ChooserRequest {
+    std::weak_ptr<ui::UIImagePickerController> picker;
+    DesktopWindow::Impl* window = nullptr;
+};
+
 void onPictureChosen(GtkDialog* dialog, gint response, gpointer data) {
-    if (gChooser == GTK_WIDGET(dialog)) gChooser = nullptr;
-    auto* held = static_cast<std::weak_ptr<ui::UIImagePickerController>*>(data);
-    auto picker = held->lock();
-    delete held;
-    std::string path;
+    if (gChooser != GTK_WIDGET(dialog)) return;
+    const auto* request = static_cast<const ChooserRequest*>(data);
+    DesktopWindow::Impl* window = request->window;
+    auto answer = std::make_shared<ChooserAnswer>();
+    answer->picker = request->picker;
     if (response == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            path = name;
+            answer->path = name;
             g_free(name);
         }
     }
     // The app's window is brought back to the front with the input focus: without a window
     // manager to hand it back, the pointer and keys would stay lost with the closed chooser.
     GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
-    gtk_widget_destroy(GTK_WIDGET(dialog));
-    toolkitLanguage().restore();
+    window->lastPictureUnderneath();
+    closeChooser();
     if (parent) gtk_window_present(parent);
     screenMayHaveChanged();
-    if (!picker) return;
-    if (path.empty()) {
-        picker->cancel();
-        return;
+    if (answer->path.empty()) {
+        answer->read = true;
+    } else {
+        dispatch::globalQueue()->async([answer] {
+            std::string error;
+            auto image = graphics::ImageIO::decodeFile(answer->path, 1, &error);
+            dispatch::mainQueue()->async([answer, image, error] {
+                answer->image = image;
+                answer->error = error;
+                answer->read = true;
+                ChooserAnswer::handOver(answer);
+            });
+        });
     }
-    std::string error;
-    auto image = graphics::ImageIO::decodeFile(path, 1, &error);
-    if (!image) {
-        log("DesktopWindow: the chosen picture cannot be read: " + error);
-        picker->cancel();
-        return;
-    }
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    std::string url = uri ? uri : "";
-    g_free(uri);
-    picker->pick(image, url);
+    window->whenRepainted([answer] {
+        answer->repainted = true;
+        ChooserAnswer::handOver(answer);
+    });
 }
 
 // The general pasteboard's text is the desktop's clipboard while the window is open.
@@ -1125,7 +1286,9 @@ void placeOverTheApp(GtkWindow* dialog, GtkWindow* app) {
     g_signal_connect_after(dialog, "configure-event", G_CALLBACK(resized), app);
 }
 
-void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerController>& picker) {
+void choosePicture(DesktopWindow::Impl* window,
+                   const std::shared_ptr<ui::UIImagePickerController>& picker) {
+    GtkWidget* parent = window->window;
     if (gChooser) {
         // One chooser at a time: a second picker is cancelled at once.
         picker->cancel();
@@ -1158,8 +1321,10 @@ void choosePicture(GtkWidget* parent, const std::shared_ptr<ui::UIImagePickerCon
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     placeOverTheApp(GTK_WINDOW(dialog), GTK_WINDOW(parent));
-    g_signal_connect(dialog, "response", G_CALLBACK(onPictureChosen),
-                     new std::weak_ptr<ui::UIImagePickerController>(picker));
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(onPictureChosen), new ChooserRequest{picker, window},
+        +[](gpointer data, GClosure*) { delete static_cast<ChooserRequest*>(data); },
+        GConnectFlags(0));
     gChooser = dialog;
     gtk_window_present(GTK_WINDOW(dialog));
 }
@@ -1187,6 +1352,9 @@ DesktopWindow::~DesktopWindow() {
     if (impl_->frameTimer) impl_->frameTimer->invalidate();
     impl_->frameTimer.reset();
     if (impl_->window) {
+        closeChooser();
+        gdk_event_handler_set(
+            +[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
         g_signal_handlers_disconnect_by_data(impl_->area, impl_.get());
         g_signal_handlers_disconnect_by_data(impl_->cover, impl_.get());
         g_signal_handlers_disconnect_by_data(impl_->window, impl_.get());
@@ -1271,6 +1439,7 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
     g_signal_connect(d.cover, "grab-broken-event", G_CALLBACK(onGrabBroken), &d);
     g_signal_connect(d.cover, "scroll-event", G_CALLBACK(onScroll), &d);
     g_signal_connect(d.window, "delete-event", G_CALLBACK(onDelete), &d);
+    gdk_event_handler_set(onEvent, d.window, nullptr);
     g_signal_connect(d.window, "configure-event", G_CALLBACK(onConfigure), &d);
 
     Impl* impl = &d;
@@ -1281,10 +1450,9 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
 
     ui::UIPasteboard::generalPasteboard().setTextStore(desktopClipboard());
 
-    GtkWidget* top = d.window;
     ui::UIImagePickerController::setChooser(
-        [top](const std::shared_ptr<ui::UIImagePickerController>& picker) {
-            choosePicture(top, picker);
+        [impl](const std::shared_ptr<ui::UIImagePickerController>& picker) {
+            choosePicture(impl, picker);
         });
 
     d.pump = std::make_unique<GLibPump>(

@@ -55,12 +55,15 @@
 //     little shorter, centred over it, with the app's
 //     screen drawn (dimmed) behind it, and speaking the device's language (GTK's own texts
 //     too, from its catalogs); the chosen file is the picked picture, closing the chooser
-//     cancels. The camera, where the program declares one, has no lens here: its shutter opens
-//     the same chooser.
+//     cancels. Where the chooser stood, the window shows its last picture the moment the
+//     chooser goes (never black); the file is read on a thread, and the picker has the answer
+//     once the picture is read and the window has painted again. The camera, where the
+//     program declares one, has no lens here: its shutter opens the same chooser.
 //   - Clipboard: while the window is open the general pasteboard's text is the desktop's
 //     clipboard (copied text reaches other programs, theirs reaches the app); Ctrl+V in a text
 //     input pastes it (the input's own paste).
-//   - Closing the window terminates the application.
+//   - Closing the window terminates the application, as SIGTERM does; also while the chooser
+//     is up (it goes at once, unanswered).
 //
 // This is a shared library of its own that the program loads only when it opens a window
 // (WindowLoader.h); without a display (or with --headless) none of this happens and the app

@@ -1017,6 +1017,75 @@ TEST_F(AppChatScreenTest, TheCopyTipGoesWhenItsBubbleMoves) {
     EXPECT_EQ(tips().size(), 1u);
 }
 
+// With the keyboard up, a tap on the list puts the keyboard away and the list moves once the
+// keyboard has gone: the tip goes in the same picture as its bubble moves. Each picture is
+// drawn at its own time, a display frame apart, from the tap until the list rests.
+TEST_F(AppChatScreenTest, NoPictureShowsTheCopyTipOnceItsBubbleHasMoved) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, "佩尔玛会员群");
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    ui.settle(0.5);
+    ui.tap(screen->chatContentTextField());
+    ui.settle(1);
+    ASSERT_TRUE(screen->chatContentTextField()->isFirstResponder());
+    auto second = shownRow(*screen, 1);
+    ASSERT_TRUE(second);
+    auto bubble = second->popViewBut();
+    ui.tap(bubble);
+    ui.settle(0.5);
+    ASSERT_EQ(tips().size(), 1u);
+    auto tip = tips()[0];
+    const platform::ui::Rect balloon = tip->convertRectToView(tip->bounds(), nullptr);
+    const platform::ui::Rect bubbleAt = bubble->convertRectToView(bubble->bounds(), nullptr);
+    // The balloon's black pixels in a picture of the screen.
+    auto blackIn = [&](const platform::graphics::Image& shot) {
+        int black = 0;
+        for (double y = balloon.minY() + 0.5; y < balloon.maxY(); y += 1)
+            for (double x = balloon.minX() + 0.5; x < balloon.maxX(); x += 1) {
+                const auto p = testing::pixelAtPoint(shot, {x, y});
+                black += p.r < 30 && p.g < 30 && p.b < 30;
+            }
+        return black;
+    };
+    const auto before = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(before);
+    const int shownBlack = blackIn(*before);
+    ASSERT_GT(shownBlack, balloon.size.width * balloon.size.height / 3);
+
+    ui.tapAt(emptySpotOfList(*screen));
+    // The pictures drawn once the bubble stood elsewhere, with their frame numbers.
+    std::vector<std::pair<int, platform::graphics::ImagePtr>> moved;
+    for (int frame = 1; frame <= 90; ++frame) {
+        ui.settle(1.0 / 60);
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        ASSERT_TRUE(shot);
+        if (!(bubble->convertRectToView(bubble->bounds(), nullptr) == bubbleAt))
+            moved.emplace_back(frame, shot);
+    }
+    EXPECT_FALSE(screen->chatContentTextField()->isFirstResponder());
+    ASSERT_FALSE(moved.empty()) << "the list never moved under the tip";
+    EXPECT_TRUE(tips().empty());
+    // Where the balloon stood, each of those pictures shows what the list shows at rest,
+    // without the tip (fully drawn or fading).
+    ui.settle(1);
+    const auto rest = platform::ui::UIViewRenderer::renderScreen(1.0);
+    ASSERT_TRUE(rest);
+    EXPECT_LT(blackIn(*rest), shownBlack / 4);
+    for (const auto& [frame, shot] : moved) {
+        int differing = 0, all = 0;
+        for (double y = balloon.minY() + 0.5; y < balloon.maxY(); y += 1)
+            for (double x = balloon.minX() + 0.5; x < balloon.maxX(); x += 1) {
+                const auto a = testing::pixelAtPoint(*shot, {x, y});
+                const auto b = testing::pixelAtPoint(*rest, {x, y});
+                ++all;
+                differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60;
+            }
+        EXPECT_LT(differing, all / 20)
+            << "the tip shows " << frame << " frames after the tap, its bubble moved";
+    }
+    EXPECT_TRUE(application::AppManager::instance().visiblePopTipViews().empty());
+}
+
 TEST_F(AppChatScreenTest, ATextBubbleOffersCopyAndTheTipPutsItsTextOnThePasteboard) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup(501, "佩尔玛会员群");

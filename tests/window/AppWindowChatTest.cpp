@@ -7,8 +7,11 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "Application/Block/FrameworkElements/Widgets/PopTipView.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/IChatListViewCell.h"
 #include "platform/uikit/UIButton.h"
@@ -16,7 +19,9 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/window/DesktopWindow.h"
 #include "tests/window/AppWindowFixture.h"
+#include "tests/window/DisplayWatch.h"
 #include "tests/window/XInput.h"
 
 namespace {
@@ -30,6 +35,8 @@ using platform::ui::Rect;
 
 class ChatInTheWindowTest : public AppWindowTest {
   protected:
+    explicit ChatInTheWindowTest(Clock clock = Clock::Manual) : AppWindowTest(clock) {}
+
     std::shared_ptr<CommunicatChatViewController> chat() const {
         return std::dynamic_pointer_cast<CommunicatChatViewController>(topScreen());
     }
@@ -279,6 +286,100 @@ TEST_F(ChatInTheWindowTest, ABubbleHeldWhileTypingLeavesTheInputShowingWhereTheK
     settle(0.6);
     ASSERT_TRUE(waitUntilShown());
     EXPECT_GT(darkPixels(capture(), f, 140), 40) << "the typed letter is not shown";
+}
+
+// On the real clock, as the member sees it: with the keyboard up a bubble is tapped (its 复制 tip
+// shows), then an empty part of the list: the keyboard goes, and the list moves once it has
+// gone. Every picture the display shows from that tap on is read from the screen: none shows
+// the tip once the bubble has moved.
+class CopyTipInTheWindowTest : public ChatInTheWindowTest {
+  protected:
+    CopyTipInTheWindowTest() : ChatInTheWindowTest(Clock::Real) {}
+};
+
+TEST_F(CopyTipInTheWindowTest, NoPictureShowsTheTipOnceItsBubbleHasMoved) {
+    ASSERT_TRUE(signInToTheChatTab());
+    ASSERT_TRUE(tapText("佩尔玛会员群"));
+    const std::string text = "谢谢！下周的活动安排出来了吗？";
+    ASSERT_TRUE(waitFor([&] { return chat() && rowShowing(text); }));
+    settle(1);
+    auto field = chat()->chatContentTextField();
+    ASSERT_TRUE(tap(field));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
+    settle(1);
+    auto row = rowShowing(text);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(tap(row->bubbleLabel()));
+    ASSERT_TRUE(waitFor([&] { return ui.findByText(IChatListViewCell::kCopyTipText) != nullptr; }));
+    settle(0.5);
+    ASSERT_TRUE(waitUntilShown());
+    const auto tips = ui.findAll<application::PopTipView>();
+    ASSERT_EQ(tips.size(), 1u);
+    const Rect balloon = pixelRect(*tips[0]);
+    const Rect bubble = pixelRect(*row->bubbleLabel());
+    const auto before = capture();
+    ASSERT_TRUE(before);
+    saveCapture("ChatWindow_TipOverTheList");
+
+    auto inside = [](const Rect& r, auto&& visit) {
+        for (int y = static_cast<int>(r.minY()) + 1; y < static_cast<int>(r.maxY()) - 1; ++y)
+            for (int x = static_cast<int>(r.minX()) + 1; x < static_cast<int>(r.maxX()) - 1; ++x)
+                visit(x, y);
+    };
+    int shownDark = 0;
+    inside(balloon, [&](int x, int y) {
+        const auto p = before->pixel(x, y);
+        shownDark += p.r < 40 && p.g < 40 && p.b < 40;
+    });
+    ASSERT_GT(shownDark, balloon.size.width * balloon.size.height / 3) << "no tip to be seen";
+
+    // Each picture: when it was seen, whether the bubble has left its place (most of its
+    // pixels changed), and the tip's dark pixels where it stood.
+    struct Seen {
+        double at;
+        bool moved;
+        int dark;
+    };
+    std::vector<Seen> seen;
+    windowtest::DisplayWatch watch(
+        window().nativeWindowId(), {}, [&](const windowtest::Picture& p) {
+            int changed = 0, all = 0, dark = 0;
+            inside(bubble, [&](int x, int y) {
+                const auto was = before->pixel(x, y);
+                const std::uint32_t now = p.at(x, y);
+                const int r = (now >> 16) & 0xff, g = (now >> 8) & 0xff, b = now & 0xff;
+                ++all;
+                changed += std::abs(r - was.r) + std::abs(g - was.g) + std::abs(b - was.b) > 60;
+            });
+            inside(balloon, [&](int x, int y) {
+                const std::uint32_t now = p.at(x, y);
+                dark += ((now >> 16) & 0xff) < 40 && ((now >> 8) & 0xff) < 40 && (now & 0xff) < 40;
+            });
+            seen.push_back(Seen{p.firstSeen, changed * 5 > all, dark});
+        });
+    ASSERT_TRUE(waitFor([&] { return watch.count() > 0; }, 5));
+    // An empty part of the list, right of the bubbles and below the bar.
+    const Rect list = pixelRect(*chat()->msgListView());
+    ASSERT_TRUE(tapAt({(list.maxX() / scale()) - 12, 64 + 24}));
+    ASSERT_TRUE(waitFor([&] { return !field->isFirstResponder(); }));
+    ASSERT_TRUE(waitFor([&] { return !ui.findByText(IChatListViewCell::kCopyTipText); }, 10));
+    settle(1);
+    ASSERT_TRUE(waitUntilShown());
+    watch.stop();
+    ASSERT_FALSE(watch.failed()) << "the display could not be read";
+    saveCapture("ChatWindow_TipGoneWithItsBubble");
+
+    std::ostringstream all;
+    for (const Seen& s : seen) all << s.at << "s:" << (s.moved ? "moved," : "") << s.dark << " ";
+    SCOPED_TRACE("pictures seen (when: bubble moved, dark pixels of the tip): " + all.str());
+    ASSERT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return s.moved; }))
+        << "the bubble never moved";
+    for (const Seen& s : seen) {
+        if (s.moved) {
+            EXPECT_LT(s.dark, shownDark / 4)
+                << "the tip shows at " << s.at << " s, its bubble moved";
+        }
+    }
 }
 
 }  // namespace

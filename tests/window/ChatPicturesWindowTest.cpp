@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,11 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/window/DesktopWindow.h"
 #include "testing/TemporaryFolder.h"
 #include "tests/window/AppWindowFixture.h"
+#include "tests/window/DisplayWatch.h"
+#include "tests/window/XInput.h"
 
 namespace {
 
@@ -124,6 +130,15 @@ class ChatPicturesWindowTest : public AppWindowTest {
         return waitUntilShown();
     }
 
+    // A photo of noise, which compresses little: a camera's big file.
+    static ImagePtr noise(int width, int height) {
+        std::minstd_rand bits(7);
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 255);
+        for (std::size_t i = 0; i < rgba.size(); ++i)
+            if (i % 4 != 3) rgba[i] = static_cast<std::uint8_t>(bits() >> 7);
+        return platform::graphics::Image::fromRGBA(width, height, rgba.data());
+    }
+
     testing_support::TemporaryFolder album;
 };
 
@@ -171,6 +186,74 @@ TEST_F(ChatPicturesWindowTest, APictureSentAfterTheViewerWasUsedShowsAtOnce) {
     saveCapture("ChatPictures_7_ThirdSent");
     EXPECT_GT(lastPictureShownIn(Hue::Blue), 0.9)
         << "sent after the viewer, in the chat opened again";
+}
+
+// Where the chooser stood, the window shows the chat again as soon as the chooser goes (dimmed
+// under the picker until the picked picture comes), however long the picture takes to read:
+// every picture the display shows there, from the answer until the picture is in the chat, is
+// read from the screen, and none is black there. A 10 KB PNG and a 12 MB camera JPEG.
+TEST_F(ChatPicturesWindowTest, WhereTheChooserStoodTheChatShowsAsSoonAsItGoes) {
+    const std::string small = album / "Small.png", big = album / "IMG_0100.jpg";
+    ASSERT_TRUE(platform::graphics::ImageIO::writePNG(*photo(96, 96, Hue::Red), small));
+    ASSERT_TRUE(platform::graphics::ImageIO::writeJPEG(*noise(4000, 3000), 0.92, big));
+    const auto bigBytes = std::filesystem::file_size(big);
+    ASSERT_GT(bigBytes, 10u << 20) << "not a big photo";
+
+    ASSERT_TRUE(signInToTheChatTab());
+    ASSERT_TRUE(tapText("佩尔玛会员群"));
+    ASSERT_TRUE(waitFor([&] { return chat() && !chat()->allMessages().empty(); }));
+    settle(1.0);
+    ASSERT_TRUE(waitUntilShown());
+    const unsigned long app = window().nativeWindowId();
+    int appX = 0, appY = 0, appWidth = 0, appHeight = 0;
+    ASSERT_TRUE(xinput::windowOrigin(app, appX, appY));
+    ASSERT_TRUE(xinput::windowSize(app, appWidth, appHeight));
+
+    for (const std::string& path : {small, big}) {
+        SCOPED_TRACE(path);
+        const auto before = chat()->allMessages().size();
+        ASSERT_TRUE(tap(chat()->pictureButton()));
+        ASSERT_TRUE(waitFor([&] { return ui.isTextVisible("从相册选择"); }));
+        ASSERT_TRUE(tapSheetButton("从相册选择"));
+        ASSERT_TRUE(waitFor([&] { return window().isChoosingPicture(); }));
+        // The chooser where it settles over the window.
+        settle(0.5);
+        const unsigned long chooser = xinput::newestTopLevel(app);
+        ASSERT_NE(chooser, 0u);
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE(xinput::windowOrigin(chooser, x, y));
+        ASSERT_TRUE(xinput::windowSize(chooser, width, height));
+        const int left = std::max(x, appX), top = std::max(y, appY);
+        const int right = std::min(x + width, appX + appWidth);
+        const int bottom = std::min(y + height, appY + appHeight);
+        ASSERT_GT(right - left, 100);
+        ASSERT_GT(bottom - top, 100);
+        const windowtest::Area area{left - appX, top - appY, right - left, bottom - top};
+
+        std::vector<std::pair<double, double>> blackShares;  // when seen, share of black
+        windowtest::DisplayWatch watch(app, area, [&](const windowtest::Picture& p) {
+            const auto black = std::count_if(p.pixels.begin(), p.pixels.end(), [](std::uint32_t c) {
+                return ((c >> 16) & 0xff) < 12 && ((c >> 8) & 0xff) < 12 && (c & 0xff) < 12;
+            });
+            blackShares.emplace_back(
+                p.firstSeen, static_cast<double>(black) / static_cast<double>(p.pixels.size()));
+        });
+        ASSERT_TRUE(waitFor([&] { return watch.count() > 0; }, 5));
+        ASSERT_TRUE(window().answerPictureChooser(path));
+        ASSERT_TRUE(waitFor([&] { return !window().isChoosingPicture(); }));
+        ASSERT_TRUE(waitFor([&] { return chat() && chat()->allMessages().size() > before; }, 20));
+        settle(1.0);
+        ASSERT_TRUE(waitUntilShown());
+        watch.stop();
+        ASSERT_FALSE(watch.failed()) << "the display could not be read";
+        std::ostringstream seen;
+        for (const auto& [at, share] : blackShares) seen << at << "s:" << share << " ";
+        SCOPED_TRACE("pictures seen where the chooser stood (when: share of black): " + seen.str());
+        ASSERT_GE(blackShares.size(), 2u) << "the chooser's going was not seen";
+        for (const auto& [at, share] : blackShares)
+            EXPECT_LT(share, 0.2) << "black where the chooser stood, seen at " << at << " s";
+        saveCapture("ChatPictures_AfterTheChooser");
+    }
 }
 
 }  // namespace

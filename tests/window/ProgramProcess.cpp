@@ -125,6 +125,73 @@ unsigned long waitForDrawnProgramWindow(pid_t program, double seconds) {
     return window;
 }
 
+unsigned long programDialog(Display* display, pid_t program) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        if (windowOwner(display, children[i]) != static_cast<unsigned long>(program)) continue;
+        char* name = nullptr;
+        bool main = false;
+        if (XFetchName(display, children[i], &name) && name) {
+            main = std::strcmp(name, "Pelmar") == 0;
+            XFree(name);
+        }
+        XWindowAttributes a{};
+        if (main || !XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable ||
+            a.override_redirect || a.width < 50 || a.height < 50)
+            continue;
+        found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+unsigned long waitForProgramDialog(pid_t program, double seconds) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(seconds));
+    Window window = 0;
+    while (!(window = programDialog(display, program)) &&
+           std::chrono::steady_clock::now() < until) {
+        ::poll(nullptr, 0, 20);
+        int status = 0;
+        if (::waitpid(program, &status, WNOHANG) != 0) break;
+    }
+    XCloseDisplay(display);
+    return window;
+}
+
+bool requestClose(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
+bool waitForEnd(pid_t program, double seconds, int& status) {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(seconds));
+    while (true) {
+        if (::waitpid(program, &status, WNOHANG) == program) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        ::poll(nullptr, 0, 20);
+    }
+}
+
 bool endProgram(pid_t program) {
     ::kill(program, SIGTERM);
     int status = 0;

@@ -31,6 +31,18 @@ unsigned long drawnProgramWindow(_XDisplay* display, pid_t program);
 // Waits for that drawn window, at most `seconds`; 0 when it did not come or the program ended.
 unsigned long waitForDrawnProgramWindow(pid_t program, double seconds);
 
+// A viewable top-level window of the program other than its main one (a dialog it opened), or
+// 0; and a wait for one, at most `seconds`.
+unsigned long programDialog(_XDisplay* display, pid_t program);
+unsigned long waitForProgramDialog(pid_t program, double seconds);
+
+// Asks the window to close as a window manager does when its close button is clicked
+// (WM_DELETE_WINDOW).
+bool requestClose(unsigned long window);
+
+// Waits at most `seconds` for the program to end; true when it did, with its wait status.
+bool waitForEnd(pid_t program, double seconds, int& status);
+
 // Asks the program to end (SIGTERM) and waits for it; true when it ended cleanly (status 0).
 bool endProgram(pid_t program);
 

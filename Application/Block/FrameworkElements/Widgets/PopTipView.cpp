@@ -183,7 +183,8 @@ void PopTipView::dismissMovedTips() {
                               }),
                tips.end());
     for (auto& tip : moved) {
-        tip->dismissAnimated(true);
+        // At once: a tip fading where it stood would point at whatever moved under it.
+        tip->dismissAnimated(false);
         if (auto d = tip->delegate.lock()) d->popTipViewTargetMoved(*tip);
     }
 }

@@ -7,8 +7,8 @@
 // It comes in either sliding a few points towards its target or popping up from its centre,
 // fading in both ways; it fades out when dismissed and leaves its container once faded.
 // Like the phone's edit menu it does not follow its target: when the target moves in the
-// container (a list scrolls or moves under it), the tip fades out and tells the delegate
-// (popTipViewTargetMoved), so it never points at something else.
+// container (a list scrolls or moves under it), the tip goes at once, with no fade, and tells
+// the delegate (popTipViewTargetMoved), so no picture shows it pointing at something else.
 //
 // Main thread only; create with create() (the constructor alone makes a tip without its balloon
 // and message).
