@@ -287,7 +287,7 @@ class CropScreen : public UIViewController {
 }  // namespace
 
 UIImagePickerController::UIImagePickerController() = default;
-UIImagePickerController::~UIImagePickerController() = default;
+UIImagePickerController::~UIImagePickerController() { stopFollowingTheScreenBehind(); }
 
 std::shared_ptr<UIImagePickerController> UIImagePickerController::create() {
     return std::make_shared<UIImagePickerController>();
@@ -413,6 +413,7 @@ void UIImagePickerController::rebuildSourceView() {
     sourceView_->setBackgroundColor(UIColor::white(0.94));
     if (behind_) {
         auto app = std::make_shared<UIImageView>(behind_);
+        behindView_ = app;
         app->setFrame(b);
         app->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                  UIViewAutoresizingFlexibleHeight);
@@ -468,14 +469,50 @@ void UIImagePickerController::viewWillAppear(bool animated) {
             behind_ = UIViewRenderer::renderToImage(*presenter->view());
     }
     rebuildSourceView();
+    if (behind_) followTheScreenBehind();
     onScreen_ = true;
     if (sourceType_ == UIImagePickerControllerSourceType::Camera && isViewLoaded())
         view()->setFrame(UIScreen::mainScreen().bounds());
     fitScreenToSource();
 }
 
+void UIImagePickerController::followTheScreenBehind() {
+    stopFollowingTheScreenBehind();
+    std::weak_ptr<UIImagePickerController> weak =
+        std::static_pointer_cast<UIImagePickerController>(shared_from_this());
+    // The picture was taken in the turn that opened the picker: what that screen does next (a
+    // request it started ending, a message coming in) shows behind the chooser too.
+    behindTimer_ = Timer::create(kBehindRefresh, true, [weak](Timer&) {
+        auto self = weak.lock();
+        if (!self || !self->behind_) return;
+        auto view = self->behindView_.lock();
+        auto presenter = self->presentingViewController();
+        if (!view || !presenter || !presenter->isViewLoaded()) return;
+        auto now = UIViewRenderer::renderToImage(*presenter->view());
+        if (!now) return;
+        const auto& before = self->behind_;
+        const bool same =
+            now->pixelWidth() == before->pixelWidth() &&
+            now->pixelHeight() == before->pixelHeight() &&
+            std::equal(now->pixels(),
+                       now->pixels() + static_cast<std::size_t>(now->pixelWidth()) *
+                                           static_cast<std::size_t>(now->pixelHeight()),
+                       before->pixels());
+        if (same) return;
+        self->behind_ = now;
+        view->setImage(now);
+    });
+    RunLoop::main().addTimer(behindTimer_);
+}
+
+void UIImagePickerController::stopFollowingTheScreenBehind() {
+    if (behindTimer_) behindTimer_->invalidate();
+    behindTimer_.reset();
+}
+
 void UIImagePickerController::viewWillDisappear(bool animated) {
     UINavigationController::viewWillDisappear(animated);
+    stopFollowingTheScreenBehind();
     onScreen_ = false;
     giveBackStatusBar();
 }
