@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -9,6 +10,7 @@
 #include "platform/graphics/ImageOps.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIImageView.h"
@@ -489,18 +491,29 @@ void UIImagePickerController::followTheScreenBehind() {
         auto presenter = self->presentingViewController();
         if (!view || !presenter || !presenter->isViewLoaded()) return;
         auto now = UIViewRenderer::renderToImage(*presenter->view());
-        if (!now) return;
         const auto& before = self->behind_;
-        const bool same =
-            now->pixelWidth() == before->pixelWidth() &&
-            now->pixelHeight() == before->pixelHeight() &&
-            std::equal(now->pixels(),
-                       now->pixels() + static_cast<std::size_t>(now->pixelWidth()) *
-                                           static_cast<std::size_t>(now->pixelHeight()),
-                       before->pixels());
-        if (same) return;
-        self->behind_ = now;
-        view->setImage(now);
+        if (!now || now->pixelWidth() != before->pixelWidth() ||
+            now->pixelHeight() != before->pixelHeight())
+            return;
+        const std::size_t width = static_cast<std::size_t>(now->pixelWidth());
+        const std::size_t count = width * static_cast<std::size_t>(now->pixelHeight());
+        std::vector<std::uint32_t> pixels(now->pixels(), now->pixels() + count);
+        // Under the status bar the picture keeps what the screen showed there as the picker
+        // opened (the bars reach up under it only while their screen is in the window).
+        auto& app = UIApplication::sharedApplication();
+        const std::size_t strip =
+            app.isStatusBarHidden()
+                ? 0
+                : std::min(static_cast<std::size_t>(now->pixelHeight()),
+                           static_cast<std::size_t>(
+                               std::lround(app.statusBarFrame().maxY() * now->scale())));
+        std::copy(before->pixels(), before->pixels() + strip * width, pixels.begin());
+        if (std::equal(pixels.begin(), pixels.end(), before->pixels())) return;
+        auto shown = graphics::Image::create(now->pixelWidth(), now->pixelHeight(),
+                                             std::move(pixels), now->scale());
+        if (!shown) return;
+        self->behind_ = shown;
+        view->setImage(shown);
     });
     RunLoop::main().addTimer(behindTimer_);
 }
