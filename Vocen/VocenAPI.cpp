@@ -223,6 +223,13 @@ bool VocenAPI::isLoggedIn() {
     return onKit([] { return loggedIn(); });
 }
 
+bool VocenAPI::isLoggingIn() {
+    return onKit([] {
+        const int state = VocenMLogin::sharedInstance()->state();
+        return state == VocenMLogin::kLoggingIn || state == VocenMLogin::kReconnecting;
+    });
+}
+
 // ---- Portal ----
 
 bool VocenAPI::reqNoticeList() {

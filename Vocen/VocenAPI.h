@@ -104,6 +104,10 @@ class VocenAPI {
     static void logout();
     // Whether the kit is signed in to the user server now.
     static bool isLoggedIn();
+    // Whether the kit is still on its way to the user server: a login under way or a step of
+    // the automatic reconnection waiting. Read while a login failure is told, false means the
+    // failure ended the kit's attempts.
+    static bool isLoggingIn();
 
     // ---- Portal (false when not logged in or the portal client refuses) ----
     static bool reqNoticeList();

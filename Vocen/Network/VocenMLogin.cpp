@@ -147,6 +147,7 @@ void VocenMLogin::startLogin() {
     // The session may have been replaced since this instance was made.
     installSessionHooks();
     cancelReconnect();
+    resentKeptLogin_ = false;
     setState(kLoggingIn);
     session()->connectLoginServer();
     stopObserving();
@@ -310,6 +311,8 @@ void VocenMLogin::loginVerifyResp(const platform::Notification& notification) {
     if (!record) return;
     if (!record->succeeded()) {
         setState(kIdle);
+        // A refused login keeps nothing open on the login server.
+        hub()->mwFdNetworkClose();
         postFailed(kRefused);
         return;
     }
@@ -372,7 +375,19 @@ void VocenMLogin::LoginUserResp(const platform::Notification& notification) {
             kLoginSucceed, nullptr, platform::Value::dictionary({{kIsReloginKey, isRelogin_}}));
         return;
     }
+    const bool keptLoginRefused = resentKeptLogin_;
+    resentKeptLogin_ = false;
     setState(kIdle);
+    // A refused login keeps nothing open on the user server.
+    hub()->mwFdNetworkClose();
+    if (keptLoginRefused && autoRelogin_) {
+        // The login resent on the way back carries a key the user server handed out before;
+        // a server started afresh no longer knows it. That refuses the key, not the member:
+        // the next step logs in again from the login server for a new one (the session has
+        // dropped the refused key). It is scheduled before the refusal is told, so a listener
+        // reading the state sees the reconnection going on.
+        reconnect();
+    }
     postFailed(kRefused);
 }
 
@@ -384,6 +399,7 @@ void VocenMLogin::LoginUserRespErr(const platform::Notification&) {
 
 void VocenMLogin::recoverNetwork(const platform::Notification&) {
     if (finishCancel()) return;
+    resentKeptLogin_ = true;
     setState(kLoggingIn);
 }
 

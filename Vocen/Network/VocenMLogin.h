@@ -21,8 +21,11 @@
 // reset once it reached 30 s); it reconnects to the user server only and resends the login
 // that first succeeded. A step that finds no user server to go back to (the session was cleared
 // on the loss, or the login never got that far) logs in again from the login server with the
-// kept user ID. Every failed step is followed by the next one until a login succeeds, autoRelogin
-// is switched off, a server refuses the login, or the application logs out. One reconnection at
+// kept user ID, and so does the step after a user server refused the login resent on the way
+// back (a server started afresh forgets the keys it handed out). Every failed step is followed
+// by the next one until a login succeeds, autoRelogin is switched off, a server refuses a login
+// from the login server, or the application logs out. A refusal that ends the retries closes
+// the connection. One reconnection at
 // a time: no step is scheduled while a login is under way (a listener may start one from inside
 // the failure report), and a login that succeeds cancels any step still pending.
 //
@@ -135,6 +138,8 @@ class VocenMLogin : public std::enable_shared_from_this<VocenMLogin> {
     bool autoRelogin_ = false;
     bool isRelogin_ = false;
     std::shared_ptr<platform::Timer> reconnectTimer_;
+    // The login under way is the kept one, resent on the way back to the user server.
+    bool resentKeptLogin_ = false;
     // Counts the step notifications handled, so a reconnect step can tell whether it led to any.
     unsigned long stepsHandled_ = 0;
 };

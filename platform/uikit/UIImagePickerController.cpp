@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -9,6 +10,7 @@
 #include "platform/graphics/ImageOps.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIImageView.h"
@@ -287,7 +289,7 @@ class CropScreen : public UIViewController {
 }  // namespace
 
 UIImagePickerController::UIImagePickerController() = default;
-UIImagePickerController::~UIImagePickerController() = default;
+UIImagePickerController::~UIImagePickerController() { stopFollowingTheScreenBehind(); }
 
 std::shared_ptr<UIImagePickerController> UIImagePickerController::create() {
     return std::make_shared<UIImagePickerController>();
@@ -413,6 +415,7 @@ void UIImagePickerController::rebuildSourceView() {
     sourceView_->setBackgroundColor(UIColor::white(0.94));
     if (behind_) {
         auto app = std::make_shared<UIImageView>(behind_);
+        behindView_ = app;
         app->setFrame(b);
         app->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                  UIViewAutoresizingFlexibleHeight);
@@ -468,14 +471,61 @@ void UIImagePickerController::viewWillAppear(bool animated) {
             behind_ = UIViewRenderer::renderToImage(*presenter->view());
     }
     rebuildSourceView();
+    if (behind_) followTheScreenBehind();
     onScreen_ = true;
     if (sourceType_ == UIImagePickerControllerSourceType::Camera && isViewLoaded())
         view()->setFrame(UIScreen::mainScreen().bounds());
     fitScreenToSource();
 }
 
+void UIImagePickerController::followTheScreenBehind() {
+    stopFollowingTheScreenBehind();
+    std::weak_ptr<UIImagePickerController> weak =
+        std::static_pointer_cast<UIImagePickerController>(shared_from_this());
+    // The picture was taken in the turn that opened the picker: what that screen does next (a
+    // request it started ending, a message coming in) shows behind the chooser too.
+    behindTimer_ = Timer::create(kBehindRefresh, true, [weak](Timer&) {
+        auto self = weak.lock();
+        if (!self || !self->behind_) return;
+        auto view = self->behindView_.lock();
+        auto presenter = self->presentingViewController();
+        if (!view || !presenter || !presenter->isViewLoaded()) return;
+        auto now = UIViewRenderer::renderToImage(*presenter->view());
+        const auto& before = self->behind_;
+        if (!now || now->pixelWidth() != before->pixelWidth() ||
+            now->pixelHeight() != before->pixelHeight())
+            return;
+        const std::size_t width = static_cast<std::size_t>(now->pixelWidth());
+        const std::size_t count = width * static_cast<std::size_t>(now->pixelHeight());
+        std::vector<std::uint32_t> pixels(now->pixels(), now->pixels() + count);
+        // Under the status bar the picture keeps what the screen showed there as the picker
+        // opened (the bars reach up under it only while their screen is in the window).
+        auto& app = UIApplication::sharedApplication();
+        const std::size_t strip =
+            app.isStatusBarHidden()
+                ? 0
+                : std::min(static_cast<std::size_t>(now->pixelHeight()),
+                           static_cast<std::size_t>(
+                               std::lround(app.statusBarFrame().maxY() * now->scale())));
+        std::copy(before->pixels(), before->pixels() + strip * width, pixels.begin());
+        if (std::equal(pixels.begin(), pixels.end(), before->pixels())) return;
+        auto shown = graphics::Image::create(now->pixelWidth(), now->pixelHeight(),
+                                             std::move(pixels), now->scale());
+        if (!shown) return;
+        self->behind_ = shown;
+        view->setImage(shown);
+    });
+    RunLoop::main().addTimer(behindTimer_);
+}
+
+void UIImagePickerController::stopFollowingTheScreenBehind() {
+    if (behindTimer_) behindTimer_->invalidate();
+    behindTimer_.reset();
+}
+
 void UIImagePickerController::viewWillDisappear(bool animated) {
     UINavigationController::viewWillDisappear(animated);
+    stopFollowingTheScreenBehind();
     onScreen_ = false;
     giveBackStatusBar();
 }

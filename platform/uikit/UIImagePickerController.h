@@ -29,7 +29,8 @@
 // and a "Cancel" button. Where a chooser stands in for the album (the desktop's file chooser,
 // a window of its own over the app's), the album page is the screen the picker was opened over,
 // dimmed, under the same two buttons and without a bar of its own, so the app stays in view
-// behind the chooser. Screens pushed onto the picker cover both.
+// behind the chooser, as it is now (what changes on it while the chooser is up, a title, shows
+// within kBehindRefresh seconds). Screens pushed onto the picker cover both.
 //
 // Results: the original picture always; the reference URL names the picked file. With
 // allowsEditing a picked picture first goes to the move-and-scale step, pushed on the picker:
@@ -46,9 +47,14 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 
+namespace platform {
+class Timer;
+}
+
 namespace platform::ui {
 
 class UIImagePickerController;
+class UIImageView;
 
 enum class UIImagePickerControllerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
 enum class UIImagePickerControllerCameraDevice { Rear = 0, Front = 1 };
@@ -99,6 +105,8 @@ class UIImagePickerController : public UINavigationController {
 
     UIImagePickerController();
     ~UIImagePickerController() override;
+    // How often the album page looks again at the screen behind it while a chooser is up.
+    static constexpr double kBehindRefresh = 0.5;
     static std::shared_ptr<UIImagePickerController> create();
 
     // ---- The device ----
@@ -164,6 +172,9 @@ class UIImagePickerController : public UINavigationController {
     // Hides the status bar for the camera and gives it back otherwise, while on screen.
     void fitScreenToSource();
     void giveBackStatusBar();
+    // The album page's picture of the screen behind follows that screen while a chooser is up.
+    void followTheScreenBehind();
+    void stopFollowingTheScreenBehind();
 
     UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceType::PhotoLibrary;
     bool allowsEditing_ = false;
@@ -181,6 +192,8 @@ class UIImagePickerController : public UINavigationController {
     std::optional<UIImagePickerControllerCameraFlashMode> lastFlash_;
     // The screen the picker was opened over, for the album page under a chooser.
     UIImagePtr behind_;
+    std::weak_ptr<UIImageView> behindView_;
+    std::shared_ptr<platform::Timer> behindTimer_;
     bool onScreen_ = false;
     bool hidStatusBar_ = false;
     bool statusBarWasHidden_ = false;

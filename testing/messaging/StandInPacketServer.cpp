@@ -130,6 +130,14 @@ void StandInPacketServer::sendRaw(ConnectionId id, platform::Bytes bytes) {
     server_->send(id, std::move(bytes));
 }
 
+void StandInPacketServer::dropAll() {
+    server_->post([this] {
+        std::vector<ConnectionId> open;
+        for (const auto& [id, connection] : connections_) open.push_back(id);
+        for (ConnectionId id : open) drop(id);
+    });
+}
+
 void StandInPacketServer::drop(ConnectionId id) {
     server_->post([this, id] {
         connections_.erase(id);

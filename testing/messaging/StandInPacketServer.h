@@ -83,6 +83,8 @@ class StandInPacketServer {
     // Sends these bytes exactly.
     void sendRaw(ConnectionId connection, platform::Bytes bytes);
     void drop(ConnectionId connection);
+    // Drops every connection open now.
+    void dropAll();
 
     // Stops listening and closes every connection. Derived servers call it first thing in
     // their destructors, so no packet reaches a half-destroyed server.

@@ -5,6 +5,11 @@
 // default pelmar-sandbox beside the app's default home, or --state-dir DIR; --fresh starts
 // from the samples alone, removing what was kept. Whatever it cannot keep (a full disk) is said
 // on standard error as it happens, a line each time, and the request is answered as failed.
+// SIGUSR1 makes the messaging user server go down under its members while the rest still
+// answers, as a server dying does: the connections it has are dropped, and logins that reach it
+// afterwards are held unanswered (a line "USER SERVER DOWN" says it is so). SIGUSR2 makes it
+// refuse every login from then on, and drop the connections it has (a line "USER SERVER
+// REFUSES").
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,10 +20,12 @@
 #include <fstream>
 #include <string>
 
+#include "Vocen/Network/VocenCommand.h"
 #include "app/DefaultSettings.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
+#include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/Sandbox.h"
 #include "testing/sandbox/SandboxState.h"
 
@@ -26,8 +33,17 @@ namespace {
 
 int stopPipe[2] = {-1, -1};
 
+constexpr char kStop = 1;
+constexpr char kUserServerDown = 2;
+constexpr char kUserServerRefuses = 3;
+
 void onStopSignal(int) {
-    const char byte = 1;
+    const char byte = kStop;
+    [[maybe_unused]] ssize_t n = write(stopPipe[1], &byte, 1);
+}
+
+void onUserServerSignal(int signal) {
+    const char byte = signal == SIGUSR1 ? kUserServerDown : kUserServerRefuses;
     [[maybe_unused]] ssize_t n = write(stopPipe[1], &byte, 1);
 }
 
@@ -58,6 +74,11 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    struct sigaction down {};
+    down.sa_handler = onUserServerSignal;
+    sigemptyset(&down.sa_mask);
+    sigaction(SIGUSR1, &down, nullptr);
+    sigaction(SIGUSR2, &down, nullptr);
 
     // The sandbox's own lines (what it could not keep) go to the terminal it runs in, marked.
     platform::setLogSink([](std::string_view line) {
@@ -90,8 +111,24 @@ int main(int argc, char** argv) {
     std::printf("State: %s\n", state.empty() ? "(kept in memory only)" : state.c_str());
     std::printf("READY\n");
     std::fflush(stdout);
-    char byte = 0;
-    while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    for (;;) {
+        char byte = 0;
+        const ssize_t n = read(stopPipe[0], &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 1 && byte == kUserServerDown) {
+            sandbox.userServer().holdAnswers(vocen::cmd::C2U_REQ_LOGIN);
+            sandbox.userServer().dropAll();
+            std::printf("USER SERVER DOWN\n");
+            std::fflush(stdout);
+            continue;
+        }
+        if (n == 1 && byte == kUserServerRefuses) {
+            sandbox.userServer().setLoginResult(1);
+            sandbox.userServer().dropAll();
+            std::printf("USER SERVER REFUSES\n");
+            std::fflush(stdout);
+            continue;
+        }
+        return 0;
     }
-    return 0;
 }

@@ -173,6 +173,10 @@ TEST_F(VocenLoginTest, RefusalsEndTheLoginWithoutReconnecting) {
         EXPECT_EQ(outcomes, (std::vector<Outcome>{failed(VocenMLogin::kRefused)}));
         EXPECT_EQ(session->server(), c.phaseAfter);
         EXPECT_FALSE(login->isReconnectScheduled());
+        // Nothing is left open on the server that refused.
+        EXPECT_TRUE(pumpUntil([&] {
+            return loginServer.connectionCount() == 0 && userServer.connectionCount() == 0;
+        }));
 
         // A connection that breaks after a refusal starts nothing either.
         if (auto open = userServer.connectionOf("alice")) userServer.drop(*open);
@@ -711,6 +715,93 @@ TEST_P(VocenLoginOutageTest, ALoginServerThatRefusesTheStepsLoginEndsTheReconnec
     EXPECT_EQ(outcomes.size(), before);
     EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
     EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+}
+
+// The servers come back started afresh: the user server no longer knows the key it had handed
+// out, so the login resent on the way back is refused. That refusal is the key's, not the
+// member's: the next step logs in from the login server for a new key.
+TEST_P(VocenLoginOutageTest, AReconnectionRefusedForAForgottenKeyLogsInAgainFromTheLoginServer) {
+    if (GetParam() != Above::Nothing) GTEST_SKIP() << "the session is cleared: no key is resent";
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    loginServer.stop();
+    userServer.stop();
+    ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 1; }));
+    crossAndExpectOutcome(5);
+    EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kConnectionFailed));
+
+    userAgain = std::make_unique<standin::StandInUserServer>(config, userPort);
+    ASSERT_EQ(userAgain->port(), userPort);
+    userAgain->keepReceived();
+    loginServerBack();
+    // The step resends the kept login, and the server refuses the key it does not know; the
+    // reconnection goes on, as a listener told of the refusal reads.
+    crossAndExpectOutcome(10);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kRefused, VocenMLogin::kReconnecting));
+    EXPECT_EQ(userAgain->count(cmd::C2U_REQ_LOGIN), 1u);
+    EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 0u);
+    EXPECT_TRUE(login->isReconnectScheduled());
+    // Nothing is left open on the server that refused.
+    EXPECT_TRUE(pumpUntil([&] { return userAgain->connectionCount() == 0; }));
+
+    // The next step, five seconds on, logs in from the login server with a new key.
+    const double refused = outcomes.back().time;
+    crossAndExpectOutcome(5);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), succeeded());
+    EXPECT_TRUE(outcomes.back().isRelogin);
+    EXPECT_EQ(outcomes.back().time - refused, 5);
+    EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
+    EXPECT_EQ(userAgain->count(cmd::C2U_REQ_LOGIN), 2u);
+    EXPECT_TRUE(userAgain->connectionOf("alice").has_value());
+    EXPECT_FALSE(login->isReconnectScheduled());
+}
+
+// After a reconnection refused for a forgotten key, the login from the login server is refused
+// too (by the login server, or by the user server for the key it has just handed out): that
+// ends the reconnection, with nothing left open.
+TEST_P(VocenLoginOutageTest, ARefusedLoginAfterARefusedReconnectionEndsTheRetries) {
+    if (GetParam() != Above::Nothing) GTEST_SKIP() << "the session is cleared: no key is resent";
+    for (const bool byTheLoginServer : {true, false}) {
+        SCOPED_TRACE(byTheLoginServer ? "the login server refuses" : "the user server refuses");
+        login->setAutoRelogin(true);
+        ASSERT_TRUE(loginAndWait());
+        outcomes.clear();
+        (userAgain ? *userAgain : userServer).stop();
+        ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 1; }));
+        loginAgain.reset();
+        if (!userAgain) loginServer.stop();
+
+        userAgain = std::make_unique<standin::StandInUserServer>(config, userPort);
+        ASSERT_EQ(userAgain->port(), userPort);
+        userAgain->keepReceived();
+        loginServerBack();
+        if (byTheLoginServer) loginAgain->setLoginResult(1);
+        else userAgain->setLoginResult(1);
+        crossAndExpectOutcome(5);
+        platform::RunLoop::main().runUntilIdle();
+        ASSERT_EQ(outcomes.back(), failed(VocenMLogin::kRefused, VocenMLogin::kReconnecting));
+
+        crossAndExpectOutcome(5);
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kRefused, VocenMLogin::kIdle));
+        EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
+        EXPECT_FALSE(login->isReconnectScheduled());
+        EXPECT_TRUE(pumpUntil([&] {
+            return loginAgain->connectionCount() == 0 && userAgain->connectionCount() == 0;
+        }));
+        const std::size_t before = outcomes.size();
+        advance(120);
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(outcomes.size(), before);
+        EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+        EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
+        // Servers that answer again: the next login of the member goes through.
+        loginAgain->setLoginResult(0);
+        userAgain->setLoginResult(0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WhatTheLayersAboveDo, VocenLoginOutageTest,

@@ -61,8 +61,9 @@ std::set<unsigned long> socketsOf(pid_t pid) {
     return sockets;
 }
 
-// Whether the process holds an established TCP connection to 127.0.0.1:port.
-bool holdsConnectionTo(pid_t pid, std::uint16_t port) {
+// The established TCP connections (socket inodes) the process holds to 127.0.0.1:port.
+std::set<unsigned long> connectionsTo(pid_t pid, std::uint16_t port) {
+    std::set<unsigned long> found;
     const auto sockets = socketsOf(pid);
     std::ifstream tcp("/proc/net/tcp");
     std::string line;
@@ -78,10 +79,13 @@ bool holdsConnectionTo(pid_t pid, std::uint16_t port) {
         if (colon == std::string::npos) continue;
         const unsigned long remotePort = std::stoul(remote.substr(colon + 1), nullptr, 16);
         if (remote.substr(0, colon) == "0100007F" && remotePort == port && sockets.count(inode))
-            return true;
+            found.insert(inode);
     }
-    return false;
+    return found;
 }
+
+// Whether the process holds an established TCP connection to 127.0.0.1:port.
+bool holdsConnectionTo(pid_t pid, std::uint16_t port) { return !connectionsTo(pid, port).empty(); }
 
 class ReconnectInTheProgramsWindowTest : public ::testing::Test {
   protected:
@@ -220,6 +224,28 @@ class ReconnectInTheProgramsWindowTest : public ::testing::Test {
         return glyphs * 2 > height * 5 && glyphs < height * 6;
     }
 
+    // Whether the title drawn is "未连接": three wide glyphs, with no dots after them.
+    bool readsNotConnected(const std::vector<std::uint32_t>& pixels) const {
+        const auto runs = inkRuns(pixels);
+        if (runs.size() < 3) return false;
+        int top = screen_.px(kTitleHeight), bottom = 0;
+        for (const Run& r : runs) {
+            top = std::min(top, r.top);
+            bottom = std::max(bottom, r.bottom);
+        }
+        const int height = bottom - top + 1;
+        const Run& last = runs.back();
+        if ((last.bottom - last.top + 1) * 2 < height) return false;
+        const int width = last.left + last.width - runs[0].left;
+        return width * 2 > height * 5 && width < height * 4;
+    }
+
+    // Whether the sandbox has said the line on its output.
+    bool sandboxSaid(const std::string& line) const {
+        return testing_support::TemporaryFolder::readFile(home_ / "sandbox.out").find(line) !=
+               std::string::npos;
+    }
+
     // The seconds until the program holds its connection to the user server (bounded).
     double secondsUntilConnected(double bound) const {
         const auto start = SteadyClock::now();
@@ -267,6 +293,163 @@ TEST_F(ReconnectInTheProgramsWindowTest, TheChatComesBackByItselfAfterTheSandbox
         // The group's title again.
         EXPECT_TRUE(screen_.waitFor([&] { return title() == groupTitle; }, 10));
     }
+}
+
+// The user server goes down under the member while his login to it is under way (after the
+// connection he had was lost, he logged in again from the login server, and that login waits
+// for its answer), and the sandbox starts again on its state: the server that comes back no
+// longer knows the key the login carried, and refuses it when the program resends it on its way
+// back. The program logs in again from the login server and holds its connection within two
+// steps of its reconnection; the title reads "正在连接..." all the while, never "未连接".
+TEST_F(ReconnectInTheProgramsWindowTest, AReconnectionRefusedForAForgottenKeyLogsInAfresh) {
+    const std::string missing = openTheMembersGroup();
+    ASSERT_EQ(missing, "") << "the program did not show " << missing;
+    ASSERT_TRUE(screen_.waitFor([&] { return holdsConnectionTo(program_, userPort_); }, 30))
+        << "the program is not connected to the user server";
+    const auto groupTitle = title();
+    ASSERT_FALSE(readsConnecting(groupTitle));
+    const auto before = connectionsTo(program_, userPort_);
+
+    kill(sandbox_, SIGUSR1);
+    ASSERT_TRUE(screen_.waitFor([&] { return sandboxSaid("USER SERVER DOWN"); }, 10));
+    // The new login's connection, waiting for its answer.
+    ASSERT_TRUE(screen_.waitFor(
+        [&] {
+            const auto now = connectionsTo(program_, userPort_);
+            return std::any_of(now.begin(), now.end(),
+                               [&](unsigned long c) { return !before.count(c); });
+        },
+        30))
+        << "the program did not log in to the user server again";
+    ASSERT_TRUE(screen_.waitFor([&] { return readsConnecting(title()); }, 10));
+
+    // Each look at the title until it is the group's again (the chat logged in): how many
+    // read otherwise than "正在连接...".
+    int notConnecting = 0, looks = 0;
+    auto backInTheGroup = [&] {
+        const auto shown = title();
+        if (shown == groupTitle) return true;
+        ++looks;
+        if (!readsConnecting(shown)) ++notConnecting;
+        return false;
+    };
+    stopSandbox();
+    ASSERT_TRUE(startSandbox());
+    ASSERT_EQ(keptPort("user"), userPort_);
+    // The step under way, the refused one and the one after it: within two of the longest.
+    const auto back = SteadyClock::now();
+    screen_.waitFor(backInTheGroup, 2 * kLongestStep + 5);
+    const double took = std::chrono::duration<double>(SteadyClock::now() - back).count();
+    ASSERT_EQ(title(), groupTitle) << "not back in the chat " << took
+                                   << " s after the sandbox's return";
+    EXPECT_TRUE(holdsConnectionTo(program_, userPort_));
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(notConnecting, 0) << "of " << looks << " looks at the title";
+}
+
+// The user server refuses the member's login for good: after the connection he had was lost, he
+// logs in again from the login server, and the user server refuses the key it has just handed
+// out. The retries end there: the program holds no connection to the messaging servers, and the
+// title says the chat is not connected ("未连接"), not that it is connecting, and keeps saying
+// so past the longest step of the reconnection.
+TEST_F(ReconnectInTheProgramsWindowTest, ALoginRefusedAfreshEndsTheRetriesAndSaysNotConnected) {
+    const std::string missing = openTheMembersGroup();
+    ASSERT_EQ(missing, "") << "the program did not show " << missing;
+    ASSERT_TRUE(screen_.waitFor([&] { return holdsConnectionTo(program_, userPort_); }, 30))
+        << "the program is not connected to the user server";
+    const std::uint16_t loginPort = keptPort("login");
+    ASSERT_NE(loginPort, 0);
+
+    kill(sandbox_, SIGUSR2);
+    ASSERT_TRUE(screen_.waitFor([&] { return sandboxSaid("USER SERVER REFUSES"); }, 10));
+    ASSERT_TRUE(screen_.waitFor([&] { return readsNotConnected(title()); }, 30))
+        << "the title does not read 未连接 after the refusal";
+    EXPECT_FALSE(readsConnecting(title()));
+    EXPECT_TRUE(screen_.waitFor(
+        [&] {
+            return !holdsConnectionTo(program_, userPort_) &&
+                   !holdsConnectionTo(program_, loginPort);
+        },
+        10))
+        << "a connection is left open after the refusal";
+
+    // Past the longest step: nothing is tried again, and the title says the same at every look.
+    const auto refused = SteadyClock::now();
+    bool reconnected = false;
+    int looks = 0, otherwise = 0;
+    screen_.waitFor(
+        [&] {
+            reconnected = reconnected || holdsConnectionTo(program_, userPort_) ||
+                          holdsConnectionTo(program_, loginPort);
+            ++looks;
+            if (!readsNotConnected(title())) ++otherwise;
+            return reconnected;
+        },
+        kLongestStep + 5 - std::chrono::duration<double>(SteadyClock::now() - refused).count());
+    EXPECT_FALSE(reconnected);
+    EXPECT_EQ(otherwise, 0) << "of " << looks << " looks at the title";
+}
+
+// The member sends a text in the group and opens the picture chooser (the camera button, then
+// "从相册选择"): leaving the chat for the chooser makes the chat tab refresh its list, which
+// says it is loading ("正在连接..." in the chat's title) and then that it is done. Behind the
+// chooser, the chat's title is the group's again once the refresh is done, while the program
+// holds its connection, not "正在连接..." for as long as the chooser is up.
+TEST_F(ReconnectInTheProgramsWindowTest, TheTitleBehindThePictureChooserFollowsTheChat) {
+    const std::string missing = openTheMembersGroup();
+    ASSERT_EQ(missing, "") << "the program did not show " << missing;
+    ASSERT_TRUE(screen_.waitFor([&] { return holdsConnectionTo(program_, userPort_); }, 30))
+        << "the program is not connected to the user server";
+    ASSERT_FALSE(readsConnecting(title()));
+    auto wideAsTheGroupsName = [&](const std::vector<std::uint32_t>& pixels) {
+        const auto runs = inkRuns(pixels);
+        if (runs.empty()) return false;
+        int top = screen_.px(kTitleHeight), bottom = 0;
+        for (const Run& r : runs) {
+            top = std::min(top, r.top);
+            bottom = std::max(bottom, r.bottom);
+        }
+        const int width = runs.back().left + runs.back().width - runs.front().left;
+        return width > (bottom - top + 1) * 5;  // six glyphs: 佩尔玛会员群
+    };
+    ASSERT_TRUE(wideAsTheGroupsName(title()));
+
+    // A text sent (the keyboard stays up, the input bar above it).
+    const auto bar = screen_.shown(0, 300, 320, 268);
+    ASSERT_TRUE(screen_.tapAt({160, 548}));
+    ASSERT_TRUE(screen_.waitFor([&] { return screen_.shown(0, 300, 320, 268) != bar; }, 10));
+    ASSERT_TRUE(screen_.waitUntilStill());
+    ASSERT_TRUE(xinput::typeText("hi"));
+    ASSERT_TRUE(xinput::key("Return"));
+    ASSERT_TRUE(screen_.waitUntilStill());
+    // The camera button on the bar over the keyboard, and the sheet's "从相册选择".
+    const auto before = screen_.shown(0, 400, 320, 168);
+    ASSERT_TRUE(screen_.tapAt({24, 329}));
+    ASSERT_TRUE(screen_.waitFor([&] { return screen_.shown(0, 400, 320, 168) != before; }, 10));
+    ASSERT_TRUE(screen_.waitUntilStill());
+    const auto sheetsCancel = screen_.shownAt({40, 540});
+    ASSERT_EQ(sheetsCancel & 0xf0f0f0, 0xf0f0f0u) << "the sheet's white 取消 button";
+    ASSERT_TRUE(screen_.tapAt({160, 486}));
+    // The album page: the chat behind it, dimmed, where the sheet's button was.
+    ASSERT_TRUE(
+        screen_.waitFor([&] { return (screen_.shownAt({40, 540}) & 0xf0f0f0) != 0xf0f0f0; }, 10));
+
+    // Two seconds on (the page's slide up, and the refresh done), the title is the group's, and
+    // stays so while the chooser is up.
+    const auto opened = SteadyClock::now();
+    screen_.waitFor([] { return false; }, 2);
+    ASSERT_GE(std::chrono::duration<double>(SteadyClock::now() - opened).count(), 2);
+    int looks = 0, otherwise = 0;
+    screen_.waitFor(
+        [&] {
+            ++looks;
+            const auto shown = title();
+            if (!wideAsTheGroupsName(shown) || readsConnecting(shown)) ++otherwise;
+            return false;
+        },
+        5);
+    EXPECT_EQ(otherwise, 0) << "of " << looks << " looks at the title";
+    EXPECT_TRUE(holdsConnectionTo(program_, userPort_));
 }
 
 }  // namespace reconnect_window_test

@@ -61,6 +61,7 @@ using platform::ui::UIView;
 namespace {
 
 constexpr const char* kConnectingTitle = "正在连接...";
+constexpr const char* kNotConnectedTitle = "未连接";
 constexpr const char* kChatGroupService = "chatgroupService";
 
 // The bars' patterned background (a plain light grey should its picture fail to load).
@@ -299,8 +300,10 @@ void CommunicatChatViewController::viewWillAppear(bool animated) {
             setTitle(conversationTitle_);
         }
     }
-    // Opened while the chat is coming back: the title says so until the login succeeds.
+    // Opened while the chat is coming back: the title says so until the login succeeds; or
+    // after its login was refused, so that it is not connected.
     if (iChatInstance::instance()->isReconnecting()) setTitle(kConnectingTitle);
+    if (iChatInstance::instance()->isLoginRefused()) setTitle(kNotConnectedTitle);
     if (!isTakePic) {
         auto bridge = iChatInstance::instance();
         bridge->registerListener(sharedAs<CommunicatChatViewController>());
@@ -1284,20 +1287,21 @@ void CommunicatChatViewController::connectFailed(const std::optional<platform::U
 
 void CommunicatChatViewController::notifierNetworkStatus(const Value& userInfo) {
     if (userInfo.isNull()) return;
-    switch (userInfo["status"].intValue()) {
+    auto status = userInfo["status"].intValue();
+    // What the device's network watcher and the group list's requests report says nothing of
+    // the chat itself while it is logging in again or after its login was refused: the title
+    // keeps to the chat's own state then.
+    const auto bridge = iChatInstance::instance();
+    if (bridge->isLoginRefused()) status = iChatInstance::NetworkStatusNotConnected;
+    else if (bridge->isReconnecting()) status = iChatInstance::NetworkStatusLoginFailed;
+    switch (status) {
         case 0:
-            setTitle("未连接");
+            setTitle(kNotConnectedTitle);
             break;
         case 1:
         case 3:
             if (isGroupChat() && chatGroupDataModal)
                 conversationTitle_ = chatGroupDataModal->groupName().value_or("");
-            // The device's network (or the group list's request) being fine says nothing of
-            // the chat itself while it is still logging in again.
-            if (iChatInstance::instance()->isReconnecting()) {
-                setTitle(kConnectingTitle);
-                break;
-            }
             setTitle(conversationTitle_);
             break;
         case 2:

@@ -104,6 +104,7 @@ void iChatInstance::initVocenApi() {
 
 void iChatInstance::dologin(const std::string& userId) {
     loginUserId_ = userId;
+    loginRefused_ = false;
     activeChats_.clear();
     mergedMsgIds_.clear();
     pairedRows_.clear();
@@ -133,6 +134,7 @@ void iChatInstance::dologout() {
     vocen::VocenAPI::logout();
     isInChat_ = false;
     reconnecting_ = false;
+    loginRefused_ = false;
 }
 
 void iChatInstance::imRelogin() {
@@ -188,6 +190,7 @@ void iChatInstance::forward(F&& call) {
 
 void iChatInstance::onLoginSuccess(bool /*isRelogin*/) {
     reconnecting_ = false;
+    loginRefused_ = false;
     storeAndPost(1, NetworkStatusChatLoggedIn);
     if (!isInChat_) {
         isInChat_ = true;
@@ -222,8 +225,16 @@ void iChatInstance::requestHistoryAfterLogin() {
     }
 }
 
-void iChatInstance::onLoginFailed(std::int32_t /*errorCode*/) {
+void iChatInstance::onLoginFailed(std::int32_t errorCode) {
     VocenProgressHud::hideLoading();
+    if (isInChat_ && errorCode == kLoginRefused && !vocen::VocenAPI::isLoggingIn()) {
+        // The servers refused a login asked of them afresh, and the kit tries no more: the
+        // chat is not connected, and stays so until the member logs in again.
+        reconnecting_ = false;
+        loginRefused_ = true;
+        storeAndPost(NetworkStatusNotConnected, NetworkStatusNotConnected);
+        return;
+    }
     // In chat the kit's back-off keeps trying: the chat stays down until a login succeeds.
     if (isInChat_) reconnecting_ = true;
     storeAndPost(2, NetworkStatusLoginFailed);
@@ -237,7 +248,7 @@ void iChatInstance::onLogout(std::int32_t reason) {
         // The chat is down from now until a login succeeds; screens showing the connection say
         // so at once rather than at the first failed attempt.
         reconnecting_ = true;
-        storeAndPost(2, NetworkStatusConnecting);
+        storeAndPost(2, NetworkStatusLoginFailed);
         imRelogin();
         return;
     }

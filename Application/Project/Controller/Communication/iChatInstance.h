@@ -14,7 +14,9 @@
 //
 // Reconnection: when the kit reports the connection lost while in chat, the bridge logs in again
 // at once; that login owns the reconnection (the kit schedules none beside it, and a login that
-// succeeds cancels any step the kit still had pending). After every successful login the bridge
+// succeeds cancels any step the kit still had pending). While the kit keeps trying the chat
+// reads as connecting (status 2); a refusal after which the kit tries no more leaves the chat
+// not connected (status 0) until the next login. After every successful login the bridge
 // asks for the newest history of each open chat and of each chat that had traffic since the
 // login before, so a message lost in flight while the connection went is fetched and stored.
 //
@@ -69,6 +71,9 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
         NetworkStatusConnecting = 4,
     };
 
+    // The kit's code of a login failure the servers refused.
+    static constexpr std::int32_t kLoginRefused = 1;
+
     // How far the device's clock may be from the server's for the member's own message, as the
     // chat screen stored it when sent, to be the one the history brings back.
     static constexpr double kOwnDateWindow = 900;
@@ -91,6 +96,8 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     void imRelogin();
     // In chat, but the kit lost its connection and has not logged in again yet.
     bool isReconnecting() const { return isInChat_ && reconnecting_; }
+    // In chat, but the servers refused the login that followed a loss: the kit tries no more.
+    bool isLoginRefused() const { return isInChat_ && loginRefused_; }
 
     // Each screen once, in registration order; the list keeps them alive until they leave.
     void registerListener(const std::shared_ptr<iChatListener>& listener);
@@ -178,6 +185,7 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     static constexpr std::size_t kLeftChatFailuresKept = 100;
     bool isInChat_ = false;
     bool reconnecting_ = false;
+    bool loginRefused_ = false;
     int index_ = 0;
     std::vector<std::shared_ptr<iChatListener>> listeners_;
 };

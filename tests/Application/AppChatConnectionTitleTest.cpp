@@ -1,0 +1,131 @@
+// What the chat's title and the chat tab's title say of the chat's connection while it logs in
+// again, in the whole app against the sandbox: "正在连接..." from the loss until the chat is
+// back, whatever the chat tab's own requests report meanwhile.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AppStartupFixture.h"
+#include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
+#include "Vocen/Network/VocenCommand.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UINavigationController.h"
+#include "testing/messaging/StandInUserServer.h"
+
+namespace {
+
+constexpr const char* kGroup = "佩尔玛会员群";
+constexpr const char* kConnecting = "正在连接...";
+constexpr const char* kNotConnected = "未连接";
+
+class AppChatConnectionTitleTest : public AppStartupTest {
+  protected:
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(&posted);
+        AppStartupTest::TearDown();
+    }
+
+    // Records each "notify.network.status" posted, and what `look` reads once the turn that
+    // posted it is done (every observer has had it).
+    void recordStatuses(std::function<std::string()> look) {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &posted, application::iChatInstance::kNetworkStatusNotification, nullptr,
+            [this, look](const platform::Notification& n) {
+                const int status = static_cast<int>(n.userInfo["status"].intValue());
+                posted.push_back({status, {}});
+                const std::size_t at = posted.size() - 1;
+                platform::RunLoop::main().post([this, look, at] {
+                    if (at < posted.size()) posted[at].shown = look();
+                });
+            });
+    }
+
+    bool postedStatus(int status) const {
+        return std::any_of(posted.begin(), posted.end(),
+                           [&](const Posted& p) { return p.status == status; });
+    }
+
+    struct Posted {
+        int status;
+        std::string shown;
+    };
+    std::vector<Posted> posted;
+};
+
+// The servers go away while the member is in a group chat. Two minutes on, the chat tab's refresh
+// of its list fails and says so (status 0): the chat's title reads "正在连接..." all the same,
+// never "未连接", since the chat is still logging in again.
+TEST_F(AppChatConnectionTitleTest, TheChatsTitleReadsConnectingWhenTheChatTabsRefreshFails) {
+    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    driver_.tap(driver_.findByText(kGroup));
+    driver_.layout();
+    auto chat = std::dynamic_pointer_cast<application::CommunicatChatViewController>(
+        delegate_->homepageContainerNav()->topViewController());
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == 3; }));
+    finishMotion();
+    EXPECT_EQ(chat->title(), kGroup);
+    recordStatuses([chat] { return chat->title(); });
+
+    sandbox_.reset();
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return driver_.isTextVisible(kConnecting);
+    }));
+    // On to the chat tab's next refresh; the chat's steps fail meanwhile.
+    const double lost = platform::Clock::now();
+    while (!postedStatus(application::iChatInstance::NetworkStatusNotConnected) &&
+           platform::Clock::now() - lost < 150) {
+        platform::RunLoop::main().advance(5);
+        platform::RunLoop::main().runUntil(
+            [&] { return postedStatus(application::iChatInstance::NetworkStatusNotConnected); },
+            0.3);
+    }
+    ASSERT_TRUE(postedStatus(application::iChatInstance::NetworkStatusNotConnected))
+        << "the chat tab's refresh did not fail within " << platform::Clock::now() - lost << " s";
+    platform::RunLoop::main().runUntilIdle();
+    for (const Posted& p : posted) {
+        SCOPED_TRACE(p.status);
+        EXPECT_EQ(p.shown, kConnecting);
+    }
+    driver_.layout();
+    EXPECT_TRUE(driver_.isTextVisible(kConnecting));
+    EXPECT_FALSE(driver_.isTextVisible(kNotConnected));
+}
+
+// The member's connection is lost while the chat tab shows, and the login that follows waits
+// for the user server's answer: the chat tab's title says the chat is connecting, as the bridge
+// keeps it, not that the tab's list is loading; once the chat is back it is the plain title.
+TEST_F(AppChatConnectionTitleTest, TheChatTabReadsConnectingWhileTheChatLogsInAgain) {
+    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    finishMotion();
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return driver_.isTextVisible("聊天");
+    }));
+    auto& users = sandbox_->userServer();
+    const std::size_t loginsBefore = users.count(vocen::cmd::C2U_REQ_LOGIN);
+    users.holdAnswers(vocen::cmd::C2U_REQ_LOGIN);
+    users.dropAll();
+    ASSERT_TRUE(waitFor([&] { return users.count(vocen::cmd::C2U_REQ_LOGIN) > loginsBefore; }));
+    platform::RunLoop::main().runUntilIdle();
+    driver_.layout();
+    EXPECT_TRUE(driver_.isTextVisible("聊天（正在连接...）"));
+    EXPECT_FALSE(driver_.isTextVisible("聊天（正在加载...）"));
+    EXPECT_EQ(application::AppManager::instance().connectionStatus(),
+              application::iChatInstance::NetworkStatusLoginFailed);
+
+    users.stopHolding(vocen::cmd::C2U_REQ_LOGIN);
+    users.releaseHeld();
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return driver_.isTextVisible("聊天");
+    }));
+}
+
+}  // namespace
