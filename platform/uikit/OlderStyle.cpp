@@ -54,8 +54,8 @@ const Color kPinstripe = Color::fromHex(0xC5CCD4);
 const Color kSeparatorGray(0.88, 0.88, 0.88);
 const Color kGroupBorder(0.67, 0.67, 0.67);
 
-// Where a grouped table draws a cell: inset from the sides, rounded at the ends of its
-// section.
+// How a grouped table's card is drawn: over the cell's bounds (the table makes the cell as
+// wide as the card), rounded at the ends of its section.
 struct GroupedShape {
     Rect rect;
     double top = 0;
@@ -68,9 +68,7 @@ std::optional<GroupedShape> groupedShape(const UITableViewCell& cell) {
     auto table = std::dynamic_pointer_cast<UITableView>(cell.superview());
     if (!table || table->style() != UITableViewStyle::Grouped) return std::nullopt;
     GroupedShape shape;
-    Rect b = cell.bounds();
-    shape.rect = Rect(b.minX() + kGroupedCardInset, b.minY(),
-                      std::max(0.0, b.size.width - 2 * kGroupedCardInset), b.size.height);
+    shape.rect = cell.bounds();
     if (auto ip = table->indexPathForCell(&cell)) {
         if (ip->row == 0) shape.top = 8;
         if (ip->row == table->numberOfRowsInSection(ip->section) - 1) shape.bottom = 8;
@@ -428,8 +426,18 @@ void OlderStyle::drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const
     auto table = std::dynamic_pointer_cast<UITableView>(cell.superview());
     if (grouped && !backgroundView && table &&
         table->separatorStyle() != UITableViewCellSeparatorStyle::None) {
+        // The outline lies on the card: half its width in from the card's sides and from the
+        // section's ends. Between two rows the line they share straddles their edge.
+        Rect edge = grouped->rect.insetBy(0.5, 0);
+        if (grouped->top > 0) {
+            edge.origin.y += 0.5;
+            edge.size.height -= 0.5;
+        }
+        if (grouped->bottom > 0) edge.size.height -= 0.5;
         gc.setStrokeColor(table->separatorColor().value_or(kGroupBorder));
-        shape();
+        gc.setLineWidth(1);
+        gc.beginPath();
+        addRoundedRectPath(gc, edge, grouped->top, grouped->bottom);
         gc.strokePath();
     }
 }
@@ -444,7 +452,7 @@ void OlderStyle::drawTableCellOverlay(GraphicsContext& gc, UITableViewCell& cell
         gc.fillRect(Rect(b.minX() + in.left, b.maxY() - 1,
                          std::max(0.0, b.size.width - in.left - in.right), 1));
     }
-    drawAccessory(gc, cell, b.maxX() - (groupedShape(cell) ? kGroupedCardInset : 0));
+    drawAccessory(gc, cell, b.maxX());
 }
 
 void OlderStyle::drawAccessory(GraphicsContext& gc, UITableViewCell& cell, double right) const {

@@ -136,10 +136,11 @@ class UIStyle {
     // A table's own background where it has no colour or background view of its own.
     virtual void drawTableBackground(GraphicsContext& gc, UITableView& table,
                                      const Rect& rect) const = 0;
-    // How far a grouped table's cell keeps its face from the table's sides. The older face
-    // draws each section as a rounded card inset from the sides: the cell's background colour
-    // and background view fill only the card and its content and accessory lie inside it.
-    // System 7's grouped cells run full width (0).
+    // How far a grouped table's cards stand in from the table's sides. The older face draws
+    // each section as a rounded card inset from the sides, and the table makes each of its
+    // cells as wide as the card: the cell is its card, so its background, content, accessory
+    // and whatever the app adds to it lie on the card. System 7's grouped cells run full
+    // width (0).
     virtual double groupedCellInset() const = 0;
     // A cell's background and selection, under its content.
     virtual void drawTableCell(GraphicsContext& gc, UITableViewCell& cell) const = 0;
@@ -190,10 +191,10 @@ class UIStyle {
 };
 
 namespace detail {
-// How far the cell's face and content stand in from its sides: the current face's grouped
-// inset in a grouped table, 0 elsewhere. The cell's background colour then colours only that
-// part, which the face draws (the renderer leaves the colour to it).
-double groupedCellInset(const UITableViewCell& cell);
+// Whether the cell is a card of a grouped table in the current face (a face with inset
+// sections). Its background colour then colours only the card's rounded shape, which the face
+// draws (the renderer leaves the colour to it).
+bool isGroupedCard(const UITableViewCell& cell);
 }  // namespace detail
 
 }  // namespace platform::ui

@@ -344,6 +344,10 @@ void UITableView::layoutVisible() {
     measureVisibleRows();
     Rect view = bounds();
     double top = view.minY(), bottom = view.maxY(), width = view.size.width;
+    // A face that draws a grouped section as a card inset from the table's sides makes each
+    // of its cells as wide as the card, so whatever a cell holds lies on it.
+    const double cardInset =
+        style_ == UITableViewStyle::Grouped ? UIStyle::current().groupedCellInset() : 0;
     auto shows = [&](double y, double h) { return h > 0 && y < bottom && y + h > top; };
     // Cells that left the view go first, so they can be reused at once.
     dropVisibleCells([&](const NSIndexPath& ip) {
@@ -360,7 +364,8 @@ void UITableView::layoutVisible() {
         for (; r < sec.rowTops.size() && sec.rowTops[r] < bottom; ++r) {
             if (!shows(sec.rowTops[r], sec.rowHeights[r])) continue;
             NSIndexPath ip{s, int(r)};
-            Rect frame(0, sec.rowTops[r], width, sec.rowHeights[r]);
+            Rect frame(cardInset, sec.rowTops[r], std::max(0.0, width - 2 * cardInset),
+                       sec.rowHeights[r]);
             auto it = visible_.find(ip);
             if (it != visible_.end()) {
                 it->second->setFrame(frame);
@@ -373,7 +378,7 @@ void UITableView::layoutVisible() {
             cell->setSelected(selected_.count(ip) > 0);
             cell->setEditing(editing_);
             insertSubview(cell, backgroundView_ ? 1 : 0);
-            // Laid out in its table: a grouped table's face can put its content elsewhere.
+            // Laid out in its table, at the width the table gives it.
             cell->setNeedsLayout();
             cell->layoutIfNeeded();
             visible_[ip] = cell;

@@ -106,10 +106,10 @@ bool UITableViewCell::lit() const {
 }
 
 namespace detail {
-double groupedCellInset(const UITableViewCell& cell) {
+bool isGroupedCard(const UITableViewCell& cell) {
     auto table = std::dynamic_pointer_cast<UITableView>(cell.superview());
-    if (!table || table->style() != UITableViewStyle::Grouped) return 0;
-    return UIStyle::current().groupedCellInset();
+    if (!table || table->style() != UITableViewStyle::Grouped) return false;
+    return UIStyle::current().groupedCellInset() > 0;
 }
 }  // namespace detail
 
@@ -146,14 +146,10 @@ void UITableViewCell::setEditing(bool editing, bool) {
 }
 
 void UITableViewCell::layoutSubviews() {
-    const Rect whole = bounds();
-    // In a grouped table of the older face the card holds the background, the content and the
-    // accessory; the content keeps a point clear of the card's outline.
-    const double inset = detail::groupedCellInset(*this);
-    const Rect b = inset > 0 ? Rect(whole.minX() + inset, whole.minY(),
-                                    std::max(0.0, whole.size.width - 2 * inset), whole.size.height)
-                             : whole;
-    const double contentInset = inset > 0 ? 1 : 0;
+    const Rect b = bounds();
+    // A card of a grouped table in the older face: the cell is the card (its table gives it
+    // the card's width), and the content keeps a point clear of the card's outline.
+    const double contentInset = detail::isGroupedCard(*this) ? 1 : 0;
     double accessoryWidth = 0;
     if (accessoryView_) {
         Size s = accessoryView_->frame().size;

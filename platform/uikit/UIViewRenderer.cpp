@@ -167,10 +167,10 @@ void fillBackground(GraphicsContext& gc, const Rect& b, const std::optional<Colo
 }
 
 // Whether the view's background colour fills its bounds. A grouped table's cell in the older
-// face colours only its card, which the face draws with the cell.
+// face colours only its card's rounded shape, which the face draws with the cell.
 bool fillsBoundsWithBackground(const UIView& view) {
     const auto* cell = dynamic_cast<const UITableViewCell*>(&view);
-    return !cell || detail::groupedCellInset(*cell) <= 0;
+    return !cell || !detail::isGroupedCard(*cell);
 }
 
 // The layer's gradient over its background, inside the (rounded) bounds.

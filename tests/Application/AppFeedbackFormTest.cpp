@@ -334,7 +334,8 @@ TEST_F(AppFeedbackFormTest, TheContactRowsAreACardWithTheirTitlesInsideInTheOlde
         ASSERT_EQ(cell->textLabel()->text(), "电话");
         const auto shot = UIViewRenderer::renderScreen(1);
         ASSERT_TRUE(shot);
-        const Rect row = cell->convertRectToView(cell->bounds(), nullptr);
+        // The table's row, across the table's width (below 7 the cell is its card).
+        const Rect row = table->convertRectToView(table->rectForRowAtIndexPath(phoneRow), nullptr);
         EXPECT_EQ(row.minX(), 12);
         const auto across = testing::rowAcross(*shot, row);
         ASSERT_GE(across.faceFrom, 0);

@@ -483,7 +483,9 @@ TEST_F(AppMeAreaTest, MoreScreenRowsAreCardsWithTheirContentInsideInTheOlderFace
             SCOPED_TRACE(path.section * 10 + path.row);
             auto cell = more->moreTable->cellForRowAtIndexPath(path);
             ASSERT_NE(cell, nullptr);
-            const Rect row = cell->convertRectToView(cell->bounds(), nullptr);
+            // The table's row, across the table's width (below 7 the cell is its card).
+            const Rect row = more->moreTable->convertRectToView(
+                more->moreTable->rectForRowAtIndexPath(path), nullptr);
             // The row's middle band (the first section's top edge can lie under the bar).
             const auto across =
                 testing::rowAcross(*shot, Rect(row.minX(), row.midY() - 10, row.size.width, 20));

@@ -137,6 +137,82 @@ TEST_F(UIKitSystemFaceTest, GroupedSectionsRunFullWidthFromSystem7AndAreInsetRou
     }
 }
 
+// A row whose cell lays a red line of its own along its bottom, from its left edge to its
+// right edge, as apps do, beside a title and a disclosure indicator.
+class LinedCell : public UITableViewCell {
+  public:
+    LinedCell() : UITableViewCell(UITableViewCellStyle::Default, "lined") {}
+    static std::shared_ptr<LinedCell> make() {
+        auto cell = std::make_shared<LinedCell>();
+        cell->line_->setBackgroundColor(UIColor(1, 0, 0));
+        cell->addSubview(cell->line_);
+        cell->textLabel()->setText("标题");
+        cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
+        return cell;
+    }
+    void layoutSubviews() override {
+        UITableViewCell::layoutSubviews();
+        line_->setFrame(Rect(0, bounds().size.height - 4, bounds().size.width, 4));
+    }
+
+  private:
+    std::shared_ptr<UIView> line_ = std::make_shared<UIView>();
+};
+
+class LinedRows : public UITableViewDataSource {
+  public:
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&,
+                                                                    const NSIndexPath&) override {
+        return LinedCell::make();
+    }
+    int tableViewNumberOfRowsInSection(UITableView&, int) override { return 3; }
+};
+
+// Below 7 a grouped cell is its card: as wide as the card inset from the table's sides, so
+// what it holds (the app's own line, its title, its indicator) lies on the card, and the
+// table's ground beside the card shows nothing of the rows. From 7 on the cell and its line
+// run the table's whole width.
+TEST_F(UIKitSystemFaceTest, AGroupedCellIsAsWideAsItsCardBelowSystem7) {
+    const Rgba8 ground{197, 204, 212, 255};  // the older face's pinstripe
+    auto red = [](Rgba8 p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+    for (const char* version : {"6.1", "7.0"}) {
+        SCOPED_TRACE(version);
+        useSystem(version);
+        const bool seven = std::string(version) == "7.0";
+        auto rows = std::make_shared<LinedRows>();
+        auto table = std::make_shared<UITableView>(Rect(0, 0, 320, 400), UITableViewStyle::Grouped);
+        table->setDataSource(rows);
+        window->addSubview(table);
+        table->reloadData();
+        window->layoutIfNeeded();
+        auto image = draw();
+        for (int r = 0; r < 3; ++r) {
+            SCOPED_TRACE(r);
+            const Rect row = table->rectForRowAtIndexPath(NSIndexPath{0, r});
+            const double line = row.maxY() - 2.5;  // clear of the outline along the edge
+            const double card = seven ? 0 : 9;
+            // The line spans the card from edge to edge.
+            EXPECT_TRUE(red(px(image, card + 0.5, line))) << show(px(image, card + 0.5, line));
+            EXPECT_TRUE(red(px(image, 320 - card - 0.5, line)))
+                << show(px(image, 320 - card - 0.5, line));
+            if (seven) continue;
+            // Beside the card, down the whole row, only the table's ground.
+            for (const Rect& margin : {Rect(0, row.minY(), 9, row.size.height),
+                                       Rect(311, row.minY(), 9, row.size.height)}) {
+                EXPECT_EQ(count(image, margin,
+                                [&](Rgba8 p) { return !::testing::near(p, ground, 3); }),
+                          0)
+                    << "beside the card at x " << margin.minX();
+            }
+            // The indicator stands on the card, clear of its right edge.
+            EXPECT_GT(count(image, Rect(280, row.minY() + 4, 31, row.size.height - 8),
+                            [](Rgba8 p) { return p.r < 160 && p.g < 160 && p.b < 160; }),
+                      4);
+        }
+        table->removeFromSuperview();
+    }
+}
+
 TEST_F(UIKitSystemFaceTest, AnAlertIsALightBoxOfBlueTextsOnSystem7AndADarkGlossyBoxBelow) {
     for (const char* version : {"6.1", "7.0"}) {
         SCOPED_TRACE(version);
