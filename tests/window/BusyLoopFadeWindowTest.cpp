@@ -172,7 +172,9 @@ class SlowFirstDrawingView : public UIView {
 TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     ASSERT_NO_FATAL_FAILURE(showWhite());
 
-    constexpr double kFade = 0.3;  // the app's
+    // Longer than the display's lag on a loaded machine, so that a fade over before its first
+    // picture shows cannot pass for one whose pictures came late.
+    constexpr double kFade = 1.0;
     DisplayWatch watch(window_->nativeWindowId(), band());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watch.shown().empty(); }, 20));
 
@@ -188,9 +190,9 @@ TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     controller_ = home;
     ASSERT_NO_FATAL_FAILURE(watchUntilBlack(watch));
 
-    // The first drawing alone is five times the fade: begun before it, the fade would hold the
-    // white screen all that time and then show its end. Begun after it, the member sees it in
-    // its time from its start.
+    // The first drawing alone is longer than the fade: begun before it, the fade would hold
+    // the white screen all that time and then show its end. Begun after it, the member sees it
+    // in its time from its start.
     windowtest::MotionRule rule;
     rule.asked = asked;
     rule.length = kFade;

@@ -8,7 +8,7 @@
 
 namespace windowtest {
 
-double displayLag() { return testing_support::kSanitizedBuild ? 1.0 : 0.2; }
+double displayLag() { return testing_support::kSanitizedBuild ? 1.5 : 0.6; }
 
 std::string describe(const std::vector<MotionPicture>& pictures) {
     std::ostringstream out;

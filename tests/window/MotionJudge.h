@@ -39,9 +39,10 @@ struct MotionPicture {
 std::vector<MotionPicture> motionOf(const std::vector<Picture>& shown,
                                     const std::function<double(const Picture&)>& progress);
 
-// How late the watch may see a picture after the window drew it on a loaded two-core machine,
-// the window's main loop busy: 0.2 s; in the sanitized build, whose frames take 150-450 ms there,
-// 1 s.
+// How late the watch may see a picture after the window drew it on a loaded machine, the
+// window's main loop busy: 0.6 s (a picture of the login fade has been seen held 0.55 s at
+// load 35); in the sanitized build, whose frames take 150-450 ms on a quiet machine, 1.5 s. A
+// motion shorter than this is judged for its order and for no picture ahead of its time only.
 double displayLag();
 
 struct MotionRule {
