@@ -1,18 +1,28 @@
 // The desktop window's redraw of a busy list screen: the whole screen rendered again, compared
 // with the picture shown, and painted into the window, each time the list moves by a row. Runs
 // on the display named by DISPLAY, or on a private virtual X server when there is none.
+// Also: how many pictures of the app's 0.3 s fade the display shows while the main loop works
+// in turns of 20 ms (the tests judge each picture against its time, not their number).
 // Run by hand: build/bench/WindowRedrawBench
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "BenchTable.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/Device.h"
+#include "platform/uikit/CAAnimation.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
@@ -21,7 +31,9 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/window/DesktopWindow.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "testing/VirtualDisplay.h"
+#include "tests/window/DisplayWatch.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -130,4 +142,78 @@ static void BM_CheckUnchangedBusyList(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckUnchangedBusyList)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// How bright a picture is: the mean of its colour channels, 0 black to 1 white.
+double brightness(const windowtest::Picture& p) {
+    double sum = 0;
+    for (std::uint32_t pixel : p.pixels)
+        sum += ((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff);
+    return p.pixels.empty() ? 0 : sum / (3.0 * 255 * static_cast<double>(p.pixels.size()));
+}
+
+}  // namespace
+
+// A screen fades from white to black in the app's 0.3 s while the main loop works in turns of
+// 20 ms; a watcher of its own reads the display. Counted: the pictures seen between white and
+// black, per fade.
+static void BM_FadeWhileTheMainLoopWorksInTurns(benchmark::State& state) {
+    Scene* s = scene();
+    if (!s->window) {
+        state.SkipWithError("no display");
+        return;
+    }
+    auto screen = UIWindow::create(UIScreen::mainScreen().bounds());
+    auto controller = UIViewController::create();
+    screen->setRootViewController(controller);
+    screen->makeKeyAndVisible();
+    const windowtest::Area band{0, static_cast<int>(240 * s->window->scale()), 0, 4};
+    double between = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        controller->view()->setBackgroundColor(UIColor::whiteColor());
+        auto painted = s->window->paintCount();
+        RunLoop::main().runUntil(
+            [&] { return s->window->paintCount() > painted && !UIViewRenderer::isAnythingMoving(); },
+            20);
+        windowtest::DisplayWatch watch(s->window->nativeWindowId(), band);
+        RunLoop::main().runUntil([&] { return watch.count() > 0; }, 20);
+        state.ResumeTiming();
+
+        bool black = false;
+        std::function<void()> work = [&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            if (!black) RunLoop::main().post(work);
+        };
+        auto fade = std::make_shared<CATransition>();
+        fade->setDuration(0.3);
+        fade->type = kCATransitionFade;
+        screen->layer().addAnimation(fade, "transition");
+        controller->view()->setBackgroundColor(UIColor(0, 0, 0, 1));
+        RunLoop::main().post(work);
+        RunLoop::main().runUntil(
+            [&] {
+                const auto shown = watch.shown();
+                return black = !shown.empty() && brightness(shown.back()) < 0.01;
+            },
+            20);
+        watch.stop();
+        // The last turn of work ends before the next fade begins.
+        RunLoop::main().runUntilIdle();
+        for (const auto& p : watch.shown()) {
+            const double b = brightness(p);
+            if (b > 0.05 && b < 0.95) ++between;
+        }
+    }
+    state.counters["between"] = benchmark::Counter(between, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FadeWhileTheMainLoopWorksInTurns)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+BENCH_TABLE_MAIN(bench::Table{
+    {},
+    {
+        {"Window", "pictures of a 0.3 s fade shown between its ends, main loop busy in 20 ms turns",
+         "BM_FadeWhileTheMainLoopWorksInTurns", "between", 1, "", std::nullopt, 4.0},
+    }});

@@ -100,10 +100,20 @@ class AppInformationHomeTest : public AppScreenTest {
         tpvlib::TpvDBConnection::closeDB();
         AppScreenTest::TearDown();
     }
+    // Opens the screen and waits until its first load is over. That load asks for the wall
+    // twice under one address; the second connector takes the first's place in connDic, whose
+    // entry goes with whichever answer comes first, so an empty connDic alone does not mean that
+    // the other request has even reached the server. Both are waited for.
     void open() {
+        const auto wallsBefore = requestsTo("/InformationService/SlideImage").size();
         screen = InformationViewController::create(moc, 416, home);
         push(screen);
-        settle();
+        ASSERT_TRUE(loop().runUntil([&] {
+            return screen->connDic.empty() &&
+                   requestsTo("/InformationService/SlideImage").size() >= wallsBefore + 2;
+        })) << requestsTo("/InformationService/SlideImage").size() - wallsBefore
+            << " wall requests of the first load reached the server";
+        ui.layout();
     }
     void settle() {
         ASSERT_TRUE(loop().runUntil([&] { return screen->connDic.empty(); }));

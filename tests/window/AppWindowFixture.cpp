@@ -1,6 +1,9 @@
 #include "tests/window/AppWindowFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 
 #include "Application/Project/BaseAppDelegate.h"
 #include "Application/Project/Controller/Account/LoginViewController.h"
@@ -362,21 +365,42 @@ double AppWindowTest::scale() const { return window_->scale(); }
 platform::graphics::ImagePtr AppWindowTest::capture() const { return window_->capture(); }
 
 bool AppWindowTest::waitUntilShown(double seconds) {
-    return waitFor(
+    // Where the window last differed from the screen drawn now, told when the wait fails.
+    std::ostringstream differs;
+    const bool shownAll = waitFor(
         [&] {
+            differs.str("");
             auto drawn = platform::ui::UIViewRenderer::renderScreen(scale());
             auto shown = capture();
             if (!drawn || !shown || drawn->pixelWidth() != shown->pixelWidth() ||
-                drawn->pixelHeight() != shown->pixelHeight())
+                drawn->pixelHeight() != shown->pixelHeight()) {
+                differs << "no picture, or one of another size";
                 return false;
+            }
+            int count = 0, left = drawn->pixelWidth(), top = drawn->pixelHeight(), right = -1,
+                bottom = -1;
             for (int y = 0; y < drawn->pixelHeight(); ++y)
                 for (int x = 0; x < drawn->pixelWidth(); ++x) {
                     const auto p = drawn->pixel(x, y), q = shown->pixel(x, y);
-                    if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+                    if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+                    ++count;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
                 }
-            return true;
+            if (count > 0)
+                differs << count << " pixels from (" << left << ", " << top << ") to (" << right
+                        << ", " << bottom << ")";
+            return count == 0;
         },
         seconds);
+    if (!shownAll)
+        std::cerr << "the window did not show the screen as drawn: " << differs.str()
+                  << (platform::ui::UIViewRenderer::isAnythingMoving() ? ", something moving"
+                                                                        : ", nothing moving")
+                  << "\n";
+    return shownAll;
 }
 
 Rect AppWindowTest::pixelRect(const platform::ui::UIView& view) const {

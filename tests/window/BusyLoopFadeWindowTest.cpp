@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 #include "platform/foundation/Clock.h"
@@ -23,8 +22,8 @@
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/window/DesktopWindow.h"
-#include "testing/SanitizedBuild.h"
 #include "tests/window/DisplayWatch.h"
+#include "tests/window/MotionJudge.h"
 #include "tests/window/WindowTestDisplay.h"
 
 
@@ -113,8 +112,8 @@ class BusyLoopFadeWindowTest : public ::testing::Test {
 TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns) {
     ASSERT_NO_FATAL_FAILURE(showWhite());
 
-    // Longer than the app's 0.3 s, so that the first frames, which a loaded machine draws
-    // slowly, leave a good part of it to count.
+    // Longer than the app's 0.3 s: a window that draws a busy loop only a few times a second
+    // holds each picture for longer than the display's lag.
     constexpr double kFade = 1.0;
     DisplayWatch watch(window_->nativeWindowId(), band());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watch.shown().empty(); }, 20));
@@ -127,6 +126,7 @@ TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns
         }
         if (++busyTurns < kTurns) RunLoop::main().post(work);
     };
+    const double asked = watch.now();
     auto fade = std::make_shared<CATransition>();
     fade->setDuration(kFade);
     fade->type = kCATransitionFade;
@@ -136,19 +136,13 @@ TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return busyTurns >= kTurns; }, 20));
     ASSERT_NO_FATAL_FAILURE(watchUntilBlack(watch));
 
-    int between = 0;
-    std::ostringstream seen;
-    for (const Picture& p : watch.shown()) {
-        const double b = brightness(p);
-        seen << p.firstSeen << "s:" << b << " ";
-        if (b > 0.03 && b < 0.97) ++between;
-    }
-    SCOPED_TRACE("pictures (seen at: brightness): " + seen.str());
-    // A second at the display's 60 frames a second is 60 pictures, some 40 between turns of
-    // 20 ms; a window that draws a busy loop ten times a second shows ten at most. The
-    // sanitized build, whose frames come 150-300 ms apart on a loaded machine, is judged by the
-    // fade being seen.
-    EXPECT_GE(between, testing_support::kSanitizedBuild ? 1 : 16);
+    // Each picture against its own time in the fade (how many there were is the benchmark's).
+    windowtest::MotionRule rule;
+    rule.asked = asked;
+    rule.length = kFade;
+    EXPECT_TRUE(windowtest::judgeMotion(
+        windowtest::motionOf(watch.shown(), [](const Picture& p) { return 1 - brightness(p); }),
+        rule));
 }
 
 }  // namespace
@@ -162,7 +156,7 @@ class SlowFirstDrawingView : public UIView {
     explicit SlowFirstDrawingView(Rect frame) : UIView(frame) {}
     void drawRect(const Rect&) override {
         if (drawn_++ > 0) return;
-        const auto until = SteadyClock::now() + std::chrono::milliseconds(250);
+        const auto until = SteadyClock::now() + std::chrono::milliseconds(1500);
         while (SteadyClock::now() < until) {
         }
     }
@@ -178,10 +172,13 @@ class SlowFirstDrawingView : public UIView {
 TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     ASSERT_NO_FATAL_FAILURE(showWhite());
 
-    constexpr double kFade = 0.3;  // the app's
+    // Longer than the display's lag on a loaded machine, so that a fade over before its first
+    // picture shows cannot pass for one whose pictures came late.
+    constexpr double kFade = 1.0;
     DisplayWatch watch(window_->nativeWindowId(), band());
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watch.shown().empty(); }, 20));
 
+    const double asked = watch.now();
     auto fade = std::make_shared<CATransition>();
     fade->setDuration(kFade);
     fade->type = kCATransitionFade;
@@ -193,24 +190,15 @@ TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     controller_ = home;
     ASSERT_NO_FATAL_FAILURE(watchUntilBlack(watch));
 
-    const auto shown = watch.shown();
-    int between = 0;
-    std::ostringstream seen;
-    for (const Picture& p : shown) {
-        const double b = brightness(p);
-        seen << p.firstSeen << "s:" << b << " ";
-        if (b > 0.03 && b < 0.97) ++between;
-    }
-    SCOPED_TRACE("pictures (seen at: brightness): " + seen.str());
-    // The first drawing alone takes most of the fade: begun before it, the fade would show
-    // little more than its last picture or two once that drawing is done. Begun after it, the
-    // member sees it from near its start, with four or more pictures on its way. The sanitized
-    // build's frames take 150-450 ms on a loaded machine, longer than the whole fade: there
-    // only its end is judged.
-    if (testing_support::kSanitizedBuild) return;
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_GT(brightness(shown[1]), 0.6) << "the fade was first seen well on its way";
-    EXPECT_GE(between, 4);
+    // The first drawing alone is longer than the fade: begun before it, the fade would hold
+    // the white screen all that time and then show its end. Begun after it, the member sees it
+    // in its time from its start.
+    windowtest::MotionRule rule;
+    rule.asked = asked;
+    rule.length = kFade;
+    EXPECT_TRUE(windowtest::judgeMotion(
+        windowtest::motionOf(watch.shown(), [](const Picture& p) { return 1 - brightness(p); }),
+        rule));
 }
 
 }  // namespace

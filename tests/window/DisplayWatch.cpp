@@ -28,6 +28,10 @@ std::vector<Picture> DisplayWatch::shown() const {
 
 std::size_t DisplayWatch::count() const { return count_; }
 
+double DisplayWatch::now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
 void DisplayWatch::run() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -49,36 +53,40 @@ void DisplayWatch::run() {
     const int top = std::max(0, std::min(area_.y, a.height));
     const int columns = area_.width > 0 ? std::min(area_.width, a.width - left) : a.width - left;
     const int rows = area_.height > 0 ? std::min(area_.height, a.height - top) : a.height - top;
-    const auto start = std::chrono::steady_clock::now();
     Picture last;
     while (!stopping_ && rows > 0 && columns > 0) {
+        const double looked = now();
         XImage* image = XGetImage(display, root, x + left, y + top, static_cast<unsigned>(columns),
                                   static_cast<unsigned>(rows), AllPlanes, ZPixmap);
         if (!image) {
             failed_ = true;
             break;
         }
-        Picture now;
-        now.firstSeen =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        now.width = columns;
-        now.height = rows;
-        now.pixels.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+        Picture seen;
+        // Shown no later than the look's end, and still shown at its beginning.
+        seen.firstSeen = now();
+        seen.lastSeen = looked;
+        seen.width = columns;
+        seen.height = rows;
+        seen.pixels.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
         std::size_t i = 0;
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < columns; ++column)
-                now.pixels[i++] =
+                seen.pixels[i++] =
                     static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xffffff);
         XDestroyImage(image);
-        if (last.pixels != now.pixels) {
+        if (last.pixels != seen.pixels) {
             if (look_) {
-                look_(now);
+                look_(seen);
             } else {
                 std::lock_guard lock(mutex_);
-                shown_.push_back(now);
+                shown_.push_back(seen);
             }
             ++count_;
-            last = std::move(now);
+            last = std::move(seen);
+        } else if (!look_) {
+            std::lock_guard lock(mutex_);
+            if (!shown_.empty()) shown_.back().lastSeen = looked;
         }
         // A short pause between looks leaves the cores to the app.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -5,6 +5,7 @@
 // the one before is handed on (or kept), with when it was first seen.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -16,6 +17,7 @@ namespace windowtest {
 // One picture of the part watched: rows of 0xRRGGBB pixels.
 struct Picture {
     double firstSeen = 0;  // seconds from the watch's start
+    double lastSeen = 0;   // when the last look that still found it began (shown() only)
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
@@ -48,6 +50,8 @@ class DisplayWatch {
 
     // Ends the watch (the last look has returned when this does).
     void stop();
+    // Seconds from the watch's start, on the clock of the pictures' times.
+    double now() const;
     std::vector<Picture> shown() const;
     std::size_t count() const;
     // Whether the display could not be read.
@@ -64,6 +68,7 @@ class DisplayWatch {
     std::atomic<std::size_t> count_{0};
     mutable std::mutex mutex_;
     std::vector<Picture> shown_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::thread thread_;
 };
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,9 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/window/DesktopWindow.h"
-#include "testing/SanitizedBuild.h"
 #include "tests/window/AppWindowFixture.h"
 #include "tests/window/DisplayWatch.h"
+#include "tests/window/MotionJudge.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 
 namespace login_fade_window_test {
@@ -89,8 +88,10 @@ TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks)
     ASSERT_TRUE(waitFor([&] { return watch.count() > 0; }));
 
     // From the click until well after the fade, the main loop works in turns of 20 ms.
+    double asked = 0;
     {
         BusyTurns busy;
+        asked = watch.now();
         ASSERT_TRUE(tap(login->loginButton()));
         busy.start();
         ASSERT_TRUE(waitFor([&] {
@@ -108,23 +109,18 @@ TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks)
     const auto shown = watch.shown();
     ASSERT_GE(shown.size(), 2u);
 
-    // How far each picture is from the home's, the form's distance being 1.
+    // Each picture placed between the form's look (0) and the home's (1), and judged against
+    // its own time in the fade: the member sees the fade run its length whatever the main loop
+    // does; how many pictures it shows on the way is the benchmark's to tell.
     const double whole = distance(shown.front(), shown.back());
     ASSERT_GT(whole, 10) << "the form and the home look alike in the band watched";
-    int between = 0;
-    std::ostringstream seen;
-    for (const auto& p : shown) {
-        const double d = distance(p, shown.back()) / whole;
-        seen << p.firstSeen << "s:" << d << " ";
-        if (d > 0.05 && d < 0.95) ++between;
-    }
-    SCOPED_TRACE("pictures (seen at: distance from the home, the form's 1): " + seen.str());
-    // At the display's 60 frames a second the 0.3 s fade is 18 pictures; between turns of
-    // 20 ms some 8. The sanitized build's frames, 150-300 ms apart on a loaded machine, cannot
-    // show it: there the way to the home is all that is judged.
-    if (!testing_support::kSanitizedBuild) {
-        EXPECT_GE(between, 4);
-    }
+    const auto fade = windowtest::motionOf(shown, [&](const windowtest::Picture& p) {
+        return 1 - distance(p, shown.back()) / whole;
+    });
+    windowtest::MotionRule rule;
+    rule.asked = asked;
+    rule.length = application::BaseAppDelegate::kFadeDuration;
+    EXPECT_TRUE(windowtest::judgeMotion(fade, rule));
 }
 
 }  // namespace login_fade_window_test
