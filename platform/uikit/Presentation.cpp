@@ -198,6 +198,17 @@ void addScreenSlide(const UIView& view, Point from, Point to, double duration) {
 
 void clearScreenSlides() { slides().clear(); }
 
+bool inScreenSlide(const UIView& view) {
+    const double now = presentationTime();
+    for (const UIView* v = &view; v;) {
+        for (const auto& s : slides())
+            if (s.view == v && (!s.begun || now < s.start + s.duration)) return true;
+        auto parent = v->superview();
+        v = parent.get();
+    }
+    return false;
+}
+
 bool screenSlidesInFlight() {
     const double now = Clock::now();
     for (const auto& s : slides())

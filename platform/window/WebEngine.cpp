@@ -28,6 +28,7 @@
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/window/WebFonts.h"
 
 namespace platform::window {
@@ -562,9 +563,12 @@ class WebKitEngine final : public ui::UIWebViewEngine {
     void place(bool covered) {
         GtkWidget* widget = GTK_WIDGET(web_);
         const bool onScreen = isOnScreen();
-        const bool live = !covered && onScreen && revealed_;
+        // A page not shown yet stays beside the window while its screen slides in: shown, it
+        // would stand at its place ahead of the screen drawn on its way there.
+        const bool held = !live_ && ui::detail::inScreenSlide(view_);
+        const bool live = !covered && onScreen && revealed_ && !held;
         live_ = live;
-        const bool aside = !covered && onScreen && !revealed_;
+        const bool aside = !covered && onScreen && (!revealed_ || held);
         if (!live && !aside) {
             if (covered && onScreen && revealed_ && gtk_widget_get_visible(widget) &&
                 !snapshotTaken_) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -36,10 +38,14 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "platform/window/DesktopWindow.h"
 #include "testing/SanitizedBuild.h"
 #include "testing/TemporaryFolder.h"
 #include "tests/window/AppWindowFixture.h"
+#include "tests/window/DisplayWatch.h"
+#include "tests/window/MotionJudge.h"
 #include "tests/window/XInput.h"
 
 namespace {
@@ -340,22 +346,33 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
     const double row = 420;
     EXPECT_LT(cardShare(row), 0.02);
 
+    // The display's pictures of that row, from before the tap until the load is told.
+    const int width = window().pixelWidth();
+    windowtest::DisplayWatch watch(window().nativeWindowId(),
+                                   {0, static_cast<int>(row * scale()), width, 1});
+    ASSERT_TRUE(waitFor([&] { return watch.count() > 0; }));
+    const auto share = [&](const windowtest::Picture& p) {
+        int count = 0;
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint32_t c = p.at(x, 0);
+            if (near({static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                      static_cast<std::uint8_t>(c), 255},
+                     kCardGround, 3))
+                ++count;
+        }
+        return p.width > 0 ? static_cast<double>(count) / p.width : 0.0;
+    };
+    const auto lastShare = [&] {
+        const auto shown = watch.shown();
+        return shown.empty() ? 0.0 : share(shown.back());
+    };
+
+    const double asked = watch.now();
     ASSERT_TRUE(tap(header(*me)));
-    // The window's pictures until the card is all in.
-    std::vector<double> shares;
     ASSERT_TRUE(waitFor([&] {
-        shares.push_back(cardShare(row));
-        return card() && shares.back() > 0.98 && !platform::ui::UIViewRenderer::isAnythingMoving();
+        return card() && lastShare() > 0.98 && !platform::ui::UIViewRenderer::isAnythingMoving();
     }));
-    std::string seen;
-    for (double share : shares) seen += std::to_string(share) + " ";
-    // The sanitized build draws too slowly on a busy machine to be sure of a frame in the
-    // slide's third of a second, or of the page's word within 2 s (see below).
-    if (!testing_support::kSanitizedBuild) {
-        EXPECT_TRUE(std::any_of(shares.begin(), shares.end(),
-                                [](double share) { return share > 0.1 && share < 0.9; }))
-            << "no frame of the card on its way in: " << seen;
-    }
+    const std::size_t slideEnd = watch.shown().size();
 
     // From then on every picture shows the card's background on that row (the screen's own
     // while the page is kept out of view, then the page's), until the load is told.
@@ -374,6 +391,38 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
         return true;
     }));
     EXPECT_EQ(blank, 0) << "frames without the card's background before the page was told";
+    watch.stop();
+    ASSERT_FALSE(watch.failed()) << "the display could not be read";
+    const auto shown = watch.shown();
+    ASSERT_GE(shown.size(), slideEnd);
+
+    // The slide: each picture on the way placed by how far in the card is, through the push's
+    // easing to how far into the push it is, and judged against its own time. Any picture of
+    // the card on the way that shows less of the card than the one before (a blank frame, the
+    // screen gone back) fails it, as does a card all in before the push could have brought it.
+    // The pictures go on to the one shown when the load is told, the card all in by then.
+    const double before = share(shown.front());
+    const double after = share(shown.back());
+    ASSERT_GT(after, 0.98) << "the card is not all in when its load is told";
+    const auto motion = windowtest::motionOf(shown, [&](const windowtest::Picture& p) {
+        const double in = std::clamp((share(p) - before) / (after - before), 0.0, 1.0);
+        // The push's moment whose eased offset is `in`.
+        double lo = 0, hi = 1;
+        for (int i = 0; i < 30; ++i) {
+            const double mid = (lo + hi) / 2;
+            (platform::ui::detail::easeCurve(0, mid) < in ? lo : hi) = mid;
+        }
+        return (lo + hi) / 2;
+    });
+    windowtest::MotionRule rule;
+    rule.asked = asked;
+    rule.length = platform::ui::UIViewController::kTransitionDuration;
+    EXPECT_TRUE(windowtest::judgeMotion(motion, rule));
+    // Once in, the row stays the card's (its background, then its page's) until the load is
+    // told.
+    for (std::size_t i = slideEnd; i < shown.size(); ++i)
+        EXPECT_GT(share(shown[i]), 0.98) << "picture " << i << " at " << shown[i].firstSeen
+                                          << " s: " << windowtest::describe(motion);
     EXPECT_TRUE(atTold.r > 245 && atTold.g > 245 && atTold.b > 245)
         << "the page was not in the window when told: " << int(atTold.r) << "," << int(atTold.g)
         << "," << int(atTold.b);

@@ -94,6 +94,9 @@ void applyScreenSlide(const UIView& view, LayerPresentation& shown);
 // drawing the offset when the transition ends (clearScreenSlides).
 void addScreenSlide(const UIView& view, Point from, Point to, double duration);
 void clearScreenSlides();
+// Whether the view, or a view it is in, is drawn away from its place by a screen transition
+// still under way.
+bool inScreenSlide(const UIView& view);
 
 // Layer animations and view animations in flight anywhere (finite ones only: a spinner or a
 // repeating animation does not keep a screen from being settled). A layer animation counts
