@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -939,17 +940,51 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         if (!self->live_ || (a.x < 0 && a.x + a.width <= 0)) return FALSE;
         g_signal_handler_disconnect(self->web_, self->drawHandler_);
         self->drawHandler_ = 0;
-        // Told after the paint has reached the window, outside GTK's drawing.
+        // Told after the paint has reached the window, outside GTK's drawing; a paint before
+        // the page's first picture has come from its process drew nothing of it, and the next
+        // one (the picture's arrival asks for it) is waited for.
         if (!self->drawnTell_)
             self->drawnTell_ = g_idle_add(
                 [](gpointer data) -> gboolean {
                     auto* engine = static_cast<WebKitEngine*>(data);
                     engine->drawnTell_ = 0;
-                    engine->tellFinished();
+                    if (!engine->finishPending_) return G_SOURCE_REMOVE;
+                    if (engine->hasPagePicture()) {
+                        engine->tellFinished();
+                    } else if (!engine->drawHandler_) {
+                        engine->drawHandler_ = g_signal_connect_after(
+                            engine->web_, "draw", G_CALLBACK(onDrawn), engine);
+                    }
                     return G_SOURCE_REMOVE;
                 },
                 self);
         return FALSE;
+    }
+
+    // Whether the widget has a picture of the page to paint: drawn into a small clear picture
+    // of its own, it covers some of it (a page is painted opaque; until its process's first
+    // picture has arrived the widget paints nothing).
+    bool hasPagePicture() {
+        GtkWidget* widget = GTK_WIDGET(web_);
+        const int width = gtk_widget_get_allocated_width(widget);
+        const int height = gtk_widget_get_allocated_height(widget);
+        if (width <= 0 || height <= 0 || !gtk_widget_is_drawable(widget)) return false;
+        constexpr int kSide = 8;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, static_cast<double>(kSide) / width, static_cast<double>(kSide) / height);
+        gtk_widget_draw(widget, cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        bool covered = false;
+        for (int y = 0; y < kSide && !covered; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            for (int x = 0; x < kSide && !covered; ++x) covered = (row[x] >> 24) != 0;
+        }
+        cairo_surface_destroy(surface);
+        return covered;
     }
 
     void tellFinished() {
