@@ -116,7 +116,14 @@ TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns
     // holds each picture for longer than the display's lag.
     constexpr double kFade = 1.0;
     DisplayWatch watch(window_->nativeWindowId(), band());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watch.shown().empty(); }, 20));
+    // The fade's start on the display: the window painted white may still show the screen
+    // before it for a moment.
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            const auto shown = watch.shown();
+            return !shown.empty() && brightness(shown.back()) > 0.99;
+        },
+        20));
 
     int busyTurns = 0;
     constexpr int kTurns = 60;
@@ -176,7 +183,14 @@ TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     // picture shows cannot pass for one whose pictures came late.
     constexpr double kFade = 1.0;
     DisplayWatch watch(window_->nativeWindowId(), band());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watch.shown().empty(); }, 20));
+    // The fade's start on the display: the window painted white may still show the screen
+    // before it for a moment.
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            const auto shown = watch.shown();
+            return !shown.empty() && brightness(shown.back()) > 0.99;
+        },
+        20));
 
     const double asked = watch.now();
     auto fade = std::make_shared<CATransition>();

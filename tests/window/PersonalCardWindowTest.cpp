@@ -331,7 +331,8 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
 }
 
 // The card comes in as every pushed screen does: the window's frames during the push show it on
-// its way in from the right, its loading bar up. Its page shows in the window by the time its
+// its way in from the right, each in its time of the push, its loading bar up (its page, drawn
+// in its place, does not stand there ahead of the card). Its page shows in the window by the time its
 // load is told finished (the screen then takes the loading bar down): told once the page has
 // been drawn, soon after the page's own load ended, not when a wait for the drawing ran out;
 // and no frame on the way shows a blank page where the card's background was.
