@@ -65,7 +65,7 @@ TEST_F(ProgramCloseWindowTest, ClosingTheWindowWhileTheChooserIsUpEndsTheProgram
     ASSERT_EQ(missing, "") << "the program did not show " << missing;
     ASSERT_TRUE(screen_.tapAt(kCameraButton));
     // The sheet has come up and stands still.
-    ASSERT_TRUE(screen_.waitFor([&] { return !screen_.showsTheChatsCameraButton(); }, 10));
+    ASSERT_TRUE(screen_.waitFor([&] { return !screen_.showsTheChatsCameraButton(); }));
     ASSERT_TRUE(screen_.waitUntilStill());
     ASSERT_TRUE(screen_.tapAt(kFromTheAlbum));
     const unsigned long chooser = windowtest::waitForProgramDialog(program_, 30);

@@ -417,7 +417,7 @@ TEST_F(ReconnectInTheProgramsWindowTest, TheTitleBehindThePictureChooserFollowsT
     // A text sent (the keyboard stays up, the input bar above it).
     const auto bar = screen_.shown(0, 300, 320, 268);
     ASSERT_TRUE(screen_.tapAt({160, 548}));
-    ASSERT_TRUE(screen_.waitFor([&] { return screen_.shown(0, 300, 320, 268) != bar; }, 10));
+    ASSERT_TRUE(screen_.waitFor([&] { return screen_.shown(0, 300, 320, 268) != bar; }));
     ASSERT_TRUE(screen_.waitUntilStill());
     ASSERT_TRUE(xinput::typeText("hi"));
     ASSERT_TRUE(xinput::key("Return"));
@@ -425,14 +425,14 @@ TEST_F(ReconnectInTheProgramsWindowTest, TheTitleBehindThePictureChooserFollowsT
     // The camera button on the bar over the keyboard, and the sheet's "从相册选择".
     const auto before = screen_.shown(0, 400, 320, 168);
     ASSERT_TRUE(screen_.tapAt({24, 329}));
-    ASSERT_TRUE(screen_.waitFor([&] { return screen_.shown(0, 400, 320, 168) != before; }, 10));
+    ASSERT_TRUE(screen_.waitFor([&] { return screen_.shown(0, 400, 320, 168) != before; }));
     ASSERT_TRUE(screen_.waitUntilStill());
     const auto sheetsCancel = screen_.shownAt({40, 540});
     ASSERT_EQ(sheetsCancel & 0xf0f0f0, 0xf0f0f0u) << "the sheet's white 取消 button";
     ASSERT_TRUE(screen_.tapAt({160, 486}));
     // The album page: the chat behind it, dimmed, where the sheet's button was.
     ASSERT_TRUE(
-        screen_.waitFor([&] { return (screen_.shownAt({40, 540}) & 0xf0f0f0) != 0xf0f0f0; }, 10));
+        screen_.waitFor([&] { return (screen_.shownAt({40, 540}) & 0xf0f0f0) != 0xf0f0f0; }));
 
     // Two seconds on (the page's slide up, and the refresh done), the title is the group's, and
     // stays so while the chooser is up.
