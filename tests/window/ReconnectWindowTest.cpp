@@ -423,12 +423,15 @@ TEST_F(ReconnectInTheProgramsWindowTest, TheTitleBehindThePictureChooserFollowsT
     ASSERT_TRUE(xinput::key("Return"));
     ASSERT_TRUE(screen_.waitUntilStill());
     // The camera button on the bar over the keyboard, and the sheet's "从相册选择".
-    const auto before = screen_.shown(0, 400, 320, 168);
+    // The sheet is up once its white 取消 button shows, its blue title on white (a busy program
+    // can hold a picture of its slide longer than the screen's stillness takes; its buttons take
+    // taps at their places from the start).
     ASSERT_TRUE(screen_.tapAt({24, 329}));
-    ASSERT_TRUE(screen_.waitFor([&] { return screen_.shown(0, 400, 320, 168) != before; }));
-    ASSERT_TRUE(screen_.waitUntilStill());
-    const auto sheetsCancel = screen_.shownAt({40, 540});
-    ASSERT_EQ(sheetsCancel & 0xf0f0f0, 0xf0f0f0u) << "the sheet's white 取消 button";
+    ASSERT_TRUE(screen_.waitFor([&] {
+        const auto title = screen_.shown(140, 528, 40, 24);
+        return (screen_.shownAt({40, 540}) & 0xf0f0f0) == 0xf0f0f0 &&
+               std::count_if(title.begin(), title.end(), windowtest::ProgramScreen::isBlue) > 20;
+    })) << "the sheet's white 取消 button";
     ASSERT_TRUE(screen_.tapAt({160, 486}));
     // The album page: the chat behind it, dimmed, where the sheet's button was.
     ASSERT_TRUE(
