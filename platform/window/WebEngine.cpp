@@ -938,23 +938,23 @@ class WebKitEngine final : public ui::UIWebViewEngine {
         GtkAllocation a;
         gtk_widget_get_allocation(widget, &a);
         if (!self->live_ || (a.x < 0 && a.x + a.width <= 0)) return FALSE;
+        // And only one that drew the page: until its first picture has come from its process
+        // the widget paints nothing, and the next paint (the picture's arrival asks for one) is
+        // waited for. Asked here, in the paint itself: a picture that came between this paint
+        // and a later look would not be in the window yet.
+        g_signal_handler_block(self->web_, self->drawHandler_);
+        const bool pictured = self->hasPagePicture();
+        g_signal_handler_unblock(self->web_, self->drawHandler_);
+        if (!pictured) return FALSE;
         g_signal_handler_disconnect(self->web_, self->drawHandler_);
         self->drawHandler_ = 0;
-        // Told after the paint has reached the window, outside GTK's drawing; a paint before
-        // the page's first picture has come from its process drew nothing of it, and the next
-        // one (the picture's arrival asks for it) is waited for.
+        // Told after the paint has reached the window, outside GTK's drawing.
         if (!self->drawnTell_)
             self->drawnTell_ = g_idle_add(
                 [](gpointer data) -> gboolean {
                     auto* engine = static_cast<WebKitEngine*>(data);
                     engine->drawnTell_ = 0;
-                    if (!engine->finishPending_) return G_SOURCE_REMOVE;
-                    if (engine->hasPagePicture()) {
-                        engine->tellFinished();
-                    } else if (!engine->drawHandler_) {
-                        engine->drawHandler_ = g_signal_connect_after(
-                            engine->web_, "draw", G_CALLBACK(onDrawn), engine);
-                    }
+                    engine->tellFinished();
                     return G_SOURCE_REMOVE;
                 },
                 self);
