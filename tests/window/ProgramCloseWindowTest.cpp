@@ -64,9 +64,9 @@ TEST_F(ProgramCloseWindowTest, ClosingTheWindowWhileTheChooserIsUpEndsTheProgram
         screen_.openTheMembersGroup([&] { return screen_.showsTheChatsCameraButton(); });
     ASSERT_EQ(missing, "") << "the program did not show " << missing;
     ASSERT_TRUE(screen_.tapAt(kCameraButton));
-    // The sheet has come up and stands still.
-    ASSERT_TRUE(screen_.waitFor([&] { return !screen_.showsTheChatsCameraButton(); }));
-    ASSERT_TRUE(screen_.waitUntilStill());
+    // The sheet has come up (its buttons take taps at their places from the start; below it
+    // the camera button still shows, dimmed).
+    ASSERT_TRUE(screen_.waitFor([&] { return screen_.showsASheetsCancelButton(); }));
     ASSERT_TRUE(screen_.tapAt(kFromTheAlbum));
     const unsigned long chooser = windowtest::waitForProgramDialog(program_, 30);
     ASSERT_NE(chooser, 0u) << "no chooser came up";

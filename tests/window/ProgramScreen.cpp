@@ -71,6 +71,12 @@ bool ProgramScreen::showsTheChatsCameraButton() const {
     return dark > 20;
 }
 
+bool ProgramScreen::showsASheetsCancelButton() const {
+    const auto title = shown(140, 528, 40, 24);
+    return (shownAt({40, 540}) & 0xf0f0f0) == 0xf0f0f0 &&
+           std::count_if(title.begin(), title.end(), isBlue) > 20;
+}
+
 std::string ProgramScreen::openTheMembersGroup(const std::function<bool()>& chatShows) const {
     // The login form: its blue 登录 button and white name field.
     if (!waitFor(

@@ -44,6 +44,9 @@ class ProgramScreen {
     static bool isBlue(std::uint32_t p);
     // Whether a chat shows its input bar: the camera button's dark drawing at the bar's left.
     bool showsTheChatsCameraButton() const;
+    // Whether a sheet of choices stands at the bottom: its white 取消 button at its place,
+    // the blue title on it.
+    bool showsASheetsCancelButton() const;
 
     // The login form, the sample member's name and password typed on the desktop's keyboard,
     // the chat tab, and 佩尔玛会员群 open until `chatShows` holds and the screen stands still.

@@ -427,11 +427,8 @@ TEST_F(ReconnectInTheProgramsWindowTest, TheTitleBehindThePictureChooserFollowsT
     // can hold a picture of its slide longer than the screen's stillness takes; its buttons take
     // taps at their places from the start).
     ASSERT_TRUE(screen_.tapAt({24, 329}));
-    ASSERT_TRUE(screen_.waitFor([&] {
-        const auto title = screen_.shown(140, 528, 40, 24);
-        return (screen_.shownAt({40, 540}) & 0xf0f0f0) == 0xf0f0f0 &&
-               std::count_if(title.begin(), title.end(), windowtest::ProgramScreen::isBlue) > 20;
-    })) << "the sheet's white 取消 button";
+    ASSERT_TRUE(screen_.waitFor([&] { return screen_.showsASheetsCancelButton(); }))
+        << "the sheet's white 取消 button";
     ASSERT_TRUE(screen_.tapAt({160, 486}));
     // The album page: the chat behind it, dimmed, where the sheet's button was.
     ASSERT_TRUE(
