@@ -196,6 +196,9 @@ struct DesktopWindow::Impl {
     // Wakes the loop for the next frame while something on the screen moves.
     std::shared_ptr<Timer> frameTimer;
     double frameTimerAt = 0;
+    // Wakes the loop when the status bar's clock turns to its next minute.
+    std::shared_ptr<Timer> clockTimer;
+    double clockTimerAt = 0;
     // Work that waits until the window has painted all of itself again (see whenRepainted):
     // the paint it waits to be passed, and since when it waits.
     struct AfterRepaint {
@@ -630,6 +633,7 @@ struct DesktopWindow::Impl {
 
     bool refresh() {
         followScreenSize();
+        followStatusBarClock();
         dirty = false;
         frameDue = false;
         lastRefresh = monotonicSeconds();
@@ -654,6 +658,25 @@ struct DesktopWindow::Impl {
         unpaintedSince = monotonicSeconds();
         if (!shown) show();
         return true;
+    }
+
+    // The status bar shows the time of day: while it is shown, the screen is drawn again as
+    // its minute turns, so a screen where nothing else changes still shows the time.
+    void followStatusBarClock() {
+        if (ui::UIApplication::sharedApplication().isStatusBarHidden()) {
+            if (clockTimer) clockTimer->invalidate();
+            clockTimer.reset();
+            return;
+        }
+        const double now = Clock::now();
+        const double next = (std::floor(now / 60) + 1) * 60;
+        if (clockTimer && clockTimer->isValid() && clockTimerAt == next) return;
+        if (clockTimer) clockTimer->invalidate();
+        clockTimerAt = next;
+        clockTimer = Timer::scheduled(next - now, false, [this](Timer&) {
+            clockTimer.reset();
+            dirty = true;
+        });
     }
 
     // The window goes on the screen with its first picture ready, so the first thing it shows
@@ -1351,6 +1374,8 @@ DesktopWindow::~DesktopWindow() {
     releaseWebKit();
     if (impl_->frameTimer) impl_->frameTimer->invalidate();
     impl_->frameTimer.reset();
+    if (impl_->clockTimer) impl_->clockTimer->invalidate();
+    impl_->clockTimer.reset();
     if (impl_->window) {
         closeChooser();
         gdk_event_handler_set(

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/foundation/Clock.h"
 #include "platform/uikit/UIView.h"
 #include "tests/window/AppWindowFixture.h"
 
@@ -31,6 +34,33 @@ TEST_F(AppWindowTest, TheSampleMemberSignsInAndTheChatTabShowsTheGroups) {
             if (p.r < 128 && p.g < 128 && p.b < 128) ++dark;
         }
     EXPECT_GT(dark, 50);
+}
+
+// The status bar's clock on a screen where nothing else changes: once its minute has turned,
+// the window shows the new time.
+TEST_F(AppWindowTest, TheStatusBarsClockTurnsToTheNextMinuteOnAStillScreen) {
+    ASSERT_TRUE(endSplash());
+    settle(1);
+    ASSERT_TRUE(waitUntilShown());
+    auto clockPixels = [&] {
+        std::vector<std::uint32_t> pixels;
+        auto shot = capture();
+        if (!shot) return pixels;
+        const double s = scale();
+        for (int y = 0; y < static_cast<int>(20 * s); ++y)
+            for (int x = static_cast<int>(130 * s); x < static_cast<int>(190 * s); ++x) {
+                const auto p = shot->pixel(x, y);
+                pixels.push_back(std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | p.b);
+            }
+        return pixels;
+    };
+    const auto before = clockPixels();
+    ASSERT_FALSE(before.empty());
+    // The time of day passes the turn of the minute while the loop waits with nothing to do.
+    const double now = platform::Clock::now();
+    platform::Clock::advanceTo((std::floor(now / 60) + 1) * 60 + 0.5);
+    EXPECT_TRUE(waitUntilShown()) << "the window still shows the time of the minute before";
+    EXPECT_NE(clockPixels(), before);
 }
 
 }  // namespace
