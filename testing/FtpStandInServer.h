@@ -50,7 +50,7 @@ class FtpStandInServer {
     void release();
     void announceSize(bool announce);
     void refuseLogin(bool refuse);
-    // Bytes per second; 0 for full speed.
+    // Bytes per second, downloads and uploads alike; 0 for full speed.
     void throttle(std::uint64_t bytesPerSecond);
     // Takes every command with that verb and never answers it (a server gone silent);
     // nothing: answer everything again.

@@ -16,7 +16,7 @@ Control lines on standard input (applied in order, each acknowledged with "OK"):
   release                let held downloads go on (and the next ones run unheld)
   size on | size off     answer SIZE, or refuse it (502) so that no size is announced
   login on | login off   accept logins, or refuse every one (530)
-  slow <bytes/s> | slow off   throttle downloads
+  slow <bytes/s> | slow off   throttle downloads and uploads
   mute <VERB> | mute off      take that command (printed as CMD) and never answer it
   sync                   nothing but the acknowledgement (all earlier lines are out)
 End of standard input stops the server.
@@ -62,7 +62,7 @@ class StandInAuthorizer(DummyAuthorizer):
 
 class StandInDTPHandler(DTPHandler):
     """Sends through send() (no sendfile), so that every byte passes the cut, hold and slow
-    checks below."""
+    checks below; an upload is read through recv(), which the slow check throttles too."""
 
     def __init__(self, sock, cmd_channel):
         super().__init__(sock, cmd_channel)
@@ -81,7 +81,7 @@ class StandInDTPHandler(DTPHandler):
                 return
             if self._hold_at is not None and state["released"].is_set():
                 self._hold_at = None
-            self.add_channel(events=self.ioloop.WRITE)
+            self.add_channel(events=self.ioloop.READ if self.receive else self.ioloop.WRITE)
 
         self.del_channel()
         self._waiting = self.ioloop.call_later(delay, again, _errback=self.handle_error)
@@ -114,6 +114,14 @@ class StandInDTPHandler(DTPHandler):
         if state["slow"] and sent > 0:
             self._resume_later(sent / float(state["slow"]))
         return sent
+
+    def recv(self, buffer_size):
+        if not (self.receive and state["slow"]):
+            return super().recv(buffer_size)
+        data = super().recv(min(buffer_size, max(1, state["slow"] // 20)))
+        if data and not self._closed:
+            self._resume_later(len(data) / float(state["slow"]))
+        return data
 
     def close(self):
         if self._waiting is not None and not self._waiting.cancelled:

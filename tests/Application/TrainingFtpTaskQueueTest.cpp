@@ -299,12 +299,21 @@ TEST_F(TrainingFtpTaskQueueTest, AnUploadCutByTerminationGoesOnAtTheNextStartWit
     const std::string big = queueContent(600000, 9);
     auto a = task({upload("big.bin", big, "/big.bin")});
     std::string id = a->taskID();
+    // The server takes the upload slowly, so that it is cut once the server has stored a part
+    // of it: bytes the client sent that the server had not read yet are lost with the
+    // connections, and a server that stored none of them would rightly be sent the whole file.
+    server.throttle(20000);
+    auto servedSize = [&] {
+        std::error_code error;
+        auto size = std::filesystem::file_size(served / "big.bin", error);
+        return error ? 0 : size;
+    };
     {
         auto queue = helper();
         queue->addFTPTask(a);
         queue->startTask(a);
         auto item = a->currentTransferItem();
-        ASSERT_TRUE(runUntil([&] { return item->finishedSize() > 0; }));
+        ASSERT_TRUE(runUntil([&] { return item->finishedSize() > 0 && servedSize() > 0; }));
         platform::NotificationCenter::defaultCenter().post(
             platform::ui::UIApplicationWillTerminateNotification);
         EXPECT_EQ(a->transferState(), TzFTPTransferStatePaused);
@@ -315,11 +324,8 @@ TEST_F(TrainingFtpTaskQueueTest, AnUploadCutByTerminationGoesOnAtTheNextStartWit
     TzFTPHelper::resetSharedHelper();
     a.reset();
     RunLoop::main().runUntilIdle();
-    ASSERT_TRUE(runUntil([&] {
-        return std::filesystem::exists(served / "big.bin") &&
-               std::filesystem::file_size(served / "big.bin") > 0;
-    }));
-    EXPECT_LT(std::filesystem::file_size(served / "big.bin"), big.size());
+    EXPECT_LT(servedSize(), big.size());
+    server.throttle(0);
 
     // The next start: the queue comes back from the defaults, which forget it.
     platform::UserDefaults::resetStandard();
