@@ -5,9 +5,11 @@
 // member of the group then says something there, one text at a time, each once the one
 // before it is drawn; the sandbox's second member answers every text, so each says two
 // messages. The size is the program's own (VmRSS of its process), read once the window stands
-// still.
+// still. Then the keyboard of that chat, raised and lowered by clicks: how many pictures of
+// each quarter-second slide the display shows on the keyboard's way.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tests/window/DisplaySetup.h"
+#include "tests/window/DisplayWatch.h"
 #include "tests/window/ProgramProcess.h"
 #include "tests/window/ProgramScreen.h"
 
@@ -158,6 +161,59 @@ void BM_LongChatInTheWindow(benchmark::State& state) {
 BENCHMARK(BM_LongChatInTheWindow)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)
     ->Repetitions(1);
 
+// The chat's keyboard up (a click on the input field) and down (a click on the list) ten times
+// each; every picture the display shows is read for the keyboard's top on the window's left
+// edge, and those with it between its two places counted.
+void BM_KeyboardSlidesInTheWindow(benchmark::State& state) {
+    Display display;
+    std::string error;
+    if (!display.start(error)) {
+        state.SkipWithError(("no virtual display: " + error).c_str());
+        return;
+    }
+    constexpr int kSlides = 10;
+    double in = 0, out = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProgramInChat chat;
+        if (const std::string missing = chat.start(); !missing.empty()) {
+            state.SkipWithError(("the program did not show " + missing).c_str());
+            return;
+        }
+        const auto& screen = chat.screen;
+        const int height = screen.height(), keyboard = screen.px(216);
+        state.ResumeTiming();
+        for (int slide = 0; slide < 2 * kSlides; ++slide) {
+            const bool up = slide % 2 == 0;
+            std::atomic<int> top{-1}, onTheWay{0};
+            {
+                const auto look = [&](const windowtest::Picture& p) {
+                    int t = p.height;
+                    while (t > 0 && windowtest::ProgramScreen::isKeyboardPanel(p.at(1, t - 1)))
+                        --t;
+                    if (t > height - keyboard + 4 && t < height - 4) ++onTheWay;
+                    top = t;
+                };
+                windowtest::DisplayWatch watch(screen.window(), {}, look);
+                windowtest::ProgramScreen::waitFor([&] { return watch.count() > 0; }, 10);
+                screen.tapAt(up ? windowtest::Place{160, 546} : windowtest::Place{160, 186});
+                const int rest = up ? height - keyboard : height;
+                if (!windowtest::ProgramScreen::waitFor(
+                        [&] { return std::abs(top - rest) <= 2; }, 10)) {
+                    state.SkipWithError("the keyboard did not come to its place");
+                    return;
+                }
+                screen.waitUntilStill();
+            }
+            (up ? in : out) += onTheWay;
+        }
+    }
+    state.counters["slideIn"] = in / kSlides / state.iterations();
+    state.counters["slideOut"] = out / kSlides / state.iterations();
+}
+BENCHMARK(BM_KeyboardSlidesInTheWindow)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)
+    ->Repetitions(1);
+
 }  // namespace
 
 BENCH_TABLE_MAIN(bench::Table{
@@ -173,4 +229,8 @@ BENCH_TABLE_MAIN(bench::Table{
          "MiB", 5.0, std::nullopt},
         {"Chat", "  texts not seen drawn within 5 s", "BM_LongChatInTheWindow", "undrawn", 1, "",
          0.0, std::nullopt},
+        {"Window", "the program's chat keyboard: pictures of a 0.25 s slide in on its way",
+         "BM_KeyboardSlidesInTheWindow", "slideIn", 1, "", std::nullopt, 1.0},
+        {"Window", "  pictures of a slide out on its way", "BM_KeyboardSlidesInTheWindow",
+         "slideOut", 1, "", std::nullopt, 1.0},
     }});

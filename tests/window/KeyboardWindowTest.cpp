@@ -24,10 +24,12 @@
 #include "app/DefaultSettings.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
-#include "testing/SanitizedBuild.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tests/window/DisplayWatch.h"
+#include "tests/window/MotionJudge.h"
 #include "tests/window/ProgramProcess.h"
 #include "tests/window/ProgramScreen.h"
 #include "tests/window/WindowTestDisplay.h"
@@ -42,6 +44,7 @@ namespace keyboard_window_test {
 // lowest row of the input bar's face above it on that edge (-1: none within reach).
 struct Shown {
     double firstSeen = 0;
+    double lastSeen = 0;  // when the next picture was first seen (the last: when the watch ended)
     std::vector<int> blackRows;
     int keyboardTop = 0;
     int barBottom = -1;
@@ -55,17 +58,6 @@ bool isBlack(unsigned long p) { return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + 
 bool isBarFace(unsigned long p) {
     const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
     return std::abs(r - 244) <= 4 && std::abs(g - 245) <= 4 && std::abs(b - 247) <= 4;
-}
-
-// Whether a pixel belongs to the keyboard: on 7 its light panel or keys (grey, not white);
-// below 7 its slate panel, darkening downwards, or the dark line on its top.
-bool isKeyboardLight(unsigned long p) {
-    const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-    const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
-    const bool slate = b >= r + 4 && hi - lo <= 16 && lo >= 70 && hi <= 160;
-    const bool olderTopLine =
-        std::abs(r - 0x3A) <= 3 && std::abs(g - 0x3D) <= 3 && std::abs(b - 0x43) <= 3;
-    return (lo >= 110 && hi <= 240 && hi - lo <= 40) || slate || olderTopLine;
 }
 
 // The places the program's screens show what is clicked, in the phone's points (the sample
@@ -118,21 +110,27 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
     }
 
     // The pictures the display shows from the tap until the keyboard has come to rest and
-    // the window has stood still.
-    std::vector<Shown> watchWhile(Place tap, bool up) {
+    // the window has stood still, the first one shown before the tap; `asked` is when the tap
+    // was made, on the pictures' clock.
+    std::vector<Shown> watchWhile(Place tap, bool up, double& asked) {
         std::vector<Shown> shown;
         std::atomic<int> top{-1};
         const int firstRow = screen_.px(kListTop);
         windowtest::DisplayWatch watch(window_, {}, [&](const windowtest::Picture& p) {
+            if (!shown.empty()) shown.back().lastSeen = p.firstSeen;
             shown.push_back(look(p, firstRow));
             top = shown.back().keyboardTop;
         });
+        if (!screen_.waitFor([&] { return watch.count() > 0; }, 10)) return {};
+        asked = watch.now();
         if (!screen_.tapAt(tap)) return {};
         const int rest = up ? screen_.height() - screen_.px(kKeyboardHeight) : screen_.height();
         screen_.waitFor([&] { return std::abs(top - rest) <= 2; }, 10);
         screen_.waitUntilStill();
+        const double ended = watch.now();
         watch.stop();
         EXPECT_FALSE(watch.failed()) << "the display could not be read";
+        if (!shown.empty()) shown.back().lastSeen = ended;
         return shown;
     }
 
@@ -145,7 +143,7 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
             if (std::all_of(line, line + p.width, isBlack)) s.blackRows.push_back(row);
         }
         int top = p.height;
-        while (top > 0 && isKeyboardLight(p.at(1, top - 1))) --top;
+        while (top > 0 && windowtest::ProgramScreen::isKeyboardPanel(p.at(1, top - 1))) --top;
         s.keyboardTop = top;
         // Up from the keyboard's top to the bar's face: a few rows at most (the bar itself
         // is some 44 points high, so a gap is told from the bar above it).
@@ -182,19 +180,15 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
     const std::string missing = openTheMembersGroup();
     ASSERT_EQ(missing, "") << "the program did not show " << missing;
     const int keyboard = screen_.px(kKeyboardHeight);
-    // The frames that show the keyboard on its way, between its two places.
-    auto onItsWay = [&](const std::vector<Shown>& shown) {
-        return std::count_if(shown.begin(), shown.end(), [&](const Shown& s) {
-            return s.keyboardTop > screen_.height() - keyboard + 4 &&
-                   s.keyboardTop < screen_.height() - 4;
-        });
-    };
-    // Up and down three times: a loaded machine draws fewer pictures of each slide.
-    long onTheWay[2] = {0, 0};
+    // The keyboard slides in and out along the system's curve (ease in, ease out on both).
+    const int curve = std::string(GetParam()) == "7.0" ? 7 : 0;
+    // Up and down three times: a loaded machine draws fewer pictures of each slide; each
+    // picture is judged against its own time, however many there are.
     for (int round = 0; round < 6; ++round) {
         const bool up = round % 2 == 0;
         SCOPED_TRACE(up ? "the keyboard comes up" : "the keyboard goes down");
-        const auto shown = watchWhile(up ? kChatInput : kChatListOverKeyboard, up);
+        double asked = 0;
+        const auto shown = watchWhile(up ? kChatInput : kChatListOverKeyboard, up, asked);
         SCOPED_TRACE("pictures seen: " + describe(shown));
         ASSERT_FALSE(shown.empty());
         for (const Shown& s : shown) {
@@ -211,16 +205,32 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
                     << s.barBottom << ", keyboard's top at " << s.keyboardTop;
             }
         }
-        onTheWay[up ? 0 : 1] += onItsWay(shown);
         // At rest at last (its top line, or the bar's lowest row, read a row or two off).
         ASSERT_NEAR(shown.back().keyboardTop, up ? screen_.height() - keyboard : screen_.height(),
                     2);
+        // The slide: each picture placed by how far the keyboard has come, through the
+        // curve to how far into the slide it is, and judged against its own time (never
+        // going back, none ahead of its time: a keyboard that jumps to its place fails).
+        std::vector<windowtest::MotionPicture> slide;
+        for (const Shown& s : shown) {
+            // Its top read a row or two off at either end counts as that end.
+            const int come = up ? screen_.height() - s.keyboardTop
+                                : s.keyboardTop - (screen_.height() - keyboard);
+            const double in = come <= 2              ? 0.0
+                              : come >= keyboard - 2 ? 1.0
+                                                     : double(come) / keyboard;
+            double lo = 0, hi = 1;
+            for (int i = 0; i < 30; ++i) {
+                const double mid = (lo + hi) / 2;
+                (platform::ui::detail::easeCurve(curve, mid) < in ? lo : hi) = mid;
+            }
+            slide.push_back({s.firstSeen, s.lastSeen, (lo + hi) / 2});
+        }
+        windowtest::MotionRule rule;
+        rule.asked = asked;
+        rule.length = platform::ui::UIKeyboard::kAnimationDuration;
+        EXPECT_TRUE(windowtest::judgeMotion(slide, rule));
     }
-    // The sanitized program's frames take 150-450 ms on a loaded machine, longer than a
-    // quarter second's slide: there only the pictures it shows are judged.
-    if (testing_support::kSanitizedBuild) return;
-    EXPECT_GE(onTheWay[0], 3) << "too few pictures of the slides in";
-    EXPECT_GE(onTheWay[1], 3) << "too few pictures of the slides out";
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, KeyboardInTheProgramsWindowTest, ::testing::Values("7.0", "6.1"),

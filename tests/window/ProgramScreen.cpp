@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/window/XInput.h"
@@ -56,6 +57,15 @@ bool ProgramScreen::waitUntilStill(double seconds) const {
             return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300);
         },
         seconds);
+}
+
+bool ProgramScreen::isKeyboardPanel(std::uint32_t p) {
+    const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
+    const bool slate = b >= r + 4 && hi - lo <= 16 && lo >= 70 && hi <= 160;
+    const bool olderTopLine =
+        std::abs(r - 0x3A) <= 3 && std::abs(g - 0x3D) <= 3 && std::abs(b - 0x43) <= 3;
+    return (lo >= 110 && hi <= 240 && hi - lo <= 40) || slate || olderTopLine;
 }
 
 bool ProgramScreen::isBlue(std::uint32_t p) {

@@ -42,6 +42,9 @@ class ProgramScreen {
     // Until the whole screen shows the same picture for 300 ms.
     bool waitUntilStill(double seconds = 30) const;
     static bool isBlue(std::uint32_t p);
+    // Whether a pixel belongs to the keyboard: on 7 its light panel or keys (grey, not white);
+    // below 7 its slate panel, darkening downwards, or the dark line on its top.
+    static bool isKeyboardPanel(std::uint32_t p);
     // Whether a chat shows its input bar: the camera button's dark drawing at the bar's left.
     bool showsTheChatsCameraButton() const;
     // Whether a sheet of choices stands at the bottom: its white 取消 button at its place,
