@@ -95,8 +95,9 @@ class ChatPicturesWindowTest : public AppWindowTest {
     }
 
     // "+" (the picture button), "从相册选择", the file chosen; true once the chooser has gone,
-    // the chat is back and the window shows what the chat draws a moment later (the new row
-    // included, when it came).
+    // the chat is back with the picture's new row (read, scaled and compressed first: on a
+    // loaded machine that takes its time as the other steps do) and the window shows what the
+    // chat draws a moment later.
     bool sendPicture(const std::string& path) {
         auto screen = chat();
         if (!screen) return false;
@@ -106,8 +107,9 @@ class ChatPicturesWindowTest : public AppWindowTest {
             !tapSheetButton("从相册选择") || !choosePicture(path))
             return false;
         settle(1.0);
-        waitFor([&] { return chat() && chat()->allMessages().size() > before; }, 5);
-        return chat() && waitUntilShown();
+        if (!waitFor([&] { return chat() && chat()->allMessages().size() > before; }))
+            return false;
+        return waitUntilShown();
     }
 
     // A tap on the last row's picture opens the viewer; the bar's back button leaves it.
