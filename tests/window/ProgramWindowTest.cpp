@@ -21,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "Application/Project/Controller/Account/SplashViewController.h"
+#include "platform/uikit/detail/Presentation.h"
 #include "testing/SanitizedBuild.h"
 #include "testing/TemporaryFolder.h"
+#include "tests/window/MotionJudge.h"
 #include "tests/window/ProgramProcess.h"
 
 // Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
@@ -98,7 +101,7 @@ bool readStrip(Display* display, Window window, ShownPicture& picture) {
 // as the display answers, until a bright picture (the launch picture at full) has stood still
 // for `still` seconds, the program ends, or `bound` seconds pass.
 std::vector<ShownPicture> watchLaunch(Display* display, pid_t program, double still,
-                                      double bound) {
+                                      double bound, double& windowFound) {
     using SteadyClock = std::chrono::steady_clock;
     const auto start = SteadyClock::now();
     auto seconds = [&start] {
@@ -122,6 +125,7 @@ std::vector<ShownPicture> watchLaunch(Display* display, pid_t program, double st
                 continue;
             }
             since = seconds();
+            windowFound = since;
         }
         ShownPicture now;
         if (!readStrip(display, window, now)) break;
@@ -173,10 +177,9 @@ class WhiteUnderneath {
 // The launch picture fades in from black to full over 2 s on the phone's compositor, whatever
 // the app's main thread does meanwhile. In the window the member sees all of it: the window
 // comes up with the app's first picture (never what lay under it: here a white window), so
-// its first picture is dark, the picture starts to rise within half a second of the window's
-// coming, and the fade's frames come at the window's pace to the end, none held and no step
-// between two of them bigger than a few of the display's frames make, on both systems' launch
-// pictures.
+// its first picture is dark, and each picture of the fade is shown at its own moment of the
+// fade, never going back, none ahead of its time, the start not held and the fade keeping to
+// its 2 s, on both systems' launch pictures.
 TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
     const char* name = std::getenv("DISPLAY");
     ASSERT_TRUE(name && *name) << "the tests' virtual display is not running";
@@ -189,14 +192,6 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
 
     // Dark: at most this share of the full picture's brightness; full: at least this share.
     constexpr double kDark = 0.02, kFull = 0.98;
-    // The longest a picture of the fade may stand, and the biggest step between two pictures
-    // (a share of the full brightness): the fade's steepest 2 s curve climbs some 8 % in
-    // 100 ms, 20 % in the 250 ms allowed here. The bounds leave room for a loaded machine and
-    // the sanitized build, whose frames come some 100-180 ms apart; a fade that is held and
-    // then snaps to full stands still for most of a second and leaps by a quarter or more.
-    constexpr double kLongestHeld = 0.25, kBiggestStep = 0.2;
-    // The longest the window may show the dark picture before the fade is seen to rise.
-    constexpr double kRisesWithin = 0.5;
     for (const char* system : {"7.0", "6.1"}) {
         SCOPED_TRACE(std::string("system ") + system);
         testing_support::TemporaryFolder home;
@@ -206,7 +201,8 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
         const pid_t pid =
             startProgram(home, {"--settings", settings, "--screens", home.path() + "/screens"});
         ASSERT_GT(pid, 0);
-        const std::vector<ShownPicture> shown = watchLaunch(display, pid, 1.0, 60);
+        double windowFound = 0;
+        const std::vector<ShownPicture> shown = watchLaunch(display, pid, 1.0, 60, windowFound);
         // The launch picture standing still is when the web engine starts: in the sanitized
         // build on a loaded machine its start holds the main loop past the 3 s the program
         // gives the application to end after SIGTERM, and the process is then ended by the
@@ -232,24 +228,28 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
         std::size_t bottom = top;
         while (bottom > 0 && shown[bottom].brightness > kDark * full) --bottom;
         EXPECT_LE(shown[bottom].brightness, kDark * full) << "the fade starts from no dark picture";
-        if (!kSanitized) {
-            EXPECT_LE(shown[bottom].lastSeen, kRisesWithin)
-                << "the window stood dark before the launch picture rose";
-        }
-        for (std::size_t i = bottom + 1; i < top && !kSanitized; ++i) {
-            EXPECT_LE(shown[i].lastSeen - shown[i].firstSeen, kLongestHeld)
-                << "held at " << shown[i].brightness / full << " of full from "
-                << shown[i].firstSeen << " s";
-        }
         for (std::size_t i = bottom + 1; i <= top; ++i) {
             const double step = (shown[i].brightness - shown[i - 1].brightness) / full;
-            if (!kSanitized) {
-                EXPECT_LE(step, kBiggestStep) << "a jump at " << shown[i].firstSeen << " s";
-            }
             EXPECT_GE(step, -kDark) << "the fade went back at " << shown[i].firstSeen << " s";
         }
-        // Drawn at the window's pace: 2 s of fade at a frame no longer than the longest hold.
-        EXPECT_GE(top - bottom, kSanitized ? 3u : 8u) << "too few pictures of the fade";
+        // Each picture placed by its brightness, through the fade's curve (ease in, ease out),
+        // at its moment of the fade, and judged against its own time. The fade cannot have
+        // begun before the program started (the watch's clock counts from the window's coming).
+        std::vector<windowtest::MotionPicture> fade;
+        for (const ShownPicture& p : shown) {
+            const double share = p.brightness / full;
+            const double in = share <= kDark ? 0.0 : share >= kFull ? 1.0 : share;
+            double lo = 0, hi = 1;
+            for (int i = 0; i < 30; ++i) {
+                const double mid = (lo + hi) / 2;
+                (platform::ui::detail::easeCurve(0, mid) < in ? lo : hi) = mid;
+            }
+            fade.push_back({p.firstSeen, p.lastSeen, (lo + hi) / 2});
+        }
+        windowtest::MotionRule rule;
+        rule.asked = -windowFound;
+        rule.length = application::SplashViewController::kFadeInDuration;
+        EXPECT_TRUE(windowtest::judgeMotion(fade, rule));
     }
     underneath.reset();
     XSetErrorHandler(previousHandler);
