@@ -300,7 +300,10 @@ TEST_F(WebPageKeyboardWindowTest, TheKeyboardLeavesWithAPoppedPage) {
     ASSERT_TRUE(gone) << "the page or the keyboard did not go";
     ASSERT_TRUE(pageOnScreenAsItLeft.has_value());
     EXPECT_TRUE(*pageOnScreenAsItLeft) << "the keyboard began to leave only after the page had gone";
-    EXPECT_LT(keyboardShown(), 0.05);
+    // The window paints the slide's last picture in its own turn after the screen's motion
+    // has ended: a busy machine may not have painted it yet.
+    EXPECT_TRUE(waitFor([&] { return keyboardShown() < 0.05; }, 10))
+        << "the window still shows the keyboard: " << keyboardShown();
 }
 
 // 😀 pasted into the page's field is drawn by the colour emoji font (its yellow face), not as
