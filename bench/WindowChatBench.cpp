@@ -51,10 +51,14 @@ long residentKiB(pid_t pid) {
 // The display as the window tests set it up.
 class Display {
   public:
-    bool start(std::string& error) {
+    // False, the benchmark skipped with the reason, when the display does not start.
+    bool start(benchmark::State& state) {
         runtime_ = std::make_unique<testing_support::TemporaryFolder>();
         windowtest::prepareDisplayEnvironment(runtime_->path());
-        return display_.start("1280x1400x24", 20, &error);
+        std::string error;
+        if (display_.start("1280x1400x24", 20, &error)) return true;
+        state.SkipWithError(("no virtual display: " + error).c_str());
+        return false;
     }
 
   private:
@@ -97,11 +101,7 @@ struct ProgramInChat {
 
 void BM_LongChatInTheWindow(benchmark::State& state) {
     Display display;
-    std::string error;
-    if (!display.start(error)) {
-        state.SkipWithError(("no virtual display: " + error).c_str());
-        return;
-    }
+    if (!display.start(state)) return;
     constexpr int kFirst = 100, kLast = 1000;  // messages: each text said brings an answer
     long opened = 0, at100 = 0, at1000 = 0;
     int undrawn = 0;
@@ -166,11 +166,7 @@ BENCHMARK(BM_LongChatInTheWindow)->Unit(benchmark::kSecond)->UseRealTime()->Iter
 // edge, and those with it between its two places counted.
 void BM_KeyboardSlidesInTheWindow(benchmark::State& state) {
     Display display;
-    std::string error;
-    if (!display.start(error)) {
-        state.SkipWithError(("no virtual display: " + error).c_str());
-        return;
-    }
+    if (!display.start(state)) return;
     constexpr int kSlides = 10;
     double in = 0, out = 0;
     for (auto _ : state) {
