@@ -358,6 +358,10 @@ void AppWindowTest::settle(double seconds) {
     RunLoop::main().runUntil([] { return false; }, seconds);
 }
 
+bool AppWindowTest::waitUntilStill(double seconds) {
+    return waitFor([] { return !platform::ui::UIViewRenderer::isAnythingMoving(); }, seconds);
+}
+
 // ---- Pixels ----
 
 double AppWindowTest::scale() const { return window_->scale(); }
@@ -398,7 +402,7 @@ bool AppWindowTest::waitUntilShown(double seconds) {
     if (!shownAll)
         std::cerr << "the window did not show the screen as drawn: " << differs.str()
                   << (platform::ui::UIViewRenderer::isAnythingMoving() ? ", something moving"
-                                                                        : ", nothing moving")
+                                                                       : ", nothing moving")
                   << "\n";
     return shownAll;
 }

@@ -109,6 +109,9 @@ class AppWindowTest : public ::testing::Test {
     // Lets `seconds` pass: the manual clock is moved on (timers and animation ends fire on the
     // way); the real one is waited out.
     void settle(double seconds);
+    // Runs the main loop until nothing on the screens moves: no slide, fade, popup or keyboard
+    // on its way, and none that this turn asked for and has yet to begin.
+    bool waitUntilStill(double seconds = 20);
 
     // ---- What the window shows ----
     // The window's pixels as the display shows them now.

@@ -94,42 +94,48 @@ class ChatPicturesWindowTest : public AppWindowTest {
         return all ? static_cast<double>(inHue) / all : 0;
     }
 
-    // "+" (the picture button), "从相册选择", the file chosen; true once the chooser has gone,
+    // "+" (the picture button), "从相册选择", the file chosen; done once the chooser has gone,
     // the chat is back with the picture's new row (read, scaled and compressed first: on a
-    // loaded machine that takes its time as the other steps do) and the window shows what the
-    // chat draws a moment later.
-    bool sendPicture(const std::string& path) {
+    // loaded machine that takes its time as the other steps do), the picker has slid away (it
+    // starts to in the turn that adds the row) and the window shows what the chat draws then.
+    // Returns the step that did not come to pass, or "" when all did.
+    std::string sendPicture(const std::string& path) {
         auto screen = chat();
-        if (!screen) return false;
+        if (!screen) return "the chat on top";
         const auto before = screen->allMessages().size();
-        if (!tap(screen->pictureButton()) ||
-            !waitFor([&] { return ui.isTextVisible("从相册选择"); }) ||
-            !tapSheetButton("从相册选择") || !choosePicture(path))
-            return false;
+        if (!tap(screen->pictureButton())) return "the tap on the picture button";
+        // The sheet takes a tap once it stands at its place.
+        if (!waitFor([&] { return ui.isTextVisible("从相册选择"); }) || !waitUntilStill())
+            return "the picture sheet at its place";
+        if (!tapSheetButton("从相册选择")) return "the tap on 从相册选择";
+        if (!choosePicture(path)) return "the chooser opened, answered and gone";
         settle(1.0);
         if (!waitFor([&] { return chat() && chat()->allMessages().size() > before; }))
-            return false;
-        return waitUntilShown();
+            return "the picture's new row";
+        if (!waitUntilStill()) return "the chat at rest with its new row";
+        return waitUntilShown() ? "" : "the window showing the chat";
     }
 
     // A tap on the last row's picture opens the viewer; the bar's back button leaves it.
-    bool viewLastPictureAndGoBack(const std::string& name) {
+    // Returns the step that did not come to pass, or "" when all did.
+    std::string viewLastPictureAndGoBack(const std::string& name) {
         auto screen = chat();
-        if (!screen || screen->allMessages().empty()) return false;
+        if (!screen || screen->allMessages().empty()) return "the chat with rows";
         auto cell = row(screen->allMessages().size() - 1);
-        if (!cell || !tap(cell->bubbleButton())) return false;
+        if (!cell || !tap(cell->bubbleButton())) return "the tap on the last row's picture";
         // A picture from the history is downloaded first.
         if (!waitFor([&] {
                 return std::dynamic_pointer_cast<CommunicatScrollViewController>(topScreen()) !=
                        nullptr;
             }))
-            return false;
+            return "the viewer";
         settle(1.0);
-        if (!waitUntilShown()) return false;
+        if (!waitUntilStill() || !waitUntilShown()) return "the viewer shown at rest";
         saveCapture(name);
-        if (!tapBack() || !waitFor([&] { return chat() != nullptr; })) return false;
+        if (!tapBack() || !waitFor([&] { return chat() != nullptr; }))
+            return "the chat after the back button";
         settle(1.0);
-        return waitUntilShown();
+        return waitUntilStill() && waitUntilShown() ? "" : "the chat shown at rest";
     }
 
     // A photo of noise, which compresses little: a camera's big file.
@@ -163,11 +169,11 @@ TEST_F(ChatPicturesWindowTest, APictureSentAfterTheViewerWasUsedShowsAtOnce) {
     ASSERT_TRUE(waitUntilShown());
     saveCapture("ChatPictures_1_Chat");
 
-    ASSERT_TRUE(sendPicture(first));
+    ASSERT_EQ(sendPicture(first), "");
     saveCapture("ChatPictures_2_FirstSent");
     EXPECT_GT(lastPictureShownIn(Hue::Red), 0.9);
-    ASSERT_TRUE(viewLastPictureAndGoBack("ChatPictures_3_Viewer"));
-    ASSERT_TRUE(sendPicture(second));
+    ASSERT_EQ(viewLastPictureAndGoBack("ChatPictures_3_Viewer"), "");
+    ASSERT_EQ(sendPicture(second), "");
     saveCapture("ChatPictures_4_SecondSent");
     EXPECT_GT(lastPictureShownIn(Hue::Green), 0.9) << "sent after the viewer";
 
@@ -183,8 +189,8 @@ TEST_F(ChatPicturesWindowTest, APictureSentAfterTheViewerWasUsedShowsAtOnce) {
     saveCapture("ChatPictures_5_OpenedAgain");
     EXPECT_GT(lastPictureShownIn(Hue::Green), 0.9);
     ASSERT_NE(chat()->allMessages().back()->msgid(), 0) << "the history's copy";
-    ASSERT_TRUE(viewLastPictureAndGoBack("ChatPictures_6_ViewerFromHistory"));
-    ASSERT_TRUE(sendPicture(third));
+    ASSERT_EQ(viewLastPictureAndGoBack("ChatPictures_6_ViewerFromHistory"), "");
+    ASSERT_EQ(sendPicture(third), "");
     saveCapture("ChatPictures_7_ThirdSent");
     EXPECT_GT(lastPictureShownIn(Hue::Blue), 0.9)
         << "sent after the viewer, in the chat opened again";
@@ -216,6 +222,7 @@ TEST_F(ChatPicturesWindowTest, WhereTheChooserStoodTheChatShowsAsSoonAsItGoes) {
         const auto before = chat()->allMessages().size();
         ASSERT_TRUE(tap(chat()->pictureButton()));
         ASSERT_TRUE(waitFor([&] { return ui.isTextVisible("从相册选择"); }));
+        ASSERT_TRUE(waitUntilStill());
         ASSERT_TRUE(tapSheetButton("从相册选择"));
         ASSERT_TRUE(waitFor([&] { return window().isChoosingPicture(); }));
         // The chooser where it settles over the window.

@@ -87,12 +87,6 @@ class PersonalCardWindowTest : public AppWindowTest {
                            static_cast<int>(web.minY() + pagePoint.y * scale()));
     }
 
-    // Runs the loop until nothing on the screen moves (a transition, an animation, a sheet
-    // coming or going).
-    bool waitUntilStill(double seconds = 20) {
-        return waitFor([] { return !platform::ui::UIViewRenderer::isAnythingMoving(); }, seconds);
-    }
-
     // The card's own background, behind its page and on the page.
     static constexpr Rgba8 kCardGround{229, 221, 209, 255};
     // The share of the window's pixel row at `y` (screen points) in the card's background

@@ -111,10 +111,6 @@ class WebPageKeyboardWindowTest : public AppWindowTest {
         return {};
     }
 
-    bool waitUntilStill(double seconds = 20) {
-        return waitFor([] { return !platform::ui::UIViewRenderer::isAnythingMoving(); }, seconds);
-    }
-
     // From the chat tab's search button to the form page, drawn, with its 姓名 field.
     std::optional<Rect> openTheSearchForm() {
         if (!signInToTheChatTab()) {
