@@ -1114,6 +1114,54 @@ struct ChooserRequest {
     DesktopWindow::Impl* window = nullptr;
 };
 
+// A test's answer to the chooser: the file to select (object data of the dialog under the
+// first key; once Open is pressed for it, under the second) and how often its selection is
+// checked.
+constexpr char kChooserAnswerKey[] = "pelmar-answer";
+constexpr char kChooserOpenedKey[] = "pelmar-opened";
+constexpr guint kChooserReselectMs = 200;
+
+// Presses Open once the answer's file is the chooser's selection.
+void openWhenSelected(GtkFileChooser* chooser, gpointer) {
+    auto* wanted =
+        static_cast<const char*>(g_object_get_data(G_OBJECT(chooser), kChooserAnswerKey));
+    gchar* selected = gtk_file_chooser_get_filename(chooser);
+    const bool ready = wanted && selected && std::strcmp(wanted, selected) == 0;
+    g_free(selected);
+    if (!ready) return;
+    g_object_set_data_full(G_OBJECT(chooser), kChooserOpenedKey, g_strdup(wanted), g_free);
+    g_object_set_data(G_OBJECT(chooser), kChooserAnswerKey, nullptr);
+    // Not from inside the chooser's own signal: the answer destroys it. The chooser may select
+    // its first row meanwhile, as a folder it was loading ends: the answer is the file opened.
+    g_idle_add(
+        +[](gpointer data) -> gboolean {
+            GtkWidget* dialog = static_cast<GtkWidget*>(data);
+            if (gChooser == dialog) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+            g_object_unref(dialog);
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(chooser));
+}
+
+// Selects the answer's file again while another is selected; ends with the answer or the chooser.
+gboolean selectTheAnswerAgain(gpointer data) {
+    GtkWidget* dialog = static_cast<GtkWidget*>(data);
+    auto* answer = static_cast<const char*>(g_object_get_data(G_OBJECT(dialog), kChooserAnswerKey));
+    if (gChooser != dialog || !answer) {
+        g_object_unref(dialog);
+        return G_SOURCE_REMOVE;
+    }
+    const std::string wanted = answer;
+    gchar* selected = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+    const bool there = selected && wanted == selected;
+    g_free(selected);
+    if (there)
+        openWhenSelected(GTK_FILE_CHOOSER(dialog), nullptr);
+    else
+        gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), wanted.c_str());
+    return G_SOURCE_CONTINUE;
+}
+
 void onPictureChosen(GtkDialog* dialog, gint response, gpointer data) {
     if (gChooser != GTK_WIDGET(dialog)) return;
     const auto* request = static_cast<const ChooserRequest*>(data);
@@ -1121,7 +1169,10 @@ void onPictureChosen(GtkDialog* dialog, gint response, gpointer data) {
     auto answer = std::make_shared<ChooserAnswer>();
     answer->picker = request->picker;
     if (response == GTK_RESPONSE_ACCEPT) {
-        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+        if (auto* opened =
+                static_cast<const char*>(g_object_get_data(G_OBJECT(dialog), kChooserOpenedKey))) {
+            answer->path = opened;
+        } else if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
             answer->path = name;
             g_free(name);
         }
@@ -1517,29 +1568,16 @@ bool DesktopWindow::answerPictureChooser(const std::string& path) {
         return true;
     }
     // The chooser loads the folder before the file is selected: Open is pressed once it is.
-    g_object_set_data_full(G_OBJECT(dialog), "pelmar-answer", g_strdup(path.c_str()), g_free);
-    auto openWhenSelected = +[](GtkFileChooser* chooser, gpointer) {
-        auto* wanted =
-            static_cast<const char*>(g_object_get_data(G_OBJECT(chooser), "pelmar-answer"));
-        gchar* selected = gtk_file_chooser_get_filename(chooser);
-        bool ready = wanted && selected && std::strcmp(wanted, selected) == 0;
-        g_free(selected);
-        if (!ready) return;
-        g_object_set_data(G_OBJECT(chooser), "pelmar-answer", nullptr);
-        // Not from inside the chooser's own signal: the answer destroys it.
-        g_idle_add(
-            +[](gpointer data) -> gboolean {
-                GtkWidget* dialog = static_cast<GtkWidget*>(data);
-                if (gChooser == dialog)
-                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-                g_object_unref(dialog);
-                return G_SOURCE_REMOVE;
-            },
-            g_object_ref(chooser));
-    };
+    g_object_set_data_full(G_OBJECT(dialog), kChooserAnswerKey, g_strdup(path.c_str()), g_free);
     g_signal_connect(dialog, "selection-changed", G_CALLBACK(openWhenSelected), nullptr);
     if (!gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), path.c_str())) return false;
     openWhenSelected(GTK_FILE_CHOOSER(dialog), nullptr);
+    // The chooser loads its folders in steps of its own (the folder it opened at, then the
+    // file's): a file selected while they settle can be dropped, and the folder's first row
+    // selected in its place once loaded. Until Open is pressed the file is selected again
+    // whenever another is, as a person would click it again.
+    if (g_object_get_data(G_OBJECT(dialog), kChooserAnswerKey))
+        g_timeout_add(kChooserReselectMs, selectTheAnswerAgain, g_object_ref(dialog));
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITableView.h"
@@ -108,7 +109,18 @@ class ChatPicturesWindowTest : public AppWindowTest {
         if (!waitFor([&] { return ui.isTextVisible("从相册选择"); }) || !waitUntilStill())
             return "the picture sheet at its place";
         if (!tapSheetButton("从相册选择")) return "the tap on 从相册选择";
-        if (!choosePicture(path)) return "the chooser opened, answered and gone";
+        if (!waitFor([&] { return window().isChoosingPicture(); })) {
+            auto top = chat();
+            return std::string("the chooser open (") +
+                   (platform::ui::UIActionSheet::visibleSheets().empty() ? "no sheet"
+                                                                         : "the sheet still up") +
+                   ", " +
+                   (top && top->presentedViewController() ? "a picker presented"
+                                                          : "no picker presented") +
+                   ")";
+        }
+        if (!window().answerPictureChooser(path)) return "the chooser taking the file";
+        if (!waitFor([&] { return !window().isChoosingPicture(); })) return "the chooser gone";
         settle(1.0);
         if (!waitFor([&] { return chat() && chat()->allMessages().size() > before; }))
             return "the picture's new row";
