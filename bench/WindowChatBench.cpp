@@ -77,8 +77,17 @@ struct ProgramInChat {
         if (program > 0) windowtest::endProgram(program);
     }
 
+    // True when the program shows the members' group; else the benchmark is skipped with what
+    // did not come.
+    bool start(benchmark::State& state) {
+        const std::string missing = startAndSayWhatIsMissing();
+        if (missing.empty()) return true;
+        state.SkipWithError(("the program did not show " + missing).c_str());
+        return false;
+    }
+
     // Empty when it went so, else what did not come.
-    std::string start() {
+    std::string startAndSayWhatIsMissing() {
         auto& settings = platform::Settings::instance();
         settings.reset();
         settings.registerDefaults(app::defaultSettings());
@@ -108,10 +117,7 @@ void BM_LongChatInTheWindow(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ProgramInChat chat;
-        if (const std::string missing = chat.start(); !missing.empty()) {
-            state.SkipWithError(("the program did not show " + missing).c_str());
-            return;
-        }
+        if (!chat.start(state)) return;
         chat.sandbox->userServer().acceptUserKey(kSpeakerKey, kSpeaker);
         // The kit's configuration as the program has it from its settings.
         vocen::VocenConfig config;
@@ -172,10 +178,7 @@ void BM_KeyboardSlidesInTheWindow(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ProgramInChat chat;
-        if (const std::string missing = chat.start(); !missing.empty()) {
-            state.SkipWithError(("the program did not show " + missing).c_str());
-            return;
-        }
+        if (!chat.start(state)) return;
         const auto& screen = chat.screen;
         const int height = screen.height(), keyboard = screen.px(216);
         state.ResumeTiming();
