@@ -25,7 +25,6 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIKeyboard.h"
-#include "platform/uikit/detail/Presentation.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tests/window/DisplayWatch.h"
@@ -219,12 +218,7 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
             const double in = come <= 2              ? 0.0
                               : come >= keyboard - 2 ? 1.0
                                                      : double(come) / keyboard;
-            double lo = 0, hi = 1;
-            for (int i = 0; i < 30; ++i) {
-                const double mid = (lo + hi) / 2;
-                (platform::ui::detail::easeCurve(curve, mid) < in ? lo : hi) = mid;
-            }
-            slide.push_back({s.firstSeen, s.lastSeen, (lo + hi) / 2});
+            slide.push_back({s.firstSeen, s.lastSeen, windowtest::momentOfEasedShare(curve, in)});
         }
         windowtest::MotionRule rule;
         rule.asked = asked;

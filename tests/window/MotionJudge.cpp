@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <sstream>
 
+#include "platform/uikit/detail/Presentation.h"
 #include "testing/SanitizedBuild.h"
 
 namespace windowtest {
@@ -101,6 +102,16 @@ std::vector<MotionPicture> motionOf(const std::vector<Picture>& shown,
         return fail(why.str());
     }
     return ::testing::AssertionSuccess();
+}
+
+double momentOfEasedShare(int curve, double share) {
+    // The curve rises from 0 to 1: halved until the moment is found to well under a frame.
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (lo + hi) / 2;
+        (platform::ui::detail::easeCurve(curve, mid) < share ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
 }
 
 }  // namespace windowtest

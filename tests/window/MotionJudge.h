@@ -59,6 +59,11 @@ struct MotionRule {
 ::testing::AssertionResult judgeMotion(const std::vector<MotionPicture>& pictures,
                                        const MotionRule& rule);
 
+// The moment of an eased motion (0 to 1 of its length) at which the curve
+// (`platform::ui::detail::easeCurve`'s number) has brought its look `share` of the way: a
+// picture of an eased motion placed at its moment, for `MotionPicture::progress`.
+double momentOfEasedShare(int curve, double share);
+
 // The pictures as "seen at: progress" for a message.
 std::string describe(const std::vector<MotionPicture>& pictures);
 

@@ -36,10 +36,9 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
-#include "platform/uikit/UIViewController.h"
-#include "platform/uikit/detail/Presentation.h"
 #include "platform/window/DesktopWindow.h"
 #include "testing/SanitizedBuild.h"
 #include "testing/TemporaryFolder.h"
@@ -402,12 +401,7 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
     const auto motion = windowtest::motionOf(shown, [&](const windowtest::Picture& p) {
         const double in = std::clamp((share(p) - before) / (after - before), 0.0, 1.0);
         // The push's moment whose eased offset is `in`.
-        double lo = 0, hi = 1;
-        for (int i = 0; i < 30; ++i) {
-            const double mid = (lo + hi) / 2;
-            (platform::ui::detail::easeCurve(0, mid) < in ? lo : hi) = mid;
-        }
-        return (lo + hi) / 2;
+        return windowtest::momentOfEasedShare(0, in);
     });
     windowtest::MotionRule rule;
     rule.asked = asked;

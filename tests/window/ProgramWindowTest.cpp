@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "Application/Project/Controller/Account/SplashViewController.h"
-#include "platform/uikit/detail/Presentation.h"
 #include "testing/SanitizedBuild.h"
 #include "testing/TemporaryFolder.h"
 #include "tests/window/MotionJudge.h"
@@ -239,12 +238,7 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
         for (const ShownPicture& p : shown) {
             const double share = p.brightness / full;
             const double in = share <= kDark ? 0.0 : share >= kFull ? 1.0 : share;
-            double lo = 0, hi = 1;
-            for (int i = 0; i < 30; ++i) {
-                const double mid = (lo + hi) / 2;
-                (platform::ui::detail::easeCurve(0, mid) < in ? lo : hi) = mid;
-            }
-            fade.push_back({p.firstSeen, p.lastSeen, (lo + hi) / 2});
+            fade.push_back({p.firstSeen, p.lastSeen, windowtest::momentOfEasedShare(0, in)});
         }
         windowtest::MotionRule rule;
         rule.asked = -windowFound;
