@@ -507,6 +507,26 @@ TEST_F(AppStartupTest, AFailedLoginConnectionEndsInAFreshLoginScreen) {
     EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
 }
 
+// The activation request failing ends the same way: the screen whose button waited for the
+// answer makes way for a fresh one, where the member can ask again.
+TEST_F(AppStartupTest, AFailedActivationRequestEndsInAFreshLoginScreen) {
+    launch();
+    auto login = endSplash();
+    sandbox_->appServer().route("POST", "/CommonService/ActivationEmail",
+                                HttpStandInServer::Reply::closed());
+    driver_.typeText(login->userName(), "demo@example.com");
+    driver_.dismissKeyboard();
+    tap(login->registerButton());
+    EXPECT_FALSE(login->registerButton()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return delegate_->userLoginVC() != login; }));
+    auto fresh = delegate_->userLoginVC();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(delegate_->window()->rootViewController(), fresh);
+    EXPECT_TRUE(fresh->registerButton()->isEnabled());
+    EXPECT_TRUE(fresh->loginButton()->isEnabled());
+    EXPECT_FALSE(requestsTo("/CommonService/ActivationEmail").empty());
+}
+
 // The login button is its picture: rounded, the screen's background showing in its corners.
 TEST_F(AppStartupTest, TheLoginButtonsCornersShowTheBackgroundBehindThem) {
     launch();

@@ -596,7 +596,7 @@ void LoginViewController::connectFailed(const std::optional<platform::URLError>&
         loadingDirectory_ = false;
     }
     loginButton_->setEnabled(!loginRunning_);
-    if (contentType == datastore::ACTIVATE_EMAIL_TY) registerButton_->setEnabled(true);
+    // The delegate answers with a fresh login screen, whose buttons are all enabled.
     if (auto d = delegate()) d->closeSplash();
     if (connectionMessageIsEmpty(error)) setConnectionErrorMsg(text("actionFaildMsg"));
     // The error banner goes below the navigation bar of the screen that shows it; this screen
