@@ -13,6 +13,7 @@
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Block/FrameworkElements/Widgets/CustomeAlertView.h"
 #include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Me/ContactUsViewController.h"
 #include "Application/Project/Controller/Me/EditViewController.h"
 #include "Application/Project/Controller/Me/FeedEdit.h"
@@ -449,16 +450,20 @@ TEST_F(AppMeAreaTest, MoreScreenRowsDotFooterAndWhereEachLeads) {
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_FALSE(more->moreTable->indexPathForSelectedRow());
 
-    // Logout: the password forgotten, the office login kept, the information home shown.
+    // Logout: the password forgotten, the office login kept, the information home shown, and
+    // the messaging service logged out by the screen itself.
     auto& app = AppManager::instance();
     app.setPasswd("secret");
     app.setOAUser("ww");
+    auto chat = application::iChatInstance::instance();
+    chat->setIsInChat(true);
     more->moreTable->scrollToRowAtIndexPath({1, 2}, UITableViewScrollPosition::Top, false);
     ASSERT_TRUE(ui.tapText("退出登录"));
     EXPECT_EQ(app.passwd(), std::nullopt);
     EXPECT_EQ(app.OAUser(), std::optional<std::string>("ww"));
     EXPECT_EQ(delegate->logouts, 1);
     EXPECT_EQ(host->calls, std::vector<std::string>{"selectHomepage"});
+    EXPECT_FALSE(chat->isInChat());
 }
 
 // The more screen's rows in each system's face, as drawn. Below 7 the table runs to the screen's

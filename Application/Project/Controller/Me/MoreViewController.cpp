@@ -3,6 +3,7 @@
 #include "Application/Block/FrameworkElements/List/MoreCell.h"
 #include "Application/Block/FrameworkElements/Widgets/CircleMarkegingApplyWindow.h"
 #include "Application/Project/BaseAppDelegate.h"
+#include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Controller/Me/MeAreaActions.h"
 #include "Application/Project/Controller/Me/MeAreaHost.h"
 #include "Application/Project/Utils/AppManager.h"
@@ -148,12 +149,12 @@ void MoreViewController::logout() {
     auto& app = AppManager::instance();
     app.setPasswd(std::nullopt);
     app.saveUserInfoIntoLocal();
-    // The delegate's logout also logs the messaging service out.
     if (auto delegate = std::dynamic_pointer_cast<BaseAppDelegate>(
             UIApplication::sharedApplication().delegate())) {
         delegate->logout();
     }
     if (auto host = std::dynamic_pointer_cast<MeAreaHost>(parentVC.lock())) host->selectHomepage();
+    iChatInstance::instance()->dologout();
 }
 
 void MoreViewController::circleMarkegingApplyWindowDismiss(
