@@ -54,10 +54,9 @@ void PushListener::setListeners(std::vector<std::shared_ptr<Listener>> screens) 
 }
 
 void PushListener::addObserver() {
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, kRemoteNotificationName);
-    center.addObserver(this, kRemoteNotificationName, nullptr,
-                       [this](const platform::Notification& n) { receivedRomateNotification(n); });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, kRemoteNotificationName, nullptr,
+        [this](const platform::Notification& n) { receivedRomateNotification(n); });
 }
 
 void PushListener::removeObserver() {
