@@ -116,11 +116,7 @@ Value defaultSettings() {
     s.set("weChatAppId", "wx0123456789abcdef");
     s.set("analyticsAppKey", "0123456789abcdef01234567");
 
-    // Fields of the "common" part of every request envelope.
-    s.set("commonChannel", "2");
-    s.set("commonLocale", "zh");
-    s.set("commonOSInfo", "6.1");
-    s.set("commonPlat", "iPhone");
+    // The version the database, the debug log and the crash reporter are named with.
     s.set("appVersion", "1.1.9");
 
     // Device profile the screens branch on (model, OS version, 4-inch screen).

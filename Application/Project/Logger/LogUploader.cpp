@@ -19,7 +19,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/FileUtil.h"
-#include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
 #include "platform/security/UUID.h"
 #include "platform/services/CrashReport.h"
@@ -63,10 +62,8 @@ bool isAccepted(const std::optional<Bytes>& reply) {
     return reply && std::string(reply->begin(), reply->end()) == "200";
 }
 
-std::string appVersion() {
-    std::string version = platform::Settings::instance().string("appVersion");
-    return version.empty() ? std::string("1.1.9") : version;
-}
+// The application version the crash log's name carries.
+constexpr const char* kAppVersion = "1.1.9";
 
 std::string lastPathComponent(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
@@ -176,7 +173,7 @@ std::string LogUploader::crashLogFileName() const {
         format("%s%s%s%s_%f_%s_iOS%.1f_APP%s", "CRASH",
                checkIfNeedDebugPrefix(CommonUtils::currentHourMinSecondTime()).c_str(), "_",
                userId.c_str(), platform::Clock::now(), deviceModel_.c_str(),
-               static_cast<double>(CommonUtils::currentOSVersion()), appVersion().c_str());
+               static_cast<double>(CommonUtils::currentOSVersion()), kAppVersion);
     return name + ".crash";
 }
 

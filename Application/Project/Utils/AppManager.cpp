@@ -102,16 +102,15 @@ void AppManager::initCommonData() { recommend_ = Settings::instance().string("sh
 
 Value AppManager::buildCommon(const std::optional<std::string>& clientId,
                               const std::optional<std::string>& userId) const {
-    Settings& settings = Settings::instance();
     const std::pair<const char*, std::optional<std::string>> fields[] = {
-        {"channel", settings.string("commonChannel")},
-        {"locale", settings.string("commonLocale")},
-        {"osInfo", settings.string("commonOSInfo")},
+        {"channel", std::string("2")},
+        {"locale", std::string("zh")},
+        {"osInfo", std::string("6.1")},
         {"clientId", clientId},
-        {"plat", settings.string("commonPlat")},
+        {"plat", std::string("iPhone")},
         {"userId", userId},
         {"sessionId", std::string()},
-        {"version", settings.string("appVersion")},
+        {"version", std::string("1.1.9")},
         {"deviceToken", deviceToken_},
     };
     Value common = Value::dictionary();
