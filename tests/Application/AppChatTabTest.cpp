@@ -527,8 +527,9 @@ TEST_F(ChatTabTest, AGroupMadeAfterTheTabWasShownIsFoundByASearch) {
         EXPECT_TRUE(driver_.isTextVisible(name)) << name;
 }
 
-// The me tab's settings rows: their separator lines run to the screen's right edge.
-TEST_F(ChatTabTest, TheMeTabsRowSeparatorsReachTheRightEdge) {
+// The me tab's settings rows: their separator lines run from the row's left edge as wide as
+// the row was made (300 points); the row's white goes on right of them.
+TEST_F(ChatTabTest, TheMeTabsRowSeparatorsAreAsWideAsTheRowWasMade) {
     ASSERT_TRUE(openChatTab());
     auto home = delegate_->homepageContainer();
     driver_.tap(home->tabBar()->tabItemList()[2]);
@@ -539,14 +540,20 @@ TEST_F(ChatTabTest, TheMeTabsRowSeparatorsReachTheRightEdge) {
     auto screen = platform::ui::UIViewRenderer::renderScreen(1);
     ASSERT_TRUE(screen);
     const double right = delegate_->window()->bounds().size.width;
+    ASSERT_GT(right, 306);
     for (const auto& row : rows) {
         const auto r = row->convertRectToView(row->bounds(), nullptr);
-        for (double x : {2.0, right / 2, right - 2}) {
-            const auto p = screen->pixel(static_cast<int>(x), static_cast<int>(r.minY() + 47));
+        const int y = static_cast<int>(r.minY() + 47);
+        for (double x : {2.0, 150.0, 298.0}) {
+            const auto p = screen->pixel(static_cast<int>(r.minX() + x), y);
             EXPECT_NEAR(p.r, 0xc8, 3) << x;
             EXPECT_NEAR(p.g, 0xc7, 3) << x;
             EXPECT_NEAR(p.b, 0xcc, 3) << x;
         }
+        const auto after = screen->pixel(static_cast<int>(r.minX() + 303), y);
+        EXPECT_EQ(after.r, 255);
+        EXPECT_EQ(after.g, 255);
+        EXPECT_EQ(after.b, 255);
     }
 }
 

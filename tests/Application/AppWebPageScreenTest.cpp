@@ -143,7 +143,17 @@ TEST_F(AppWebPageScreenTest, FailedLoadClosesTheActivityViewAndBackgroundPicture
     EXPECT_EQ(page->webView->backgroundColor(), std::optional(UIColor::clear()));
     auto background = std::dynamic_pointer_cast<UIImageView>(page->view()->subviews().front());
     ASSERT_NE(background, nullptr);
-    EXPECT_EQ(background->frame(), page->webView->frame());
+    // Behind the page from its top, as wide as it; the page grows with the screen, the picture
+    // keeps the frame the page had when the screen was made.
+    const Rect picture = background->frame();
+    EXPECT_EQ(picture.origin, page->webView->frame().origin);
+    EXPECT_EQ(picture.size.width, page->webView->frame().size.width);
+    Rect grown = page->view()->frame();
+    grown.size.height += 40;
+    const Rect pageBefore = page->webView->frame();
+    page->view()->setFrame(grown);
+    EXPECT_EQ(page->webView->frame().size.height, pageBefore.size.height + 40);
+    EXPECT_EQ(background->frame(), picture);
     page->webView->failLoad(platform::URLError::make(-1009));
     EXPECT_FALSE(application::UIUtils::activityViewIsAnimating());
 }

@@ -15,10 +15,8 @@ std::shared_ptr<OmtMoreCell> OmtMoreCell::create(UITableViewCellStyle style,
 }
 
 void OmtMoreCell::initControl() {
-    // The phone lays the content view out only with the row, so here it still has the width
-    // the row was created with; the line follows the row's width as the table sets it.
+    // The content view still has the width the row was created with.
     auto line = UIView::create(Rect(0, 47, contentView()->frame().size.width, 1));
-    line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     line->setBackgroundColor(UIColor::fromHex("0xc8c7cc"));
     addSubview(line);
 }

@@ -89,9 +89,6 @@ void UIWebViewController::viewDidLoad() {
         auto background = std::make_shared<UIImageView>(pageFrame);
         background->setImage(
             imageNamed(CommonUtils::screenHeightIs4Inch() ? "login4.png" : "login3.5.png"));
-        // It stays behind the whole page as the page grows with the screen.
-        background->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
-                                        UIViewAutoresizingFlexibleHeight);
         view()->addSubview(background);
         view()->sendSubviewToBack(background);
     }
