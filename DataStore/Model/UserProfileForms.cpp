@@ -13,7 +13,8 @@ std::int32_t integer(const Value& v) {
     return isNull(v) ? 0 : static_cast<std::int32_t>(v.intValue());
 }
 
-std::string text(const Value& v) { return isNull(v) ? std::string() : v.stringValue(); }
+// A text field is taken as it is; only a JSON null or a missing key gives no text.
+std::string text(const Value& v) { return v.isNil() ? std::string() : v.stringValue(); }
 
 template <class T, class Fill>
 std::vector<T> listOf(const Value& array, Fill fill) {

@@ -85,6 +85,42 @@ TEST(AppUserProfileTest, TheIndexLetterIsTakenOnlyFromAUsableInitial) {
     }
 }
 
+// A property's texts are the reply's own; a JSON null or a missing key reads as no text.
+TEST(AppUserProfileTest, PropertyTextsAreTakenAsTheReplyGivesThem) {
+    struct Case {
+        const char* what;
+        std::optional<Value> given;  // nullopt: the key is missing
+        std::string read;
+    } cases[] = {
+        {"missing", std::nullopt, ""},
+        {"JSON null", Value(nullptr), ""},
+        {"the text <null>", Value("<null>"), "<null>"},
+        {"the word null", Value("null"), "null"},
+        {"a value", Value("张三"), "张三"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value property = Value::dictionary({{"controlType", 1}});
+        Value option = Value::dictionary({{"optionLookupID", 1}});
+        for (const char* key :
+             {"propertyName", "propertyValue", "defaultValue", "regularExpression"})
+            if (c.given) property.set(key, *c.given);
+        if (c.given) option.set("optionValue", *c.given);
+        property.set("optionList", Value::array({option}));
+        Value wrapped = Value::dictionary(
+            {{"propertyGroup",
+              Value::array({Value::dictionary({{"propertyList", Value::array({property})}})})}});
+        UserProfile profile = UserProfileForms::profileFromReply(wrapped);
+        const PropertyList& read = profile.propertyGroups().at(0).propertyLists().at(0);
+        EXPECT_EQ(read.propertyName(), c.read);
+        EXPECT_EQ(read.propertyValue(), c.read);
+        EXPECT_EQ(read.defaultValue(), c.read);
+        EXPECT_EQ(read.regularExpression(), c.read);
+        EXPECT_EQ(read.optionLists().at(0).optionValue(), c.read);
+        EXPECT_EQ(UserProfileForms::displayedValue(read), c.read);
+    }
+}
+
 TEST(AppUserProfileTest, DisplayedValues) {
     struct Case {
         Value property;
