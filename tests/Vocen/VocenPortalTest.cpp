@@ -236,6 +236,14 @@ TEST_F(VocenPortalTest, APictureIsSentAfterItsUploadAndDownloadsWithProgress) {
     EXPECT_FALSE(app->resResult);
     EXPECT_FALSE(image->resPath());
     EXPECT_FALSE(std::filesystem::exists(download.path)) << "an error page is never kept";
+
+    // Without a destination a download would be told done with no file written: refused.
+    download.url = image->resURL();
+    download.path.clear();
+    EXPECT_FALSE(http->downloadImage(&download));
+    VocenMHttp::DownloadParam voice;
+    voice.FileID = "77";
+    EXPECT_FALSE(http->getFile(&voice));
 }
 
 TEST_F(VocenPortalTest, AFailedUploadSendsNothingAndReportsTheMessageNotSent) {
