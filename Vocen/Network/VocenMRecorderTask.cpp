@@ -142,20 +142,13 @@ void VocenMRecorderTask::finish() {
 
 void VocenMRecorderTask::recorderStopped() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    // The whole recording, to the last frame of the half second after the stop, is what the
-    // message is sent with; whole-second updates lag behind it.
-    if (msgObject_ && msgObject_->voiceObject())
-        msgObject_->voiceObject()->setDuration(recordedFrames_ * kFrameMilliseconds);
     if (auto delegate = delegate_.lock()) delegate->voiceDidFinsh(msgObject_);
     if (voiceFile_) voiceFile_->closeFile();
     setIsWritingToFile(false);
 }
 
 void VocenMRecorderTask::closeVoiceFile() {
-    // The file ends here: later frames are not written, and the message is sent with what the
-    // file holds.
-    if (isWritingToFile_ && msgObject_ && msgObject_->voiceObject())
-        msgObject_->voiceObject()->setDuration(recordedFrames_ * kFrameMilliseconds);
+    // The file ends here: later frames are not written.
     if (voiceFile_) voiceFile_->closeFile();
     setIsWritingToFile(false);
 }

@@ -6,9 +6,9 @@
 // exists the voice uploader takes it and sends it as it grows. A recording is capped at 60 s;
 // one that ends within its first second is too short and goes nowhere.
 //
-// When the recorder has really stopped, the message's duration is set from the frames actually
-// recorded (20 ms each), and only then is the file closed and let go, so the upload that sends
-// the message sees the final duration.
+// The message's duration is that of the frames recorded (20 ms each) when the file began and at
+// each whole second after; the file is closed and let go only when the recorder has really
+// stopped, so the upload sends every frame of the half second after the stop.
 //
 // Thread: recordDataCallback(), finish() and recorderStopped() run on the kit's thread (the
 // main run loop), and so do the delegate's calls; start() runs on the talk's "recorderQueue".

@@ -236,7 +236,9 @@ TEST_F(VocenVoiceMessageTest, ARecordedVoiceTravelsToAnotherMemberAndPlaysBackWi
 
     endTalkHearingUpTo(2.9);  // the half second after the release is still recorded
     EXPECT_EQ(task->recordedFrames(), 145);
-    EXPECT_EQ(app->stopDuration, 2900) << "the duration is that of every frame recorded";
+    // The duration is the one set when the second whole second was reached; the frames of the
+    // last part second are in the file all the same.
+    EXPECT_EQ(app->stopDuration, 2000);
 
     // The upload ends with the file and the message goes to Bob.
     ASSERT_TRUE(advanceUntil([&] { return !sentRequests().empty() && app->sent; }));
@@ -250,7 +252,7 @@ TEST_F(VocenVoiceMessageTest, ARecordedVoiceTravelsToAnotherMemberAndPlaysBackWi
     ASSERT_TRUE(
         vocen::VocenPacketUtil::unpack(requests[0].content, requests[0].contentType, &onTheWire));
     ASSERT_TRUE(onTheWire.voiceObject());
-    EXPECT_EQ(onTheWire.voiceObject()->duration(), 2900);
+    EXPECT_EQ(onTheWire.voiceObject()->duration(), 2000);
     const auto fileID = onTheWire.voiceObject()->resID();
     ASSERT_TRUE(fileID);
     EXPECT_EQ(portal.uploadedFile(*fileID), local);
@@ -278,7 +280,7 @@ TEST_F(VocenVoiceMessageTest, ARecordedVoiceTravelsToAnotherMemberAndPlaysBackWi
     auto incoming = app->received[0];
     ASSERT_TRUE(incoming->voiceObject());
     EXPECT_EQ(incoming->senderID(), kBob);
-    EXPECT_EQ(incoming->voiceObject()->duration(), 2900);
+    EXPECT_EQ(incoming->voiceObject()->duration(), 2000);
     EXPECT_EQ(incoming->voiceObject()->resID(), fileID);
 
     // Downloaded from the portal, decoded and played.
@@ -300,7 +302,7 @@ TEST_F(VocenVoiceMessageTest, ARecordedVoiceTravelsToAnotherMemberAndPlaysBackWi
     ASSERT_FALSE(playback->events.empty());
     EXPECT_EQ(playback->events.front().what, "start");
     EXPECT_EQ(playback->events.back().what, "stop");
-    // Every frame of the message was played: its last position is the message's duration.
+    // Every frame of the file was played: its last position is the length of what was recorded.
     float lastPosition = 0;
     for (const auto& e : playback->events)
         if (e.what == "playing") lastPosition = e.milliseconds;
@@ -310,7 +312,7 @@ TEST_F(VocenVoiceMessageTest, ARecordedVoiceTravelsToAnotherMemberAndPlaysBackWi
     VocenAudioHelper::resetDefault();
     device.reset();
     Pcm played = wavSamples(speakerPath);
-    // Every frame sounded: the playback lasts as long as the message says.
+    // Every frame sounded: the playback lasts as long as the recording.
     EXPECT_EQ(played.size() * 1000 / 8000, 2900u);
     EXPECT_NEAR(testing_support::dominantFrequency(played, 8000, 100, 1000, 1600), 300, 8);
     EXPECT_GT(testing_support::rms(played, 1600), 1000);
@@ -392,7 +394,7 @@ TEST_F(VocenVoiceMessageTest, LeavingTheForegroundEndsTheRecordingAndSendsWhatTh
     ASSERT_EQ(sentRequests().size(), 1u);
     VocenMessage onTheWire;
     ASSERT_TRUE(vocen::VocenPacketUtil::unpack(sentRequests()[0].content, 6, &onTheWire));
-    EXPECT_EQ(onTheWire.voiceObject()->duration(), 1700);
+    EXPECT_EQ(onTheWire.voiceObject()->duration(), 1100) << "as when the file began";
     advance(0.5);  // the recorder stops half a second after it was asked
     platform::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(helper->isRecording());
@@ -453,12 +455,12 @@ TEST_F(VocenVoiceMessageTest, ARecordingEndsByItselfAtSixtySecondsAndKeepsItsLas
     EXPECT_EQ(app->heard.back(), "sent");
     EXPECT_EQ(std::count(app->heard.begin(), app->heard.end(), "error 0"), 0);
     EXPECT_EQ(task->recordedFrames(), 3020);
-    EXPECT_EQ(app->sent->voiceObject()->duration(), 60400);
+    EXPECT_EQ(app->sent->voiceObject()->duration(), 60000);
     EXPECT_EQ(portal.uploadedFile(*app->sent->voiceObject()->resID())->size(), 3020u * 13u);
     ASSERT_EQ(sentRequests().size(), 1u);
     VocenMessage onTheWire;
     ASSERT_TRUE(vocen::VocenPacketUtil::unpack(sentRequests()[0].content, 6, &onTheWire));
-    EXPECT_EQ(onTheWire.voiceObject()->duration(), 60400);
+    EXPECT_EQ(onTheWire.voiceObject()->duration(), 60000);
 }
 
 TEST_F(VocenVoiceMessageTest, AVoiceToAGroupGoesOutAsAGroupMessageAndIsHeardByTheGroupList) {
@@ -486,7 +488,7 @@ TEST_F(VocenVoiceMessageTest, AVoiceToAGroupGoesOutAsAGroupMessageAndIsHeardByTh
     EXPECT_EQ(request->contentType, 6);
     VocenMessage onTheWire;
     ASSERT_TRUE(vocen::VocenPacketUtil::unpack(request->content, 6, &onTheWire));
-    EXPECT_EQ(onTheWire.voiceObject()->duration(), 1500);
+    EXPECT_EQ(onTheWire.voiceObject()->duration(), 1100);
     EXPECT_EQ(onTheWire.voiceObject()->resID(), groupListener->sent->voiceObject()->resID());
 }
 
