@@ -2,6 +2,8 @@
 // against the sandbox: the chat-group service's friend and letter lists on the stand-in
 // application server, the messaging servers speaking the real protocol for incoming letters,
 // the real chat cache and user cache in SQLite.
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -497,7 +499,7 @@ TEST_F(FriendsLettersTest, DeleteAsksTheServerWithTypeThreeAndRemovesTheRowOnlyW
     EXPECT_TRUE(letters->emptyMessageView && ui.isOnScreen(*letters->emptyMessageView));
 }
 
-TEST_F(FriendsLettersTest, IncomingLettersAddTheirSendersGroupMessagesDoNot) {
+TEST_F(FriendsLettersTest, IncomingMessagesAddTheirSendersWhateverChatTheyCameIn) {
     ASSERT_TRUE(logInToChat());
     openLetters();
     ASSERT_TRUE(waitFor([&] { return letters->entries().size() == 2; }));
@@ -514,21 +516,23 @@ TEST_F(FriendsLettersTest, IncomingLettersAddTheirSendersGroupMessagesDoNot) {
               "1");
     EXPECT_EQ(letterIds().size(), 2u);
 
-    // A group message adds no one.
+    // A group message from someone not listed puts its sender at the top, by the cached record,
+    // as a letter does.
     auto liu = peerFor("10005");
     ASSERT_TRUE(liu->sendGroupMessage("502", 0, standin::textContent("大家好")));
-    ASSERT_TRUE(waitFor([&] {
-        return datastore::PelmarDBManager::instance().getGroupLastMessage("502").text ==
-               std::optional<std::string>("大家好");
-    }));
-    ui.settle(1);
-    EXPECT_EQ(letterIds().size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return letterIds().size() == 3; }));
+    EXPECT_EQ(datastore::PelmarDBManager::instance().getGroupLastMessage("502").text,
+              std::optional<std::string>("大家好"));
+    EXPECT_EQ(letterIds().front(), 10005);
+    ASSERT_TRUE(letterRowOf(10005));
+    EXPECT_EQ(letterRowOf(10005)->nameLabel()->text(), "刘洋");
 
-    // A letter from someone not listed puts the sender at the top, by the cached record.
+    // A letter from someone not listed: the sender joins the top, among those added so.
     auto chen = peerFor("10004");
     ASSERT_TRUE(chen->sendShortMessage("10001", 0, standin::textContent("你好")));
-    ASSERT_TRUE(waitFor([&] { return letterIds().size() == 3; }));
-    EXPECT_EQ(letterIds().front(), 10004);
+    ASSERT_TRUE(waitFor([&] { return letterIds().size() == 4; }));
+    const auto ids = letterIds();
+    EXPECT_NE(std::find(ids.begin(), ids.begin() + 2, 10004), ids.begin() + 2);
     auto row = letterRowOf(10004);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->nameLabel()->text(), "陈静");
@@ -537,7 +541,7 @@ TEST_F(FriendsLettersTest, IncomingLettersAddTheirSendersGroupMessagesDoNot) {
     // A sender the user cache does not know is listed by id, not as user 0.
     auto stranger = peerFor("10099");
     ASSERT_TRUE(stranger->sendShortMessage("10001", 0, standin::textContent("hello")));
-    ASSERT_TRUE(waitFor([&] { return letterIds().size() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return letterIds().size() == 5; }));
     bool found = false;
     for (const auto& e : letters->entries()) {
         EXPECT_NE(e->userId(), 0);

@@ -296,10 +296,9 @@ void CommunicationMessageListViewController::onReceiveMessage(const ChatMessageP
             return;
         }
     }
-    // Only a one-to-one letter from another member puts its sender on the list; a group or
-    // room message, or the member's own (a recording in progress), only redraws the rows.
-    const bool oneToOne = !message->isRoomMsg() && !message->isPrivate();
-    if (!oneToOne || sender.empty() || sender == userIdText()) {
+    // A message from another member puts its sender on the list, whatever chat it came in; the
+    // member's own (a recording in progress) only redraws the rows.
+    if (sender.empty() || sender == userIdText()) {
         if (tableView) tableView->reloadData();
         return;
     }
