@@ -39,8 +39,9 @@ namespace training {
 class TzFTPDownloader final : public TzFTPTransfer {
   public:
     static constexpr const char* kQueueLabel = "DownloadQueue";
-    // What one bytes-available event takes from the stream at most (all it holds, as a rule).
-    static constexpr std::size_t kReadSize = 512 * 1024;
+    // What one bytes-available event takes from the stream at most; the stream tells again
+    // while more waits.
+    static constexpr std::size_t kReadSize = 32768;
     static constexpr float kProgressStep = 0.006f;
     static constexpr double kIdleTimeout = 60;
 
