@@ -36,6 +36,33 @@ std::string projectPng() {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The list as it is, counting the requests it starts and the ones whose end it has handled
+// (two requests under one address share one place in connDic).
+class CountingProjects : public BusinessViewController {
+  public:
+    using BusinessViewController::BusinessViewController;
+    void connectStarted(const std::string& url, std::int32_t contentType) override {
+        ++started;
+        BusinessViewController::connectStarted(url, contentType);
+    }
+    void connectDone(const platform::Bytes& data, const std::string& url,
+                     std::int32_t contentType) override {
+        ++ended;
+        BusinessViewController::connectDone(data, url, contentType);
+    }
+    void connectCancelled(const std::string& url, std::int32_t contentType) override {
+        ++ended;
+        BusinessViewController::connectCancelled(url, contentType);
+    }
+    void connectFailed(const std::optional<platform::URLError>& error, const std::string& url,
+                       std::int32_t contentType) override {
+        ++ended;
+        BusinessViewController::connectFailed(error, url, contentType);
+    }
+    int started = 0;
+    int ended = 0;
+};
+
 class BusinessProjectListTest : public AppScreenTest {
   protected:
     void SetUp() override {
@@ -70,11 +97,21 @@ class BusinessProjectListTest : public AppScreenTest {
         AppScreenTest::TearDown();
     }
 
-    std::shared_ptr<BusinessViewController> open() {
-        auto screen = BusinessViewController::create(moc, home);
+    std::shared_ptr<CountingProjects> create() {
+        auto screen = std::make_shared<CountingProjects>(moc);
+        screen->parentVC = home;
+        return screen;
+    }
+    // Every request the screen started has been answered and its answer handled.
+    bool settled(const CountingProjects& screen) {
+        return loop().runUntil(
+            [&] { return screen.connDic.empty() && screen.ended == screen.started; });
+    }
+    std::shared_ptr<CountingProjects> open() {
+        auto screen = create();
         push(screen);
-        EXPECT_TRUE(
-            loop().runUntil([&] { return screen->connDic.empty() && screen->categoryCount == 3; }));
+        EXPECT_TRUE(settled(*screen));
+        EXPECT_EQ(screen->categoryCount, 3);
         ui.layout();
         return screen;
     }
@@ -104,17 +141,21 @@ class BusinessProjectListTest : public AppScreenTest {
 
 TEST_F(BusinessProjectListTest, ProjectsAreListedWithTheirValuesAndPicturesKeptPerProject) {
     auto screen = open();
-    // An empty cache: asked once (the appearance finds the request under way), since the epoch.
-    EXPECT_EQ(requestsTo("/InformationService/Category"), 1u);
-    const Value special =
-        Value::fromJSON(server.requests().front().queryValue("ReqContent").value_or(""))
-            .value_or(Value())["special"];
-    EXPECT_EQ(special["categoryType"].stringValue(), "3");
-    EXPECT_TRUE(special["categoryType"].isString());
-    EXPECT_EQ(special["pageNo"].stringValue(), "1");
-    EXPECT_EQ(special["startTime"].stringValue(), CommonMethod::convertLongTimeToString(0));
-    EXPECT_EQ(special["specifiedID"].stringValue(), "");
-    EXPECT_EQ(special["keyword"].stringValue(), "");
+    // An empty cache: asked twice on the first showing (as the view loads and as it appears),
+    // each time for every project since the epoch.
+    EXPECT_EQ(screen->started, 2);
+    EXPECT_EQ(requestsTo("/InformationService/Category"), 2u);
+    for (const auto& request : server.requests()) {
+        if (request.path != "/InformationService/Category") continue;
+        const Value special = Value::fromJSON(request.queryValue("ReqContent").value_or(""))
+                                  .value_or(Value())["special"];
+        EXPECT_EQ(special["categoryType"].stringValue(), "3");
+        EXPECT_TRUE(special["categoryType"].isString());
+        EXPECT_EQ(special["pageNo"].stringValue(), "1");
+        EXPECT_EQ(special["startTime"].stringValue(), CommonMethod::convertLongTimeToString(0));
+        EXPECT_EQ(special["specifiedID"].stringValue(), "");
+        EXPECT_EQ(special["keyword"].stringValue(), "");
+    }
 
     EXPECT_EQ(names(*screen),
               (std::vector<std::string>{"Harbour Park", "harbour tower", "Riverside"}));
@@ -144,12 +185,13 @@ TEST_F(BusinessProjectListTest, ProjectsAreListedWithTheirValuesAndPicturesKeptP
     const std::size_t pictures = requestsTo("/p/shared.png");
     tpvlib::TpvImageManager::instance().resetForTesting();
     server.route("GET", "/InformationService/Category", Reply::json(R"({"code":"500"})"));
-    auto again = BusinessViewController::create(moc, home);
+    auto again = create();
     push(again);
     EXPECT_EQ(names(*again),
               (std::vector<std::string>{"Harbour Park", "harbour tower", "Riverside"}));
-    EXPECT_TRUE(loop().runUntil([&] { return again->connDic.empty(); }));
-    EXPECT_EQ(requestsTo("/InformationService/Category"), 2u);
+    EXPECT_TRUE(settled(*again));
+    EXPECT_EQ(again->started, 1);
+    EXPECT_EQ(requestsTo("/InformationService/Category"), 3u);
     EXPECT_EQ(requestsTo("/p/shared.png"), pictures);
     // A refused reply changes nothing on screen.
     EXPECT_EQ(again->categoryCount, 3);
@@ -188,17 +230,18 @@ TEST_F(BusinessProjectListTest, TheSearchNarrowsTheRowsLocallyAndCancelBringsThe
 
 TEST_F(BusinessProjectListTest, WhileNothingIsCachedEachAppearanceAsksAgain) {
     reply = R"({"code":"500","description":"busy"})";
-    auto screen = BusinessViewController::create(moc, home);
+    auto screen = create();
     push(screen);
-    ASSERT_TRUE(loop().runUntil([&] { return screen->connDic.empty(); }));
-    EXPECT_EQ(requestsTo("/InformationService/Category"), 1u);
+    ASSERT_TRUE(settled(*screen));
+    EXPECT_EQ(requestsTo("/InformationService/Category"), 2u);
     EXPECT_EQ(screen->categoryCount, 0);
 
     // Back from another screen: still nothing cached, so the list asks again.
     push(std::make_shared<tpvlib::TpvRootViewController>(moc));
     nav->popViewControllerAnimated(false);
-    ASSERT_TRUE(loop().runUntil([&] { return screen->connDic.empty(); }));
-    EXPECT_EQ(requestsTo("/InformationService/Category"), 2u);
+    ASSERT_TRUE(settled(*screen));
+    EXPECT_EQ(screen->started, 3);
+    EXPECT_EQ(requestsTo("/InformationService/Category"), 3u);
 }
 
 }  // namespace

@@ -78,9 +78,9 @@ void BusinessViewController::viewDidLoad() {
 
 void BusinessViewController::viewWillAppear(bool animated) {
     BaseListViewController::viewWillAppear(animated);
-    // Not while the same request is under way (on the first showing, the one sent as the view
-    // loaded): a second connector under the same address would take the first one's place.
-    if (connDic.empty() && datastore::OffLineDBCacheManager::handleBusinessCategoryDB(MOC).empty())
+    // On the first showing with nothing cached this asks again, besides the request sent as the
+    // view loaded; both answers are handled.
+    if (datastore::OffLineDBCacheManager::handleBusinessCategoryDB(MOC).empty())
         loadListData(1, true);
 }
 
