@@ -32,6 +32,7 @@
 #include "tests/window/DisplayWatch.h"
 #include "tests/window/ProgramProcess.h"
 #include "tests/window/ProgramScreen.h"
+#include "tests/window/XInput.h"
 
 namespace {
 
@@ -48,9 +49,16 @@ long residentKiB(pid_t pid) {
     return 0;
 }
 
-// The display as the window tests set it up.
+// The display as the window tests set it up, one for each benchmark. The connection the
+// input and the screen's reads go through (XInput) is closed before the display ends: one left
+// open to a display that has gone ends the process at its next use, in the next benchmark.
 class Display {
   public:
+    Display() = default;
+    ~Display() { xinput::disconnect(); }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
     // False, the benchmark skipped with the reason, when the display does not start.
     bool start(benchmark::State& state) {
         runtime_ = std::make_unique<testing_support::TemporaryFolder>();

@@ -395,21 +395,28 @@ RunLoop::WatchId RunLoop::addRealTimeout(double seconds, std::function<void()> c
 void RunLoop::cancelRealTimeout(WatchId id) { impl_->realTimeouts.erase(id); }
 
 bool RunLoop::runOnce(double maxWaitSeconds) {
+    // A stop asked for during this pass (the application's termination, a signal) ends the
+    // pass at the next step: no timer, time-out, descriptor or window drawing is served after
+    // it, so that run() returns as soon as the work under way is done, however busy the pass
+    // would have been. A stop a nested run has taken back does not count.
+    const int stopsBefore = impl_->stopRequests.load();
+    auto stopAsked = [&] { return impl_->stopRequests.load() > stopsBefore; };
     // What the caller did before entering the loop was a turn of its own.
     impl_->endTurn();
     bool ran = impl_->runPosted();
-    ran |= impl_->fireDueTimers();
-    ran |= impl_->fireRealTimeouts();
+    if (!stopAsked()) ran |= impl_->fireDueTimers();
+    if (!stopAsked()) ran |= impl_->fireRealTimeouts();
     impl_->activity |= ran;
     impl_->endTurn();
+    if (stopAsked()) return ran;
     double wait = (ran || impl_->hasPosted()) ? 0.0 : impl_->waitBound(maxWaitSeconds);
     ran |= impl_->pollOnce(wait);
     impl_->endTurn();
-    if (wait > 0) {
+    if (wait > 0 && !stopAsked()) {
         // Whatever came due while we slept runs in this pass.
         bool late = impl_->runPosted();
-        late |= impl_->fireDueTimers();
-        late |= impl_->fireRealTimeouts();
+        if (!stopAsked()) late |= impl_->fireDueTimers();
+        if (!stopAsked()) late |= impl_->fireRealTimeouts();
         impl_->activity |= late;
         ran |= late;
         impl_->endTurn();

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -60,8 +62,8 @@ class TerminationSignals {
         watchdogSignals_ = signalfd(-1, &signals_, SFD_NONBLOCK | SFD_CLOEXEC);
         watchdogStop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (watchdogSignals_ >= 0 && watchdogStop_ >= 0) {
-            watchdog_ = std::thread(
-                [signals = watchdogSignals_, stop = watchdogStop_] { watchdog(signals, stop); });
+            watchdog_ = std::thread([signals = watchdogSignals_, stop = watchdogStop_,
+                                     received = received_] { watchdog(signals, stop, *received); });
         } else {
             log("UIApplicationMain: no watchdog for termination signals");
         }
@@ -90,6 +92,18 @@ class TerminationSignals {
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
+    // Whether a termination signal has come, for the steps before the main loop runs (its
+    // watch serves the signal only once the loop runs).
+    bool received() {
+        if (received_->load()) return true;
+        if (fd_ >= 0) {
+            signalfd_siginfo info;
+            while (read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                received_->store(true);
+        }
+        return received_->load();
+    }
+
   private:
     // Waits until `stop` is told or `until` passes; true when it was told.
     static bool stopped(int stop, std::chrono::steady_clock::time_point until) {
@@ -104,7 +118,7 @@ class TerminationSignals {
         }
     }
 
-    static void watchdog(int signals, int stop) {
+    static void watchdog(int signals, int stop, std::atomic<bool>& received) {
         int signal = 0;
         while (signal == 0) {
             pollfd p[2] = {{signals, POLLIN, 0}, {stop, POLLIN, 0}};
@@ -118,6 +132,7 @@ class TerminationSignals {
                 signal = static_cast<int>(info.ssi_signo);
             }
         }
+        received.store(true);
         RunLoop::main().post([] { UIApplication::sharedApplication().terminate(); });
         if (stopped(stop, std::chrono::steady_clock::now() + kTerminationGrace)) return;
         // The main loop is still busy: the process ends as the signal ends a program that does
@@ -145,6 +160,8 @@ class TerminationSignals {
     int watchdogSignals_ = -1;
     int watchdogStop_ = -1;
     std::thread watchdog_;
+    // Set once a termination signal has come (by the watchdog on its thread, too).
+    std::shared_ptr<std::atomic<bool>> received_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 std::vector<std::function<void()>>& stepsBeforeLaunch() {
@@ -166,11 +183,18 @@ int UIApplicationMain(int /*argc*/, char** /*argv*/,
     TerminationSignals signals;
     auto steps = std::move(stepsBeforeLaunch());
     stepsBeforeLaunch().clear();
+    // A termination signal that comes while the steps run (opening the window takes seconds on
+    // a busy machine) ends the application before the next step, and before its launch: the
+    // application terminates unlaunched, at once.
+    auto ended = [&] {
+        if (!app.isTerminated() && signals.received()) app.terminate();
+        return app.isTerminated();
+    };
     for (auto& step : steps) {
-        if (app.isTerminated()) return 0;
+        if (ended()) return 0;
         step();
     }
-    if (app.isTerminated()) return 0;
+    if (ended()) return 0;
     app.setDelegate(std::move(delegate));
     app.launch(Value());
     if (!app.isTerminated()) {

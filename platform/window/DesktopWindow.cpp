@@ -1335,17 +1335,27 @@ GdkRectangle placeOver(GtkWindow* dialog, GtkWindow* app) {
     return GdkRectangle{x, y, width, height};
 }
 
+// Where a dialog was last put over the app's window (object data of the dialog), for tests.
+constexpr char kPlacedKey[] = "pelmar-placed";
+
+void notePlace(GtkWindow* dialog, const GdkRectangle& place) {
+    g_object_set_data_full(G_OBJECT(dialog), kPlacedKey, new GdkRectangle(place),
+                           +[](gpointer p) { delete static_cast<GdkRectangle*>(p); });
+}
+
 // The file chooser sizes itself when it is mapped, so its size and place are settled then; and
 // again whenever it takes another size later (a page or list it shows asking for more room).
 void placeOverTheApp(GtkWindow* dialog, GtkWindow* app) {
     auto settle = +[](GtkWidget* widget, gpointer data) {
         const GdkRectangle place = placeOver(GTK_WINDOW(widget), GTK_WINDOW(data));
+        notePlace(GTK_WINDOW(widget), place);
         gtk_window_resize(GTK_WINDOW(widget), place.width, place.height);
         gtk_window_move(GTK_WINDOW(widget), place.x, place.y);
     };
     auto resized = +[](GtkWidget* widget, GdkEventConfigure*, gpointer data) -> gboolean {
         GtkWindow* dialog = GTK_WINDOW(widget);
         const GdkRectangle place = placeOver(dialog, GTK_WINDOW(data));
+        notePlace(dialog, place);
         // In the terms the placing uses (the frame's corner where there is one): nothing is
         // asked again of a dialog that stands where it should.
         int x = 0, y = 0, width = 0, height = 0;
@@ -1579,6 +1589,15 @@ bool DesktopWindow::answerPictureChooser(const std::string& path) {
     if (g_object_get_data(G_OBJECT(dialog), kChooserAnswerKey))
         g_timeout_add(kChooserReselectMs, selectTheAnswerAgain, g_object_ref(dialog));
     return true;
+}
+
+DesktopWindow::ChooserPlace DesktopWindow::pictureChooserPlace() const {
+    if (!gChooser || !gtk_widget_get_mapped(gChooser)) return {};
+    GdkWindow* w = gtk_widget_get_window(gChooser);
+    const auto* placed =
+        static_cast<const GdkRectangle*>(g_object_get_data(G_OBJECT(gChooser), kPlacedKey));
+    if (!w || !GDK_IS_X11_WINDOW(w) || !placed) return {};
+    return ChooserPlace{GDK_WINDOW_XID(w), placed->x, placed->y, placed->width, placed->height};
 }
 
 std::vector<DesktopWindow::ShownText> DesktopWindow::pictureChooserTexts() const {

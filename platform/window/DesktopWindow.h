@@ -119,6 +119,13 @@ class DesktopWindow {
     bool answerPictureChooser(const std::string& path);
     // The folder the chooser shows (empty when none is up).
     std::string pictureChooserFolder() const;
+    // The chooser's X window and the place on the display's screen, in pixels, where the
+    // window last put it over the app's window; a zero window when no chooser is up.
+    struct ChooserPlace {
+        unsigned long window = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    ChooserPlace pictureChooserPlace() const;
     // The texts the chooser shows (its labels: places, column titles, buttons), each with
     // where it stands on the display's screen, in pixels; none when no chooser is up.
     struct ShownText {

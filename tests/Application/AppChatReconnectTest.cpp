@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "AppSandboxChatFixture.h"
-#include "Vocen/Network/VocenMLogin.h"
 #include "Vocen/Network/VocenCommand.h"
+#include "Vocen/Network/VocenMFoundation.h"
+#include "Vocen/Network/VocenMLogin.h"
+#include "Vocen/Network/VocenMiChatNetwork.h"
 #include "Vocen/VocenMessage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UINavigationBar.h"
@@ -47,30 +51,55 @@ class AppChatReconnectTest : public AppSandboxChatTest {
         return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
     }
 
-    // Moves the clock on a second at a time, letting every connection attempt finish, until
-    // the condition holds or `seconds` have passed; the seconds it took.
+    // Whether the kit waits on its own clock alone: logged in or given up, or its next
+    // reconnection step scheduled, with no connection being made, no answer awaited and no
+    // request of the portal under way. Otherwise something is on its way through the servers,
+    // in real time, and ends by itself (its answer, a refusal, a lost connection). Answers to
+    // the requests in `held` are held back by the servers: only the kit's time-out ends the
+    // wait for them.
+    static bool kitWaitsOnItsClock(const std::set<std::uint16_t>& held) {
+        auto login = vocen::VocenMLogin::sharedInstance();
+        const int state = login->state();
+        if (state == vocen::VocenMLogin::kLoggingIn ||
+            state == vocen::VocenMLogin::kCancelRequested ||
+            (state == vocen::VocenMLogin::kReconnecting && !login->isReconnectScheduled()))
+            return false;
+        auto hub = vocen::VocenMFoundation::existingMFd();
+        if (!hub) return true;
+        if (auto network = hub->network()) {
+            if (network->curStatus() == vocen::VocenMiChatNetwork::kConnecting) return false;
+            if (network->httpRequestCount() > 0) return false;
+        }
+        for (const auto& atom : hub->timeoutPak())
+            if (!atom.isNotifyed && !held.count(static_cast<std::uint16_t>(atom.msgid - 1)))
+                return false;
+        return true;
+    }
+
+    // Moves the clock on a second at a time until the condition holds or `seconds` have passed
+    // on it; the seconds it took. Before each second the loop runs until the kit waits on its
+    // own clock alone: what goes through the servers takes the real time it takes while the
+    // clock stands still, so the clock moves only by these steps, whatever the machine's pace,
+    // and only the kit's own timers and time-outs are crossed.
     double advanceUntil(const std::function<bool()>& condition, double seconds,
-                        double attemptBound = 0.3) {
+                        const std::set<std::uint16_t>& held = {}) {
         const double start = platform::Clock::now();
-        platform::RunLoop::main().runUntilIdle();
-        auto loggingIn = [] {
-            return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggingIn;
-        };
-        while (!condition() && platform::Clock::now() - start < seconds) {
-            // A login under way goes through its servers in real time: the clock waits for it
-            // (a loaded machine takes longer than its time-outs would allow on a clock that
-            // ran on), then moves on to the next step.
-            if (loggingIn())
-                platform::RunLoop::main().runUntil([&] { return condition() || !loggingIn(); },
-                                                   10);
+        auto& loop = platform::RunLoop::main();
+        while (true) {
+            // A generous bound on the servers' real time, for a loaded machine.
+            const bool settled =
+                loop.runUntil([&] { return condition() || kitWaitsOnItsClock(held); }, 60);
             if (condition()) break;
-            platform::RunLoop::main().advance(1);
-            // A connection attempt ends on the servers' side in real time.
-            platform::RunLoop::main().runUntil(condition, attemptBound);
+            if (!settled) {
+                ADD_FAILURE() << "the kit's exchange with the servers did not end within 60 s";
+                break;
+            }
+            if (platform::Clock::now() - start >= seconds) break;
+            loop.advance(1);
         }
         return platform::Clock::now() - start;
     }
-    void passSeconds(double seconds) { advanceUntil([] { return false; }, seconds, 0.05); }
+    void passSeconds(double seconds) { advanceUntil([] { return false; }, seconds); }
 
     // The pixels of the navigation bar's middle, where its title is drawn.
     std::vector<platform::graphics::Rgba8> titlePixels() {
@@ -195,7 +224,7 @@ TEST_F(AppChatReconnectTest, ATextSentWhileTheChatIsDownIsToldAndGoesOnceItIsBac
     passSeconds(3);
 
     // Sent again while the chat is down: refused at once, told, and it stays in the field.
-    advanceUntil([&] { return bannerText().empty(); }, 10, 0.05);
+    advanceUntil([&] { return bannerText().empty(); }, 10);
     ASSERT_EQ(bannerText(), "");
     ASSERT_TRUE(ui.tap(screen->chatContentTextField()));
     ASSERT_TRUE(ui.pressReturn());
@@ -262,7 +291,8 @@ TEST_P(DeliveredAfterAllTest, ATextToldFailedButDeliveredShowsOnceAndIsNotSentTw
     EXPECT_EQ(screen->chatContentTextField()->text(), "");
     // The login that follows the lost connection waits on the servers too, until they go on.
     users.holdAnswers(vocen::cmd::C2U_REQ_LOGIN);
-    advanceUntil([&] { return bannerText() == kSendFailedText; }, 40);
+    advanceUntil([&] { return bannerText() == kSendFailedText; }, 40,
+                 {vocen::cmd::C2U_REQ_GROUP_SENDMSG, vocen::cmd::C2U_REQ_LOGIN});
     ASSERT_EQ(bannerText(), kSendFailedText);
     users.stopHolding(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
     EXPECT_EQ(shownWith(words), 0u);

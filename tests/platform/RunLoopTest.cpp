@@ -119,6 +119,40 @@ TEST_F(RunLoopTest, PostWakesABlockedLoopAndStopEndsRun) {
     EXPECT_TRUE(ran);
 }
 
+// A stop asked for by work of a pass (the application's termination) ends run() once that work
+// is done: the tasks posted before it still run, and nothing else of the pass does (a timer
+// due, a time-out, a descriptor ready, the embedded loop's drawing), all kept for a later run.
+// A stop asked for before the pass began, taken by none, leaves a nested pass whole.
+TEST_F(RunLoopTest, AStopAskedForInAPassEndsItAfterThePostedWork) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+    ASSERT_EQ(::write(pair[1], "x", 1), 1);
+    std::vector<std::string> ran;
+    auto watch = loop().watchFd(pair[0], RunLoop::Readable, [&](int fd, unsigned) {
+        char c;
+        if (::read(fd, &c, 1) == 1) ran.push_back("descriptor");
+    });
+    auto timer = Timer::scheduled(0, false, [&](Timer&) { ran.push_back("timer"); });
+    loop().addRealTimeout(0, [&] { ran.push_back("time-out"); });
+    loop().post([&] {
+        ran.push_back("stop");
+        loop().stop();
+    });
+    loop().post([&] { ran.push_back("posted before"); });
+    loop().run();
+    EXPECT_EQ(ran, (std::vector<std::string>{"stop", "posted before"}));
+
+    // What was left waits for the next pass; a stop taken by none does not cut it short.
+    loop().stop();
+    ran.clear();
+    loop().runOnce(0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"timer", "time-out", "descriptor"}));
+    loop().run();  // takes the stop
+    loop().unwatchFd(watch);
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
 TEST_F(RunLoopTest, DescriptorReadinessIsReported) {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);

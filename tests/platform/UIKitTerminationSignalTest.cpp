@@ -129,17 +129,23 @@ TEST(UIKitTerminationSignalTest, SIGTERMEndsTheApplicationWhetherItsMainLoopIsFr
 }
 
 TEST(UIKitTerminationSignalTest, StepsBeforeTheLaunchRunFirstAndASignalMeanwhileMeansNoLaunch) {
+    // What the step does once it has begun.
+    enum class Step { Returns, WaitsOnTheLoop, WorksWithoutTheLoop };
     struct Case {
         const char* what;
-        // Whether the step waits on the main loop until the application is terminated.
-        bool stepWaits;
+        Step step;
         // What the child reports from the step ("s") on, the signal sent after the first byte.
         std::string reported;
-    } cases[] = {{"a step that returns", false, "slat"}, {"a step that waits", true, "s"}};
+    } cases[] = {{"a step that returns", Step::Returns, "slat"},
+                 {"a step that waits", Step::WaitsOnTheLoop, "s"},
+                 // A long piece of work (a window library loaded, a window opened) that the
+                 // signal comes during, and that ends after it: no launch follows.
+                 {"a step that works without the loop", Step::WorksWithoutTheLoop, "s"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int fds[2];
+        int fds[2], goOn[2];
         ASSERT_EQ(::pipe(fds), 0);
+        ASSERT_EQ(::pipe(goOn), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -147,13 +153,17 @@ TEST(UIKitTerminationSignalTest, StepsBeforeTheLaunchRunFirstAndASignalMeanwhile
             platform::Clock::setReal();
             RunLoop::main().reset();
             UIApplication::resetForTesting();
-            const int out = fds[1];
-            const bool waits = c.stepWaits;
-            platform::ui::runBeforeLaunch([out, waits] {
+            ::close(goOn[1]);
+            const int out = fds[1], in = goOn[0];
+            const Step step = c.step;
+            platform::ui::runBeforeLaunch([out, in, step] {
                 [[maybe_unused]] ssize_t n = ::write(out, "s", 1);
-                if (waits) {
+                if (step == Step::WaitsOnTheLoop) {
                     RunLoop::main().runUntil(
                         [] { return UIApplication::sharedApplication().isTerminated(); }, 60);
+                } else if (step == Step::WorksWithoutTheLoop) {
+                    char c = 0;
+                    n = ::read(in, &c, 1);  // until the test has sent the signal
                 }
             });
             char arg0[] = "steps";
@@ -163,14 +173,17 @@ TEST(UIKitTerminationSignalTest, StepsBeforeTheLaunchRunFirstAndASignalMeanwhile
             ::_exit(status == 0 ? 0 : 3);
         }
         ::close(fds[1]);
+        ::close(goOn[0]);
         std::string reported(1, byteFromChildWithin(fds[0], std::chrono::seconds(60)));
         // A launched application is told to end once it is active.
-        if (!c.stepWaits) {
+        if (c.step == Step::Returns) {
             for (char next; reported.size() < 3 &&
                             (next = byteFromChildWithin(fds[0], std::chrono::seconds(60)));)
                 reported += next;
         }
         ::kill(child, SIGTERM);
+        // The work under way ends after the signal has come.
+        ASSERT_EQ(::write(goOn[1], "g", 1), 1);
         const int status = childEndWithin(child, std::chrono::seconds(60));
         if (status == -1) {
             ::kill(child, SIGKILL);
@@ -179,6 +192,7 @@ TEST(UIKitTerminationSignalTest, StepsBeforeTheLaunchRunFirstAndASignalMeanwhile
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         }
+        ::close(goOn[1]);
         for (char next; (next = byteFromChildWithin(fds[0], std::chrono::seconds(0)));)
             reported += next;
         EXPECT_EQ(reported, c.reported);

@@ -237,13 +237,21 @@ TEST_F(ChatPicturesWindowTest, WhereTheChooserStoodTheChatShowsAsSoonAsItGoes) {
         ASSERT_TRUE(waitUntilStill());
         ASSERT_TRUE(tapSheetButton("从相册选择"));
         ASSERT_TRUE(waitFor([&] { return window().isChoosingPicture(); }));
-        // The chooser where it settles over the window.
-        settle(0.5);
-        const unsigned long chooser = xinput::newestTopLevel(app);
-        ASSERT_NE(chooser, 0u);
+        // The chooser where it settles over the window: its own window, on top, standing on
+        // the display where the window put it.
+        platform::window::DesktopWindow::ChooserPlace place;
         int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_TRUE(xinput::windowOrigin(chooser, x, y));
-        ASSERT_TRUE(xinput::windowSize(chooser, width, height));
+        const bool settled = waitFor([&] {
+            place = window().pictureChooserPlace();
+            return place.window != 0 && xinput::newestTopLevel(app) == place.window &&
+                   xinput::windowOrigin(place.window, x, y) &&
+                   xinput::windowSize(place.window, width, height) && x == place.x &&
+                   y == place.y && width == place.width && height == place.height;
+        });
+        ASSERT_TRUE(settled) << "the chooser (window " << place.window << ", to stand at "
+                             << place.x << "," << place.y << " " << place.width << "x"
+                             << place.height << ") shows at " << x << "," << y << " " << width
+                             << "x" << height;
         const int left = std::max(x, appX), top = std::max(y, appY);
         const int right = std::min(x + width, appX + appWidth);
         const int bottom = std::min(y + height, appY + appHeight);

@@ -7,6 +7,7 @@
 
 #include "platform/window/DesktopWindow.h"
 #include "tests/window/DisplaySetup.h"
+#include "tests/window/XInput.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/VirtualDisplay.h"
 
@@ -14,7 +15,8 @@ namespace windowtest {
 
 namespace {
 
-// One X server for the process; the window is closed before the server goes.
+// One X server for the process; the window and the input's connection are closed before the
+// server goes.
 class DisplayEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -30,6 +32,7 @@ class DisplayEnvironment : public ::testing::Environment {
     // The test framework never destroys its environments: the server is stopped here.
     void TearDown() override {
         delete platform::window::DesktopWindow::current();
+        xinput::disconnect();
         display.stop();
         runtime.reset();
     }

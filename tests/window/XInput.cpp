@@ -16,18 +16,23 @@ namespace xinput {
 
 namespace {
 
+// The connection input and reads go through: opened at the first use on the display DISPLAY
+// names, and kept until disconnect().
+std::mutex gConnectionMutex;
+Display* gConnection = nullptr;
+
 Display* display() {
-    static Display* d = [] {
-        Display* opened = XOpenDisplay(nullptr);
+    std::lock_guard<std::mutex> lock(gConnectionMutex);
+    if (!gConnection) {
+        gConnection = XOpenDisplay(nullptr);
         // The tests' own server: a key held past the repeat delay (the test process descheduled
         // between a press and its release on a loaded machine) must not type it again.
-        if (opened) {
-            XAutoRepeatOff(opened);
-            XFlush(opened);
+        if (gConnection) {
+            XAutoRepeatOff(gConnection);
+            XFlush(gConnection);
         }
-        return opened;
-    }();
-    return d;
+    }
+    return gConnection;
 }
 
 bool toRoot(unsigned long window, int x, int y, int& rx, int& ry) {
@@ -48,6 +53,13 @@ bool keyEvent(KeySym sym, bool down) {
 }
 
 }  // namespace
+
+void disconnect() {
+    std::lock_guard<std::mutex> lock(gConnectionMutex);
+    if (!gConnection) return;
+    XCloseDisplay(gConnection);
+    gConnection = nullptr;
+}
 
 void sync() {
     if (display()) XSync(display(), False);

@@ -8,6 +8,10 @@
 
 namespace xinput {
 
+// The calls below share one connection to the display, opened at the first of them. It is
+// closed here, before its display server ends (a connection whose server has gone ends the
+// process at its next use); the next call opens one again, to the display DISPLAY names then.
+void disconnect();
 // Waits until the X server has handled every request sent so far.
 void sync();
 bool moveTo(unsigned long window, int x, int y);
