@@ -19,15 +19,15 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
-#include "platform/uikit/UIViewRenderer.h"
-#include "tpvlib/Utilities/TpvTextPool.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/UnreadablePictures.h"
 #include "tpvlib/Network/TpvConnector.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
 
 using namespace platform::ui;
 using application::CommonMethod;
@@ -200,7 +200,8 @@ TEST_F(AppPersonalCardTest, AvatarPickedUploadedAndHandedToThePage) {
 
 // A chosen file that holds no picture that can be read is told with the failure banner; the
 // portrait stays as it was: nothing is uploaded and the page hears nothing.
-TEST_F(AppPersonalCardTest, AnUnreadableFileChosenAsThePortraitShowsTheFailureBannerAndChangesNothing) {
+TEST_F(AppPersonalCardTest,
+       AnUnreadableFileChosenAsThePortraitShowsTheFailureBannerAndChangesNothing) {
     platform::Device::setProfile(platform::Value::dictionary({{"screenHeight", 480}}));
     testing_support::TemporaryFolder album;
     const auto files = testing::writeUnreadablePictures(album.path());

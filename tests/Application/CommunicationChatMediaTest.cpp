@@ -733,7 +733,8 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
 // A chosen file that holds no picture that can be read is told with the failure banner, and
 // nothing else happens: no picture is sent or uploaded, no row is added, and the chat stays
 // signed in as it was (no relogin, as a refused send would bring).
-TEST_F(CommunicationChatMediaTest, AnUnreadableFileChosenFromTheAlbumShowsTheFailureBannerAndSendsNothing) {
+TEST_F(CommunicationChatMediaTest,
+       AnUnreadableFileChosenFromTheAlbumShowsTheFailureBannerAndSendsNothing) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup();
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
@@ -759,7 +760,8 @@ TEST_F(CommunicationChatMediaTest, AnUnreadableFileChosenFromTheAlbumShowsTheFai
         SCOPED_TRACE(file.what);
         chosen = file.path;
         ui.tap(screen->pictureButton());
-        ASSERT_TRUE(ui.pressSheetButton(tpvlib::TpvTextPool::textForKey("chooseExistingPhotoTitle")));
+        ASSERT_TRUE(
+            ui.pressSheetButton(tpvlib::TpvTextPool::textForKey("chooseExistingPhotoTitle")));
         ui.settle(0.5);
         EXPECT_EQ(bannerText(), failure);
         EXPECT_FALSE(screen->presentedViewController());

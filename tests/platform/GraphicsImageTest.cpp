@@ -211,8 +211,8 @@ TEST(GraphicsImage, JpegAtQualityZeroKeepsItsColoursInFewerBytesThanAtHalf) {
         {0xF8, 0xF0, 0xE0, 255}, {0x10, 0x10, 0x10, 255},
     };
     for (const Rgba8& c : flats) {
-        const std::string name = "colour " + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
-                                 std::to_string(c.b);
+        const std::string name =
+            "colour " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
         ImagePtr flat = Image::filled(Color::fromRGB8(c.r, c.g, c.b), 120, 120);
         ASSERT_TRUE(flat);
         auto jpeg = ImageIO::encodeJPEG(*flat, 0.0);
@@ -223,8 +223,8 @@ TEST(GraphicsImage, JpegAtQualityZeroKeepsItsColoursInFewerBytesThanAtHalf) {
         for (int y = 0; y < 120; y += 7) {
             for (int x = 0; x < 120; x += 7) {
                 const Rgba8 p = back->pixel(x, y);
-                worst = std::max({worst, std::abs(p.r - c.r), std::abs(p.g - c.g),
-                                  std::abs(p.b - c.b)});
+                worst = std::max(
+                    {worst, std::abs(p.r - c.r), std::abs(p.g - c.g), std::abs(p.b - c.b)});
             }
         }
         EXPECT_LE(worst, 12) << name << " came back as " << int(back->pixel(60, 60).r) << ","
