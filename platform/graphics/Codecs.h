@@ -15,6 +15,10 @@ namespace platform::graphics::codecs {
 
 ImagePtr decodeJPEG(std::span<const std::uint8_t> bytes, double scale, std::string* error);
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double quality);
+// libjpeg's quality (1 to 100) for a quality of 0 (smallest file) to 1 (best): 20 + 60q below
+// 0.5, 100q from there (rounded); rising with q throughout.
+inline constexpr int kLowestLibjpegQuality = 20;
+int libjpegQuality(double quality);
 ImageOrientation exifOrientation(std::span<const std::uint8_t> jpegBytes);
 
 ImagePtr decodePNG(std::span<const std::uint8_t> bytes, double scale, std::string* error);

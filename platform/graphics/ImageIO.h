@@ -3,6 +3,10 @@
 // (smallest) to 1 (best), PNG lossless. Corrupt, truncated or unsupported input is an error
 // (nullptr, with a reason when asked), never a crash.
 //
+// JPEG quality 0 is the smallest file that still shows the picture, colours and all, as a
+// phone's is: libjpeg's quality 20 (0..0.5 runs evenly from 20 to 50, and from 0.5 up the scale
+// is libjpeg's, 0.75 being its 75).
+//
 // JPEG keeps the camera's orientation: decoding reads the EXIF orientation tag into the image's
 // orientation and leaves the pixels as stored; encoding writes the stored pixels and the tag, so
 // a photo survives a round trip unturned. JPEG has no alpha: translucent pixels come out as if

@@ -374,11 +374,23 @@ ImagePtr decodeJPEG(std::span<const std::uint8_t> bytes, double scale, std::stri
     return image;
 }
 
+int libjpegQuality(double quality) {
+    const double q = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 0.0;
+    // From 0.5 up the scale is libjpeg's own, a hundredth of it. Below, libjpeg's scale keeps
+    // too little at its low end: at its quality 1 a colour steps by some 32 levels and every
+    // colour near mid-grey comes back as #808080, where the smallest file a phone writes still
+    // shows the picture, colours and all. So 0 is libjpeg's 20 (a flat colour comes back within
+    // some 7 levels per channel) and 0..0.5 runs evenly from there to 50, still smaller files
+    // with each step down.
+    const double scaled =
+        q >= 0.5 ? q * 100 : kLowestLibjpegQuality + q * 2 * (50 - kLowestLibjpegQuality);
+    return static_cast<int>(scaled + 0.5);
+}
+
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double quality) {
     EncodeState st;
     st.image = &image;
-    double q = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 0.0;
-    st.quality = static_cast<int>(q * 100 + 0.5);
+    st.quality = libjpegQuality(quality);
     st.exif = toExif(image.orientation());
     std::vector<std::uint32_t> flattened;
     if (!image.isOpaque()) {

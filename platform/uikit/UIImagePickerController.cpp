@@ -604,4 +604,14 @@ void UIImagePickerController::cancel() {
     if (auto d = delegate()) d->imagePickerControllerDidCancel(*this);
 }
 
+void UIImagePickerController::pickFile(UIImagePtr picture, std::string fileURL) {
+    if (picture) {
+        pick(std::move(picture), std::move(fileURL));
+        return;
+    }
+    choosing_ = false;
+    auto keep = shared_from_this();
+    if (auto d = delegate()) d->imagePickerControllerDidFailToReadPicture(*this, fileURL);
+}
+
 }  // namespace platform::ui

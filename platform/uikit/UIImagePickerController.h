@@ -32,6 +32,9 @@
 // behind the chooser, as it is now (what changes on it while the chooser is up, a title, shows
 // within kBehindRefresh seconds). Screens pushed onto the picker cover both.
 //
+// A chosen file that holds no picture that can be read is no pick: the delegate is told so
+// (imagePickerControllerDidFailToReadPicture, a cancel for a delegate that does not answer it).
+//
 // Results: the original picture always; the reference URL names the picked file. With
 // allowsEditing a picked picture first goes to the move-and-scale step, pushed on the picker:
 // the picture under a square as wide as the screen, moved by a finger and scaled by two; its
@@ -90,6 +93,13 @@ class UIImagePickerControllerDelegate {
     virtual void imagePickerControllerDidFinishPickingMediaWithInfo(
         UIImagePickerController&, const UIImagePickerMediaInfo& /*info*/) {}
     virtual void imagePickerControllerDidCancel(UIImagePickerController&) {}
+    // The file chosen holds no picture that can be read (no picture at all, one cut short, or
+    // one larger than a picture may be); referenceURL names it. A screen that has nothing to
+    // say about it hears a cancel.
+    virtual void imagePickerControllerDidFailToReadPicture(UIImagePickerController& picker,
+                                                           const std::string& /*referenceURL*/) {
+        imagePickerControllerDidCancel(picker);
+    }
 };
 
 class UIImagePickerController : public UINavigationController {
@@ -162,6 +172,10 @@ class UIImagePickerController : public UINavigationController {
     // A picture was picked (from the file at referenceURL, when there is one).
     void pick(UIImagePtr image, std::string referenceURL = {});
     void cancel();
+    // A chooser chose the file at fileURL and read it: its picture is picked, or, when the file
+    // holds no picture that can be read (picture null), the delegate hears that instead, with
+    // no move-and-scale step.
+    void pickFile(UIImagePtr picture, std::string fileURL);
 
     // The view under everything the picker shows: the camera preview or the album page.
     const std::shared_ptr<UIView>& sourceView() const { return sourceView_; }

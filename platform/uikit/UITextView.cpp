@@ -53,6 +53,13 @@ void UITextView::boundsSizeDidChange(const Size& oldSize) {
         updateContentSize();
     } else if (oldSize.height != bounds().size.height) {
         layOutShownText();  // more or less of the text shows
+        // Grown taller (a box that grows with its text), the view leaves no offset past the
+        // text's end either: the text comes down to fill it, its first line not left above the
+        // top edge where the caret's scrolling had put it.
+        if (bounds().size.height > oldSize.height && !isDragging() && !isDecelerating()) {
+            const Point offset = clampedOffset(contentOffset());
+            if (!(offset == contentOffset())) setContentOffset(offset, false);
+        }
     }
 }
 

@@ -6,12 +6,12 @@
 // shows while the text is empty (the app's placeholder text view).
 // The content is the text inset by 8 points on every side: its content size grows and shrinks
 // with the text, so that a long text can be scrolled through, and an offset left past the end
-// of a shortened text comes back within it. While the view is first responder and can scroll,
-// each change of its text or selection scrolls it the least needed (not animated) for the
-// caret's line and the inset above and below it to be seen.
-// The text is laid out as graphics::WrappedText lays it out: only as far as it shows (the lines
-// in view and the caret's), the content size counting the rest by an estimate until it shows,
-// so a text of a megabyte is pasted, typed into and drawn as quickly as a short one.
+// of a shortened text, or of a view grown taller, comes back within it. While the view is first
+// responder and can scroll, each change of its text or selection scrolls it the least needed (not
+// animated) for the caret's line and the inset above and below it to be seen. The text is laid out
+// as graphics::WrappedText lays it out: only as far as it shows (the lines in view and the
+// caret's), the content size counting the rest by an estimate until it shows, so a text of a
+// megabyte is pasted, typed into and drawn as quickly as a short one.
 
 #include <memory>
 #include <string>

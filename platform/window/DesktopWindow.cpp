@@ -1068,15 +1068,13 @@ struct ChooserAnswer {
             picker->cancel();
             return;
         }
-        if (!answer->image) {
+        if (!answer->image)
             log("DesktopWindow: the chosen picture cannot be read: " + answer->error);
-            picker->cancel();
-            return;
-        }
         gchar* uri = g_filename_to_uri(answer->path.c_str(), nullptr, nullptr);
         std::string url = uri ? uri : "";
         g_free(uri);
-        picker->pick(answer->image, url);
+        // A file that is no readable picture goes to the screen too, which tells the person.
+        picker->pickFile(answer->image, url);
     }
 };
 

@@ -19,13 +19,15 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
-#include "platform/uikit/UIViewRenderer.h"
-#include "tpvlib/Utilities/TpvTextPool.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/UnreadablePictures.h"
 #include "tpvlib/Network/TpvConnector.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
+#include "tpvlib/Utilities/TpvTextPool.h"
 
 using namespace platform::ui;
 using application::CommonMethod;
@@ -196,6 +198,39 @@ TEST_F(AppPersonalCardTest, AvatarPickedUploadedAndHandedToThePage) {
               "SearchJS.CallbackBack('http://img/t\\'1.jpg')");
 }
 
+// A chosen file that holds no picture that can be read is told with the failure banner; the
+// portrait stays as it was: nothing is uploaded and the page hears nothing.
+TEST_F(AppPersonalCardTest,
+       AnUnreadableFileChosenAsThePortraitShowsTheFailureBannerAndChangesNothing) {
+    platform::Device::setProfile(platform::Value::dictionary({{"screenHeight", 480}}));
+    testing_support::TemporaryFolder album;
+    const auto files = testing::writeUnreadablePictures(album.path());
+    ASSERT_EQ(files.size(), 3u);
+    std::string chosen;
+    UIImagePickerController::setChooser(
+        [&](const std::shared_ptr<UIImagePickerController>& p) { testing::chooseFile(p, chosen); });
+    const std::string failure = tpvlib::TpvTextPool::textForKey("loadImageFailedMsg");
+    ASSERT_FALSE(failure.empty());
+    const auto scripts = screen->wView->evaluatedScripts();
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        chosen = file.path;
+        screen->wView->followLink(platform::URLRequest("http://edithead/?data="));
+        ASSERT_TRUE(ui.pressSheetButton("照片库"));
+        ui.settle(1);
+        EXPECT_EQ(bannerText(), failure);
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+        EXPECT_FALSE(ui.isTextVisible("选取")) << "no move-and-scale step for no picture";
+        EXPECT_TRUE(screen->connDic.empty()) << "no upload begun";
+        EXPECT_EQ(server.requestCount(), 0u);
+        EXPECT_EQ(screen->selectedPhoto, nullptr);
+        EXPECT_EQ(screen->imageObj, nullptr);
+        EXPECT_EQ(screen->wView->evaluatedScripts(), scripts);
+        ui.settle(10);  // the banner goes
+        EXPECT_EQ(bannerText(), "");
+    }
+}
+
 TEST_F(AppPersonalCardTest, SaveSendsInvokeType4WithTheSessionsCommonThenReloads) {
     const Value page = Value::dictionary(
         {{"ReqContent",
@@ -207,6 +242,8 @@ TEST_F(AppPersonalCardTest, SaveSendsInvokeType4WithTheSessionsCommonThenReloads
     EXPECT_FALSE(screen->wView->followLink(platform::URLRequest(saveLink(page))));
     ASSERT_TRUE(
         loop().runUntil([&] { return profileRequests().size() == 2 && screen->connDic.empty(); }));
+    // The member is told the save went through (the clock has not moved: the banner stands).
+    EXPECT_EQ(bannerText(), "保存成功！");
 
     const Value saved = reqContentOf(profileRequests()[0]);
     EXPECT_EQ(saved["special"]["invokeType"].intValue(), 4);

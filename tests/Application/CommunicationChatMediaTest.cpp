@@ -35,6 +35,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
@@ -44,6 +45,7 @@
 #include "testing/AudioSignals.h"
 #include "testing/ScreenShots.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/UnreadablePictures.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/sandbox/SandboxChatMedia.h"
@@ -729,6 +731,54 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
 
 // A big picture whose download fails is no longer "downloading": the next tap asks the portal
 // again instead of being turned away until the chat is reopened.
+// A chosen file that holds no picture that can be read is told with the failure banner, and
+// nothing else happens: no picture is sent or uploaded, no row is added, and the chat stays
+// signed in as it was (no relogin, as a refused send would bring).
+TEST_F(CommunicationChatMediaTest,
+       AnUnreadableFileChosenFromTheAlbumShowsTheFailureBannerAndSendsNothing) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    const auto files = testing::writeUnreadablePictures(folder.path());
+    ASSERT_EQ(files.size(), 3u);
+    std::string chosen;
+    platform::ui::UIImagePickerController::setChooser(
+        [&](const std::shared_ptr<platform::ui::UIImagePickerController>& p) {
+            testing::chooseFile(p, chosen);
+        });
+    struct ChooserGone {
+        ~ChooserGone() { platform::ui::UIImagePickerController::setChooser(nullptr); }
+    } chooserGone;
+    auto& users = sandbox->userServer();
+    const std::size_t logins = users.count(standin::command::kUserLogin);
+    const std::size_t sends = users.count(standin::command::kGroupMessage);
+    const std::size_t photos = sandbox->portal().uploadedPhotos().size();
+    const int cached = chatCacheRows();
+    const std::string failure = tpvlib::TpvTextPool::textForKey("loadImageFailedMsg");
+    ASSERT_FALSE(failure.empty());
+
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        chosen = file.path;
+        ui.tap(screen->pictureButton());
+        ASSERT_TRUE(
+            ui.pressSheetButton(tpvlib::TpvTextPool::textForKey("chooseExistingPhotoTitle")));
+        ui.settle(0.5);
+        EXPECT_EQ(bannerText(), failure);
+        EXPECT_FALSE(screen->presentedViewController());
+        EXPECT_FALSE(screen->isTakePic);
+        // Time for a send, an upload or a relogin to have shown.
+        advanceUntil([] { return false; }, 3);
+        EXPECT_EQ(screen->allMessages().size(), 3u);
+        EXPECT_EQ(users.count(standin::command::kGroupMessage), sends) << "nothing sent";
+        EXPECT_EQ(users.count(standin::command::kUserLogin), logins) << "no new login";
+        EXPECT_EQ(sandbox->portal().uploadedPhotos().size(), photos);
+        EXPECT_EQ(chatCacheRows(), cached);
+        EXPECT_TRUE(application::iChatInstance::instance()->isInChat());
+        ASSERT_TRUE(advanceUntil([&] { return bannerText().empty(); }, 20));
+    }
+}
+
 TEST_F(CommunicationChatMediaTest, ABigPictureWhoseDownloadFailedIsAskedForAgainAtTheNextTap) {
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup();

@@ -41,6 +41,8 @@
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/UnreadablePictures.h"
 #include "testing/sandbox/SandboxService.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
@@ -555,6 +557,35 @@ TEST_F(CustomerServiceTest, APickedPictureIsUploadedThenPostedAndShownFromTheIma
     ui.settle(1);
     EXPECT_TRUE(std::dynamic_pointer_cast<application::CommunicatScrollViewController>(
         nav->topViewController()));
+}
+
+// A chosen file that holds no picture that can be read is told with the failure banner; nothing
+// is uploaded, posted or stored.
+TEST_F(CustomerServiceTest, AnUnreadableFileChosenShowsTheFailureBannerAndPostsNothing) {
+    storeServiceMessages({serviceEntry("m1", "V7", "赵先生", "请发一张照片", "", 1797240000000)});
+    testing_support::TemporaryFolder album;
+    const auto files = testing::writeUnreadablePictures(album.path());
+    ASSERT_EQ(files.size(), 3u);
+    auto chat = openChat("V7", "赵先生");
+    const std::size_t requests = server.requestCount();
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        auto picker = platform::ui::UIImagePickerController::create();
+        picker->setDelegate(chat->imagePickerDelegate());
+        chat->presentModalViewController(picker, false);
+        ui.layout();
+        testing::chooseFile(picker, file.path);
+        ui.settle(1);  // the picker slides away
+        EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("loadImageFailedMsg"));
+        EXPECT_FALSE(chat->presentedViewController());
+        EXPECT_EQ(server.requestCount(), requests) << "nothing uploaded or posted";
+        EXPECT_FALSE(chat->isPosting());
+        auto mine = tpvlib::TpvDBConnection::statementWithQuery(
+            "select count(*) from message where isMyMessage = 1");
+        ASSERT_EQ(mine->step(), tpvlib::TpvStatement::kRow);
+        EXPECT_EQ(mine->getInt32(0), 0);
+        ui.settle(10);  // the banner goes
+    }
 }
 
 TEST_F(CustomerServiceTest, OnlyWebAddressesAndTheMembersOwnPlainNamesLeadToPictures) {

@@ -959,6 +959,52 @@ TEST_F(PropertyEditorTest, ReturnEndsEditingAndTheBoxGrowsUpToEightLines) {
     EXPECT_EQ(editor->characterCountLabel()->frame().origin.y, box.origin.y + box.size.height - 10);
 }
 
+// A long name pasted over the name (cut to the 20 the name may have, two lines): the box grows
+// with it, and both lines are laid out whole inside the box and inside the part of the text
+// view that shows, none above the box's top edge.
+TEST_F(PropertyEditorTest, ALongNamePastedShowsBothItsLinesWholeInsideTheGrownBox) {
+    for (const char* version : {"7.0", "6.1"}) {
+        SCOPED_TRACE(version);
+        platform::Device::setProfile(
+            Value::dictionary({{"screenHeight", 480}, {"systemVersion", version}}));
+        window()->setRootViewController(nullptr);
+        window()->setRootViewController(nav);
+        auto editor = openEditorFromRow(0, 0);
+        ASSERT_TRUE(editor);
+        auto text = editor->contentTextView();
+        const double oneLine = editor->backgroundView()->frame().size.height;
+        ui.tap(editor->clearButton());
+        ASSERT_TRUE(text->isFirstResponder());
+        std::string pasted;
+        for (int i = 0; i < 10; ++i) pasted += "佩尔玛会员群组名称很长";  // 110 characters
+        platform::ui::UIPasteboard::generalPasteboard().setString(pasted);
+        ASSERT_TRUE(text->paste());  // Ctrl+V, or the edit menu's paste
+        ui.layout();
+        ASSERT_TRUE(platform::ui::UIViewRenderer::renderScreen(1));
+        EXPECT_EQ(editor->characterCountLabel()->text(), "20/20");
+        const Rect box = editor->backgroundView()->convertRectToView(
+            editor->backgroundView()->bounds(), nullptr);
+        EXPECT_GT(box.size.height, oneLine) << "the box grew";
+        const Rect shown = text->convertRectToView(text->bounds(), nullptr);
+        const auto lines = text->selectionRectsForRange({0, 20});
+        ASSERT_EQ(lines.size(), 2u);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Rect line = text->convertRectToView(lines[i], nullptr);
+            EXPECT_GT(line.size.height, 0);
+            EXPECT_GE(line.minY(), box.minY());
+            EXPECT_LE(line.maxY(), box.maxY());
+            EXPECT_GE(line.minY(), shown.minY());
+            EXPECT_LE(line.maxY(), shown.maxY());
+        }
+        testing::ScreenShots::captureIfRequested(std::string("GroupPropertyEditor_LongName_") +
+                                                 version);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
+    platform::ui::UIPasteboard::generalPasteboard().clear();
+}
+
 TEST_F(PropertyEditorTest, SavingWritesTheRecordSendsTheUpdateAndGoesBack) {
     bool refreshPosted = false;
     platform::NotificationCenter::defaultCenter().addObserver(

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include "platform/graphics/Codecs.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
@@ -193,6 +195,79 @@ TEST(GraphicsImage, JpegShowsTransparencyAsWhiteNotBlack) {
     expectPixelNear(back->pixel(30, 2), {255, 255, 255, 255}, 8, "other corner");
     expectPixelNear(back->pixel(16, 14), {220, 30, 30, 255}, 10, "disc");
     expectPixelNear(back->pixel(16, 30), {127, 127, 255, 255}, 12, "half-transparent band");
+}
+
+// Quality 0 is the smallest file, not a grey one: the thumbnails, avatars and list pictures the
+// app keeps at quality 0 come back in their colours. Each flat colour (a plain avatar such as
+// #8A6C7A, colours near mid-grey, which libjpeg's lowest quality turns to #808080, and strong
+// ones) within 12 levels per channel; a smooth gradient within 6 on average; and still fewer
+// bytes than at 0.5.
+TEST(GraphicsImage, JpegAtQualityZeroKeepsItsColoursInFewerBytesThanAtHalf) {
+    const Rgba8 flats[] = {
+        {0x8A, 0x6C, 0x7A, 255}, {0x80, 0x80, 0x80, 255}, {0x7F, 0x81, 0x80, 255},
+        {0x8C, 0x7C, 0x84, 255}, {0x74, 0x7C, 0x78, 255}, {0x90, 0x88, 0x70, 255},
+        {0x70, 0x78, 0x90, 255}, {0x86, 0x86, 0x86, 255}, {0xE0, 0x20, 0x20, 255},
+        {0x20, 0xC8, 0x30, 255}, {0x18, 0x30, 0xD8, 255}, {0x0F, 0x6E, 0xB9, 255},
+        {0xF8, 0xF0, 0xE0, 255}, {0x10, 0x10, 0x10, 255},
+    };
+    for (const Rgba8& c : flats) {
+        const std::string name =
+            "colour " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+        ImagePtr flat = Image::filled(Color::fromRGB8(c.r, c.g, c.b), 120, 120);
+        ASSERT_TRUE(flat);
+        auto jpeg = ImageIO::encodeJPEG(*flat, 0.0);
+        ASSERT_TRUE(jpeg) << name;
+        ImagePtr back = ImageIO::decode(*jpeg);
+        ASSERT_TRUE(back) << name;
+        int worst = 0;
+        for (int y = 0; y < 120; y += 7) {
+            for (int x = 0; x < 120; x += 7) {
+                const Rgba8 p = back->pixel(x, y);
+                worst = std::max(
+                    {worst, std::abs(p.r - c.r), std::abs(p.g - c.g), std::abs(p.b - c.b)});
+            }
+        }
+        EXPECT_LE(worst, 12) << name << " came back as " << int(back->pixel(60, 60).r) << ","
+                             << int(back->pixel(60, 60).g) << "," << int(back->pixel(60, 60).b);
+    }
+
+    ImagePtr gradient = gradientImage(120, 120);
+    auto smallest = ImageIO::encodeJPEG(*gradient, 0.0);
+    ASSERT_TRUE(smallest);
+    ImagePtr back = ImageIO::decode(*smallest);
+    ASSERT_TRUE(back);
+    double off = 0;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            const Rgba8 p = back->pixel(x, y), o = gradient->pixel(x, y);
+            off += std::abs(p.r - o.r) + std::abs(p.g - o.g) + std::abs(p.b - o.b);
+        }
+    }
+    EXPECT_LE(off / (120 * 120 * 3), 6.0);
+
+    // Fewer bytes at 0 than at 0.5, for the gradient and for a photo's detail.
+    EXPECT_LT(smallest->size(), ImageIO::encodeJPEG(*gradient, 0.5)->size());
+    EXPECT_LT(ImageIO::encodeJPEG(*noiseImage(120, 120), 0.0)->size(),
+              ImageIO::encodeJPEG(*noiseImage(120, 120), 0.5)->size());
+}
+
+// The scale rises with the quality asked all the way, so a lower quality never means a better
+// picture; from 0.5 up it is libjpeg's own (0.75 is libjpeg's 75), as callers there expect.
+TEST(GraphicsImage, JpegQualityScaleRisesThroughoutAndIsLibjpegsFromHalfUp) {
+    int last = codecs::libjpegQuality(0.0);
+    EXPECT_GE(last, 1);
+    for (int step = 1; step <= 1000; ++step) {
+        const double q = step / 1000.0;
+        const int now = codecs::libjpegQuality(q);
+        EXPECT_GE(now, last) << q;
+        last = now;
+        if (step >= 500) {
+            EXPECT_EQ(now, static_cast<int>(q * 100 + 0.5)) << q;
+        }
+    }
+    EXPECT_EQ(codecs::libjpegQuality(1.0), 100);
+    EXPECT_LT(codecs::libjpegQuality(0.0), codecs::libjpegQuality(0.25));
+    EXPECT_LT(codecs::libjpegQuality(0.25), codecs::libjpegQuality(0.5));
 }
 
 TEST(GraphicsImage, JpegIsBroughtUnderAByteLimitByLoweringQuality) {

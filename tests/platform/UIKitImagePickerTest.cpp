@@ -116,6 +116,52 @@ TEST_F(UIKitImagePickerTest, WithoutAChooserThePickerWaitsAndACancelReachesTheDe
     EXPECT_EQ(screen_->presentedViewController(), nullptr);
 }
 
+// A file a chooser read: its picture is picked (after the move-and-scale step when editing);
+// a file that held no readable picture is told as such, with its address and no step, and a
+// delegate that does not answer that hears a cancel.
+TEST_F(UIKitImagePickerTest, AChosenFileIsPickedOrToldUnreadableAndAPlainDelegateHearsACancel) {
+    struct Unreadable : PickerDelegate {
+        void imagePickerControllerDidFailToReadPicture(UIImagePickerController& picker,
+                                                       const std::string& url) override {
+            unreadable.push_back(url);
+            picker.dismissViewControllerAnimated(false);
+        }
+        std::vector<std::string> unreadable;
+    };
+    auto told = std::make_shared<Unreadable>();
+    for (bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        delegate_ = told;
+        auto picker = present(UIImagePickerControllerSourceType::PhotoLibrary, editing);
+        picker->pickFile(nullptr, "file:///pictures/minutes.jpg");
+        ASSERT_EQ(told->unreadable.size(), 1u);
+        EXPECT_EQ(told->unreadable[0], "file:///pictures/minutes.jpg");
+        EXPECT_TRUE(told->picked.empty());
+        EXPECT_EQ(told->cancelled, 0);
+        RunLoop::main().advance(1);
+        EXPECT_EQ(screen_->presentedViewController(), nullptr);
+        told->unreadable.clear();
+
+        // The plain delegate: a cancel.
+        delegate_ = std::make_shared<PickerDelegate>();
+        picker = present(UIImagePickerControllerSourceType::PhotoLibrary, editing);
+        picker->pickFile(nullptr, "file:///pictures/minutes.jpg");
+        EXPECT_EQ(delegate_->cancelled, 1);
+        EXPECT_TRUE(delegate_->picked.empty());
+        RunLoop::main().advance(1);
+        EXPECT_EQ(screen_->presentedViewController(), nullptr);
+    }
+    // A picture read from the file is picked, naming it.
+    delegate_ = told;
+    auto picker = present(UIImagePickerControllerSourceType::PhotoLibrary);
+    auto image = graphics::Image::filled(graphics::Color(0, 1, 0, 1), 4, 3);
+    picker->pickFile(image, "file:///pictures/a.png");
+    ASSERT_EQ(told->picked.size(), 1u);
+    EXPECT_EQ(told->picked[0].originalImage, image);
+    EXPECT_EQ(told->picked[0].referenceURL, "file:///pictures/a.png");
+    EXPECT_TRUE(told->unreadable.empty());
+}
+
 TEST_F(UIKitImagePickerTest, TheShutterHandsOverWhatTheChosenLensSeesWithTheFlashOfTheMoment) {
     using S = UIImagePickerControllerSourceType;
     using D = UIImagePickerControllerCameraDevice;

@@ -54,6 +54,7 @@
 #include "platform/window/DesktopWindow.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/TemporaryFolder.h"
+#include "testing/UnreadablePictures.h"
 #include "testing/UiDriver.h"
 #include "tests/window/WindowTestDisplay.h"
 #include "tests/window/XInput.h"
@@ -259,8 +260,13 @@ class PickerDelegate : public UIImagePickerControllerDelegate {
         picked.push_back(info);
     }
     void imagePickerControllerDidCancel(UIImagePickerController&) override { ++cancelled; }
+    void imagePickerControllerDidFailToReadPicture(UIImagePickerController&,
+                                                   const std::string& url) override {
+        unreadable.push_back(url);
+    }
     std::vector<UIImagePickerMediaInfo> picked;
     int cancelled = 0;
+    std::vector<std::string> unreadable;
 };
 
 class DesktopWindowTest : public ::testing::Test {
@@ -1274,6 +1280,37 @@ TEST_F(DesktopWindowTest, ThePhotoAlbumIsAFileChooserForPicturesAndThereIsNoCame
     EXPECT_EQ(info.editedImage->pixelWidth(), 9);
     EXPECT_EQ(info.editedImage->pixelHeight(), 9);
     EXPECT_EQ(info.referenceURL, "file://" + path);
+}
+
+// A file chosen in the chooser that holds no readable picture (a file named .jpg that is none,
+// a JPEG cut short, one claiming 60000 x 60000) reaches the picker's delegate as such, naming
+// the file, with no move-and-scale step, so that the screen can tell the person.
+TEST_F(DesktopWindowTest, AChosenFileThatIsNoReadablePictureIsToldToThePickersDelegate) {
+    testing_support::TemporaryFolder folder;
+    const auto files = testing::writeUnreadablePictures(folder.path());
+    ASSERT_EQ(files.size(), 3u);
+    showScreen();
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        auto delegate = std::make_shared<PickerDelegate>();
+        auto picker = UIImagePickerController::create();
+        picker->setAllowsEditing(true);
+        picker->setDelegate(delegate);
+        controller_->presentViewController(picker, false);
+        RunLoop::main().advance(1);
+        ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+        ASSERT_TRUE(window_->answerPictureChooser(file.path));
+        ASSERT_TRUE(waitFor([&] {
+            return !delegate->unreadable.empty() || delegate->cancelled > 0 ||
+                   !delegate->picked.empty();
+        }));
+        EXPECT_EQ(delegate->unreadable, std::vector<std::string>{"file://" + file.path});
+        EXPECT_EQ(delegate->cancelled, 0);
+        EXPECT_TRUE(delegate->picked.empty());
+        EXPECT_FALSE(window_->isChoosingPicture());
+        controller_->dismissViewControllerAnimated(false);
+        RunLoop::main().advance(1);
+    }
 }
 
 // The chooser stands inside the app's window, centred over it (the display's pixels change

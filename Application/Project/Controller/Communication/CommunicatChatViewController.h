@@ -268,6 +268,9 @@ class CommunicatChatViewController : public BaseListViewController,
         platform::ui::UIImagePickerController& picker,
         const platform::ui::UIImagePickerMediaInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker) override;
+    // A chosen file that is no readable picture: the failure banner; nothing is sent.
+    void imagePickerControllerDidFailToReadPicture(platform::ui::UIImagePickerController& picker,
+                                                   const std::string& referenceURL) override;
     bool sendPicMsg(const platform::graphics::ImagePtr& image);
     void imageButtonClicked(std::int32_t row) override;
     void openImage(const platform::graphics::ImagePtr& image) override;

@@ -467,6 +467,15 @@ void CommunicatChatViewController::imagePickerControllerDidCancel(UIImagePickerC
     isTakePic = false;
 }
 
+void CommunicatChatViewController::imagePickerControllerDidFailToReadPicture(
+    UIImagePickerController&, const std::string&) {
+    // Nothing could go: no send, and no relogin either, the connection being as it was.
+    dismissModalViewControllerAnimated(true);
+    isTakePic = false;
+    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(
+        tpvlib::TpvTextPool::textForKey("loadImageFailedMsg"), 3, true);
+}
+
 bool CommunicatChatViewController::sendPicMsg(const platform::graphics::ImagePtr& image) {
     isTakePic = false;
     if (!image) return false;

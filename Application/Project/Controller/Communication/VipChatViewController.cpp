@@ -308,6 +308,11 @@ class PickerReports : public platform::ui::UIImagePickerControllerDelegate {
     void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker) override {
         if (auto screen = screen_.lock()) screen->imagePickerControllerDidCancel(picker);
     }
+    void imagePickerControllerDidFailToReadPicture(platform::ui::UIImagePickerController& picker,
+                                                   const std::string& referenceURL) override {
+        if (auto screen = screen_.lock())
+            screen->imagePickerControllerDidFailToReadPicture(picker, referenceURL);
+    }
 
   private:
     std::weak_ptr<VipChatViewController> screen_;

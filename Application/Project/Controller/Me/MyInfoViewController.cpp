@@ -175,6 +175,13 @@ void MyInfoViewController::imagePickerControllerDidCancel(UIImagePickerControlle
     dismissModalViewControllerAnimated(true);
 }
 
+void MyInfoViewController::imagePickerControllerDidFailToReadPicture(UIImagePickerController&,
+                                                                     const std::string&) {
+    dismissModalViewControllerAnimated(true);
+    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(TpvTextPool::textForKey("loadImageFailedMsg"),
+                                                     3, true);
+}
+
 void MyInfoViewController::uploadAvatar() {
     const std::string url = platform::Settings::instance().string("imageUploadURL");
     auto connector = setupAsyncConnectorForUrl(url, datastore::UPLOAD_IMAGE_TY);

@@ -57,6 +57,9 @@ class MyInfoViewController : public tpvlib::TpvRootViewController,
         platform::ui::UIImagePickerController& picker,
         const platform::ui::UIImagePickerMediaInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker) override;
+    // A chosen file that is no readable picture: the failure banner; the portrait stays.
+    void imagePickerControllerDidFailToReadPicture(platform::ui::UIImagePickerController& picker,
+                                                   const std::string& referenceURL) override;
 
     void connectStarted(const std::string& url, std::int32_t contentType) override;
     void connectDone(const platform::Bytes& data, const std::string& url,
