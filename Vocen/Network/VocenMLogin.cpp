@@ -140,6 +140,7 @@ void VocenMLogin::loginWithUserID(const std::string& userID) {
     auto keep = shared_from_this();
     setUserID(userID);
     reconnectTimes_ = 0;
+    lastLoginRefused_ = false;
     startLogin();
 }
 
@@ -247,6 +248,7 @@ void VocenMLogin::reconnectStep() {
     if (state() == kReconnecting && stepsHandled_ == before &&
         wc->server() != VocenMWelcom::kRecovering) {
         setState(kIdle);
+        lastLoginRefused_ = false;
         postFailed(kConnectionFailed);
         reconnectIfAutomatic();
     }
@@ -300,6 +302,7 @@ void VocenMLogin::connectLoginServer(const platform::Notification&) {
 
 void VocenMLogin::connectLoginServerErr(const platform::Notification&) {
     if (finishCancel()) return;
+    lastLoginRefused_ = false;
     setState(kIdle);
     postFailed(kConnectionFailed);
     reconnectIfAutomatic();
@@ -328,6 +331,7 @@ void VocenMLogin::loginVerifyResp(const platform::Notification& notification) {
 
 void VocenMLogin::loginVerifyRespErr(const platform::Notification&) {
     if (finishCancel()) return;
+    lastLoginRefused_ = false;
     setState(kIdle);
     postFailed(kLateAnswer);
 }
@@ -352,6 +356,7 @@ void VocenMLogin::connectUserServerErr(const platform::Notification&) {
         case kLoggingIn:
         case kReconnecting:
             setState(kIdle);
+            lastLoginRefused_ = false;
             postFailed(kConnectionFailed);
             break;
         default:
@@ -366,8 +371,12 @@ void VocenMLogin::LoginUserResp(const platform::Notification& notification) {
     if (finishCancel()) return;
     const auto* record = VocenMFoundation::paramRecord<U2C_RESP_LOGIN_T>(notification.userInfo);
     if (!record) return;
-    reconnectTimes_ = 0;
     if (record->succeeded()) {
+        // Only a login that went through starts the back-off again: an answer that refuses
+        // leaves it growing, or a server that refuses every other step would be asked every
+        // few seconds for as long as it lasts.
+        reconnectTimes_ = 0;
+        lastLoginRefused_ = false;
         setState(kLoggedIn);
         // Logged in, however the login started: nothing may reconnect this session any more.
         cancelReconnect();
@@ -376,23 +385,31 @@ void VocenMLogin::LoginUserResp(const platform::Notification& notification) {
         return;
     }
     const bool keptLoginRefused = resentKeptLogin_;
+    const bool refusedBefore = lastLoginRefused_;
     resentKeptLogin_ = false;
+    lastLoginRefused_ = true;
+    // 2 says the user server is gone for this client: the session has forgotten it, and no
+    // login of any kind is tried again.
+    const bool forGood = !record->truncated && record->result == kUserServerForgotten;
     setState(kIdle);
     // A refused login keeps nothing open on the user server.
     hub()->mwFdNetworkClose();
-    if (keptLoginRefused && autoRelogin_) {
-        // The login resent on the way back carries a key the user server handed out before;
-        // a server started afresh no longer knows it. That refuses the key, not the member:
-        // the next step logs in again from the login server for a new one (the session has
-        // dropped the refused key). It is scheduled before the refusal is told, so a listener
-        // reading the state sees the reconnection going on.
-        reconnect();
-    }
+    // The key of a login is the user server's to know: one it no longer knows (a server started
+    // afresh forgets the keys it handed out) is refused just as the member would be. A login
+    // resent on the way back carries a key handed out before; a fresh login's key can be
+    // outlived too, when the servers start again between the login server's answer and the
+    // user server's. Either refusal may be the key's, not the member's: the next step logs in
+    // again from the login server for a new key (the session has dropped the refused one).
+    // Only a fresh login refused right after another refusal is the member's, and ends the
+    // retries. The step is scheduled before the refusal is told, so a listener reading the
+    // state sees the reconnection going on.
+    if (autoRelogin_ && !forGood && (keptLoginRefused || !refusedBefore)) reconnect();
     postFailed(kRefused);
 }
 
 void VocenMLogin::LoginUserRespErr(const platform::Notification&) {
     if (finishCancel()) return;
+    lastLoginRefused_ = false;
     setState(kIdle);
     postFailed(kLateAnswer);
 }
@@ -405,6 +422,7 @@ void VocenMLogin::recoverNetwork(const platform::Notification&) {
 
 void VocenMLogin::recoverNetworkErr(const platform::Notification&) {
     if (finishCancel()) return;
+    lastLoginRefused_ = false;
     setState(kIdle);
     postFailed(kConnectionFailed);
     reconnectIfAutomatic();
@@ -412,6 +430,7 @@ void VocenMLogin::recoverNetworkErr(const platform::Notification&) {
 
 void VocenMLogin::networkDisconnect(const platform::Notification&) {
     if (finishCancel()) return;
+    lastLoginRefused_ = false;
     const int found = state();
     setState(kIdle);
     if (found == kLoggedIn) {

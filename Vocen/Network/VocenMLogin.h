@@ -18,16 +18,21 @@
 //
 // Reconnection: after a connection failure or a late answer, with autoRelogin on, the hub's
 // reconnect step runs after 5, 10, 15, 20, 25, 30 s, then every 30 s (the delay is never
-// reset once it reached 30 s); it reconnects to the user server only and resends the login
-// that first succeeded. A step that finds no user server to go back to (the session was cleared
-// on the loss, or the login never got that far) logs in again from the login server with the
-// kept user ID, and so does the step after a user server refused the login resent on the way
-// back (a server started afresh forgets the keys it handed out). Every failed step is followed
-// by the next one until a login succeeds, autoRelogin is switched off, a server refuses a login
-// from the login server, or the application logs out. A refusal that ends the retries closes
-// the connection. One reconnection at
-// a time: no step is scheduled while a login is under way (a listener may start one from inside
-// the failure report), and a login that succeeds cancels any step still pending.
+// reset once it reached 30 s); the count behind the delay starts again only at
+// loginWithUserID() and at a login that goes through, so steps that keep failing or being
+// refused, in any mix, wait ever longer. A step reconnects to the user server only and resends
+// the login that first succeeded. A step that finds no user server to go back to (the session
+// was cleared on the loss, or the login never got that far) logs in again from the login
+// server with the kept user ID, and so does the step after a user server refused a login (a
+// server started afresh forgets the keys it handed out, the one resent on the way back as well
+// as one the login server handed out just before the restart). Every failed step is followed by
+// the next one until a login succeeds, autoRelogin is switched off, the login server refuses a
+// login, the user server refuses a login from the login server right after refusing the one
+// before (two refusals in a row are the member's, not a key's), the user server refuses for
+// good (result 2), the server logs this client out, or the application logs out. A refusal that
+// ends the retries closes the connection. One reconnection at a time: no step is scheduled
+// while a login is under way (a listener may start one from inside the failure report), and a
+// login that succeeds cancels any step still pending.
 //
 // Creating the instance installs its hooks into the session (state, user ID, resume).
 // Thread: the kit's thread (the main run loop). state() and userID() may be read from any
@@ -64,6 +69,10 @@ class VocenMLogin : public std::enable_shared_from_this<VocenMLogin> {
     static constexpr const char* kErrorCodeKey = "vocen_error_code";
     // Posted by the system-message module when the server logs this client out.
     static constexpr const char* kForceLogoutNotification = "notify_u_fclogout";
+
+    // The user server's answer to a login that refuses it for good: this client is not to
+    // come back to it.
+    static constexpr int kUserServerForgotten = 2;
 
     static constexpr int kReconnectStep = 5;
     static constexpr int kReconnectCeiling = 29;
@@ -140,6 +149,8 @@ class VocenMLogin : public std::enable_shared_from_this<VocenMLogin> {
     std::shared_ptr<platform::Timer> reconnectTimer_;
     // The login under way is the kept one, resent on the way back to the user server.
     bool resentKeptLogin_ = false;
+    // The last login ended in a refusal by the user server, with no failure or success since.
+    bool lastLoginRefused_ = false;
     // Counts the step notifications handled, so a reconnect step can tell whether it led to any.
     unsigned long stepsHandled_ = 0;
 };

@@ -1,8 +1,8 @@
 #include "testing/messaging/StandInLoginServer.h"
 
-#include <cstdio>
 #include <tuple>
 
+#include "platform/security/SecureRandom.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInUserServer.h"
 
@@ -41,6 +41,23 @@ void StandInLoginServer::setAnswerBodyCut(std::optional<std::size_t> bytes) {
     answerCut_ = bytes;
 }
 
+std::string StandInLoginServer::freshUserKey() {
+    // The key is the member's session: whoever holds it is him to the user server and the
+    // portal. So it is drawn from the system's cryptographic generator, never from a count or a
+    // clock, and no key of another process or of this one before a restart is ever handed out
+    // again.
+    const auto random = platform::SecureRandom::bytes(16);
+    if (!random) return {};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string key;
+    key.reserve(32);
+    for (std::uint8_t b : *random) {
+        key += kDigits[b >> 4];
+        key += kDigits[b & 0xf];
+    }
+    return key;
+}
+
 std::string StandInLoginServer::lastUserKey() const {
     std::lock_guard lock(mutex_);
     return lastKey_;
@@ -66,11 +83,7 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
                 key = std::move(nextKey_);
                 nextKey_.clear();
             } else {
-                const unsigned n = ++issued_;
-                char buffer[33];
-                std::snprintf(buffer, sizeof buffer, "%08x%08x%08x%08x", n * 2654435761u,
-                              0x5eedf00du, n, 0xc0ffee11u);
-                key = buffer;
+                key = freshUserKey();
             }
             lastKey_ = key;
             portal = portalURL_;
@@ -78,6 +91,7 @@ void StandInLoginServer::handle(ConnectionId id, Connection&, const StandInPacke
             cut = answerCut_;
         }
     }
+    if (result == 0 && key.size() != 32) result = 1;  // no key could be drawn: nobody logs in
     if (result == 0) {
         setUserID(id, request->userID);
         userServer_.acceptUserKey(key, request->userID);

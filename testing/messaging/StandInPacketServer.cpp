@@ -1,6 +1,9 @@
 #include "testing/messaging/StandInPacketServer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/foundation/Clock.h"
@@ -106,6 +109,17 @@ void StandInPacketServer::releaseHeld(bool reversed) {
     server_->post([this, held = std::move(held)] {
         for (const auto& h : held) sendNow(h.id, h.command, h.body, h.plain);
     });
+}
+
+void StandInPacketServer::waitUntilWritten() {
+    if (!isRunning()) return;
+    // Sending is itself a task the server's thread posts to itself (for a released answer,
+    // from the task that releases it); a task posted from the thread after those tasks have
+    // run comes after the writes they posted in turn.
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    server_->post([this, written] { server_->post([written] { written->set_value(); }); });
+    done.wait_for(std::chrono::seconds(10));
 }
 
 std::optional<StandInPacketServer::ConnectionId> StandInPacketServer::connectionOf(

@@ -74,6 +74,10 @@ class StandInPacketServer {
     std::size_t heldCount() const;
     // Sends every held answer, in the order held or reversed (answers out of order).
     void releaseHeld(bool reversed = false);
+    // Returns once what the server was asked to send before (answers released, pushes) has
+    // been written to its connections, so that it reaches the client even if the server stops
+    // right after, as the bytes a server wrote before it went are still read by the client.
+    void waitUntilWritten();
 
     // The connection of a logged-in user (user server) or the latest one (login server).
     std::optional<ConnectionId> connectionOf(const std::string& userID) const;

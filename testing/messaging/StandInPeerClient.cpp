@@ -15,21 +15,55 @@
 
 namespace standin {
 
-StandInPeerClient::StandInPeerClient(vocen::VocenConfig config) : codec_(std::move(config)) {}
+StandInPeerClient::StandInPeerClient(vocen::VocenConfig config)
+    : appKey_(config.appKey), codec_(std::move(config)) {}
 
 StandInPeerClient::~StandInPeerClient() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool StandInPeerClient::logIn(std::uint16_t port, const std::string& userKey) {
-    if (userKey.size() != 32) return false;
+bool StandInPeerClient::connectTo(std::uint16_t port) {
+    if (fd_ >= 0) ::close(fd_);
+    stream_.clear();
+    pending_.clear();
+    codec_.disableCipher();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+    return ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+std::optional<StandInPeerClient::LoginServerAnswer> StandInPeerClient::logInAtLoginServer(
+    std::uint16_t port, const std::string& userID) {
+    if (!connectTo(port)) return std::nullopt;
+    StandInBodyWriter body;
+    body.fixed("3000", 4).u8(1).text(userID).text("").text(appKey_).text("ios client 2.3");
+    std::optional<LoginServerAnswer> answered;
+    if (sendAll(StandInPacketCodec::encodePlain(command::kLogin, body.bytes()))) {
+        auto answer = readPacket();
+        if (answer && answer->command == command::kLoginAnswer) {
+            // result, 16-byte user server, u16 port, 32-byte user key, portal URL.
+            StandInBodyReader reader(answer->body);
+            const auto result = reader.u8();
+            const bool server = reader.raw(16).has_value();
+            const auto userPort = reader.u16();
+            const auto userKey = reader.raw(32);
+            if (result && *result == 0 && server && userPort && userKey)
+                answered =
+                    LoginServerAnswer{std::string(userKey->begin(), userKey->end()), *userPort};
+        }
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return answered;
+}
+
+bool StandInPeerClient::logIn(std::uint16_t port, const std::string& userKey) {
+    if (userKey.size() != 32) return false;
+    if (!connectTo(port)) return false;
 
     StandInBodyWriter body;
     body.fixed("3000", 4).text("iOS").fixed(userKey, 32);

@@ -29,6 +29,15 @@ class StandInPeerClient {
     // Connects to 127.0.0.1:port and logs in with the 32-byte user key; true when the server
     // answered 15003 with result 0 (the cipher is then on).
     bool logIn(std::uint16_t port, const std::string& userKey);
+    // What a login server answered a login with (15001 result 0).
+    struct LoginServerAnswer {
+        std::string userKey;
+        std::uint16_t userPort = 0;
+    };
+    // Asks the login server at 127.0.0.1:port for a login of the user (15000, as the kit sends
+    // it) on a connection of its own; nothing unless it answered with result 0.
+    std::optional<LoginServerAnswer> logInAtLoginServer(std::uint16_t port,
+                                                        const std::string& userID);
     // Sends a 15200 to the receiver.
     bool sendShortMessage(const std::string& receiverID, std::uint8_t contentType,
                           const platform::Bytes& content);
@@ -44,6 +53,9 @@ class StandInPeerClient {
   private:
     bool sendAll(const platform::Bytes& bytes);
 
+    bool connectTo(std::uint16_t port);
+
+    std::string appKey_;
     StandInPacketCodec codec_;
     int fd_ = -1;
     platform::Bytes stream_;

@@ -45,6 +45,11 @@ std::optional<std::string> StandInUserServer::userOfKey(const std::string& userK
     return it->second;
 }
 
+void StandInUserServer::setBreakEveryKeysFirstLogin(bool breakIt) {
+    std::lock_guard lock(mutex_);
+    breakFirstLogins_ = breakIt;
+}
+
 void StandInUserServer::setLoginResult(std::uint8_t result) {
     std::lock_guard lock(mutex_);
     loginResult_ = result;
@@ -256,13 +261,23 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
             auto request = readUserLoginRequest(packet.body);
             std::string userID;
             std::uint8_t result = 1;
+            bool cutOff = false;
             if (request && request->version == "3000") {
                 const std::string key(request->key.begin(), request->key.end());
                 std::lock_guard lock(mutex_);
                 if (auto it = keys_.find(key); it != keys_.end()) {
                     userID = it->second;
                     result = loginResult_;
+                    if (breakFirstLogins_) {
+                        std::erase(keysOfUser_[it->second], key);
+                        keys_.erase(it);
+                        cutOff = true;
+                    }
                 }
+            }
+            if (cutOff) {
+                drop(id);
+                break;
             }
             // The login answer travels plain; the client enciphers from then on.
             answer(id, packet.command, command::kUserLoginAnswer, resultAnswerBody(result), true);

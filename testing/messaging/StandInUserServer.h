@@ -50,6 +50,10 @@ class StandInUserServer : public StandInPacketServer {
     // The 15003 result for a known key (0 success; 2 tells the client to forget this server).
     // An unknown key is always refused with 1.
     void setLoginResult(std::uint8_t result);
+    // While set, a login with a key the server knows is cut off midway (the connection dropped,
+    // nothing answered) and the key forgotten, as a server started again under each login: the
+    // same key sent again is refused.
+    void setBreakEveryKeysFirstLogin(bool breakIt);
     // The 15201 result.
     void setMessageResult(std::uint8_t result);
     // While set, a one-to-one or group message is never read: the connection that brings it is
@@ -94,6 +98,7 @@ class StandInUserServer : public StandInPacketServer {
     std::map<std::string, std::string> keys_;                     // user key -> user id
     std::map<std::string, std::vector<std::string>> keysOfUser_;  // oldest first
     std::uint8_t loginResult_ = 0;
+    bool breakFirstLogins_ = false;
     std::uint8_t messageResult_ = 0;
     bool dropOnMessage_ = false;
     std::uint32_t deliveryTime_ = 1700000000;

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <optional>
+#include <thread>
 
 #include "Vocen/VocenConfig.h"
 #include "platform/archive/ZipArchive.h"
@@ -19,6 +21,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/security/Digest.h"
+#include "platform/security/SecureRandom.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/LoopbackTcpServer.h"
@@ -30,10 +33,10 @@
 #include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/SandboxBusiness.h"
 #include "testing/sandbox/SandboxChatMedia.h"
+#include "testing/sandbox/SandboxGroups.h"
 #include "testing/sandbox/SandboxLetters.h"
 #include "testing/sandbox/SandboxPage.h"
 #include "testing/sandbox/SandboxPortraits.h"
-#include "testing/sandbox/SandboxGroups.h"
 #include "testing/sandbox/SandboxService.h"
 #include "testing/sandbox/SandboxState.h"
 #include "testing/sandbox/SandboxTraining.h"
@@ -147,26 +150,59 @@ Value commonOf(const HttpStandInServer::Request& request) {
 // ---- Office system -------------------------------------------------------------------------
 // The office system under /oa: a member logs in with the login name and the same password as
 // for the app (sent as typed, in the query), and gets a session key that opens the portal's
-// home page.
+// home page. A key is drawn at random for each login and known only to the sandbox that handed
+// it out (the newest few of each member): none can be guessed from a member's id or another
+// key, and none outlives a restart.
 
-std::string officeSessionKey(const Sandbox::Member& m) {
-    return "oa-session-" + std::to_string(m.userID);
-}
+class OfficeSessions {
+  public:
+    static constexpr std::size_t kPerMember = 4;
 
-void routeOffice(HttpStandInServer& http) {
-    http.route("GET", "/oa/client.do", [](const HttpStandInServer::Request& request) {
+    // A new session of the member; empty when no key could be drawn.
+    std::string open(std::int32_t userID) {
+        const auto random = platform::SecureRandom::bytes(16);
+        if (!random) return {};
+        std::string key = "oa-";
+        for (std::uint8_t b : *random) {
+            key += "0123456789abcdef"[b >> 4];
+            key += "0123456789abcdef"[b & 0xf];
+        }
+        std::lock_guard lock(mutex_);
+        auto& mine = keys_[userID];
+        mine.push_back(key);
+        if (mine.size() > kPerMember) mine.pop_front();
+        return key;
+    }
+    std::optional<std::int32_t> memberOf(const std::string& key) const {
+        if (key.empty()) return std::nullopt;
+        std::lock_guard lock(mutex_);
+        for (const auto& [member, keys] : keys_)
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) return member;
+        return std::nullopt;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::map<std::int32_t, std::deque<std::string>> keys_;
+};
+
+void routeOffice(HttpStandInServer& http, OfficeSessions& sessions) {
+    http.route("GET", "/oa/client.do", [&sessions](const HttpStandInServer::Request& request) {
         const std::string user = lower(request.queryValue("loginid").value_or(""));
         const std::string password = request.queryValue("password").value_or("");
-        for (const Sandbox::Member& m : Sandbox::sampleMembers())
-            if (m.loginName == user && m.password == password)
-                return jsonReply(Value::dictionary({{"sessionkey", officeSessionKey(m)}}));
+        for (const Sandbox::Member& m : Sandbox::sampleMembers()) {
+            if (m.loginName != user || m.password != password) continue;
+            const std::string key = sessions.open(m.userID);
+            if (key.empty()) break;
+            return jsonReply(Value::dictionary({{"sessionkey", key}}));
+        }
         return jsonReply(
             Value::dictionary({{"sessionkey", ""}, {"error", "用户名或密码错误"}}));
     });
-    http.route("GET", "/oa/home.do", [](const HttpStandInServer::Request& request) {
-        const std::string key = request.queryValue("sessionkey").value_or("");
+    http.route("GET", "/oa/home.do", [&sessions](const HttpStandInServer::Request& request) {
+        const auto member = sessions.memberOf(request.queryValue("sessionkey").value_or(""));
         for (const Sandbox::Member& m : Sandbox::sampleMembers())
-            if (key == officeSessionKey(m))
+            if (member == m.userID)
                 return HttpStandInServer::Reply::text(
                     sandboxPageHead("办公门户") + "<style>body{font-family:sans-serif;margin:12px}"
                     "h1{font-size:22px}li{margin:8px 0}</style></head><body><h1>办公门户</h1><p>" +
@@ -663,6 +699,9 @@ struct Sandbox::Impl {
         return found == lastPorts.end() ? 0 : found->second;
     }
     vocen::VocenConfig config = messagingConfig();
+    // The office system's sessions; before the server that hands them out, so that they
+    // outlive it.
+    OfficeSessions officeSessions;
     HttpStandInServer http{lastPort("app")};
     // The chat-group service, at an address of its own as the real one (its own port).
     HttpStandInServer groups{lastPort("groups")};
@@ -938,7 +977,7 @@ Sandbox::Sandbox(const Options& options) : impl_(std::make_unique<Impl>(options)
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     // The group information page's member list, membership changes, updates and deletion.
     impl_->groupService.route(groups, impl_->userServer);
-    routeOffice(http);
+    routeOffice(http, impl_->officeSessions);
     routeMeArea(http, impl_->portraits);
     routeMarketing(http);
     // The order and customer-service message service: the orders, and two sample customers
@@ -1027,7 +1066,9 @@ void Sandbox::prepareChats() {
 }
 
 void Sandbox::startAnsweringMember() {
-    const std::string key = "5a4e6d62657232616e7377657273212a";  // 32 characters
+    // His key is drawn like every other: a key written here would let anyone who read it in
+    // as him, in every run of the sandbox.
+    const std::string key = standin::StandInLoginServer::freshUserKey();
     const std::string member = std::to_string(sampleMembers()[1].userID);
     impl_->userServer.acceptUserKey(key, member);
     Impl* impl = impl_.get();
@@ -1141,6 +1182,8 @@ void Sandbox::setStateDiskFull(bool full) {
 }
 
 standin::StandInUserServer& Sandbox::userServer() { return impl_->userServer; }
+
+standin::StandInLoginServer& Sandbox::loginServer() { return impl_->loginServer; }
 
 standin::StandInPortal& Sandbox::portal() { return impl_->portal; }
 

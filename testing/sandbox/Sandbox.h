@@ -45,6 +45,7 @@ class Value;
 
 namespace standin {
 class StandInPortal;
+class StandInLoginServer;
 class StandInUserServer;
 }  // namespace standin
 
@@ -129,6 +130,7 @@ class Sandbox {
     // The FTP server's address with its account ("" when it could not start).
     std::string ftpURL() const;
     std::uint16_t messagingLoginPort() const;
+    standin::StandInLoginServer& loginServer();
     standin::StandInUserServer& userServer();
     standin::StandInPortal& portal();
 

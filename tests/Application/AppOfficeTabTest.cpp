@@ -3,10 +3,12 @@
 // with a stored password the tab goes straight to the portal, which logs in by itself.
 
 #include "AppStartupFixture.h"
+#include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
+#include "Application/Project/Controller/Home/TabBarView.h"
 #include "Application/Project/Controller/OA/OADetailViewController.h"
 #include "Application/Project/Controller/OA/OALoginViewController.h"
-#include "Application/Project/Controller/Home/TabBarView.h"
-#include "Application/Block/FrameworkElements/Widgets/TabBarItem.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLRequest.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIWebView.h"
@@ -39,6 +41,19 @@ class AppOfficeTabTest : public AppStartupTest {
         return portal && portal->webView ? portal : nullptr;
     }
 
+    // The office home of a session the office login handed out to the sample member: its key
+    // drawn at random (nothing of the member's id in it), and the page it opens his.
+    bool isOfficeHome(const std::string& address) {
+        const std::string prefix = sandbox_->appServer().url("/oa/home.do?sessionkey=");
+        if (address.rfind(prefix, 0) != 0 || address.size() != prefix.size() + 35 ||
+            address.find("10001") != std::string::npos)
+            return false;
+        const auto page =
+            platform::URLConnection::sendSynchronousRequest(platform::URLRequest(address));
+        return std::string(page.data.begin(), page.data.end()).find("欢迎使用办公系统") !=
+               std::string::npos;
+    }
+
     std::shared_ptr<HomepageContainerViewController> home;
 };
 
@@ -68,8 +83,8 @@ TEST_F(AppOfficeTabTest, TheFormLogsInAndIsReplacedByThePortal) {
     EXPECT_EQ(home->currentClass(), HomepageContainerViewController::kOADetail);
     EXPECT_EQ(portal->strTitle, "办公");
     EXPECT_EQ(form->view()->superview(), nullptr);
-    EXPECT_EQ(portal->webView->request()->url(),
-              sandbox_->appServer().url("/oa/home.do?sessionkey=oa-session-10001"));
+    EXPECT_TRUE(isOfficeHome(portal->webView->request()->url()))
+        << portal->webView->request()->url();
     // The portal's home button sits on the container's own bar.
     EXPECT_NE(home->navigationItem()->rightBarButtonItem(), nullptr);
     AppManager::instance().getOAUserInfoFromLocal();
@@ -86,14 +101,16 @@ TEST_F(AppOfficeTabTest, AStoredPasswordOpensThePortalWhichLogsInByItself) {
     ASSERT_EQ(requestsTo("/oa/client.do").size(), 1u);
     EXPECT_EQ(requestsTo("/oa/client.do")[0].queryValue("loginid"),
               std::optional<std::string>("demo"));
-    EXPECT_EQ(portal->webView->request()->url(),
-              sandbox_->appServer().url("/oa/home.do?sessionkey=oa-session-10001"));
+    EXPECT_TRUE(isOfficeHome(portal->webView->request()->url()))
+        << portal->webView->request()->url();
 
-    // Away and back: the portal is made anew and logs in again.
+    // Away and back: the portal is made anew and logs in again, with a session of its own.
     tap(home->tabBar()->tabItemList().at(2));
     tapOfficeTab();
     auto again = portalWithPage();
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, portal);
     EXPECT_EQ(requestsTo("/oa/client.do").size(), 2u);
+    EXPECT_TRUE(isOfficeHome(again->webView->request()->url()));
+    EXPECT_NE(again->webView->request()->url(), portal->webView->request()->url());
 }

@@ -16,17 +16,24 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "SandboxRequests.h"
+#include "SessionKeys.h"
+#include "Vocen/VocenConfig.h"
+#include "app/DefaultSettings.h"
 #include "platform/foundation/URLRequest.h"
 #include "platform/foundation/Value.h"
 #include "platform/sqlite/SqliteDatabase.h"
+#include "testing/Hex.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestPaths.h"
+#include "testing/messaging/StandInPeerClient.h"
+#include "testing/sandbox/Sandbox.h"
 
 extern char** environ;
 
@@ -215,6 +222,85 @@ TEST(AppProgramsTest, TheSandboxProgramSetsADamagedStateAsideAndStartsFreshOnThe
     for (const auto& entry : fs::directory_iterator(state))
         if (entry.path().filename().string().rfind("state.sqlite.set-aside-", 0) == 0) ++aside;
     EXPECT_EQ(aside, 1u);
+}
+
+// The sandbox program hands each messaging login a key of its own: keys differ from one running
+// sandbox to another and from one start to the next on the same state, no two look alike, and
+// a key of a start before logs nobody in after a restart, least of all another member.
+TEST(AppProgramsTest, TheSandboxProgramsKeysDifferInEveryProcessAndOutliveNoRestart) {
+    testing_support::TemporaryFolder folder;
+    struct Run {
+        std::string where;
+        std::string state;
+        std::vector<std::size_t> order;  // sample members, in the order they log in
+    };
+    // A second sandbox runs beside the first start; each start of the first takes the members
+    // in another order, so that a start's first key goes to another member than before.
+    const std::vector<Run> runs = {{"start 1", folder.path() + "/state", {0, 2, 3}},
+                                   {"the sandbox beside", folder.path() + "/beside", {0, 2, 3}},
+                                   {"start 2", folder.path() + "/state", {3, 0, 2}},
+                                   {"start 3", folder.path() + "/state", {2, 3, 0}}};
+    std::vector<session_keys::Issued> all;
+    std::vector<session_keys::Issued> before;  // of the restarted sandbox
+    std::unique_ptr<Program> first;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.where);
+        const std::string settingsFile = folder.path() + "/settings-" + run.where + ".json";
+        auto sandbox = std::make_unique<Program>(
+            std::vector<std::string>{testing_support::sandboxProgram(), "--settings-out",
+                                     settingsFile, "--state-dir", run.state});
+        ASSERT_TRUE(sandbox->started());
+        ASSERT_TRUE(sandbox->waitForLine("READY", std::chrono::seconds(20))) << sandbox->output();
+        std::ifstream in(settingsFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        const auto settings = platform::Value::fromJSON(text.str());
+        ASSERT_TRUE(settings);
+        const auto loginPort =
+            static_cast<std::uint16_t>((*settings)["messagingLoginPort"].intValue());
+        // The application key and the cipher's constant are the program's defaults, as the
+        // app's are.
+        const platform::Value defaults = app::defaultSettings();
+        vocen::VocenConfig config;
+        config.appKey = defaults["messagingAppKey"].stringValue();
+        config.cipherConstant =
+            testing::fromHex(defaults["kitSessionKeyConstantHex"].stringValue());
+        ASSERT_FALSE(config.appKey.empty());
+
+        std::uint16_t userPort = 0;
+        std::vector<session_keys::Issued> issued;
+        for (std::size_t index : run.order) {
+            const std::string member =
+                std::to_string(testing::Sandbox::sampleMembers().at(index).userID);
+            standin::StandInPeerClient client(config);
+            const auto answer = client.logInAtLoginServer(loginPort, member);
+            ASSERT_TRUE(answer) << member;
+            userPort = answer->userPort;
+            standin::StandInPeerClient peer(config);
+            EXPECT_TRUE(peer.logIn(userPort, answer->userKey)) << member;
+            issued.push_back({answer->userKey, member, run.where});
+        }
+        const bool restarted = run.state == runs[0].state;
+        if (restarted) {
+            for (const auto& old : before) {
+                standin::StandInPeerClient peer(config);
+                EXPECT_FALSE(peer.logIn(userPort, old.key))
+                    << old.where << "'s key of " << old.member << " logged in";
+            }
+            before.insert(before.end(), issued.begin(), issued.end());
+        }
+        all.insert(all.end(), issued.begin(), issued.end());
+        if (run.where == "start 1") {
+            first = std::move(sandbox);  // runs on beside the next one
+            continue;
+        }
+        if (first) {
+            EXPECT_EQ(first->terminate(), 0);
+            first.reset();
+        }
+        EXPECT_EQ(sandbox->terminate(), 0);
+    }
+    session_keys::expectNoTwoAlike(all);
 }
 
 namespace {

@@ -183,10 +183,14 @@ TEST_F(AppStartupTest, TheSampleMemberReachesThePasswordChangeAndTheOfficePortal
         return portal && portal->webView && portal->webView->request().has_value();
     }));
     EXPECT_EQ(home->title(), "办公");
-    EXPECT_EQ(portal->webView->request()->url(),
-              sandbox_->appServer().url("/oa/home.do?sessionkey=oa-session-" +
-                                        std::to_string(member.userID)));
-    const std::string officeHome = pageAt(portal->webView->request()->url());
+    // The session key the office login handed out, drawn at random for this login.
+    const std::string portalAddress = portal->webView->request()->url();
+    const std::string homePrefix = sandbox_->appServer().url("/oa/home.do?sessionkey=");
+    ASSERT_EQ(portalAddress.rfind(homePrefix, 0), 0u) << portalAddress;
+    EXPECT_EQ(portalAddress.size(), homePrefix.size() + 35) << portalAddress;
+    EXPECT_EQ(portalAddress.find(std::to_string(member.userID)), std::string::npos)
+        << portalAddress;
+    const std::string officeHome = pageAt(portalAddress);
     EXPECT_NE(officeHome.find("办公门户"), std::string::npos) << officeHome;
     EXPECT_NE(officeHome.find(member.chName), std::string::npos) << officeHome;
 }
@@ -547,10 +551,17 @@ TEST_F(AppStartupTest, EveryPageTheSandboxServesIsLaidOutAtThePhonesWidth) {
     const platform::Value content = platform::Value::dictionary(
         {{"common", platform::Value::dictionary()},
          {"special", platform::Value::dictionary({{"invokeType", 2}, {"specifieduserID", 10001}})}});
+    // The office home of a session the office login handed out.
+    const std::string officeKey =
+        platform::Value::fromJSON(
+            fetch(sandbox.appServer().url("/oa/client.do?loginid=demo&password=demo123")).second)
+            .value_or(platform::Value())["sessionkey"]
+            .stringValue();
+    ASSERT_FALSE(officeKey.empty());
     std::vector<std::string> addresses = {
         sandbox.appServer().url("//WebView/index.html?appname=pelmar&ReqContent=" +
                                 platform::strings::percentEscapeComponent(content.toJSON())),
-        sandbox.appServer().url("/oa/home.do?sessionkey=oa-session-10001")};
+        sandbox.appServer().url("/oa/home.do?sessionkey=" + officeKey)};
     for (testing::HttpStandInServer* server :
          {&sandbox.appServer(), &sandbox.chatGroupServer(), &sandbox.portal().http()})
         for (const auto& [method, path] : server->routes())

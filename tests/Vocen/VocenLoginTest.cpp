@@ -147,21 +147,30 @@ TEST_F(VocenLoginTest, WholeChainFromIdleToLoggedIn) {
     EXPECT_EQ(outcomes.size(), 1u);
 }
 
-TEST_F(VocenLoginTest, RefusalsEndTheLoginWithoutReconnecting) {
+// A refusal by the login server, or for good by the user server (2), ends the login at once.
+// The user server's refusal of a key the login server has just handed out may be the key's (a
+// server started again between the two answers no longer knows it), so with automatic relogin
+// one more login follows from the login server; refused again, two refusals in a row are the
+// member's, and the retries end. Without automatic relogin nothing follows a refusal.
+TEST_F(VocenLoginTest, RefusalsEndTheLogin) {
     struct Case {
         const char* what;
+        bool autoRelogin;
         std::uint8_t loginResult;
         std::uint8_t userResult;
         int phaseAfter;
+        std::size_t logins;      // asked of the login server in all
+        std::size_t userLogins;  // asked of the user server in all
     };
     const Case cases[] = {
-        {"login server refuses", 1, 0, VocenMWelcom::kNone},
-        {"user server refuses", 0, 1, VocenMWelcom::kUserServer},
-        {"user server refuses for good", 0, 2, VocenMWelcom::kNone},
+        {"login server refuses", true, 1, 0, VocenMWelcom::kNone, 1, 0},
+        {"user server refuses, twice in a row", true, 0, 1, VocenMWelcom::kUserServer, 2, 2},
+        {"user server refuses for good", true, 0, 2, VocenMWelcom::kNone, 1, 1},
+        {"user server refuses, no automatic relogin", false, 0, 1, VocenMWelcom::kUserServer, 1, 1},
     };
-    login->setAutoRelogin(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        login->setAutoRelogin(c.autoRelogin);
         outcomes.clear();
         loginServer.setLoginResult(c.loginResult);
         userServer.setLoginResult(c.userResult);
@@ -170,7 +179,21 @@ TEST_F(VocenLoginTest, RefusalsEndTheLoginWithoutReconnecting) {
 
         login->loginWithUserID("alice");
         ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
-        EXPECT_EQ(outcomes, (std::vector<Outcome>{failed(VocenMLogin::kRefused)}));
+        platform::RunLoop::main().runUntilIdle();
+        if (c.logins == 2) {
+            // Refused once: one more login from the login server, five seconds on.
+            ASSERT_EQ(
+                outcomes,
+                (std::vector<Outcome>{failed(VocenMLogin::kRefused, VocenMLogin::kReconnecting)}));
+            EXPECT_EQ(session->userkey(), "");
+            crossAndExpectOutcome(5);
+            platform::RunLoop::main().runUntilIdle();
+            EXPECT_EQ(outcomes, (std::vector<Outcome>{
+                                    failed(VocenMLogin::kRefused, VocenMLogin::kReconnecting),
+                                    failed(VocenMLogin::kRefused)}));
+        } else {
+            EXPECT_EQ(outcomes, (std::vector<Outcome>{failed(VocenMLogin::kRefused)}));
+        }
         EXPECT_EQ(session->server(), c.phaseAfter);
         EXPECT_FALSE(login->isReconnectScheduled());
         // Nothing is left open on the server that refused.
@@ -179,14 +202,15 @@ TEST_F(VocenLoginTest, RefusalsEndTheLoginWithoutReconnecting) {
         }));
 
         // A connection that breaks after a refusal starts nothing either.
+        const std::size_t told = outcomes.size();
         if (auto open = userServer.connectionOf("alice")) userServer.drop(*open);
         if (auto open = userServer.latestConnection()) userServer.drop(*open);
         advance(120);
         platform::RunLoop::main().runUntilIdle();
-        EXPECT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes.size(), told);
         EXPECT_EQ(login->state(), VocenMLogin::kIdle);
-        EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), loginsBefore + 1);
-        EXPECT_EQ(userServer.count(cmd::C2U_REQ_LOGIN), userLoginsBefore + (c.loginResult ? 0 : 1));
+        EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), loginsBefore + c.logins);
+        EXPECT_EQ(userServer.count(cmd::C2U_REQ_LOGIN), userLoginsBefore + c.userLogins);
         VocenMFoundation::defaultMFd()->mwFdNetworkClose();
     }
 
@@ -478,6 +502,66 @@ TEST_F(VocenLoginTest, BackOffStartsAgainAtFiveAfterASuccessBelowThirty) {
     EXPECT_EQ(outcomes.back(), succeeded());
 }
 
+// A user server that forgets each key at its first login and cuts that login off midway: the
+// login resent on the way back is refused, the fresh login after it breaks, and so on. Refusals
+// and failures alternate, and the steps still wait ever longer, up to 30 s.
+TEST_F(VocenLoginTest, BackOffGrowsToThirtySecondsUnderAlternatingRefusalsAndFailures) {
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    outcomes.clear();
+    userServer.setBreakEveryKeysFirstLogin(true);
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(outcomes,
+              (std::vector<Outcome>{lost(VocenMLogin::kConnectionFailed, VocenMLogin::kIdle)}));
+    const double lostAt = outcomes[0].time;
+
+    const std::vector<double> expected = {5, 10, 15, 20, 25, 30, 30, 30, 30};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i]);
+        crossAndExpectOutcome(expected[i]);
+        platform::RunLoop::main().runUntilIdle();
+        // The key resent is cut off and forgotten; resent again it is refused; the fresh login
+        // after that brings a new key, which is cut off in turn.
+        // (A listener told of a refusal reads the reconnection already going on.)
+        EXPECT_EQ(outcomes.back(), i % 2 == 0
+                                       ? failed(VocenMLogin::kConnectionFailed)
+                                       : failed(VocenMLogin::kRefused, VocenMLogin::kReconnecting));
+        EXPECT_EQ(login->state(), VocenMLogin::kReconnecting);
+    }
+    std::vector<double> gaps;
+    double start = lostAt;
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+        gaps.push_back(outcomes[i].time - start);
+        start = outcomes[i].time;
+    }
+    EXPECT_EQ(gaps, expected);
+    // What the user server saw after the first login: one login a step, as far apart.
+    const auto logins = userServer.received(cmd::C2U_REQ_LOGIN);
+    ASSERT_EQ(logins.size(), 1 + expected.size());
+    std::vector<double> seen;
+    start = lostAt;
+    for (std::size_t i = 1; i < logins.size(); ++i) {
+        seen.push_back(logins[i].time - start);
+        start = logins[i].time;
+    }
+    EXPECT_EQ(seen, expected);
+    // Every other step asked the login server for a new key.
+    EXPECT_EQ(loginServer.count(cmd::C2L_REQ_LOGIN), 1u + expected.size() / 2);
+
+    // The server works again: the next step resends the key it forgot and is refused; the
+    // one after, 30 s on again, logs in afresh and is back.
+    userServer.setBreakEveryKeysFirstLogin(false);
+    crossAndExpectOutcome(30);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kRefused, VocenMLogin::kReconnecting));
+    crossAndExpectOutcome(30);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), succeeded());
+    EXPECT_FALSE(login->isReconnectScheduled());
+}
+
 TEST_F(VocenLoginTest, WithoutAutomaticReloginALossIsOnlyReported) {
     ASSERT_TRUE(loginAndWait());
     outcomes.clear();
@@ -585,6 +669,37 @@ class VocenLoginOutageTest : public VocenLoginTest, public ::testing::WithParamI
         userAgain->keepReceived();
         loginServerBack();
     }
+    // The connection goes while the servers stay, and the fresh login that follows (the step's,
+    // or the application's own at once) has its answer from the login server read late: the
+    // servers start again meanwhile, and the user server started again has never seen the key
+    // that answer brings. It refuses it, and the reconnection goes on; the login server is
+    // started again after.
+    void outliveAFreshLoginsKey() {
+        login->setAutoRelogin(true);
+        ASSERT_TRUE(loginAndWait());
+        outcomes.clear();
+        loginServer.holdAnswers(cmd::C2L_REQ_LOGIN);
+        userServer.drop(*userServer.connectionOf("alice"));
+        ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+        ASSERT_EQ(outcomes, (std::vector<Outcome>{lost(VocenMLogin::kConnectionFailed)}));
+        if (GetParam() == Above::ClearsTheSession) advance(5);
+        ASSERT_TRUE(pumpUntil([&] { return loginServer.heldCount() == 1; }));
+
+        userServer.stop();
+        userAgain = std::make_unique<standin::StandInUserServer>(config, userPort);
+        ASSERT_EQ(userAgain->port(), userPort);
+        userAgain->keepReceived();
+        loginServer.releaseHeld();
+        ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 2; }));
+        platform::RunLoop::main().runUntilIdle();
+        ASSERT_EQ(outcomes.back(), failed(VocenMLogin::kRefused, VocenMLogin::kReconnecting));
+        EXPECT_EQ(userAgain->count(cmd::C2U_REQ_LOGIN), 1u);
+        EXPECT_TRUE(login->isReconnectScheduled());
+        EXPECT_TRUE(pumpUntil([&] { return userAgain->connectionCount() == 0; }));
+        loginServer.stop();
+        loginServerBack();
+    }
+
     // The outcomes told from `from` on, as the gaps between them, the first from `start`.
     std::vector<double> gapsFrom(std::size_t from, double start) const {
         std::vector<double> gaps;
@@ -746,13 +861,15 @@ TEST_P(VocenLoginOutageTest, AReconnectionRefusedForAForgottenKeyLogsInAgainFrom
     // Nothing is left open on the server that refused.
     EXPECT_TRUE(pumpUntil([&] { return userAgain->connectionCount() == 0; }));
 
-    // The next step, five seconds on, logs in from the login server with a new key.
+    // The next step logs in from the login server with a new key. The refusal does not start
+    // the back-off again: the third step of the reconnection waits 15 s.
     const double refused = outcomes.back().time;
-    crossAndExpectOutcome(5);
+    EXPECT_EQ(login->reconnectInterval(), 15);
+    crossAndExpectOutcome(15);
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(outcomes.back(), succeeded());
     EXPECT_TRUE(outcomes.back().isRelogin);
-    EXPECT_EQ(outcomes.back().time - refused, 5);
+    EXPECT_EQ(outcomes.back().time - refused, 15);
     EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
     EXPECT_EQ(userAgain->count(cmd::C2U_REQ_LOGIN), 2u);
     EXPECT_TRUE(userAgain->connectionOf("alice").has_value());
@@ -784,7 +901,9 @@ TEST_P(VocenLoginOutageTest, ARefusedLoginAfterARefusedReconnectionEndsTheRetrie
         platform::RunLoop::main().runUntilIdle();
         ASSERT_EQ(outcomes.back(), failed(VocenMLogin::kRefused, VocenMLogin::kReconnecting));
 
-        crossAndExpectOutcome(5);
+        // The second step of the reconnection.
+        EXPECT_EQ(login->reconnectInterval(), 10);
+        crossAndExpectOutcome(10);
         platform::RunLoop::main().runUntilIdle();
         EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kRefused, VocenMLogin::kIdle));
         EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
@@ -801,6 +920,114 @@ TEST_P(VocenLoginOutageTest, ARefusedLoginAfterARefusedReconnectionEndsTheRetrie
         // Servers that answer again: the next login of the member goes through.
         loginAgain->setLoginResult(0);
         userAgain->setLoginResult(0);
+    }
+}
+
+// A fresh login's key outlived by a restart of the servers is refused as a member would be; the
+// kit cannot tell the two apart, so one more login from the login server follows, and the chat
+// is back at the first step after the refusal.
+TEST_P(VocenLoginOutageTest, AFreshLoginsKeyOutlivedByARestartIsFollowedByOneMoreFreshLogin) {
+    if (GetParam() == Above::Nothing) GTEST_SKIP() << "the kept login is resent: no fresh login";
+    outliveAFreshLoginsKey();
+    if (HasFatalFailure()) return;
+    const double refused = outcomes.back().time;
+    const double step = login->reconnectInterval();
+    crossAndExpectOutcome(step);
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes.back(), succeeded());
+    EXPECT_TRUE(outcomes.back().isRelogin);
+    EXPECT_EQ(outcomes.back().time - refused, step);
+    EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
+    EXPECT_EQ(userAgain->count(cmd::C2U_REQ_LOGIN), 2u);
+    EXPECT_TRUE(userAgain->connectionOf("alice").has_value());
+    EXPECT_FALSE(login->isReconnectScheduled());
+
+    // Nothing more follows.
+    advance(120);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(login->state(), VocenMLogin::kLoggedIn);
+    EXPECT_EQ(userAgain->count(cmd::C2U_REQ_LOGIN), 2u);
+}
+
+// Refused again, the fresh login's refusal is the second in a row: the member's. The retries
+// end, with nothing left open, until the member logs in again.
+TEST_P(VocenLoginOutageTest, TwoRefusalsInARowOfFreshLoginsEndTheRetries) {
+    if (GetParam() == Above::Nothing) GTEST_SKIP() << "the kept login is resent: no fresh login";
+    outliveAFreshLoginsKey();
+    if (HasFatalFailure()) return;
+    userAgain->setLoginResult(1);
+    crossAndExpectOutcome(login->reconnectInterval());
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kRefused, VocenMLogin::kIdle));
+    EXPECT_FALSE(login->isReconnectScheduled());
+    EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
+    EXPECT_TRUE(pumpUntil(
+        [&] { return loginAgain->connectionCount() == 0 && userAgain->connectionCount() == 0; }));
+    const std::size_t told = outcomes.size();
+    advance(120);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(outcomes.size(), told);
+    EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+    EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 1u);
+    EXPECT_EQ(userAgain->count(cmd::C2U_REQ_LOGIN), 2u);
+
+    // The member's own login is not held against him.
+    userAgain->setLoginResult(0);
+    outcomes.clear();
+    ASSERT_TRUE(loginAndWait());
+}
+
+// The way back ends for good when the user server refuses the resent login with 2 (it is not
+// to be asked again: no login of any kind follows), and when, back, the server logs the client
+// out.
+TEST_P(VocenLoginOutageTest, ARefusalForGoodOrAForcedLogoutOnTheWayBackIsFinal) {
+    if (GetParam() != Above::Nothing) GTEST_SKIP() << "the session is cleared: no key is resent";
+    // The real system-message module turns the server's 15100 into the forced logout.
+    vocen::VocenMSystemMsg::resetDefault();
+    vocen::VocenMSystemMsg::defaultSys();
+    struct Case {
+        const char* what;
+        std::uint8_t result;  // the resent login's
+    };
+    for (const Case c : {Case{"refused for good", 2}, Case{"logged out by the server", 0}}) {
+        SCOPED_TRACE(c.what);
+        login->setAutoRelogin(true);
+        ASSERT_TRUE(loginAndWait());
+        outcomes.clear();
+        keyInForce = (loginAgain ? *loginAgain : loginServer).lastUserKey();
+        (userAgain ? *userAgain : userServer).stop();
+        ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 1; }));
+        loginAgain.reset();
+        if (!userAgain) loginServer.stop();
+        serversBack();
+        userAgain->setLoginResult(c.result);
+
+        crossAndExpectOutcome(5);
+        platform::RunLoop::main().runUntilIdle();
+        if (c.result == 0) {
+            ASSERT_EQ(outcomes.back(), succeeded());
+            userAgain->push(*userAgain->connectionOf("alice"), cmd::U2C_NOTIFY_FORCE_LOGOUT,
+                            cat({hex("06"), bytes("kicked")}));
+            ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 3; }));
+            EXPECT_EQ(outcomes.back(), lost(VocenMLogin::kForcedLogout));
+            ASSERT_TRUE(pumpUntil([&] { return userAgain->count(cmd::C2U_REQ_LOGOUT) == 1; }));
+            userAgain->drop(*userAgain->connectionOf("alice"));
+        } else {
+            EXPECT_EQ(outcomes.back(), failed(VocenMLogin::kRefused, VocenMLogin::kIdle));
+            EXPECT_EQ(session->server(), VocenMWelcom::kNone);
+        }
+        EXPECT_FALSE(login->isReconnectScheduled());
+        const std::size_t told = outcomes.size();
+        advance(120);
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(outcomes.size(), told);
+        EXPECT_EQ(login->state(), VocenMLogin::kIdle);
+        EXPECT_EQ(loginAgain->count(cmd::C2L_REQ_LOGIN), 0u);
+        EXPECT_EQ(userAgain->count(cmd::C2U_REQ_LOGIN), 1u);
+        userAgain->setLoginResult(0);
+        session->clear();
     }
 }
 

@@ -349,9 +349,10 @@ TEST_F(ReconnectInTheProgramsWindowTest, AReconnectionRefusedForAForgottenKeyLog
 
 // The user server refuses the member's login for good: after the connection he had was lost, he
 // logs in again from the login server, and the user server refuses the key it has just handed
-// out. The retries end there: the program holds no connection to the messaging servers, and the
-// title says the chat is not connected ("未连接"), not that it is connecting, and keeps saying
-// so past the longest step of the reconnection.
+// out; it refuses the one more login that follows too (a first refusal may be a key's that a
+// restart outlived). The retries end there: the program holds no connection to the messaging
+// servers, and the title says the chat is not connected ("未连接"), not that it is connecting,
+// and keeps saying so past the longest step of the reconnection.
 TEST_F(ReconnectInTheProgramsWindowTest, ALoginRefusedAfreshEndsTheRetriesAndSaysNotConnected) {
     const std::string missing = openTheMembersGroup();
     ASSERT_EQ(missing, "") << "the program did not show " << missing;
