@@ -361,7 +361,8 @@ TEST_P(DeliveredAfterAllTest, ATextToldFailedLeavesTheFieldOnlyForTheServersCopy
         EXPECT_EQ(screen->chatContentTextField()->text(), words);
         ASSERT_TRUE(ui.tap(screen->chatContentTextField()));
         ASSERT_TRUE(ui.pressReturn());
-        ASSERT_TRUE(waitFor([&] { return kept() == copies + 1 && shownWith(words) == copies + 1; }));
+        ASSERT_TRUE(
+            waitFor([&] { return kept() == copies + 1 && shownWith(words) == copies + 1; }));
         EXPECT_EQ(screen->chatContentTextField()->text(), "");
         return;
     }
