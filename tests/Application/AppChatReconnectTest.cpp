@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -260,21 +262,49 @@ TEST_F(AppChatReconnectTest, ATextSentWhileTheChatIsDownIsToldAndGoesOnceItIsBac
 // answer's time-out and goes back into the field; the server had it all the same. Once the chat
 // is back, the history shows it once, as said, and the text leaves the field, so the return key
 // does not send it a second time; a field the member has changed meanwhile is left as it is.
-class DeliveredAfterAllTest : public AppChatReconnectTest,
-                              public ::testing::WithParamInterface<bool> {};
+// The server's copies of the same words are told apart: the text leaves the field only for a
+// copy the chat had not shown already, taken after what the chat showed when the text was sent.
+// So the same words said before (and shown) do not stand for the text told failed, and the same
+// words the member sent from another device before a text that never went (its connection lost
+// under it, nothing kept) do not take that text out of the field.
+struct Delivered {
+    const char* name;
+    bool saidBefore;   // the same words said from the chat first, kept and answered
+    bool otherDevice;  // the same words said from the member's other device first, answered,
+                       // and the text then lost with its connection
+    bool changed;      // more typed into the field after the text was put back
+};
 
-TEST_P(DeliveredAfterAllTest, ATextToldFailedButDeliveredShowsOnceAndIsNotSentTwice) {
-    const bool changed = GetParam();
-    const std::string words = "挂起时发的话";
+void PrintTo(const Delivered& c, std::ostream* out) { *out << c.name; }
+
+class DeliveredAfterAllTest : public AppChatReconnectTest,
+                              public ::testing::WithParamInterface<Delivered> {};
+
+TEST_P(DeliveredAfterAllTest, ATextToldFailedLeavesTheFieldOnlyForTheServersCopyOfIt) {
+    const Delivered& c = GetParam();
+    const std::string words = "好的";
+    const std::string answer = "收到：" + words;
     const std::string more = "还有一句";
+    const std::string otherDeviceKey = "a1b2c3d4e5f60718293a4b5c6d7e8f90";
+    auto& users = sandbox->userServer();
+    // The member's messages of exactly these words the server kept.
     auto kept = [&] {
         std::size_t n = 0;
-        for (const auto& m : sandbox->userServer().history())
-            if (m.senderID == "10001" &&
-                std::string(m.content.begin(), m.content.end()).find(words) != std::string::npos)
-                ++n;
+        for (const auto& m : users.history()) {
+            if (m.senderID != "10001") continue;
+            const auto content = standin::readContent(m.type, m.content);
+            if (content && content->text == words) ++n;
+        }
         return n;
     };
+    // The member's other device, signed in before the chat (the server delivers to a member's
+    // newest connection, which is then the chat's).
+    std::unique_ptr<standin::StandInPeerClient> otherDevice;
+    if (c.otherDevice) {
+        users.acceptUserKey(otherDeviceKey, "10001");
+        otherDevice = std::make_unique<standin::StandInPeerClient>(vocen::vocenConfig());
+        ASSERT_TRUE(otherDevice->logIn(users.port(), otherDeviceKey));
+    }
     ASSERT_TRUE(logInToChat());
     auto screen = openGroup(501, kMembersGroupName);
     auto shownWith = [&](const std::string& text) {
@@ -283,38 +313,87 @@ TEST_P(DeliveredAfterAllTest, ATextToldFailedButDeliveredShowsOnceAndIsNotSentTw
     };
     ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
 
-    auto& users = sandbox->userServer();
-    users.holdAnswers(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
-    ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
-    ASSERT_TRUE(ui.pressReturn());
-    ASSERT_TRUE(waitFor([&] { return kept() == 1; }));
-    EXPECT_EQ(screen->chatContentTextField()->text(), "");
-    // The login that follows the lost connection waits on the servers too, until they go on.
-    users.holdAnswers(vocen::cmd::C2U_REQ_LOGIN);
-    advanceUntil([&] { return bannerText() == kSendFailedText; }, 40,
-                 {vocen::cmd::C2U_REQ_GROUP_SENDMSG, vocen::cmd::C2U_REQ_LOGIN});
-    ASSERT_EQ(bannerText(), kSendFailedText);
-    users.stopHolding(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
-    EXPECT_EQ(shownWith(words), 0u);
+    if (c.saidBefore) {
+        ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
+        ASSERT_TRUE(ui.pressReturn());
+        ASSERT_TRUE(waitFor([&] { return kept() == 1 && shownWith(answer) == 1; }));
+        ASSERT_EQ(shownWith(words), 1u);
+        ASSERT_EQ(screen->chatContentTextField()->text(), "");
+    }
+    if (c.otherDevice) {
+        ASSERT_TRUE(otherDevice->sendGroupMessage("501", 0, standin::textContent(words)));
+        bool accepted = false;
+        while (auto packet = otherDevice->readPacket(5)) {
+            if (packet->command == vocen::cmd::U2C_RESP_GROUP_SENDMSG) {
+                accepted = true;
+                break;
+            }
+        }
+        ASSERT_TRUE(accepted);
+        // The member's own words from elsewhere do not come to the chat live; lina's answer
+        // to them does.
+        ASSERT_TRUE(waitFor([&] { return shownWith(answer) == 1; }));
+        ASSERT_EQ(shownWith(words), 0u);
+        ASSERT_EQ(kept(), 1u);
+    }
+    const std::size_t keptBefore = kept();
+
+    if (c.otherDevice) {
+        // The connection goes under the text: nothing keeps it.
+        users.setDropConnectionOnMessage(true);
+        ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
+        ASSERT_TRUE(ui.pressReturn());
+        ASSERT_TRUE(waitFor([&] { return bannerText() == kSendFailedText; }));
+        users.setDropConnectionOnMessage(false);
+        EXPECT_EQ(kept(), keptBefore);
+    } else {
+        users.holdAnswers(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
+        ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), words));
+        ASSERT_TRUE(ui.pressReturn());
+        ASSERT_TRUE(waitFor([&] { return kept() == keptBefore + 1; }));
+        EXPECT_EQ(screen->chatContentTextField()->text(), "");
+        // The login that follows the lost connection waits on the servers too, until they go
+        // on.
+        users.holdAnswers(vocen::cmd::C2U_REQ_LOGIN);
+        advanceUntil([&] { return bannerText() == kSendFailedText; }, 40,
+                     {vocen::cmd::C2U_REQ_GROUP_SENDMSG, vocen::cmd::C2U_REQ_LOGIN});
+        ASSERT_EQ(bannerText(), kSendFailedText);
+        users.stopHolding(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
+    }
+    EXPECT_EQ(shownWith(words), c.saidBefore ? 1u : 0u);
     EXPECT_EQ(screen->chatContentTextField()->text(), words);
-    if (changed) {
+    if (c.changed) {
         ASSERT_TRUE(ui.typeText(screen->chatContentTextField(), more));
         ASSERT_EQ(screen->chatContentTextField()->text(), words + more);
     }
 
     // The servers go on: the chat comes back by itself, and the history fetched then holds the
-    // text.
-    ASSERT_TRUE(waitFor([&] { return users.heldCount() >= 2; }));
-    users.stopHolding(vocen::cmd::C2U_REQ_LOGIN);
-    users.releaseHeld();
+    // words once for each time the server took them.
+    if (!c.otherDevice) {
+        ASSERT_TRUE(waitFor([&] { return users.heldCount() >= 2; }));
+        users.stopHolding(vocen::cmd::C2U_REQ_LOGIN);
+        users.releaseHeld();
+    }
     advanceUntil([] { return chatLoggedIn(); }, 30);
     ASSERT_TRUE(chatLoggedIn());
-    ASSERT_TRUE(waitFor([&] { return shownWith(words) == 1; }));
+    const std::size_t copies = kept();
+    ASSERT_EQ(copies, c.saidBefore ? 2u : 1u);
+    ASSERT_TRUE(waitFor([&] { return shownWith(words) == copies; }));
     ui.settle(0.5);
-    EXPECT_EQ(shownWith(words), 1u);
+    EXPECT_EQ(shownWith(words), copies);
     EXPECT_TRUE(ui.findByText(words, screen->msgListView()));
-    if (changed) {
+    if (c.changed) {
         EXPECT_EQ(screen->chatContentTextField()->text(), words + more);
+        return;
+    }
+    if (c.otherDevice) {
+        // The text never went: it waits in the field, and the return key sends it.
+        EXPECT_EQ(screen->chatContentTextField()->text(), words);
+        ASSERT_TRUE(ui.tap(screen->chatContentTextField()));
+        ASSERT_TRUE(ui.pressReturn());
+        ASSERT_TRUE(
+            waitFor([&] { return kept() == copies + 1 && shownWith(words) == copies + 1; }));
+        EXPECT_EQ(screen->chatContentTextField()->text(), "");
         return;
     }
     EXPECT_EQ(screen->chatContentTextField()->text(), "");
@@ -323,14 +402,17 @@ TEST_P(DeliveredAfterAllTest, ATextToldFailedButDeliveredShowsOnceAndIsNotSentTw
     ASSERT_TRUE(ui.tap(screen->chatContentTextField()));
     ASSERT_TRUE(ui.pressReturn());
     passSeconds(3);
-    EXPECT_EQ(kept(), 1u);
-    EXPECT_EQ(shownWith(words), 1u);
+    EXPECT_EQ(kept(), copies);
+    EXPECT_EQ(shownWith(words), copies);
 }
 
-INSTANTIATE_TEST_SUITE_P(Field, DeliveredAfterAllTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "ChangedByTheMember" : "AsPutBack");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Field, DeliveredAfterAllTest,
+    ::testing::Values(Delivered{"AsPutBack", false, false, false},
+                      Delivered{"ChangedByTheMember", false, false, true},
+                      Delivered{"AfterTheSameWordsSaidBefore", true, false, false},
+                      Delivered{"NeverWentAfterTheSameWordsFromAnotherDevice", false, true, false}),
+    [](const ::testing::TestParamInfo<Delivered>& info) { return std::string(info.param.name); });
 
 // A text the kit refuses before it goes (popSendFailed, which the return key runs then) is told
 // with the failed-send banner, and the chat signs in again: one new login, after which the chat

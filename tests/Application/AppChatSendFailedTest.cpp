@@ -22,6 +22,7 @@
 #include "platform/uikit/UITableView.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInMessages.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 
 namespace chat_send_failed_test {
 
@@ -143,6 +144,32 @@ class ChatSendFailedTest : public AppStartupTest {
         driver_.settle(0.5);
     }
 
+    static bool chatLoggedIn() {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }
+
+    // Moves the clock on a second at a time, letting each connection attempt finish, until the
+    // condition holds or `seconds` have passed. A login under way goes through its servers in
+    // real time: the clock waits for it before it moves on.
+    void advanceUntil(const std::function<bool()>& condition, double seconds) {
+        const double start = platform::Clock::now();
+        auto holds = [&] {
+            driver_.layout();
+            return condition();
+        };
+        auto loggingIn = [] {
+            return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggingIn;
+        };
+        platform::RunLoop::main().runUntilIdle();
+        while (!holds() && platform::Clock::now() - start < seconds) {
+            if (loggingIn())
+                platform::RunLoop::main().runUntil([&] { return holds() || !loggingIn(); }, 10);
+            if (holds()) break;
+            platform::RunLoop::main().advance(1);
+            platform::RunLoop::main().runUntil(holds, 0.3);
+        }
+    }
+
     // The member's messages the messaging server kept (and delivered) that carry these words
     // (lina's answers quote them).
     std::size_t keptWith(const std::string& words) {
@@ -204,10 +231,15 @@ TEST_P(RefusedOnAFullDiskTest, IsToldAndNeverShownAsSaid) {
         EXPECT_TRUE(driver_.isTextVisible(words));
     }
 
-    // The chat tab's row, loaded again, shows the last message said.
+    // The chat tab's row, loaded again, shows the last message said: the text the chat wrote
+    // into the chat cache as it sent it left the cache with the refusal. A picture is never
+    // written there when sent (only the server's copy would be, and there is none), so no row
+    // can show it whatever the refusal does: for a picture the row is not looked at.
     ASSERT_TRUE(backToTheChatTab());
-    EXPECT_TRUE(waitFor([&] { return screenShows(lastSaid); }));
-    EXPECT_FALSE(screenShows(words));
+    if (c.text) {
+        EXPECT_TRUE(waitFor([&] { return screenShows(lastSaid); }));
+        EXPECT_FALSE(screenShows(words));
+    }
 
     // Opened again: the history alone.
     chat = openChat();
@@ -288,5 +320,69 @@ INSTANTIATE_TEST_SUITE_P(
             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
         return name;
     });
+
+// The member says "好的" in the group and lina answers; he says "好的" again while the servers
+// hang (they take the text but answer nothing). After the answer's time-out the chat tells it
+// failed and puts it back into the field. The servers go on, and once the chat is back its
+// history shows the words twice, as said, the field is empty, and the return key sends nothing:
+// the server holds the words twice, not three times.
+TEST_F(ChatSendFailedTest, TheSameWordsSaidTwiceTheSecondToldFailedButKeptAreNotSentAThirdTime) {
+    const std::string words = "好的";
+    const std::string answer = "收到：" + words;
+    auto& users = sandbox_->userServer();
+    // The servers' clock agrees with the device's: the member's own words come back from the
+    // history with a time near the one they were sent at.
+    users.setDeliveryTime(1797250100);
+    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    ChatPtr chat = openChat();
+    ASSERT_TRUE(chat);
+    auto shownWith = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (const auto& m : chat->allMessages())
+            if (m->text() == text) ++n;
+        return n;
+    };
+
+    typeAndSend(*chat, words);
+    ASSERT_TRUE(waitFor([&] { return keptWith(words) == 1 && screenShows(answer); }));
+    ASSERT_EQ(chat->chatContentTextField()->text(), "");
+
+    // The servers hang: they take the text and answer nothing, nor the login that follows the
+    // connection given up.
+    users.holdAnswers(standin::command::kGroupMessage);
+    typeAndSend(*chat, words);
+    ASSERT_TRUE(waitFor([&] { return keptWith(words) == 2; }));
+    users.holdAnswers(standin::command::kUserLogin);
+    advanceUntil([&] { return chat->chatContentTextField()->text() == words; }, 40);
+    ASSERT_EQ(chat->chatContentTextField()->text(), words);
+    // Told with the failed-send banner.
+    EXPECT_TRUE(tpvlib::TpvUIUtils::bannerView());
+    EXPECT_EQ(tpvlib::TpvUIUtils::messageLabel() ? tpvlib::TpvUIUtils::messageLabel()->text() : "",
+              kSendFailed);
+    EXPECT_EQ(shownWith(words), 1u);
+
+    // The servers go on; the chat comes back by itself.
+    users.stopHolding(standin::command::kGroupMessage);
+    ASSERT_TRUE(waitFor([&] { return users.heldCount() >= 2; }));
+    users.stopHolding(standin::command::kUserLogin);
+    users.releaseHeld();
+    advanceUntil([] { return chatLoggedIn(); }, 30);
+    ASSERT_TRUE(chatLoggedIn());
+    ASSERT_TRUE(waitFor([&] { return shownWith(words) == 2; }));
+    finishMotion();
+    driver_.layout();
+    EXPECT_EQ(shownWith(words), 2u);
+    EXPECT_EQ(chat->chatContentTextField()->text(), "");
+
+    // The return key has nothing to send.
+    const std::size_t sends = users.count(standin::command::kGroupMessage);
+    ASSERT_TRUE(driver_.tap(chat->chatContentTextField()));
+    ASSERT_TRUE(driver_.pressReturn());
+    advanceUntil([] { return false; }, 3);
+    EXPECT_EQ(users.count(standin::command::kGroupMessage), sends);
+    EXPECT_EQ(keptWith(words), 2u);
+    EXPECT_EQ(shownWith(words), 2u);
+}
 
 }  // namespace chat_send_failed_test

@@ -1445,7 +1445,9 @@ class VoiceRefusedOnAFullDiskTest : public CommunicationChatMediaTest,
 
 // A voice whose upload failed for good is told with the failed-send banner within a second of
 // the kit giving it up, whether the member is still in its chat (its bubble leaves) or has
-// left the chat meanwhile (the banner shows over the screen he is on).
+// left the chat meanwhile (the banner shows over the screen he is on). The case in the chat
+// guards the older road, the chat screen hearing the failure itself: it holds without the
+// bridge telling the failures of chats that were left, which only the case after leaving needs.
 TEST_P(VoiceRefusedOnAFullDiskTest, IsToldWithinASecondOfItsUploadFailing) {
     const bool leaves = GetParam();
     const std::string sendFailed = CommunicatChatViewController::kSendFailedText;
@@ -1502,7 +1504,7 @@ TEST_P(VoiceRefusedOnAFullDiskTest, IsToldWithinASecondOfItsUploadFailing) {
 INSTANTIATE_TEST_SUITE_P(Chat, VoiceRefusedOnAFullDiskTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "AfterTheChatWasLeft"
-                                                           : "InTheChat");
+                                                           : "InTheChatToldByTheChatItself");
                          });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "Application/Project/Controller/Communication/CommunicatGroupMemberListViewController.h"
@@ -566,8 +567,33 @@ ChatMessagePtr CommunicatChatViewController::shownCopyOf(const vocen::VocenMessa
     // same one (sameMessage() decides by date and sender then).
     auto bucket = shownByContent_.find(contentKey(m));
     if (bucket == shownByContent_.end()) return nullptr;
-    for (const ChatMessagePtr& s : bucket->second)
+    for (const ChatMessagePtr& s : bucket->second) {
+        // A shown message stands for one copy from the server: one that has taken another
+        // copy's number already is not this copy. The member who says "好的" twice within the
+        // window has two copies on the server, and the second is a message of its own (one
+        // told failed that went after all, say), not the first again.
+        if (m.msgid() != 0) {
+            const std::int32_t number = serverNumber(*s);
+            if (number != 0 && number != m.msgid()) continue;
+        }
         if (sameMessage(*s, m)) return s;
+    }
+    return nullptr;
+}
+
+std::int32_t CommunicatChatViewController::serverNumber(const vocen::VocenMessage& m) const {
+    if (m.msgid() != 0) return m.msgid();
+    auto known = orderKeys_.find(&m);
+    if (known != orderKeys_.end() && known->second.second != kUnnumbered)
+        return known->second.second;
+    return 0;
+}
+
+ChatMessagePtr CommunicatChatViewController::surelyKept() const {
+    // Whatever the chat received, or sent and saw answered, the server had taken before any
+    // text sent now reaches it.
+    for (auto it = allMessages_.rbegin(); it != allMessages_.rend(); ++it)
+        if (*it && !unanswered_.count((*it)->uuid())) return *it;
     return nullptr;
 }
 
@@ -576,6 +602,11 @@ void CommunicatChatViewController::indexShown(const ChatMessagePtr& m) {
     shownUuids_.emplace(m->uuid(), m);
     if (m->msgid() != 0) shownMsgids_.emplace(m->msgid(), m);
     shownByContent_[contentKey(*m)].push_back(m);
+}
+
+void CommunicatChatViewController::noteTyped(const ChatMessagePtr& m) {
+    typedHere_.insert(m->uuid());
+    keptWhenSent_[m->uuid()] = surelyKept();
 }
 
 void CommunicatChatViewController::noteSentHere(const ChatMessagePtr& m) {
@@ -611,9 +642,15 @@ bool CommunicatChatViewController::takeServerPlace(const ChatMessagePtr& shown,
 }
 
 void CommunicatChatViewController::takeDeliveredBack(const vocen::VocenMessage& m) {
-    // Each text put back answers for one copy from the server, the oldest first.
+    // Each text put back answers for one copy from the server that no shown message stands for,
+    // the oldest first: the server has one more copy of the text than the chat showed. A copy
+    // the server numbered before a message the chat had shown when the text was sent is not
+    // its copy (the same words the member sent from another device, say); when that message's
+    // number is not known (the history did not reach back to it), the copy is taken.
     auto told = std::find_if(putBack_.begin(), putBack_.end(), [&](const PutBack& p) {
-        return sameMessage(*p.message, m);
+        if (!sameMessage(*p.message, m)) return false;
+        const std::int32_t before = p.keptBefore ? serverNumber(*p.keptBefore) : 0;
+        return before == 0 || m.msgid() > before;
     });
     if (told == putBack_.end()) return;
     TPV_LOG("A text told failed was delivered: it leaves the input field");
@@ -651,7 +688,18 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     // none and keep the order they arrived in, after the history's of their second.
     std::vector<ChatMessagePtr> fresh;
     bool replaced = false;
-    for (std::size_t i = from; i < source->size(); ++i) {
+    // The server's copies are taken in the order the server took them (a page of history comes
+    // newest first), those without its number after them in the order they came: the same words
+    // said twice pair with the shown messages in the order these were shown, each with one.
+    std::vector<std::size_t> walk(source->size() - from);
+    std::iota(walk.begin(), walk.end(), from);
+    const auto number = [&](std::size_t i) {
+        const ChatMessagePtr& m = (*source)[i];
+        return m && m->msgid() != 0 ? m->msgid() : kUnnumbered;
+    };
+    std::stable_sort(walk.begin(), walk.end(),
+                     [&](std::size_t a, std::size_t b) { return number(a) < number(b); });
+    for (const std::size_t i : walk) {
         const ChatMessagePtr& m = (*source)[i];
         if (!m || unsent_.count(m->uuid())) continue;
         if (auto shown = shownCopyOf(*m)) {
@@ -664,8 +712,13 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
         // Indexed at once, so a repeat later in the list is known too.
         indexShown(m);
         fresh.push_back(m);
-        if (m->msgid() != 0 && !putBack_.empty()) takeDeliveredBack(*m);
     }
+    // A text told failed is looked for among the server's copies no shown message stands for
+    // once every copy has found its shown message: the messages shown when it was sent have
+    // their numbers then.
+    if (!putBack_.empty())
+        for (const auto& m : fresh)
+            if (m->msgid() != 0) takeDeliveredBack(*m);
     if (replaced) std::stable_sort(allMessages_.begin(), allMessages_.end(), before);
     if (fresh.empty()) return allMessages_;
     // The member's own messages sent from here carry the device's time, which need not agree
@@ -962,7 +1015,7 @@ bool CommunicatChatViewController::sendTextMsg(const std::string& text) {
         if (!m) return false;
         m->setIsRoomMsg(true);
         db.insertChatIntoDB(*m, groupID, 1);
-        if (sendingTyped_) typedHere_.insert(m->uuid());
+        if (sendingTyped_) noteTyped(m);
         noteSentHere(m);
         VocenDataBase::addGroupMsg(m, groupID);
         refreshMsgList(true);
@@ -973,7 +1026,7 @@ bool CommunicatChatViewController::sendTextMsg(const std::string& text) {
         auto m = vocen::VocenAPI::sendTextToUser(text, friendID);
         if (!m) return false;
         db.insertChatIntoDB(*m, friendID, 1);
-        if (sendingTyped_) typedHere_.insert(m->uuid());
+        if (sendingTyped_) noteTyped(m);
         noteSentHere(m);
         VocenDataBase::addFriendMsg(m, friendID);
         refreshMsgList(true);
@@ -992,7 +1045,10 @@ void CommunicatChatViewController::popSendFailed() {
 void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, bool result) {
     if (!message) return;
     unanswered_.erase(message->uuid());
-    if (result) return;
+    if (result) {
+        keptWhenSent_.erase(message->uuid());
+        return;
+    }
     // Only a message sent from here, shown or on its way to the list (a picture sent while the
     // picker still covers the chat is taken in once the chat shows again); one the kit gave up
     // on before handing it back (its send was refused at once) was never shown, and that refusal
@@ -1004,7 +1060,10 @@ void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, 
             return m == message || (m && m->uuid() == message->uuid());
         });
     const bool onItsWay = sentHere_.count(message->uuid()) > 0;
-    if (shown == allMessages_.end() && !onItsWay) return;
+    if (shown == allMessages_.end() && !onItsWay) {
+        keptWhenSent_.erase(message->uuid());
+        return;
+    }
     dropUnsent(shown != allMessages_.end() ? *shown : message, true);
 }
 
@@ -1013,6 +1072,7 @@ void CommunicatChatViewController::dropUnsent(ChatMessagePtr message, bool tell)
     if (shown != allMessages_.end()) allMessages_.erase(shown);
     forgetShown(message);
     unsent_.insert(message->uuid());
+    auto keptBefore = keptWhenSent_.extract(message->uuid());
     const std::string said = message->text().value_or("");
     if (message->type() == vocen::VocenMessage::kTypeText && typedHere_.count(message->uuid()) &&
         chatContentTextField_ && !said.empty()) {
@@ -1021,7 +1081,7 @@ void CommunicatChatViewController::dropUnsent(ChatMessagePtr message, bool tell)
         chatContentTextField_->setText(after);
         // Should the server have taken it after all (its answer lost with the connection), the
         // history brings it back: the text then leaves the field again.
-        putBack_.push_back({message, now, after});
+        putBack_.push_back({message, now, after, keptBefore ? keptBefore.mapped() : nullptr});
         if (putBack_.size() > kPutBackKept) putBack_.erase(putBack_.begin());
     }
     typedHere_.erase(message->uuid());

@@ -473,6 +473,8 @@ class CommunicatChatViewController : public BaseListViewController,
     // A shown message without the server's number takes the date and number of its copy from
     // the server as its place in the list; true when its place changed.
     bool takeServerPlace(const ChatMessagePtr& shown, const vocen::VocenMessage& copy);
+    // Marks a text typed into the field and sent, before the list takes it in.
+    void noteTyped(const ChatMessagePtr& m);
     // Marks a message this screen has just sent, before the list takes it in.
     void noteSentHere(const ChatMessagePtr& m);
     // Takes a shown message off the list and out of its indexes, for good.
@@ -483,6 +485,11 @@ class CommunicatChatViewController : public BaseListViewController,
     // A message from the server that is one the chat was told had failed: the text put back
     // for it leaves the field, unless the member has changed the field since.
     void takeDeliveredBack(const vocen::VocenMessage& m);
+    // The server's number of a shown message: its own, or the one it took from its copy from
+    // the server (takeServerPlace()); 0 while none is known.
+    std::int32_t serverNumber(const vocen::VocenMessage& m) const;
+    // The newest shown message the server surely has (no result awaited for it), or null.
+    ChatMessagePtr surelyKept() const;
     std::string envelopeJSON(const platform::Value& special) const;
     std::string serviceURL(const std::string& method) const;
 
@@ -503,12 +510,17 @@ class CommunicatChatViewController : public BaseListViewController,
     // The messages sent from here whose result has not come (handed to the bridge while the
     // chat is away, so that a failure is told all the same).
     std::set<std::string> unanswered_;
-    // Typed texts told failed and put back into the field: the field before and after.
+    // Typed texts told failed and put back into the field: the field before and after, and
+    // the newest shown message the server had when the text was sent (its copy, if the server
+    // took it, comes after that one in the server's order).
     struct PutBack {
         ChatMessagePtr message;
         std::string fieldBefore;
         std::string fieldAfter;
+        ChatMessagePtr keptBefore;
     };
+    // For each typed text whose result is awaited, surelyKept() as it was sent.
+    std::unordered_map<std::string, ChatMessagePtr> keptWhenSent_;
     std::vector<PutBack> putBack_;
     static constexpr std::size_t kPutBackKept = 50;
     bool sendingTyped_ = false;
