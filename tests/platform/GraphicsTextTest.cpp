@@ -337,6 +337,36 @@ TEST(GraphicsText, ALineNeverBreaksInsideANumberOrAWordThatFitsOnIt) {
     }
     EXPECT_EQ(split, 0) << "pieces split across lines";
     EXPECT_GT(laidOut, 1000);
+
+    // A number longer than a line is split where the line ends, as the text must go on; the
+    // other numbers and the punctuation stay held.
+    const std::string longNumber = "0123456789012345678901234567890123456789";
+    const std::string text = "编号" + longNumber + "，共 123 件，金额 4567 元。";
+    int longSplit = 0;
+    for (const Bubble& bubble : bubbles) {
+        const double longWidth = measurer->measureLine(longNumber, bubble.font).width;
+        for (double width = 80; width < longWidth; width += 0.5) {
+            const Size size =
+                measurer->measure(text, bubble.font, Size{width, kUnlimited}, bubble.mode);
+            EXPECT_LE(size.width, std::ceil(width));  // sizes are whole points
+            for (const std::string piece : {"123", "4567", "元。"}) {
+                const std::size_t at = text.rfind(piece);  // not the long number's digits
+                const auto rects = TextMeasurer::rangeRects(
+                    text, bubble.font, width, TextAlignment::Left, at, at + piece.size(),
+                    bubble.mode);
+                ASSERT_FALSE(rects.empty()) << piece;
+                const bool oneLine =
+                    std::all_of(rects.begin(), rects.end(), [&](const Rect& r) {
+                        return r.origin.y == rects.front().origin.y;
+                    });
+                if (!oneLine && ++longSplit <= 4)
+                    ADD_FAILURE() << "\"" << piece << "\" split beside a number longer than a "
+                                  << "line, in " << width << " points at "
+                                  << bubble.font.pointSize();
+            }
+        }
+    }
+    EXPECT_EQ(longSplit, 0);
 }
 
 TEST(GraphicsText, WrappingDrawsOnlyTheTextsOwnCharacters) {
