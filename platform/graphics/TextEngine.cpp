@@ -244,56 +244,124 @@ bool mayNotEndLine(gunichar c) {
            g_unichar_type(c) == G_UNICODE_INITIAL_PUNCTUATION;
 }
 
-// Keeps punctuation with its neighbour: no line starts with a closing mark and none ends with
-// an opening one, so a wrapped "。" takes the character before it onto the next line. Pango's
-// word wrapping mostly knows this already, but character wrapping (and word wrapping that falls
-// back to it) breaks anywhere. Null when the text needs nothing held together, and when holding
-// would cost too much: Pango goes through every hold from the start of every paragraph, so a
-// long text of many paragraphs and marks would take minutes (such a text is laid out a few
-// paragraphs at a time, which keeps its holds, see pieceOf()).
-PangoAttrList* punctuationHolds(const char* text) {
-    struct Span {
-        guint start, end;
-    };
-    std::vector<Span> spans;
-    guint spanStart = 0, spanEnd = 0;
+// Whether the character joins the digits on either side of it into one number ("1,234.5",
+// "12:30", "3/4").
+bool joinsDigits(gunichar c) {
+    switch (g_unichar_break_type(c)) {
+        case G_UNICODE_BREAK_INFIX_SEPARATOR:
+        case G_UNICODE_BREAK_SYMBOL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A run of bytes [start, end) of the text that no line break may split.
+struct HeldSpan {
+    guint start, end;
+};
+
+// What to keep on one line. Punctuation with its neighbour: no line starts with a closing mark
+// and none ends with an opening one, so a wrapped "。" takes the character before it onto the
+// next line. Pango's word wrapping mostly knows this already, but character wrapping (and word
+// wrapping that falls back to it) breaks anywhere. Each number whole too ("123", "1,234.5"), in
+// any wrapping and any direction: "1" at the end of one line and "23" at the start of the next
+// read as two numbers (character wrapping breaks between any two digits, and in right-to-left
+// text such a break also puts the pieces in the wrong order). None when the text needs nothing
+// held together, and when holding would cost too much: Pango goes through every hold from the
+// start of every paragraph, so a long text of many paragraphs and marks would take minutes
+// (such a text is laid out a few paragraphs at a time, which keeps its holds, see pieceOf()).
+std::vector<HeldSpan> heldSpans(const char* text) {
+    using Span = HeldSpan;
+    // What is held, in the order found (a number once its end is found, after the marks in
+    // it), then sorted and joined where they overlap.
+    std::vector<Span> found;
     std::size_t paragraphs = 1;
-    auto flush = [&] {
-        if (spanEnd > spanStart) spans.push_back(Span{spanStart, spanEnd});
-    };
+    auto hold = [&](guint start, guint end) { found.push_back(Span{start, end}); };
     const char* previous = nullptr;
     gunichar previousChar = 0;
+    // The number being read: where it starts and where its last digit ends.
+    const char* numberStart = nullptr;
+    const char* numberEnd = nullptr;
+    auto endNumber = [&] {
+        if (numberStart && numberEnd &&
+            g_utf8_next_char(numberStart) != numberEnd)  // more than one digit's character
+            hold(static_cast<guint>(numberStart - text), static_cast<guint>(numberEnd - text));
+        numberStart = numberEnd = nullptr;
+    };
     const char* p = text;
     for (; *p; p = g_utf8_next_char(p)) {
         gunichar c = g_utf8_get_char(p);
         if (c == '\n') ++paragraphs;
-        if (previous && previousChar != '\n' && c != '\n' &&
-            (mayNotStartLine(c) || mayNotEndLine(previousChar))) {
-            auto start = static_cast<guint>(previous - text);
-            auto end = static_cast<guint>(g_utf8_next_char(p) - text);
-            if (start >= spanEnd) {
-                flush();
-                spanStart = start;
-            }
-            spanEnd = end;
+        if (g_unichar_type(c) == G_UNICODE_DECIMAL_NUMBER) {
+            // A digit goes on the number before it when nothing or one joining mark lies
+            // between them.
+            if (!numberStart ||
+                !(numberEnd == p || (previous == numberEnd && joinsDigits(previousChar))))
+                endNumber();
+            if (!numberStart) numberStart = p;
+            numberEnd = g_utf8_next_char(p);
+        } else if (numberStart && !(numberEnd == p && joinsDigits(c))) {
+            endNumber();
         }
+        if (previous && previousChar != '\n' && c != '\n' &&
+            (mayNotStartLine(c) || mayNotEndLine(previousChar)))
+            hold(static_cast<guint>(previous - text),
+                 static_cast<guint>(g_utf8_next_char(p) - text));
         previous = p;
         previousChar = c;
     }
-    flush();
-    constexpr double kMostWork = 1e6;  // about 6 ms of Pango going through the holds
-    if (spans.empty() || static_cast<double>(paragraphs) * static_cast<double>(spans.size()) *
-                                 static_cast<double>(p - text) >
-                             kMostWork)
-        return nullptr;
-    PangoAttrList* holds = pango_attr_list_new();
-    for (const Span& span : spans) {
-        PangoAttribute* hold = pango_attr_allow_breaks_new(FALSE);
-        hold->start_index = span.start;
-        hold->end_index = span.end;
-        pango_attr_list_insert(holds, hold);
+    endNumber();
+    std::sort(found.begin(), found.end(),
+              [](const Span& a, const Span& b) { return a.start < b.start; });
+    std::vector<Span> spans;
+    for (const Span& span : found) {
+        if (!spans.empty() && span.start < spans.back().end) {
+            spans.back().end = std::max(spans.back().end, span.end);
+        } else {
+            spans.push_back(span);
+        }
     }
+    constexpr double kMostWork = 1e6;  // about 6 ms of Pango going through the holds
+    if (static_cast<double>(paragraphs) * static_cast<double>(spans.size()) *
+            static_cast<double>(p - text) >
+        kMostWork)
+        spans.clear();
+    return spans;
+}
+
+// The layout's attributes holding those runs together (and adding no hyphens).
+PangoAttrList* holdsOf(const std::vector<HeldSpan>& spans) {
+    PangoAttrList* holds = pango_attr_list_new();
+    for (const HeldSpan& span : spans) {
+        PangoAttribute* held = pango_attr_allow_breaks_new(FALSE);
+        held->start_index = span.start;
+        held->end_index = span.end;
+        pango_attr_list_insert(holds, held);
+    }
+    pango_attr_list_insert(holds, pango_attr_insert_hyphens_new(FALSE));
     return holds;
+}
+
+// Lets go of the holds on the lines of the layout wider than `width` points (a held run no
+// break fits in runs out of the box there); false when no line is.
+bool releaseOverflowing(PangoLayout* layout, double width, std::vector<HeldSpan>& held) {
+    bool wide = false;
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+        auto* line = static_cast<PangoLayoutLine*>(l->data);
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        if (logical.width <= width * PANGO_SCALE + 1) continue;
+        wide = true;
+        const auto start = static_cast<guint>(line->start_index);
+        const auto end = start + static_cast<guint>(line->length);
+        held.erase(std::remove_if(held.begin(), held.end(),
+                                  [&](const HeldSpan& span) {
+                                      return span.start < end && span.end > start;
+                                  }),
+                   held.end());
+    }
+    return wide;
 }
 
 // True when a line of the layout is wider than `width` points.
@@ -354,7 +422,8 @@ void applyColorRuns(PangoLayout* layout, std::string_view text,
     if (colorRuns.empty() ||
         static_cast<std::size_t>(std::strlen(pango_layout_get_text(layout))) != text.size())
         return;
-    // Added to what the layout holds already (the punctuation kept with its neighbours).
+    // Added to what the layout holds already (the punctuation kept with its neighbours, the
+    // numbers kept whole).
     PangoAttrList* held = pango_layout_get_attributes(layout);
     PangoAttrList* attrs = held ? pango_attr_list_copy(held) : pango_attr_list_new();
     auto channel = [](double v) { return static_cast<guint16>(std::lround(v * 65535)); };
@@ -390,8 +459,8 @@ void setUp(PangoLayout* layout, std::string_view text, const FontEntry& entry, c
     // only the text's own characters, in every wrapping mode.
     PangoAttrList* plain = pango_attr_list_new();
     pango_attr_list_insert(plain, pango_attr_insert_hyphens_new(FALSE));
-    PangoAttrList* holds = punctuationHolds(valid);
-    if (holds) pango_attr_list_insert(holds, pango_attr_insert_hyphens_new(FALSE));
+    std::vector<HeldSpan> held = heldSpans(valid);
+    PangoAttrList* holds = held.empty() ? nullptr : holdsOf(held);
     pango_layout_set_attributes(layout, holds ? holds : plain);
     g_free(valid);
     pango_layout_set_font_description(layout, entry.description);
@@ -430,11 +499,22 @@ void setUp(PangoLayout* layout, std::string_view text, const FontEntry& entry, c
     }
 
     if (holds) {
-        // Held punctuation may leave a run no break fits in: then the text wraps as it would
-        // without the holds rather than running out of its box.
+        pango_attr_list_unref(holds);
+        // Held punctuation, or a number, may leave a run no break fits in (a number longer
+        // than a line): the holds on the lines that run out of the box are let go and the text
+        // laid out again, so the rest stay held; at worst the text wraps as it would without
+        // holds rather than running out of its box.
+        constexpr int kMostReleases = 3;
+        for (int pass = 0; limitedWidth && pass < kMostReleases &&
+                           releaseOverflowing(layout, shape.width, held);
+             ++pass) {
+            PangoAttrList* fewer = held.empty() ? nullptr : holdsOf(held);
+            pango_layout_set_attributes(layout, fewer ? fewer : plain);
+            if (!fewer) break;
+            pango_attr_list_unref(fewer);
+        }
         if (limitedWidth && overflows(layout, shape.width))
             pango_layout_set_attributes(layout, plain);
-        pango_attr_list_unref(holds);
     }
     pango_attr_list_unref(plain);
     applyColorRuns(layout, text, colorRuns);
@@ -1003,9 +1083,8 @@ Rect TextMeasurer::caretRect(std::string_view text, const Font& font, double wid
 
 std::vector<Rect> TextMeasurer::rangeRects(std::string_view text, const Font& font, double width,
                                            TextAlignment alignment, std::size_t start,
-                                           std::size_t end) {
-    return TextEngine::rangeRects(text, font, width, LineBreakMode::WordWrap, alignment, start,
-                                  end);
+                                           std::size_t end, LineBreakMode mode) {
+    return TextEngine::rangeRects(text, font, width, mode, alignment, start, end);
 }
 
 TextMeasurer::LayoutWork TextMeasurer::layoutWork() {

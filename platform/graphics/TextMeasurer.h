@@ -48,11 +48,14 @@ class TextMeasurer {
     static void setCurrent(std::shared_ptr<TextMeasurer> measurer);
     // The real measurer, whatever is installed.
     static std::shared_ptr<TextMeasurer> pango();
-    // Where bytes [start, end) of the text lie, drawn word-wrapped in a box `width` wide with the
-    // real fonts: one rectangle per line they reach, relative to the box's top left.
+    // Where bytes [start, end) of the text lie, drawn wrapped (at words unless `mode` says
+    // otherwise) in a box `width` wide with the real fonts: one rectangle per line they reach
+    // (a line of mixed directions may show them in pieces, one each), relative to the box's
+    // top left.
     static std::vector<Rect> rangeRects(std::string_view text, const Font& font, double width,
                                         TextAlignment alignment, std::size_t start,
-                                        std::size_t end);
+                                        std::size_t end,
+                                        LineBreakMode mode = LineBreakMode::WordWrap);
     // Where the insertion point before byte `index` stands in that box: a zero-wide rectangle
     // one line tall, relative to the box's top left (on the next line at a wrap, on the empty
     // line after a final line break).

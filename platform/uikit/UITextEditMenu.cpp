@@ -16,8 +16,10 @@
 #include "platform/graphics/TextMeasurer.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/TextUnits.h"
+#include "platform/uikit/UIDesktopKeys.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
@@ -237,7 +239,11 @@ void perform(const std::shared_ptr<UIView>& input, Action action, Point press) {
             const std::string cut = utf16Substring(text, selection);
             bool changed = field ? field->replaceRange(selection, "")
                                  : (view && view->replaceRange(selection, ""));
-            if (changed) UIPasteboard::generalPasteboard().setString(cut);
+            if (!changed) return;
+            UIPasteboard::generalPasteboard().setString(cut);
+            // The field's selection is gone with its text (it must not come back should the
+            // field come to hold that text again, pasted back).
+            if (field) endTextEditSelection();
             return;
         }
         case Action::Paste: {
@@ -255,6 +261,40 @@ void perform(const std::shared_ptr<UIView>& input, Action action, Point press) {
             return;
         }
     }
+}
+
+// A desktop edit key on the input: the menu's action, where the menu would offer it. Select
+// All selects without the menu (the keyboard's user has no use for it); a menu left up from
+// before goes, as it does once one of its items is chosen.
+void performKey(const std::shared_ptr<UIView>& input, Action action) {
+    const NSRange selection = selectionOf(*input);
+    const bool canEdit = editable(*input);
+    const bool hidden = secure(*input);
+    bool offered = false;
+    switch (action) {
+        case Action::Select:
+            break;
+        case Action::SelectAll:
+            offered = !textOf(*input).empty() && !hidden;
+            break;
+        case Action::Copy:
+            offered = selection.length > 0 && !hidden;
+            break;
+        case Action::Cut:
+            offered = selection.length > 0 && !hidden && canEdit;
+            break;
+        case Action::Paste:
+            offered = canEdit && pasteboardHasText();
+            break;
+    }
+    auto& menu = UIMenuController::sharedMenuController();
+    if (menu.isMenuVisible()) menu.setMenuVisible(false);
+    if (!offered) return;
+    if (action == Action::SelectAll) {
+        select(input, NSRange{0, utf16Length(textOf(*input))});
+        return;
+    }
+    perform(input, action, Point{});
 }
 
 // Where the characters before `units` (UTF-16 units of the text) end on the field's line, as
@@ -433,3 +473,39 @@ void resetTextEditMenu() {
 }
 
 }  // namespace platform::ui::detail
+
+namespace platform::ui {
+
+bool UIDesktopKeys::pressWithControl(char key) {
+    using detail::Action;
+    std::shared_ptr<UIView> input =
+        std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
+    if (!input || !(dynamic_cast<UITextField*>(input.get()) ||
+                    dynamic_cast<UITextView*>(input.get())))
+        return false;
+    Action action;
+    switch (key) {
+        case 'a':
+        case 'A':
+            action = Action::SelectAll;
+            break;
+        case 'c':
+        case 'C':
+            action = Action::Copy;
+            break;
+        case 'x':
+        case 'X':
+            action = Action::Cut;
+            break;
+        case 'v':
+        case 'V':
+            action = Action::Paste;
+            break;
+        default:
+            return false;
+    }
+    detail::performKey(input, action);
+    return true;
+}
+
+}  // namespace platform::ui

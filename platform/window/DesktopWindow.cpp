@@ -33,6 +33,7 @@
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
+#include "platform/uikit/UIDesktopKeys.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIScrollView.h"
@@ -207,8 +208,9 @@ struct DesktopWindow::Impl {
         std::function<void()> then;
     };
     std::vector<AfterRepaint> afterRepaint;
-    // Whether the window's background is its last picture (lastPictureUnderneath).
-    bool pictureUnderneath = false;
+    // The picture that is the window's background now (lastPictureUnderneath); null while it
+    // is black.
+    graphics::ImagePtr underneath;
     // The longest a window that does not paint (hidden, or a display server that holds its
     // paints) keeps that work waiting.
     static constexpr double kLongestRepaintWait = 0.5;
@@ -493,20 +495,30 @@ struct DesktopWindow::Impl {
         gtk_im_context_set_cursor_location(im, &area);
     }
 
-    // Ctrl+V: the input's own paste, of the pasteboard's text (the desktop's clipboard).
-    static bool paste(const std::shared_ptr<ui::UIResponder>& r) {
-        if (auto field = std::dynamic_pointer_cast<ui::UITextField>(r)) return field->paste();
-        if (auto view = std::dynamic_pointer_cast<ui::UITextView>(r)) return view->paste();
-        return false;
+    // The edit keys (Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V): the letter they are pressed with, or 0.
+    static char editKey(const GdkEventKey* e) {
+        if ((e->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return 0;
+        switch (gdk_keyval_to_lower(e->keyval)) {
+            case GDK_KEY_a:
+                return 'a';
+            case GDK_KEY_c:
+                return 'c';
+            case GDK_KEY_x:
+                return 'x';
+            case GDK_KEY_v:
+                return 'v';
+            default:
+                return 0;
+        }
     }
 
     bool key(GdkEventKey* e) {
         auto r = ui::UIResponder::currentFirstResponder();
         const bool text = takesText(r);
         if (text) {
-            const guint modifiers = e->state & gtk_accelerator_get_default_mod_mask();
-            if (modifiers == GDK_CONTROL_MASK && (e->keyval == GDK_KEY_v || e->keyval == GDK_KEY_V)) {
-                if (e->type == GDK_KEY_PRESS) paste(r);
+            // What the input's edit menu does, with the desktop's clipboard (UIDesktopKeys).
+            if (const char letter = editKey(e)) {
+                if (e->type == GDK_KEY_PRESS) ui::UIDesktopKeys::pressWithControl(letter);
                 return true;
             }
             if (e->type == GDK_KEY_PRESS) placeInputMethod();
@@ -693,13 +705,14 @@ struct DesktopWindow::Impl {
         gtk_widget_grab_focus(area);
     }
 
-    // What the display shows where another window over this one goes, before this one has
-    // painted there: its background. While a chooser goes, that background is the window's
-    // last picture (made into a picture of the display's own), so the screen shows at once
-    // where the chooser stood; afterwards it is black again.
+    // What the display shows where another window over this one goes (the chooser, or any
+    // other program's window), before this one has painted there: its background. From the
+    // first paint on, that background is the window's last picture (made into a picture of the
+    // display's own, each time the picture changes), so the screen shows there at once, never
+    // black; only before the first paint is it black.
     void lastPictureUnderneath() {
         GdkWindow* w = gtk_widget_get_window(window);
-        if (!frame || !w || !GDK_IS_X11_WINDOW(w)) return;
+        if (!frame || frame == underneath || !w || !GDK_IS_X11_WINDOW(w)) return;
         Display* x = GDK_WINDOW_XDISPLAY(w);
         GdkVisual* visual = gdk_window_get_visual(w);
         const int width = frame->pixelWidth(), height = frame->pixelHeight();
@@ -720,14 +733,7 @@ struct DesktopWindow::Impl {
         // The window keeps the picture; the pixmap itself is not needed any more.
         XSetWindowBackgroundPixmap(x, GDK_WINDOW_XID(w), pixmap);
         XFreePixmap(x, pixmap);
-        pictureUnderneath = true;
-    }
-    void blackUnderneath() {
-        GdkWindow* w = gtk_widget_get_window(window);
-        if (!pictureUnderneath || !w || !GDK_IS_X11_WINDOW(w)) return;
-        pictureUnderneath = false;
-        Display* x = GDK_WINDOW_XDISPLAY(w);
-        XSetWindowBackground(x, GDK_WINDOW_XID(w), BlackPixel(x, DefaultScreen(x)));
+        underneath = frame;
     }
 
     // The web engine starts (its first page process, a good part of a second of the main
@@ -835,7 +841,6 @@ struct DesktopWindow::Impl {
                                           }),
                            afterRepaint.end());
         if (due.empty()) return;
-        if (afterRepaint.empty()) blackUnderneath();
         // The painted picture reaches the display before the work begins.
         gdk_display_flush(gtk_widget_get_display(window));
         for (auto& then : due) RunLoop::main().post(std::move(then));
@@ -920,6 +925,7 @@ struct DesktopWindow::Impl {
         cairo_set_source_surface(cr, surface, 0, 0);
         cairo_paint(cr);
         cairo_surface_destroy(surface);
+        lastPictureUnderneath();
     }
 };
 
@@ -1291,10 +1297,12 @@ void forEachWidgetIn(GtkWidget* widget, const std::function<void(GtkWidget*)>& v
 // the width of the widest of them. Where the chooser does not fit into `width`, the search
 // field asks for fewer characters, the lists scroll sideways, and the pages take the width of
 // the one shown (some 280 pixels in all, the places still beside the files).
+// Its location field (Ctrl+L, or a typed "/" or "~") asks for as much as the search field.
 void narrowChooser(GtkWidget* dialog, int width) {
     if (leastWidth(dialog) <= width) return;
     forEachWidgetIn(dialog, [](GtkWidget* w) {
-        if (GTK_IS_SEARCH_ENTRY(w)) gtk_entry_set_width_chars(GTK_ENTRY(w), 12);
+        if (GTK_IS_ENTRY(w) && gtk_entry_get_width_chars(GTK_ENTRY(w)) > 12)
+            gtk_entry_set_width_chars(GTK_ENTRY(w), 12);
         if (GTK_IS_STACK(w)) gtk_stack_set_hhomogeneous(GTK_STACK(w), FALSE);
         if (GTK_IS_SCROLLED_WINDOW(w)) {
             GtkPolicyType across = GTK_POLICY_NEVER, down = GTK_POLICY_NEVER;
@@ -1310,7 +1318,7 @@ void narrowChooser(GtkWidget* dialog, int width) {
 // area, and centred on the app's window, so the app stays in view around it. A dialog that
 // cannot be made as narrow as the app's window is centred on it all the same, at its least
 // width.
-GdkRectangle placeOver(GtkWindow* dialog, GtkWindow* app) {
+GdkRectangle roomAround(GtkWindow* app) {
     GdkRectangle room{0, 0, 1280, 800};
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(app));
     GdkMonitor* monitor = nullptr;
@@ -1318,10 +1326,19 @@ GdkRectangle placeOver(GtkWindow* dialog, GtkWindow* app) {
         monitor = gdk_display_get_monitor_at_window(display, w);
     if (!monitor) monitor = gdk_display_get_primary_monitor(display);
     if (monitor) gdk_monitor_get_workarea(monitor, &room);
+    return room;
+}
+int widthOver(GtkWindow* app, const GdkRectangle& room) {
+    int appWidth = 0, appHeight = 0;
+    gtk_window_get_size(app, &appWidth, &appHeight);
+    return std::max(240, std::min({720, room.width - 80, appWidth}));
+}
+GdkRectangle placeOver(GtkWindow* dialog, GtkWindow* app) {
+    const GdkRectangle room = roomAround(app);
     int appX = 0, appY = 0, appWidth = 0, appHeight = 0;
     gtk_window_get_position(app, &appX, &appY);
     gtk_window_get_size(app, &appWidth, &appHeight);
-    const int wanted = std::max(240, std::min({720, room.width - 80, appWidth}));
+    const int wanted = widthOver(app, room);
     narrowChooser(GTK_WIDGET(dialog), wanted);
     const int width = std::max(wanted, leastWidth(GTK_WIDGET(dialog)));
     const int height = std::max({240, std::min({560, room.height - 80, appHeight * 3 / 4}),
@@ -1364,6 +1381,13 @@ void placeOverTheApp(GtkWindow* dialog, GtkWindow* app) {
         if (x != place.x || y != place.y) gtk_window_move(dialog, place.x, place.y);
         return FALSE;
     };
+    // What the chooser shows later (its location field) is narrowed before the dialog works
+    // out its size again, so that it never grows past the app's window, not even for a moment.
+    auto narrowFirst = +[](GtkContainer* container, gpointer data) {
+        GtkWindow* app = GTK_WINDOW(data);
+        narrowChooser(GTK_WIDGET(container), widthOver(app, roomAround(app)));
+    };
+    g_signal_connect(dialog, "check-resize", G_CALLBACK(narrowFirst), app);
     g_signal_connect_after(dialog, "map", G_CALLBACK(settle), app);
     g_signal_connect_after(dialog, "configure-event", G_CALLBACK(resized), app);
 }
@@ -1611,8 +1635,9 @@ std::vector<DesktopWindow::ShownText> DesktopWindow::pictureChooserTexts() const
         static void visit(GtkWidget* widget, gpointer data) {
             auto* walk = static_cast<Walk*>(data);
             if (!gtk_widget_is_drawable(widget)) return;
-            if (GTK_IS_LABEL(widget)) {
-                const char* text = gtk_label_get_text(GTK_LABEL(widget));
+            if (GTK_IS_LABEL(widget) || GTK_IS_ENTRY(widget)) {
+                const char* text = GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget))
+                                                        : gtk_entry_get_text(GTK_ENTRY(widget));
                 int x = 0, y = 0;
                 GtkAllocation a;
                 gtk_widget_get_allocation(widget, &a);

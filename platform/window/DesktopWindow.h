@@ -20,7 +20,9 @@
 //     took longer than a frame, is drawn at the loop's next look, and between two turns of a
 //     loop kept busy by work that came after the motion began); an idle app draws nothing.
 //     Each pass of the loop runs whatever of GLib's work is ready, so the toolkit's drawing
-//     keeps its pace beside a busy web page.
+//     keeps its pace beside a busy web page. The last picture is also the window's background
+//     on the display, so where another window over it goes (the chooser, another program's)
+//     the display shows that picture at once, before the window paints there, never black.
 //   - Pointer: press, move and release are touches (began, moved, ended; a broken grab cancels)
 //     delivered to the frontmost window under the pointer through its hit-testing and gesture
 //     recognisers; while an alert or sheet is up, a press on one of its buttons presses it and
@@ -60,8 +62,10 @@
 //     once the picture is read and the window has painted again. The camera, where the
 //     program declares one, has no lens here: its shutter opens the same chooser.
 //   - Clipboard: while the window is open the general pasteboard's text is the desktop's
-//     clipboard (copied text reaches other programs, theirs reaches the app); Ctrl+V in a text
-//     input pastes it (the input's own paste).
+//     clipboard (copied text reaches other programs, theirs reaches the app). In a text input
+//     Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V do what its edit menu's Select All, Copy, Cut and Paste
+//     do (UIDesktopKeys.h): Ctrl+V pastes the desktop's text, Ctrl+C and Ctrl+X put the
+//     selection there.
 //   - Closing the window terminates the application, as SIGTERM does; also while the chooser
 //     is up (it goes at once, unanswered).
 //
@@ -126,8 +130,9 @@ class DesktopWindow {
         int x = 0, y = 0, width = 0, height = 0;
     };
     ChooserPlace pictureChooserPlace() const;
-    // The texts the chooser shows (its labels: places, column titles, buttons), each with
-    // where it stands on the display's screen, in pixels; none when no chooser is up.
+    // The texts the chooser shows (its labels: places, column titles, buttons; and what its
+    // text fields hold), each with where it stands on the display's screen, in pixels; none
+    // when no chooser is up.
     struct ShownText {
         std::string text;
         int x = 0, y = 0, width = 0, height = 0;

@@ -12,7 +12,9 @@
 
 #include "AppSandboxChatFixture.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
+#include "Vocen/VocenAPI.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/uikit/UIDesktopKeys.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITextField.h"
@@ -92,6 +94,59 @@ TEST_F(AppChatInputPasteTest, AMegabytePastedIntoTheInputShowsAtOnceAndTheNextKe
     EXPECT_LT(typing, 64u * 1024);
     EXPECT_EQ(field->text().substr(field->text().size() - 3), "好");
     EXPECT_GT(textInkIn(*shot, shown.insetBy(10, 4)), 100);
+}
+
+// A text too long for one packet, pasted and sent, is refused and stays in the input; the
+// desktop's edit keys then act on it as the input's menu does: Ctrl+A selects all of it,
+// Ctrl+C copies it (the input keeps it), and Ctrl+A with the delete key clears it at once,
+// where the delete key alone takes one character at a time. What is left is typed and sent.
+TEST_F(AppChatInputPasteTest, ARefusedLongPasteIsSelectedCopiedAndClearedWithTheDesktopsEditKeys) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup();
+    auto field = screen->chatContentTextField();
+    ASSERT_TRUE(field);
+    ui.tap(field);
+    ui.settle(1);
+    ASSERT_TRUE(field->isFirstResponder());
+    std::string text;
+    while (text.size() < 200 * 1024) text += "一段很长的文字，long text on one line. ";
+    ASSERT_GT(text.size(), vocen::VocenAPI::maxTextBytesInGroup("501"));
+    auto& pasteboard = platform::ui::UIPasteboard::generalPasteboard();
+    pasteboard.setString(text);
+    ASSERT_TRUE(platform::ui::UIDesktopKeys::pressWithControl('v'));
+    ASSERT_TRUE(ui.pressReturn());
+    EXPECT_FALSE(bannerText().empty());
+    ASSERT_EQ(field->text(), text);
+    ui.layout();
+    auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(shot);
+    const platform::ui::Rect shown = ui.visibleRect(*field).insetBy(10, 4);
+    EXPECT_GT(textInkIn(*shot, shown), 100);
+
+    // The delete key alone takes one character.
+    ASSERT_TRUE(field->deleteBackward());
+    EXPECT_EQ(field->text().size(), text.size() - 1);
+    // Ctrl+A, Ctrl+C: the whole text on the pasteboard, still in the input.
+    pasteboard.setString("");
+    ASSERT_TRUE(platform::ui::UIDesktopKeys::pressWithControl('a'));
+    ASSERT_TRUE(platform::ui::UIDesktopKeys::pressWithControl('c'));
+    EXPECT_EQ(pasteboard.string().value_or("").size(), text.size() - 1);
+    EXPECT_EQ(field->text().size(), text.size() - 1);
+    // Ctrl+A, delete: the input is empty at once.
+    ASSERT_TRUE(platform::ui::UIDesktopKeys::pressWithControl('a'));
+    ASSERT_TRUE(field->deleteBackward());
+    EXPECT_EQ(field->text(), "");
+    ui.layout();
+    shot = platform::ui::UIViewRenderer::renderScreen(1);
+    ASSERT_TRUE(shot);
+    EXPECT_LT(textInkIn(*shot, shown), 40);  // the insertion point's bar at most
+
+    // A short text typed after it goes as usual.
+    const std::size_t messages = screen->allMessages().size();
+    ASSERT_TRUE(ui.typeText(field, "short"));
+    ASSERT_TRUE(ui.pressReturn());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(waitFor([&] { return screen->allMessages().size() == messages + 1; }));
 }
 
 }  // namespace

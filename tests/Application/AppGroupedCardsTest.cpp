@@ -1,7 +1,7 @@
 // The app's grouped tables in the older face, read from what is drawn: each section is a card
 // inset from the table's sides, and whatever a row holds (its lines, its accessory, its texts
-// and pictures) lies on its card, never on the margins beside it or past its ends, from the
-// table's top to its end. Each screen is reached as the member reaches it on the sandbox.
+// and pictures) lies on its card, never on the margins beside it, past its ends or outside its
+// rounded corners, from the table's top to its end. Each screen is reached as the member reaches it on the sandbox.
 
 #include <algorithm>
 #include <cstdlib>
@@ -106,7 +106,10 @@ class AppGroupedCardsTest : public AppStartupTest {
     // Pictures the screen (2 pixels a point) from the table's top to its end, half a table's
     // height at a time, and at each stop compares it with the same screen drawn without the
     // table's rows: no pixel the rows change lies outside their cards. A card spans its row's
-    // height and the table's width less the face's inset on either side.
+    // height and the table's width less the face's inset on either side. And the cards are
+    // round at their section's ends: what a row holds (all but its background) lies on the
+    // card as drawn, which the same screen drawn with the rows' backgrounds alone shows, so
+    // nothing it holds reaches past a rounded corner.
     void expectRowsOnTheirCards(UITableView& table) {
         const double inset = UIStyle::current().groupedCellInset();
         ASSERT_GT(inset, 0);
@@ -129,11 +132,29 @@ class AppGroupedCardsTest : public AppStartupTest {
                     nullptr));
             }
             const auto shown = UIViewRenderer::renderScreen(scale);
+            // The cards alone: each row's background (its own view, or the face's card), with
+            // nothing the row holds over it.
+            std::vector<std::shared_ptr<UIView>> held;
+            for (const auto& cell : cells) {
+                for (const auto& sub : cell->subviews()) {
+                    if (sub == cell->backgroundView() || sub->isHidden()) continue;
+                    held.push_back(sub);
+                    sub->setHidden(true);
+                }
+            }
+            const auto cardsAlone = UIViewRenderer::renderScreen(scale);
+            for (const auto& sub : held) sub->setHidden(false);
             for (const auto& cell : cells) cell->setHidden(true);
             const auto bare = UIViewRenderer::renderScreen(scale);
             for (const auto& cell : cells) cell->setHidden(false);
-            ASSERT_TRUE(shown && bare);
+            ASSERT_TRUE(shown && bare && cardsAlone);
             ASSERT_EQ(shown->pixelWidth(), bare->pixelWidth());
+            ASSERT_EQ(cardsAlone->pixelWidth(), bare->pixelWidth());
+            auto differ = [](const platform::graphics::Image& one,
+                             const platform::graphics::Image& other, int px, int py) {
+                const auto a = one.pixel(px, py), b = other.pixel(px, py);
+                return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 6;
+            };
             // A pixel lies on a card when its square meets the card.
             auto onACard = [&](int px, int py) {
                 const Rect square(px / scale, py / scale, 1 / scale, 1 / scale);
@@ -148,10 +169,7 @@ class AppGroupedCardsTest : public AppStartupTest {
             std::ostringstream where;
             for (int py = 0; py < shown->pixelHeight(); ++py) {
                 for (int px = 0; px < shown->pixelWidth(); ++px) {
-                    const auto a = shown->pixel(px, py), b = bare->pixel(px, py);
-                    if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 6)
-                        continue;
-                    if (onACard(px, py)) continue;
+                    if (!differ(*shown, *bare, px, py) || onACard(px, py)) continue;
                     const Rect square(px / scale, py / scale, 1 / scale, 1 / scale);
                     spread = outside == 0 ? square : spread.unionWith(square);
                     if (++outside <= 6) where << " (" << px / scale << ", " << py / scale << ")";
@@ -160,6 +178,25 @@ class AppGroupedCardsTest : public AppStartupTest {
             EXPECT_EQ(outside, 0) << "drawn off the cards at (points)" << where.str()
                                   << " within " << spread.minX() << "-" << spread.maxX()
                                   << " x " << spread.minY() << "-" << spread.maxY();
+            // What the rows hold, against their cards as drawn: a pixel it changes shows some
+            // of the card (the card's edge, smoothed, partly covers it).
+            int offTheCorners = 0;
+            Rect overhang;
+            std::ostringstream corners;
+            for (int py = 0; py < shown->pixelHeight(); ++py) {
+                for (int px = 0; px < shown->pixelWidth(); ++px) {
+                    if (!differ(*shown, *cardsAlone, px, py) || differ(*cardsAlone, *bare, px, py))
+                        continue;
+                    const Rect square(px / scale, py / scale, 1 / scale, 1 / scale);
+                    overhang = offTheCorners == 0 ? square : overhang.unionWith(square);
+                    if (++offTheCorners <= 6)
+                        corners << " (" << px / scale << ", " << py / scale << ")";
+                }
+            }
+            EXPECT_EQ(offTheCorners, 0)
+                << "drawn off the cards' rounded shape at (points)" << corners.str() << " within "
+                << overhang.minX() << "-" << overhang.maxX() << " x " << overhang.minY() << "-"
+                << overhang.maxY();
             ++stops;
             if (y >= end) break;
         }

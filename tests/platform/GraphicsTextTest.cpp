@@ -215,6 +215,160 @@ TEST(GraphicsText, HeldPunctuationThatCannotFitStillWraps) {
     EXPECT_GE(std::lround(s.height / font.lineHeight()), 4);
 }
 
+// Where a text breaks: a number, and (wrapping at words) a word, that fits on a line is never
+// split between two lines, whatever the direction of the text around it. Laid out in the chat
+// bubbles' fonts and widths (character wrapping in 180 points and in the widest line measured
+// there plus the label's 5 points; word wrapping in 185), and in every width from the
+// narrowest that holds the text's longest number to the whole text's.
+TEST(GraphicsText, ALineNeverBreaksInsideANumberOrAWordThatFitsOnIt) {
+    const std::string texts[] = {
+        "مرحبا بالعالم שלום עולם 123 abcZ",
+        "שלום עולם 4567 ומשהו 89 abc",
+        "Hello world 123 abcZ and 4567 more",
+        "订单号 20260318 金额 1,234.56 元，12:30 到",
+        "مرحبا ١٢٣٤ بالعالم",
+    };
+    struct Bubble {
+        Font font;
+        LineBreakMode mode;
+        double width;
+    };
+    const Bubble bubbles[] = {
+        {Font::systemFont(16), LineBreakMode::CharWrap, 180},
+        {Font::systemFont(15), LineBreakMode::CharWrap, 180},
+        {Font::systemFont(14), LineBreakMode::WordWrap, 185},
+    };
+    auto measurer = TextMeasurer::pango();
+    // The numbers (digits, and a mark between two digits) and the words (between spaces).
+    struct Piece {
+        std::size_t start, end;
+        bool number;
+    };
+    auto piecesOf = [](const std::string& text) {
+        std::vector<Piece> pieces;
+        auto isDigit = [&](std::size_t i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            // ASCII digits, and Arabic-Indic ones (U+0660..U+0669: D9 A0..A9).
+            if (c >= '0' && c <= '9') return std::size_t{1};
+            if (c == 0xD9 && i + 1 < text.size() &&
+                static_cast<unsigned char>(text[i + 1]) >= 0xA0 &&
+                static_cast<unsigned char>(text[i + 1]) <= 0xA9)
+                return std::size_t{2};
+            return std::size_t{0};
+        };
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t n = isDigit(i);
+            if (!n) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i + n;
+            while (end < text.size()) {
+                if (std::size_t m = isDigit(end)) {
+                    end += m;
+                } else if ((text[end] == ',' || text[end] == '.' || text[end] == ':') &&
+                           end + 1 < text.size() && isDigit(end + 1)) {
+                    ++end;
+                } else {
+                    break;
+                }
+            }
+            pieces.push_back({i, end, true});
+            i = end;
+        }
+        // Words of letters (Chinese has no words to keep: a line may break between any two of
+        // its characters).
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t end = std::min(text.find(' ', i), text.size());
+            const bool chinese = std::any_of(text.begin() + i, text.begin() + end, [](char c) {
+                return static_cast<unsigned char>(c) >= 0xE3;
+            });
+            if (end > i && !chinese) pieces.push_back({i, end, false});
+            i = end + 1;
+        }
+        return pieces;
+    };
+    int laidOut = 0, split = 0;
+    for (const Bubble& bubble : bubbles) {
+        for (const std::string& text : texts) {
+            const auto pieces = piecesOf(text);
+            double narrowest = 0;
+            for (const Piece& piece : pieces) {
+                if (piece.number)
+                    narrowest = std::max(
+                        narrowest,
+                        measurer->measureLine(text.substr(piece.start, piece.end - piece.start),
+                                              bubble.font)
+                            .width);
+            }
+            const double whole = measurer->measureLine(text, bubble.font).width;
+            std::vector<double> widths = {
+                bubble.width,
+                measurer->measure(text, bubble.font, Size{bubble.width, kUnlimited}, bubble.mode)
+                        .width +
+                    5};
+            for (double w = std::ceil(narrowest); w <= whole + 1; w += 0.5) widths.push_back(w);
+            for (double width : widths) {
+                for (const Piece& piece : pieces) {
+                    const std::string shown = text.substr(piece.start, piece.end - piece.start);
+                    // A word may be split by character wrapping; one that does not fit may be
+                    // split wherever.
+                    if (!piece.number && bubble.mode == LineBreakMode::CharWrap) continue;
+                    if (measurer->measureLine(shown, bubble.font).width > width) continue;
+                    const auto rects =
+                        TextMeasurer::rangeRects(text, bubble.font, width, TextAlignment::Left,
+                                                 piece.start, piece.end, bubble.mode);
+                    ++laidOut;
+                    std::vector<double> lines;
+                    for (const Rect& r : rects)
+                        if (std::find(lines.begin(), lines.end(), r.origin.y) == lines.end())
+                            lines.push_back(r.origin.y);
+                    if (lines.size() == 1) continue;
+                    if (++split <= 8)
+                        ADD_FAILURE() << "\"" << shown << "\" of \"" << text << "\" on "
+                                      << lines.size() << " lines in " << width << " points at "
+                                      << bubble.font.pointSize()
+                                      << (bubble.mode == LineBreakMode::CharWrap
+                                              ? ", character wrapping"
+                                              : ", word wrapping");
+                }
+            }
+        }
+    }
+    EXPECT_EQ(split, 0) << "pieces split across lines";
+    EXPECT_GT(laidOut, 1000);
+
+    // A number longer than a line is split where the line ends, as the text must go on; the
+    // other numbers and the punctuation stay held.
+    const std::string longNumber = "0123456789012345678901234567890123456789";
+    const std::string text = "编号" + longNumber + "，共 123 件，金额 4567 元。";
+    int longSplit = 0;
+    for (const Bubble& bubble : bubbles) {
+        const double longWidth = measurer->measureLine(longNumber, bubble.font).width;
+        for (double width = 80; width < longWidth; width += 0.5) {
+            const Size size =
+                measurer->measure(text, bubble.font, Size{width, kUnlimited}, bubble.mode);
+            EXPECT_LE(size.width, std::ceil(width));  // sizes are whole points
+            for (const std::string piece : {"123", "4567", "元。"}) {
+                const std::size_t at = text.rfind(piece);  // not the long number's digits
+                const auto rects = TextMeasurer::rangeRects(
+                    text, bubble.font, width, TextAlignment::Left, at, at + piece.size(),
+                    bubble.mode);
+                ASSERT_FALSE(rects.empty()) << piece;
+                const bool oneLine =
+                    std::all_of(rects.begin(), rects.end(), [&](const Rect& r) {
+                        return r.origin.y == rects.front().origin.y;
+                    });
+                if (!oneLine && ++longSplit <= 4)
+                    ADD_FAILURE() << "\"" << piece << "\" split beside a number longer than a "
+                                  << "line, in " << width << " points at "
+                                  << bubble.font.pointSize();
+            }
+        }
+    }
+    EXPECT_EQ(longSplit, 0);
+}
+
 TEST(GraphicsText, WrappingDrawsOnlyTheTextsOwnCharacters) {
     // A line broken inside a word ends with the word's part, never with an added hyphen: the
     // wrapped text draws exactly what its lines drawn one by one draw.

@@ -12,6 +12,8 @@
 
 #include "UIKitTestFixture.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/uikit/TextUnits.h"
+#include "platform/uikit/UIDesktopKeys.h"
 #include "platform/uikit/UIMenuController.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITextField.h"
@@ -509,6 +511,118 @@ TEST_F(UIKitEditMenuTest, ADoubleTapOnAWordSelectsIt) {
     EXPECT_EQ(shownTitles(), std::vector<std::string>{"粘贴"});
     EXPECT_FALSE(platform::ui::detail::textFieldSelection(*field));
     EXPECT_EQ(tinted(*drawn(), Rect(20, 200, 280, 31)), 0);
+}
+
+// A desktop keyboard's edit keys in the input that has the keyboard, pressed through the path
+// the desktop window takes: Ctrl+A selects all of it (highlighted as the menu's 全选 does),
+// Ctrl+C copies the selection, Ctrl+X cuts it, Ctrl+V pastes; after Ctrl+A the delete key
+// (Backspace) clears the whole text, and typing replaces it. Each only where the menu offers
+// its item: a password is neither selected nor copied, nothing is copied without a selection.
+// Without a text input that has the keyboard, no key is taken.
+TEST_F(UIKitEditMenuTest, TheDesktopEditKeysDoWhatTheMenusItemsDo) {
+    auto view = std::make_shared<UITextView>(Rect(20, 60, 280, 100));
+    view->setFont(UIFont::systemFont(17));
+    window->addSubview(view);
+    auto tintedIn = [](const Image& shot, const Rect& r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+                auto p = shot.pixel(x, y);
+                n += p.b > p.r + 30 && p.r > 150;  // the light blue of a selection
+            }
+        return n;
+    };
+    struct Case {
+        const char* name;
+        bool inView;
+        bool secure;
+        std::string text;
+        // In turn: a letter pressed with Ctrl, "\b" the delete key, anything else typed.
+        std::vector<std::string> keys;
+        std::string result;  // the input's text after them
+        std::string pasted;  // the pasteboard's text after them
+        bool selected;       // whether a selection shows at the end
+    } cases[] = {
+        {"select all, then delete", false, false, "会员群的通知 200KB", {"a", "\b"}, "",
+         "先前的", false},
+        {"select all, then type", false, false, "hello world", {"a", "你"}, "你", "先前的", false},
+        {"select all shows the selection", false, false, "hello world", {"a"}, "hello world",
+         "先前的", true},
+        {"select all, copy", false, false, "hello 世界", {"a", "c"}, "hello 世界", "hello 世界",
+         true},
+        {"select all, cut", false, false, "hello 世界", {"a", "x"}, "", "hello 世界", false},
+        {"cut, then paste back twice", false, false, "hello", {"a", "x", "v", "v"},
+         "hellohello", "hello", false},
+        {"select all, paste over it", false, false, "hello", {"a", "v"}, "先前的", "先前的",
+         false},
+        {"copy without a selection", false, false, "hello", {"c"}, "hello", "先前的", false},
+        {"cut without a selection", false, false, "hello", {"x"}, "hello", "先前的", false},
+        {"paste at the end", false, false, "hello ", {"v"}, "hello 先前的", "先前的", false},
+        {"a password is not selected", false, true, "secret", {"a", "\b"}, "secre", "先前的",
+         false},
+        {"a password is not copied", false, true, "secret", {"a", "c"}, "secret", "先前的",
+         false},
+        {"a text view: select all, then delete", true, false, "第一行\n第二行", {"a", "\b"}, "",
+         "先前的", false},
+        {"a text view: select all, cut", true, false, "第一行\n第二行", {"a", "x"}, "",
+         "第一行\n第二行", false},
+        {"a text view: select all, copy", true, false, "第一行\n第二行", {"a", "c"},
+         "第一行\n第二行", "第一行\n第二行", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setSecureTextEntry(c.secure);
+        field->setText(c.inView ? "" : c.text);
+        view->setText(c.inView ? c.text : "");
+        pasteboard().setString("先前的");
+        std::shared_ptr<UIView> input = c.inView ? std::shared_ptr<UIView>(view) : field;
+        driver.tap(input);
+        ASSERT_TRUE(input->isFirstResponder());
+        if (c.inView) view->setSelectedRange(NSRange{utf16Length(c.text), 0});
+        for (const std::string& key : c.keys) {
+            if (key == "\b") {
+                if (c.inView) {
+                    view->deleteBackward();
+                } else {
+                    field->deleteBackward();
+                }
+            } else if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') {
+                EXPECT_TRUE(UIDesktopKeys::pressWithControl(key[0])) << key;
+            } else if (c.inView) {
+                ASSERT_TRUE(driver.typeText(view, key));
+            } else {
+                ASSERT_TRUE(driver.typeText(field, key));
+            }
+        }
+        EXPECT_EQ(c.inView ? view->text() : field->text(), c.result);
+        EXPECT_EQ(pasteboard().string().value_or(""), c.pasted);
+        const Rect area = input->convertRectToView(input->bounds(), nullptr);
+        const int tinted = tintedIn(*drawn(), area);
+        if (c.selected) {
+            EXPECT_GT(tinted, 50);
+        } else {
+            EXPECT_EQ(tinted, 0);
+        }
+        EXPECT_FALSE(menu().isMenuVisible());
+        input->resignFirstResponder();
+        driver.tapAt(Point{160, 300});
+    }
+    field->setSecureTextEntry(false);
+
+    // A menu left up goes with the key; other letters, and keys with no text input that has the
+    // keyboard, are not taken.
+    field->setText("hello world");
+    driver.longPress(field, 0.6);
+    ASSERT_TRUE(menu().isMenuVisible());
+    EXPECT_TRUE(UIDesktopKeys::pressWithControl('A'));
+    EXPECT_FALSE(menu().isMenuVisible());
+    EXPECT_FALSE(UIDesktopKeys::pressWithControl('b'));
+    EXPECT_FALSE(UIDesktopKeys::pressWithControl('l'));
+    field->resignFirstResponder();
+    pasteboard().setString("先前的");
+    EXPECT_FALSE(UIDesktopKeys::pressWithControl('v'));
+    EXPECT_FALSE(UIDesktopKeys::pressWithControl('a'));
+    EXPECT_EQ(field->text(), "hello world");
 }
 
 }  // namespace

@@ -1434,6 +1434,32 @@ TEST_F(DesktopWindowTest, ThePictureChooserFitsOverTheWindowAndSpeaksTheDevicesL
                 << t << " at " << it->x << "," << it->y;
             EXPECT_GE(tonesAt(*it), 3u) << t;
         }
+        // Ctrl+L brings the chooser's location field, which asks for more width than a small
+        // window has: the chooser stays within the window all the while, the field shown.
+        ASSERT_TRUE(xinput::focus(chooser));
+        ASSERT_TRUE(xinput::key("l", true));
+        ASSERT_TRUE(xinput::typeText("pelmar"));
+        int widest = w;
+        lastX = lastY = lastW = lastH = -1;
+        const bool typedThere = waitFor([&] {
+            int nx = 0, ny = 0, nw = 0, nh = 0;
+            if (!xinput::windowOrigin(chooser, nx, ny) || !xinput::windowSize(chooser, nw, nh))
+                return false;
+            widest = std::max(widest, nw);
+            const bool settled = nx == lastX && ny == lastY && nw == lastW && nh == lastH;
+            lastX = nx, lastY = ny, lastW = nw, lastH = nh;
+            // The field slides in: it holds the text at once, and shows it once it is wide.
+            const auto shownTexts = window_->pictureChooserTexts();
+            return settled && std::any_of(shownTexts.begin(), shownTexts.end(), [](const auto& t) {
+                       return t.text == "pelmar" && t.width >= 60;
+                   });
+        });
+        EXPECT_TRUE(typedThere) << "the location field does not show what was typed";
+        EXPECT_LE(widest, appWidth) << "the chooser grew past the window";
+        EXPECT_TRUE(lastX >= appX && lastX + lastW <= appX + appWidth && lastY >= appY &&
+                    lastY + lastH <= appY + appHeight)
+            << "chooser with its location field " << lastX << "," << lastY << " " << lastW << "x"
+            << lastH << ", window " << appX << "," << appY << " " << appWidth << "x" << appHeight;
         if (const char* dir = std::getenv("PELMAR_SCREENSHOT_DIR")) {
             std::vector<std::uint8_t> rgba(after.size() * 4);
             for (std::size_t i = 0; i < after.size(); ++i) {
@@ -1533,7 +1559,7 @@ TEST_F(DesktopWindowTest, ThePictureChooserOpensOnTheAlbumMadeWhenMissingOrElseT
     }
 }
 
-TEST_F(DesktopWindowTest, CopiedTextIsOnTheDesktopClipboardAndCtrlVPastesTheDesktopsText) {
+TEST_F(DesktopWindowTest, CopiedTextIsOnTheDesktopClipboardAndTheEditKeysUseIt) {
     auto view = showScreen();
     auto field = std::make_shared<UITextField>(Rect(20, 100, 280, 36));
     field->setBorderStyle(UITextBorderStyle::RoundedRect);
@@ -1565,6 +1591,74 @@ TEST_F(DesktopWindowTest, CopiedTextIsOnTheDesktopClipboardAndCtrlVPastesTheDesk
     // What the field shows reaches the window.
     auto expected = UIViewRenderer::renderScreen(window_->scale());
     EXPECT_TRUE(waitFor([&] { return shows(expected); }));
+
+    // Ctrl+A and Ctrl+C: the whole text reaches the other program; Ctrl+A and Backspace clear
+    // the field at once.
+    ASSERT_TRUE(xinput::key("a", true));
+    ASSERT_TRUE(xinput::key("c", true));
+    ASSERT_TRUE(waitFor([&] {
+        return UIPasteboard::generalPasteboard().string() ==
+               std::optional<std::string>("ab外部的文字 pasted外部的文字 pasted");
+    }));
+    other.askForText();
+    ASSERT_TRUE(waitFor([&] { return other.answered(); }));
+    EXPECT_EQ(other.answer(), "ab外部的文字 pasted外部的文字 pasted");
+    EXPECT_EQ(field->text(), "ab外部的文字 pasted外部的文字 pasted");
+    ASSERT_TRUE(xinput::key("a", true));
+    ASSERT_TRUE(xinput::key("BackSpace"));
+    EXPECT_TRUE(waitFor([&] { return field->text().empty(); })) << field->text();
+}
+
+// Another program's window laid over the window and taken away: where it lay, the display
+// shows the window's picture at once, before the window has painted there again (the loop
+// does not turn in between), never black; also once the picture has changed. Then the window
+// paints the same picture there.
+TEST_F(DesktopWindowTest, WhereAnotherWindowOverItGoesTheDisplayShowsItsPictureNeverBlack) {
+    auto view = showScreen();
+    view->setBackgroundColor(UIColor(0.95, 0.6, 0.2, 1));
+    auto label = UILabel::create(Rect(20, 180, 280, 60));
+    label->setText("会员 Pelmar");
+    label->setFont(UIFont::boldSystemFont(30));
+    view->addSubview(label);
+    const UIColor backgrounds[] = {UIColor(0.95, 0.6, 0.2, 1), UIColor(0.3, 0.7, 0.45, 1)};
+    for (const UIColor& background : backgrounds) {
+        SCOPED_TRACE(background.red());
+        view->setBackgroundColor(background);
+        window_->refresh();
+        const auto drawn = UIViewRenderer::renderScreen(window_->scale());
+        ASSERT_TRUE(drawn);
+        ASSERT_TRUE(waitFor([&] { return shows(drawn); }));
+        int appX = 0, appY = 0;
+        ASSERT_TRUE(xinput::windowOrigin(window_->nativeWindowId(), appX, appY));
+        const int x = drawn->pixelWidth() / 4, y = drawn->pixelHeight() / 4;
+        const int w = drawn->pixelWidth() / 2, h = drawn->pixelHeight() / 2;
+        std::vector<unsigned> seen;
+        {
+            xinput::OtherWindow other(appX + x, appY + y, w, h, 0xff00ff);
+            ASSERT_TRUE(other.shown());
+            int screenW = 0, screenH = 0;
+            ASSERT_TRUE(xinput::captureScreen(screenW, screenH, seen));
+            EXPECT_EQ(seen[static_cast<std::size_t>(appY + y + h / 2) * screenW + appX + x + w / 2],
+                      0xffff00ffu)
+                << "the other window is not over the window";
+            other.takeAway();
+            ASSERT_TRUE(xinput::captureArea(window_->nativeWindowId(), x, y, w, h, seen));
+        }
+        long black = 0, differing = 0;
+        for (int row = 0; row < h; ++row) {
+            for (int column = 0; column < w; ++column) {
+                const unsigned p = seen[static_cast<std::size_t>(row) * w + column];
+                const auto q = drawn->pixel(x + column, y + row);
+                const unsigned expected =
+                    0xff000000u | unsigned(q.r) << 16 | unsigned(q.g) << 8 | unsigned(q.b);
+                black += (p & 0xffffffu) == 0 && p != expected;
+                differing += p != expected;
+            }
+        }
+        EXPECT_EQ(black, 0) << "black where the other window lay (the picture is not)";
+        EXPECT_EQ(differing, 0) << "not the window's picture where the other window lay";
+        EXPECT_TRUE(waitFor([&] { return shows(drawn); }));
+    }
 }
 
 // The window on desktop screens smaller than the phone's 2x screen. Each screen needs an X

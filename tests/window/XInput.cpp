@@ -206,6 +206,31 @@ bool captureArea(unsigned long window, int x, int y, int width, int height,
     return true;
 }
 
+OtherWindow::OtherWindow(int x, int y, int width, int height, unsigned rgb) {
+    Display* d = display();
+    if (!d || width <= 0 || height <= 0) return;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    // The tests' server is 24-bit true colour: the pixel is the colour.
+    attributes.background_pixel = rgb;
+    window_ = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                            CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    if (window_ == 0) return;
+    XMapRaised(d, window_);
+    XSync(d, False);
+}
+
+OtherWindow::~OtherWindow() { takeAway(); }
+
+void OtherWindow::takeAway() {
+    Display* d = display();
+    if (!d || window_ == 0) return;
+    XDestroyWindow(d, window_);
+    window_ = 0;
+    XSync(d, False);
+}
+
 bool keyDown(const std::string& keysymName) {
     KeySym sym = XStringToKeysym(keysymName.c_str());
     return sym != NoSymbol && keyEvent(sym, true);

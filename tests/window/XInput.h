@@ -39,6 +39,24 @@ bool captureScreen(int& width, int& height, std::vector<unsigned>& pixels);
 bool captureArea(unsigned long window, int x, int y, int width, int height,
                  std::vector<unsigned>& pixels);
 
+// Another program's window laid over the screen: `width` × `height` pixels at (x, y) of the
+// screen, all of one colour (0xRRGGBB), from when it is made until it is taken away (or goes).
+// It takes neither the pointer nor the focus from the window under it.
+class OtherWindow {
+  public:
+    OtherWindow(int x, int y, int width, int height, unsigned rgb);
+    ~OtherWindow();
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+    // Whether it stands on the screen.
+    bool shown() const { return window_ != 0; }
+    // Takes it away: the display has uncovered what lay under it when this returns.
+    void takeAway();
+
+  private:
+    unsigned long window_ = 0;
+};
+
 bool keyDown(const std::string& keysymName);
 bool keyUp(const std::string& keysymName);
 // Lower-case letters, digits and spaces, one key each.

@@ -35,6 +35,10 @@ using platform::ui::UILabel;
 
 namespace {
 
+// How far the bottom picture's rounded corners reach in from its sides at its foot (its
+// outermost pixels there are clear; the fifth is as good as solid).
+constexpr double kCardCornerInset = 5;
+
 double textHeight(const std::optional<std::string>& text, const Font& font, double width) {
     if (!text || text->empty()) return 0;
     return tpvlib::TpvCommonUtils::sizeForText(text, font, Size(width, 100000),
@@ -184,7 +188,13 @@ void PersonalInfoCell::layoutSubviews() {
         bottomLine_->setBackgroundColor(lightGray());
         addSubview(bottomLine_);
     }
-    bottomLine_->setFrame(Rect(1, bounds().size.height - 0.5, cellWidth() + 17, 0.5));
+    // The row that closes its card stands on the bottom picture, whose corners curve in some 5
+    // points at its foot: there the line stops short of them, so none of it hangs outside the
+    // card.
+    const double inset = indexFlag_ == 10 ? kCardCornerInset : 1;
+    const double width =
+        indexFlag_ == 10 ? std::max(0.0, bounds().size.width - 2 * inset) : cellWidth() + 17;
+    bottomLine_->setFrame(Rect(inset, bounds().size.height - 0.5, width, 0.5));
 }
 
 // ---- The page ----
