@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -63,7 +63,7 @@ class TerminationSignals {
         watchdogStop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (watchdogSignals_ >= 0 && watchdogStop_ >= 0) {
             watchdog_ = std::thread([signals = watchdogSignals_, stop = watchdogStop_,
-                                     received = received_] { watchdog(signals, stop, *received); });
+                                     noted = noted_] { watchdog(signals, stop, *noted); });
         } else {
             log("UIApplicationMain: no watchdog for termination signals");
         }
@@ -94,14 +94,17 @@ class TerminationSignals {
 
     // Whether a termination signal has come, for the steps before the main loop runs (its
     // watch serves the signal only once the loop runs).
+    // A signal the watchdog has read is noted under the same lock, so it is either noted or
+    // still there to read here.
     bool received() {
-        if (received_->load()) return true;
+        std::lock_guard lock(noted_->mutex);
+        if (noted_->received) return true;
         if (fd_ >= 0) {
             signalfd_siginfo info;
             while (read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-                received_->store(true);
+                noted_->received = true;
         }
-        return received_->load();
+        return noted_->received;
     }
 
   private:
@@ -118,7 +121,14 @@ class TerminationSignals {
         }
     }
 
-    static void watchdog(int signals, int stop, std::atomic<bool>& received) {
+    // Whether a termination signal has come, read and noted under one lock by the watchdog and
+    // by the steps before the launch.
+    struct Noted {
+        std::mutex mutex;
+        bool received = false;
+    };
+
+    static void watchdog(int signals, int stop, Noted& noted) {
         int signal = 0;
         while (signal == 0) {
             pollfd p[2] = {{signals, POLLIN, 0}, {stop, POLLIN, 0}};
@@ -127,12 +137,13 @@ class TerminationSignals {
                 return;
             }
             if (p[1].revents != 0) return;
+            std::lock_guard lock(noted.mutex);
             signalfd_siginfo info;
             while (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
                 signal = static_cast<int>(info.ssi_signo);
             }
+            if (signal != 0) noted.received = true;
         }
-        received.store(true);
         RunLoop::main().post([] { UIApplication::sharedApplication().terminate(); });
         if (stopped(stop, std::chrono::steady_clock::now() + kTerminationGrace)) return;
         // The main loop is still busy: the process ends as the signal ends a program that does
@@ -160,8 +171,7 @@ class TerminationSignals {
     int watchdogSignals_ = -1;
     int watchdogStop_ = -1;
     std::thread watchdog_;
-    // Set once a termination signal has come (by the watchdog on its thread, too).
-    std::shared_ptr<std::atomic<bool>> received_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Noted> noted_ = std::make_shared<Noted>();
 };
 
 std::vector<std::function<void()>>& stepsBeforeLaunch() {
