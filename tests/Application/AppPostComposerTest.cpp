@@ -356,8 +356,10 @@ TEST_F(AppPostComposerTest, AnUnreadableFileChosenShowsTheFailureBannerAndKeepsT
             EXPECT_EQ(bannerText(), failure);
             EXPECT_FALSE(overlay->originalImage) << "no photo to edit";
             if (camera) {
-                EXPECT_EQ(composer->presentedViewController(), overlay->imagePicker);
-                EXPECT_TRUE(ui.isOnScreen(*ui.findByAccessibilityLabel("takePhoto.png")));
+                ASSERT_EQ(composer->presentedViewController(), overlay->imagePicker);
+                auto shutter = ui.findByAccessibilityLabel("takePhoto.png");
+                ASSERT_TRUE(shutter);
+                EXPECT_TRUE(ui.isOnScreen(*shutter));
                 ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("exitPhoto.png")));
                 ui.settle(1);
             }

@@ -1011,9 +1011,11 @@ TEST_F(PhotoCaptureTest, AnUnreadableFileChosenForTheComposerShowsTheFailureBann
             EXPECT_TRUE(!overlay->displayBoard || !ui.isOnScreen(*overlay->displayBoard));
             if (camera) {
                 // Back on the camera, the banner over it; the member leaves with the exit.
-                EXPECT_EQ(composer->presentedViewController(), overlay->imagePicker);
+                ASSERT_EQ(composer->presentedViewController(), overlay->imagePicker);
                 EXPECT_EQ(overlay->imagePicker->sourceType(), Source::Camera);
-                EXPECT_TRUE(ui.isOnScreen(*button("takePhoto.png")));
+                auto shutter = button("takePhoto.png");
+                ASSERT_TRUE(shutter);
+                EXPECT_TRUE(ui.isOnScreen(*shutter));
                 // The banner lies in front of the camera, not behind it.
                 auto banner = tpvlib::TpvUIUtils::bannerView();
                 ASSERT_TRUE(banner && banner->window());
