@@ -25,7 +25,10 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/xml/XmlDocument.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/UnreadablePictures.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
@@ -97,6 +100,7 @@ class AppPostComposerTest : public AppScreenTest {
         DataProvider::instance()->reset();
         tpvlib::TpvSystemInfoManager::instance().reset();
         UIImagePickerController::setCameraAvailable(false);
+        UIImagePickerController::setChooser(nullptr);
         UIUtils::resetForTesting();
         AppScreenTest::TearDown();
     }
@@ -311,6 +315,64 @@ TEST_F(AppPostComposerTest, AFailedUploadKeepsTheComposerOpenAndSendsNoPost) {
     EXPECT_EQ(bannerText(), "Too big");
     EXPECT_EQ(composer->textEditorView->content, "Steel coils");
     EXPECT_TRUE(composer->selectedPhoto);
+}
+
+// A file chosen in the album that holds no picture that can be read, from the photo button of
+// a composer that has a photo: on the camera (through its album button) and without one. The
+// failure banner is told; the composer's photo stays, and nothing is uploaded or posted.
+TEST_F(AppPostComposerTest, AnUnreadableFileChosenShowsTheFailureBannerAndKeepsThePhoto) {
+    window()->setFrame(Rect(0, 0, 320, 568));
+    testing_support::TemporaryFolder album;
+    const auto files = testing::writeUnreadablePictures(album.path());
+    ASSERT_EQ(files.size(), 3u);
+    const std::string failure = TpvTextPool::textForKey("loadImageFailedMsg");
+    ASSERT_FALSE(failure.empty());
+    std::string chosen;
+    UIImagePickerController::setChooser(
+        [&](const std::shared_ptr<UIImagePickerController>& p) { testing::chooseFile(p, chosen); });
+    open();
+    const auto kept = composerPhoto();
+    composer->selectPhoto(kept);
+    const auto shown = composer->selectPhotoButton->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(shown);
+    const std::size_t saved = platform::PhotoAlbum::savedImages().size();
+    const std::size_t requests = server.requestCount();
+    for (bool camera : {true, false}) {
+        SCOPED_TRACE(camera ? "on the camera" : "without a camera");
+        UIImagePickerController::setCameraAvailable(camera);
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.what);
+            chosen = file.path;
+            ASSERT_TRUE(ui.tap(composer->selectPhotoButton));
+            ASSERT_TRUE(ui.pressSheetButton(
+                TpvTextPool::textForKey(camera ? "takePhotoTitle" : "chooseExistingPhotoTitle")));
+            ui.settle(0.5);
+            auto overlay = composer->pickerOverlayVC;
+            ASSERT_TRUE(overlay);
+            if (camera) {
+                ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("album.png")));
+            }
+            ui.settle(1);
+            EXPECT_EQ(bannerText(), failure);
+            EXPECT_FALSE(overlay->originalImage) << "no photo to edit";
+            if (camera) {
+                ASSERT_EQ(composer->presentedViewController(), overlay->imagePicker);
+                auto shutter = ui.findByAccessibilityLabel("takePhoto.png");
+                ASSERT_TRUE(shutter);
+                EXPECT_TRUE(ui.isOnScreen(*shutter));
+                ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("exitPhoto.png")));
+                ui.settle(1);
+            }
+            EXPECT_FALSE(composer->presentedViewController());
+            EXPECT_EQ(composer->selectedPhoto, kept);
+            EXPECT_EQ(composer->selectPhotoButton->imageForState(UIControlStateNormal), shown);
+            EXPECT_EQ(platform::PhotoAlbum::savedImages().size(), saved);
+            loop().runUntilIdle();
+            EXPECT_EQ(server.requestCount(), requests) << "nothing uploaded or posted";
+            ui.settle(10);  // the banner goes
+            EXPECT_EQ(bannerText(), "");
+        }
+    }
 }
 
 TEST_F(AppPostComposerTest, ClosingAsksOnlyWhenSomethingWasWritten) {

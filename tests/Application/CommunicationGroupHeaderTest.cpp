@@ -19,6 +19,8 @@
 #include "platform/uikit/UIViewRenderer.h"
 #include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/UnreadablePictures.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
 
@@ -38,6 +40,7 @@ class GroupHeaderTest : public AppSandboxChatTest {
         if (screen) screen->cancelConnection();
         screen.reset();
         UIImagePickerController::setCameraAvailable(false);
+        UIImagePickerController::setChooser(nullptr);
         AppSandboxChatTest::TearDown();
     }
 
@@ -175,6 +178,48 @@ TEST_F(GroupHeaderTest, TheAdministratorPicksUploadsAndTheGroupIsUpdatedWithTheM
     // Success: the banner, and back to where the editor came from.
     ASSERT_TRUE(waitFor([&] { return nav->topViewController() == home; }));
     EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("更新成功"));
+}
+
+// A file chosen in the album that holds no picture that can be read is told with the failure
+// banner; the icon picked before stays, and nothing is uploaded or updated.
+TEST_F(GroupHeaderTest, AnUnreadableFileChosenShowsTheFailureBannerAndKeepsTheIcon) {
+    testing_support::TemporaryFolder album;
+    const auto files = testing::writeUnreadablePictures(album.path());
+    ASSERT_EQ(files.size(), 3u);
+    open(group(3));
+    ASSERT_TRUE(pickPicture(red()));
+    const auto picked = screen->selectedPhoto();
+    ASSERT_TRUE(picked);
+    ASSERT_EQ(screen->imageView()->image(), picked);
+    ui.settle(10);  // no banner stands
+    ASSERT_EQ(bannerText(), "");
+    const std::size_t requests =
+        sandbox->appServer().requests().size() + sandbox->chatGroupServer().requests().size();
+    std::string chosen;
+    UIImagePickerController::setChooser(
+        [&](const std::shared_ptr<UIImagePickerController>& p) { testing::chooseFile(p, chosen); });
+    const std::string failure = tpvlib::TpvTextPool::textForKey("loadImageFailedMsg");
+    ASSERT_FALSE(failure.empty());
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        chosen = file.path;
+        ui.tap(screen->imageView());
+        ASSERT_TRUE(ui.pressSheetButton("照片库"));
+        ui.settle(1);
+        EXPECT_EQ(bannerText(), failure);
+        EXPECT_FALSE(screen->presentedViewController());
+        EXPECT_FALSE(ui.isTextVisible("选取")) << "no move-and-scale step for no picture";
+        EXPECT_EQ(screen->selectedPhoto(), picked);
+        EXPECT_EQ(screen->imageView()->image(), picked);
+        EXPECT_EQ(nav->topViewController(), screen);
+        loop().runUntilIdle();
+        EXPECT_EQ(
+            sandbox->appServer().requests().size() + sandbox->chatGroupServer().requests().size(),
+            requests)
+            << "nothing uploaded or updated";
+        ui.settle(10);  // the banner goes
+        EXPECT_EQ(bannerText(), "");
+    }
 }
 
 TEST_F(GroupHeaderTest, ARefusedUploadUpdatesNothingAndARefusedUpdateKeepsTheScreen) {

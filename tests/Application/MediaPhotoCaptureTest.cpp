@@ -37,9 +37,12 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIToolbar.h"
 #include "testing/ScreenShots.h"
+#include "testing/TemporaryFolder.h"
+#include "testing/UnreadablePictures.h"
 #include "tpvlib/Controllers/TpvBarItemButton.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/Utilities/TpvTextPool.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 
 using namespace platform::ui;
 using namespace application;
@@ -957,6 +960,82 @@ TEST_F(PhotoCaptureTest, TheComposersPhotoButtonTakesItsPhotoThroughTheOverlay) 
     EXPECT_EQ(composer->selectedPhoto, kept);
     home->dismissModalViewControllerAnimated(false);
     ui.settle(0.5);
+}
+
+// A file chosen in the album that holds no picture that can be read, from the composer's photo
+// button: on the camera (through its album button) and on a phone without one. The failure
+// banner is told; the camera comes back or the album picker closes, as the album's cancel does;
+// the composer's photo stays, and nothing is saved, uploaded or posted.
+TEST_F(PhotoCaptureTest, AnUnreadableFileChosenForTheComposerShowsTheFailureBannerAndKeepsItsPhoto) {
+    testing_support::TemporaryFolder album;
+    const auto files = testing::writeUnreadablePictures(album.path());
+    ASSERT_EQ(files.size(), 3u);
+    const std::string failure = tpvlib::TpvTextPool::textForKey("loadImageFailedMsg");
+    ASSERT_FALSE(failure.empty());
+    for (bool camera : {true, false}) {
+        SCOPED_TRACE(camera ? "on the camera" : "without a camera");
+        UIImagePickerController::resetDeviceForTesting();
+        if (camera) giveCamera();
+        std::string chosen;
+        UIImagePickerController::setChooser([&](const std::shared_ptr<UIImagePickerController>& p) {
+            testing::chooseFile(p, chosen);
+        });
+        auto composer = ComposerViewController::createForGroup(moc, uploads, std::string("42"));
+        home->presentModalViewController(
+            tpvlib::TpvNavigationController::initWithRootViewController(composer), false);
+        ui.settle(0.5);
+        // The photo the composer already has.
+        const auto kept = capturedPhoto(120, 90);
+        composer->didTakePhoto(kept);
+        auto photoButton = composer->photoFetcherView->photoButton;
+        const auto thumbnail = photoButton->imageForState(UIControlStateNormal);
+        ASSERT_TRUE(thumbnail);
+        const bool sendable = composer->rightButton->isEnabled();
+        const std::size_t saved = platform::PhotoAlbum::savedImages().size();
+        const std::size_t requests = server.requestCount();
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.what);
+            chosen = file.path;
+            ASSERT_TRUE(ui.tap(photoButton));
+            ASSERT_TRUE(ui.pressSheetButton(tpvlib::TpvTextPool::textForKey(
+                camera ? "takePhotoTitle" : "chooseExistingPhotoTitle")));
+            ui.settle(0.5);
+            auto overlay = composer->pickerOverlayVC;
+            ASSERT_TRUE(overlay);
+            if (camera) {
+                ASSERT_TRUE(ui.tap(button("album.png")));
+            }
+            ui.settle(1);
+            EXPECT_EQ(bannerText(), failure);
+            EXPECT_FALSE(overlay->originalImage) << "no photo to edit";
+            EXPECT_TRUE(!overlay->displayBoard || !ui.isOnScreen(*overlay->displayBoard));
+            if (camera) {
+                // Back on the camera, the banner over it; the member leaves with the exit.
+                ASSERT_EQ(composer->presentedViewController(), overlay->imagePicker);
+                EXPECT_EQ(overlay->imagePicker->sourceType(), Source::Camera);
+                auto shutter = button("takePhoto.png");
+                ASSERT_TRUE(shutter);
+                EXPECT_TRUE(ui.isOnScreen(*shutter));
+                // The banner lies in front of the camera, not behind it.
+                auto banner = tpvlib::TpvUIUtils::bannerView();
+                ASSERT_TRUE(banner && banner->window());
+                EXPECT_EQ(banner->window()->subviews().back(), banner);
+                ASSERT_TRUE(ui.tap(button("exitPhoto.png")));
+                ui.settle(1);
+            }
+            EXPECT_FALSE(composer->presentedViewController());
+            EXPECT_EQ(composer->selectedPhoto, kept);
+            EXPECT_EQ(photoButton->imageForState(UIControlStateNormal), thumbnail);
+            EXPECT_EQ(composer->rightButton->isEnabled(), sendable);
+            EXPECT_EQ(platform::PhotoAlbum::savedImages().size(), saved);
+            loop().runUntilIdle();
+            EXPECT_EQ(server.requestCount(), requests) << "nothing uploaded or posted";
+            ui.settle(10);  // the banner goes
+            EXPECT_EQ(bannerText(), "");
+        }
+        home->dismissModalViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
 }
 
 }  // namespace

@@ -151,6 +151,11 @@ bool CommonUtils::searchTextCanBeSent(std::string_view text) {
     return false;
 }
 
+void CommonUtils::tellPictureUnreadable() {
+    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(
+        tpvlib::TpvTextPool::textForKey("loadImageFailedMsg"), 3, true);
+}
+
 std::string CommonUtils::geneJSONUrl(const Value& special, int itemType) {
     platform::Settings& settings = platform::Settings::instance();
     std::string base, path;

@@ -56,6 +56,12 @@ class CommonUtils : private tpvlib::TpvCommonUtils {
     // Whether the text can be sent; when it cannot, the member is told at once (the
     // "searchTooLongMsg" banner) and nothing else happens.
     static bool searchTextCanBeSent(std::string_view text);
+
+    // ---- Pictures the member chooses ----
+    // A file chosen as a picture holds none that can be read: the member is told with the
+    // failure banner ("loadImageFailedMsg", below the navigation bar). The screen leaves its
+    // picture, and whatever it would have sent, as they were.
+    static void tellPictureUnreadable();
     using TpvCommonUtils::decodeAndReplacePlusForText;
     using TpvCommonUtils::decodeForText;
     using TpvCommonUtils::replaceHtmlSpecialChar;

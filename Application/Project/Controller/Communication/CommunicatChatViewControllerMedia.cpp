@@ -11,6 +11,7 @@
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "Application/Project/Utils/CommonUtils.h"
 #include "Application/Project/Utils/FileUtils.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "Vocen/VocenAPI.h"
@@ -472,8 +473,7 @@ void CommunicatChatViewController::imagePickerControllerDidFailToReadPicture(
     // Nothing could go: no send, and no relogin either, the connection being as it was.
     dismissModalViewControllerAnimated(true);
     isTakePic = false;
-    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(
-        tpvlib::TpvTextPool::textForKey("loadImageFailedMsg"), 3, true);
+    CommonUtils::tellPictureUnreadable();
 }
 
 bool CommunicatChatViewController::sendPicMsg(const platform::graphics::ImagePtr& image) {

@@ -4,6 +4,7 @@
 
 #include "Application/Project/Utils/AppManager.h"
 #include "Application/Project/Utils/CommonMethod.h"
+#include "Application/Project/Utils/CommonUtils.h"
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "DataStore/Model/ImageObject.h"
 #include "DataStore/Parser/ContentType.h"
@@ -169,6 +170,12 @@ void CommunicationGroupHeaderViewController::imagePickerControllerDidFinishPicki
 void CommunicationGroupHeaderViewController::imagePickerControllerDidCancel(
     UIImagePickerController&) {
     dismissModalViewControllerAnimated(true);
+}
+
+void CommunicationGroupHeaderViewController::imagePickerControllerDidFailToReadPicture(
+    UIImagePickerController& picker, const std::string&) {
+    imagePickerControllerDidCancel(picker);
+    CommonUtils::tellPictureUnreadable();
 }
 
 // ---- Saving ----

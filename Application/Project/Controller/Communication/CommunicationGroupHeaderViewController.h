@@ -69,6 +69,9 @@ class CommunicationGroupHeaderViewController : public tpvlib::TpvRootViewControl
         platform::ui::UIImagePickerController& picker,
         const platform::ui::UIImagePickerMediaInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker) override;
+    // A chosen file that is no readable picture: the failure banner; the icon stays.
+    void imagePickerControllerDidFailToReadPicture(platform::ui::UIImagePickerController& picker,
+                                                   const std::string& referenceURL) override;
 
     // ---- Saving ----
     void rightNavButtonClicked();

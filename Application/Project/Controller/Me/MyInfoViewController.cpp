@@ -178,8 +178,7 @@ void MyInfoViewController::imagePickerControllerDidCancel(UIImagePickerControlle
 void MyInfoViewController::imagePickerControllerDidFailToReadPicture(UIImagePickerController&,
                                                                      const std::string&) {
     dismissModalViewControllerAnimated(true);
-    tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(TpvTextPool::textForKey("loadImageFailedMsg"),
-                                                     3, true);
+    CommonUtils::tellPictureUnreadable();
 }
 
 void MyInfoViewController::uploadAvatar() {

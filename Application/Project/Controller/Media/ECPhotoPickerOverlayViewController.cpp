@@ -449,6 +449,12 @@ void ECPhotoPickerOverlayViewController::imagePickerControllerDidCancel(
     userSelectPhotoFromAlbum = false;
 }
 
+void ECPhotoPickerOverlayViewController::imagePickerControllerDidFailToReadPicture(
+    UIImagePickerController& picker, const std::string&) {
+    imagePickerControllerDidCancel(picker);
+    CommonUtils::tellPictureUnreadable();
+}
+
 void ECPhotoPickerOverlayViewController::handleTakenPhoto(const UIImagePtr& image) {
     originalImage = CommonUtils::scaleAndRotateImage(image, sourceType);
     selectedImage = targetImage = originalImage;

@@ -134,6 +134,10 @@ class ECPhotoPickerOverlayViewController : public tpvlib::TpvRootViewController,
         platform::ui::UIImagePickerController& picker,
         const platform::ui::UIImagePickerMediaInfo& info) override;
     void imagePickerControllerDidCancel(platform::ui::UIImagePickerController& picker) override;
+    // A chosen file that is no readable picture: left as the album's cancel leaves it (back to
+    // the camera, or the album picker closed), with the failure banner; no photo to edit.
+    void imagePickerControllerDidFailToReadPicture(platform::ui::UIImagePickerController& picker,
+                                                   const std::string& referenceURL) override;
     void actionSheetClickedButtonAtIndex(platform::ui::UIActionSheet& sheet,
                                          int buttonIndex) override;
 
