@@ -76,21 +76,23 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
     if (const std::string why = orderOf(frames, near, "frame"); !why.empty()) return fail(why);
 
     // Each frame, at its frame time, puts the begin where the curve brings the motion to its
-    // look (its look read within `near`): a look at the start's may also come before the
-    // begin, one at the end's also after the end.
+    // look (its look read within `near`, and a little time either side: where the curve is
+    // flat, at its ends, a look's rounding is a long time): a look at the start's may also
+    // come before the begin, one at the end's also after the end.
     constexpr double kNone = std::numeric_limits<double>::infinity();
+    constexpr double kSlack = 0.02;
     Begin said;
     std::size_t earliestBy = 0, latestBy = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Look& f = frames[i];
         double lo = -kNone, hi = kNone;
         if (f.progress <= near) {
-            lo = f.at - motion.momentOf(near) * motion.length;
+            lo = f.at - motion.momentOf(near) * motion.length - kSlack;
         } else if (f.progress >= 1 - near) {
-            hi = f.at - motion.momentOf(1 - near) * motion.length;
+            hi = f.at - motion.momentOf(1 - near) * motion.length + kSlack;
         } else {
-            lo = f.at - motion.momentOf(f.progress + near) * motion.length;
-            hi = f.at - motion.momentOf(f.progress - near) * motion.length;
+            lo = f.at - motion.momentOf(f.progress + near) * motion.length - kSlack;
+            hi = f.at - motion.momentOf(f.progress - near) * motion.length + kSlack;
         }
         if (lo > said.earliest) {
             said.earliest = lo;
