@@ -42,7 +42,7 @@ TEST_F(AppWindowTest, TheSampleMemberSignsInAndTheChatTabShowsTheGroups) {
 // The status bar's clock on a screen where nothing else changes: once its minute has turned,
 // the window shows the new time. Nothing else wakes the window meanwhile: the clock is brought
 // to just short of the turn and whatever was due by then is done and drawn, and the loop has
-// had nothing to do for a while; then the clock steps over the turn by a tenth of a second,
+// had nothing to do for a while; then the clock steps over the turn by a fifth of a second,
 // in which nothing else falls due.
 TEST_F(AppWindowTest, TheStatusBarsClockTurnsToTheNextMinuteOnAStillScreen) {
     ASSERT_TRUE(endSplash());
@@ -70,8 +70,10 @@ TEST_F(AppWindowTest, TheStatusBarsClockTurnsToTheNextMinuteOnAStillScreen) {
     const auto before = clockPixels();
     ASSERT_FALSE(before.empty());
     const auto frames = window().frameCount();
-    // The time of day passes the turn of the minute while the loop waits with nothing to do.
-    platform::RunLoop::main().advance(0.2);
+    // The time of day passes the turn of the minute while the loop waits with nothing to do
+    // (the clock moved by itself, as the real one moves, not by the loop's advance, which
+    // counts as work done).
+    platform::Clock::advanceTo(turn + 0.1);
     EXPECT_TRUE(waitFor([&] { return window().frameCount() > frames; }, 5))
         << "the window drew nothing as the minute turned";
     EXPECT_TRUE(waitUntilShown()) << "the window still shows the time of the minute before";
