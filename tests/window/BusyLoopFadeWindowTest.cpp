@@ -220,8 +220,7 @@ class SlowFirstDrawingView : public UIView {
 TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     ASSERT_NO_FATAL_FAILURE(showWhite());
 
-    // Longer than the display's lag on a loaded machine, so that a fade over before its first
-    // picture shows cannot pass for one whose pictures came late.
+    // Shorter than the first drawing, longer than the frames of a loaded machine.
     constexpr double kFade = 1.0;
     DisplayWatch watch(window_->nativeWindowId(), band());
     // The fade's start on the display: the window painted white may still show the screen

@@ -38,7 +38,8 @@ namespace {
 
 // The first and last looks are the start's and the end's, the looks never go back and one
 // at least is on the way; empty when so, else what is not.
-std::string orderOf(const std::vector<Look>& looks, double near, const char* what) {
+std::string orderOf(const std::vector<Look>& looks, double near, const char* what,
+                    bool middle = true) {
     std::ostringstream why;
     if (looks.size() < 2) {
         why << "fewer than two " << what << "s";
@@ -53,7 +54,7 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
                 return why.str();
             }
         }
-        const bool onTheWay = std::any_of(looks.begin(), looks.end(), [&](const Look& l) {
+        const bool onTheWay = !middle || std::any_of(looks.begin(), looks.end(), [&](const Look& l) {
             return l.progress > near && l.progress < 1 - near;
         });
         if (!onTheWay)
@@ -174,7 +175,12 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
                << why << " (a motion of " << motion.length << " s begun at " << earliestBegin
                << " s at the earliest; pictures, when seen: progress: " << describe(shown) << ")";
     };
-    if (const std::string why = orderOf(shown, near, "picture"); !why.empty()) return fail(why);
+    // A short motion may pass between two of the display's pictures when the display server
+    // itself waits for the machine: beside eight busy loops a 0.25 s slide the program drew in
+    // 16 frames has shown as its two ends 0.4 s apart. Its middle is the frames' to show.
+    const bool middle = motion.length >= kShortestMiddleShown;
+    if (const std::string why = orderOf(shown, near, "picture", middle); !why.empty())
+        return fail(why);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const double most = motion.shareAt((shown[i].at - earliestBegin) / motion.length);
         if (shown[i].progress > most + near) {

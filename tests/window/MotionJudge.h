@@ -17,7 +17,8 @@
 // The display's pictures, read by a watcher of their own, come after the frames they show: they
 // are judged for what the display adds: never going back, none ahead of the curve (the
 // earliest begin the frames allow, up to the moment the picture was seen), and the motion's
-// middle shown, not only its ends.
+// middle shown, not only its ends (for a motion long enough that a display server held up by
+// a loaded machine cannot pass over it).
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,9 @@ struct Turn {
 
 // The display's pictures of the motion, each at the moment it was seen, on the frames' clock
 // (the last before the motion first, then up to the first at its end): never going back, none
-// ahead of the curve from `earliestBegin`, and at least one on the way.
+// ahead of the curve from `earliestBegin`, and, for a motion of kShortestMiddleShown or more,
+// at least one on the way.
+inline constexpr double kShortestMiddleShown = 0.5;
 ::testing::AssertionResult displayFollowsTheMotion(const std::vector<Look>& shown,
                                                    const Motion& motion, double earliestBegin,
                                                    double near = kNear);
