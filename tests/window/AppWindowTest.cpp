@@ -64,8 +64,9 @@ TEST_F(AppWindowTest, TheStatusBarsClockTurnsToTheNextMinuteOnAStillScreen) {
     if (turn - platform::Clock::now() > 0.1) settle(turn - 0.1 - platform::Clock::now());
     ASSERT_TRUE(waitUntilStill());
     ASSERT_TRUE(waitUntilShown());
-    // Idle on the real clock for a moment: whatever the display had to say has been taken in.
-    platform::RunLoop::main().runUntil([] { return false; }, 0.3);
+    // Idle on the real clock for a while: whatever the display, the servers and the threads
+    // had to say has been taken in (a loaded machine says it late).
+    platform::RunLoop::main().runUntil([] { return false; }, 1.5);
     ASSERT_FALSE(platform::ui::UIViewRenderer::isAnythingMoving());
     const auto before = clockPixels();
     ASSERT_FALSE(before.empty());
@@ -74,7 +75,7 @@ TEST_F(AppWindowTest, TheStatusBarsClockTurnsToTheNextMinuteOnAStillScreen) {
     // (the clock moved by itself, as the real one moves, not by the loop's advance, which
     // counts as work done).
     platform::Clock::advanceTo(turn + 0.1);
-    EXPECT_TRUE(waitFor([&] { return window().frameCount() > frames; }, 5))
+    EXPECT_TRUE(waitFor([&] { return window().frameCount() > frames; }, 1))
         << "the window drew nothing as the minute turned";
     EXPECT_TRUE(waitUntilShown()) << "the window still shows the time of the minute before";
     EXPECT_NE(clockPixels(), before);
