@@ -7,9 +7,9 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/window/DesktopWindow.h"
-#include "platform/uikit/UIView.h"
 #include "tests/window/AppWindowFixture.h"
 
 namespace {

@@ -27,7 +27,6 @@
 #include "tests/window/MotionJudge.h"
 #include "tests/window/WindowTestDisplay.h"
 
-
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -84,9 +83,7 @@ class BusyLoopFadeWindowTest : public ::testing::Test {
             20));
     }
     // The band of rows watched, across the screen's middle.
-    windowtest::Area band() const {
-        return {0, static_cast<int>(240 * window_->scale()), 0, 4};
-    }
+    windowtest::Area band() const { return {0, static_cast<int>(240 * window_->scale()), 0, 4}; }
     // Until the watch has seen the screen black.
     void watchUntilBlack(DisplayWatch& watch) {
         ASSERT_TRUE(RunLoop::main().runUntil(
@@ -121,22 +118,18 @@ class BusyLoopFadeWindowTest : public ::testing::Test {
         ASSERT_TRUE(windowtest::framesFollowTheMotion(frames, motion, &begin));
         EXPECT_TRUE(windowtest::beganInItsTurn(begin, turnBegan, turnEnded));
         if (turns) {
-            EXPECT_TRUE(windowtest::framesCameBetweenTurns(
-                handedAt, *turns, begin.latest, begin.earliest + length, kMostTurnsBetweenFrames));
+            EXPECT_TRUE(windowtest::framesCameBetweenTurns(handedAt, *turns, begin.latest,
+                                                           begin.earliest + length,
+                                                           windowtest::kMostTurnsBetweenFrames));
         }
         // The display, from the white screen it showed when the fade was asked for.
         const auto shown = windowtest::fromTheStart(
             watch.shown(), asked, [](const Picture& p) { return brightness(p) > 0.99; });
         std::vector<windowtest::Look> looks;
         for (const auto& p : shown) looks.push_back({p.firstSeen, 1 - brightness(p)});
-        EXPECT_TRUE(windowtest::displayFollowsTheMotion(looks, motion,
-                                                        begin.earliest - turnBegan + asked));
+        EXPECT_TRUE(
+            windowtest::displayFollowsTheMotion(looks, motion, begin.earliest - turnBegan + asked));
     }
-
-    // A frame is drawn between two turns once it is due, unless the window waits for its
-    // last picture to be painted (at most 0.1 s: five turns of 20 ms) or its drawing takes
-    // long; a window that draws a busy loop twice a second lets some 25 pass.
-    static constexpr int kMostTurnsBetweenFrames = 8;
 
     window::DesktopWindow* window_ = nullptr;
     std::shared_ptr<UIWindow> screen_;

@@ -68,7 +68,9 @@ struct TracedFrame {
     std::vector<std::uint32_t> middle;
 
     // A moment of the program's clock on the monotonic clock.
-    double monotonicAt(double clockTime) const { return handedMonotonic - (handedClock - clockTime); }
+    double monotonicAt(double clockTime) const {
+        return handedMonotonic - (handedClock - clockTime);
+    }
 };
 
 // The frames the program has written to its trace so far (a line not yet whole is left out):

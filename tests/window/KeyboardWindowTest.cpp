@@ -83,8 +83,8 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
         programSettings.set("deviceOSVersion", std::string(GetParam()));
         const std::string file = home_ / "settings.json";
         ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(file, programSettings.toJSON()));
-        program_ = windowtest::startProgram(home_, {"--settings", file},
-                                            {"PELMAR_FRAME_TRACE=" + trace_});
+        program_ =
+            windowtest::startProgram(home_, {"--settings", file}, {"PELMAR_FRAME_TRACE=" + trace_});
         ASSERT_GT(program_, 0);
         window_ = windowtest::waitForDrawnProgramWindow(program_, 60);
         ASSERT_NE(window_, 0u) << "the program showed no window";
@@ -105,8 +105,7 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
         return screen_.openTheMembersGroup([&] {
             const auto avatar = screen_.shownAt({7, 102});
             const int r = (avatar >> 16) & 0xff, b = avatar & 0xff;
-            return screen_.showsTheChatsCameraButton() && r > 170 && r < 225 && b > r &&
-                   b < r + 24;
+            return screen_.showsTheChatsCameraButton() && r > 170 && r < 225 && b > r && b < r + 24;
         });
     }
 
@@ -175,8 +174,8 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
     // keyboard's light panel that reaches the bottom (the column's height when none does).
     static int keyboardTopOf(const std::vector<std::uint32_t>& column) {
         int top = static_cast<int>(column.size());
-        while (top > 0 &&
-               windowtest::ProgramScreen::isKeyboardPanel(column[static_cast<std::size_t>(top - 1)]))
+        while (top > 0 && windowtest::ProgramScreen::isKeyboardPanel(
+                              column[static_cast<std::size_t>(top - 1)]))
             --top;
         return top;
     }

@@ -162,15 +162,14 @@ TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks)
     windowtest::Begin begin;
     ASSERT_TRUE(windowtest::framesFollowTheMotion(looks, motion, &begin));
     EXPECT_TRUE(windowtest::beganInItsTurn(begin, turnBegan, turnEnded));
-    // A frame is drawn between two turns once it is due, unless the window waits for its last
-    // picture to be painted (at most 0.1 s: five turns) or its drawing takes long.
+    // A frame comes between every few turns.
     EXPECT_TRUE(windowtest::framesCameBetweenTurns(handedAt, turns, begin.latest,
-                                                   begin.earliest + motion.length, 8));
+                                                   begin.earliest + motion.length,
+                                                   windowtest::kMostTurnsBetweenFrames));
 
     // The display, from the form it showed at the click.
-    const auto shown = windowtest::fromTheStart(watch.shown(), asked, [&](const windowtest::Picture& p) {
-        return distance(p, form) < 1;
-    });
+    const auto shown = windowtest::fromTheStart(
+        watch.shown(), asked, [&](const windowtest::Picture& p) { return distance(p, form) < 1; });
     std::vector<windowtest::Look> seen;
     for (const auto& p : shown) seen.push_back({p.firstSeen, progress(p)});
     EXPECT_TRUE(windowtest::displayFollowsTheMotion(seen, motion,

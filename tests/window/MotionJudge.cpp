@@ -54,9 +54,10 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
                 return why.str();
             }
         }
-        const bool onTheWay = !middle || std::any_of(looks.begin(), looks.end(), [&](const Look& l) {
-            return l.progress > near && l.progress < 1 - near;
-        });
+        const bool onTheWay =
+            !middle || std::any_of(looks.begin(), looks.end(), [&](const Look& l) {
+                return l.progress > near && l.progress < 1 - near;
+            });
         if (!onTheWay)
             why << "no " << what << " shows the motion on its way: it went from its start to its "
                 << "end at once";
@@ -67,8 +68,7 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
 }  // namespace
 
 ::testing::AssertionResult framesFollowTheMotion(const std::vector<Look>& frames,
-                                                 const Motion& motion, Begin* begin,
-                                                 double near) {
+                                                 const Motion& motion, Begin* begin, double near) {
     const auto fail = [&](const std::string& why) {
         return ::testing::AssertionFailure()
                << why << " (a motion of " << motion.length
@@ -186,8 +186,8 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
         if (shown[i].progress > most + near) {
             std::ostringstream why;
             why << "picture " << i << " is ahead of the curve: seen at " << shown[i].at
-                << " s it shows " << shown[i].progress << ", and the motion had come "
-                << most << " by then";
+                << " s it shows " << shown[i].progress << ", and the motion had come " << most
+                << " by then";
             return fail(why.str());
         }
     }

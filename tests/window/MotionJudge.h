@@ -78,13 +78,19 @@ struct Turn {
     double end = 0;
 };
 
+// How many whole turns of 20 ms may pass between two frames of a motion: the window draws a due
+// frame between two turns unless it waits for its last picture to be painted, which it does
+// for 0.1 s at most (five whole turns), and a sixth may have begun before the wait ended. A
+// window that draws a busy loop twice a second lets some 25 pass on a quiet machine, 11 where
+// eight busy loops share its cores.
+inline constexpr int kMostTurnsBetweenFrames = 6;
+
 // While the motion ran (from its begin to its end), at most `most` whole turns of the loop's
 // work passed between the window's taking one frame and the next (`handed`: when each frame was
 // handed to the window, in order, on the turns' clock).
 ::testing::AssertionResult framesCameBetweenTurns(const std::vector<double>& handed,
                                                   const std::vector<Turn>& turns,
-                                                  double motionBegan, double motionEnded,
-                                                  int most);
+                                                  double motionBegan, double motionEnded, int most);
 
 // The display's pictures of the motion, each at the moment it was seen, on the frames' clock
 // (the last before the motion first, then up to the first at its end): never going back, none

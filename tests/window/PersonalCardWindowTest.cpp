@@ -273,8 +273,8 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
     EXPECT_TRUE(waitFor([&] {
         waitUntilShown(1);
         return isRed(headerPortraitPixel(*me));
-    })) << int(headerPortraitPixel(*me).r) << "," << int(headerPortraitPixel(*me).g) << ","
-        << int(headerPortraitPixel(*me).b);
+    })) << int(headerPortraitPixel(*me).r)
+        << "," << int(headerPortraitPixel(*me).g) << "," << int(headerPortraitPixel(*me).b);
     saveCapture("PersonalCard_SavedPortraitOnTheMeTab");
 
     // The card opened again shows it, from the sandbox's page.
@@ -327,8 +327,8 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
 
 // The card comes in as every pushed screen does: the window's frames during the push show it on
 // its way in from the right, each in its time of the push, its loading bar up (its page, drawn
-// in its place, does not stand there ahead of the card). Its page shows in the window by the time its
-// load is told finished (the screen then takes the loading bar down): told once the page has
+// in its place, does not stand there ahead of the card). Its page shows in the window by the time
+// its load is told finished (the screen then takes the loading bar down): told once the page has
 // been drawn, soon after the page's own load ended, not when a wait for the drawing ran out;
 // and no frame on the way shows a blank page where the card's background was.
 TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlankFrame) {
@@ -441,7 +441,7 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
     // told.
     for (std::size_t i = slideEnd; i < shown.size(); ++i)
         EXPECT_GT(share(shown[i]), 0.98) << "picture " << i << " at " << shown[i].firstSeen
-                                          << " s: " << windowtest::describe(motionShown);
+                                         << " s: " << windowtest::describe(motionShown);
     EXPECT_TRUE(atTold.r > 245 && atTold.g > 245 && atTold.b > 245)
         << "the page was not in the window when told: " << int(atTold.r) << "," << int(atTold.g)
         << "," << int(atTold.b);

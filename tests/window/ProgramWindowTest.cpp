@@ -102,8 +102,7 @@ bool readStrip(Display* display, Window window, ShownPicture& picture) {
 // for `still` seconds, the program ends, or `bound` seconds pass.
 // Times are the monotonic clock's (windowtest::monotonicNow), as the program's frame trace
 // writes them.
-std::vector<ShownPicture> watchLaunch(Display* display, pid_t program, double still,
-                                      double bound) {
+std::vector<ShownPicture> watchLaunch(Display* display, pid_t program, double still, double bound) {
     const double start = windowtest::monotonicNow();
     auto seconds = [start] { return windowtest::monotonicNow() - start; };
     std::vector<ShownPicture> shown;
@@ -191,8 +190,8 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
 
     // Dark: at most this share of the full picture's brightness.
     constexpr double kDark = 0.02;
-    const auto motion = windowtest::Motion::eased(
-        0, application::SplashViewController::kFadeInDuration);
+    const auto motion =
+        windowtest::Motion::eased(0, application::SplashViewController::kFadeInDuration);
     for (const char* system : {"7.0", "6.1"}) {
         SCOPED_TRACE(std::string("system ") + system);
         testing_support::TemporaryFolder home;
@@ -220,7 +219,8 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
         ASSERT_GE(frames.size(), 2u) << "the program traced no fade";
         const auto columnBrightness = [](const std::vector<std::uint32_t>& column) {
             double sum = 0;
-            for (std::uint32_t p : column) sum += ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+            for (std::uint32_t p : column)
+                sum += ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
             return column.empty() ? 0.0 : sum / (3.0 * 255 * static_cast<double>(column.size()));
         };
         const double fullFrame = columnBrightness(frames.back().middle);
@@ -251,8 +251,8 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
             const double share = p.brightness / full;
             seen.push_back({p.firstSeen, share <= kDark ? 0.0 : std::min(share, 1.0)});
         }
-        EXPECT_TRUE(windowtest::displayFollowsTheMotion(seen, motion,
-                                                        first.monotonicAt(begin.earliest)));
+        EXPECT_TRUE(
+            windowtest::displayFollowsTheMotion(seen, motion, first.monotonicAt(begin.earliest)));
     }
     underneath.reset();
     XSetErrorHandler(previousHandler);
