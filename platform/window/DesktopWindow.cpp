@@ -45,6 +45,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/detail/Chrome.h"
 #include "platform/uikit/detail/Commit.h"
+#include "platform/window/FrameTrace.h"
 #include "platform/window/WebEngine.h"
 
 // Last: Xlib's macros (Bool, Status, None) must not reach the headers above.
@@ -186,6 +187,7 @@ struct DesktopWindow::Impl {
 
     graphics::ImagePtr frame;
     std::uint64_t frames = 0, paints = 0;
+    DesktopWindow::FrameObserver frameObserver;
     bool dirty = true;
     // A frame of something that moves is due: it is drawn at the loop's next look, busy or not.
     bool frameDue = false;
@@ -658,6 +660,7 @@ struct DesktopWindow::Impl {
             log("DesktopWindow: cannot draw the screen: " + error);
             return false;
         }
+        const double frameTime = ui::detail::screenFrameOfThisTurn().value_or(Clock::now());
         const bool covered = refreshCover();
         if (samePixels(frame, image)) {
             if (covered) ++frames;
@@ -669,6 +672,7 @@ struct DesktopWindow::Impl {
         unpainted = true;
         unpaintedSince = monotonicSeconds();
         if (!shown) show();
+        if (frameObserver) frameObserver(*frame, frameTime);
         return true;
     }
 
@@ -1573,6 +1577,7 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
         RunLoop::main().forgetActivity();
     });
     gWindow = self;
+    startFrameTraceIfAsked(*self);
 
     // Shown with its first picture, when the loop next draws (refresh): the program launches
     // the app meanwhile, so that picture is the app's first screen.
@@ -1660,6 +1665,9 @@ double DesktopWindow::scale() const { return impl_->scale; }
 bool DesktopWindow::refresh() { return impl_->refresh(); }
 std::uint64_t DesktopWindow::frameCount() const { return impl_->frames; }
 std::uint64_t DesktopWindow::paintCount() const { return impl_->paints; }
+void DesktopWindow::setFrameObserver(FrameObserver observer) {
+    impl_->frameObserver = std::move(observer);
+}
 
 unsigned long DesktopWindow::nativeWindowId() const {
     // The top-level window's: asking for the drawing area's own would make it a native window

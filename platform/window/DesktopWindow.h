@@ -74,6 +74,7 @@
 // runs headless, with neither GTK nor WebKit loaded.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,12 @@ class DesktopWindow {
     // How many times the picture changed and was redrawn; how many times the window painted.
     std::uint64_t frameCount() const;
     std::uint64_t paintCount() const;
+    // Each new picture the window takes to show, as it hands it to the toolkit: the picture and
+    // the time of the frame it was drawn at (the clock's; every presentation value in it is at
+    // that time). For the tests of motion and the frame trace (FrameTrace.h); one observer,
+    // none to stop.
+    using FrameObserver = std::function<void(const graphics::Image& picture, double frameTime)>;
+    void setFrameObserver(FrameObserver observer);
 
     // The X window that shows the screen from its top-left corner (0 on other display
     // servers), for input synthesis in tests, and the pixels the display server shows there now

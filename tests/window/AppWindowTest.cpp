@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/window/DesktopWindow.h"
 #include "tests/window/AppWindowFixture.h"
 
 namespace {
@@ -37,7 +40,10 @@ TEST_F(AppWindowTest, TheSampleMemberSignsInAndTheChatTabShowsTheGroups) {
 }
 
 // The status bar's clock on a screen where nothing else changes: once its minute has turned,
-// the window shows the new time.
+// the window shows the new time. Nothing else wakes the window meanwhile: the clock is brought
+// to just short of the turn and whatever was due by then is done and drawn, and the loop has
+// had nothing to do for a while; then the clock steps over the turn by a fifth of a second,
+// in which nothing else falls due.
 TEST_F(AppWindowTest, TheStatusBarsClockTurnsToTheNextMinuteOnAStillScreen) {
     ASSERT_TRUE(endSplash());
     settle(1);
@@ -54,11 +60,23 @@ TEST_F(AppWindowTest, TheStatusBarsClockTurnsToTheNextMinuteOnAStillScreen) {
             }
         return pixels;
     };
+    const double turn = (std::floor(platform::Clock::now() / 60) + 1) * 60;
+    if (turn - platform::Clock::now() > 0.1) settle(turn - 0.1 - platform::Clock::now());
+    ASSERT_TRUE(waitUntilStill());
+    ASSERT_TRUE(waitUntilShown());
+    // Idle on the real clock for a while: whatever the display, the servers and the threads
+    // had to say has been taken in (a loaded machine says it late).
+    platform::RunLoop::main().runUntil([] { return false; }, 1.5);
+    ASSERT_FALSE(platform::ui::UIViewRenderer::isAnythingMoving());
     const auto before = clockPixels();
     ASSERT_FALSE(before.empty());
-    // The time of day passes the turn of the minute while the loop waits with nothing to do.
-    const double now = platform::Clock::now();
-    platform::Clock::advanceTo((std::floor(now / 60) + 1) * 60 + 0.5);
+    const auto frames = window().frameCount();
+    // The time of day passes the turn of the minute while the loop waits with nothing to do
+    // (the clock moved by itself, as the real one moves, not by the loop's advance, which
+    // counts as work done).
+    platform::Clock::advanceTo(turn + 0.1);
+    EXPECT_TRUE(waitFor([&] { return window().frameCount() > frames; }, 1))
+        << "the window drew nothing as the minute turned";
     EXPECT_TRUE(waitUntilShown()) << "the window still shows the time of the minute before";
     EXPECT_NE(clockPixels(), before);
 }

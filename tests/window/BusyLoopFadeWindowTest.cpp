@@ -1,6 +1,6 @@
-// A fade as a member sees it in the window: the pictures the display shows, read by a watcher
-// of its own (its own connection to the X server, on a thread of its own), whatever the main
-// loop does meanwhile.
+// A fade in the window while the main loop is busy: the frames the window is handed, each at
+// its frame time, and the pictures the display shows, read by a watcher of its own (its own
+// connection to the X server, on a thread of its own), whatever the main loop does meanwhile.
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/window/DesktopWindow.h"
 #include "tests/window/DisplayWatch.h"
+#include "tests/window/FrameWatch.h"
 #include "tests/window/MotionJudge.h"
 #include "tests/window/WindowTestDisplay.h"
-
 
 namespace {
 
@@ -83,9 +83,7 @@ class BusyLoopFadeWindowTest : public ::testing::Test {
             20));
     }
     // The band of rows watched, across the screen's middle.
-    windowtest::Area band() const {
-        return {0, static_cast<int>(240 * window_->scale()), 0, 4};
-    }
+    windowtest::Area band() const { return {0, static_cast<int>(240 * window_->scale()), 0, 4}; }
     // Until the watch has seen the screen black.
     void watchUntilBlack(DisplayWatch& watch) {
         ASSERT_TRUE(RunLoop::main().runUntil(
@@ -97,6 +95,40 @@ class BusyLoopFadeWindowTest : public ::testing::Test {
             << "the fade never ended at black";
         watch.stop();
         ASSERT_FALSE(watch.failed()) << "the display could not be read";
+    }
+
+    // The fade from white to black, asked for in the turn from `turnBegan` to `turnEnded`
+    // (the clock's), judged frame by frame at the frames' own times and picture by picture
+    // as the display showed them from `asked` (the watch's clock, read at `turnBegan`); with
+    // `turns`, no more than a few of the loop's busy turns between two frames.
+    void judgeFade(const std::vector<windowtest::HandedFrame>& handed, double turnBegan,
+                   double turnEnded, const DisplayWatch& watch, double asked,
+                   const std::vector<windowtest::Turn>* turns, double length) {
+        const auto motion = windowtest::Motion::linear(length);
+        // The white screen showed when the turn began; the frames on from then.
+        std::vector<windowtest::Look> frames{{turnBegan, 0}};
+        std::vector<double> handedAt;
+        for (const auto& f : handed) {
+            if (f.time < turnBegan) continue;
+            frames.push_back({f.time, 1 - brightness(f.picture)});
+            handedAt.push_back(f.handed);
+            if (frames.back().progress >= 1 - windowtest::kNear) break;
+        }
+        windowtest::Begin begin;
+        ASSERT_TRUE(windowtest::framesFollowTheMotion(frames, motion, &begin));
+        EXPECT_TRUE(windowtest::beganInItsTurn(begin, turnBegan, turnEnded));
+        if (turns) {
+            EXPECT_TRUE(windowtest::framesCameBetweenTurns(handedAt, *turns, begin.latest,
+                                                           begin.earliest + length,
+                                                           windowtest::kMostTurnsBetweenFrames));
+        }
+        // The display, from the white screen it showed when the fade was asked for.
+        const auto shown = windowtest::fromTheStart(
+            watch.shown(), asked, [](const Picture& p) { return brightness(p) > 0.99; });
+        std::vector<windowtest::Look> looks;
+        for (const auto& p : shown) looks.push_back({p.firstSeen, 1 - brightness(p)});
+        EXPECT_TRUE(
+            windowtest::displayFollowsTheMotion(looks, motion, begin.earliest - turnBegan + asked));
     }
 
     window::DesktopWindow* window_ = nullptr;
@@ -112,8 +144,8 @@ class BusyLoopFadeWindowTest : public ::testing::Test {
 TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns) {
     ASSERT_NO_FATAL_FAILURE(showWhite());
 
-    // Longer than the app's 0.3 s: a window that draws a busy loop only a few times a second
-    // holds each picture for longer than the display's lag.
+    // Longer than the app's 0.3 s, so that a window that draws a busy loop only a few times a
+    // second misses many turns' frames.
     constexpr double kFade = 1.0;
     DisplayWatch watch(window_->nativeWindowId(), band());
     // The fade's start on the display: the window painted white may still show the screen
@@ -125,31 +157,33 @@ TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns
         },
         20));
 
-    int busyTurns = 0;
+    windowtest::HandedFrames handed(*window_, band());
+    std::vector<windowtest::Turn> turns;
     constexpr int kTurns = 60;
     std::function<void()> work = [&] {
+        windowtest::Turn turn{Clock::now(), 0};
         const auto until = SteadyClock::now() + std::chrono::milliseconds(20);
         while (SteadyClock::now() < until) {
         }
-        if (++busyTurns < kTurns) RunLoop::main().post(work);
+        turn.end = Clock::now();
+        turns.push_back(turn);
+        if (static_cast<int>(turns.size()) < kTurns) RunLoop::main().post(work);
     };
+    double turnEnded = 0;
+    windowtest::TurnEnds ends([&](double now) {
+        if (turnEnded == 0) turnEnded = now;
+    });
     const double asked = watch.now();
+    const double turnBegan = Clock::now();
     auto fade = std::make_shared<CATransition>();
     fade->setDuration(kFade);
     fade->type = kCATransitionFade;
     screen_->layer().addAnimation(fade, "transition");
     controller_->view()->setBackgroundColor(UIColor(0, 0, 0, 1));
     RunLoop::main().post(work);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return busyTurns >= kTurns; }, 20));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return turns.size() >= kTurns; }, 20));
     ASSERT_NO_FATAL_FAILURE(watchUntilBlack(watch));
-
-    // Each picture against its own time in the fade (how many there were is the benchmark's).
-    windowtest::MotionRule rule;
-    rule.asked = asked;
-    rule.length = kFade;
-    EXPECT_TRUE(windowtest::judgeMotion(
-        windowtest::motionOf(watch.shown(), [](const Picture& p) { return 1 - brightness(p); }),
-        rule));
+    judgeFade(handed.frames(), turnBegan, turnEnded, watch, asked, &turns, kFade);
 }
 
 }  // namespace
@@ -179,8 +213,7 @@ class SlowFirstDrawingView : public UIView {
 TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     ASSERT_NO_FATAL_FAILURE(showWhite());
 
-    // Longer than the display's lag on a loaded machine, so that a fade over before its first
-    // picture shows cannot pass for one whose pictures came late.
+    // Shorter than the first drawing, longer than the frames of a loaded machine.
     constexpr double kFade = 1.0;
     DisplayWatch watch(window_->nativeWindowId(), band());
     // The fade's start on the display: the window painted white may still show the screen
@@ -192,7 +225,13 @@ TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
         },
         20));
 
+    windowtest::HandedFrames handed(*window_, band());
+    double turnEnded = 0;
+    windowtest::TurnEnds ends([&](double now) {
+        if (turnEnded == 0) turnEnded = now;
+    });
     const double asked = watch.now();
+    const double turnBegan = Clock::now();
     auto fade = std::make_shared<CATransition>();
     fade->setDuration(kFade);
     fade->type = kCATransitionFade;
@@ -204,15 +243,10 @@ TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     controller_ = home;
     ASSERT_NO_FATAL_FAILURE(watchUntilBlack(watch));
 
-    // The first drawing alone is longer than the fade: begun before it, the fade would hold
-    // the white screen all that time and then show its end. Begun after it, the member sees it
-    // in its time from its start.
-    windowtest::MotionRule rule;
-    rule.asked = asked;
-    rule.length = kFade;
-    EXPECT_TRUE(windowtest::judgeMotion(
-        windowtest::motionOf(watch.shown(), [](const Picture& p) { return 1 - brightness(p); }),
-        rule));
+    // The first drawing alone is longer than the fade: begun before it, the fade would be
+    // over by the first frame after it, which would show its end. Begun once its turn's
+    // picture is made (the turn's end), every frame shows it in its time from its start.
+    judgeFade(handed.frames(), turnBegan, turnEnded, watch, asked, nullptr, kFade);
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ double DisplayWatch::now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
+double DisplayWatch::fromMonotonic(double seconds) const {
+    return seconds - std::chrono::duration<double>(start_.time_since_epoch()).count();
+}
+
 void DisplayWatch::run() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {

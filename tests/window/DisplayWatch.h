@@ -52,6 +52,9 @@ class DisplayWatch {
     void stop();
     // Seconds from the watch's start, on the clock of the pictures' times.
     double now() const;
+    // A moment of the monotonic clock (seconds, as windowtest::monotonicNow reads it) on the
+    // watch's clock.
+    double fromMonotonic(double seconds) const;
     std::vector<Picture> shown() const;
     std::size_t count() const;
     // Whether the display could not be read.

@@ -28,6 +28,7 @@
 #include "testing/TemporaryFolder.h"
 #include "testing/sandbox/Sandbox.h"
 #include "tests/window/DisplayWatch.h"
+#include "tests/window/FrameWatch.h"
 #include "tests/window/MotionJudge.h"
 #include "tests/window/ProgramProcess.h"
 #include "tests/window/ProgramScreen.h"
@@ -82,7 +83,8 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
         programSettings.set("deviceOSVersion", std::string(GetParam()));
         const std::string file = home_ / "settings.json";
         ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(file, programSettings.toJSON()));
-        program_ = windowtest::startProgram(home_, {"--settings", file});
+        program_ =
+            windowtest::startProgram(home_, {"--settings", file}, {"PELMAR_FRAME_TRACE=" + trace_});
         ASSERT_GT(program_, 0);
         window_ = windowtest::waitForDrawnProgramWindow(program_, 60);
         ASSERT_NE(window_, 0u) << "the program showed no window";
@@ -103,15 +105,14 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
         return screen_.openTheMembersGroup([&] {
             const auto avatar = screen_.shownAt({7, 102});
             const int r = (avatar >> 16) & 0xff, b = avatar & 0xff;
-            return screen_.showsTheChatsCameraButton() && r > 170 && r < 225 && b > r &&
-                   b < r + 24;
+            return screen_.showsTheChatsCameraButton() && r > 170 && r < 225 && b > r && b < r + 24;
         });
     }
 
     // The pictures the display shows from the tap until the keyboard has come to rest and
     // the window has stood still, the first one shown before the tap; `asked` is when the tap
-    // was made, on the pictures' clock.
-    std::vector<Shown> watchWhile(Place tap, bool up, double& asked) {
+    // was made, on the pictures' clock, whose 0 is `zero` on the monotonic clock.
+    std::vector<Shown> watchWhile(Place tap, bool up, double& asked, double& zero) {
         std::vector<Shown> shown;
         std::atomic<int> top{-1};
         const int firstRow = screen_.px(kListTop);
@@ -122,6 +123,7 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
         });
         if (!screen_.waitFor([&] { return watch.count() > 0; }, 10)) return {};
         asked = watch.now();
+        zero = windowtest::monotonicNow() - asked;
         if (!screen_.tapAt(tap)) return {};
         const int rest = up ? screen_.height() - screen_.px(kKeyboardHeight) : screen_.height();
         screen_.waitFor([&] { return std::abs(top - rest) <= 2; }, 10);
@@ -168,7 +170,18 @@ class KeyboardInTheProgramsWindowTest : public ::testing::TestWithParam<const ch
         return out.str();
     }
 
+    // The keyboard's top in a column of pixels from the top: the first row of the run of the
+    // keyboard's light panel that reaches the bottom (the column's height when none does).
+    static int keyboardTopOf(const std::vector<std::uint32_t>& column) {
+        int top = static_cast<int>(column.size());
+        while (top > 0 && windowtest::ProgramScreen::isKeyboardPanel(
+                              column[static_cast<std::size_t>(top - 1)]))
+            --top;
+        return top;
+    }
+
     testing_support::TemporaryFolder home_;
+    const std::string trace_ = home_ / "frames.trace";
     std::unique_ptr<testing::Sandbox> sandbox_;
     pid_t program_ = -1;
     unsigned long window_ = 0;
@@ -186,8 +199,8 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
     for (int round = 0; round < 6; ++round) {
         const bool up = round % 2 == 0;
         SCOPED_TRACE(up ? "the keyboard comes up" : "the keyboard goes down");
-        double asked = 0;
-        const auto shown = watchWhile(up ? kChatInput : kChatListOverKeyboard, up, asked);
+        double asked = 0, zero = 0;
+        const auto shown = watchWhile(up ? kChatInput : kChatListOverKeyboard, up, asked, zero);
         SCOPED_TRACE("pictures seen: " + describe(shown));
         ASSERT_FALSE(shown.empty());
         for (const Shown& s : shown) {
@@ -207,23 +220,42 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
         // At rest at last (its top line, or the bar's lowest row, read a row or two off).
         ASSERT_NEAR(shown.back().keyboardTop, up ? screen_.height() - keyboard : screen_.height(),
                     2);
-        // The slide: each picture placed by how far the keyboard has come, through the
-        // curve to how far into the slide it is, and judged against its own time (never
-        // going back, none ahead of its time: a keyboard that jumps to its place fails).
-        std::vector<windowtest::MotionPicture> slide;
-        for (const Shown& s : shown) {
-            // Its top read a row or two off at either end counts as that end.
-            const int come = up ? screen_.height() - s.keyboardTop
-                                : s.keyboardTop - (screen_.height() - keyboard);
-            const double in = come <= 2              ? 0.0
-                              : come >= keyboard - 2 ? 1.0
-                                                     : double(come) / keyboard;
-            slide.push_back({s.firstSeen, s.lastSeen, windowtest::momentOfEasedShare(curve, in)});
+        // How far the keyboard has come with its top at a row (read a row or two off at either
+        // end, which counts as that end).
+        const auto come = [&](int top) {
+            const int rows = up ? screen_.height() - top : top - (screen_.height() - keyboard);
+            return rows <= 2 ? 0.0 : rows >= keyboard - 2 ? 1.0 : double(rows) / keyboard;
+        };
+        const auto motion =
+            windowtest::Motion::eased(curve, platform::ui::UIKeyboard::kAnimationDuration);
+
+        // The slide as the program drew it: the frames it handed its window from the last
+        // before the tap to the first at rest, each at its frame time, follow the keyboard's
+        // curve and length, begun after the tap (a keyboard that jumps to its place, or slides
+        // faster or slower, fails).
+        const double askedMonotonic = zero + asked;
+        const auto traced = windowtest::readFrameTrace(trace_, askedMonotonic);
+        ASSERT_FALSE(traced.empty()) << "the program traced no frame";
+        std::vector<windowtest::Look> frames;
+        for (const auto& f : traced) {
+            frames.push_back({f.time, come(keyboardTopOf(f.left))});
+            if (frames.back().progress >= 1 - windowtest::kNear) break;
         }
-        windowtest::MotionRule rule;
-        rule.asked = asked;
-        rule.length = platform::ui::UIKeyboard::kAnimationDuration;
-        EXPECT_TRUE(windowtest::judgeMotion(slide, rule));
+        windowtest::Begin begin;
+        ASSERT_TRUE(windowtest::framesFollowTheMotion(frames, motion, &begin));
+        const double askedOnTheClock =
+            traced.front().handedClock - (traced.front().handedMonotonic - askedMonotonic);
+        EXPECT_TRUE(windowtest::beganInItsTurn(begin, askedOnTheClock, 1e18));
+
+        // The display: the pictures never go back, none is ahead of the curve, and the
+        // slide's middle shows.
+        std::vector<windowtest::Look> slide;
+        for (const Shown& s : shown) {
+            slide.push_back({s.firstSeen, come(s.keyboardTop)});
+            if (slide.back().progress >= 1 - windowtest::kNear) break;
+        }
+        EXPECT_TRUE(windowtest::displayFollowsTheMotion(
+            slide, motion, traced.front().monotonicAt(begin.earliest) - zero));
     }
 }
 

@@ -1,21 +1,24 @@
 #pragma once
-// Judges a motion the display showed (a fade, a slide) picture by picture against each
-// picture's own time, not by how many pictures there were: a loaded machine shows fewer
-// pictures of a motion, never pictures at the wrong time.
+// Judges a motion (a fade, a slide, a push) where the program decides it, on its own clock,
+// and keeps the display's watch for what only the display shows.
 //
-// Each picture of the motion is placed by its look (how far it is from the start's look to the
-// end's, 0 to 1) at its own moment of the motion; that moment was drawn before the watch first
-// saw the picture. So each picture tells when the motion must have begun at the latest: when
-// it was seen less how far into the motion it is. The motion is judged right when
-//  - every picture is between its neighbours (the motion never goes back);
-//  - no picture is ahead of its time: none says the motion began before it was asked for
-//    (a motion cut short or jumping past its end shows as one);
-//  - the pictures keep to the motion's length: what they say of its beginning agrees within the
-//    display's lag (a motion that stalls, hurries or is drawn slower than its length does not);
-//  - no picture is held at the start: the start's look is not shown longer than the lag after
-//    the motion began, nor the end's look reached later than the lag after its end.
-// The lag is how late the watch may see a picture after it was drawn: the window's turn, the
-// display's copy and the watch's own look, on a loaded machine.
+// The program draws each frame at one time, its frame time, read as the frame begins: every
+// picture it hands its window shows the motion where its curve puts it at that time, whatever
+// the machine's pace. So the frames the window is handed (the window's frame observer in the
+// test's own process, the frame trace of the program in its own) are judged exactly, each at
+// its frame time:
+//  - they never go back, and at least one shows the motion on its way;
+//  - each puts the motion's begin where its look and the curve say, and all of them agree on
+//    one begin (a motion cut short, made instant, stalled or hurried cannot);
+//  - the begin falls in the turn that asked for the motion (a motion started late cannot);
+//  - while the main loop works in turns, no more than a few of its turns pass between two
+//    frames (a window that stops drawing while the loop is busy, or draws twice a second,
+//    cannot), counted in the loop's own turns, not in seconds of a loaded machine.
+// The display's pictures, read by a watcher of their own, come after the frames they show: they
+// are judged for what the display adds: never going back, none ahead of the curve (the
+// earliest begin the frames allow, up to the moment the picture was seen), and the motion's
+// middle shown, not only its ends (for a motion long enough that a display server held up by
+// a loaded machine cannot pass over it).
 
 #include <gtest/gtest.h>
 
@@ -27,44 +30,83 @@
 
 namespace windowtest {
 
-// One picture of a motion: when the watch first saw it and when a look last found it (seconds
-// on the watch's clock), and how far its look is from the start's (0) to the end's (1).
-struct MotionPicture {
-    double seen = 0;
-    double lastSeen = 0;
+// A motion as the program commits it: its length in seconds and its curve, how far its look
+// has come (0 to 1) at a share of its time: linear, or a view animation curve
+// (`platform::ui::detail::easeCurve`'s number).
+struct Motion {
+    double length = 0;
+    int curve = -1;  // -1: linear
+
+    static Motion linear(double length) { return {length, -1}; }
+    static Motion eased(int curve, double length) { return {length, curve}; }
+    // The share of the way at a moment (0 to 1 of its length), and the moment of a share.
+    double shareAt(double moment) const;
+    double momentOf(double share) const;
+};
+
+// One look at the motion: when (seconds, on the clock the judgement is given in) and how far
+// its look has come from the start's (0) to the end's (1).
+struct Look {
+    double at = 0;
     double progress = 0;
 };
 
-// The pictures the watch kept, each placed by `progress`.
-std::vector<MotionPicture> motionOf(const std::vector<Picture>& shown,
-                                    const std::function<double(const Picture&)>& progress);
-
-// How late the watch may see a picture after the window drew it on a loaded machine, the
-// window's main loop busy: 0.6 s (a picture of the login fade has been seen held 0.55 s at
-// load 35); in the sanitized build, whose frames take 150-450 ms on a quiet machine, 1.5 s. A
-// motion shorter than this is judged for its order and for no picture ahead of its time only.
-double displayLag();
-
-struct MotionRule {
-    double asked = 0;            // when the motion was asked for, on the watch's clock
-    double length = 0;           // the motion's length in seconds
-    double lag = displayLag();   // how late a picture may be seen after it was drawn
-    // Looks within this of the start's or the end's count as those.
-    double near = 0.05;
+// When the motion began, as far as the frames tell.
+struct Begin {
+    double earliest = -1e18;
+    double latest = 1e18;
 };
 
-// Whether the pictures, in the order seen (the start's look first, the end's last), show the
-// motion in its time; the failure names the picture at fault and lists them all. The motion is
-// taken as linear: its look goes from the start's to the end's evenly in its time.
-::testing::AssertionResult judgeMotion(const std::vector<MotionPicture>& pictures,
-                                       const MotionRule& rule);
+// How far a look read from pixels may be off where it is (the pictures' rounding, a row read
+// off at a slide's edge).
+inline constexpr double kNear = 0.03;
 
-// The moment of an eased motion (0 to 1 of its length) at which the curve
-// (`platform::ui::detail::easeCurve`'s number) has brought its look `share` of the way: a
-// picture of an eased motion placed at its moment, for `MotionPicture::progress`.
-double momentOfEasedShare(int curve, double share);
+// The frames the window was handed, in order, each at its frame time with its look: the last
+// before the motion first, then those of the motion, up to the first at its end. On success,
+// `begin` holds when they say it began.
+::testing::AssertionResult framesFollowTheMotion(const std::vector<Look>& frames,
+                                                 const Motion& motion, Begin* begin,
+                                                 double near = kNear);
 
-// The pictures as "seen at: progress" for a message.
-std::string describe(const std::vector<MotionPicture>& pictures);
+// The motion began in the turn that asked for it: after the turn began, and by the time its
+// end (the commit, where what a turn asked for begins) had passed.
+::testing::AssertionResult beganInItsTurn(const Begin& begin, double turnBegan, double turnEnded);
+
+// A turn of the main loop's own work, from its start to its end (on the frames' clock).
+struct Turn {
+    double start = 0;
+    double end = 0;
+};
+
+// How many whole turns of 20 ms may pass between two frames of a motion: the window draws a due
+// frame between two turns unless it waits for its last picture to be painted, which it does
+// for 0.1 s at most (five whole turns), and a sixth may have begun before the wait ended. A
+// window that draws a busy loop twice a second lets some 25 pass on a quiet machine, 11 where
+// eight busy loops share its cores.
+inline constexpr int kMostTurnsBetweenFrames = 6;
+
+// While the motion ran (from its begin to its end), at most `most` whole turns of the loop's
+// work passed between the window's taking one frame and the next (`handed`: when each frame was
+// handed to the window, in order, on the turns' clock).
+::testing::AssertionResult framesCameBetweenTurns(const std::vector<double>& handed,
+                                                  const std::vector<Turn>& turns,
+                                                  double motionBegan, double motionEnded, int most);
+
+// The display's pictures of the motion, each at the moment it was seen, on the frames' clock
+// (the last before the motion first, then up to the first at its end): never going back, none
+// ahead of the curve from `earliestBegin`, and, for a motion of kShortestMiddleShown or more,
+// at least one on the way.
+inline constexpr double kShortestMiddleShown = 0.5;
+::testing::AssertionResult displayFollowsTheMotion(const std::vector<Look>& shown,
+                                                   const Motion& motion, double earliestBegin,
+                                                   double near = kNear);
+
+// The looks as "at: progress" for a message.
+std::string describe(const std::vector<Look>& looks);
+
+// The pictures of a watch from the last one before `asked` that `isStart` takes for the
+// motion's start: what showed before it (a screen a test before left) is not the motion's.
+std::vector<Picture> fromTheStart(const std::vector<Picture>& shown, double asked,
+                                  const std::function<bool(const Picture&)>& isStart);
 
 }  // namespace windowtest

@@ -28,6 +28,7 @@
 #include "Application/Project/Controller/Me/OmtPersonalInfoCell.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Model/UserBaseInfo.h"
+#include "platform/foundation/Clock.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/NSIndexPath.h"
@@ -44,6 +45,7 @@
 #include "testing/TemporaryFolder.h"
 #include "tests/window/AppWindowFixture.h"
 #include "tests/window/DisplayWatch.h"
+#include "tests/window/FrameWatch.h"
 #include "tests/window/MotionJudge.h"
 #include "tests/window/XInput.h"
 
@@ -271,8 +273,8 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
     EXPECT_TRUE(waitFor([&] {
         waitUntilShown(1);
         return isRed(headerPortraitPixel(*me));
-    })) << int(headerPortraitPixel(*me).r) << "," << int(headerPortraitPixel(*me).g) << ","
-        << int(headerPortraitPixel(*me).b);
+    })) << int(headerPortraitPixel(*me).r)
+        << "," << int(headerPortraitPixel(*me).g) << "," << int(headerPortraitPixel(*me).b);
     saveCapture("PersonalCard_SavedPortraitOnTheMeTab");
 
     // The card opened again shows it, from the sandbox's page.
@@ -325,8 +327,8 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
 
 // The card comes in as every pushed screen does: the window's frames during the push show it on
 // its way in from the right, each in its time of the push, its loading bar up (its page, drawn
-// in its place, does not stand there ahead of the card). Its page shows in the window by the time its
-// load is told finished (the screen then takes the loading bar down): told once the page has
+// in its place, does not stand there ahead of the card). Its page shows in the window by the time
+// its load is told finished (the screen then takes the loading bar down): told once the page has
 // been drawn, soon after the page's own load ended, not when a wait for the drawing ran out;
 // and no frame on the way shows a blank page where the card's background was.
 TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlankFrame) {
@@ -361,7 +363,20 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
         return shown.empty() ? 0.0 : share(shown.back());
     };
 
+    // The frames of that row the window is handed, and the turn that pushes the card: from
+    // the end of the turn before to its own end.
+    const windowtest::Area area{0, static_cast<int>(row * scale()), width, 1};
+    windowtest::HandedFrames handed(window(), area);
+    double turnBegan = 0, turnEnded = 0, lastTurnEnd = platform::Clock::now();
+    windowtest::TurnEnds ends([&](double now) {
+        if (turnEnded == 0 && card()) {
+            turnBegan = lastTurnEnd;
+            turnEnded = now;
+        }
+        lastTurnEnd = now;
+    });
     const double asked = watch.now();
+    const double askedOnTheClock = platform::Clock::now();
     ASSERT_TRUE(tap(header(*me)));
     ASSERT_TRUE(waitFor([&] {
         return card() && lastShare() > 0.98 && !platform::ui::UIViewRenderer::isAnythingMoving();
@@ -390,28 +405,43 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
     const auto shown = watch.shown();
     ASSERT_GE(shown.size(), slideEnd);
 
-    // The slide: each picture on the way placed by how far in the card is, through the push's
-    // easing to how far into the push it is, and judged against its own time. Any picture of
-    // the card on the way that shows less of the card than the one before (a blank frame, the
-    // screen gone back) fails it, as does a card all in before the push could have brought it.
-    // The pictures go on to the one shown when the load is told, the card all in by then.
+    // The push as the program drew it: the frames it handed the window, each at its frame
+    // time, placed by how far in the card is, follow the push's curve and length from the turn
+    // that pushed it. Any frame that shows less of the card than the one before (a blank
+    // frame, the screen gone back) fails it, as does a card all in before the push could have
+    // brought it.
     const double before = share(shown.front());
     const double after = share(shown.back());
     ASSERT_GT(after, 0.98) << "the card is not all in when its load is told";
-    const auto motion = windowtest::motionOf(shown, [&](const windowtest::Picture& p) {
-        const double in = std::clamp((share(p) - before) / (after - before), 0.0, 1.0);
-        // The push's moment whose eased offset is `in`.
-        return windowtest::momentOfEasedShare(0, in);
-    });
-    windowtest::MotionRule rule;
-    rule.asked = asked;
-    rule.length = platform::ui::UIViewController::kTransitionDuration;
-    EXPECT_TRUE(windowtest::judgeMotion(motion, rule));
+    const auto progress = [&](const windowtest::Picture& p) {
+        return std::clamp((share(p) - before) / (after - before), 0.0, 1.0);
+    };
+    const auto motion =
+        windowtest::Motion::eased(0, platform::ui::UIViewController::kTransitionDuration);
+    ASSERT_GT(turnEnded, 0) << "no turn pushed the card";
+    std::vector<windowtest::Look> frames{{turnBegan, 0}};
+    for (const auto& f : handed.frames()) {
+        if (f.time < turnBegan) continue;
+        frames.push_back({f.time, progress(f.picture)});
+        if (frames.back().progress >= 1 - windowtest::kNear) break;
+    }
+    windowtest::Begin begin;
+    ASSERT_TRUE(windowtest::framesFollowTheMotion(frames, motion, &begin));
+    EXPECT_TRUE(windowtest::beganInItsTurn(begin, turnBegan, turnEnded));
+    // The display's pictures up to the card all in: never back, none ahead of the curve, the
+    // push's middle among them.
+    std::vector<windowtest::Look> motionShown;
+    for (const auto& p : shown) {
+        motionShown.push_back({p.firstSeen, progress(p)});
+        if (motionShown.back().progress >= 1 - windowtest::kNear) break;
+    }
+    EXPECT_TRUE(windowtest::displayFollowsTheMotion(motionShown, motion,
+                                                    begin.earliest - askedOnTheClock + asked));
     // Once in, the row stays the card's (its background, then its page's) until the load is
     // told.
     for (std::size_t i = slideEnd; i < shown.size(); ++i)
         EXPECT_GT(share(shown[i]), 0.98) << "picture " << i << " at " << shown[i].firstSeen
-                                          << " s: " << windowtest::describe(motion);
+                                         << " s: " << windowtest::describe(motionShown);
     EXPECT_TRUE(atTold.r > 245 && atTold.g > 245 && atTold.b > 245)
         << "the page was not in the window when told: " << int(atTold.r) << "," << int(atTold.g)
         << "," << int(atTold.b);

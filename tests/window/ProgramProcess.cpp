@@ -42,7 +42,8 @@ unsigned long windowOwner(Display* display, Window window) {
 }  // namespace
 
 pid_t startProgram(const testing_support::TemporaryFolder& home,
-                   const std::vector<std::string>& arguments) {
+                   const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment) {
     std::string program = PELMAR_APP_PROGRAM;
     std::vector<std::string> args = {program};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -58,6 +59,7 @@ pid_t startProgram(const testing_support::TemporaryFolder& home,
             env.emplace_back(*e);
     }
     env.push_back("XDG_DATA_HOME=" + home.path());
+    env.insert(env.end(), environment.begin(), environment.end());
     env.push_back("ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") +
                   "detect_leaks=0");
     std::vector<char*> envp;

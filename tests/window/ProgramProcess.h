@@ -19,8 +19,10 @@ namespace windowtest {
 // arguments after its own; -1 when it cannot be started. The sanitized build's child runs
 // without the exit-time leak check (its tracer crashes at the exit of a program whose web
 // engine's threads run; what these tests check is the window).
+// `environment` adds NAME=VALUE entries to the test's own.
 pid_t startProgram(const testing_support::TemporaryFolder& home,
-                   const std::vector<std::string>& arguments);
+                   const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment = {});
 
 // The program's viewable top-level window named "Pelmar", or 0. Windows of other processes
 // (this test process's own desktop window when the window tests run in one process) do not

@@ -24,6 +24,7 @@
 #include "Application/Project/Controller/Account/SplashViewController.h"
 #include "testing/SanitizedBuild.h"
 #include "testing/TemporaryFolder.h"
+#include "tests/window/FrameWatch.h"
 #include "tests/window/MotionJudge.h"
 #include "tests/window/ProgramProcess.h"
 
@@ -63,7 +64,7 @@ TEST(ProgramWindow, TheProgramLoadsTheWindowLibraryAndShowsItsFirstScreen) {
 }
 
 // One picture the display showed of the window's middle: a strip of columns from top to bottom,
-// when it was first and last seen (seconds from the first look at the window) and how bright
+// when it was first and last seen (the monotonic clock's seconds) and how bright
 // it is (the mean of its colour channels, 0 black to 1 white).
 struct ShownPicture {
     std::vector<unsigned long> pixels;
@@ -99,16 +100,13 @@ bool readStrip(Display* display, Window window, ShownPicture& picture) {
 // Every picture the program's window shows from the moment it is on the screen, read as often
 // as the display answers, until a bright picture (the launch picture at full) has stood still
 // for `still` seconds, the program ends, or `bound` seconds pass.
-std::vector<ShownPicture> watchLaunch(Display* display, pid_t program, double still,
-                                      double bound, double& windowFound) {
-    using SteadyClock = std::chrono::steady_clock;
-    const auto start = SteadyClock::now();
-    auto seconds = [&start] {
-        return std::chrono::duration<double>(SteadyClock::now() - start).count();
-    };
+// Times are the monotonic clock's (windowtest::monotonicNow), as the program's frame trace
+// writes them.
+std::vector<ShownPicture> watchLaunch(Display* display, pid_t program, double still, double bound) {
+    const double start = windowtest::monotonicNow();
+    auto seconds = [start] { return windowtest::monotonicNow() - start; };
     std::vector<ShownPicture> shown;
     Window window = 0;
-    double since = -1;
     while (seconds() < bound) {
         int status = 0;
         if (::waitpid(program, &status, WNOHANG) != 0) break;
@@ -123,12 +121,11 @@ std::vector<ShownPicture> watchLaunch(Display* display, pid_t program, double st
                 }
                 continue;
             }
-            since = seconds();
-            windowFound = since;
         }
         ShownPicture now;
         if (!readStrip(display, window, now)) break;
-        const double at = seconds() - since;
+        // Shown by the time the read returned.
+        const double at = windowtest::monotonicNow();
         if (!shown.empty() && shown.back().pixels == now.pixels) {
             shown.back().lastSeen = at;
             const ShownPicture& last = shown.back();
@@ -174,11 +171,13 @@ class WhiteUnderneath {
 };
 
 // The launch picture fades in from black to full over 2 s on the phone's compositor, whatever
-// the app's main thread does meanwhile. In the window the member sees all of it: the window
-// comes up with the app's first picture (never what lay under it: here a white window), so
-// its first picture is dark, and each picture of the fade is shown at its own moment of the
-// fade, never going back, none ahead of its time, the start not held and the fade keeping to
-// its 2 s, on both systems' launch pictures.
+// the app's main thread does meanwhile. Judged where the program makes it: the frames it hands
+// its window (its frame trace), each at its frame time, follow the fade's curve and its 2 s
+// from the launch turn's picture, the window's first, on. In the window the member sees all
+// of it: the window comes up with that picture (never what lay under it: here a white
+// window), so its first picture is dark, and the display's pictures never go back, none shows
+// the fade further than it could have come by then, and the fade's middle shows, on both
+// systems' launch pictures.
 TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
     const char* name = std::getenv("DISPLAY");
     ASSERT_TRUE(name && *name) << "the tests' virtual display is not running";
@@ -189,19 +188,22 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
     std::optional<WhiteUnderneath> underneath;
     underneath.emplace(display);
 
-    // Dark: at most this share of the full picture's brightness; full: at least this share.
-    constexpr double kDark = 0.02, kFull = 0.98;
+    // Dark: at most this share of the full picture's brightness.
+    constexpr double kDark = 0.02;
+    const auto motion =
+        windowtest::Motion::eased(0, application::SplashViewController::kFadeInDuration);
     for (const char* system : {"7.0", "6.1"}) {
         SCOPED_TRACE(std::string("system ") + system);
         testing_support::TemporaryFolder home;
         const std::string settings = home / "settings.json";
+        const std::string trace = home / "frames.trace";
         ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(
             settings, std::string("{\"deviceOSVersion\": \"") + system + "\"}"));
         const pid_t pid =
-            startProgram(home, {"--settings", settings, "--screens", home.path() + "/screens"});
+            startProgram(home, {"--settings", settings, "--screens", home.path() + "/screens"},
+                         {"PELMAR_FRAME_TRACE=" + trace});
         ASSERT_GT(pid, 0);
-        double windowFound = 0;
-        const std::vector<ShownPicture> shown = watchLaunch(display, pid, 1.0, 60, windowFound);
+        const std::vector<ShownPicture> shown = watchLaunch(display, pid, 1.0, 60);
         // The launch picture standing still is when the web engine starts: in the sanitized
         // build on a loaded machine its start holds the main loop past the 3 s the program
         // gives the application to end after SIGTERM, and the process is then ended by the
@@ -210,40 +212,47 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
         if (!kSanitized) {
             EXPECT_TRUE(endedCleanly);
         }
+        const std::vector<windowtest::TracedFrame> frames = windowtest::readFrameTrace(trace);
 
+        // The frames: how bright the middle column is, as a share of the launch picture's at
+        // full (the last frame's, once the picture stood still).
+        ASSERT_GE(frames.size(), 2u) << "the program traced no fade";
+        const auto columnBrightness = [](const std::vector<std::uint32_t>& column) {
+            double sum = 0;
+            for (std::uint32_t p : column)
+                sum += ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+            return column.empty() ? 0.0 : sum / (3.0 * 255 * static_cast<double>(column.size()));
+        };
+        const double fullFrame = columnBrightness(frames.back().middle);
+        ASSERT_GT(fullFrame, 0.25) << "the launch picture's last frame is not bright";
+        std::vector<windowtest::Look> looks;
+        for (const auto& f : frames) {
+            const double share = columnBrightness(f.middle) / fullFrame;
+            looks.push_back({f.time, share <= kDark ? 0.0 : std::min(share, 1.0)});
+            if (looks.back().progress >= 1 - windowtest::kNear) break;
+        }
+        windowtest::Begin begin;
+        ASSERT_TRUE(windowtest::framesFollowTheMotion(looks, motion, &begin));
+        // The window's first frame is the launch turn's picture, drawn at its commit, whose
+        // clock reading, right after the picture is handed on, begins the fade. A loaded
+        // machine may hold the program a moment between the two.
+        const windowtest::TracedFrame& first = frames.front();
+        EXPECT_TRUE(windowtest::beganInItsTurn(begin, first.time, first.handedClock + 0.25));
+
+        // The display.
         ASSERT_GE(shown.size(), 2u) << "the window showed no fade";
         const ShownPicture& last = shown.back();
         ASSERT_GT(last.brightness, 0.25) << "the launch picture never stood at full";
         const double full = last.brightness;
-        std::ostringstream seen;
-        for (const ShownPicture& p : shown)
-            seen << p.firstSeen << "-" << p.lastSeen << "s:" << p.brightness / full << " ";
-        SCOPED_TRACE("pictures seen (from-to: share of full): " + seen.str());
-        EXPECT_LE(shown.front().brightness, kDark * full) << "the first picture is not dark";
-        // The rise: from the last dark picture to the first full one.
-        std::size_t top = 0;
-        while (top < shown.size() && shown[top].brightness < kFull * full) ++top;
-        ASSERT_LT(top, shown.size());
-        std::size_t bottom = top;
-        while (bottom > 0 && shown[bottom].brightness > kDark * full) --bottom;
-        EXPECT_LE(shown[bottom].brightness, kDark * full) << "the fade starts from no dark picture";
-        for (std::size_t i = bottom + 1; i <= top; ++i) {
-            const double step = (shown[i].brightness - shown[i - 1].brightness) / full;
-            EXPECT_GE(step, -kDark) << "the fade went back at " << shown[i].firstSeen << " s";
-        }
-        // Each picture placed by its brightness, through the fade's curve (ease in, ease out),
-        // at its moment of the fade, and judged against its own time. The fade cannot have
-        // begun before the program started (the watch's clock counts from the window's coming).
-        std::vector<windowtest::MotionPicture> fade;
+        EXPECT_LE(shown.front().brightness, kDark * full)
+            << "the first picture is not dark: " << shown.front().brightness / full;
+        std::vector<windowtest::Look> seen;
         for (const ShownPicture& p : shown) {
             const double share = p.brightness / full;
-            const double in = share <= kDark ? 0.0 : share >= kFull ? 1.0 : share;
-            fade.push_back({p.firstSeen, p.lastSeen, windowtest::momentOfEasedShare(0, in)});
+            seen.push_back({p.firstSeen, share <= kDark ? 0.0 : std::min(share, 1.0)});
         }
-        windowtest::MotionRule rule;
-        rule.asked = -windowFound;
-        rule.length = application::SplashViewController::kFadeInDuration;
-        EXPECT_TRUE(windowtest::judgeMotion(fade, rule));
+        EXPECT_TRUE(
+            windowtest::displayFollowsTheMotion(seen, motion, first.monotonicAt(begin.earliest)));
     }
     underneath.reset();
     XSetErrorHandler(previousHandler);
