@@ -20,8 +20,10 @@
 #include "platform/graphics/Image.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UITableView.h"
+#include "testing/PicturePixels.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInMessages.h"
+#include "tpvlib/UIElements/TpvGradientView.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 
 namespace chat_send_failed_test {
@@ -87,6 +89,31 @@ class ChatSendFailedTest : public AppStartupTest {
             driver_.layout();
             return driver_.isTextVisible(kSendFailed);
         });
+    }
+
+    // The failed-send banner as the member sees it: its label holds the failure and the bar is
+    // drawn below the navigation bar in the banners' orange. The drawing is read rather than
+    // the views: once the bar has come down, its going-away is already set on them (to start
+    // after its stay) while it still shows.
+    ::testing::AssertionResult failedSendBannerDrawn() {
+        auto banner = tpvlib::TpvUIUtils::bannerView();
+        auto label = tpvlib::TpvUIUtils::messageLabel();
+        if (!banner || !label || label->superview().get() != banner.get() || !banner->window())
+            return ::testing::AssertionFailure() << "no banner in the window";
+        if (label->text() != kSendFailed)
+            return ::testing::AssertionFailure() << "the banner reads \"" << label->text() << "\"";
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+        if (!shot) return ::testing::AssertionFailure() << "the screen could not be drawn";
+        const double top = banner->frame().origin.y;
+        int ink = 0;
+        for (double y = top; y < top + 42; y += 1)
+            for (double x = 0; x < 320; x += 1)
+                if (testing::near(testing::pixelAtPoint(*shot, {x, y}), {245, 93, 34, 255}, 40))
+                    ++ink;
+        if (ink < 50)
+            return ::testing::AssertionFailure()
+                   << "no banner drawn under the navigation bar (" << ink << " orange points)";
+        return ::testing::AssertionSuccess();
     }
 
     // Whether a text shown anywhere on the screen holds these words.
@@ -356,10 +383,11 @@ TEST_F(ChatSendFailedTest, TheSameWordsSaidTwiceTheSecondToldFailedButKeptAreNot
     users.holdAnswers(standin::command::kUserLogin);
     advanceUntil([&] { return chat->chatContentTextField()->text() == words; }, 40);
     ASSERT_EQ(chat->chatContentTextField()->text(), words);
-    // Told with the failed-send banner.
-    EXPECT_TRUE(tpvlib::TpvUIUtils::bannerView());
-    EXPECT_EQ(tpvlib::TpvUIUtils::messageLabel() ? tpvlib::TpvUIUtils::messageLabel()->text() : "",
-              kSendFailed);
+    // Told with the failed-send banner. The step that crossed the time-out ended at most a
+    // second after it, and the banner stays longer than that once down: the clock moves on by
+    // its slide, and the banner then stands on the screen.
+    driver_.settle(0.3);
+    EXPECT_TRUE(failedSendBannerDrawn());
     EXPECT_EQ(shownWith(words), 1u);
 
     // The servers go on; the chat comes back by itself.
