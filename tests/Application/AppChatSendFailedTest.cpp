@@ -175,10 +175,10 @@ class ChatSendFailedTest : public AppStartupTest {
         return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
     }
 
-    // Moves the clock on a second at a time, letting each connection attempt finish, until the
-    // condition holds or `seconds` have passed. A login under way goes through its servers in
+    // Moves the clock on `step` seconds at a time, letting each connection attempt finish, until
+    // the condition holds or `seconds` have passed. A login under way goes through its servers in
     // real time: the clock waits for it before it moves on.
-    void advanceUntil(const std::function<bool()>& condition, double seconds) {
+    void advanceUntil(const std::function<bool()>& condition, double seconds, double step = 1) {
         const double start = platform::Clock::now();
         auto holds = [&] {
             driver_.layout();
@@ -192,8 +192,8 @@ class ChatSendFailedTest : public AppStartupTest {
             if (loggingIn())
                 platform::RunLoop::main().runUntil([&] { return holds() || !loggingIn(); }, 10);
             if (holds()) break;
-            platform::RunLoop::main().advance(1);
-            platform::RunLoop::main().runUntil(holds, 0.3);
+            platform::RunLoop::main().advance(step);
+            platform::RunLoop::main().runUntil(holds, std::min(0.3, step / 2));
         }
     }
 
@@ -381,13 +381,15 @@ TEST_F(ChatSendFailedTest, TheSameWordsSaidTwiceTheSecondToldFailedButKeptAreNot
     typeAndSend(*chat, words);
     ASSERT_TRUE(waitFor([&] { return keptWith(words) == 2; }));
     users.holdAnswers(standin::command::kUserLogin);
-    advanceUntil([&] { return chat->chatContentTextField()->text() == words; }, 40);
+    // By fifths of a second: the time the chat tells it is known to within that.
+    advanceUntil([&] { return chat->chatContentTextField()->text() == words; }, 40, 0.2);
     ASSERT_EQ(chat->chatContentTextField()->text(), words);
-    // Told with the failed-send banner. The step that crossed the time-out ended at most a
-    // second after it, and the banner stays longer than that once down: the clock moves on by
-    // its slide, and the banner then stands on the screen.
+    // Told with the failed-send banner: down after its slide, and still there a second after it
+    // came.
     driver_.settle(0.3);
-    EXPECT_TRUE(failedSendBannerDrawn());
+    EXPECT_TRUE(failedSendBannerDrawn()) << "once down";
+    driver_.settle(0.7);
+    EXPECT_TRUE(failedSendBannerDrawn()) << "a second later";
     EXPECT_EQ(shownWith(words), 1u);
 
     // The servers go on; the chat comes back by itself.
