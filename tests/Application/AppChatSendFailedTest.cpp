@@ -91,7 +91,7 @@ class ChatSendFailedTest : public AppStartupTest {
         });
     }
 
-    // The failed-send banner as the member sees it: its label holds the failure and the bar is
+    // The failed-send banner as the member sees it: its label holds the failure, and its text is
     // drawn below the navigation bar in the banners' orange. The drawing is read rather than
     // the views: once the bar has come down, its going-away is already set on them (to start
     // after its stay) while it still shows.
