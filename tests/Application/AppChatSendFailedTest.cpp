@@ -20,8 +20,10 @@
 #include "platform/graphics/Image.h"
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UITableView.h"
+#include "testing/PicturePixels.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInMessages.h"
+#include "tpvlib/UIElements/TpvGradientView.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 
 namespace chat_send_failed_test {
@@ -89,6 +91,31 @@ class ChatSendFailedTest : public AppStartupTest {
         });
     }
 
+    // The failed-send banner as the member sees it: its label holds the failure, and its text is
+    // drawn below the navigation bar in the banners' orange. The drawing is read rather than
+    // the views: once the bar has come down, its going-away is already set on them (to start
+    // after its stay) while it still shows.
+    ::testing::AssertionResult failedSendBannerDrawn() {
+        auto banner = tpvlib::TpvUIUtils::bannerView();
+        auto label = tpvlib::TpvUIUtils::messageLabel();
+        if (!banner || !label || label->superview().get() != banner.get() || !banner->window())
+            return ::testing::AssertionFailure() << "no banner in the window";
+        if (label->text() != kSendFailed)
+            return ::testing::AssertionFailure() << "the banner reads \"" << label->text() << "\"";
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+        if (!shot) return ::testing::AssertionFailure() << "the screen could not be drawn";
+        const double top = banner->frame().origin.y;
+        int ink = 0;
+        for (double y = top; y < top + 42; y += 1)
+            for (double x = 0; x < 320; x += 1)
+                if (testing::near(testing::pixelAtPoint(*shot, {x, y}), {245, 93, 34, 255}, 40))
+                    ++ink;
+        if (ink < 50)
+            return ::testing::AssertionFailure()
+                   << "no banner drawn under the navigation bar (" << ink << " orange points)";
+        return ::testing::AssertionSuccess();
+    }
+
     // Whether a text shown anywhere on the screen holds these words.
     bool screenShows(const std::string& words) {
         driver_.layout();
@@ -148,10 +175,10 @@ class ChatSendFailedTest : public AppStartupTest {
         return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
     }
 
-    // Moves the clock on a second at a time, letting each connection attempt finish, until the
-    // condition holds or `seconds` have passed. A login under way goes through its servers in
+    // Moves the clock on `step` seconds at a time, letting each connection attempt finish, until
+    // the condition holds or `seconds` have passed. A login under way goes through its servers in
     // real time: the clock waits for it before it moves on.
-    void advanceUntil(const std::function<bool()>& condition, double seconds) {
+    void advanceUntil(const std::function<bool()>& condition, double seconds, double step = 1) {
         const double start = platform::Clock::now();
         auto holds = [&] {
             driver_.layout();
@@ -165,8 +192,8 @@ class ChatSendFailedTest : public AppStartupTest {
             if (loggingIn())
                 platform::RunLoop::main().runUntil([&] { return holds() || !loggingIn(); }, 10);
             if (holds()) break;
-            platform::RunLoop::main().advance(1);
-            platform::RunLoop::main().runUntil(holds, 0.3);
+            platform::RunLoop::main().advance(step);
+            platform::RunLoop::main().runUntil(holds, std::min(0.3, step / 2));
         }
     }
 
@@ -354,12 +381,15 @@ TEST_F(ChatSendFailedTest, TheSameWordsSaidTwiceTheSecondToldFailedButKeptAreNot
     typeAndSend(*chat, words);
     ASSERT_TRUE(waitFor([&] { return keptWith(words) == 2; }));
     users.holdAnswers(standin::command::kUserLogin);
-    advanceUntil([&] { return chat->chatContentTextField()->text() == words; }, 40);
+    // By fifths of a second: the time the chat tells it is known to within that.
+    advanceUntil([&] { return chat->chatContentTextField()->text() == words; }, 40, 0.2);
     ASSERT_EQ(chat->chatContentTextField()->text(), words);
-    // Told with the failed-send banner.
-    EXPECT_TRUE(tpvlib::TpvUIUtils::bannerView());
-    EXPECT_EQ(tpvlib::TpvUIUtils::messageLabel() ? tpvlib::TpvUIUtils::messageLabel()->text() : "",
-              kSendFailed);
+    // Told with the failed-send banner: down after its slide, and still there a second after it
+    // came.
+    driver_.settle(0.3);
+    EXPECT_TRUE(failedSendBannerDrawn()) << "once down";
+    driver_.settle(0.7);
+    EXPECT_TRUE(failedSendBannerDrawn()) << "a second later";
     EXPECT_EQ(shownWith(words), 1u);
 
     // The servers go on; the chat comes back by itself.
