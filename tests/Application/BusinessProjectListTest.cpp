@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppScreenTestEnvironment.h"
+#include "RequestCountingScreen.h"
 #include "Application/Project/Controller/Business/BusinessItemDetailViewController.h"
 #include "Application/Project/Controller/Business/BusinessItemViewCell.h"
 #include "Application/Project/Controller/Business/BusinessViewController.h"
@@ -36,32 +37,8 @@ std::string projectPng() {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The list as it is, counting the requests it starts and the ones whose end it has handled
-// (two requests under one address share one place in connDic).
-class CountingProjects : public BusinessViewController {
-  public:
-    using BusinessViewController::BusinessViewController;
-    void connectStarted(const std::string& url, std::int32_t contentType) override {
-        ++started;
-        BusinessViewController::connectStarted(url, contentType);
-    }
-    void connectDone(const platform::Bytes& data, const std::string& url,
-                     std::int32_t contentType) override {
-        ++ended;
-        BusinessViewController::connectDone(data, url, contentType);
-    }
-    void connectCancelled(const std::string& url, std::int32_t contentType) override {
-        ++ended;
-        BusinessViewController::connectCancelled(url, contentType);
-    }
-    void connectFailed(const std::optional<platform::URLError>& error, const std::string& url,
-                       std::int32_t contentType) override {
-        ++ended;
-        BusinessViewController::connectFailed(error, url, contentType);
-    }
-    int started = 0;
-    int ended = 0;
-};
+// The list as it is, counting the requests it starts and the ones whose end it has handled.
+using CountingProjects = RequestCountingScreen<BusinessViewController>;
 
 class BusinessProjectListTest : public AppScreenTest {
   protected:
@@ -104,8 +81,7 @@ class BusinessProjectListTest : public AppScreenTest {
     }
     // Every request the screen started has been answered and its answer handled.
     bool settled(const CountingProjects& screen) {
-        return loop().runUntil(
-            [&] { return screen.connDic.empty() && screen.ended == screen.started; });
+        return loop().runUntil([&] { return screen.settled(); });
     }
     std::shared_ptr<CountingProjects> open() {
         auto screen = create();
