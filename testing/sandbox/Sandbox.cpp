@@ -21,7 +21,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/security/Digest.h"
-#include "platform/security/SecureRandom.h"
 #include "testing/FtpStandInServer.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/LoopbackTcpServer.h"
@@ -160,13 +159,9 @@ class OfficeSessions {
 
     // A new session of the member; empty when no key could be drawn.
     std::string open(std::int32_t userID) {
-        const auto random = platform::SecureRandom::bytes(16);
-        if (!random) return {};
-        std::string key = "oa-";
-        for (std::uint8_t b : *random) {
-            key += "0123456789abcdef"[b >> 4];
-            key += "0123456789abcdef"[b & 0xf];
-        }
+        const std::string drawn = standin::StandInLoginServer::freshUserKey();
+        if (drawn.empty()) return {};
+        const std::string key = "oa-" + drawn;
         std::lock_guard lock(mutex_);
         auto& mine = keys_[userID];
         mine.push_back(key);
