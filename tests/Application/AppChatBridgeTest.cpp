@@ -14,7 +14,9 @@
 #include "Application/Project/Utils/CommonMethod.h"
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Model/UserBaseInfo.h"
+#include "Vocen/VocenAPI.h"
 #include "Vocen/VocenMessage.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIViewRenderer.h"
@@ -296,6 +298,23 @@ TEST_F(AppChatBridgeTest, SendResultsGoToChatsButTheMarkersResultPostsTheGroupDe
     EXPECT_EQ(posted, std::vector<std::string>{
                           "CommunicatViewControllerDeleteGroupFromOrlan {\"groupId\":\"42\"}"});
     EXPECT_EQ(bridge->index(), 2);
+}
+
+TEST_F(AppChatBridgeTest, TheSendResultLineLogsTheLengthOfTheTextNotTheText) {
+    bridge->onSendMessage(bridgedMessage(0, 1, "12", "7", std::string("a private word")), true);
+    EXPECT_EQ(testing::countDebugLogEntries("a private word"), 0u);
+    EXPECT_EQ(testing::countDebugLogEntries("onSendMessage:index:1, type:0:text length:14"), 1u);
+}
+
+// The kit raises for a missing key or user id: a login or relogin it refuses is logged and the
+// application goes on.
+TEST_F(AppChatBridgeTest, ALoginTheKitRefusesIsLoggedAndTheApplicationGoesOn) {
+    platform::Settings::instance().set("messagingAppKey", "");
+    EXPECT_NO_THROW(bridge->dologin(""));
+    EXPECT_NO_THROW(bridge->imRelogin());
+    EXPECT_EQ(testing::countDebugLogEntries("The messaging login was refused"), 1u);
+    EXPECT_EQ(testing::countDebugLogEntries("The messaging relogin was refused"), 1u);
+    vocen::VocenAPI::removeAllListeners();
 }
 
 TEST_F(AppChatBridgeTest, RegistrationKeepsEachScreenOnceAndAStartedVoiceReachesListsAsAMessage) {

@@ -111,8 +111,9 @@ class AppGroupedCardsTest : public AppStartupTest {
     // card as drawn, which the same screen drawn with the rows' backgrounds alone shows, so
     // nothing it holds reaches past a rounded corner.
     void expectRowsOnTheirCards(UITableView& table) {
+        // From system 7 on a grouped row spans the table's width: its card is the row.
         const double inset = UIStyle::current().groupedCellInset();
-        ASSERT_GT(inset, 0);
+        ASSERT_GE(inset, 0);
         const double scale = 2;
         const double end =
             std::max(0.0, table.contentSize().height - table.bounds().size.height);
@@ -228,6 +229,17 @@ TEST_F(AppGroupedCardsTest, WhatARowHoldsLiesOnItsCardBelowSystem7) {
         delegate_->homepageContainerNav()->popToRootViewControllerAnimated(false);
         finishMotion();
     }
+}
+
+// From system 7 on the member page's rows span the table, each on its own picture, whose foot
+// is round on the row that closes a group: the row's bottom line stays on it there too.
+TEST_F(AppGroupedCardsTest, TheMemberPagesRowsLieOnTheirPicturesOnSystem7) {
+    ASSERT_TRUE(signInOn("7.0"));
+    auto table = openMemberPage();
+    ASSERT_NE(table, nullptr) << driver_.dumpTree();
+    ASSERT_EQ(table->style(), UITableViewStyle::Grouped);
+    finishMotion();
+    expectRowsOnTheirCards(*table);
 }
 
 }  // namespace grouped_cards_app

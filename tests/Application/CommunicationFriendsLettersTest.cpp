@@ -549,6 +549,17 @@ TEST_F(FriendsLettersTest, IncomingMessagesAddTheirSendersWhateverChatTheyCameIn
     }
     EXPECT_TRUE(found);
     EXPECT_EQ(letterRowOf(10099)->messLabel()->text(), ":hello");
+
+    // The member's own message, as the bridge hands on a voice being recorded, is no different:
+    // its sender, not on screen, joins the list.
+    auto own = std::make_shared<vocen::VocenMessage>();
+    own->setType(3);
+    own->setSenderID(std::string("10001"));
+    own->setReceiverID(std::string("10002"));
+    application::iChatInstance::instance()->onStartVoice(own);
+    ASSERT_TRUE(waitFor([&] { return letterIds().size() == 6; }));
+    const auto withOwn = letterIds();
+    EXPECT_NE(std::find(withOwn.begin(), withOwn.end(), 10001), withOwn.end());
 }
 
 // ---- The row ----

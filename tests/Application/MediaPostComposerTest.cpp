@@ -434,6 +434,26 @@ TEST_F(MediaPostComposerTest, ACameraPhotoIsSavedToTheAlbumWhenTheComposerLoads)
     EXPECT_EQ(platform::PhotoAlbum::savedImages().size(), 1u);
 }
 
+// As a picker's own delegate the composer takes the picked photo and leaves the picker up; the
+// picker's cancel closes it.
+TEST_F(MediaPostComposerTest, APhotoPickedInAPickerItHeadsIsTakenAndThePickerStays) {
+    openPost();
+    auto picker = UIImagePickerController::create();
+    picker->setSourceType(UIImagePickerControllerSourceType::PhotoLibrary);
+    picker->setDelegate(composer);
+    composer->presentModalViewController(picker, false);
+    ui.settle(0.5);
+    picker->pick(mediaPhoto(200, 100));
+    ui.settle(0.5);
+    ASSERT_TRUE(composer->selectedPhoto);
+    EXPECT_TRUE(composer->rightButton->isEnabled());
+    EXPECT_EQ(composer->photoFetcherView->photoButton->currentTitle(), "");
+    EXPECT_EQ(composer->presentedViewController(), picker);
+    picker->cancel();
+    ui.settle(0.5);
+    EXPECT_FALSE(composer->presentedViewController());
+}
+
 TEST_F(MediaPostComposerTest, ThePhotoButtonPicksAPhotoAndItsSheetClearsItCompletely) {
     openPost();
     auto button = composer->photoFetcherView->photoButton;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -365,6 +366,25 @@ TEST_F(DataStoreJSONParser, EveryListFamilyUpsertsByItsKey) {
         EXPECT_EQ(family.titleOf(this, 3), "three");
         EXPECT_FALSE(context_->hasChanges());
     }
+}
+
+// A customer-service entry without a message id (missing or null) is a message of its own: it
+// neither refills another such entry's object nor one found by id.
+TEST_F(DataStoreJSONParser, CustomerServiceEntriesWithoutAnIdAreEachTheirOwnMessage) {
+    const char* body = R"({"code":"200","content":{"msgList":[
+        {"VipId":"v1","Text":"first"},
+        {"MessageId":null,"VipId":"v1","Text":"second"},
+        {"VipId":"v1","Text":"third"},
+        {"MessageId":"m1","VipId":"v1","Text":"with id"}]}})";
+    EXPECT_EQ(parse(body, LOAD_VIP_MESSAGE_TY), 200);
+    EXPECT_EQ(parse(R"({"code":"200","content":{"msgList":[{"VipId":"v1","Text":"later"}]}})",
+                    LOAD_VIP_MESSAGE_TY),
+              200);
+    std::vector<std::string> texts;
+    for (const auto& m : all<MessageList>()) texts.push_back(m->text().value_or(""));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"first", "later", "second", "third", "with id"}));
 }
 
 // A list finds each entry's object as a fetch by its key would: the first object in id order

@@ -296,12 +296,7 @@ void CommunicationMessageListViewController::onReceiveMessage(const ChatMessageP
             return;
         }
     }
-    // A message from another member puts its sender on the list, whatever chat it came in; the
-    // member's own (a recording in progress) only redraws the rows.
-    if (sender.empty() || sender == userIdText()) {
-        if (tableView) tableView->reloadData();
-        return;
-    }
+    // A sender not on screen joins the list, whatever chat the message came in.
     datastore::OffLineDBCacheManager::handlePrivateUserListDataModal(sender, MOC);
     noNeedDisplayEmptyMsg = true;
     refreshTable();

@@ -384,7 +384,9 @@ void iChatInstance::onSendMessage(const std::shared_ptr<vocen::VocenMessage>& me
     noteActivity(*message);
     if (message->type() == vocen::VocenMessage::kTypeText) {
         ++index_;
-        TPV_LOG("onSendMessage:index:%d, %s", index_, describe(*message).c_str());
+        // The length of the text, not the text: the log is uploaded with the error logs.
+        TPV_LOG("onSendMessage:index:%d, type:%d:text length:%zu", index_, message->type(),
+                message->text() ? message->text()->size() : std::size_t{0});
         if (isGroupDeletedMarker(*message)) {
             platform::NotificationCenter::defaultCenter().post(
                 kDeleteGroupFromOrlanNotification, nullptr,

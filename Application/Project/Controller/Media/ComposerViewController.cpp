@@ -426,7 +426,6 @@ void ComposerViewController::adjustUIAfterUserBrowseAlbumInImagePicker() {
 void ComposerViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     UIImagePickerController& picker, const UIImagePickerMediaInfo& info) {
     handleFinishPickImage(info.originalImage, static_cast<int>(picker.sourceType()));
-    dismissModalViewControllerAnimated(true);
 }
 
 void ComposerViewController::imagePickerControllerDidCancel(UIImagePickerController&) {
