@@ -180,6 +180,20 @@ TEST_F(GroupListTest, AFirstLoadAsksForEverythingTwiceThenTheTimerAsksForChanges
     EXPECT_EQ(shownNames(), kAllGroups);  // nothing changed: the list stays
 }
 
+// A login reply whose refresh time is 0 gives no interval: the list refreshes every two minutes
+// as without one, rather than asking the server on every pass of the run loop.
+TEST_F(GroupListTest, WithARefreshTimeOfZeroTheListRefreshesEveryTwoMinutes) {
+    application::AppManager::instance().setCheckInterval(0);
+    ASSERT_TRUE(openLoadedList());
+    const std::size_t loaded = listRequests().size();
+    EXPECT_EQ(loaded, 2u);
+    ui.settle(1);
+    ASSERT_TRUE(waitFor([&] { return list->connDic.empty(); }));
+    EXPECT_EQ(listRequests().size(), loaded);
+    ui.settle(120);
+    ASSERT_TRUE(waitFor([&] { return listRequests().size() == loaded + 1; }));
+}
+
 TEST_F(GroupListTest, TheOfflineListShowsBeforeTheServerAnswers) {
     {
         auto stored = platform::ManagedObjectContext::create();
