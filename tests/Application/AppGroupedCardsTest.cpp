@@ -221,6 +221,7 @@ TEST_F(AppGroupedCardsTest, WhatARowHoldsLiesOnItsCardBelowSystem7) {
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
         ASSERT_TRUE(signInOn("6.1"));
+        ASSERT_GT(UIStyle::current().groupedCellInset(), 0);  // the older face's cards
         auto table = screen.open(*this);
         ASSERT_NE(table, nullptr) << driver_.dumpTree();
         ASSERT_EQ(table->style(), UITableViewStyle::Grouped);
