@@ -116,9 +116,6 @@ Value defaultSettings() {
     s.set("weChatAppId", "wx0123456789abcdef");
     s.set("analyticsAppKey", "0123456789abcdef01234567");
 
-    // The version the database, the debug log and the crash reporter are named with.
-    s.set("appVersion", "1.1.9");
-
     // Device profile the screens branch on (model, OS version, 4-inch screen).
     s.set("deviceMachine", "iPhone6,1");
     s.set("deviceModelName", "iPhone 5S");

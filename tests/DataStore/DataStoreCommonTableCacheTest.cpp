@@ -8,7 +8,6 @@
 
 #include "DataStore/Cache/CommonTableCache.h"
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "testing/DebugLogEntries.h"
 #include "testing/TempAppHome.h"
@@ -32,7 +31,6 @@ class DataStoreCommonTableCacheTest : public ::testing::Test {
     }
     void TearDown() override {
         TpvDBConnection::closeDB();
-        platform::Settings::instance().set("appVersion", platform::Value());
         tpvlib::TpvDebugLogOutput::instance().setEchoToConsole(true);
         platform::Clock::setReal();
     }
@@ -85,21 +83,6 @@ TEST_F(DataStoreCommonTableCacheTest, TextsAreStoredVerbatim) {
     EXPECT_EQ(cache_.getCommon(key), value);
     EXPECT_EQ(cache_.getCommon("other"), "stays");
     EXPECT_EQ(cache_.getCommon("k"), std::nullopt);
-}
-
-TEST_F(DataStoreCommonTableCacheTest, EachVersionKeepsItsOwnValues) {
-    cache_.upinsertCommon("k", "from 1.1.9");
-    TpvDBConnection::closeDB();
-
-    platform::Settings::instance().set("appVersion", "1.2.0");
-    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
-    EXPECT_EQ(cache_.getCommon("k"), std::nullopt);
-    cache_.upinsertCommon("k", "from 1.2.0");
-    TpvDBConnection::closeDB();
-
-    platform::Settings::instance().set("appVersion", platform::Value());
-    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
-    EXPECT_EQ(cache_.getCommon("k"), "from 1.1.9");
 }
 
 TEST_F(DataStoreCommonTableCacheTest, ClosedDatabaseWritesNothingAndReadsNoValue) {

@@ -141,11 +141,11 @@ TEST_F(TpvConnectorFacadeTest, BodyBuilderForms) {
                              "--\r\n");
 
     Bytes log;
-    TpvSyncConnectorFacade::assembleLogData(Value::dictionary({{"k", "v"}}), "a\"b\r\nc.log",
+    TpvSyncConnectorFacade::assembleLogData(Value::dictionary({{"k", "v"}}), "a\"b c.log",
                                             bytes(std::string("\x00\x01\n", 3)), log);
     EXPECT_EQ(text(log),
               "--" + B + "\nContent-Disposition: form-data; name=\"k\"\r\n\r\nv\r\n--" + B +
-                  "\nContent-Disposition: form-data; name=\"attach\"; filename=\"abc.log\"\n"
+                  "\nContent-Disposition: form-data; name=\"attach\"; filename=\"a\"b c.log\"\n"
                   "Content-Type: application/octet-stream\n\n" +
                   std::string("\x00\x01\n", 3) + "\n--" + B + "--\n");
 }

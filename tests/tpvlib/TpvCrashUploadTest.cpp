@@ -155,6 +155,36 @@ TEST_F(TpvCrashUploadTest, SecondCrashOfTheHourIsAppendedAndItsFileIsSentAgain) 
     EXPECT_TRUE(logFiles().empty());
 }
 
+// A zip left in the folder shares its crash file's type and hour: the next crash entry goes into
+// a crash file, never into the zip.
+TEST_F(TpvCrashUploadTest, ALeftoverZipOfTheHourIsNeverWrittenInto) {
+    server.route("POST", "/error_upload.php", Reply::empty());
+    TpvDebugLogOutput::instance().outputCrash("a.m", 1, "first crash");
+    // (The empty reply leaves an error entry of its own beside them.)
+    std::vector<std::string> files;
+    for (const std::string& name : logFiles())
+        if (platform::strings::hasPrefix(name, "CRASHDEBUG#")) files.push_back(name);
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_TRUE(platform::strings::hasSuffix(files[0], ".log")) << files[0];
+    ASSERT_TRUE(platform::strings::hasSuffix(files[1], ".zip")) << files[1];
+    const std::string zipBefore = read(logFolder() / files[1]);
+    fs::remove(logFolder() / files[0]);
+
+    platform::Clock::advanceTo(kMorning + 600);
+    server.route("POST", "/error_upload.php", Reply::text("200"));
+    TpvDebugLogOutput::instance().outputCrash("b.m", 2, "second crash");
+    EXPECT_EQ(read(logFolder() / files[1]), zipBefore);
+    std::vector<Server::Request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    auto second = testing::LogUploadForm::parse(requests[1].body);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->fileName, files[1]);
+    std::string logName = second->fileName.substr(0, second->fileName.size() - 4) + ".log";
+    std::optional<std::string> entry = zipEntry(second->file, logName);
+    ASSERT_TRUE(entry);
+    EXPECT_NE(entry->find("second crash"), std::string::npos) << *entry;
+}
+
 // A crash entry carries the member's id, the device and whatever the crash text holds: its file
 // and its zip are the user's alone whatever the process's mask, and the mask is left as it was.
 TEST_F(TpvCrashUploadTest, CrashFilesAreTheUsersAloneAndTheMaskStays) {

@@ -74,6 +74,34 @@ TEST_F(TpvDebugLogTest, FileNameCarriesTypeHourUserDeviceAndVersions) {
     EXPECT_EQ(TpvDebugLogOutput::instance().noSuffixErrorFileName(), "");
 }
 
+// The model name is one field of a name inside the log folder: a "/" would lead the file into
+// a folder that does not exist. Other characters, "_" too, stay as the model gives them, and
+// the version is this release's text whatever the settings hold.
+TEST_F(TpvDebugLogTest, ModelNameKeepsTheFileInTheLogFolder) {
+    platform::Settings::instance().set("appVersion", "9.9");
+    struct Case {
+        const char* model;
+        const char* field;
+    } cases[] = {
+        {"iPad 2 (Wi/Fi)", "iPad 2 (Wi-Fi)"},
+        {"../../x", "..-..-x"},
+        {"Phone_X", "Phone_X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        fs::remove_all(logFolder());
+        useDevice(platform::Value::dictionary({{"modelName", c.model}}));
+        TPV_LOG("entry %d", 1);
+        TPV_LOG("entry %d", 2);
+        std::vector<std::string> files = logFiles();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0], std::string("ERRORDEBUG#2013-12-08 09_0_1386466867.000000_") +
+                                c.field + "_iOS7.0_APP1.1.9.log");
+        EXPECT_EQ(count(read(files[0]), "File:"), 2u);
+    }
+    platform::Settings::instance().set("appVersion", platform::Value());
+}
+
 TEST_F(TpvDebugLogTest, EntryHoldsTheHeaderAndTheCallersFileAndLine) {
     platform::Value profile =
         platform::Value::dictionary({{"machine", "iPhone4,1"}, {"systemVersion", "6.1.3"}});

@@ -127,10 +127,16 @@ TEST_F(TpvImageHelpersTest, PhotoLimitsFollowTheDeviceClass) {
         EXPECT_EQ(TpvCommonUtils::needBeScaledSize(photo, target, c.source), c.redraw) << where;
         EXPECT_EQ(target, c.target) << where;
     }
+    // No image: NO where a limit applies; a model without one answers YES for every photo.
     useModel("iPhone 4S");
     Size untouched{5, 5};
     EXPECT_FALSE(TpvCommonUtils::needBeScaledSize(nullptr, untouched, 0));
     EXPECT_EQ(untouched, (Size{5, 5}));
+    useModel("iPad 2 (WiFi)");
+    EXPECT_TRUE(TpvCommonUtils::needBeScaledSize(nullptr, untouched, 0));
+    EXPECT_EQ(untouched, (Size{5, 5}));
+    EXPECT_EQ(TpvCommonUtils::scaleAndRotateImage(nullptr, 0), nullptr);
+    EXPECT_EQ(TpvCommonUtils::scaleImage(nullptr, 0), nullptr);
 }
 
 TEST_F(TpvImageHelpersTest, ReducedPhotosComeOutUprightInEveryOrientation) {

@@ -18,15 +18,6 @@ Value errorUploadFields(const char* type) {
     return Value::dictionary({{"action", "error_upload"}, {"plat", "i"}, {"type", type}});
 }
 
-// A name is ours, but it stands inside a quoted header value: nothing may end the quote or
-// the line early.
-std::string headerSafe(const std::string& name) {
-    std::string out;
-    for (char c : name)
-        if (c != '"' && c != '\r' && c != '\n') out += c;
-    return platform::strings::sanitizeUTF8(out);
-}
-
 }  // namespace
 
 std::shared_ptr<TpvSyncConnectorFacade> TpvSyncConnectorFacade::create() {
@@ -87,7 +78,7 @@ Bytes& TpvSyncConnectorFacade::assembleLogData(const Value& fields, const std::s
     head += "--";
     head += kFormBoundary;
     head += "\nContent-Disposition: form-data; name=\"attach\"; filename=\"";
-    head += headerSafe(logFileName);
+    head += logFileName;
     head += "\"\nContent-Type: application/octet-stream\n\n";
     append(originalData, platform::strings::sanitizeUTF8(head));
     originalData.insert(originalData.end(), logContent.begin(), logContent.end());

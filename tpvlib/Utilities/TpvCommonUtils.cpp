@@ -1,7 +1,6 @@
 #include "tpvlib/Utilities/TpvCommonUtils.h"
 
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #include "platform/archive/ZipArchive.h"
@@ -34,15 +33,11 @@ using platform::graphics::Size;
 namespace tpvlib {
 namespace {
 
-// The bundle of the chosen language. Changed on the main thread only, but read by the text
-// pool from wherever a text is wanted, so the pointer itself is guarded.
-std::mutex bundleMutex;
+// The bundle of the chosen language. Changed and read on the main thread only: texts are looked
+// up for screens, so nothing guards it.
 std::shared_ptr<platform::Bundle> currentBundle;
 
-void setCurrentBundle(std::shared_ptr<platform::Bundle> bundle) {
-    std::lock_guard<std::mutex> lock(bundleMutex);
-    currentBundle = std::move(bundle);
-}
+void setCurrentBundle(std::shared_ptr<platform::Bundle> bundle) { currentBundle = std::move(bundle); }
 
 // Applies a language code to the manager and then its folder, as both language rules end.
 void applyLanguageCode(std::int32_t code) {
@@ -158,10 +153,7 @@ void TpvCommonUtils::setLanguage(std::string_view description) {
     saveIntegerValueToLocal(TpvSystemInfoManager::instance().currentLanguageCode(), kLanguageKey);
 }
 
-std::shared_ptr<platform::Bundle> TpvCommonUtils::getBundle() {
-    std::lock_guard<std::mutex> lock(bundleMutex);
-    return currentBundle;
-}
+std::shared_ptr<platform::Bundle> TpvCommonUtils::getBundle() { return currentBundle; }
 
 void TpvCommonUtils::getDBLanguage() { applyLanguageCode(currentLanguage()); }
 

@@ -125,9 +125,9 @@ int TpvCommonUtils::imageOrientationType(const ImageRef& image) {
 
 bool TpvCommonUtils::needBeScaledSize(const ImageRef& image, Size& targetSize, int sourceType) {
     std::optional<PhotoLimit> limit = photoLimitFor(deviceModel());
-    if (!image) return false;
     // Devices without a limit redraw every photo at its own size, only to turn it upright.
     if (!limit) return true;
+    if (!image) return false;
     Size s = image->size();
     if (limit->redrawCameraVGA && sourceType == kSourceCamera &&
         ((s.width == 640 && s.height == 480) || (s.width == 480 && s.height == 640)))

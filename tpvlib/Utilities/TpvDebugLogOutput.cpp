@@ -17,7 +17,6 @@
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/PrivateFiles.h"
-#include "platform/foundation/Settings.h"
 #include "platform/foundation/Strings.h"
 #include "tpvlib/Network/TpvLogRedactor.h"
 #include "tpvlib/Network/TpvSyncConnectorFacade.h"
@@ -74,15 +73,14 @@ std::string processName() {
     return program_invocation_short_name ? program_invocation_short_name : "pelmar";
 }
 
-std::string appVersion() {
-    std::string version = platform::Settings::instance().string("appVersion");
-    return version.empty() ? std::string("1.1.9") : version;
-}
+// The version text of this release, in every file name and entry.
+constexpr const char* kAppVersion = "1.1.9";
 
-// File names take the model name as one field, so it must not bring a separator or a folder.
+// File names take the model name as one field inside the log folder: a "/" in it would send the
+// file into a folder that does not exist, and the entry would be lost.
 std::string safeField(std::string text) {
     for (char& c : text)
-        if (c == '/' || c == '_' || c == '\0') c = '-';
+        if (c == '/') c = '-';
     return text;
 }
 
@@ -198,7 +196,7 @@ void TpvDebugLogOutput::write(LogType type, const char* file, int lineNumber,
     moment.userId = TpvSystemInfoManager::instance().userId();
     moment.model = TpvCommonUtils::deviceModel();
     moment.osVersion = TpvCommonUtils::currentOSVersion();
-    moment.version = appVersion();
+    moment.version = kAppVersion;
 
     const std::string prefix = type == kCrash ? "CRASH" : "ERROR";
     CrashUploader uploader;
@@ -259,7 +257,7 @@ void TpvDebugLogOutput::createLogFileAndSave(const Moment& moment,
                              checkIfNeedDebugPrefix(currentHourTime) + "_" +
                              std::to_string(moment.userId) + "_" + printf1("%f", moment.now) + "_" +
                              safeField(moment.model) + "_iOS" + printf1("%.1f", moment.osVersion) +
-                             "_APP" + safeField(moment.version);
+                             "_APP" + moment.version;
     (crash ? impl_->noSuffixCrashFileName : impl_->noSuffixErrorFileName) = base;
     saveContentIntoFile(base + ".log", fileName, lineNumber);
 }

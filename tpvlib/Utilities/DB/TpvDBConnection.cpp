@@ -3,13 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Settings.h"
 #include "platform/sqlite/SqliteDatabase.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 #include "tpvlib/Utilities/DB/TpvStatementCache.h"
@@ -141,11 +139,6 @@ constexpr AddedColumn kAddedColumns[] = {
     {"message", "isListened", "isListened integer", nullptr},
 };
 
-std::mutex& handleMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 sqlite3*& sharedDB() {
     static sqlite3* db = nullptr;
     return db;
@@ -157,17 +150,12 @@ std::shared_ptr<TpvStatementCache>& sharedStatements() {
     return cache;
 }
 
-std::string appVersion() {
-    std::string version = platform::Settings::instance().string("appVersion");
-    return version.empty() ? std::string(TpvDBConnection::kDefaultVersion) : version;
-}
-
-// The name and version make one file name inside Documents: a separator in either (from a
-// setting or a caller) must not lead the file into another folder.
+// The name makes one file name inside Documents: a separator in a caller's name must not lead
+// the file into another folder.
 std::string fileNamePart(std::string_view text) {
     std::string part(text);
     for (char& c : part)
-        if (c == '/' || c == '\0') c = '-';
+        if (c == '/') c = '-';
     return part;
 }
 
@@ -222,7 +210,7 @@ void runOnSharedHandle(const char* sql) {
 void TpvDBConnection::HandleCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 std::string TpvDBConnection::assembleBizDBPath(std::string_view dbName) {
-    std::string fileName = fileNamePart(dbName) + "_" + fileNamePart(appVersion()) + ".sqlite";
+    std::string fileName = fileNamePart(dbName) + "_" + kVersion + ".sqlite";
     return TpvCommonUtils::documentsDirectory() + "/" + fileName;
 }
 
@@ -248,12 +236,9 @@ TpvDBConnection::Handle TpvDBConnection::openBizDatabase(std::string_view dbName
 }
 
 sqlite3* TpvDBConnection::prepareBizDB() {
-    {
-        std::lock_guard lock(handleMutex());
-        if (!sharedDB()) {
-            sharedDB() = openBizDatabase(kDatabaseName).release();
-            if (sharedDB()) sharedStatements() = TpvStatementCache::create(sharedDB());
-        }
+    if (!sharedDB()) {
+        sharedDB() = openBizDatabase(kDatabaseName).release();
+        if (sharedDB()) sharedStatements() = TpvStatementCache::create(sharedDB());
     }
     bool chatsMade = false;
     // A file of an earlier version first gets the columns added since.
@@ -279,32 +264,20 @@ sqlite3* TpvDBConnection::prepareBizDB() {
 
 void TpvDBConnection::closeDB() {
     commitTurnBatch();
-    sqlite3* db = nullptr;
+    sqlite3* db = sharedDB();
+    sharedDB() = nullptr;
     std::shared_ptr<TpvStatementCache> statements;
-    {
-        std::lock_guard lock(handleMutex());
-        db = sharedDB();
-        sharedDB() = nullptr;
-        statements.swap(sharedStatements());
-    }
+    statements.swap(sharedStatements());
     if (statements) statements->close();
     // Statements still held elsewhere keep the file open until they are finalized.
     if (db) sqlite3_close_v2(db);
 }
 
-sqlite3* TpvDBConnection::sharedHandle() {
-    std::lock_guard lock(handleMutex());
-    return sharedDB();
-}
+sqlite3* TpvDBConnection::sharedHandle() { return sharedDB(); }
 
 std::unique_ptr<TpvStatement> TpvDBConnection::statementWithQuery(const char* sql) {
-    std::shared_ptr<TpvStatementCache> statements;
-    {
-        std::lock_guard lock(handleMutex());
-        if (!sharedDB()) return nullptr;
-        statements = sharedStatements();
-    }
-    return statements->statement(sql);
+    if (!sharedDB()) return nullptr;
+    return sharedStatements()->statement(sql);
 }
 
 namespace {

@@ -4,8 +4,7 @@
 // handle for every cache, and closes the file at termination. It has no instances.
 //
 // The file is Documents/<name>_<version>.sqlite, with the database name "PelmarDB" and the
-// application's version text ("1.1.9", or the "appVersion" setting when one is set), so every
-// release opens a file of its own and never reads the one an earlier release left.
+// application's version text "1.1.9", so every release opens a file of its own and never reads the one an earlier release left.
 //
 // The schema is a fixed list of 25 tables (tableNames(), in creation order). Tables are created
 // "if not exists" and never altered; the caches read rows by column position, so column order
@@ -13,8 +12,7 @@
 //
 // Life of the handle: null at start, opened by the first prepareBizDB(), null again after
 // closeDB(). While it is null statementWithQuery() gives nullptr, so every cache degrades to
-// a no-op that reads empty values. Main thread only; nothing here locks beyond guarding the
-// handle's pointer itself.
+// a no-op that reads empty values. Main thread only: nothing here locks.
 //
 // Values reach the database only through bound statements; table names come only from the fixed
 // schema list.
@@ -33,7 +31,7 @@ class TpvStatement;
 class TpvDBConnection {
   public:
     static constexpr const char* kDatabaseName = "PelmarDB";
-    static constexpr const char* kDefaultVersion = "1.1.9";
+    static constexpr const char* kVersion = "1.1.9";
 
     // Closes a handle this class opened for a caller (doOpenDB, openBizDatabase).
     struct HandleCloser {
