@@ -87,19 +87,16 @@ TEST_F(DataStoreCommonTableCacheTest, TextsAreStoredVerbatim) {
     EXPECT_EQ(cache_.getCommon("k"), std::nullopt);
 }
 
-TEST_F(DataStoreCommonTableCacheTest, EachVersionKeepsItsOwnValues) {
+// The database's file is this release's whatever the version setting says: its values stay.
+TEST_F(DataStoreCommonTableCacheTest, AVersionSettingKeepsTheReleasesValues) {
     cache_.upinsertCommon("k", "from 1.1.9");
     TpvDBConnection::closeDB();
 
     platform::Settings::instance().set("appVersion", "1.2.0");
     ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
-    EXPECT_EQ(cache_.getCommon("k"), std::nullopt);
-    cache_.upinsertCommon("k", "from 1.2.0");
-    TpvDBConnection::closeDB();
-
-    platform::Settings::instance().set("appVersion", platform::Value());
-    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
     EXPECT_EQ(cache_.getCommon("k"), "from 1.1.9");
+    TpvDBConnection::closeDB();
+    platform::Settings::instance().set("appVersion", platform::Value());
 }
 
 TEST_F(DataStoreCommonTableCacheTest, ClosedDatabaseWritesNothingAndReadsNoValue) {

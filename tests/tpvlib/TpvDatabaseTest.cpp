@@ -279,23 +279,21 @@ TEST_F(TpvDatabaseTest, ReopeningAnExistingFileKeepsItsRows) {
     EXPECT_TRUE(testing::debugLogEntries().empty());
 }
 
-TEST_F(TpvDatabaseTest, AnotherVersionOpensAFileOfItsOwn) {
+// The file carries this release's version text, whatever a setting says.
+TEST_F(TpvDatabaseTest, TheFileIsNamedForThisReleasesVersion) {
     platform::Settings::instance().set("appVersion", "1.2.0");
     EXPECT_EQ(TpvDBConnection::assembleBizDBPath("PelmarDB"),
-              (platform::AppHome::documents() / "PelmarDB_1.2.0.sqlite").string());
+              (platform::AppHome::documents() / "PelmarDB_1.1.9.sqlite").string());
     EXPECT_EQ(TpvDBConnection::assembleBizDBPath("Other"),
-              (platform::AppHome::documents() / "Other_1.2.0.sqlite").string());
+              (platform::AppHome::documents() / "Other_1.1.9.sqlite").string());
     ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
-    EXPECT_TRUE(fs::exists(platform::AppHome::documents() / "PelmarDB_1.2.0.sqlite"));
-    EXPECT_FALSE(fs::exists(expectedFile()));
+    EXPECT_TRUE(fs::exists(expectedFile()));
+    EXPECT_FALSE(fs::exists(platform::AppHome::documents() / "PelmarDB_1.2.0.sqlite"));
 }
 
 TEST_F(TpvDatabaseTest, FileNameNeverLeavesDocuments) {
-    platform::Settings::instance().set("appVersion", "../../1.2");
     EXPECT_EQ(TpvDBConnection::assembleBizDBPath("../Pelmar/DB"),
-              (platform::AppHome::documents() / "..-Pelmar-DB_..-..-1.2.sqlite").string());
-    ASSERT_NE(TpvDBConnection::prepareBizDB(), nullptr);
-    EXPECT_TRUE(fs::is_regular_file(platform::AppHome::documents() / "PelmarDB_..-..-1.2.sqlite"));
+              (platform::AppHome::documents() / "..-Pelmar-DB_1.1.9.sqlite").string());
 }
 
 TEST_F(TpvDatabaseTest, AfterCloseNoStatementIsMade) {

@@ -9,7 +9,6 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Settings.h"
 #include "platform/sqlite/SqliteDatabase.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 #include "tpvlib/Utilities/DB/TpvStatementCache.h"
@@ -157,13 +156,8 @@ std::shared_ptr<TpvStatementCache>& sharedStatements() {
     return cache;
 }
 
-std::string appVersion() {
-    std::string version = platform::Settings::instance().string("appVersion");
-    return version.empty() ? std::string(TpvDBConnection::kDefaultVersion) : version;
-}
-
-// The name and version make one file name inside Documents: a separator in either (from a
-// setting or a caller) must not lead the file into another folder.
+// The name makes one file name inside Documents: a separator in a caller's name must not lead
+// the file into another folder.
 std::string fileNamePart(std::string_view text) {
     std::string part(text);
     for (char& c : part)
@@ -222,7 +216,7 @@ void runOnSharedHandle(const char* sql) {
 void TpvDBConnection::HandleCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 std::string TpvDBConnection::assembleBizDBPath(std::string_view dbName) {
-    std::string fileName = fileNamePart(dbName) + "_" + fileNamePart(appVersion()) + ".sqlite";
+    std::string fileName = fileNamePart(dbName) + "_" + kDefaultVersion + ".sqlite";
     return TpvCommonUtils::documentsDirectory() + "/" + fileName;
 }
 

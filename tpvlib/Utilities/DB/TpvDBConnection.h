@@ -4,8 +4,8 @@
 // handle for every cache, and closes the file at termination. It has no instances.
 //
 // The file is Documents/<name>_<version>.sqlite, with the database name "PelmarDB" and the
-// application's version text ("1.1.9", or the "appVersion" setting when one is set), so every
-// release opens a file of its own and never reads the one an earlier release left.
+// version text "1.1.9" of this release, so a release with another version opens a file of its
+// own and never reads the one an earlier release left.
 //
 // The schema is a fixed list of 25 tables (tableNames(), in creation order). Tables are created
 // "if not exists" and never altered; the caches read rows by column position, so column order
