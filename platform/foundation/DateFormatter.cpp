@@ -1,5 +1,6 @@
 #include "platform/foundation/DateFormatter.h"
 
+#include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/parsepos.h>
 #include <unicode/smpdtfmt.h>
@@ -164,6 +165,20 @@ void DateFormatter::setPattern(std::string pattern) {
     if (pattern == impl_->pattern) return;
     impl_->pattern = std::move(pattern);
     impl_->invalidate();
+}
+
+std::string DateFormatter::shortStylePattern(ShortStyle style, std::string_view locale) {
+    const icu::Locale where = makeLocale(std::string(locale));
+    std::unique_ptr<icu::DateFormat> styled(
+        style == ShortStyle::Date ? icu::DateFormat::createDateInstance(icu::DateFormat::kShort, where)
+                                  : icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
+    auto* simple = dynamic_cast<icu::SimpleDateFormat*>(styled.get());
+    if (!simple) return {};
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    std::string out;
+    pattern.toUTF8String(out);
+    return out;
 }
 
 std::string DateFormatter::pattern() const {

@@ -49,6 +49,11 @@ class DateFormatter {
     void setLocale(std::string_view locale);
     std::string locale() const;
 
+    // The pattern of a locale's short date style ("y/M/d" for zh_CN) or short time style
+    // ("HH:mm"), as the platform's formatter styles give them; empty when the locale has none.
+    enum class ShortStyle { Date, Time };
+    static std::string shortStylePattern(ShortStyle style, std::string_view locale);
+
     std::string format(Date date) const;
     std::optional<Date> parse(std::string_view text) const;
 

@@ -274,6 +274,21 @@ TEST_F(AppBusinessProjectDetailTest, RowsOpenDocumentPagesAndSubEntryListsDownTh
     ui.layout();
     EXPECT_TRUE(shown("Plans"));
     EXPECT_TRUE(shown("Permits"));
+    // Every layout pass of a sub-entry row lays one more line under it.
+    auto row = std::dynamic_pointer_cast<BusinessItemDetailMoreViewCell>(
+        list->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(row);
+    auto lines = [&] {
+        int n = 0;
+        for (const auto& v : row->subviews())
+            if (v->frame() == Rect(0, 59, row->contentView()->frame().size.width, 1)) ++n;
+        return n;
+    };
+    const int laid = lines();
+    EXPECT_GE(laid, 1);
+    row->setNeedsLayout();
+    row->layoutIfNeeded();
+    EXPECT_EQ(lines(), laid + 1);
     ui.tapText("Permits");
     ui.settle(0.5);
     auto permits = top<BusinessItemCellDetailWebViewController>();

@@ -24,6 +24,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
 #include "tpvlib/UIElements/TpvLabel.h"
 #include "tpvlib/Utilities/CoreData/TpvCoreDataUtils.h"
@@ -379,6 +380,75 @@ TEST_F(AppSupplyDemandListTest, APostPublishedFromTheListIsListed) {
     ASSERT_EQ(row->buttons.size(), 1u);
     EXPECT_EQ(row->buttons[0]->titleForState(UIControlStateNormal),
               std::optional<std::string>("Steel"));
+}
+
+// "Mine" keeps to the member's own posts although the service answers with everyone's; the
+// older page starts below the oldest post received, so a first page without one of the
+// member's posts does not come back again.
+TEST_F(AppSupplyDemandListTest, MineListsOnlyTheMembersOwnPostsPageAfterPage) {
+    AppManager::instance().setUserId("1042");
+    posts = {demandPost("p4", 2, "Li", "Corn", "Grain", "1386500000", 4),
+             demandPost("p3", 2, "Zhao", "Rice for sale", "Rice", "1386400000", 3),
+             demandPost("p2", 1, "Qian", "Need timber", "Timber", "1386300000", 2),
+             demandPost("p1", 1, "Sun", "Need steel", "Steel", "1386200000", 1)};
+    for (int i : {0, 1}) posts[i].set("authorId", "2077");
+    for (int i : {2, 3}) posts[i].set("authorId", "1042");
+    pageSize = 2;
+    openList();
+    EXPECT_EQ(authors(), (std::vector<std::string>{"Li", "Zhao"}));
+
+    list->doFilter();
+    ui.layout();
+    ASSERT_TRUE(ui.tapText(TpvTextPool::textForKey("mySupplyDemandTitle")));
+    settle();
+    EXPECT_EQ(list->filterType, 3);
+    EXPECT_EQ(specials().back()["timestamp"].stringValue(), "0");
+    EXPECT_EQ(authors(), std::vector<std::string>{});
+    EXPECT_FALSE(ui.findByText("Corn"));
+
+    list->loadListData(0, false);
+    settle();
+    EXPECT_EQ(specials().back()["timestamp"].stringValue(), "1386400000");
+    EXPECT_EQ(authors(), (std::vector<std::string>{"Qian", "Sun"}));
+    EXPECT_TRUE(ui.findByText("Need timber"));
+    EXPECT_FALSE(ui.findByText("Rice for sale"));
+
+    list->doFilter();
+    ui.layout();
+    ASSERT_TRUE(ui.tapText(TpvTextPool::textForKey("allTitle")));
+    settle();
+    EXPECT_EQ(authors(), (std::vector<std::string>{"Li", "Zhao"}));
+}
+
+// Each time the search is edited the list dims from half black: the second editing's fade
+// starts where the first one's did.
+TEST_F(AppSupplyDemandListTest, EachSearchEditingDimsTheListFromHalfBlack) {
+    openList();
+    auto pixelAt = [] {
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1.0);
+        return shot ? shot->pixel(160, 300) : platform::graphics::Rgba8{};
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto plain = pixelAt();
+        ASSERT_GT(plain.r, 100);
+        // The member pulls the bar into sight and taps into it.
+        list->tableView->setContentOffset(Point(0, 0));
+        ui.layout();
+        ASSERT_TRUE(ui.tap(list->searchBar->textField()));
+        ASSERT_TRUE(list->searchBar->isFirstResponderOrEditing());
+        loop().runOnce(0);  // the turn ends: the fade begins now
+        const auto start = pixelAt();
+        EXPECT_NEAR(start.r, plain.r * 0.5, 6) << "plain " << int(plain.r);
+        ui.settle(0.5);
+        EXPECT_NEAR(pixelAt().r, plain.r * 0.2, 6);
+        // Cancelling lifts the dimming (the list then shows its reloaded rows).
+        ASSERT_TRUE(ui.tap(list->searchBar->cancelButton()));
+        settle();
+        ui.settle(0.5);
+        EXPECT_FALSE(list->searchbackgroundView->superview());
+        EXPECT_GT(pixelAt().r, 200);
+    }
 }
 
 }  // namespace

@@ -207,6 +207,14 @@ TEST_F(BusinessPostPageTest, TheRowsShowTheAuthorThePostItsTagsAndItsOrigin) {
     EXPECT_EQ(author->authorLabel->text(), "Zhao Lei");
     EXPECT_EQ(author->authorPhotoImageView->image(), nullptr);  // no photo address: no picture
     EXPECT_TRUE(requestsTo("/pic.png").empty());
+    // The toolbar stands along the bottom of the page as laid out, whole and tappable, and the
+    // table ends above it.
+    const Rect bar = page->toolbar->frame();
+    EXPECT_EQ(bar.maxY(), page->view()->bounds().size.height);
+    EXPECT_EQ(bar.size.height, 44);
+    EXPECT_EQ(page->tableView->frame().maxY(), bar.origin.y);
+    EXPECT_EQ(ui.visibleRect(*page->toolbar).size.height, 44);
+    EXPECT_TRUE(ui.tap(page->toolbar->shareButton));
 
     auto row = contentRow();
     ASSERT_TRUE(row);

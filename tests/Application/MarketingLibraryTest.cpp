@@ -239,6 +239,15 @@ TEST_F(MarketingLibraryTest, ANewerTreeReplacesKnownCategoriesAddsNewOnesAndKeep
     EXPECT_EQ(tabNames(*screen), (std::vector<std::string>{"Latest", "Cases", "About",
                                                            "Sections renamed", "Summary"}));
     EXPECT_EQ(screen->tabItemSize, Size(64, 44));
+    // The reply's tabs stand in a new bar at the place of the stored tree's, laid over it.
+    std::vector<std::shared_ptr<PmCustomTabBar>> bars;
+    for (const auto& v : screen->view()->subviews())
+        if (auto bar = std::dynamic_pointer_cast<PmCustomTabBar>(v)) bars.push_back(bar);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars.back(), screen->tabBar);
+    EXPECT_EQ(bars.front()->frame(), screen->tabBar->frame());
+    EXPECT_EQ(bars.front()->buttons().size(), 4u);
+    EXPECT_EQ(screen->tabBar->buttons().size(), 5u);
     // The renamed category has no children now: its page is the summary page.
     EXPECT_TRUE(
         std::dynamic_pointer_cast<SummaryViewController>(screen->tabBarItems[3].viewController));

@@ -227,7 +227,12 @@ TEST_F(OrdersTest, RefusedRepliesAndFailedRequestsKeepTheListAndSaySo) {
     moc->setSaveFailure(std::nullopt);
     EXPECT_EQ(list->orderCount(), 2u);
     EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("actionFaildMsg"));
-    ui.settle(5);
+    // The information banner's plain stay: still shown after two seconds, gone before five.
+    ui.settle(2);
+    EXPECT_TRUE(tpvlib::TpvUIUtils::showingNotification());
+    EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("actionFaildMsg"));
+    ui.settle(3);
+    EXPECT_FALSE(tpvlib::TpvUIUtils::showingNotification());
     tpvlib::TpvUIUtils::resetForTesting();
 
     server.route("GET", "/Pad/data.aspx", Reply::closed());

@@ -18,6 +18,8 @@
 #include "Application/Project/Controller/Training/TzFTPHelper/TzTransferModule/TzFTPTransferItem.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/ByteCaps.h"
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/TimeZones.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLError.h"
 #include "testing/FtpStandInServer.h"
@@ -325,6 +327,14 @@ TEST_F(TrainingFTPHelperSessionTest, AListingGivesEveryEntryOfTheFolder) {
     FTPHelper::list(server.anonymousURL("/nothing/"));
     ASSERT_TRUE(waitForOutcome(missing));
     EXPECT_EQ(missing->outcomes, std::vector<std::string>{"listing failed"});
+
+    // An address no FTP stream can be made for: the listing cannot start, and says so once the
+    // call has returned.
+    auto unstartable = asTheMember("");
+    FTPHelper::list("http://127.0.0.1/books/");
+    EXPECT_TRUE(unstartable->outcomes.empty());
+    ASSERT_TRUE(waitForOutcome(unstartable));
+    EXPECT_EQ(unstartable->outcomes, std::vector<std::string>{"listing failed"});
 }
 
 TEST_F(TrainingFTPHelperSessionTest, ListingLinesReadLikeLs) {
@@ -352,6 +362,40 @@ TEST_F(TrainingFTPHelperSessionTest, ListingLinesReadLikeLs) {
         {Value::dictionary({{"name", Value("bare")}, {"link", Value("")}}), "bare"},
     };
     for (const auto& c : cases) EXPECT_EQ(FTPHelper::textForDirectoryListing(c.entry), c.line);
+}
+
+// A date the listing gives as a date reads in the member's region format: its short date and
+// short time styles.
+TEST_F(TrainingFTPHelperSessionTest, ListingDatesReadInTheRegionsShortStyles) {
+    using platform::Value;
+    const std::string zone = platform::localTimeZone();
+    const std::string region = platform::NumberFormatter::currentLocale();
+    ASSERT_TRUE(platform::setLocalTimeZone("Asia/Shanghai"));
+    // 2026-12-15 01:35 in Shanghai.
+    const Value entry = Value::dictionary({{"size", Value(5)},
+                                           {"modDate", Value(platform::Date{1797269700})},
+                                           {"name", Value("a.zip")}});
+    struct Case {
+        const char* locale;
+        const char* date;
+        const char* time;    // the start of the time's text
+        const char* marker;  // a morning's marker, if the style has one
+    } cases[] = {{"zh_CN", "2026/12/15", "01:35", ""},
+                 {"en_US", "12/15/26", "1:35", "AM"},
+                 {"de_DE", "15.12.26", "01:35", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        platform::NumberFormatter::setCurrentLocale(c.locale);
+        const std::string line = FTPHelper::textForDirectoryListing(entry);
+        char dated[64];
+        std::snprintf(dated, sizeof dated, "        5%10s ", c.date);
+        EXPECT_EQ(line.rfind(dated, 0), 0u) << line;
+        EXPECT_NE(line.find(c.time, 20), std::string::npos) << line;
+        EXPECT_NE(line.find(c.marker, 20), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 6), " a.zip") << line;
+    }
+    platform::NumberFormatter::setCurrentLocale(region);
+    platform::setLocalTimeZone(zone);
 }
 
 TEST_F(TrainingFTPHelperSessionTest, AFileAndBytesUploadUnderTheMembersAccount) {

@@ -237,6 +237,28 @@ TEST_F(TrainingTransferModuleTest, WholeDownloadArrivesUnderItsNameOnlyWhenCompl
     EXPECT_EQ(TemporaryFolder::readFile(path), bodyA);
 }
 
+// Each bytes-available event takes at most 32768 bytes, and every 0.6 % of the file counted is
+// reported: a report stands for less than 0.6 % plus one read, so a megabyte brings at least
+// 26 reports however the bytes arrive (bigger reads bring fewer).
+TEST_F(TrainingTransferModuleTest, EachReadTakesAtMost32KiBSoProgressIsReportedInSmallSteps) {
+    const std::string body = patternText(1 << 20, 3);
+    ASSERT_TRUE(TemporaryFolder::writeFile(served / "books/big.zip", body));
+    auto recorder = std::make_shared<Recorder>();
+    const std::string path = local / "big.zip";
+    auto it = item("/books/big.zip", path);
+    auto transfer = downloader(it, recorder);
+    server.holdAfter(0);
+    ASSERT_TRUE(transfer->start());
+    ASSERT_TRUE(runUntil([&] { return recorder->states().size() == 1; }));
+    server.release();
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    ASSERT_EQ(recorder->states().back(), TzFTPTransferStateFinished);
+    ASSERT_EQ(TemporaryFolder::readFile(path), body);
+    const double step = 0.006 * static_cast<double>(body.size()) + 1;
+    const double fewest = (static_cast<double>(body.size()) - step) / (step + 32768);
+    EXPECT_GE(static_cast<double>(recorder->progressCount()), fewest);
+}
+
 TEST_F(TrainingTransferModuleTest, TheAccountIsWhatLogsIn) {
     auto recorder = std::make_shared<Recorder>();
     auto it = item("/books/b.zip", local / "b.zip");

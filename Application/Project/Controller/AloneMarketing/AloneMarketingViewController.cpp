@@ -87,9 +87,7 @@ void AloneMarketingViewController::initTabInfo() {
 }
 
 void AloneMarketingViewController::initTabBar() {
-    // A rebuild replaces the bar (and the page it showed) at the same place.
-    if (tabBar) tabBar->removeFromSuperview();
-    if (auto shown = view()->viewWithTag(kPageTag)) shown->removeFromSuperview();
+    // A rebuild puts a new bar at the same place, over the earlier one.
     tabBar = PmCustomTabBar::create(static_cast<unsigned>(tabBarItems.size()), tabItemSize,
                                     tabItemSize, 0, sharedAs<AloneMarketingViewController>());
     tabBar->setFrame(Rect(0, view()->frame().size.height - kTabHeight,

@@ -184,6 +184,11 @@ void BizListViewController::configureMOCFetchConditions() {
     entityName = datastore::Post::kEntityName;
     descriptors = {{"timestamp", false}};
     predicate.reset();
+    // The service answers "mine" with everyone's posts (the request cannot narrow it), so the
+    // list keeps to the member's own: the posts whose author is the member.
+    if (filterType == 3)
+        predicate = platform::FetchRequest::equals(
+            "authorId", AppManager::instance().userId().value_or(std::string()));
 }
 
 std::size_t BizListViewController::postCount() const {
@@ -202,8 +207,15 @@ void BizListViewController::loadListData(std::int32_t triggerType, bool forNew) 
     BaseListViewController::loadListData(triggerType, forNew);
     std::string timestamp = "0";
     std::string displayIndexLast;
-    if (postCount() > 0 && !forNew) {
-        auto last = std::dynamic_pointer_cast<datastore::Post>(fetchedRC->fetchedObjects().back());
+    // The older page starts below the oldest post the store holds, shown or not: under
+    // "mine" the shown posts may all be newer than a whole page of others' posts (or none be
+    // shown), and asking from them again would bring the same page back for ever.
+    const auto stored =
+        forNew ? tpvlib::TpvCoreDataUtils::Objects{}
+               : tpvlib::TpvCoreDataUtils::fetchObjectsFromMOCSortDescs(
+                     MOC, datastore::Post::kEntityName, std::nullopt, {{"timestamp", false}});
+    if (!stored.empty()) {
+        auto last = std::dynamic_pointer_cast<datastore::Post>(stored.back());
         if (last) {
             timestamp = last->timestamp().value_or("");
             displayIndexLast = std::to_string(last->order());
@@ -360,11 +372,9 @@ bool BizListViewController::searchBarShouldBeginEditing(UISearchBar& bar) {
 
 void BizListViewController::searchBarTextDidBeginEditing(UISearchBar& bar) {
     const Size v = view()->frame().size;
-    if (!searchbackgroundView) {
-        searchbackgroundView = UIView::create(Rect(0, 44, v.width, v.height - 40));
-        searchbackgroundView->setBackgroundColor(UIColor::black());
-        searchbackgroundView->setAlpha(0.5);
-    }
+    searchbackgroundView = UIView::create(Rect(0, 44, v.width, v.height - 40));
+    searchbackgroundView->setBackgroundColor(UIColor::black());
+    searchbackgroundView->setAlpha(0.5);
     view()->addSubview(searchbackgroundView);
     auto dim = searchbackgroundView;
     UIView::animateWithDuration(0.2, [dim] { dim->setAlpha(0.8); });
@@ -399,8 +409,9 @@ bool BizListViewController::searchBarShouldEndEditing(UISearchBar& bar) {
 }
 
 void BizListViewController::disableSearchStatus() {
+    // The bar is first responder through its text field while it is edited.
     if (!searchbackgroundView || searchbackgroundView->alpha() <= 0 ||
-        !searchBar->isFirstResponder())
+        !searchBar->isFirstResponderOrEditing())
         return;
     auto dim = searchbackgroundView;
     UIView::animateWithDuration(

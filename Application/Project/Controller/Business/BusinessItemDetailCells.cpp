@@ -148,12 +148,10 @@ void BusinessItemDetailMoreViewCell::layoutSubviews() {
     title.origin.y = 15;
     titleLabel->setFrame(title);
     UITableViewCell::layoutSubviews();
-    // One line under the row (kept to one, however often the row is laid out).
-    if (!bottomLine_) {
-        bottomLine_ = UIView::create(Rect(0, 59, contentView()->frame().size.width, 1));
-        bottomLine_->setBackgroundColor(UIColor::fromRGB8(211, 211, 211));
-        addSubview(bottomLine_);
-    }
+    // A line under the row, laid anew by every pass over the ones before it.
+    bottomLine_ = UIView::create(Rect(0, 59, contentView()->frame().size.width, 1));
+    bottomLine_->setBackgroundColor(UIColor::fromRGB8(211, 211, 211));
+    addSubview(bottomLine_);
 }
 
 void BusinessItemDetailMoreViewCell::updateInfo(const Value& node) {

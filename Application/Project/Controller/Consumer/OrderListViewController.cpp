@@ -144,7 +144,7 @@ void OrderListViewController::connectDone(const platform::Bytes& data, const std
             tableView->reloadData();
         } else {
             tpvlib::TpvUIUtils::showNotificationOnTopWithMsg(
-                tpvlib::TpvTextPool::textForKey("actionFaildMsg"), 1, true, [] {});
+                tpvlib::TpvTextPool::textForKey("actionFaildMsg"), 1, true);
         }
         autoLoaded = true;
     }

@@ -15,6 +15,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLError.h"
@@ -624,8 +625,15 @@ std::string FTPHelper::textForDirectoryListing(const platform::Value& entry) {
     if (modDate.isDate() || modDate.string()) {
         std::string date, time;
         if (auto when = modDate.date(); when && modDate.isDate()) {
-            date = platform::DateFormatter("yy/M/d").format(*when);
-            time = platform::DateFormatter("HH:mm").format(*when);
+            // The member's own region format: its short date and short time styles.
+            const std::string locale = platform::NumberFormatter::currentLocale();
+            using Short = platform::DateFormatter::ShortStyle;
+            date = platform::DateFormatter(
+                       platform::DateFormatter::shortStylePattern(Short::Date, locale), {}, locale)
+                       .format(*when);
+            time = platform::DateFormatter(
+                       platform::DateFormatter::shortStylePattern(Short::Time, locale), {}, locale)
+                       .format(*when);
         } else {
             // The listing's own text ("Dec 15 01:35", "12-15-26 01:35AM"): the day, then the
             // time or year.
