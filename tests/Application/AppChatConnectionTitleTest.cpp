@@ -97,6 +97,61 @@ TEST_F(AppChatConnectionTitleTest, TheChatsTitleReadsConnectingWhenTheChatTabsRe
     EXPECT_FALSE(driver_.isTextVisible(kNotConnected));
 }
 
+// A quiet outage: the chat tab's refreshes of its list fail (its service is gone) while the
+// member sits in a group chat with no traffic, so the chat's own connection never drops. The
+// tab's refresh says it is loading, then that it failed (status 0); the chat's title stays the
+// group's all the same, for the chat is logged in, and once a text goes through again it is the
+// group's still: never "未连接" nor "正在连接..." for a chat that works.
+TEST_F(AppChatConnectionTitleTest, AFailedRefreshOfTheChatTabLeavesALoggedInChatsTitle) {
+    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    driver_.tap(driver_.findByText(kGroup));
+    driver_.layout();
+    auto chat = std::dynamic_pointer_cast<application::CommunicatChatViewController>(
+        delegate_->homepageContainerNav()->topViewController());
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == 3; }));
+    finishMotion();
+    ASSERT_EQ(chat->title(), kGroup);
+    recordStatuses([chat] { return chat->title(); });
+
+    // The group service goes: each request is closed unanswered.
+    sandbox_->chatGroupServer().route(
+        "GET", "/chatgroupService/GetChatGroup",
+        testing::HttpStandInServer::Reply::closed(
+            testing::HttpStandInServer::Reply::Kind::CloseWithoutReply));
+    // Three minutes on the clock: the tab's refresh comes and fails.
+    const double quiet = platform::Clock::now();
+    while (platform::Clock::now() - quiet < 180) {
+        platform::RunLoop::main().advance(5);
+        platform::RunLoop::main().runUntil([] { return false; }, 0.05);
+    }
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(postedStatus(application::iChatInstance::NetworkStatusConnecting));
+    ASSERT_TRUE(postedStatus(application::iChatInstance::NetworkStatusNotConnected))
+        << "the chat tab's refresh did not fail";
+    ASSERT_TRUE(application::iChatInstance::instance()->isChatLoggedIn());
+    for (const Posted& p : posted) {
+        SCOPED_TRACE(p.status);
+        EXPECT_EQ(p.shown, kGroup);
+    }
+    driver_.layout();
+    EXPECT_TRUE(driver_.isTextVisible(kGroup));
+    EXPECT_FALSE(driver_.isTextVisible(kNotConnected));
+    EXPECT_FALSE(driver_.isTextVisible(kConnecting));
+
+    // A text goes through, and lina answers: the title is the group's.
+    auto field = chat->chatContentTextField();
+    driver_.typeText(field, "还在吗");
+    ASSERT_TRUE(driver_.pressReturn());
+    ASSERT_TRUE(waitFor([&] {
+        driver_.layout();
+        return driver_.isTextVisible("收到：还在吗");
+    }));
+    EXPECT_EQ(chat->title(), kGroup);
+    EXPECT_FALSE(driver_.isTextVisible(kNotConnected));
+}
+
 // The member's connection is lost while the chat tab shows, and the login that follows waits
 // for the user server's answer: the chat tab's title says the chat is connecting, as the bridge
 // keeps it, not that the tab's list is loading; once the chat is back it is the plain title.

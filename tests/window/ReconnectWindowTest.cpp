@@ -336,9 +336,14 @@ TEST_F(ReconnectInTheProgramsWindowTest, AReconnectionRefusedForAForgottenKeyLog
     stopSandbox();
     ASSERT_TRUE(startSandbox());
     ASSERT_EQ(keptPort("user"), userPort_);
-    // The step under way, the refused one and the one after it: within two of the longest.
+    // The step under way, the refused one and the one after it. How many steps that takes is
+    // judged on the program's own clock (AppChatRestartRaceTest); here the seconds depend on
+    // the machine: the steps that failed while the sandbox was away (its stop and start take
+    // tens of seconds on two loaded cores) have grown the next ones towards the longest, and
+    // the fresh login's exchange and drawing come on top. So the bound is wide, and what is
+    // judged is that the program comes back by itself and says "正在连接..." all the while.
     const auto back = SteadyClock::now();
-    screen_.waitFor(backInTheGroup, 2 * kLongestStep + 5);
+    screen_.waitFor(backInTheGroup, 4 * kLongestStep);
     const double took = std::chrono::duration<double>(SteadyClock::now() - back).count();
     ASSERT_EQ(title(), groupTitle) << "not back in the chat " << took
                                    << " s after the sandbox's return";

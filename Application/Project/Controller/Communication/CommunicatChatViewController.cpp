@@ -1349,11 +1349,14 @@ void CommunicatChatViewController::notifierNetworkStatus(const Value& userInfo) 
     if (userInfo.isNull()) return;
     auto status = userInfo["status"].intValue();
     // What the device's network watcher and the group list's requests report says nothing of
-    // the chat itself while it is logging in again or after its login was refused: the title
-    // keeps to the chat's own state then.
+    // the chat itself: once the chat has logged in, the title keeps to the chat's own state
+    // (its conversation while logged in, connecting while it logs in again, not connected
+    // after its login was refused), so a refresh of the group list that failed in an outage
+    // the chat never noticed does not call a working chat unconnected.
     const auto bridge = iChatInstance::instance();
     if (bridge->isLoginRefused()) status = iChatInstance::NetworkStatusNotConnected;
     else if (bridge->isReconnecting()) status = iChatInstance::NetworkStatusLoginFailed;
+    else if (bridge->isChatLoggedIn()) status = iChatInstance::NetworkStatusChatLoggedIn;
     switch (status) {
         case 0:
             setTitle(kNotConnectedTitle);

@@ -105,6 +105,7 @@ void iChatInstance::initVocenApi() {
 void iChatInstance::dologin(const std::string& userId) {
     loginUserId_ = userId;
     loginRefused_ = false;
+    loggedIn_ = false;
     activeChats_.clear();
     mergedMsgIds_.clear();
     pairedRows_.clear();
@@ -135,6 +136,7 @@ void iChatInstance::dologout() {
     isInChat_ = false;
     reconnecting_ = false;
     loginRefused_ = false;
+    loggedIn_ = false;
 }
 
 void iChatInstance::imRelogin() {
@@ -191,6 +193,7 @@ void iChatInstance::forward(F&& call) {
 void iChatInstance::onLoginSuccess(bool /*isRelogin*/) {
     reconnecting_ = false;
     loginRefused_ = false;
+    loggedIn_ = true;
     storeAndPost(1, NetworkStatusChatLoggedIn);
     if (!isInChat_) {
         isInChat_ = true;
@@ -226,6 +229,7 @@ void iChatInstance::requestHistoryAfterLogin() {
 }
 
 void iChatInstance::onLoginFailed(std::int32_t errorCode) {
+    loggedIn_ = false;
     VocenProgressHud::hideLoading();
     if (isInChat_ && errorCode == kLoginRefused && !vocen::VocenAPI::isLoggingIn()) {
         // The servers refused a login asked of them afresh, and the kit tries no more: the
@@ -244,6 +248,7 @@ void iChatInstance::onLoginFailed(std::int32_t errorCode) {
 void iChatInstance::onLoginCanceled() { VocenProgressHud::hideLoading(); }
 
 void iChatInstance::onLogout(std::int32_t reason) {
+    loggedIn_ = false;
     if (isInChat_) {
         // The chat is down from now until a login succeeds; screens showing the connection say
         // so at once rather than at the first failed attempt.

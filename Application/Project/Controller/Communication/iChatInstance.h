@@ -98,6 +98,9 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     bool isReconnecting() const { return isInChat_ && reconnecting_; }
     // In chat, but the servers refused the login that followed a loss: the kit tries no more.
     bool isLoginRefused() const { return isInChat_ && loginRefused_; }
+    // In chat and logged in: from a login's success until the connection is lost, the member
+    // logs out or another login starts.
+    bool isChatLoggedIn() const { return isInChat_ && loggedIn_; }
 
     // Each screen once, in registration order; the list keeps them alive until they leave.
     void registerListener(const std::shared_ptr<iChatListener>& listener);
@@ -186,6 +189,7 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     bool isInChat_ = false;
     bool reconnecting_ = false;
     bool loginRefused_ = false;
+    bool loggedIn_ = false;
     int index_ = 0;
     std::vector<std::shared_ptr<iChatListener>> listeners_;
 };
