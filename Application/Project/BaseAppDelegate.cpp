@@ -45,6 +45,7 @@
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
@@ -367,7 +368,7 @@ void BaseAppDelegate::applicationDidBecomeActive(UIApplication& application) {
 }
 
 void BaseAppDelegate::applicationDidReceiveMemoryWarning(UIApplication& /*application*/) {
-    releaseCachedMemory();
+    platform::ui::UIWebView::removeAllCachedResponses();
     tpvlib::TpvImageManager::instance().clearImageCacheForHandleMemoryWarning();
 }
 
