@@ -186,8 +186,8 @@ void BaseAppDelegate::prepareCrashReporter() {
     std::string identifier;
     if (auto bundle = platform::Bundle::mainBundle())
         identifier = bundle->objectForInfoDictionaryKey("CFBundleIdentifier").stringValue();
-    std::string version = platform::Settings::instance().string("appVersion");
-    reporter.setApplicationInfo(identifier, version.empty() ? std::string("1.1.9") : version);
+    // This release's version text, as the request envelope and the crash log's name carry it.
+    reporter.setApplicationInfo(identifier, "1.1.9");
     std::string error;
     if (!reporter.enableCrashReporter(&error))
         TPV_LOG("Warning: Could not enable crash reporter: %s", error.c_str());
