@@ -45,6 +45,7 @@
 #include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tpvlib/Controllers/TpvNavigationController.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
@@ -185,6 +186,7 @@ void BaseAppDelegate::prepareCrashReporter() {
     std::string identifier;
     if (auto bundle = platform::Bundle::mainBundle())
         identifier = bundle->objectForInfoDictionaryKey("CFBundleIdentifier").stringValue();
+    // This release's version text, as the request envelope and the crash log's name carry it.
     reporter.setApplicationInfo(identifier, "1.1.9");
     std::string error;
     if (!reporter.enableCrashReporter(&error))
@@ -366,7 +368,7 @@ void BaseAppDelegate::applicationDidBecomeActive(UIApplication& application) {
 }
 
 void BaseAppDelegate::applicationDidReceiveMemoryWarning(UIApplication& /*application*/) {
-    releaseCachedMemory();
+    platform::ui::UIWebView::removeAllCachedResponses();
     tpvlib::TpvImageManager::instance().clearImageCacheForHandleMemoryWarning();
 }
 

@@ -163,7 +163,6 @@ class BaseAppDelegate : public platform::ui::UIApplicationDelegate,
     virtual void handOverToLogin() { endSplash(nullptr); }
     // Starts a new log uploader on a thread of its own.
     virtual void triggerLogUpload();
-    virtual void releaseCachedMemory() {}
     // Opens (or creates) the offline SQLite database; the last step of prepareDataStores.
     void prepareDB();
     // Closes the database (termination has saved the object context before).

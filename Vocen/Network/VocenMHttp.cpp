@@ -637,11 +637,14 @@ void VocenMHttp::messageHandleCenter(int type, const VocenHttpRequest& request, 
                 fs::remove(request.username, ec);
             }
             HttpDownloadResult record{request.username, kept, request.details};
-            std::erase(resIDs_, id);
-            if (res)
+            if (res) {
+                // The resource stays under way while its answer is told.
                 postBy(transport, note::kGetRes, note::kGetResFailed, &record);
-            else
+                std::erase(resIDs_, id);
+            } else {
+                std::erase(resIDs_, id);
                 postBy(transport, note::kGetPhotoURL, note::kGetPhotoURLFailed, &record);
+            }
             break;
         }
         case kGetRoomList: {

@@ -15,6 +15,10 @@ UIWebView::CookieClearer& cookieClearer() {
     static UIWebView::CookieClearer clearer;
     return clearer;
 }
+UIWebView::ResponseCacheClearer& responseCacheClearer() {
+    static UIWebView::ResponseCacheClearer clearer;
+    return clearer;
+}
 }  // namespace
 
 void UIWebView::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
@@ -23,6 +27,14 @@ void UIWebView::setCookieClearer(CookieClearer clearer) { cookieClearer() = std:
 
 void UIWebView::clearCookies() {
     if (cookieClearer()) cookieClearer()();
+}
+
+void UIWebView::setResponseCacheClearer(ResponseCacheClearer clearer) {
+    responseCacheClearer() = std::move(clearer);
+}
+
+void UIWebView::removeAllCachedResponses() {
+    if (responseCacheClearer()) responseCacheClearer()();
 }
 
 UIWebView::UIWebView() : UIWebView(Rect()) {}

@@ -152,6 +152,12 @@ class UIWebView : public UIView {
     using CookieClearer = std::function<void()>;
     static void setCookieClearer(CookieClearer clearer);
     static void clearCookies();
+    // The responses the installed engine keeps for later loads (the app's one response cache:
+    // the HTTP connectors keep none): its clearer is installed with it (an empty one: none).
+    // removeAllCachedResponses() drops them all, so later loads ask the server again.
+    using ResponseCacheClearer = std::function<void()>;
+    static void setResponseCacheClearer(ResponseCacheClearer clearer);
+    static void removeAllCachedResponses();
     // The engine's page starts a navigation: the delegate decides, and an allowed one becomes
     // the load under way (did-start) without being handed back to the engine.
     bool engineShouldNavigate(const URLRequest& request, UIWebViewNavigationType type);

@@ -1450,6 +1450,7 @@ DesktopWindow::DesktopWindow() : impl_(std::make_unique<Impl>()) {}
 DesktopWindow::~DesktopWindow() {
     ui::UIWebView::setEngineFactory(nullptr);
     ui::UIWebView::setCookieClearer(nullptr);
+    ui::UIWebView::setResponseCacheClearer(nullptr);
     ui::UIImagePickerController::setChooser(nullptr);
     // What the desktop's clipboard holds stays there; the pasteboard keeps its text in memory.
     auto& pasteboard = ui::UIPasteboard::generalPasteboard();
@@ -1559,6 +1560,7 @@ DesktopWindow* DesktopWindow::open(std::string* error) {
         return makeWebKitEngine(view, impl->webLayer, impl->scale);
     });
     ui::UIWebView::setCookieClearer(clearWebKitCookies);
+    ui::UIWebView::setResponseCacheClearer(clearWebKitResponseCache);
 
     ui::UIPasteboard::generalPasteboard().setTextStore(desktopClipboard());
 

@@ -1132,6 +1132,14 @@ void clearWebKitCookies() {
                                       WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
 }
 
+void clearWebKitResponseCache() {
+    webkit_website_data_manager_clear(
+        webkit_web_context_get_website_data_manager(sharedContext()),
+        static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE |
+                                            WEBKIT_WEBSITE_DATA_DISK_CACHE),
+        0, nullptr, nullptr, nullptr);
+}
+
 std::unique_ptr<ui::UIWebViewEngine> makeWebKitEngine(UIWebView& view, GtkWidget* layer,
                                                       double scale) {
     return std::make_unique<WebKitEngine>(view, layer, scale);

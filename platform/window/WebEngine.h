@@ -21,6 +21,8 @@ std::unique_ptr<ui::UIWebViewEngine> makeWebKitEngine(ui::UIWebView& view, GtkWi
 
 // Deletes every cookie the engines' shared website data holds.
 void clearWebKitCookies();
+// Drops every response the engines keep for later loads (in memory and on disk).
+void clearWebKitResponseCache();
 
 // The web engine started (its first page process) before any screen needs it, and let go.
 void prepareWebKit();

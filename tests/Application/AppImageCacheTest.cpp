@@ -1,6 +1,6 @@
 // The application's memory warning and termination reach the shared image cache: the warning
-// drops pictures no view holds, termination deletes table rows stored more than 30 days ago
-// while the database is still open.
+// drops pictures no view holds (and the web pages' stored responses), termination deletes table
+// rows stored more than 30 days ago while the database is still open.
 
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIWebView.h"
 #include "tpvlib/Utilities/DB/TpvDBConnection.h"
 #include "tpvlib/Utilities/DB/TpvStatement.h"
 #include "tpvlib/Utilities/Image/TpvImageCache.h"
@@ -77,6 +78,18 @@ TEST_F(AppImageCacheTest, MemoryWarningAndTerminationCleanTheSharedImageCache) {
     EXPECT_EQ(app.rowsWhenClosing, 1);
     EXPECT_EQ(cache->imageCount(), 0u);
     EXPECT_EQ(TpvDBConnection::sharedHandle(), nullptr);
+}
+
+TEST_F(AppImageCacheTest, MemoryWarningEmptiesTheStoredResponses) {
+    // The installed web engine's response store (the desktop window installs WebKit's).
+    int emptied = 0;
+    platform::ui::UIWebView::setResponseCacheClearer([&] { ++emptied; });
+    ClosingDelegate app;
+    app.applicationDidReceiveMemoryWarning(UIApplication::sharedApplication());
+    EXPECT_EQ(emptied, 1);
+    app.applicationWillTerminate(UIApplication::sharedApplication());
+    EXPECT_EQ(emptied, 1);
+    platform::ui::UIWebView::setResponseCacheClearer(nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 // name), what is deleted on "200" and what waits on anything else, the files it passes over,
 // and the run on a thread of its own that each activation starts.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -448,6 +453,31 @@ TEST_F(AppLogUploaderTest, LaunchLogsTheLastRunsCrashAndLeavesItForTheUploader) 
     CrashReporterStep().run();
     EXPECT_EQ(testing::countDebugLogEntries("Could not parse crash report"), 1u);
     EXPECT_EQ(testing::countDebugLogEntries("Warning: Could not enable crash reporter"), 0u);
+}
+
+TEST_F(AppLogUploaderTest, ACrashIsRecordedUnderThisReleasesVersion) {
+    // Another version setting (the offline database's, the debug log's) does not reach what the
+    // crash report names as the application's version.
+    platform::Settings::instance().set("appVersion", "2.0.0");
+    CrashReporter& reporter = CrashReporter::sharedReporter();
+    ASSERT_FALSE(reporter.hasPendingCrashReport());
+    pid_t child = ::fork();
+    if (child == 0) {
+        struct rlimit none {};
+        ::setrlimit(RLIMIT_CORE, &none);
+        CrashReporterStep().run();
+        ::raise(SIGABRT);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::optional<platform::Bytes> data = reporter.loadPendingCrashReportData();
+    ASSERT_TRUE(data);
+    std::optional<CrashReport> report = CrashReport::fromData(*data);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->application.version, "1.1.9");
+    EXPECT_EQ(report->signal.name, "SIGABRT");
 }
 
 }  // namespace

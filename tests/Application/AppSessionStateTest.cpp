@@ -43,6 +43,15 @@ class AppSessionStateTest : public AppTest {
 };
 
 TEST_F(AppSessionStateTest, CommonDictionaryAtStart) {
+    // The customer id and the share text are settings: other values show through. The common
+    // texts are fixed: settings of those names (and the application's version setting) change
+    // nothing in them.
+    platform::Settings& settings = platform::Settings::instance();
+    settings.set("customerId", "fedcba9876543210fedcba9876543210");
+    settings.set("shareText", "请下载会员应用");
+    for (const char* name : {"appVersion", "version", "channel", "locale", "osInfo", "plat",
+                             "commonChannel", "commonLocale", "commonOSInfo", "commonPlat"})
+        settings.set(name, "9.9");
     AppManager& manager = AppManager::instance();
     manager.prepareData();
     EXPECT_EQ(keysOf(manager.common()),
@@ -60,8 +69,8 @@ TEST_F(AppSessionStateTest, CommonDictionaryAtStart) {
     EXPECT_EQ(manager.username(), "我");
     EXPECT_EQ(manager.userType(), "1");
     EXPECT_EQ(manager.sessionId(), "");
-    EXPECT_EQ(manager.customerID(), "0123456789abcdef0123456789abcdef");
-    EXPECT_FALSE(manager.recommend().empty());
+    EXPECT_EQ(manager.customerID(), "fedcba9876543210fedcba9876543210");
+    EXPECT_EQ(manager.recommend(), "请下载会员应用");
     EXPECT_EQ(manager.bundleDict()["CFBundleVersion"], Value("1.1.9"));
     EXPECT_EQ(manager.deviceToken(), std::nullopt);
 }

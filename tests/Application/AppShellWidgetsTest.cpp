@@ -407,6 +407,22 @@ TEST_F(ShellWidgetsTest, CustomTabGlowComesAndGoes) {
     EXPECT_EQ(bar->viewWithTag(PmCustomTabBar::kGlowTag), nullptr);
 }
 
+TEST_F(ShellWidgetsTest, CustomTabIndexesPastTheButtonsDoNothing) {
+    auto source = std::make_shared<TabBarSource>();
+    auto bar = PmCustomTabBar::create(4, Size{80, 49}, Size{80, 49}, 0, source);
+    const std::size_t views = bar->subviews().size();
+    for (int index : {4, 5, -1, 1000}) {
+        bar->selectItemAtIndex(index);
+        bar->glowItemAtIndex(index);
+        EXPECT_EQ(bar->horizontalLocationFor(static_cast<unsigned>(index)), 0) << index;
+    }
+    EXPECT_TRUE(source->downs.empty());
+    EXPECT_EQ(bar->viewWithTag(PmCustomTabBar::kArrowTag), nullptr);
+    EXPECT_EQ(bar->viewWithTag(PmCustomTabBar::kGlowTag), nullptr);
+    EXPECT_EQ(bar->subviews().size(), views);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(bar->buttons()[i]->tag(), i);
+}
+
 TEST_F(ShellWidgetsTest, CustomTabBarRespacesOnRotation) {
     auto source = std::make_shared<TabBarSource>();
     auto bar = PmCustomTabBar::create(4, Size{80, 49}, Size{80, 49}, 0, source);

@@ -607,6 +607,31 @@ TEST_F(VocenPortalTest, FriendDetailsAndHeadPicturesKeepToPlainNames) {
     EXPECT_EQ(portal.http().requestCount(), 4u);
 }
 
+TEST_F(VocenPortalTest, AResourceIsUnderWayUntilItsAnswerHasBeenTold) {
+    // An observer that asks for the same resource while its answer is being told is answered
+    // by the request under way (nothing more is sent); once told, a new request goes out.
+    VocenMHttp::GetResParam missing{std::string("r9")};
+    std::vector<bool> askedWhileTold;
+    int observer = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, std::string(note::kGetRes) + "_er", nullptr,
+        [&](const platform::Notification&) {
+            askedWhileTold.push_back(http->getRes(&missing));
+        });
+    EXPECT_TRUE(http->getRes(&missing));
+    ASSERT_TRUE(waitFor(std::string(note::kGetRes) + "_er"));
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(askedWhileTold, std::vector<bool>{true});
+    http->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(portal.http().requestCount(), 1u);
+    EXPECT_EQ(postedCount(std::string(note::kGetRes) + "_er"), 1u);
+
+    EXPECT_TRUE(http->getRes(&missing));
+    http->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(portal.http().requestCount(), 2u);
+    EXPECT_EQ(postedCount(std::string(note::kGetRes) + "_er"), 2u);
+}
+
 TEST_F(VocenPortalTest, AProfileChangeKeepsThePasswordOutOfTheAddressAndNamesFilesSafely) {
     VocenMHttp::ModifyUserParam change;
     change.Name = "Alice";

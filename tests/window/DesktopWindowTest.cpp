@@ -940,6 +940,47 @@ TEST_F(DesktopWindowTest, ALoadThatIgnoresStoredCopiesAsksTheServerForThePageAga
               "News " + std::to_string(served.load()));
 }
 
+TEST_F(DesktopWindowTest, EmptiedStoredResponsesAreAskedForAgain) {
+    testing::HttpStandInServer server{testing::HttpStandInServer::kKeepRequests};
+    ASSERT_TRUE(server.isRunning());
+    using Reply = testing::HttpStandInServer::Reply;
+    std::atomic<int> served{0};
+    // A style sheet the server allows to be kept for an hour.
+    server.route("GET", "/page.css", [&](const testing::HttpStandInServer::Request&) {
+        ++served;
+        Reply reply = Reply::text("body{margin:0}", 200, "text/css");
+        reply.headers.push_back({"Cache-Control", "max-age=3600"});
+        return reply;
+    });
+    server.route("GET", "/page.html", [&](const testing::HttpStandInServer::Request&) {
+        return Reply::text(
+            "<html><head><link rel='stylesheet' href='/page.css'></head><body>p</body></html>",
+            200, "text/html; charset=utf-8");
+    });
+    auto view = showScreen();
+    auto web = UIWebView::create(Rect(0, 44, 320, 436));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    web->setDelegate(delegate);
+    view->addSubview(web);
+    ASSERT_NE(web->engine(), nullptr);
+    auto load = [&](int finished) {
+        web->loadRequest(URLRequest(server.url("/page.html")));
+        return waitFor([&] {
+                   return delegate->finished == finished || !delegate->failures.empty();
+               }) &&
+               delegate->failures.empty();
+    };
+    ASSERT_TRUE(load(1));
+    ASSERT_TRUE(waitFor([&] { return served.load() == 1; }));
+    // The page again: its style sheet comes from the kept copy.
+    ASSERT_TRUE(load(2));
+    EXPECT_EQ(served.load(), 1);
+
+    UIWebView::removeAllCachedResponses();
+    ASSERT_TRUE(load(3));
+    EXPECT_TRUE(waitFor([&] { return served.load() == 2; }));
+}
+
 TEST_F(DesktopWindowTest, TheScreensLoadingBarShowsUntilThePageIsInAndThePageStaysUnderASheet) {
     testing::HttpStandInServer server;
     ASSERT_TRUE(server.isRunning());

@@ -198,9 +198,7 @@ void MyInfoViewController::saveProfile(const std::string& address) {
         tpvlib::TpvUIUtils::showNotificationOnTopWithMsg("保存失败！", 1, true);
         return;
     }
-    Value content = CommonMethod::encapsulationReqContentWithParam(page, 4);
-    // Who is saving is the app's own session, whatever the page says.
-    content.set("common", AppManager::instance().common());
+    const Value content = CommonMethod::encapsulationReqContentWithParam(page, 4);
     // The JSON is one query value: escaped as such, so that a "&" or "#" in an edited value
     // cannot end it early.
     const std::string url = platform::strings::percentEscape(
