@@ -94,9 +94,10 @@ void VocenMRecorderTask::recordDataCallback(const std::vector<std::uint8_t>& dat
     }
     if (isStopRecording_) return;  // stopped within the first second: nothing to keep
 
+    // A file that cannot be made still ends the first second: the voice goes on to its upload,
+    // which finds no file and reports the message failed.
     createVoiceFile();
-    if (!voiceFile_) return;
-    voiceFile_->writeData(voiceDataBuffer_);
+    if (voiceFile_) voiceFile_->writeData(voiceDataBuffer_);
     voiceDataBuffer_.clear();
     setIsWritingToFile(true);
 
@@ -123,12 +124,12 @@ void VocenMRecorderTask::createVoiceFile() {
     std::string path;
     voiceFile_ =
         VocenMLFileHelper::OpenResFileFromDocument(name, userID, std::string("voice"), &path);
+    if (!path.empty()) filePath_ = path;
     if (!voiceFile_) {
         vocenLog("cannot create the voice file");
         return;
     }
     voiceFile_->truncateFileAtOffset(0);
-    filePath_ = path;
 }
 
 void VocenMRecorderTask::finish() {

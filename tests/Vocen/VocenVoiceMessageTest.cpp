@@ -17,6 +17,7 @@
 #include "Vocen/Dispatch/VocenEventDispatcher.h"
 #include "Vocen/Dispatch/VocenGroupDelegate.h"
 #include "Vocen/Dispatch/VocenSingleChatDelegate.h"
+#include "Vocen/Local/VocenMLFileHelper.h"
 #include "Vocen/Local/VocenMTempData.h"
 #include "Vocen/Network/VocenCommand.h"
 #include "Vocen/Network/VocenMGroup.h"
@@ -508,6 +509,30 @@ TEST_F(VocenVoiceMessageTest, TooShortABusyRecorderAndNothingToEnd) {
     startTalk();
     EXPECT_FALSE(talk->currentTask()->isStopRecording());
     ASSERT_TRUE(talk->endTalk());
+}
+
+TEST_F(VocenVoiceMessageTest, AVoiceWhoseFileCannotBeMadeEndsAsAFailedSendNotAsTooShort) {
+    ASSERT_TRUE(logInAlice());
+    // A plain file stands where the member's voice folder belongs: no voice file can be made.
+    const auto memberFolder = vocen::VocenMLFileHelper::documentPath("", std::string(kAlice));
+    ASSERT_TRUE(memberFolder);
+    std::filesystem::create_directories(*memberFolder);
+    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(
+        (std::filesystem::path(*memberFolder) / "voice").string(), "not a folder"));
+    startTalk();
+    hearUpTo(2.5);
+    endTalkHearingUpTo(2.5);
+    ASSERT_TRUE(advanceUntil([&] {
+        return app->sent != nullptr &&
+               std::find(app->heard.begin(), app->heard.end(), "stop") != app->heard.end();
+    }));
+    const auto& heard = app->heard;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "start"), 1) << "the first second ended";
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "not sent"), 1);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "error 0"), 0) << "it was not too short";
+    EXPECT_EQ(app->sent, app->started);
+    EXPECT_TRUE(portal.uploadedChunks().empty());
+    EXPECT_TRUE(sentRequests().empty());
 }
 
 TEST_F(VocenVoiceMessageTest, EachVoiceChangerPresetIsHeardInWhatIsSent) {
