@@ -264,9 +264,8 @@ int VocenMVoiceUploader::getUploadedSize(const std::optional<std::string>& fileI
     request.setHTTPBody("FileID=" + platform::strings::percentEscapeComponent(*fileID));
     auto answer = answerObject(platform::URLConnection::sendSynchronousRequest(request));
     if (!answer) return -1;
-    const platform::Value& length = (*answer)["Length"];
-    if (!length.isNumber() && !length.isString()) return -1;
-    return static_cast<int>(length.intValue());
+    // An answer that names no length holds nothing yet: the upload starts from the beginning.
+    return static_cast<int>((*answer)["Length"].intValue());
 }
 
 VocenMVoiceUploader::UploadRequest VocenMVoiceUploader::createUploadRequest() {

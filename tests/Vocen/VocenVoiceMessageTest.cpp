@@ -347,6 +347,33 @@ TEST_F(VocenVoiceMessageTest, AnUploadWhoseAnswerIsLostResumesWhereThePortalSays
     EXPECT_EQ(app->heard.back(), "sent");
 }
 
+TEST_F(VocenVoiceMessageTest, ASizeAnswerWithoutALengthResumesFromTheBeginning) {
+    useMicrophone(testing_support::voicedTone(300, 20.0));
+    ASSERT_TRUE(logInAlice());
+    // The second chunk is stored but its answer never comes, and the size answer names no
+    // length: the upload starts again from the beginning under the same file id.
+    portal.loseUploadAnswers({2}, /*stored=*/true);
+    portal.setAnswer("GetFileInfo", "{}");
+    startTalk();
+    hearUpTo(1.2);
+    ASSERT_TRUE(advanceUntil([&] { return portal.uploadedChunks().size() == 1; }));
+    hearUpTo(16.0);
+    endTalkHearingUpTo(16.0);
+    ASSERT_TRUE(advanceUntil([&] { return app->sent != nullptr; }));
+    EXPECT_EQ(app->heard.back(), "sent");
+    const auto fileID = app->sent->voiceObject()->resID();
+    ASSERT_TRUE(fileID);
+    EXPECT_EQ(portal.uploadedFile(*fileID), fileText(*talk->currentTask()->filePath()));
+    const auto requests = portal.http().requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const auto& r) { return r.path.ends_with("/GetFileInfo"); }),
+              1);
+    const auto chunks = portal.uploadedChunks();
+    ASSERT_GE(chunks.size(), 3u);
+    EXPECT_EQ(chunks[2].pos, 0u);
+    EXPECT_EQ(chunks[2].fileID, *fileID);
+}
+
 TEST_F(VocenVoiceMessageTest, AFirstChunkThatFailsStartsAgainFromTheBeginningWithoutAskingTheSize) {
     ASSERT_TRUE(logInAlice());
     portal.loseUploadAnswers({1}, /*stored=*/false);
