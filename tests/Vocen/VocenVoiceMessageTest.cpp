@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@
 #include "VocenSessionFixture.h"
 #include "VocenVoiceTestUtil.h"
 #include "platform/audio/AmrNbDecoder.h"
+#include "platform/foundation/Clock.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/FileAudioDevice.h"
 #include "testing/AudioSignals.h"
@@ -560,6 +562,27 @@ TEST_F(VocenVoiceMessageTest, AVoiceWhoseFileCannotBeMadeEndsAsAFailedSendNotAsT
     EXPECT_EQ(app->sent, app->started);
     EXPECT_TRUE(portal.uploadedChunks().empty());
     EXPECT_TRUE(sentRequests().empty());
+}
+
+TEST_F(VocenVoiceMessageTest, AVoiceFileOfTheSameNameLeftFromBeforeHoldsOnlyTheNewVoice) {
+    ASSERT_TRUE(logInAlice());
+    startTalk();
+    // The file is named by the time it begins; the clock stands still until it is moved, so
+    // the name is known now. An older file of that name is longer than this voice will be.
+    char name[64];
+    std::snprintf(name, sizeof name, "send_%f.amr", platform::Clock::now());
+    const auto old = vocen::VocenMLFileHelper::documentPath(name, std::string(kAlice),
+                                                            std::string("voice"));
+    ASSERT_TRUE(old);
+    std::filesystem::create_directories(std::filesystem::path(*old).parent_path());
+    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(*old, std::string(20000, 'J')));
+    hearUpTo(1.5);
+    endTalkHearingUpTo(1.5);
+    ASSERT_TRUE(advanceUntil([&] { return app->sent != nullptr; }));
+    ASSERT_EQ(*talk->currentTask()->filePath(), *old);
+    const std::string local = fileText(*old);
+    EXPECT_LT(local.size(), 20000u) << "the older file's tail stayed behind the new frames";
+    EXPECT_EQ(portal.uploadedFile(*app->sent->voiceObject()->resID()), local);
 }
 
 TEST_F(VocenVoiceMessageTest, EachVoiceChangerPresetIsHeardInWhatIsSent) {
