@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "Vocen/Network/VocenMCSpitBuf.h"
 #include "Vocen/Network/VocenMFoundation.h"
+#include "Vocen/Network/VocenMiChatNetwork.h"
+#include "Vocen/Network/VocenMiChatNetworkDelegate.h"
+#include "platform/foundation/RunLoop.h"
+#include "testing/LoopbackTcpServer.h"
 
 namespace {
 
@@ -105,6 +112,53 @@ TEST(VocenHubTest, WhichCommandsWaitForTheirAnswer) {
     for (const auto& c : cases) {
         EXPECT_EQ(vocen::VocenMFoundation::isTracked(c.command), c.tracked) << c.command;
     }
+}
+
+// Connects again from inside the report that its connection has closed, as an owner whose
+// login ends there and starts the next one.
+class ReconnectingOwner : public vocen::VocenMiChatNetworkDelegate {
+  public:
+    void networkCallback(int code, vocen::VocenNetworkArgv&, long) override {
+        events.push_back(code);
+        if (code != 5 || reconnectResult) return;
+        statusInReport = network->curStatus();
+        reconnectResult = network->socketConnect("127.0.0.1", port);
+    }
+    std::shared_ptr<vocen::VocenMiChatNetwork> network;
+    std::uint16_t port = 0;
+    std::vector<int> events;
+    std::optional<int> reconnectResult;
+    int statusInReport = -1;
+};
+
+TEST(VocenConnectionWrapperTest, AConnectionClosedByThePeerMayStartAgainFromInsideItsReport) {
+    std::atomic<testing::LoopbackTcpServer::ConnectionId> first{0};
+    std::atomic<int> accepted{0};
+    testing::LoopbackTcpServer server({[&](auto id) {
+                                           if (accepted++ == 0) first = id;
+                                       },
+                                       nullptr, nullptr});
+    ASSERT_TRUE(server.isRunning());
+    auto owner = std::make_shared<ReconnectingOwner>();
+    owner->port = server.port();
+    owner->network = vocen::VocenMiChatNetwork::initWithDelegate(owner);
+    owner->network->socketInit();
+    auto& loop = platform::RunLoop::main();
+    ASSERT_EQ(owner->network->socketConnect("127.0.0.1", owner->port),
+              vocen::VocenMiChatNetwork::kStarted);
+    ASSERT_TRUE(loop.runUntil([&] { return accepted == 1 && !owner->events.empty(); }));
+    ASSERT_EQ(owner->events.front(), 0);
+
+    server.close(first);
+    ASSERT_TRUE(loop.runUntil([&] { return owner->reconnectResult.has_value(); }));
+    EXPECT_EQ(owner->statusInReport, vocen::VocenMiChatNetwork::kIdle);
+    EXPECT_EQ(*owner->reconnectResult, vocen::VocenMiChatNetwork::kStarted);
+    EXPECT_TRUE(loop.runUntil([&] {
+        return accepted == 2 &&
+               owner->network->curStatus() == vocen::VocenMiChatNetwork::kConnected;
+    }));
+    owner->network->socketDisconnect();
+    owner->network.reset();
 }
 
 }  // namespace
