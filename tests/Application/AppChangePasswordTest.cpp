@@ -4,6 +4,8 @@
 // outcome, a failed request keeping the texts, and the passwords and their digests never
 // reaching the debug log.
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "Application/Project/Controller/Me/ChangePWDViewController.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UITextField.h"
 #include "testing/DebugLogEntries.h"
 
@@ -70,6 +74,59 @@ TEST_F(AppChangePasswordTest, LayoutOfTheForm) {
     for (const char* label : {"原始密码：", "新密码：", "再次输入密码："})
         EXPECT_TRUE(ui.isTextVisible(label)) << label;
     EXPECT_EQ(screen->commitButton->frame(), Rect(83.5, 185, 153, 48));
+}
+
+// "再次输入密码：" is wider than its 120-point column at the titles' 18 points: it is drawn whole,
+// in a smaller size, as a title of its size drawn in full at that place would be, not cut.
+TEST_F(AppChangePasswordTest, TheLongestTitleIsDrawnWholeInItsColumn) {
+    const std::string title = "再次输入密码：";
+    std::shared_ptr<UILabel> label;
+    for (const auto& v : screen->view()->subviews())
+        if (auto l = std::dynamic_pointer_cast<UILabel>(v); l && l->text() == title) label = l;
+    ASSERT_TRUE(label);
+    const Rect column = label->bounds();
+    auto measurer = platform::graphics::TextMeasurer::current();
+    const auto font = label->font();
+    ASSERT_GT(measurer->measureLine(title, font).width, column.size.width);
+    double size = font.pointSize();
+    while (measurer->measureLine(title, font.withSize(size)).width > column.size.width) size -= 0.5;
+    EXPECT_GE(size, font.pointSize() * 0.8);
+
+    // The same title, whole, at the size that fits, where the column starts.
+    auto whole = std::make_shared<UILabel>(column);
+    whole->setText(title);
+    whole->setFont(font.withSize(size));
+    whole->setTextColor(label->textColor());
+    whole->setBackgroundColor(UIColor::clear());
+    whole->setTextAlignment(TextAlignment::Left);
+    auto shown = UIViewRenderer::renderToImage(*label, 2);
+    auto expected = UIViewRenderer::renderToImage(*whole, 2);
+    ASSERT_TRUE(shown && expected);
+    ASSERT_EQ(shown->pixelWidth(), expected->pixelWidth());
+    ASSERT_EQ(shown->pixelHeight(), expected->pixelHeight());
+    // Where each picture puts its line within the column may differ by a point or so: the
+    // pictures are compared at the shift that matches them best.
+    const int w = shown->pixelWidth(), h = shown->pixelHeight();
+    int inked = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (expected->pixel(x, y).a > 60) ++inked;
+    ASSERT_GT(inked, 100);
+    int differing = inked;
+    for (int dy = -6; dy <= 6; ++dy) {
+        for (int dx = -6; dx <= 6; ++dx) {
+            int count = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const int sx = x + dx, sy = y + dy;
+                    const int a = sx >= 0 && sx < w && sy >= 0 && sy < h ? shown->pixel(sx, sy).a : 0;
+                    if (std::abs(a - int(expected->pixel(x, y).a)) > 60) ++count;
+                }
+            }
+            differing = std::min(differing, count);
+        }
+    }
+    EXPECT_LT(differing, inked / 20) << "of " << inked << " inked pixels";
 }
 
 TEST_F(AppChangePasswordTest, LocalRulesAnswerBeforeAnythingIsSent) {

@@ -2,6 +2,8 @@
 // guard, link sharing through the chat-sharing SDK stand-in, the password rule, the relative
 // time texts, the main window's size questions and the group avatar.
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -283,6 +285,71 @@ TEST_F(AppShareTest, PostShareUsesThePostsOwnTitleAndAThumbnailByItsAddress) {
     post.title.clear();
     CommonUtils::sharePostByWeChat(post, 0, "u", nullptr);
     EXPECT_EQ(lastRequest().message.title, std::string(40, 'c'));
+}
+
+// A picture as a phone camera leaves it, a JPEG: a sky that darkens upwards, a sunlit field
+// with grain, a tree line; every pixel differs a little from its neighbours, as in a photo.
+ImagePtr photoLikeJpeg(int width, int height, int grain) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    std::mt19937 random(20261218);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double horizon = height * (0.45 + 0.08 * std::sin(x * 0.013) +
+                                             0.03 * std::sin(x * 0.071 + 1.3));
+            double r, g, b;
+            if (y < horizon) {
+                const double t = y / horizon;
+                r = 70 + 90 * t, g = 120 + 80 * t, b = 200 + 40 * t;
+            } else {
+                const double t = (y - horizon) / (height - horizon);
+                const double leaves = 30 * std::sin(x * 0.21) * std::sin(y * 0.17);
+                r = 60 + 60 * t + leaves, g = 110 + 50 * t + leaves, b = 40 + 20 * t;
+            }
+            const int noise = static_cast<int>(random() % (2 * grain + 1)) - grain;
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = static_cast<std::uint8_t>(std::clamp(r + noise, 0.0, 255.0));
+            p[1] = static_cast<std::uint8_t>(std::clamp(g + noise, 0.0, 255.0));
+            p[2] = static_cast<std::uint8_t>(std::clamp(b + noise, 0.0, 255.0));
+            p[3] = 255;
+        }
+    }
+    ImagePtr raw = Image::fromRGBA(width, height, rgba.data());
+    auto camera = platform::graphics::ImageIO::encodeJPEG(*raw, 0.9);
+    return camera ? platform::graphics::ImageIO::decode(*camera) : nullptr;
+}
+
+// A post's photo shared as a link: its JPEG thumbnail goes with the link, within the chat app's
+// limit, even where this codec's quality 0.1 alone would make it too big.
+TEST_F(AppShareTest, APhotosJpegThumbnailGoesWithThePostWithinItsLimit) {
+    // Photos whose thumbnails at quality 0.1 come to some 28 to 33 KB; the last two are over
+    // the limit at 0.1 alone.
+    struct Case {
+        int width, height, grain;
+        bool overAtTenth;
+    } cases[] = {{800, 600, 16, false}, {1024, 768, 10, true}, {960, 720, 12, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " grain " +
+                     std::to_string(c.grain));
+        ImagePtr photo = photoLikeJpeg(c.width, c.height, c.grain);
+        ASSERT_TRUE(photo);
+        const auto atTenth = platform::graphics::ImageIO::encodeJPEG(*photo, 0.1);
+        ASSERT_TRUE(atTenth);
+        ASSERT_EQ(atTenth->size() >= CommonUtils::kPostThumbLimit, c.overAtTenth)
+            << atTenth->size();
+        CommonUtils::SharedPost post{"出售仓储设备", "九成新，可议价", "http://img.test/p/9.jpg"};
+        EXPECT_TRUE(CommonUtils::sharePostByWeChat(post, 0, "http://post.test/p/9", photo));
+        const platform::SendMessageToWXReq req = lastRequest();
+        ASSERT_FALSE(req.message.thumbData.empty()) << "quality 0.1 gave " << atTenth->size();
+        EXPECT_LT(req.message.thumbData.size(), CommonUtils::kPostThumbLimit);
+        // Quality 0.1 where it fits; lower only where it does not.
+        if (!c.overAtTenth) {
+            EXPECT_EQ(req.message.thumbData, *atTenth);
+        }
+        ImagePtr thumb = platform::graphics::ImageIO::decode(req.message.thumbData);
+        ASSERT_TRUE(thumb);
+        EXPECT_EQ(thumb->pixelWidth(), c.width);
+        EXPECT_EQ(thumb->pixelHeight(), c.height);
+    }
 }
 
 TEST_F(AppCommonUtilsTest, PasswordRuleAllowsOnlyLettersAndDigits) {

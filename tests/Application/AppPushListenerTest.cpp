@@ -149,6 +149,51 @@ TEST_F(AppPushListenerTest, RegistersEachScreenOnceAndStopsWhenNotObserving) {
     EXPECT_EQ(told.size(), 1u);
 }
 
+// Each start of observing adds an observation of its own (the app starts once per launch and
+// stops at termination): started twice, a payload is routed twice; one stop ends both.
+TEST_F(AppPushListenerTest, EachStartOfObservingRoutesThePayloadOnceMore) {
+    UIApplication::sharedApplication().launch();
+    auto chat = std::make_shared<ServiceChat>("chat");
+    listener().registerListener(chat);
+    listener().addObserver();  // the fixture started it once already
+    sendAndDeliver(payload(PushListener::kNewServiceMessageAlert));
+    EXPECT_EQ(told, (std::vector<std::string>{"chat message", "chat message"}));
+
+    told.clear();
+    listener().removeObserver();
+    sendAndDeliver(payload(PushListener::kNewServiceMessageAlert));
+    EXPECT_TRUE(told.empty());
+}
+
+// A screen told of news may leave the list while it is told, even when the list held it last:
+// it is told once, and the next payload finds nobody registered.
+TEST_F(AppPushListenerTest, AScreenMayLeaveTheListWhileItIsTold) {
+    class LeavingChat : public PushListener::ServiceScreen {
+      public:
+        void hasNewMessage() override {
+            toldLog->push_back("leaving message");
+            auto self = weakSelf.lock();
+            ASSERT_TRUE(self);
+            PushListener::defaultListener().unRegisterListener(self);
+            toldLog->push_back(name + " still here");
+        }
+        std::weak_ptr<LeavingChat> weakSelf;
+        std::string name = "leaving";
+    };
+    UIApplication::sharedApplication().launch();
+    {
+        auto chat = std::make_shared<LeavingChat>();
+        chat->weakSelf = chat;
+        listener().registerListener(chat);
+    }
+    sendAndDeliver(payload(PushListener::kNewServiceMessageAlert));
+    EXPECT_EQ(told, (std::vector<std::string>{"leaving message", "leaving still here"}));
+    EXPECT_TRUE(listener().listeners().empty());
+    sendAndDeliver(payload(PushListener::kNewServiceMessageAlert));
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(bannerText(), PushListener::kNewServiceMessageAlert);
+}
+
 TEST_F(AppPushListenerTest, APayloadSentBeforeLaunchArrivesRightAfterIt) {
     auto orders = std::make_shared<Orders>("orders");
     listener().registerListener(orders);

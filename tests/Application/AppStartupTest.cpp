@@ -3,6 +3,7 @@
 // the paged member directory and a failed page), the fade to the home container with the
 // messaging login, and the logout back to a fresh login screen.
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -105,9 +106,30 @@ TEST_F(AppStartupTest, LaunchShowsTheSplashAndHandsOverToTheLoginScreenAfterFive
 
 TEST_F(AppStartupTest, ManualLoginLoadsTheDirectoryPageByPageAndFadesToTheHomeContainer) {
     launch();
-    endSplash();
+    auto login = endSplash();
     logIn("Demo", "demo123");
     ASSERT_TRUE(waitFor([&] { return homeIsShown(); }));
+    // Only the last directory page ends in the base's done-handling: the login's reply, the
+    // login mark's and the first page's connectors stay with the screen, which is done with.
+    std::vector<std::string> kept;
+    for (const auto& [url, connector] : login->connDic) kept.push_back(url);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
+                            [](const std::string& u) {
+                                return u.find("/UserService/signIn") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
+                            [](const std::string& u) {
+                                return u.find("/chatgroupService/SetUserLoginLicall") !=
+                                       std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
+                            [](const std::string& u) {
+                                return u.find("/UserService/UserProfile") != std::string::npos;
+                            }),
+              1);
 
     auto signIn = requestsTo("/UserService/signIn");
     ASSERT_EQ(signIn.size(), 1u);
@@ -503,8 +525,14 @@ TEST_F(AppStartupTest, AFailedLoginConnectionEndsInAFreshLoginScreen) {
     auto login = endSplash();
     sandbox_->appServer().route("POST", "/UserService/signIn", HttpStandInServer::Reply::closed());
     logIn("demo", "demo123");
+    EXPECT_FALSE(login->loginButton()->isEnabled());
     ASSERT_TRUE(waitFor([&] { return delegate_->userLoginVC() != login; }));
-    EXPECT_EQ(delegate_->window()->rootViewController(), delegate_->userLoginVC());
+    auto fresh = delegate_->userLoginVC();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(delegate_->window()->rootViewController(), fresh);
+    EXPECT_TRUE(fresh->loginButton()->isEnabled());
+    // The failure leaves the old screen's button as it was: that screen is not used any more.
+    EXPECT_FALSE(login->loginButton()->isEnabled());
 }
 
 // The activation request failing ends the same way: the screen whose button waited for the
@@ -524,6 +552,8 @@ TEST_F(AppStartupTest, AFailedActivationRequestEndsInAFreshLoginScreen) {
     EXPECT_EQ(delegate_->window()->rootViewController(), fresh);
     EXPECT_TRUE(fresh->registerButton()->isEnabled());
     EXPECT_TRUE(fresh->loginButton()->isEnabled());
+    // The old screen's button stays as the failure found it.
+    EXPECT_FALSE(login->registerButton()->isEnabled());
     EXPECT_FALSE(requestsTo("/CommonService/ActivationEmail").empty());
 }
 

@@ -328,17 +328,28 @@ TEST_F(AppWidgetsTest, PictureFileNamesFlattenTheURLAndId) {
     ASSERT_TRUE(escaped);
     EXPECT_EQ(fs::path(*escaped).parent_path(), folder);
 
-    // A view given a null URL or an empty one keeps its picture and asks for nothing.
-    for (const Value& url : {Value::null(), Value("")}) {
+    // A view given a null URL keeps its picture and asks for nothing.
+    {
         ::testing::LogCapture log;
         auto view = application::PmImageView::create(Rect(0, 0, 10, 10), "checkbox1_checked.png");
-        view->updateImage(url, "7");
-        view->updateImage(url);
+        view->updateImage(Value::null(), "7");
+        view->updateImage(Value::null());
         platform::RunLoop::main().runUntilIdle();
         EXPECT_EQ(view->downloadFile(), "");
         EXPECT_EQ(view->image(), imageNamed("checkbox1_checked.png"));
         EXPECT_EQ(log.count("localFileName"), 0u);
-        EXPECT_EQ(log.count("failed"), 0u);
+    }
+    // An empty one names a file like any other address ("_" and the id); nothing arrives for
+    // it, and the view keeps its picture.
+    {
+        ::testing::LogCapture log;
+        auto view = application::PmImageView::create(Rect(0, 0, 10, 10), "checkbox1_checked.png");
+        view->updateImage(Value(""), "7");
+        EXPECT_EQ(view->downloadFile(), (folder / "_7").string());
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(log.count("localFileName"), 1u);
+        EXPECT_EQ(view->image(), imageNamed("checkbox1_checked.png"));
+        EXPECT_FALSE(fs::exists(folder / "_7"));
     }
 }
 

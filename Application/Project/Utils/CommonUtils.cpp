@@ -252,7 +252,9 @@ bool CommonUtils::sharePostByWeChat(const SharedPost& post, int /*scene*/, const
         if (strings::contains(post.thumbnailImageUrl, ".png"))
             thumb = graphics::ImageIO::encodePNG(*image);
         else if (strings::contains(post.thumbnailImageUrl, ".jpg"))
-            thumb = graphics::ImageIO::encodeJPEG(*image, 0.1);
+            // Quality 0.1, or lower where this codec's 0.1 (which keeps more than the phone's)
+            // would make a photo's thumbnail too big to go with the link.
+            thumb = graphics::ImageIO::encodeJPEGWithinLimit(*image, kPostThumbLimit - 1, 0.1);
         if (thumb && thumb->size() < kPostThumbLimit) message.thumbData = std::move(*thumb);
     }
     platform::WXAppExtendObject ext;

@@ -66,14 +66,15 @@ void PushListener::removeObserver() {
 void PushListener::receivedRomateNotification(const platform::Notification& notification) {
     const platform::Value& payload = notification.userInfo;
     const auto alert = alertOf(payload);
-    // Walk a copy: a screen told of news may unregister itself while it is told.
-    const auto screens = listeners();
-    if (screens.empty()) {
+    // Routing runs on the main thread, where screens register, so the walk takes no lock.
+    if (listeners_.empty()) {
         if (alert) showNotification(payload);
         return;
     }
     if (!alert) return;
-    for (const auto& screen : screens) {
+    // The walk ends with the one screen it tells, which may then unregister itself: it is held
+    // here while it is told, and the list is not looked at again.
+    for (const auto& screen : listeners_) {
         if (*alert == kNewServiceMessageAlert) {
             if (auto service = std::dynamic_pointer_cast<ServiceScreen>(screen)) {
                 service->hasNewMessage();

@@ -19,9 +19,6 @@ std::shared_ptr<PmImageView> PmImageView::create(const Rect& frame,
 void PmImageView::updateImage(const platform::Value& url) { updateImage(url, ""); }
 
 void PmImageView::updateImage(const platform::Value& url, const std::string& id) {
-    // An empty address (a member without a portrait) names no picture: the view keeps what it
-    // shows and nothing is fetched.
-    if (url.isString() && url.stringValue().empty()) return;
     auto path = CommonMethod::getLocalDownloadFileName(url, id);
     if (!path) return;
     downloadFile_ = *path;

@@ -374,18 +374,20 @@ void LoginViewController::connectDone(const platform::Bytes& data, const std::st
             break;
         case datastore::LOAD_USER_PROFILE_TY:
             if (handleDirectoryPage(data, url)) return;  // the next page, or the base was told
-            break;
+            // A page that failed: the member was asked what to do; the bar closes meanwhile.
+            loginButton_->setEnabled(!loginRunning_);
+            TpvRootViewController::connectDone(data, url, contentType);
+            return;
         case datastore::SET_USER_LOGIN_LICALL_TY:
             doLoadUserMsg();
             break;
         default:
-            break;
+            TpvRootViewController::connectDone(data, url, contentType);
+            return;
     }
+    // Only the last directory page ends in the base's done-handling; the login's other
+    // replies leave their connectors with the screen, which is done with after the login.
     loginButton_->setEnabled(!loginRunning_);
-    // The directory's loading bar came up as its first page started (maybe inside this very
-    // reply): it stays until the last page is in.
-    TpvRootViewController::connectDoneCloseAsyncLoadingView(data, url, contentType,
-                                                            !loadingDirectory_);
 }
 
 void LoginViewController::handleActivationReply(const platform::Bytes& data,
@@ -507,7 +509,6 @@ void LoginViewController::doLoadUserMsg() {
 }
 
 void LoginViewController::loadDataUserProfile(std::int32_t page) {
-    loadingDirectory_ = true;
     std::string startTime;
     if (!isFirstLoadUserInfo_)
         startTime = CommonMethod::convertLongTimeToString(
@@ -529,7 +530,6 @@ bool LoginViewController::handleDirectoryPage(const platform::Bytes& data, const
     if (status != 200 || !reply.contains("content")) {
         // The original left its loading bar up for ever here. The bar closes (the base's done
         // handling) and the member chooses: this page again, or on without the rest.
-        loadingDirectory_ = false;
         TPV_LOG("Member directory page %d failed with status %d", currentUserPageNo_, status);
         auto alert = UIAlertView::create(text("commonError"), text("actionFaildMsg"),
                                          sharedAs<LoginViewController>(), kDirectoryFailedGoOn,
@@ -555,8 +555,6 @@ bool LoginViewController::handleDirectoryPage(const platform::Bytes& data, const
     if (currentUserPageNo_ < manager.userPageNoCount()) {
         ++currentUserPageNo_;
         loadDataUserProfile(currentUserPageNo_);
-        // This page's connector is done; the bar stays for the next page.
-        connDic.erase(url);
         return true;
     }
     finishDirectory();
@@ -565,7 +563,6 @@ bool LoginViewController::handleDirectoryPage(const platform::Bytes& data, const
 }
 
 void LoginViewController::finishDirectory() {
-    loadingDirectory_ = false;
     isFirstLoadUserInfo_ = false;
     currentUserPageNo_ = 1;
     AppManager::instance().setUserPageNoCount(0);
@@ -593,10 +590,9 @@ void LoginViewController::connectFailed(const std::optional<platform::URLError>&
     // Any of the login's requests failing ends the login (an activation request does not).
     if (contentType != datastore::ACTIVATE_EMAIL_TY) {
         loginRunning_ = false;
-        loadingDirectory_ = false;
     }
-    loginButton_->setEnabled(!loginRunning_);
-    // The delegate answers with a fresh login screen, whose buttons are all enabled.
+    // The buttons stay as they are: the delegate answers with a fresh login screen, whose
+    // buttons are all enabled, and this one is not used any more.
     if (auto d = delegate()) d->closeSplash();
     if (connectionMessageIsEmpty(error)) setConnectionErrorMsg(text("actionFaildMsg"));
     // The error banner goes below the navigation bar of the screen that shows it; this screen

@@ -132,8 +132,6 @@ class LoginViewController : public tpvlib::TpvRootViewController,
     bool needSavePswd_ = false;
     // From the send of a login until it is refused, fails or hands over.
     bool loginRunning_ = false;
-    // A directory page is on its way: its loading bar stays up between pages.
-    bool loadingDirectory_ = false;
     std::shared_ptr<platform::ui::UIButton> registerButton_;
     std::shared_ptr<platform::ui::UIButton> loginButton_;
     std::shared_ptr<platform::ui::UITextField> userName_;
