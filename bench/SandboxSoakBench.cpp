@@ -26,6 +26,7 @@
 #include "testing/messaging/StandInPortal.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/Sandbox.h"
+#include "testing/sandbox/SandboxChatMedia.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ void BM_SandboxRequests(benchmark::State& state) {
             case 1:
                 return post(portal + "GetUserList", "Type=0", "10001", key);
             case 2:
-                return post(portal + "GetPhoto?id=1", "", "10001", key);
+                return post(portal + "GetPhoto?id=" + testing::SandboxChatMedia::kPictureID, "",
+                            "10001", key);
             default:
                 return post(errorLog, "log=soak", "10001", key);
         }

@@ -306,6 +306,8 @@ struct HttpStandInServer::Impl {
     mutable std::condition_variable changed;
     bool stopping = false;
     std::vector<Route> routes;
+    // Shared, as a route's answer is, so a request takes it from under the lock.
+    std::shared_ptr<const Screen> screen;
     bool keeping = false;
     std::size_t counted = 0;  // requests since the last clearRequests()
     std::vector<Request> recorded;
@@ -537,6 +539,7 @@ struct HttpStandInServer::Impl {
 
     Reply answer(const Request& request) {
         std::shared_ptr<const std::variant<Reply, Handler>> found;
+        std::shared_ptr<const Screen> screening;
         {
             std::lock_guard lock(mutex);
             for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
@@ -546,8 +549,11 @@ struct HttpStandInServer::Impl {
                     break;
                 }
             }
+            screening = screen;
         }
         if (!found) return Reply::text("not found", 404);
+        if (screening && *screening)
+            if (std::optional<Reply> refused = (*screening)(request)) return std::move(*refused);
         if (auto* handler = std::get_if<Handler>(found.get())) return (*handler)(request);
         return std::get<Reply>(*found);
     }
@@ -726,6 +732,12 @@ void HttpStandInServer::route(std::string method, std::string path, Handler hand
     auto answer = std::make_shared<const std::variant<Reply, Handler>>(std::move(handler));
     std::lock_guard lock(impl_->mutex);
     impl_->routes.push_back({std::move(method), std::move(path), std::move(answer)});
+}
+
+void HttpStandInServer::setScreen(Screen screen) {
+    auto shared = screen ? std::make_shared<const Screen>(std::move(screen)) : nullptr;
+    std::lock_guard lock(impl_->mutex);
+    impl_->screen = std::move(shared);
 }
 
 std::vector<std::pair<std::string, std::string>> HttpStandInServer::routes() const {

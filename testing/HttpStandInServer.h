@@ -117,6 +117,13 @@ class HttpStandInServer {
     // The method and path of every route, in the order routed (a replaced one once).
     std::vector<std::pair<std::string, std::string>> routes() const;
 
+    // A check every routed request passes before its route answers (fixed replies and
+    // handlers routed later included): a reply it gives is the answer instead. For a server
+    // that refuses, in one place, what none of its services may take (a sender who is not who
+    // he says). None: every request goes to its route.
+    using Screen = std::function<std::optional<Reply>(const Request&)>;
+    void setScreen(Screen screen);
+
     // From now on every request is kept until clearRequests() (or keepRequests(false)).
     void keepRequests(bool keep = true);
     // The requests kept, in the order received; std::logic_error unless they are being kept.

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Strings.h"
 #include "platform/security/Base64.h"
+#include "testing/messaging/StandInLoginServer.h"
 #include "testing/messaging/StandInUserServer.h"
 
 namespace standin {
@@ -211,41 +212,55 @@ void StandInPortal::setResource(const std::string& id, std::string bytes) {
     resources_[id] = std::move(bytes);
 }
 
-std::string StandInPortal::addPhoto(std::string bytes) {
-    std::lock_guard lock(mutex_);
-    return storePhoto(std::move(bytes), false).value_or("");
+std::string StandInPortal::freshFileID() {
+    // The id is all it takes to fetch a member's photo or voice: drawn as a user key is, so
+    // that no id can be worked out from another.
+    return StandInLoginServer::freshUserKey();
 }
 
-std::optional<std::string> StandInPortal::storePhoto(std::string bytes, bool uploaded) {
-    const int number = nextPhoto_;
-    if (uploaded && fileObserver_ && !fileObserver_("photo", std::to_string(number), &bytes))
+std::string StandInPortal::addPhoto(std::string bytes, const std::string& fixedID) {
+    std::lock_guard lock(mutex_);
+    return storePhoto(std::move(bytes), "", false, fixedID).value_or("");
+}
+
+std::optional<std::string> StandInPortal::storePhoto(std::string bytes, const std::string& owner,
+                                                     bool uploaded, std::string id) {
+    if (id.empty()) id = freshFileID();
+    if (id.empty()) return std::nullopt;
+    if (photos_.count(id)) std::erase(photoOrder_, id);
+    if (uploaded && fileObserver_ && !fileObserver_("photo", id, owner, &bytes))
         return std::nullopt;
-    ++nextPhoto_;
-    photos_.emplace(number, std::move(bytes));
-    while (photos_.size() > kMaxPhotos) {
-        if (fileObserver_) fileObserver_("photo", std::to_string(photos_.begin()->first), nullptr);
-        photos_.erase(photos_.begin());
+    photos_[id] = {owner, std::move(bytes)};
+    photoOrder_.push_back(id);
+    while (photoOrder_.size() > kMaxPhotos) {
+        const Photo& oldest = photos_[photoOrder_.front()];
+        if (fileObserver_) fileObserver_("photo", photoOrder_.front(), oldest.owner, nullptr);
+        photos_.erase(photoOrder_.front());
+        photoOrder_.erase(photoOrder_.begin());
     }
-    return "GetPhoto?id=" + std::to_string(number);
+    return "GetPhoto?id=" + id;
 }
 
-void StandInPortal::restorePhoto(int number, std::string bytes) {
+void StandInPortal::restorePhoto(const std::string& id, const std::string& owner,
+                                 std::string bytes) {
     std::lock_guard lock(mutex_);
-    photos_[number] = std::move(bytes);
-    if (number >= nextPhoto_) nextPhoto_ = number + 1;
-    while (photos_.size() > kMaxPhotos) photos_.erase(photos_.begin());
+    if (!photos_.count(id)) photoOrder_.push_back(id);
+    photos_[id] = {owner, std::move(bytes)};
+    while (photoOrder_.size() > kMaxPhotos) {
+        photos_.erase(photoOrder_.front());
+        photoOrder_.erase(photoOrder_.begin());
+    }
 }
 
-void StandInPortal::restoreVoiceFile(const std::string& fileID, std::string bytes) {
+void StandInPortal::restoreVoiceFile(const std::string& fileID, const std::string& owner,
+                                     std::string bytes) {
     std::lock_guard lock(mutex_);
-    if (fileID.rfind("voice-", 0) == 0) {
-        const int number = std::atoi(fileID.c_str() + 6);
-        if (number >= nextFileID_) nextFileID_ = number + 1;
-    }
     if (!resources_.count(fileID)) voiceFiles_.push_back(fileID);
     resources_[fileID] = std::move(bytes);
+    voiceOwners_[fileID] = owner;
     if (voiceFiles_.size() > kMaxVoiceFiles) {
         resources_.erase(voiceFiles_.front());
+        voiceOwners_.erase(voiceFiles_.front());
         voiceFiles_.erase(voiceFiles_.begin());
     }
 }
@@ -269,7 +284,7 @@ void StandInPortal::setPhotoPace(std::size_t pieceSize, std::chrono::millisecond
 std::vector<std::string> StandInPortal::uploadedPhotos() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
-    for (const auto& [number, bytes] : photos_) out.push_back(bytes);
+    for (const std::string& id : photoOrder_) out.push_back(photos_.at(id).bytes);
     return out;
 }
 
@@ -403,17 +418,16 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         for (const auto& [name, value] : parts) {
             if (name != "photo") continue;
             if (value.size() > kMaxUploadBytes) return Reply::empty(413);
-            const std::optional<std::string> stored = storePhoto(value, true);
+            const std::optional<std::string> stored = storePhoto(value, *who, true);
             if (!stored) return Reply::empty(500);
             return Reply::json(platform::Value::dictionary({{"URL", *stored}}).toJSON());
         }
         return Reply::empty(400);
     }
     if (method == "GetPhoto") {
-        const auto n = platform::Value(request.queryValue("id").value_or("0")).intValue();
-        auto photo = photos_.find(static_cast<int>(n));
+        auto photo = photos_.find(request.queryValue("id").value_or(""));
         if (photo == photos_.end()) return Reply::empty(404);
-        Reply reply = Reply::text(photo->second, 200, "application/octet-stream");
+        Reply reply = Reply::text(photo->second.bytes, 200, "application/octet-stream");
         reply.pieceSize = photoPieceSize_;
         reply.pieceDelay = photoPause_;
         return reply;
@@ -436,21 +450,31 @@ StandInPortal::Reply StandInPortal::serve(const std::string& method, const Reque
         if (lose && !lostStored_) return Reply::closed();
         if (pos > kMaxUploadBytes || data.size() > kMaxUploadBytes - pos) return Reply::empty(413);
         // The file as it is with the chunk, taken only once kept (a new one is made then).
+        // Another member's file, or a resource nobody uploaded, is no file of the caller's:
+        // answered as an unknown one, so that an id tells nobody whose file it names.
         const bool isNew = id.empty();
-        const std::string fileID = isNew ? "voice-" + std::to_string(nextFileID_) : id;
-        auto it = resources_.find(fileID);
-        if (!isNew && (it == resources_.end() || pos > it->second.size()))
-            return Reply::empty(400);
         if (isNew && pos > 0) return Reply::empty(400);
+        const std::string fileID = isNew ? "voice-" + freshFileID() : id;
+        if (isNew && fileID == "voice-") return Reply::empty(500);
+        auto it = resources_.find(fileID);
+        if (!isNew) {
+            const auto owner = voiceOwners_.find(fileID);
+            if (it == resources_.end() || owner == voiceOwners_.end() || owner->second != *who ||
+                pos > it->second.size())
+                return Reply::empty(400);
+        }
         std::string bytes = isNew ? std::string() : it->second.substr(0, pos);
         bytes += data;
-        if (fileObserver_ && !fileObserver_("voice", fileID, &bytes)) return Reply::empty(500);
+        if (fileObserver_ && !fileObserver_("voice", fileID, *who, &bytes))
+            return Reply::empty(500);
         if (isNew) {
-            ++nextFileID_;
             voiceFiles_.push_back(fileID);
+            voiceOwners_[fileID] = *who;
             if (voiceFiles_.size() > kMaxVoiceFiles) {
-                if (fileObserver_) fileObserver_("voice", voiceFiles_.front(), nullptr);
-                resources_.erase(voiceFiles_.front());
+                const std::string& oldest = voiceFiles_.front();
+                if (fileObserver_) fileObserver_("voice", oldest, voiceOwners_[oldest], nullptr);
+                resources_.erase(oldest);
+                voiceOwners_.erase(oldest);
                 voiceFiles_.erase(voiceFiles_.begin());
             }
         }

@@ -19,20 +19,27 @@
 //                    a number the chat does not hold gets an empty list), or of those dated
 //                    before "senderDate" together with every message of that second itself
 //                    (the client drops what it has by the message numbers)
-//   UploadPhoto      stores the "photo" part; {"URL":"GetPhoto?id=N"}; the newest kMaxPhotos
+//   UploadPhoto      stores the "photo" part; {"URL":"GetPhoto?id=T"}; the newest kMaxPhotos
 //                    are kept, each of at most kMaxUploadBytes (a larger one is 413; one the
 //                    file observer could not keep, 500)
-//   GetPhoto         the stored photo N (so base + URL downloads it)
+//   GetPhoto         the stored photo T (so base + URL downloads it), 404 when unknown
 //   GetFile, GetRes  the resource of FileID / ResID, 404 when unknown
 //   ModifyUser       {"HeadValue":..} (the head value sent); records the fields it received
 //   UploadFile       a voice file in chunks: "Ext", "Pos", "FileID" (empty for the first chunk,
-//                    which makes a new file) and the file part "read_data"; the chunk replaces
-//                    what the file holds from Pos on (a Pos past its end is 400, a file grown
-//                    past kMaxUploadBytes 413, a chunk the file observer could not keep 500,
-//                    the file unchanged); {"FileID":..}. The file is then a resource for
-//                    GetFile; the newest kMaxVoiceFiles are kept.
+//                    which makes a new file of the caller's) and the file part "read_data"; the
+//                    chunk replaces what the file holds from Pos on (a Pos past its end is 400,
+//                    a file grown past kMaxUploadBytes 413, a chunk the file observer could not
+//                    keep 500, the file unchanged); {"FileID":..}. Only the member who made a
+//                    file writes it: to anyone else it is as a FileID the portal does not know
+//                    (400, nothing changed). The file is then a resource for GetFile; the newest
+//                    kMaxVoiceFiles are kept.
 //   GetFileInfo      {"Length":..}: the bytes held of FileID, 404 when unknown
 //   any method       a fixed answer set with setAnswer() takes precedence
+//
+// A photo's T and a voice file's FileID are drawn at random, as the login server draws user
+// keys (StandInLoginServer::freshUserKey()): whoever has the address of a photo or voice sent
+// in a chat may fetch it, and nobody can reach another by counting. (No id can be drawn: the
+// upload is answered 500.)
 
 #include <chrono>
 #include <cstdint>
@@ -85,20 +92,22 @@ class StandInPortal {
     void setPrivateHistory(const std::string& member, const std::string& peer,
                            std::vector<Message> messages);
     void setResource(const std::string& id, std::string bytes);
-    // Stores a photo as UploadPhoto would; the answer's URL ("GetPhoto?id=N").
-    std::string addPhoto(std::string bytes);
+    // Stores a photo as UploadPhoto would, of no member; the answer's URL ("GetPhoto?id=T"), or
+    // "" when no id could be drawn. A sample everyone may see can be given a fixed id, so that
+    // its address stays the same from one start to the next.
+    std::string addPhoto(std::string bytes, const std::string& fixedID = {});
     // Puts back a photo and a voice file uploaded earlier (by a portal that kept them), under
-    // their numbers and ids; photos and files uploaded from then on are numbered past them.
-    void restorePhoto(int number, std::string bytes);
-    void restoreVoiceFile(const std::string& fileID, std::string bytes);
-    // Told of each photo and voice file uploaded ("photo" with its number, "voice" with its
-    // FileID, and the bytes held now; a voice file each time a chunk changes it) and of each
-    // one forgotten beyond the bounds (no bytes). Called while the portal is locked, so it must
-    // not call back. It answers whether it kept the upload: one it could not keep is not taken
-    // (the upload is answered 500, the file stays as it was); what it answers for a file
+    // their ids and with the member who uploaded them (a voice file stays his to write).
+    void restorePhoto(const std::string& id, const std::string& owner, std::string bytes);
+    void restoreVoiceFile(const std::string& fileID, const std::string& owner, std::string bytes);
+    // Told of each photo and voice file uploaded ("photo" or "voice" with its id, the member
+    // who uploaded it, and the bytes held now; a voice file each time a chunk changes it) and of
+    // each one forgotten beyond the bounds (no bytes). Called while the portal is locked, so it
+    // must not call back. It answers whether it kept the upload: one it could not keep is not
+    // taken (the upload is answered 500, the file stays as it was); what it answers for a file
     // forgotten is not asked.
     using FileObserver = std::function<bool(const std::string& kind, const std::string& id,
-                                            const std::string* bytes)>;
+                                            const std::string& owner, const std::string* bytes)>;
     void setFileObserver(FileObserver observer);
     // A fixed answer (status 200, this body) for a method.
     void setAnswer(const std::string& method, std::string body);
@@ -127,8 +136,12 @@ class StandInPortal {
     using Reply = testing::HttpStandInServer::Reply;
     Reply serve(const std::string& method, const Request& request);
     Reply historyPage(const std::string& who, const std::map<std::string, std::string>& form) const;
-    // Under mutex_; nothing when the observer could not keep an uploaded photo.
-    std::optional<std::string> storePhoto(std::string bytes, bool uploaded);
+    // Under mutex_; nothing when the observer could not keep an uploaded photo or no id could
+    // be drawn.
+    std::optional<std::string> storePhoto(std::string bytes, const std::string& owner,
+                                          bool uploaded, std::string id = {});
+    // A new photo or voice file id; empty when none could be drawn.
+    static std::string freshFileID();
     std::optional<std::string> caller(const Request& request) const;
 
     StandInUserServer& users_;
@@ -138,14 +151,18 @@ class StandInPortal {
     std::vector<Message> notices_;
     std::map<std::string, std::string> resources_;
     std::vector<std::string> voiceFiles_;  // the uploaded ones, oldest first
+    std::map<std::string, std::string> voiceOwners_;  // the member who made each one
     std::map<std::string, std::string> answers_;
-    std::map<int, std::string> photos_;  // by number
-    int nextPhoto_ = 1;
+    struct Photo {
+        std::string owner;  // empty: a sample
+        std::string bytes;
+    };
+    std::map<std::string, Photo> photos_;  // by id
+    std::vector<std::string> photoOrder_;  // the ids, oldest first
     std::vector<Chunk> chunks_;
     int uploadRequests_ = 0;
     std::vector<int> lostAnswers_;
     bool lostStored_ = false;
-    int nextFileID_ = 1;
     std::vector<std::pair<std::string, std::string>> lastFields_;
     FileObserver fileObserver_;
     std::size_t photoPieceSize_ = 0;

@@ -98,6 +98,10 @@ HttpStandInServer::Reply jsonReply(const Value& reply) {
 // written, SandboxState.h): the services' database error.
 HttpStandInServer::Reply notKeptReply() { return jsonReply(envelope(kNotKeptCode)); }
 
+// The services' refusal of a request they do not take from its sender, as for another member's
+// removal from a group: the app shows it as any failed request.
+constexpr const char* kRefusedCode = "403";
+
 Value property(const std::string& name, const std::string& value, int index) {
     return Value::dictionary({{"propertyName", name},
                               {"propertyValue", value},
@@ -729,6 +733,20 @@ struct Sandbox::Impl {
         return nullptr;
     }
 
+    // A request whose envelope carries a client id that is no session of the member it names
+    // is refused before any service sees it, as the services refuse what they do not take from
+    // its sender: nothing is read for him or changed. The sign-in's own envelope is not
+    // looked at: it is how a session is had, and the login screen sends whatever the last one
+    // left behind (a session the sandbox no longer knows after a fresh start).
+    std::optional<HttpStandInServer::Reply> screen(const HttpStandInServer::Request& request) const {
+        if (request.path == "/UserService/signIn" ||
+            request.path == "/CommonService/ActivationEmail")
+            return std::nullopt;
+        if (portraits.standingOf(commonOf(request)) != SandboxPortraits::Standing::Refused)
+            return std::nullopt;
+        return jsonReply(envelope(kRefusedCode));
+    }
+
     HttpStandInServer::Reply signIn(const HttpStandInServer::Request& request) {
         Value special = specialOf(request);
         const Member* member = memberNamed(special["loginName"].stringValue());
@@ -842,7 +860,7 @@ struct Sandbox::Impl {
         const Value common = commonOf(request);
         const Member* member = memberWithId(numberIn(special["specifieduserID"]));
         if (!member || numberIn(common["userId"]) != member->userID ||
-            !portraits.isSession(member->userID, common["clientId"].stringValue()))
+            portraits.standingOf(common) != SandboxPortraits::Standing::Signed)
             return jsonReply(Value::dictionary({{"code", "403"}}));
         std::optional<std::string> portrait;
         if (const platform::Array* values = special["propertyValueList"].arrayItems())
@@ -886,8 +904,12 @@ struct Sandbox::Impl {
         return jsonReply(envelope("200", Value::dictionary({{"userList", list}})));
     }
 
-    // A new group of the listed members (the first is its owner), named as the app asks.
+    // A new group of the listed members, named as the app asks; the member who asks for it,
+    // from a session of his own, administers it ("403" for anyone else: nothing is made).
     HttpStandInServer::Reply createGroup(const HttpStandInServer::Request& request) {
+        const Value common = commonOf(request);
+        if (portraits.standingOf(common) != SandboxPortraits::Standing::Signed)
+            return jsonReply(envelope(kRefusedCode));
         Value special = specialOf(request);
         Group g;
         g.name = special["groupName"].stringValue();
@@ -897,7 +919,7 @@ struct Sandbox::Impl {
                 std::find(g.members.begin(), g.members.end(), id) == g.members.end())
                 g.members.push_back(id);
         if (g.members.empty()) return jsonReply(envelope("201"));
-        g.groupID = groupService.add(g, commonOf(request)["userId"].stringValue());
+        g.groupID = groupService.add(g, common["userId"].stringValue());
         if (g.groupID == 0) return notKeptReply();
         userServer.setGroupMembers(std::to_string(g.groupID), g.members);
         Value entry = Value::dictionary({{"groupId", g.groupID},
@@ -954,6 +976,13 @@ Sandbox::Sandbox(const Options& options) : impl_(std::make_unique<Impl>(options)
     restoreState();
     HttpStandInServer& http = impl_->http;
     Impl* impl = impl_.get();
+    // Whatever a request asks of the application server or the group service, one that carries
+    // a credential is taken only from the member it names.
+    const HttpStandInServer::Screen screen = [impl](const HttpStandInServer::Request& r) {
+        return impl->screen(r);
+    };
+    http.setScreen(screen);
+    impl_->groups.setScreen(screen);
     http.route("POST", "/UserService/signIn",
                [impl](const HttpStandInServer::Request& r) { return impl->signIn(r); });
     http.route("POST", "/CommonService/ActivationEmail",
@@ -971,7 +1000,7 @@ Sandbox::Sandbox(const Options& options) : impl_(std::make_unique<Impl>(options)
     // The error-log collection endpoint takes every upload.
     http.route("POST", "/error_upload.php", HttpStandInServer::Reply::text("200"));
     // The group information page's member list, membership changes, updates and deletion.
-    impl_->groupService.route(groups, impl_->userServer);
+    impl_->groupService.route(groups, impl_->userServer, impl_->portraits);
     routeOffice(http, impl_->officeSessions);
     routeMeArea(http, impl_->portraits);
     routeMarketing(http);
@@ -1142,9 +1171,9 @@ void Sandbox::restoreState() {
         impl_->portraits.restoreSession(session.userID, session.clientDigest);
     for (const SandboxState::PortalFile& f : state->portalFiles()) {
         if (f.kind == "photo")
-            impl_->portal.restorePhoto(std::atoi(f.id.c_str()), f.bytes);
+            impl_->portal.restorePhoto(f.id, f.owner, f.bytes);
         else if (f.kind == "voice")
-            impl_->portal.restoreVoiceFile(f.id, f.bytes);
+            impl_->portal.restoreVoiceFile(f.id, f.owner, f.bytes);
     }
     standin::StandInChatHistory& history = impl_->userServer.chatHistory();
     for (const standin::StandInChatHistory::Kept& kept : state->messages())
@@ -1153,11 +1182,11 @@ void Sandbox::restoreState() {
 
     impl_->groupService.keepIn(state, appBase);
     impl_->portraits.keepIn(state);
-    impl_->portal.setFileObserver(
-        [state](const std::string& kind, const std::string& id, const std::string* bytes) {
-            return bytes ? state->keepPortalFile(kind, id, *bytes)
-                         : state->forgetPortalFile(kind, id);
-        });
+    impl_->portal.setFileObserver([state](const std::string& kind, const std::string& id,
+                                          const std::string& owner, const std::string* bytes) {
+        return bytes ? state->keepPortalFile(kind, id, owner, *bytes)
+                     : state->forgetPortalFile(kind, id);
+    });
     history.setObserver([state, portalBase](const standin::StandInChatHistory::Chat& chat,
                                             const standin::StandInHistoryMessage* message) {
         if (!message) return state->forgetChat(chat);

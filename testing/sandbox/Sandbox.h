@@ -18,8 +18,11 @@
 //
 // The sample members (sampleMembers()) are the directory; the first one is the member to log in
 // as. Passwords are compared the way the real server does: against the MD5 digest the app sends.
-// Each sign-in gets a client id of its own, the session that later requests carry. Every page
-// the sandbox serves declares the phone's width as its layout width.
+// Each sign-in gets a client id of its own, the session that later requests carry: a request of
+// the application server or the group service whose envelope carries a client id that is no
+// session of the member it names, and a group change that carries none, are refused ("403")
+// before anything is read or changed (SandboxPortraits::standingOf()). Every page the sandbox
+// serves declares the phone's width as its layout width.
 //
 // With a state folder (Options), what the sandbox is given is kept there across a restart
 // (SandboxState.h). What it cannot write there (a full disk) it answers as failed, as the

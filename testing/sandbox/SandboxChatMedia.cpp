@@ -64,7 +64,8 @@ std::vector<standin::StandInPortal::Message> addChatMediaSamples(standin::StandI
     auto thumb = platform::graphics::ImageIO::encodeJPEG(*small, 0.5);
     if (!jpeg || !thumb) return out;
     const std::string url =
-        portal.baseURL() + portal.addPhoto(std::string(jpeg->begin(), jpeg->end()));
+        portal.baseURL() +
+        portal.addPhoto(std::string(jpeg->begin(), jpeg->end()), SandboxChatMedia::kPictureID);
     standin::StandInPortal::Message photo;
     photo.msgID = firstID + 1;
     photo.senderID = "10005";

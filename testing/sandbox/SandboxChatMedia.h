@@ -12,6 +12,8 @@ namespace testing {
 
 struct SandboxChatMedia {
     static constexpr const char* kVoiceFileID = "sandbox-voice-1";
+    // The picture's id on the portal: the same at every start, so that its address is too.
+    static constexpr const char* kPictureID = "sandbox-picture-1";
     static constexpr std::uint16_t kVoiceFrames = 100;  // 2 s
     static constexpr int kPictureWidth = 480;
     static constexpr int kPictureHeight = 320;

@@ -4,6 +4,7 @@
 
 #include "testing/HttpStandInServer.h"
 #include "testing/messaging/StandInUserServer.h"
+#include "testing/sandbox/SandboxPortraits.h"
 #include "testing/sandbox/SandboxState.h"
 
 using platform::Value;
@@ -14,6 +15,8 @@ namespace {
 
 // The service's database error: a change it could not keep (SandboxState.h) is undone.
 constexpr const char* kNotKept = "103";
+// A change the service does not take from whoever asks for it.
+constexpr const char* kRefused = "403";
 
 Value envelopeOf(const std::string& code, Value content = Value()) {
     Value reply =
@@ -30,6 +33,12 @@ struct Request {
     Value common;
     Value special;
 };
+
+// Whether the request comes from a session of the member it names: only such a one changes a
+// group.
+bool fromMember(const Request& request, const SandboxPortraits& sessions) {
+    return sessions.standingOf(request.common) == SandboxPortraits::Standing::Signed;
+}
 
 Request parse(const HttpStandInServer::Request& request) {
     std::string text = request.body;
@@ -152,7 +161,8 @@ Value SandboxGroups::entryFields(std::int32_t id, const std::string& user) const
                               {"invitationPublicLevel", s->invitationPublicLevel}});
 }
 
-void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& users) {
+void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& users,
+                          const SandboxPortraits& sessions) {
     http.route("GET", "/chatgroupService/GetChatGroupUser",
                [this](const HttpStandInServer::Request& r) {
                    const std::int32_t id = numberIn(parse(r).special["groupId"]);
@@ -165,9 +175,10 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
                                                       {"propertyGroup", Value::array()}}));
                    return json(envelopeOf("200", Value::dictionary({{"userList", list}})));
                });
-    auto change = [this, &users](bool join) {
-        return [this, &users, join](const HttpStandInServer::Request& r) {
+    auto change = [this, &users, &sessions](bool join) {
+        return [this, &users, &sessions, join](const HttpStandInServer::Request& r) {
             const Request request = parse(r);
+            if (!fromMember(request, sessions)) return json(envelopeOf(kRefused));
             const std::int32_t id = numberIn(request.special["groupId"]);
             std::vector<std::string> now;
             {
@@ -185,7 +196,7 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
                         std::any_of(named.begin(), named.end(),
                                     [&](const std::string& u) { return u != asking; });
                     if (others && (asking.empty() || asking != s->admin))
-                        return json(envelopeOf("403"));
+                        return json(envelopeOf(kRefused));
                 }
                 // A join names the members already in as well (the picker sends the whole
                 // list): they stay; "308" when nobody new is named.
@@ -212,8 +223,11 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
     };
     http.route("POST", "/chatgroupService/JoinChatGroup", change(true));
     http.route("POST", "/chatgroupService/QuitChatGroup", change(false));
-    http.route("POST", "/chatgroupService/UpdateChatGroup", [this](const HttpStandInServer::Request& r) {
-        const Value special = parse(r).special;
+    http.route("POST", "/chatgroupService/UpdateChatGroup",
+               [this, &sessions](const HttpStandInServer::Request& r) {
+        const Request request = parse(r);
+        if (!fromMember(request, sessions)) return json(envelopeOf(kRefused));
+        const Value& special = request.special;
         std::lock_guard<std::mutex> hold(mutex_);
         State* s = find(numberIn(special["groupId"]));
         if (!s) return json(envelopeOf("404"));
@@ -232,12 +246,14 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
         }
         return json(envelopeOf("200"));
     });
-    http.route("POST", "/chatgroupService/DeleteChatGroup", [this](const HttpStandInServer::Request& r) {
+    http.route("POST", "/chatgroupService/DeleteChatGroup",
+               [this, &sessions](const HttpStandInServer::Request& r) {
         const Request request = parse(r);
+        if (!fromMember(request, sessions)) return json(envelopeOf(kRefused));
         std::lock_guard<std::mutex> hold(mutex_);
         State* s = find(numberIn(request.special["groupId"]));
         if (!s) return json(envelopeOf("404"));
-        if (s->admin != request.common["userId"].stringValue()) return json(envelopeOf("403"));
+        if (s->admin != request.common["userId"].stringValue()) return json(envelopeOf(kRefused));
         s->deleted = true;
         if (!keep(*s)) {
             s->deleted = false;

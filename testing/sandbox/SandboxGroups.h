@@ -5,7 +5,9 @@
 // GetChatGroupUser lists a group's members; JoinChatGroup and QuitChatGroup add and remove the
 // listed ids (on the messaging user server too): any member may quit, but only the group's
 // administrator removes others (anyone else gets "403"); UpdateChatGroup keeps the properties sent;
-// DeleteChatGroup removes the group (only its administrator may). The sample member 10001
+// DeleteChatGroup removes the group (only its administrator may). A change is taken only from a
+// session of the member its envelope names (SandboxPortraits::standingOf(): its client id is
+// one his sign-in was given); one without ("403") changes no group. The sample member 10001
 // administers the first group, whose members may invite. Groups the app makes (CreateChatGroup,
 // answered by the sandbox) are added with ids from 601. A change the state cannot keep is undone
 // and answered with the service's database error, "103".
@@ -28,13 +30,16 @@ class StandInUserServer;
 namespace testing {
 
 class HttpStandInServer;
+class SandboxPortraits;
 class SandboxState;
 
 class SandboxGroups {
   public:
     explicit SandboxGroups(const std::vector<Sandbox::Group>& groups);
 
-    void route(HttpStandInServer& http, standin::StandInUserServer& users);
+    // The sessions are those every change is checked against; they must outlive the routes.
+    void route(HttpStandInServer& http, standin::StandInUserServer& users,
+               const SandboxPortraits& sessions);
 
     // Whether the group still exists and the user is among its members.
     bool isMember(std::int32_t groupID, const std::string& user) const;

@@ -1,27 +1,24 @@
 #include "testing/sandbox/SandboxPortraits.h"
 
-#include <random>
+#include <algorithm>
 
+#include "platform/foundation/Value.h"
 #include "platform/security/Digest.h"
+#include "testing/messaging/StandInLoginServer.h"
 #include "testing/sandbox/SandboxState.h"
 
 namespace testing {
 
 std::string SandboxPortraits::randomToken() {
-    // Per thread: the connection threads draw at the same time.
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string token;
-    for (int i = 0; i < 2; ++i) {
-        std::uint64_t bits = random();
-        for (int d = 0; d < 16; ++d, bits >>= 4) token += kDigits[bits & 0xf];
-    }
-    return token;
+    // A client id is a member's session and a token the only way to a picture: both are drawn
+    // as the messaging keys are, so that none can be worked out from others handed out.
+    return standin::StandInLoginServer::freshUserKey();
 }
 
 SandboxPortraits::Upload SandboxPortraits::addUpload(std::string picture) {
     if (picture.empty() || picture.size() > kMaxPictureBytes) return {};
     std::string token = randomToken();
+    if (token.empty()) return {Outcome::NotKept, {}};
     std::lock_guard lock(mutex_);
     if (state_ && !state_->keepUpload(token, picture, kMaxUploads)) return {Outcome::NotKept, {}};
     uploads_.push_back({token, std::move(picture)});
@@ -39,7 +36,9 @@ std::optional<std::string> SandboxPortraits::picture(const std::string& token) c
 }
 
 std::optional<std::string> SandboxPortraits::openSession(std::int32_t userID) {
-    std::string clientId = "client-" + randomToken();
+    const std::string drawn = randomToken();
+    if (drawn.empty()) return std::nullopt;
+    std::string clientId = "client-" + drawn;
     std::string digest = platform::Digest::sha256Hex(clientId);
     std::lock_guard lock(mutex_);
     if (state_ && !state_->keepSession(userID, digest, kSessionsPerMember)) return std::nullopt;
@@ -58,6 +57,22 @@ bool SandboxPortraits::isSession(std::int32_t userID, const std::string& clientI
     for (const std::string& s : found->second)
         if (s == digest) return true;
     return false;
+}
+
+SandboxPortraits::Standing SandboxPortraits::standingOf(const platform::Value& common) const {
+    // A member is named by his id in digits; anything else names nobody.
+    const std::string user = common["userId"].isNumber()
+                                 ? std::to_string(common["userId"].intValue())
+                                 : common["userId"].stringValue();
+    const bool digits = !user.empty() && user.size() <= 9 &&
+                        std::all_of(user.begin(), user.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    const std::int32_t userID = digits ? std::stoi(user) : 0;
+    if (userID <= 0 || std::to_string(userID) != user) return Standing::Nobody;
+    if (!common.contains("clientId")) return Standing::Named;
+    const platform::Value& clientId = common["clientId"];
+    return clientId.isString() && isSession(userID, clientId.stringValue()) ? Standing::Signed
+                                                                             : Standing::Refused;
 }
 
 SandboxPortraits::Outcome SandboxPortraits::setPortrait(std::int32_t userID,

@@ -8,6 +8,11 @@
 // newest kSessionsPerMember sign-ins of each. A picture is named by a random token, so that no
 // address can be guessed from another; a member's portrait is set only from one of his own
 // sessions (the client id a sign-in of his was given), and only to a picture uploaded here.
+// Tokens and client ids are drawn as the messaging keys are (StandInLoginServer::freshUserKey():
+// the system's cryptographic generator), never from a count or a clock.
+//
+// The sessions are also what every other service of the sandbox checks a request's sender
+// against (standingOf()): the one check of who a request acts for.
 //
 // Thread-safe: the servers' connection threads share it.
 
@@ -18,6 +23,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+namespace platform {
+class Value;
+}
 
 namespace testing {
 
@@ -48,6 +57,15 @@ class SandboxPortraits {
     std::optional<std::string> openSession(std::int32_t userID);
     bool isSession(std::int32_t userID, const std::string& clientId) const;
 
+    // Whom a request acts for, by its envelope's "common" (its "userId" and "clientId"):
+    // - Nobody: it names no member (no user id, or "0" as before a sign-in);
+    // - Named: it names a member but carries no credential (the envelopes of the post service
+    //   and of a few member lists carry no client id): taken at its word where only reading;
+    // - Signed: its client id is a session of the member it names;
+    // - Refused: it carries a client id that is no session of the member it names.
+    enum class Standing { Nobody, Named, Signed, Refused };
+    Standing standingOf(const platform::Value& common) const;
+
     // The upload of that token becomes the member's portrait (a copy that outlives the upload);
     // Refused when no such picture is kept.
     Outcome setPortrait(std::int32_t userID, const std::string& token);
@@ -66,6 +84,7 @@ class SandboxPortraits {
         std::string token;
         std::string bytes;
     };
+    // Empty when nothing could be drawn.
     static std::string randomToken();
 
     mutable std::mutex mutex_;

@@ -39,7 +39,7 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE sessions (seq INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
     " client_digest TEXT NOT NULL)",
     "CREATE TABLE portal_files (seq INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
-    " id TEXT NOT NULL, bytes BLOB NOT NULL, UNIQUE (kind, id))",
+    " id TEXT NOT NULL, owner TEXT NOT NULL, bytes BLOB NOT NULL, UNIQUE (kind, id))",
 };
 
 std::string stamp() {
@@ -328,7 +328,8 @@ bool SandboxState::load() {
     auto pictures = db_->executeQuery(
         "SELECT owner, token, bytes FROM pictures ORDER BY owner != 0, seq");
     auto sessions = db_->executeQuery("SELECT user_id, client_digest FROM sessions ORDER BY seq");
-    auto files = db_->executeQuery("SELECT kind, id, bytes FROM portal_files ORDER BY seq");
+    auto files =
+        db_->executeQuery("SELECT kind, id, owner, bytes FROM portal_files ORDER BY seq");
     if (!messages || !groups || !pictures || !sessions || !files) return false;
     for (const Value& row : *messages) {
         standin::StandInChatHistory::Kept kept;
@@ -355,7 +356,8 @@ bool SandboxState::load() {
         sessions_.push_back(
             {static_cast<std::int32_t>(row["user_id"].intValue()), textOf(row["client_digest"])});
     for (const Value& row : *files)
-        portalFiles_.push_back({textOf(row["kind"]), textOf(row["id"]), bytesOf(row["bytes"])});
+        portalFiles_.push_back({textOf(row["kind"]), textOf(row["id"]), textOf(row["owner"]),
+                                bytesOf(row["bytes"])});
     return true;
 }
 
@@ -456,14 +458,15 @@ bool SandboxState::keepSession(std::int32_t userID, const std::string& clientDig
 }
 
 bool SandboxState::keepPortalFile(const std::string& kind, const std::string& id,
-                                  const std::string& bytes) {
+                                  const std::string& owner, const std::string& bytes) {
     std::lock_guard lock(mutex_);
-    // A voice file grows chunk by chunk: each chunk rewrites it in its place.
+    // A voice file grows chunk by chunk: each chunk rewrites it in its place (its uploader
+    // stays who he was).
     return write("a " + kind + " file sent to the messaging portal (" +
                      std::to_string(bytes.size()) + " bytes)",
-                 {{"INSERT INTO portal_files (kind, id, bytes) VALUES (?, ?, ?)"
+                 {{"INSERT INTO portal_files (kind, id, owner, bytes) VALUES (?, ?, ?, ?)"
                    " ON CONFLICT (kind, id) DO UPDATE SET bytes = excluded.bytes",
-                   {kind, id, blob(bytes)}}});
+                   {kind, id, owner, blob(bytes)}}});
 }
 
 bool SandboxState::forgetPortalFile(const std::string& kind, const std::string& id) {

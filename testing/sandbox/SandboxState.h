@@ -46,7 +46,9 @@ namespace testing {
 
 class SandboxState {
   public:
-    static constexpr int kVersion = 1;
+    // 2: a portal file is kept with the member who uploaded it, and photos and voices are
+    // named by random ids (a file of 1 holds counted ones, which anyone could reach).
+    static constexpr int kVersion = 2;
     static constexpr const char* kFileName = "state.sqlite";
     static constexpr const char* kPortsFileName = "ports";
 
@@ -89,6 +91,7 @@ class SandboxState {
     struct PortalFile {
         std::string kind;  // "photo" or "voice"
         std::string id;
+        std::string owner;  // the member who uploaded it; empty: none
         std::string bytes;
     };
     // Oldest first.
@@ -108,7 +111,8 @@ class SandboxState {
     bool keepPortrait(std::int32_t userID, const std::string& token, const std::string& bytes);
     // A sign-in, by its client id's digest; the member's newest `maxSessions` are kept.
     bool keepSession(std::int32_t userID, const std::string& clientDigest, std::size_t maxSessions);
-    bool keepPortalFile(const std::string& kind, const std::string& id, const std::string& bytes);
+    bool keepPortalFile(const std::string& kind, const std::string& id, const std::string& owner,
+                        const std::string& bytes);
     bool forgetPortalFile(const std::string& kind, const std::string& id);
 
     // A disk that fills up (or gets room again) under the running sandbox: while full, no

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "SandboxRequests.h"
 #include "AppStartupFixture.h"
 #include "TapBackButton.h"
 #include "Application/Project/Controller/Communication/CommunicationListViewCell.h"
@@ -509,8 +510,12 @@ TEST_F(ChatTabTest, AGroupMadeAfterTheTabWasShownIsFoundByASearch) {
     platform::URLRequest create(
         sandbox_->chatGroupServer().url("/chatgroupService/CreateChatGroup"));
     create.setHTTPMethod("POST");
-    create.setHTTPBody(std::string(
-        R"({"common":{"userId":"10002"},"special":{"groupName":"新品推广小组","userIDList":"10002,10001,10003"}})"));
+    create.setHTTPBody(
+        platform::Value::dictionary(
+            {{"common", sandbox_requests::signedInCommon(sandbox_->appServer().baseURL(), "lina")},
+             {"special", platform::Value::dictionary({{"groupName", "新品推广小组"},
+                                                      {"userIDList", "10002,10001,10003"}})}})
+            .toJSON());
     ASSERT_EQ(platform::URLConnection::sendSynchronousRequest(create).response->statusCode(), 200);
 
     auto field = list->searchBar()->textField();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "AppScreenTestEnvironment.h"
+#include "SandboxRequests.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/VocenDataBase.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
@@ -111,6 +112,16 @@ class AppSandboxChatTest : public AppScreenTest {
                 return condition();
             },
             10);
+    }
+
+    // The sample member with that login name signed in at the sandbox, as the app signs in: the
+    // common part of the app's envelopes from then on (his id and his session's client id; the
+    // group service takes a change only with it).
+    platform::Value memberCommon(const std::string& loginName = "demo") {
+        const platform::Value common =
+            sandbox_requests::signedInCommon(sandbox->appServer().baseURL(), loginName);
+        EXPECT_TRUE(common.isDictionary()) << loginName << " could not sign in";
+        return common;
     }
 
     // Member 10001 signed in to the messaging service through the bridge, as after a login.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "SandboxRequests.h"
 #include "AppScreenTestEnvironment.h"
 #include "AppStartupFixture.h"
 #include "Application/Project/Controller/Account/SplashViewController.h"
@@ -168,8 +169,13 @@ class AppChatTabLayoutTest : public AppStartupTest {
         platform::URLRequest create(
             sandbox_->chatGroupServer().url("/chatgroupService/CreateChatGroup"));
         create.setHTTPMethod("POST");
-        create.setHTTPBody(R"({"common":{"userId":"10002"},"special":{"groupName":")" + name +
-                           R"(","userIDList":"10002,10001,10003"}})");
+        create.setHTTPBody(
+            Value::dictionary(
+                {{"common",
+                  sandbox_requests::signedInCommon(sandbox_->appServer().baseURL(), "lina")},
+                 {"special", Value::dictionary({{"groupName", name},
+                                                {"userIDList", "10002,10001,10003"}})}})
+                .toJSON());
         const auto answer = platform::URLConnection::sendSynchronousRequest(create);
         ASSERT_TRUE(answer.response);
         ASSERT_EQ(answer.response->statusCode(), 200);

@@ -661,8 +661,10 @@ TEST_F(CommunicationChatMediaTest, APictureFromTheAlbumIsSentAndABigPictureIsDow
     auto content = standin::readContent(3, sent->content);
     ASSERT_TRUE(content);
     EXPECT_EQ(sandbox->portal().uploadedPhotos().size(), photosBefore + 1);
-    EXPECT_NE(content->url.find("GetPhoto?id=" + std::to_string(photosBefore + 1)),
-              std::string::npos);
+    // At the portal's address, under a random id of its own.
+    const std::string photoPrefix = sandbox->portal().baseURL() + "GetPhoto?id=";
+    EXPECT_EQ(content->url.rfind(photoPrefix, 0), 0u) << content->url;
+    EXPECT_EQ(content->url.size(), photoPrefix.size() + 32) << content->url;
     EXPECT_EQ(chatCacheRows(), cachedBefore);
 
     // The other member sends it back: a big picture without a file on the device.

@@ -34,7 +34,7 @@ class GroupHeaderTest : public AppSandboxChatTest {
   protected:
     void SetUp() override {
         AppSandboxChatTest::SetUp();
-        application::AppManager::instance().setCommon(Value::dictionary({{"userId", "10001"}}));
+        application::AppManager::instance().setCommon(memberCommon());
     }
     void TearDown() override {
         if (screen) screen->cancelConnection();

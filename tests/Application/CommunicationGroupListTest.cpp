@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SandboxRequests.h"
 #include "AppSandboxChatFixture.h"
 #include "AppScreenTestEnvironment.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
@@ -330,8 +331,11 @@ TEST_F(GroupListTest, ARefreshAnsweredAfterASearchBringsBackTheWholeList) {
     // One group changes on the server after the list was loaded: a second member joins 502.
     platform::URLRequest join(server.url("/chatgroupService/JoinChatGroup"));
     join.setHTTPMethod("POST");
-    join.setHTTPBody(std::string(
-        R"({"common":{"userId":"10001"},"special":{"groupId":502,"userIDList":"10002"}})"));
+    join.setHTTPBody(
+        platform::Value::dictionary(
+            {{"common", sandbox_requests::signedInCommon(sandbox->appServer().baseURL(), "demo")},
+             {"special", platform::Value::dictionary({{"groupId", 502}, {"userIDList", "10002"}})}})
+            .toJSON());
     ASSERT_EQ(platform::URLConnection::sendSynchronousRequest(join).response->statusCode(), 200);
 
     // The sandbox's own answers, fetched before the route is taken over to hold them back.

@@ -79,7 +79,7 @@ class GroupPageTest : public AppSandboxChatTest {
         // A 3.5-inch phone, the size of the test window.
         platform::Device::setProfile(Value::dictionary({{"screenHeight", 480}}));
         auto& manager = application::AppManager::instance();
-        manager.setCommon(Value::dictionary({{"userId", "10001"}}));
+        manager.setCommon(memberCommon());
         // The members' contact records, as the member pages find them.
         for (const auto& m : testing::Sandbox::sampleMembers()) {
             datastore::UserBaseInfo info;
@@ -318,9 +318,13 @@ TEST_F(GroupPageTest, TheGroupServiceLetsOnlyTheAdministratorRemoveOthers) {
         platform::URLRequest request(
             sandbox->chatGroupServer().url("/chatgroupService/QuitChatGroup"));
         request.setHTTPMethod("POST");
+        // The requester asks from a session of his own.
+        Value common = Value::dictionary();
+        for (const auto& m : testing::Sandbox::sampleMembers())
+            if (std::to_string(m.userID) == c.asking) common = memberCommon(m.loginName);
         const std::string body =
             Value::dictionary(
-                {{"common", Value::dictionary({{"userId", c.asking}})},
+                {{"common", common},
                  {"special", Value::dictionary({{"groupId", c.group}, {"userIDList", c.named}})}})
                 .toJSON();
         request.setHTTPBody(platform::Bytes(body.begin(), body.end()));
@@ -371,7 +375,10 @@ TEST_F(GroupPageTest, AMemberListAnsweredBeforeARemovalDoesNotLandAfterTheNewerO
     platform::URLRequest quit(service.url("/chatgroupService/QuitChatGroup"), 10);
     quit.setHTTPMethod("POST");
     const std::string body =
-        R"({"common":{"userId":"10001"},"special":{"groupId":501,"userIDList":"10003"}})";
+        Value::dictionary({{"common", memberCommon()},
+                           {"special", Value::dictionary({{"groupId", 501},
+                                                          {"userIDList", "10003"}})}})
+            .toJSON();
     quit.setHTTPBody(std::string_view(body));
     platform::URLConnection::sendSynchronousRequest(quit);
     const std::string after = fetch();

@@ -106,7 +106,9 @@ class MemberPickerTest : public AppSandboxChatTest {
     void SetUp() override {
         AppSandboxChatTest::SetUp();
         auto& manager = application::AppManager::instance();
-        manager.setCommon(Value::dictionary({{"userId", "10001"}, {"sessionId", "S-1"}}));
+        Value common = memberCommon();
+        common.set("sessionId", "S-1");
+        manager.setCommon(common);
         manager.setCheckInterval(120);
         CommonMethod::getInstance().setNavigationRootViewController(home);
         cacheMembers();

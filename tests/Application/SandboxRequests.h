@@ -5,6 +5,9 @@
 
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/URLRequest.h"
+#include "platform/foundation/Value.h"
+#include "platform/security/Digest.h"
+#include "testing/sandbox/Sandbox.h"
 
 namespace sandbox_requests {
 
@@ -35,6 +38,33 @@ inline Answer uploadPicture(const std::string& appBase, const std::string& pictu
         picture + "\r\n--b0undary--\r\n";
     request.setHTTPBody(platform::Bytes(form.begin(), form.end()));
     return send(request);
+}
+
+// The sample member with that login name signed in at the sandbox whose application server is
+// at appBase, as the app signs in: the "common" part of his envelopes from then on, his id and
+// his new session's client id (a group change is taken only with it). Null when the sign-in
+// failed.
+inline platform::Value signedInCommon(const std::string& appBase, const std::string& loginName) {
+    for (const testing::Sandbox::Member& m : testing::Sandbox::sampleMembers()) {
+        if (m.loginName != loginName) continue;
+        const platform::Value envelope = platform::Value::dictionary(
+            {{"common", platform::Value::dictionary()},
+             {"special", platform::Value::dictionary(
+                             {{"loginName", m.loginName},
+                              {"password", platform::Digest::md5Hex(m.password)}})}});
+        platform::URLRequest request(appBase + "/UserService/signIn", 10);
+        request.setHTTPMethod("POST");
+        request.setValue("application/json", "Content-Type");
+        const std::string body = envelope.toJSON();
+        request.setHTTPBody(platform::Bytes(body.begin(), body.end()));
+        const auto reply = platform::Value::fromJSON(send(request).body);
+        const platform::Value clientId =
+            reply ? (*reply)["content"]["clientID"] : platform::Value();
+        if (!clientId.isString() || clientId.stringValue().empty()) return platform::Value();
+        return platform::Value::dictionary(
+            {{"userId", std::to_string(m.userID)}, {"clientId", clientId}});
+    }
+    return platform::Value();
 }
 
 }  // namespace sandbox_requests

@@ -233,6 +233,18 @@ class SandboxStateTest : public AppTest {
         return Value();
     }
 
+    // A sign-in of the sample member: the client id of his new session.
+    std::string signIn(const testing::Sandbox::Member& member) {
+        return json(post(sandbox->appServer().url("/UserService/signIn"),
+                         envelope(Value::dictionary(),
+                                  Value::dictionary(
+                                      {{"loginName", member.loginName},
+                                       {"password", platform::Digest::md5Hex(member.password)}}))
+                             .toJSON(),
+                         "application/json"))["content"]["clientID"]
+            .stringValue();
+    }
+
     // 10001's portrait set to `token` by the session `clientId`: the reply's code.
     Value savePortrait(const std::string& clientId, const std::string& token) {
         return json(get(withReqContent(
@@ -314,10 +326,14 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
     ASSERT_EQ(privateBefore.size(), 1u);
     const std::string oldPortal = sandbox->portal().baseURL();
 
-    // A group made, with its icon.
+    // A group made, with its icon, from a session of its maker.
+    const testing::Sandbox::Member& wang = testing::Sandbox::sampleMembers().front();
+    const std::string clientId = signIn(wang);
+    ASSERT_FALSE(clientId.empty());
+    const Value wangCommon = Value::dictionary({{"userId", "10001"}, {"clientId", clientId}});
     const Value made = json(post(
         sandbox->chatGroupServer().url("/chatgroupService/CreateChatGroup"),
-        envelope(Value::dictionary({{"userId", "10001"}}),
+        envelope(wangCommon,
                  Value::dictionary({{"groupName", "重启测试群"}, {"userIDList", "10001,10004"}}))
             .toJSON(),
         "application/json"));
@@ -326,7 +342,7 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
     const std::string icon = upload("icon-" + std::string(500, 'i'));
     ASSERT_FALSE(icon.empty());
     ASSERT_EQ(json(post(sandbox->chatGroupServer().url("/chatgroupService/UpdateChatGroup"),
-                        envelope(Value::dictionary({{"userId", "10001"}}),
+                        envelope(wangCommon,
                                  Value::dictionary({{"groupId", groupID},
                                                     {"groupName", "重启测试群"},
                                                     {"groupImage", icon},
@@ -341,15 +357,6 @@ TEST_F(SandboxStateTest, WhatWasSaidAndMadeIsThereAfterTheSandboxStartsAgain) {
     EXPECT_EQ(groupEntry("10001", groupID)["groupImage"], Value(icon));
 
     // A portrait, saved from the member's own session.
-    const testing::Sandbox::Member& wang = testing::Sandbox::sampleMembers().front();
-    const std::string clientId =
-        json(post(sandbox->appServer().url("/UserService/signIn"),
-                  envelope(Value::dictionary(),
-                           Value::dictionary({{"loginName", wang.loginName},
-                                              {"password", platform::Digest::md5Hex(wang.password)}}))
-                      .toJSON(),
-                  "application/json"))["content"]["clientID"]
-            .stringValue();
     const std::string portrait = upload("portrait-" + std::string(800, 'q'));
     ASSERT_EQ(savePortrait(clientId, portrait), Value("200"));
     ASSERT_EQ(portraitOf(10001), portrait);
@@ -914,11 +921,11 @@ TEST_F(SandboxStateTest, TheFileKeepsWhatTheServicesKeepWithinTheirBounds) {
         state->keepPortrait(10001, "u5", "new");
         for (int i = 1; i <= 6; ++i) state->keepSession(10001, "c" + std::to_string(i), 4);
         state->keepSession(10002, "d1", 4);
-        state->keepPortalFile("voice", "voice-1", "ab");
-        state->keepPortalFile("voice", "voice-1", "abcd");
-        state->keepPortalFile("photo", "7", "p7");
-        state->keepPortalFile("photo", "8", "p8");
-        state->forgetPortalFile("photo", "7");
+        state->keepPortalFile("voice", "v1", "10003", "ab");
+        state->keepPortalFile("voice", "v1", "10003", "abcd");
+        state->keepPortalFile("photo", "p7", "10001", "p7");
+        state->keepPortalFile("photo", "p8", "10002", "p8");
+        state->forgetPortalFile("photo", "p7");
     }
     auto state = testing::SandboxState::open(stateFolder, false, notices);
     ASSERT_TRUE(state);
@@ -939,8 +946,9 @@ TEST_F(SandboxStateTest, TheFileKeepsWhatTheServicesKeepWithinTheirBounds) {
     EXPECT_EQ(sessions, (std::vector<std::string>{"10001 c3", "10001 c4", "10001 c5",
                                                   "10001 c6", "10002 d1"}));
     std::vector<std::string> files;
-    for (const auto& f : state->portalFiles()) files.push_back(f.kind + " " + f.id + " " + f.bytes);
-    EXPECT_EQ(files, (std::vector<std::string>{"voice voice-1 abcd", "photo 8 p8"}));
+    for (const auto& f : state->portalFiles())
+        files.push_back(f.kind + " " + f.id + " " + f.owner + " " + f.bytes);
+    EXPECT_EQ(files, (std::vector<std::string>{"voice v1 10003 abcd", "photo p8 10002 p8"}));
 }
 
 }  // namespace sandbox_state_test

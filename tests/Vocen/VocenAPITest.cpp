@@ -281,7 +281,14 @@ TEST_F(VocenAPITest, ABigPictureIsStoredUploadedThenSentAndDownloadsWithProgress
     EXPECT_FALSE(picture->resURL());
     ASSERT_TRUE(waitHeard("sent"));
     EXPECT_EQ(app->sent.at(0), big);
-    EXPECT_EQ(picture->resURL(), portal.baseURL() + "GetPhoto?id=1");
+    // The portal names the photo by a random id of 32 hex digits, never by a count.
+    const std::string photoURL = picture->resURL().value_or("");
+    const std::string photoPrefix = portal.baseURL() + "GetPhoto?id=";
+    EXPECT_EQ(photoURL.rfind(photoPrefix, 0), 0u) << photoURL;
+    EXPECT_EQ(photoURL.size(), photoPrefix.size() + 32) << photoURL;
+    EXPECT_EQ(photoURL.find_first_not_of("0123456789abcdef", photoPrefix.size()),
+              std::string::npos)
+        << photoURL;
     EXPECT_EQ(userServer.count(15402), 1u) << "sent only once uploaded";
 
     // Download it back with progress.

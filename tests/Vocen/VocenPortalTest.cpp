@@ -198,7 +198,14 @@ TEST_F(VocenPortalTest, APictureIsSentAfterItsUploadAndDownloadsWithProgress) {
     VocenMHttp::UploadPhotoParam upload{platform::Bytes(jpeg.begin(), jpeg.end()), 1, message};
     EXPECT_TRUE(http->uploadPhoto(&upload));
     ASSERT_TRUE(waitFor(note::kUploadPhoto));
-    EXPECT_EQ(image->resURL(), portal.baseURL() + "GetPhoto?id=1");
+    // The portal names the photo by a random id of 32 hex digits, never by a count.
+    const std::string photoURL = image->resURL().value_or("");
+    const std::string photoPrefix = portal.baseURL() + "GetPhoto?id=";
+    EXPECT_EQ(photoURL.rfind(photoPrefix, 0), 0u) << photoURL;
+    EXPECT_EQ(photoURL.size(), photoPrefix.size() + 32) << photoURL;
+    EXPECT_EQ(photoURL.find_first_not_of("0123456789abcdef", photoPrefix.size()),
+              std::string::npos)
+        << photoURL;
     ASSERT_EQ(portal.uploadedPhotos().size(), 1u);
     EXPECT_EQ(portal.uploadedPhotos()[0], jpeg);
     // The message goes out only now, and its answer reaches the one-to-one listeners.
