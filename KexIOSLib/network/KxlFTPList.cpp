@@ -78,7 +78,6 @@ void KxlFTPList::parse() {
         long consumed = platform::FtpTransfer::parseListingEntry(rest, &entry);
         if (consumed == 0) break;
         if (consumed < 0) {
-            KXL_LOG_ERROR("Failed to parse the listing");
             stopReceive();
             return;
         }

@@ -77,10 +77,7 @@ bool KxlFTPUpload::uploadSynchronizedly() {
                 if (input.gcount() == 0) fileSent = true;
                 return static_cast<long>(input.gcount());
             });
-        if (!result.ok) {
-            KXL_LOG_ERROR("Upload failed: " + result.error);
-            failed = true;
-        }
+        if (!result.ok) failed = true;
         sending_ = false;
         loop.post([] {});  // wakes the waiting loop
     });

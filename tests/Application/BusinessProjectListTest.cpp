@@ -18,6 +18,7 @@
 #include "DataStore/Entity/EntityModel.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
+#include "platform/uikit/UIImageNamed.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UISearchBar.h"
 #include "tpvlib/UIElements/TpvLabel.h"
@@ -155,6 +156,13 @@ TEST_F(BusinessProjectListTest, ProjectsAreListedWithTheirValuesAndPicturesKeptP
     EXPECT_EQ(cell->projectID, 31);
     EXPECT_EQ(cell->localImageURL,
               *CommonMethod::getLocalDownloadFileName(Value(server.url("/p/shared.png")), "31"));
+    // The row shows its project's picture; filled again with a project that has none, it goes
+    // back to the default picture instead of keeping the other project's.
+    const auto defaultPicture = imageNamed(BusinessItemViewCell::kDefaultImage);
+    ASSERT_TRUE(loop().runUntil([&] { return cell->itemImageView->image() != defaultPicture; }));
+    cell->updateItemInfo(nullptr, screen->searchedCategoryArray.at(2));
+    EXPECT_EQ(cell->itemNameLabel->text(), "Riverside");
+    EXPECT_EQ(cell->itemImageView->image(), defaultPicture);
 
     // The next opening lists the cache at once and, with projects cached, asks once; the
     // pictures come from the image folder.

@@ -935,6 +935,37 @@ TEST_F(CustomerServiceTest, ARowShownForAnotherMessageShowsThatMessagesSender) {
     EXPECT_FALSE(rowAt(1)->targetImgView()->superview());
 }
 
+TEST_F(CustomerServiceTest, AvatarTapsAskForProfilesAsTheBubbleRowDoes) {
+    struct Taps : application::ECClickableElementDelegate {
+        std::vector<std::pair<std::string, std::optional<std::string>>> asked;
+        void openProfile(const std::string& userId,
+                         const std::optional<std::string>& userType) override {
+            asked.emplace_back(userId, userType);
+        }
+    };
+    auto taps = std::make_shared<Taps>();
+    auto& manager = application::AppManager::instance();
+    const std::string userType = manager.userType();
+    manager.setUserType("2");
+    for (const char* sender : {"10001", "V7"}) {
+        auto text = std::make_shared<datastore::QMessageObject>();
+        text->setType(vocen::VocenMessage::kTypeText);
+        text->setText("好的");
+        text->setSenderID(std::string(sender));
+        auto cell = ChatListCell::create(text, "CellIdentifier_0", taps, "10001", 0, std::nullopt);
+        cell->contentView()->setFrame(platform::ui::Rect(0, 0, 320, 85));
+        cell->drawChat(text, 0, false);
+        // The tap area lies on the avatar shown on the sender's side.
+        const auto& avatar = cell->isSelf() ? cell->selfImgView() : cell->targetImgView();
+        for (const auto& v : avatar->subviews())
+            if (auto button = std::dynamic_pointer_cast<platform::ui::UIButton>(v))
+                button->sendActionsForControlEvents(platform::ui::UIControlEventTouchUpInside);
+    }
+    manager.setUserType(userType);
+    using Asked = std::pair<std::string, std::optional<std::string>>;
+    EXPECT_EQ(taps->asked, (std::vector<Asked>{{"10001", "2"}, {"V7", std::nullopt}}));
+}
+
 TEST_F(CustomerServiceTest, RowsAreLaidOutByTheirOwnRules) {
     auto text = std::make_shared<datastore::QMessageObject>();
     text->setType(vocen::VocenMessage::kTypeText);
@@ -957,6 +988,14 @@ TEST_F(CustomerServiceTest, RowsAreLaidOutByTheirOwnRules) {
     voice->setSenderID(std::string("V7"));
     cell->drawChat(voice, 0, false);
     EXPECT_EQ(cell->secbubbleLabel()->text(), "1''");
+    // While the voice downloads its label tells how far in whole per cent, then its length.
+    for (auto [fraction, shown] : {std::pair<float, const char*>{0.f, "0%"},
+                                   {0.5f, "50%"},
+                                   {0.999f, "99%"},
+                                   {1.f, "1''"}}) {
+        cell->onProgressUpdate(voice, fraction);
+        EXPECT_EQ(cell->secbubbleLabel()->text(), shown) << fraction;
+    }
     EXPECT_FALSE(cell->dateLabel()->superview());
     EXPECT_FALSE(cell->popViewBut()->superview());
     EXPECT_TRUE(cell->bubbleBG()->superview());

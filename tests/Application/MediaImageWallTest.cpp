@@ -396,6 +396,14 @@ TEST_F(AutoPlayingWallTest, StoppedItStaysAtTheFirstPictureTapsSendTheActionAndI
     EXPECT_FALSE(empty->autoScrolling);
 }
 
+TEST_F(AutoPlayingWallTest, APictureWithoutATitleShowsAnEmptyBandNotAPlaceholder) {
+    information(0, "")->setTitle(std::nullopt);
+    auto wall = carousel(ImageWallContainerView::TypeInformation);
+    ASSERT_EQ(wall->currentimages.size(), 1u);
+    EXPECT_EQ(strip(*wall), (std::vector<std::string>{""}));
+    EXPECT_FALSE(ui.isTextVisible("(null)"));
+}
+
 TEST_F(AutoPlayingWallTest, TwoPicturesMakeAPlainStripThatNeverPlays) {
     auto first =
         moc->insert<datastore::BusinessImageList>(datastore::BusinessImageList::kEntityName);

@@ -90,6 +90,8 @@ TEST_F(KxlFtp, UploadsIntoAFolderAndToANamedFile) {
 
     // Into a folder that does not exist: the server refuses.
     EXPECT_FALSE(KxlFTPUpload::uploadFile(local.string(), server_.url("/nowhere/x.txt")));
+    // A refused upload is told by its answer alone: the library writes no line of its own.
+    EXPECT_EQ(log_.count("[ERROR]"), 0u);
 
     EXPECT_FALSE(KxlFTPUpload::uploadFile((home_.root() / "missing.txt").string(),
                                           server_.url("/uploads/missing.txt")));

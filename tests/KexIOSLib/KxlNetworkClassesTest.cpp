@@ -177,6 +177,9 @@ TEST_F(KxlNetworkClasses, ServiceAnswers) {
         {200, std::string(R"({"ResultCode":99,"LastUpdateTime":"t"})"), true, 99, std::nullopt},
         {200, std::string(R"({"ResultCode":100})"), false, 100, std::nullopt},
         {200, std::string(R"({"Other":1})"), false, -1, std::string("ResultCode is Missing")},
+        // A null code is no code: never a success with code 0.
+        {200, std::string(R"({"ResultCode":null})"), false, -1,
+         std::string("ResultCode is Missing")},
         {200, std::nullopt, false, 0, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -259,6 +262,17 @@ TEST_F(KxlNetworkClasses, DownloadsWriteTheFileAndReportProgress) {
     KxlURLDownload unsupported("ftp://127.0.0.1/x", dir + "/x");
     EXPECT_FALSE(unsupported.downloadSynchronizedlly());
     EXPECT_EQ(unsupported.error()->code, 2);
+
+    // A local file that cannot be written is a failed download, never a success with nothing
+    // on disk.
+    for (bool asynchronously : {false, true}) {
+        KxlURLDownload unwritable(server_.url("/files/a.bin"), dir + "/no-such-folder/a.bin");
+        EXPECT_FALSE(asynchronously ? unwritable.downloadAsynchronizedlly()
+                                    : unwritable.downloadSynchronizedlly());
+        ASSERT_TRUE(unwritable.error());
+        EXPECT_EQ(unwritable.error()->code, 2);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/no-such-folder"));
+    }
 
     KxlURLDownload dead(deadURL(), dir + "/dead");
     EXPECT_FALSE(dead.downloadSynchronizedlly());

@@ -162,16 +162,21 @@ void ChatListCell::didCreate() {
         button->layer().setBorderColor(UIColor::white(0.5));
         button->setClipsToBounds(true);
         button->setShowsTouchWhenHighlighted(true);
-        // Profiles are not opened from this conversation: the screen ignores the tap.
+        // The message bubble row's profile taps: the member's own with the member's user
+        // type, the sender's without one (this conversation's screen ignores both).
         button->addTarget(
             weak,
             [weak, own](platform::ui::UIControl&) {
                 auto self = weak.lock();
                 if (!self || !self->message_) return;
-                if (auto d = self->clickDelegate_.lock())
-                    d->openProfile(own ? AppManager::instance().userId().value_or("")
-                                       : self->message_->senderID().value_or(""),
-                                   std::nullopt);
+                auto d = self->clickDelegate_.lock();
+                if (!d) return;
+                auto& manager = AppManager::instance();
+                if (own)
+                    d->openProfile(manager.userId().value_or(""),
+                                   std::optional<std::string>(manager.userType()));
+                else
+                    d->openProfile(self->message_->senderID().value_or(""), std::nullopt);
             },
             platform::ui::UIControlEventTouchUpInside);
         view->addSubview(button);
@@ -475,7 +480,11 @@ void ChatListCell::startVoiceDownloadIfNeeded() {
 void ChatListCell::onProgressUpdate(const MessagePtr& message, float percent) {
     // The end of a download for a message the row no longer shows changes nothing here.
     if (!message || message != message_) return;
-    if (percent < 1 && percent >= 0) return;
+    const int whole = static_cast<int>(percent * 100);
+    if (whole < 100) {
+        secbubbleLabel_->setText(std::to_string(whole) + "%");
+        return;
+    }
     voiceDownloading_ = false;
     secbubbleLabel_->setText(voiceLengthText(*message));
 }
@@ -523,8 +532,7 @@ void ChatListCell::requestFinished(platform::FileDownload& download) {
         if (d->answersDownloadFinished()) d->downloadFinished();
 }
 
-void ChatListCell::requestFailed(platform::FileDownload& download, const std::string& reason) {
-    TPV_LOG("download failed: %s (%s)", download.url().c_str(), reason.c_str());
+void ChatListCell::requestFailed(platform::FileDownload& download, const std::string&) {
     if (pictureDownload_.get() == &download) pictureDownload_.reset();
 }
 
