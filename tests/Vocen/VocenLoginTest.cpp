@@ -579,6 +579,8 @@ struct EveryLossCase {
     bool listenerLogsIn;
 };
 
+void PrintTo(const EveryLossCase& c, std::ostream* out) { *out << c.name; }
+
 class VocenLoginEveryLossTest : public VocenLoginTest,
                                 public ::testing::WithParamInterface<EveryLossCase> {};
 
