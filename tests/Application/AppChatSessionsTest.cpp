@@ -237,4 +237,36 @@ TEST_F(AppChatSessionsTest, SigningInOnAnotherDeviceLogsTheProgramOutAndItStaysO
     EXPECT_TRUE(waitFor([&] { return screen->title() == kMembersGroupName; }));
 }
 
+// The sandbox's user server itself: a second login of the member logs his first session out
+// (15100). From then on nothing reaches the first session, and what it still sends acts for
+// nobody: refused, kept by no one, answered by no one. The newer session is the member's.
+TEST_F(AppChatSessionsTest, TheSandboxLogsAMembersEarlierSessionOutAndItActsForNobody) {
+    auto first = signInElsewhere();
+    ASSERT_TRUE(first);
+    auto second = signInElsewhere();
+    ASSERT_TRUE(second);
+    bool told = false;
+    for (auto p = first->readPacket(5); p && !told; p = first->readPacket(0.5))
+        told = p->command == standin::command::kForceLogout;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(sandbox->userServer().displacedCount(), 1u);
+    const std::size_t kept = sandbox->userServer().history().size();
+
+    ASSERT_TRUE(first->sendGroupMessage("501", 0, standin::textContent("旧会话")));
+    std::optional<std::uint8_t> result;
+    while (auto p = first->readPacket(5)) {
+        if (p->command != standin::command::kGroupMessageAnswer) continue;
+        if (!p->body.empty()) result = p->body.back();
+        break;
+    }
+    EXPECT_EQ(result, std::optional<std::uint8_t>(1));
+    EXPECT_EQ(sandbox->userServer().history().size(), kept);
+
+    // The newer session is answered, and the earlier one hears nothing of it.
+    ASSERT_TRUE(second->sendGroupMessage("501", 0, standin::textContent("新会话")));
+    EXPECT_TRUE(hears(*second, "收到：新会话"));
+    EXPECT_FALSE(hears(*second, "收到：旧会话", nullptr, 0.5));
+    EXPECT_FALSE(hears(*first, "收到：新会话", nullptr, 1));
+}
+
 }  // namespace chat_sessions

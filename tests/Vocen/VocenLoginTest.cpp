@@ -775,6 +775,7 @@ class VocenLoginOutageTest : public VocenLoginTest, public ::testing::WithParamI
     void outliveAFreshLoginsKey() {
         login->setAutoRelogin(true);
         ASSERT_TRUE(loginAndWait());
+        advance(VocenMLogin::kSettledSession);  // the session holds before it goes
         outcomes.clear();
         loginServer.holdAnswers(cmd::C2L_REQ_LOGIN);
         userServer.drop(*userServer.connectionOf("alice"));
@@ -823,6 +824,7 @@ class VocenLoginOutageTest : public VocenLoginTest, public ::testing::WithParamI
 TEST_P(VocenLoginOutageTest, EveryFailedStepIsFollowedByTheNextUntilTheServersAreBack) {
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    advance(VocenMLogin::kSettledSession);  // the session holds before it goes
     outcomes.clear();
     keyInForce = loginServer.lastUserKey();
 
@@ -868,6 +870,7 @@ TEST_P(VocenLoginOutageTest, EveryFailedStepIsFollowedByTheNextUntilTheServersAr
 TEST_P(VocenLoginOutageTest, ConnectionCutWhileTheLoginServerRefusesConnectionsForAMinute) {
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    advance(VocenMLogin::kSettledSession);  // the session holds before it goes
     outcomes.clear();
 
     // The member's network goes: his connection is cut, and for a minute nothing answers him.
@@ -910,6 +913,7 @@ TEST_P(VocenLoginOutageTest, ALoginServerThatRefusesTheStepsLoginEndsTheReconnec
     if (GetParam() == Above::Nothing) GTEST_SKIP() << "no login server is asked";
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    advance(VocenMLogin::kSettledSession);  // the session holds before it goes
     outcomes.clear();
     loginServer.stop();
     userServer.drop(*userServer.connectionOf("alice"));
@@ -937,6 +941,7 @@ TEST_P(VocenLoginOutageTest, AReconnectionRefusedForAForgottenKeyLogsInAgainFrom
     if (GetParam() != Above::Nothing) GTEST_SKIP() << "the session is cleared: no key is resent";
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    advance(VocenMLogin::kSettledSession);  // the session holds before it goes
     outcomes.clear();
     loginServer.stop();
     userServer.stop();
@@ -983,6 +988,7 @@ TEST_P(VocenLoginOutageTest, ARefusedLoginAfterARefusedReconnectionEndsTheRetrie
         SCOPED_TRACE(byTheLoginServer ? "the login server refuses" : "the user server refuses");
         login->setAutoRelogin(true);
         ASSERT_TRUE(loginAndWait());
+        advance(VocenMLogin::kSettledSession);  // the session holds before it goes
         outcomes.clear();
         (userAgain ? *userAgain : userServer).stop();
         ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 1; }));
