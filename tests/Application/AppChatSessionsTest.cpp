@@ -252,10 +252,11 @@ TEST_F(AppChatSessionsTest, TheSandboxLogsAMembersEarlierSessionOutAndItActsForN
     EXPECT_EQ(sandbox->userServer().displacedCount(), 1u);
     const std::size_t kept = sandbox->userServer().history().size();
 
-    ASSERT_TRUE(first->sendGroupMessage("501", 0, standin::textContent("旧会话")));
+    // A letter to lina from the earlier session.
+    ASSERT_TRUE(first->sendShortMessage("10002", 0, standin::textContent("旧会话")));
     std::optional<std::uint8_t> result;
     while (auto p = first->readPacket(5)) {
-        if (p->command != standin::command::kGroupMessageAnswer) continue;
+        if (p->command != standin::command::kShortMessageAnswer) continue;
         if (!p->body.empty()) result = p->body.back();
         break;
     }
