@@ -9,6 +9,7 @@
 #include "Vocen/Network/VocenMWelcom.h"
 #include "Vocen/Network/VocenMiChatNetwork.h"
 #include "Vocen/VocenLog.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -350,9 +351,8 @@ void VocenMLogin::connectUserServerErr(const platform::Notification&) {
     if (finishCancel()) return;
     switch (state()) {
         case kLoggedIn:
-            setState(kIdle);
-            postLost(kConnectionFailed);
-            break;
+            loseSession(kConnectionFailed);
+            return;
         case kLoggingIn:
         case kReconnecting:
             setState(kIdle);
@@ -375,6 +375,8 @@ void VocenMLogin::LoginUserResp(const platform::Notification& notification) {
         // Only a login that went through starts the back-off again: an answer that refuses
         // leaves it growing, or a server that refuses every other step would be asked every
         // few seconds for as long as it lasts.
+        reconnectTimesAtLogin_ = reconnectTimes_;
+        loggedInAt_ = platform::Clock::now();
         reconnectTimes_ = 0;
         lastLoginRefused_ = false;
         setState(kLoggedIn);
@@ -431,14 +433,29 @@ void VocenMLogin::recoverNetworkErr(const platform::Notification&) {
 void VocenMLogin::networkDisconnect(const platform::Notification&) {
     if (finishCancel()) return;
     lastLoginRefused_ = false;
-    const int found = state();
-    setState(kIdle);
-    if (found == kLoggedIn) {
-        postLost(kLateAnswer);
-    } else {
-        postFailed(kLateAnswer);
+    if (state() == kLoggedIn) {
+        loseSession(kLateAnswer);
+        return;
     }
+    setState(kIdle);
+    postFailed(kLateAnswer);
     reconnectIfAutomatic();
+}
+
+void VocenMLogin::loseSession(int code) {
+    setState(kIdle);
+    // A session lost right after its login is no login that went through: the back-off goes
+    // on from where it was, or a server that lets each session in and drops it at once would
+    // be asked again every first step (5 s), or at once by a listener that logs in again on
+    // every loss. The next step is scheduled before the loss is told, so that a listener sees
+    // the kit reconnecting and leaves the next login to it.
+    const bool settled = platform::Clock::now() - loggedInAt_ >= kSettledSession;
+    if (!settled) {
+        reconnectTimes_ = std::max(reconnectTimes_, reconnectTimesAtLogin_);
+        if (autoRelogin_) reconnect();
+    }
+    postLost(code);
+    if (settled) reconnectIfAutomatic();
 }
 
 void VocenMLogin::forceLogout(const platform::Notification&) {

@@ -20,7 +20,12 @@
 // reconnect step runs after 5, 10, 15, 20, 25, 30 s, then every 30 s (the delay is never
 // reset once it reached 30 s); the count behind the delay starts again only at
 // loginWithUserID() and at a login that goes through, so steps that keep failing or being
-// refused, in any mix, wait ever longer. A step reconnects to the user server only and resends
+// refused, in any mix, wait ever longer. A login whose session is lost again within
+// kSettledSession seconds did not go through for the back-off either: the count it had before
+// comes back, and the step after that loss is scheduled before the loss is told (a listener
+// then finds the kit reconnecting, and leaves the next login to it), so a server that drops
+// every session right after letting it in is asked once per step, at 5, 10, ... 30 s, never at
+// once again and again. A step reconnects to the user server only and resends
 // the login that first succeeded. A step that finds no user server to go back to (the session
 // was cleared on the loss, or the login never got that far) logs in again from the login
 // server with the kept user ID, and so does the step after a user server refused a login (a
@@ -75,6 +80,9 @@ class VocenMLogin : public std::enable_shared_from_this<VocenMLogin> {
     static constexpr int kUserServerForgotten = 2;
 
     static constexpr int kReconnectStep = 5;
+    // A session that held for less than this (seconds on the kit's clock) counts as lost at its
+    // login, for the back-off.
+    static constexpr double kSettledSession = 10;
     static constexpr int kReconnectCeiling = 29;
 
     static std::shared_ptr<VocenMLogin> sharedInstance();
@@ -132,6 +140,9 @@ class VocenMLogin : public std::enable_shared_from_this<VocenMLogin> {
     void postFailed(int code);
     void postLost(int code);
     void reconnectIfAutomatic();
+    // The logged-in session is lost (a broken connection or a late answer): told with this
+    // code, after the step that follows a session lost soon after its login is scheduled.
+    void loseSession(int code);
     void cancelReconnect();
     void reconnectStep();
     // Connects to the login server and follows the chain, keeping the user ID and the back-off.
@@ -143,6 +154,9 @@ class VocenMLogin : public std::enable_shared_from_this<VocenMLogin> {
     mutable std::mutex userIDMutex_;
     std::string userID_;
     int reconnectTimes_ = 0;
+    // The reconnect count when the session in force logged in, and when (the kit's clock).
+    int reconnectTimesAtLogin_ = 0;
+    double loggedInAt_ = 0;
     int reconnectInterval_ = 0;
     bool autoRelogin_ = false;
     bool isRelogin_ = false;

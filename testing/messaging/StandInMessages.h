@@ -24,6 +24,7 @@ inline constexpr std::uint16_t kUserLoginAnswer = 15003;
 inline constexpr std::uint16_t kLogout = 15004;
 inline constexpr std::uint16_t kLogoutAnswer = 15005;
 inline constexpr std::uint16_t kOnline = 15006;
+inline constexpr std::uint16_t kForceLogout = 15100;
 inline constexpr std::uint16_t kShortMessage = 15200;
 inline constexpr std::uint16_t kShortMessageAnswer = 15201;
 inline constexpr std::uint16_t kShortMessageNotify = 15202;

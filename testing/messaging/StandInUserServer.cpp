@@ -50,6 +50,21 @@ void StandInUserServer::setBreakEveryKeysFirstLogin(bool breakIt) {
     breakFirstLogins_ = breakIt;
 }
 
+void StandInUserServer::setDropEverySessionAfterLogin(bool drop) {
+    std::lock_guard lock(mutex_);
+    dropAfterLogin_ = drop;
+}
+
+void StandInUserServer::setOneSessionPerMember(bool one) {
+    std::lock_guard lock(mutex_);
+    oneSessionPerMember_ = one;
+}
+
+std::size_t StandInUserServer::displacedCount() const {
+    std::lock_guard lock(mutex_);
+    return displaced_;
+}
+
 void StandInUserServer::setLoginResult(std::uint8_t result) {
     std::lock_guard lock(mutex_);
     loginResult_ = result;
@@ -243,6 +258,34 @@ void StandInUserServer::setDeliveryTime(std::uint32_t seconds) {
     deliveryTime_ = seconds;
 }
 
+void StandInUserServer::refuseUnsigned(ConnectionId id, const StandInPacket& packet) {
+    const auto reply = static_cast<std::uint16_t>(packet.command + 1);
+    switch (packet.command) {
+        case command::kShortMessage:
+        case command::kGroupMessage:
+            answer(id, packet.command, reply, shortMessageAnswerBody("", 1));
+            return;
+        case command::kEnterRoom:
+        case command::kLeaveRoom:
+        case command::kRoomUserList:
+        case command::kRoomMessage:
+        case command::kRoomVoiceBegin:
+        case command::kRoomVoiceEnd: {
+            StandInBodyReader reader(packet.body);
+            const auto roomID = reader.u32();
+            if (!roomID) return;
+            StandInBodyWriter body;
+            body.u32(*roomID);
+            if (packet.command == command::kRoomUserList) body.textList({});
+            body.u8(1);
+            answer(id, packet.command, reply, body.take());
+            return;
+        }
+        default:
+            return;  // no answer (voice data, keep-alives)
+    }
+}
+
 void StandInUserServer::handle(ConnectionId id, Connection& connection,
                                const StandInPacket& packet) {
     if (packet.command == command::kShortMessage || packet.command == command::kGroupMessage) {
@@ -255,6 +298,15 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
             drop(id);
             return;
         }
+    }
+    // Only a logged-in session acts for a member: a connection that never logged in, or whose
+    // member has logged in elsewhere since, sends nothing in anyone's name.
+    const bool needsMember = packet.command != command::kUserLogin &&
+                             packet.command != command::kLogout &&
+                             packet.command != command::kOnline;
+    if (needsMember && connection.userID.empty()) {
+        refuseUnsigned(id, packet);
+        return;
     }
     switch (packet.command) {
         case command::kUserLogin: {
@@ -282,8 +334,29 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
             // The login answer travels plain; the client enciphers from then on.
             answer(id, packet.command, command::kUserLoginAnswer, resultAnswerBody(result), true);
             if (result == 0) {
+                bool one = true, dropNow = false;
+                {
+                    std::lock_guard lock(mutex_);
+                    one = oneSessionPerMember_;
+                    dropNow = dropAfterLogin_;
+                }
+                std::optional<ConnectionId> earlier;
+                if (one) earlier = connectionOf(userID);
                 setUserID(id, userID);
                 connection.codec.enableCipher(request->key);
+                if (earlier.value_or(id) != id) {
+                    // The member's earlier session is over: it is told so, and acts for him no
+                    // more, so it is never left connected and deaf.
+                    if (auto* old = StandInPacketServer::connection(*earlier)) old->userID.clear();
+                    {
+                        std::lock_guard lock(mutex_);
+                        ++displaced_;
+                    }
+                    StandInBodyWriter reason;
+                    reason.text(kDisplacedReason);
+                    push(*earlier, command::kForceLogout, reason.take());
+                }
+                if (dropNow) drop(id);
             }
             break;
         }

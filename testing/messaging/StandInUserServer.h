@@ -2,7 +2,12 @@
 // StandInUserServer: the messaging user server on loopback. It takes the user-server login
 // (15002) with a user key that the stand-in login server handed out (an old key is accepted
 // again, as a reconnecting client resends it), answers 15003 plain and then switches that
-// connection's cipher on; it answers logout (15004) with 15005, takes keep-alives (15006), and
+// connection's cipher on. A member has one session at a time, as the kit's protocol expects of
+// the server: a login of a member who is logged in on another connection logs that earlier
+// session out with a forced logout (15100, reason "logged in elsewhere"), and from then on the
+// earlier connection acts for nobody (nothing is delivered to it, and what it sends is refused
+// as from a connection that never logged in). It answers logout (15004) with 15005, takes
+// keep-alives (15006), and
 // answers each one-to-one message (15200) with 15201 and delivers it as 15202 to the receiver
 // when the receiver is connected. A group message (15402) to a known group is answered with
 // 15403 and delivered as 15404 to every other member of the group who is connected; one to an
@@ -54,6 +59,16 @@ class StandInUserServer : public StandInPacketServer {
     // nothing answered) and the key forgotten, as a server started again under each login: the
     // same key sent again is refused.
     void setBreakEveryKeysFirstLogin(bool breakIt);
+    // While set, every session is dropped as soon as its login has been answered (a server that
+    // loses each member right after letting him in).
+    void setDropEverySessionAfterLogin(bool drop);
+    // Off: a member may hold several sessions at once, each one still acting for him, and
+    // deliveries go to his newest (a test's other device, beside the program's session). On by
+    // default.
+    void setOneSessionPerMember(bool one);
+    // Sessions logged out because their member logged in on another connection.
+    std::size_t displacedCount() const;
+    static constexpr const char* kDisplacedReason = "logged in elsewhere";
     // The 15201 result.
     void setMessageResult(std::uint8_t result);
     // While set, a one-to-one or group message is never read: the connection that brings it is
@@ -99,6 +114,9 @@ class StandInUserServer : public StandInPacketServer {
     std::map<std::string, std::vector<std::string>> keysOfUser_;  // oldest first
     std::uint8_t loginResult_ = 0;
     bool breakFirstLogins_ = false;
+    bool dropAfterLogin_ = false;
+    bool oneSessionPerMember_ = true;
+    std::size_t displaced_ = 0;
     std::uint8_t messageResult_ = 0;
     bool dropOnMessage_ = false;
     std::uint32_t deliveryTime_ = 1700000000;
@@ -114,6 +132,9 @@ class StandInUserServer : public StandInPacketServer {
     StandInChatHistory chatHistory_;
     // Whether the message was kept (or nothing is kept): false when the history could not.
     bool keep(Logged message);
+    // Answers a request from a connection that acts for nobody (never logged in, or logged out
+    // for a newer session of its member) with a refusal, where the request has an answer.
+    void refuseUnsigned(ConnectionId id, const StandInPacket& packet);
     void handleRoom(ConnectionId id, Connection& connection, const StandInPacket& packet);
 };
 

@@ -10,6 +10,7 @@
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Application/Project/Controller/Communication/iChatInstance.h"
 #include "Vocen/Network/VocenCommand.h"
+#include "Vocen/Network/VocenMLogin.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
@@ -165,6 +166,8 @@ TEST_F(AppChatConnectionTitleTest, TheChatTabReadsConnectingWhileTheChatLogsInAg
     }));
     auto& users = sandbox_->userServer();
     const std::size_t loginsBefore = users.count(vocen::cmd::C2U_REQ_LOGIN);
+    // The session has held a while: its loss is followed by a login at once.
+    platform::RunLoop::main().advance(vocen::VocenMLogin::kSettledSession);
     users.holdAnswers(vocen::cmd::C2U_REQ_LOGIN);
     users.dropAll();
     ASSERT_TRUE(waitFor([&] { return users.count(vocen::cmd::C2U_REQ_LOGIN) > loginsBefore; }));

@@ -297,10 +297,13 @@ TEST_P(DeliveredAfterAllTest, ATextToldFailedLeavesTheFieldOnlyForTheServersCopy
         }
         return n;
     };
-    // The member's other device, signed in before the chat (the server delivers to a member's
-    // newest connection, which is then the chat's).
+    // The member's other device, signed in before the chat. The sandbox keeps one session per
+    // member; here it lets the other device's session go on beside the chat's, so that the same
+    // words come to the server from elsewhere while the chat is connected (the server delivers
+    // to a member's newest connection, which is then the chat's).
     std::unique_ptr<standin::StandInPeerClient> otherDevice;
     if (c.otherDevice) {
+        users.setOneSessionPerMember(false);
         users.acceptUserKey(otherDeviceKey, "10001");
         otherDevice = std::make_unique<standin::StandInPeerClient>(vocen::vocenConfig());
         ASSERT_TRUE(otherDevice->logIn(users.port(), otherDeviceKey));

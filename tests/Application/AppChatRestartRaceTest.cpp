@@ -74,6 +74,8 @@ TEST_P(AppChatRestartRaceTest, AFreshLoginsKeyOutlivedByARestartIsFollowedByOneM
     // The member's connection goes; the chat logs in afresh at once, and the login server's
     // answer is on its way when the sandbox goes and starts again. The program reads it only
     // then.
+    // (The session has held a while: its loss is followed by a login at once.)
+    platform::RunLoop::main().advance(vocen::VocenMLogin::kSettledSession);
     sandbox->loginServer().holdAnswers(vocen::cmd::C2L_REQ_LOGIN);
     sandbox->userServer().dropAll();
     ASSERT_TRUE(waitFor([&] { return sandbox->loginServer().heldCount() == 1; }));

@@ -27,6 +27,7 @@
 #include "DataStore/Entity/ChatGroupDataModal.h"
 #include "Vocen/Network/VocenCommand.h"
 #include "Vocen/Network/VocenMGroup.h"
+#include "Vocen/Network/VocenMLogin.h"
 #include "Vocen/Network/VocenMSingleChat.h"
 #include "Vocen/Network/VocenMiChatNetwork.h"
 #include "Vocen/VocenMessage.h"
@@ -177,7 +178,10 @@ TEST_F(AppChatSoakTest, EveryMessageIsStoredOnceOrReportedFailedWhateverTheConne
     int drops = 0, lateAnswers = 0, relogsOverAReconnect = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        platform::RunLoop::main().advance(std::uniform_int_distribution<int>(0, 2)(random));
+        // Each round's session has held a while (one lost right at its login waits the kit's
+        // back-off instead, which the session tests look at).
+        platform::RunLoop::main().advance(vocen::VocenMLogin::kSettledSession +
+                                          std::uniform_int_distribution<int>(0, 2)(random));
         users.setDeliveryTime(static_cast<std::uint32_t>(platform::Clock::now()) + kServerAhead);
         const int fault = std::uniform_int_distribution<int>(0, 9)(random);
         const std::string r = std::to_string(round);

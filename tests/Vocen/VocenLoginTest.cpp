@@ -411,6 +411,8 @@ TEST_F(VocenLoginTest, ForcedLogoutByTheServer) {
 TEST_F(VocenLoginTest, LostConnectionReconnectsToTheUserServerAfterFiveSeconds) {
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    // The session has held a while: its loss is no login that failed to go through.
+    advance(VocenMLogin::kSettledSession);
     outcomes.clear();
     const auto firstLogin = userServer.received(cmd::C2U_REQ_LOGIN)[0];
     onOutcome = [&](const Outcome&) { EXPECT_FALSE(login->isReconnectScheduled()); };
@@ -493,6 +495,8 @@ TEST_F(VocenLoginTest, BackOffStartsAgainAtFiveAfterASuccessBelowThirty) {
     crossAndExpectOutcome(10);
     platform::RunLoop::main().runUntilIdle();
     ASSERT_EQ(outcomes.back(), succeeded());
+    // The session has held a while: its loss is no login that failed to go through.
+    advance(VocenMLogin::kSettledSession);
 
     userServer.drop(*userServer.connectionOf("alice"));
     ASSERT_TRUE(pumpUntil([&] { return outcomes.back().name == VocenMLogin::kLostConnection; }));
@@ -508,6 +512,8 @@ TEST_F(VocenLoginTest, BackOffStartsAgainAtFiveAfterASuccessBelowThirty) {
 TEST_F(VocenLoginTest, BackOffGrowsToThirtySecondsUnderAlternatingRefusalsAndFailures) {
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    // The session has held a while: its loss is no login that failed to go through.
+    advance(VocenMLogin::kSettledSession);
     outcomes.clear();
     userServer.setBreakEveryKeysFirstLogin(true);
     userServer.drop(*userServer.connectionOf("alice"));
@@ -562,6 +568,96 @@ TEST_F(VocenLoginTest, BackOffGrowsToThirtySecondsUnderAlternatingRefusalsAndFai
     EXPECT_FALSE(login->isReconnectScheduled());
 }
 
+// A user server that drops every session as soon as it has let it in. Every later login goes
+// through and is lost at once, which is no login that went through for the back-off: the server
+// sees one login per step, 5, 10, 15, 20, 25, 30 and 30 s apart, whether the listener leaves the
+// logins to the kit or (as the application does) logs in again at once on a loss unless the kit
+// is already reconnecting. The session had held before the first loss, which is followed as
+// before (the application's login at once, or the kit's first step at 5 s).
+struct EveryLossCase {
+    const char* name;
+    bool listenerLogsIn;
+};
+
+void PrintTo(const EveryLossCase& c, std::ostream* out) { *out << c.name; }
+
+class VocenLoginEveryLossTest : public VocenLoginTest,
+                                public ::testing::WithParamInterface<EveryLossCase> {};
+
+TEST_P(VocenLoginEveryLossTest, ASessionLostAtItsLoginWaitsTheGrowingBackOffBeforeTheNextLogin) {
+    const bool listenerLogsIn = GetParam().listenerLogsIn;
+    // The listener layer clears the session as it relays a lost connection.
+    onOutcome = [&](const Outcome& o) {
+        if (o.name != VocenMLogin::kLostConnection) return;
+        session->clear();
+        if (listenerLogsIn && login->state() != VocenMLogin::kReconnecting) {
+            login->logout();
+            login->loginWithUserID("alice");
+        }
+    };
+    login->setAutoRelogin(true);
+    ASSERT_TRUE(loginAndWait());
+    advance(VocenMLogin::kSettledSession);
+    const std::size_t before = userServer.count(cmd::C2U_REQ_LOGIN);
+    auto logins = [&] { return userServer.count(cmd::C2U_REQ_LOGIN) - before; };
+    auto lostAfter = [&](std::size_t n) {
+        return logins() == n && !outcomes.empty() &&
+               outcomes.back().name == VocenMLogin::kLostConnection &&
+               login->state() == VocenMLogin::kReconnecting;
+    };
+    userServer.setDropEverySessionAfterLogin(true);
+    userServer.drop(*userServer.connectionOf("alice"));
+
+    std::vector<double> steps = {5, 10, 15, 20, 25, 30, 30};
+    std::size_t n = 0;
+    if (listenerLogsIn) {
+        // The login at once after the session that had held, lost at its login.
+        ASSERT_TRUE(pumpUntil([&] { return lostAfter(1); })) << logins() << " logins";
+        n = 1;
+    } else {
+        ASSERT_TRUE(pumpUntil([&] { return lostAfter(0); }));
+    }
+    for (double step : steps) {
+        SCOPED_TRACE(step);
+        // Nothing until the step is due, not even while the loop runs on.
+        advance(step - 0.5);
+        platform::RunLoop::main().runUntil([] { return false; }, 0.1);
+        ASSERT_EQ(logins(), n) << "a login before its step";
+        EXPECT_EQ(login->reconnectInterval(), step);
+        // One login at it, lost at once, and the next step scheduled.
+        advance(0.5);
+        ASSERT_TRUE(pumpUntil([&] { return lostAfter(n + 1); })) << logins() << " logins";
+        ++n;
+        platform::RunLoop::main().runUntil([] { return false; }, 0.1);
+        ASSERT_EQ(logins(), n) << "a login at once after a loss";
+    }
+    // As the server saw them: a step apart each (the kit's first step follows the session that
+    // had held, which the listener's login at once replaces).
+    const auto all = userServer.received(cmd::C2U_REQ_LOGIN);
+    std::vector<double> gaps;
+    for (std::size_t i = before + 1; i < all.size(); ++i)
+        gaps.push_back(all[i].time - all[i - 1].time);
+    if (!listenerLogsIn) steps.erase(steps.begin());
+    EXPECT_EQ(gaps, steps);
+
+    // The server keeps sessions again: the next step's login stays, and the back-off is over.
+    userServer.setDropEverySessionAfterLogin(false);
+    advance(30);
+    ASSERT_TRUE(pumpUntil([&] { return login->state() == VocenMLogin::kLoggedIn; }));
+    advance(VocenMLogin::kSettledSession);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(login->state(), VocenMLogin::kLoggedIn);
+    EXPECT_EQ(login->reconnectTimes(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listener, VocenLoginEveryLossTest,
+                         ::testing::Values(EveryLossCase{"LeavesTheLoginsToTheKit", false},
+                                           EveryLossCase{"LogsInAtOnceUnlessTheKitReconnects",
+                                                         true}),
+                         [](const ::testing::TestParamInfo<EveryLossCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(VocenLoginTest, WithoutAutomaticReloginALossIsOnlyReported) {
     ASSERT_TRUE(loginAndWait());
     outcomes.clear();
@@ -609,6 +705,8 @@ TEST_F(VocenLoginTest, AStepThatFindsTheSessionClearedLogsInFromTheLoginServer) 
     };
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    // The session has held a while: its loss is no login that failed to go through.
+    advance(VocenMLogin::kSettledSession);
     outcomes.clear();
     const double dropped = platform::Clock::now();
     userServer.drop(*userServer.connectionOf("alice"));
@@ -677,6 +775,7 @@ class VocenLoginOutageTest : public VocenLoginTest, public ::testing::WithParamI
     void outliveAFreshLoginsKey() {
         login->setAutoRelogin(true);
         ASSERT_TRUE(loginAndWait());
+        advance(VocenMLogin::kSettledSession);  // the session holds before it goes
         outcomes.clear();
         loginServer.holdAnswers(cmd::C2L_REQ_LOGIN);
         userServer.drop(*userServer.connectionOf("alice"));
@@ -725,6 +824,7 @@ class VocenLoginOutageTest : public VocenLoginTest, public ::testing::WithParamI
 TEST_P(VocenLoginOutageTest, EveryFailedStepIsFollowedByTheNextUntilTheServersAreBack) {
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    advance(VocenMLogin::kSettledSession);  // the session holds before it goes
     outcomes.clear();
     keyInForce = loginServer.lastUserKey();
 
@@ -770,6 +870,7 @@ TEST_P(VocenLoginOutageTest, EveryFailedStepIsFollowedByTheNextUntilTheServersAr
 TEST_P(VocenLoginOutageTest, ConnectionCutWhileTheLoginServerRefusesConnectionsForAMinute) {
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    advance(VocenMLogin::kSettledSession);  // the session holds before it goes
     outcomes.clear();
 
     // The member's network goes: his connection is cut, and for a minute nothing answers him.
@@ -812,6 +913,7 @@ TEST_P(VocenLoginOutageTest, ALoginServerThatRefusesTheStepsLoginEndsTheReconnec
     if (GetParam() == Above::Nothing) GTEST_SKIP() << "no login server is asked";
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    advance(VocenMLogin::kSettledSession);  // the session holds before it goes
     outcomes.clear();
     loginServer.stop();
     userServer.drop(*userServer.connectionOf("alice"));
@@ -839,6 +941,7 @@ TEST_P(VocenLoginOutageTest, AReconnectionRefusedForAForgottenKeyLogsInAgainFrom
     if (GetParam() != Above::Nothing) GTEST_SKIP() << "the session is cleared: no key is resent";
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    advance(VocenMLogin::kSettledSession);  // the session holds before it goes
     outcomes.clear();
     loginServer.stop();
     userServer.stop();
@@ -885,6 +988,7 @@ TEST_P(VocenLoginOutageTest, ARefusedLoginAfterARefusedReconnectionEndsTheRetrie
         SCOPED_TRACE(byTheLoginServer ? "the login server refuses" : "the user server refuses");
         login->setAutoRelogin(true);
         ASSERT_TRUE(loginAndWait());
+        advance(VocenMLogin::kSettledSession);  // the session holds before it goes
         outcomes.clear();
         (userAgain ? *userAgain : userServer).stop();
         ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 1; }));
@@ -1157,6 +1261,8 @@ TEST_F(VocenLoginTest, ALoginStartedFromTheLossReportOwnsTheReconnection) {
     };
     login->setAutoRelogin(true);
     ASSERT_TRUE(loginAndWait());
+    // The session has held a while: its loss is no login that failed to go through.
+    advance(VocenMLogin::kSettledSession);
     outcomes.clear();
     userServer.drop(*userServer.connectionOf("alice"));
     ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 2; }));

@@ -396,6 +396,84 @@ TEST_F(ReconnectInTheProgramsWindowTest, ALoginRefusedAfreshEndsTheRetriesAndSay
     EXPECT_EQ(otherwise, 0) << "of " << looks << " looks at the title";
 }
 
+// The member signs in with a second program of his own (another app home, its window dragged
+// beside the first) while the first shows the members' group. The sandbox keeps one session per
+// member: it logs the first program out. The first stays out: its title reads "未连接", it holds
+// no connection to the messaging servers (so nothing can go to a session it does not hear), and
+// past the longest step of a reconnection neither program logs in again: the second keeps the
+// very connection it logged in with, the first never reconnects to take the session back.
+TEST_F(ReconnectInTheProgramsWindowTest, ASecondProgramOfTheMemberLogsTheFirstOutForGood) {
+    const std::string missing = openTheMembersGroup();
+    ASSERT_EQ(missing, "") << "the program did not show " << missing;
+    ASSERT_TRUE(screen_.waitFor([&] { return holdsConnectionTo(program_, userPort_); }, 30))
+        << "the program is not connected to the user server";
+    ASSERT_FALSE(readsNotConnected(title()));
+    const std::uint16_t loginPort = keptPort("login");
+    ASSERT_NE(loginPort, 0);
+
+    testing_support::TemporaryFolder secondHome;
+    const pid_t second = windowtest::startProgram(secondHome, {"--settings", settingsFile_});
+    ASSERT_GT(second, 0);
+    struct Ended {
+        pid_t pid;
+        ~Ended() { windowtest::endProgram(pid); }
+    } ended{second};
+    const unsigned long secondWindow = windowtest::waitForDrawnProgramWindow(second, 60);
+    ASSERT_NE(secondWindow, 0u) << "the second program showed no window";
+    // The two windows side by side.
+    int screenWidth = 0, screenHeight = 0, firstWidth = 0, secondWidth = 0, h = 0;
+    ASSERT_TRUE(xinput::screenSize(screenWidth, screenHeight));
+    ASSERT_TRUE(xinput::windowSize(window_, firstWidth, h));
+    ASSERT_TRUE(xinput::windowSize(secondWindow, secondWidth, h));
+    ASSERT_LE(firstWidth + secondWidth, screenWidth) << "the windows do not fit side by side";
+    ASSERT_TRUE(xinput::moveWindow(window_, 0, 0));
+    ASSERT_TRUE(xinput::moveWindow(secondWindow, screenWidth - secondWidth, 0));
+    ASSERT_TRUE(screen_.waitFor(
+        [&] {
+            int x = -1, y = -1;
+            return xinput::windowOrigin(secondWindow, x, y) && x == screenWidth - secondWidth &&
+                   y == 0;
+        },
+        10));
+    const windowtest::ProgramScreen secondScreen(secondWindow);
+    const std::string secondMissing = secondScreen.openTheMembersGroup(
+        [&] { return secondScreen.showsTheChatsCameraButton(); });
+    ASSERT_EQ(secondMissing, "") << "the second program did not show " << secondMissing;
+    ASSERT_TRUE(screen_.waitFor([&] { return holdsConnectionTo(second, userPort_); }, 30))
+        << "the second program is not connected to the user server";
+
+    // The first is logged out and says so; it holds nothing open on the messaging servers.
+    ASSERT_TRUE(screen_.waitFor([&] { return readsNotConnected(title()); }, 30))
+        << "the first program's title does not read 未连接";
+    EXPECT_TRUE(screen_.waitFor(
+        [&] {
+            return !holdsConnectionTo(program_, userPort_) &&
+                   !holdsConnectionTo(program_, loginPort);
+        },
+        10))
+        << "the first program keeps a connection open";
+    const auto secondsConnection = connectionsTo(second, userPort_);
+    ASSERT_EQ(secondsConnection.size(), 1u);
+
+    // Past the longest step: no login from either, and the first still says it is out.
+    const auto out = SteadyClock::now();
+    bool firstReconnected = false, secondLost = false;
+    int looks = 0, otherwise = 0;
+    screen_.waitFor(
+        [&] {
+            firstReconnected = firstReconnected || holdsConnectionTo(program_, userPort_) ||
+                               holdsConnectionTo(program_, loginPort);
+            secondLost = secondLost || connectionsTo(second, userPort_) != secondsConnection;
+            ++looks;
+            if (!readsNotConnected(title())) ++otherwise;
+            return firstReconnected || secondLost;
+        },
+        kLongestStep + 5 - std::chrono::duration<double>(SteadyClock::now() - out).count());
+    EXPECT_FALSE(firstReconnected) << "the first program logged in again";
+    EXPECT_FALSE(secondLost) << "the second program's session was taken";
+    EXPECT_EQ(otherwise, 0) << "of " << looks << " looks at the first program's title";
+}
+
 // The member sends a text in the group and opens the picture chooser (the camera button, then
 // "从相册选择"): leaving the chat for the chooser makes the chat tab refresh its list, which
 // says it is loading ("正在连接..." in the chat's title) and then that it is done. Behind the

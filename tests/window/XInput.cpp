@@ -166,6 +166,14 @@ bool screenSize(int& width, int& height) {
     return true;
 }
 
+bool moveWindow(unsigned long window, int x, int y) {
+    Display* d = display();
+    if (!d || window == 0) return false;
+    XMoveWindow(d, window, x, y);
+    XSync(d, False);
+    return true;
+}
+
 bool captureScreen(int& width, int& height, std::vector<unsigned>& pixels) {
     Display* d = display();
     if (!d || !screenSize(width, height)) return false;

@@ -32,6 +32,9 @@ bool windowSize(unsigned long window, int& width, int& height);
 // Where its top-left corner is on the screen, and the screen's size.
 bool windowOrigin(unsigned long window, int& x, int& y);
 bool screenSize(int& width, int& height);
+// Moves a top-level window so that its top-left corner is at (x, y) of the screen, as a member
+// drags a window aside (there is no window manager on the tests' display).
+bool moveWindow(unsigned long window, int x, int y);
 // What the whole screen shows now (every window as stacked), as 0xAARRGGBB words, row by row.
 bool captureScreen(int& width, int& height, std::vector<unsigned>& pixels);
 // What the display shows of a rectangle of the window now, the same way (a row or a few are

@@ -106,6 +106,7 @@ void iChatInstance::dologin(const std::string& userId) {
     loginUserId_ = userId;
     loginRefused_ = false;
     loggedIn_ = false;
+    loggedOutElsewhere_ = false;
     activeChats_.clear();
     mergedMsgIds_.clear();
     pairedRows_.clear();
@@ -137,9 +138,13 @@ void iChatInstance::dologout() {
     reconnecting_ = false;
     loginRefused_ = false;
     loggedIn_ = false;
+    loggedOutElsewhere_ = false;
 }
 
 void iChatInstance::imRelogin() {
+    // Logged out for the member's session elsewhere: a login from here would log that one out
+    // in turn. Only the member's own next login (dologin) takes the chat back.
+    if (isInChat_ && loggedOutElsewhere_) return;
     vocen::VocenAPI::logout();
     try {
         vocen::VocenAPI::loginWithUserID(loginUserId_);
@@ -194,6 +199,7 @@ void iChatInstance::onLoginSuccess(bool /*isRelogin*/) {
     reconnecting_ = false;
     loginRefused_ = false;
     loggedIn_ = true;
+    loggedOutElsewhere_ = false;
     storeAndPost(1, NetworkStatusChatLoggedIn);
     if (!isInChat_) {
         isInChat_ = true;
@@ -249,12 +255,26 @@ void iChatInstance::onLoginCanceled() { VocenProgressHud::hideLoading(); }
 
 void iChatInstance::onLogout(std::int32_t reason) {
     loggedIn_ = false;
+    if (isInChat_ && reason == kForcedLogout) {
+        // The server logged this session out because the member logged in on another device
+        // (one session per member). Logging in again here would log that one out in turn, and
+        // each device the other, for ever: the chat stays out, says so, and comes back only
+        // with the member's next login.
+        reconnecting_ = false;
+        loggedOutElsewhere_ = true;
+        storeAndPost(NetworkStatusNotConnected, NetworkStatusNotConnected);
+        banner("ICchatLogoutFail");
+        return;
+    }
     if (isInChat_) {
         // The chat is down from now until a login succeeds; screens showing the connection say
         // so at once rather than at the first failed attempt.
         reconnecting_ = true;
         storeAndPost(2, NetworkStatusLoginFailed);
-        imRelogin();
+        // A session lost right after its login leaves the kit reconnecting with its grown
+        // back-off: a login at once would undo that wait, and a server that drops every session
+        // as it comes would be asked again and again without pause.
+        if (!vocen::VocenAPI::isLoggingIn()) imRelogin();
         return;
     }
     if (reason != 0) {

@@ -14,7 +14,12 @@
 //
 // Reconnection: when the kit reports the connection lost while in chat, the bridge logs in again
 // at once; that login owns the reconnection (the kit schedules none beside it, and a login that
-// succeeds cancels any step the kit still had pending). While the kit keeps trying the chat
+// succeeds cancels any step the kit still had pending). A session lost within a few seconds of
+// its login is the exception: the kit has its next step scheduled already, after its growing
+// back-off, and the bridge leaves the next login to it. When the server logs the member out
+// because he logged in on another device (the kit's forced logout), the bridge does not log in
+// again: the chat is not connected (status 0, the banner "ICchatLogoutFail") until the member's
+// next login, and nothing else here logs it in meanwhile. While the kit keeps trying the chat
 // reads as connecting (status 2); a refusal after which the kit tries no more leaves the chat
 // not connected (status 0) until the next login. After every successful login the bridge
 // asks for the newest history of each open chat and of each chat that had traffic since the
@@ -73,6 +78,8 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
 
     // The kit's code of a login failure the servers refused.
     static constexpr std::int32_t kLoginRefused = 1;
+    // The kit's logout reason when the server logged this session out.
+    static constexpr std::int32_t kForcedLogout = 2;
 
     // How far the device's clock may be from the server's for the member's own message, as the
     // chat screen stored it when sent, to be the one the history brings back.
@@ -101,6 +108,11 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     // In chat and logged in: from a login's success until the connection is lost, the member
     // logs out or another login starts.
     bool isChatLoggedIn() const { return isInChat_ && loggedIn_; }
+    // In chat, but the servers refused it and the kit tries no more: they refused the login
+    // that followed a loss, or logged the member out for his session elsewhere.
+    bool isLoginRefused() const { return isInChat_ && (loginRefused_ || loggedOutElsewhere_); }
+    // In chat, but logged out by the server for the member's session on another device.
+    bool isLoggedOutElsewhere() const { return isInChat_ && loggedOutElsewhere_; }
 
     // Each screen once, in registration order; the list keeps them alive until they leave.
     void registerListener(const std::shared_ptr<iChatListener>& listener);
@@ -190,6 +202,7 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     bool reconnecting_ = false;
     bool loginRefused_ = false;
     bool loggedIn_ = false;
+    bool loggedOutElsewhere_ = false;
     int index_ = 0;
     std::vector<std::shared_ptr<iChatListener>> listeners_;
 };
