@@ -103,8 +103,6 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     void imRelogin();
     // In chat, but the kit lost its connection and has not logged in again yet.
     bool isReconnecting() const { return isInChat_ && reconnecting_; }
-    // In chat, but the servers refused the login that followed a loss: the kit tries no more.
-    bool isLoginRefused() const { return isInChat_ && loginRefused_; }
     // In chat and logged in: from a login's success until the connection is lost, the member
     // logs out or another login starts.
     bool isChatLoggedIn() const { return isInChat_ && loggedIn_; }
