@@ -162,13 +162,15 @@ class PersonalCardWindowTest : public AppWindowTest {
             return false;
         return tapText("选取");
     }
-    // How many pixels the window shows in the banners' orange where the banner stands (0
-    // when there is none in the window). The window draws the banner over the page as it comes.
+    // How many pixels of the banners' orange the screen draws where the banner stands, at the
+    // window's scale (0 when there is none in the window). The drawing is read rather than the
+    // display: the banner stands 3 s, and on a loaded machine a picture of the whole window
+    // read from the display takes a good part of that.
     int orangeOfTheBanner() {
         auto banner = tpvlib::TpvUIUtils::bannerView();
         if (!banner || !banner->window()) return 0;
         const Rect r = pixelRect(*banner);
-        auto shot = capture();
+        auto shot = platform::ui::UIViewRenderer::renderScreen(scale());
         if (!shot) return 0;
         int orange = 0;
         for (int y = std::max(0, static_cast<int>(r.minY()));
@@ -345,7 +347,7 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
 }
 
 // A file chosen as the portrait that holds no picture is told with the failure banner, drawn
-// in the window over the card, and the picker's page is gone: a file of text named .jpg, and a
+// over the card, and the picker's page is gone: a file of text named .jpg, and a
 // named pipe named .jpg that no program writes to (the program must not wait on it). The card
 // keeps its portrait.
 TEST_F(PersonalCardWindowTest, AFileOrAPipeChosenAsThePortraitIsToldWithTheFailureBanner) {
@@ -377,7 +379,7 @@ TEST_F(PersonalCardWindowTest, AFileOrAPipeChosenAsThePortraitIsToldWithTheFailu
         ASSERT_TRUE(waitUntilStill());
         ASSERT_TRUE(tapSheetButton("照片库"));
         ASSERT_TRUE(choosePicture(path));
-        // The banner as the window shows it: its label reads the failure, and its orange is
+        // The banner as the screen draws it: its label reads the failure, and its orange is
         // drawn where it stands.
         int orange = 0;
         std::string read;
