@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/graphics/Codecs.h"
 #include "platform/graphics/Color.h"
@@ -732,4 +738,34 @@ TEST(GraphicsImage, FilesAreWrittenAndReadWithScaleFromTheName) {
     EXPECT_FALSE(ImageIO::decodeFile(dir.file("missing.png"), 0, &error));
     EXPECT_FALSE(ImageIO::writePNG(*img, dir.file("no/such/folder/x.png"), &error));
     EXPECT_FALSE(ImageIO::writePNG(*img, "", &error));
+}
+
+// What is no regular file holds no picture, and is never waited on: a named pipe that no
+// program writes to (reading it would wait for a writer for good), a folder, a device. Each is
+// refused at once with its reason. Were the read to wait, a writer opened here afterwards lets
+// it go and the test fails instead of hanging.
+TEST(GraphicsImage, AFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string pipe = dir.file("portrait.jpg");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder.png")));
+    for (const std::string& path : {pipe, dir.file("folder.png"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        auto read = std::async(std::launch::async, [path] {
+            std::string error;
+            const bool decoded = ImageIO::decodeFile(path, 1, &error) != nullptr;
+            return std::make_pair(decoded, error);
+        });
+        // Generous: the answer comes at once; only a read that waits runs into this.
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            read.wait();
+            ADD_FAILURE() << "the read waited for a writer";
+            continue;
+        }
+        const auto [decoded, error] = read.get();
+        EXPECT_FALSE(decoded);
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
 }

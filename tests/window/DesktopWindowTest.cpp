@@ -1702,6 +1702,76 @@ TEST_F(DesktopWindowTest, WhereAnotherWindowOverItGoesTheDisplayShowsItsPictureN
     }
 }
 
+// While the picture chooser stands, another program's window laid over the app's window beside
+// the chooser and taken away leaves none of its pixels there: the display shows the window's
+// picture (the picker's page over the dimmed screen) where it lay, at once and after.
+TEST_F(DesktopWindowTest, WhileThePictureChooserStandsAWindowTakenAwayLeavesNothingOnTheWindow) {
+    auto view = showScreen();
+    view->setBackgroundColor(UIColor(0.3, 0.7, 0.45, 1));
+    window_->refresh();
+    auto delegate = std::make_shared<PickerDelegate>();
+    auto picker = UIImagePickerController::create();
+    picker->setDelegate(delegate);
+    controller_->presentViewController(picker, false);
+    RunLoop::main().advance(1);
+    ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+    const unsigned long app = window_->nativeWindowId();
+    int appX = 0, appY = 0;
+    ASSERT_TRUE(xinput::windowOrigin(app, appX, appY));
+    DesktopWindow::ChooserPlace place;
+    ASSERT_TRUE(waitFor([&] {
+        place = window_->pictureChooserPlace();
+        return place.window != 0 && xinput::newestTopLevel(app) == place.window;
+    }));
+    window_->refresh();
+    const auto drawn = UIViewRenderer::renderScreen(window_->scale());
+    ASSERT_TRUE(drawn);
+    // Above the chooser, across the window.
+    const int x = 0, y = 0, w = drawn->pixelWidth(), h = place.y - appY;
+    ASSERT_GT(h, 40) << "no room above the chooser";
+    // What the display shows there, against the window's picture: pixels that differ, and
+    // those in the other window's colour.
+    auto compare = [&](long& differing, long& magenta) {
+        std::vector<unsigned> seen;
+        int screenWidth = 0, screenHeight = 0;
+        if (!xinput::captureScreen(screenWidth, screenHeight, seen)) return false;
+        differing = magenta = 0;
+        for (int row = 0; row < h; ++row)
+            for (int column = 0; column < w; ++column) {
+                const unsigned p = seen[static_cast<std::size_t>(appY + y + row) * screenWidth +
+                                        appX + x + column] &
+                                   0xffffffu;
+                const auto q = drawn->pixel(x + column, y + row);
+                differing += p != (unsigned(q.r) << 16 | unsigned(q.g) << 8 | unsigned(q.b));
+                magenta += p == 0xff00ffu;
+            }
+        return true;
+    };
+    long differing = 0, magenta = 0;
+    ASSERT_TRUE(waitFor([&] { return compare(differing, magenta) && differing == 0; }))
+        << "the picker's page is not shown above the chooser";
+    {
+        xinput::OtherWindow other(appX + x, appY + y, w, h, 0xff00ff);
+        ASSERT_TRUE(other.shown());
+        ASSERT_TRUE(compare(differing, magenta));
+        ASSERT_GT(magenta, long(w) * h / 2) << "the other window is not over the window";
+        other.takeAway();
+        ASSERT_TRUE(compare(differing, magenta));
+    }
+    EXPECT_EQ(magenta, 0) << "the other window's pixels at once after it went";
+    EXPECT_EQ(differing, 0) << "not the window's picture at once after the other window went";
+    // And after the loop has turned a while.
+    const bool repainted = waitFor(
+        [&] { return compare(differing, magenta) && differing == 0 && magenta == 0; }, 5);
+    EXPECT_TRUE(repainted) << differing << " pixels not the window's picture, " << magenta
+                           << " of the other window's";
+    EXPECT_TRUE(window_->isChoosingPicture());
+    ASSERT_TRUE(window_->answerPictureChooser(""));
+    ASSERT_TRUE(waitFor([&] { return delegate->cancelled == 1; }));
+    controller_->dismissViewControllerAnimated(false);
+    RunLoop::main().advance(1);
+}
+
 // The window on desktop screens smaller than the phone's 2x screen. Each screen needs an X
 // server of its size, and the window is one per process: the test runs this program again for
 // each, with the screen's size in the environment, and the run there checks the window.

@@ -4,6 +4,7 @@
 // me tab's header, the card opened again and the next login show it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +44,8 @@
 #include "platform/window/DesktopWindow.h"
 #include "testing/SanitizedBuild.h"
 #include "testing/TemporaryFolder.h"
+#include "tpvlib/UIElements/TpvGradientView.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 #include "tests/window/AppWindowFixture.h"
 #include "tests/window/DisplayWatch.h"
 #include "tests/window/FrameWatch.h"
@@ -158,6 +161,24 @@ class PersonalCardWindowTest : public AppWindowTest {
         if (!waitFor([&] { return ui.findByText("选取") != nullptr; }) || !waitUntilStill())
             return false;
         return tapText("选取");
+    }
+    // How many pixels of the banners' orange the screen draws where the banner stands, at the
+    // window's scale (0 when there is none in the window). The drawing is read rather than the
+    // display: the banner stands 3 s, and on a loaded machine a picture of the whole window
+    // read from the display takes a good part of that.
+    int orangeOfTheBanner() {
+        auto banner = tpvlib::TpvUIUtils::bannerView();
+        if (!banner || !banner->window()) return 0;
+        const Rect r = pixelRect(*banner);
+        auto shot = platform::ui::UIViewRenderer::renderScreen(scale());
+        if (!shot) return 0;
+        int orange = 0;
+        for (int y = std::max(0, static_cast<int>(r.minY()));
+             y < std::min(shot->pixelHeight(), static_cast<int>(r.maxY())); ++y)
+            for (int x = std::max(0, static_cast<int>(r.minX()));
+                 x < std::min(shot->pixelWidth(), static_cast<int>(r.maxX())); ++x)
+                if (near(shot->pixel(x, y), {245, 93, 34, 255}, 40)) ++orange;
+        return orange;
     }
     // A red picture in a folder of its own, as the album shows it.
     std::string redPicture(testing_support::TemporaryFolder& album) {
@@ -323,6 +344,65 @@ TEST_F(PersonalCardWindowTest, ASavedPortraitIsTheMembersOnTheMeTabTheCardAndAft
         return isRed(headerPortraitPixel(*me));
     }));
     saveCapture("PersonalCard_PortraitAfterTheNextLogin");
+}
+
+// A file chosen as the portrait that holds no picture is told with the failure banner, drawn
+// over the card, and the picker's page is gone: a file of text named .jpg, and a
+// named pipe named .jpg that no program writes to (the program must not wait on it). The card
+// keeps its portrait.
+TEST_F(PersonalCardWindowTest, AFileOrAPipeChosenAsThePortraitIsToldWithTheFailureBanner) {
+    testing_support::TemporaryFolder album;
+    const std::string text = album / "minutes.jpg", pipe = album / "portrait.jpg";
+    ASSERT_TRUE(testing_support::TemporaryFolder::writeFile(text, "Not a picture.\n"));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(endSplash());
+    ASSERT_TRUE(logIn("demo", "demo123"));
+    auto me = showMeTab();
+    ASSERT_TRUE(me);
+    std::optional<Rect> avatar;
+    ASSERT_TRUE(openCard(*me, avatar));
+    const Point middle{avatar->midX(), avatar->midY()};
+    ASSERT_TRUE(waitUntilStill());
+    // The member's default portrait: a light figure on grey.
+    const Rgba8 portrait{244, 245, 247, 255};
+    ASSERT_TRUE(waitFor([&] {
+        waitUntilShown(1);
+        return near(pixelOfPage(middle), portrait, 16);
+    }));
+    const std::string failure = "图片加载失败。";
+    for (const std::string& path : {text, pipe}) {
+        SCOPED_TRACE(path);
+        const auto link = onPage("a[href^=\"http://edithead\"]");
+        ASSERT_TRUE(link);
+        ASSERT_TRUE(tapAt(onScreen({link->midX(), link->midY()})));
+        ASSERT_TRUE(waitFor([] { return !platform::ui::UIActionSheet::visibleSheets().empty(); }));
+        ASSERT_TRUE(waitUntilStill());
+        ASSERT_TRUE(tapSheetButton("照片库"));
+        ASSERT_TRUE(choosePicture(path));
+        // The banner as the screen draws it: its label reads the failure, and its orange is
+        // drawn where it stands.
+        int orange = 0;
+        std::string read;
+        const bool told = waitFor([&] {
+            auto label = tpvlib::TpvUIUtils::messageLabel();
+            if (label && !label->text().empty()) read = label->text();
+            orange = orangeOfTheBanner();
+            return read == failure && orange > 50;
+        });
+        EXPECT_TRUE(told) << "the banner reads \"" << read << "\", " << orange
+                          << " orange pixels drawn";
+        saveCapture("PersonalCard_UnreadablePortrait");
+        EXPECT_TRUE(waitFor([&] { return card() && !card()->presentedViewController(); }))
+            << "the picker's page still stands";
+        EXPECT_TRUE(waitFor([&] { return !ui.isTextVisible("选取照片"); }));
+        ASSERT_TRUE(waitUntilStill());
+        EXPECT_TRUE(waitFor([&] {
+            waitUntilShown(1);
+            return near(pixelOfPage(middle), portrait, 16);
+        })) << "the portrait changed";
+        // The banner goes before the next choice.
+        ASSERT_TRUE(waitFor([&] { return orangeOfTheBanner() == 0; }));
+    }
 }
 
 // The card comes in as every pushed screen does: the window's frames during the push show it on
