@@ -558,6 +558,16 @@ void setUp(PangoLayout* layout, std::string_view text, const FontEntry& entry, c
             pango_layout_set_attributes(layout, plain);
     }
     pango_attr_list_unref(plain);
+    // Pango reads left and right after the paragraph's direction (a right-to-left paragraph's
+    // "right" is where it starts, at the left edge); an alignment here is a side of the box,
+    // whatever the direction of the text in it (a right-aligned Arabic name ends at the right
+    // edge). A text of paragraphs in both directions goes by its first.
+    if (alignment != TextAlignment::Center) {
+        const PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
+        if (first && first->resolved_dir == PANGO_DIRECTION_RTL)
+            pango_layout_set_alignment(
+                layout, alignment == TextAlignment::Left ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    }
     applyColorRuns(layout, text, colorRuns);
     // The work is done here, where it is counted, rather than at the first question.
     pango_layout_get_line_count(layout);
