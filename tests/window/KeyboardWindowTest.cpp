@@ -253,7 +253,7 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
         ASSERT_FALSE(tapTurns.empty()) << "the program noted no touch of the tap";
         ASSERT_TRUE(slid) << "the program committed no slide of the keyboard after the tap";
         EXPECT_TRUE(windowtest::committedAsAsked(*slid, motion));
-        EXPECT_NE(std::find(tapTurns.begin(), tapTurns.end(), slid->turn), tapTurns.end())
+        EXPECT_TRUE(std::find(tapTurns.begin(), tapTurns.end(), slid->turn) != tapTurns.end())
             << "the slide was asked for in turn " << slid->turn
             << ", not in a turn that took the tap's touches";
 

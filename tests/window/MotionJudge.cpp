@@ -147,10 +147,12 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
                                                           const Motion& motion, double start,
                                                           double near) {
     const auto fail = [&](const std::string& why) {
-        return ::testing::AssertionFailure()
-               << why << " (a motion of " << motion.length << " s, " << motion.curveName()
-               << ", committed to start at " << start
-               << " s; frames, at their frame times: progress: " << describe(frames) << ")";
+        std::ostringstream what;
+        what.precision(3);
+        what << std::fixed << " (a motion of " << motion.length << " s, " << motion.curveName()
+             << ", committed to start at " << start
+             << " s; frames, at their frame times: progress: " << describe(frames) << ")";
+        return ::testing::AssertionFailure() << why << what.str();
     };
     if (frames.empty()) return fail("no frame");
     if (frames.back().progress < 1 - near) return fail("the last frame is not at the end");
