@@ -14,6 +14,8 @@
 //  - while the main loop works in turns, no more than a few of its turns pass between two
 //    frames (a window that stops drawing while the loop is busy, or draws twice a second,
 //    cannot), counted in the loop's own turns, not in seconds of a loaded machine.
+// A short motion is judged by what the program committed (its note): asked in its turn, started
+// at that turn's commit, with its length and curve, and each frame exact on that curve.
 // The display's pictures, read by a watcher of their own, come after the frames they show: they
 // are judged for what the display adds: never going back, none ahead of the curve (the
 // earliest begin the frames allow, up to the moment the picture was seen), and the motion's
