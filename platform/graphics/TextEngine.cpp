@@ -245,16 +245,43 @@ bool mayNotEndLine(gunichar c) {
 }
 
 // Whether the character joins the digits on either side of it into one number ("1,234.5",
-// "12:30", "3/4").
+// "12:30", "3/4", and the Arabic separators of "١٬٢٣٤٫٥٦", which are numeric characters
+// that are not digits).
 bool joinsDigits(gunichar c) {
     switch (g_unichar_break_type(c)) {
         case G_UNICODE_BREAK_INFIX_SEPARATOR:
         case G_UNICODE_BREAK_SYMBOL:
+        case G_UNICODE_BREAK_NUMERIC:
             return true;
         default:
             return false;
     }
 }
+
+// Whether the character, right before a number's first digit, belongs to the number: a sign
+// ("-12.5", "+3", "−4") or a currency mark ("$5", "¥20").
+bool leadsNumber(gunichar c) {
+    return c == '-' || c == '+' || c == 0x2212 || g_unichar_break_type(c) == G_UNICODE_BREAK_PREFIX;
+}
+
+// Whether the character is a letter or a digit (a "-" after one is a dash, not a sign).
+bool isLetterOrDigit(gunichar c) {
+    switch (g_unichar_type(c)) {
+        case G_UNICODE_LOWERCASE_LETTER:
+        case G_UNICODE_MODIFIER_LETTER:
+        case G_UNICODE_OTHER_LETTER:
+        case G_UNICODE_TITLECASE_LETTER:
+        case G_UNICODE_UPPERCASE_LETTER:
+        case G_UNICODE_DECIMAL_NUMBER:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether the character, right after a number's last digit, belongs to the number: a percent
+// or a unit mark ("12.5%", "3‰", "20°").
+bool endsNumber(gunichar c) { return g_unichar_break_type(c) == G_UNICODE_BREAK_POSTFIX; }
 
 // A run of bytes [start, end) of the text that no line break may split.
 struct HeldSpan {
@@ -264,13 +291,15 @@ struct HeldSpan {
 // What to keep on one line. Punctuation with its neighbour: no line starts with a closing mark
 // and none ends with an opening one, so a wrapped "。" takes the character before it onto the
 // next line. Pango's word wrapping mostly knows this already, but character wrapping (and word
-// wrapping that falls back to it) breaks anywhere. Each number whole too ("123", "1,234.5"), in
-// any wrapping and any direction: "1" at the end of one line and "23" at the start of the next
-// read as two numbers (character wrapping breaks between any two digits, and in right-to-left
-// text such a break also puts the pieces in the wrong order). None when the text needs nothing
-// held together, and when holding would cost too much: Pango goes through every hold from the
-// start of every paragraph, so a long text of many paragraphs and marks would take minutes
-// (such a text is laid out a few paragraphs at a time, which keeps its holds, see pieceOf()).
+// wrapping that falls back to it) breaks anywhere. Each number whole too ("123", "1,234.5",
+// "-12.5%", "١٬٢٣٤٫٥٦"), in any wrapping and any direction: "1" at the end of one line and
+// "23" at the start of the next read as two numbers, a "%" alone at a line's start or a "-"
+// alone at an end read as no part of the number (character wrapping breaks between any two
+// characters, and in right-to-left text such a break also puts the pieces in the wrong
+// order). None when the text needs nothing held together, and when holding would cost too
+// much: Pango goes through every hold from the start of every paragraph, so a long text of
+// many paragraphs and marks would take minutes (such a text is laid out a few paragraphs at a
+// time, which keeps its holds, see pieceOf()).
 std::vector<HeldSpan> heldSpans(const char* text) {
     using Span = HeldSpan;
     // What is held, in the order found (a number once its end is found, after the marks in
@@ -280,6 +309,8 @@ std::vector<HeldSpan> heldSpans(const char* text) {
     auto hold = [&](guint start, guint end) { found.push_back(Span{start, end}); };
     const char* previous = nullptr;
     gunichar previousChar = 0;
+    const char* beforePrevious = nullptr;
+    gunichar beforePreviousChar = 0;
     // The number being read: where it starts and where its last digit ends.
     const char* numberStart = nullptr;
     const char* numberEnd = nullptr;
@@ -299,8 +330,16 @@ std::vector<HeldSpan> heldSpans(const char* text) {
             if (!numberStart ||
                 !(numberEnd == p || (previous == numberEnd && joinsDigits(previousChar))))
                 endNumber();
-            if (!numberStart) numberStart = p;
+            // A sign after a letter or a digit ("2026-03") is a dash, not the number's.
+            if (!numberStart)
+                numberStart = previous && leadsNumber(previousChar) &&
+                                      !(beforePrevious && isLetterOrDigit(beforePreviousChar))
+                                  ? previous
+                                  : p;
             numberEnd = g_utf8_next_char(p);
+        } else if (numberStart && numberEnd == p && endsNumber(c)) {
+            numberEnd = g_utf8_next_char(p);
+            endNumber();
         } else if (numberStart && !(numberEnd == p && joinsDigits(c))) {
             endNumber();
         }
@@ -308,6 +347,8 @@ std::vector<HeldSpan> heldSpans(const char* text) {
             (mayNotStartLine(c) || mayNotEndLine(previousChar)))
             hold(static_cast<guint>(previous - text),
                  static_cast<guint>(g_utf8_next_char(p) - text));
+        beforePrevious = previous;
+        beforePreviousChar = previousChar;
         previous = p;
         previousChar = c;
     }
@@ -517,6 +558,16 @@ void setUp(PangoLayout* layout, std::string_view text, const FontEntry& entry, c
             pango_layout_set_attributes(layout, plain);
     }
     pango_attr_list_unref(plain);
+    // Pango reads left and right after the paragraph's direction (a right-to-left paragraph's
+    // "right" is where it starts, at the left edge); an alignment here is a side of the box,
+    // whatever the direction of the text in it (a right-aligned Arabic name ends at the right
+    // edge). A text of paragraphs in both directions goes by its first.
+    if (alignment != TextAlignment::Center) {
+        const PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
+        if (first && first->resolved_dir == PANGO_DIRECTION_RTL)
+            pango_layout_set_alignment(
+                layout, alignment == TextAlignment::Left ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    }
     applyColorRuns(layout, text, colorRuns);
     // The work is done here, where it is counted, rather than at the first question.
     pango_layout_get_line_count(layout);

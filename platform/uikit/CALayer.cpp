@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -212,12 +213,19 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
     animations_.push_back(running);
     watchLoopReset(running);
     // It begins with the rest of this turn's motion, when the turn ends.
-    detail::atCommit([running](double now) {
+    const std::uint64_t askedIn = detail::currentTurn();
+    detail::atCommit([running, askedIn](double now) {
         if (running->done || !running->layer) return;
         CAAnimation& animation = *running->animation;
         double delay = animation.beginTime() > 0 ? std::max(0.0, animation.beginTime() - now) : 0;
         running->start = now + delay;
         running->begun = true;
+        if (detail::observesMotion()) {
+            const std::string& timing = animation.timingFunction();
+            detail::noteMotion({"motion", "layer:" + running->key, askedIn,
+                                detail::committingTurn(), now, running->start, animation.duration(),
+                                timing.empty() ? "linear" : timing});
+        }
         if (animation.activeDuration() >= 0)
             detail::noteLayerMotionUntil(running->start + animation.activeDuration());
         running->startTimer = detail::timerAt(running->start, [running] {

@@ -3,6 +3,7 @@
 #include "platform/uikit/detail/Commit.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,8 @@ std::function<void()>& drawing() {
 
 bool g_inFrame = false;
 double g_frameTime = 0;
+// A commit at the end of a turn runs after the turn was counted.
+bool g_atTurnEnd = false;
 
 void hookTheLoop() {
     static bool hooked = false;
@@ -37,8 +40,15 @@ void hookTheLoop() {
     hooked = true;
     RunLoop::main().addTurnEndHandler([] {
         ++g_turns;
+        g_atTurnEnd = true;
         commitNow();
+        g_atTurnEnd = false;
     });
+}
+
+std::function<void(const MotionNote&)>& motionObserver() {
+    static auto* observer = new std::function<void(const MotionNote&)>();
+    return *observer;
 }
 
 }  // namespace
@@ -47,6 +57,23 @@ void atCommit(std::function<void(double time)> begin) {
     hookTheLoop();
     waiting().push_back(std::move(begin));
 }
+
+void setMotionObserver(std::function<void(const MotionNote&)> observer) {
+    motionObserver() = std::move(observer);
+}
+
+bool observesMotion() { return static_cast<bool>(motionObserver()); }
+
+void noteMotion(MotionNote note) {
+    if (auto& observer = motionObserver()) observer(note);
+}
+
+std::uint64_t currentTurn() {
+    hookTheLoop();
+    return g_turns;
+}
+
+std::uint64_t committingTurn() { return g_atTurnEnd ? g_turns - 1 : g_turns; }
 
 bool hasUncommitted() { return !waiting().empty(); }
 

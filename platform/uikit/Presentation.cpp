@@ -125,16 +125,18 @@ double ease(const std::string& name, double t) {
     return t;
 }
 
-double easeCurve(int curve, double t) {
+double easeCurve(int curve, double t) { return ease(easeCurveName(curve), t); }
+
+const char* easeCurveName(int curve) {
     switch (curve) {
         case 1:
-            return ease("easeIn", t);
+            return "easeIn";
         case 2:
-            return ease("easeOut", t);
+            return "easeOut";
         case 3:
-            return ease("linear", t);
+            return "linear";
         default:
-            return ease("easeInEaseOut", t);
+            return "easeInEaseOut";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIKeyboard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -99,12 +100,17 @@ void move(bool show) {
     // come once it has taken its duration.
     g_moveWaits = true;
     const unsigned move = ++g_moves;
-    detail::atCommit([move, to, show, info](double time) {
+    const std::uint64_t askedIn = detail::currentTurn();
+    detail::atCommit([move, to, show, info, askedIn](double time) {
         if (move != g_moves) return;
         const Rect start = g_slide ? frameOf(*g_slide, time) : to;
         g_slide = Slide{time, UIKeyboard::kAnimationDuration, UIKeyboard::animationCurve(), start,
                         to};
         g_moveWaits = false;
+        if (detail::observesMotion())
+            detail::noteMotion({"motion", "keyboard", askedIn, detail::committingTurn(), time,
+                                g_slide->start, g_slide->duration,
+                                detail::easeCurveName(g_slide->curve)});
         g_pendingDid = [show, info] {
             auto& c = NotificationCenter::defaultCenter();
             c.post(UIKeyboardDidChangeFrameNotification, nullptr, info);

@@ -280,8 +280,18 @@ struct DesktopWindow::Impl {
         return false;
     }
 
+    // A touch taken, for a trace of the program's motion (what a tap asks for begins at the
+    // end of the turn that took it).
+    static void noteTouch(const char* phase) {
+        if (!ui::detail::observesMotion()) return;
+        const double now = Clock::now();
+        ui::detail::noteMotion({"touch", phase, ui::detail::currentTurn(),
+                                ui::detail::currentTurn(), now, now, 0, ""});
+    }
+
     void press(GdkEventButton* e) {
         if (e->type != GDK_BUTTON_PRESS || e->button != 1) return;
+        noteTouch("began");
         Point p = toPoints(e->x, e->y);
         // A key of the keyboard up for a page's field leaves the desktop's focus on the page,
         // so the field keeps it (and the desktop's keys go on typing there).
@@ -392,6 +402,7 @@ struct DesktopWindow::Impl {
 
     void release(GdkEventButton* e) {
         if (e->button != 1) return;
+        noteTouch("ended");
         if (auto sv = scrolling.lock()) {
             scrolling.reset();
             // A finger that stopped before lifting flings nothing.

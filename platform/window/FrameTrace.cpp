@@ -9,6 +9,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/window/DesktopWindow.h"
 
 namespace platform::window {
@@ -39,6 +40,19 @@ void startFrameTraceIfAsked(DesktopWindow& window) {
         log(std::string("DesktopWindow: cannot write the frame trace to ") + path);
         return;
     }
+    // The motions the program commits and the touches it takes, one line each:
+    //   note KIND WHAT TURN COMMITTED_TURN COMMITTED START DURATION CURVE
+    // (platform/uikit/detail/Commit.h's MotionNote; times on the clock, as the frames').
+    ui::detail::setMotionObserver([file](const ui::detail::MotionNote& n) {
+        char line[256];
+        std::snprintf(line, sizeof line, "note %s %s %llu %llu %.6f %.6f %.6f %s\n",
+                      n.kind.c_str(), n.what.empty() ? "-" : n.what.c_str(),
+                      static_cast<unsigned long long>(n.turn),
+                      static_cast<unsigned long long>(n.committedTurn), n.committed, n.start,
+                      n.duration, n.curve.empty() ? "-" : n.curve.c_str());
+        std::fputs(line, file.get());
+        std::fflush(file.get());
+    });
     window.setFrameObserver([file](const graphics::Image& picture, double frameTime) {
         const double handedMonotonic =
             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())

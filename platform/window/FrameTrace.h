@@ -10,8 +10,9 @@
 // MIDDLE the picture's column at x = 1 and at x = WIDTH / 2, top to bottom, six hexadecimal
 // digits (RRGGBB) a pixel. The line is written whole as the picture is handed on, so a test
 // that reads the file while the program runs sees every picture so far: what the program drew
-// of a motion, at its own frame times, whatever the display then showed of it. Without the
-// variable nothing is written.
+// of a motion, at its own frame times, whatever the display then showed of it. Between them,
+// the motions the program commits and the touches it takes (FrameTrace.cpp), so that a motion
+// is judged by what the program asked for and when. Without the variable nothing is written.
 
 namespace platform::window {
 

@@ -25,8 +25,11 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "platform/services/Device.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/xml/XmlDocument.h"
+#include "testing/PicturePixels.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/UnreadablePictures.h"
 #include "tpvlib/Network/TpvAsyncConnectorFacade.h"
@@ -373,6 +376,82 @@ TEST_F(AppPostComposerTest, AnUnreadableFileChosenShowsTheFailureBannerAndKeepsT
             EXPECT_EQ(bannerText(), "");
         }
     }
+}
+
+// After the album was browsed from the camera, the composer is where it stood when the picker
+// closes: its navigation bar and its view in the same places and the bar drawn alike, whether
+// the member took the album's photo or left the album and the camera without one.
+TEST_F(AppPostComposerTest, TheComposerStaysWhereItWasAfterTheAlbumWasBrowsedFromTheCamera) {
+    window()->setFrame(Rect(0, 0, 320, 568));
+    UIImagePickerController::setCameraAvailable(true);
+    std::vector<std::shared_ptr<UIImagePickerController>> asked;
+    UIImagePickerController::setChooser(
+        [&](const std::shared_ptr<UIImagePickerController>& p) { asked.push_back(p); });
+    for (int round = 0; round < 4; ++round) {
+        const char* system = round < 2 ? "7.0" : "6.1";
+        const bool takesAPhoto = round % 2 == 0;
+        SCOPED_TRACE(std::string(system) +
+                     (takesAPhoto ? ", the album's photo taken" : ", album and camera left"));
+        platform::Device::setProfile(platform::Value::dictionary({{"systemVersion", system}}));
+        open();
+        ui.settle(0.5);
+        auto bar = composer->navigationController()->navigationBar();
+        const auto inWindow = [](const UIView& v) {
+            return v.convertRectToView(v.bounds(), nullptr);
+        };
+        const Rect barBefore = inWindow(*bar), viewBefore = inWindow(*composer->view());
+        // The screen from its top to the bar's bottom, as drawn.
+        const auto band = [&] {
+            const auto shot = UIViewRenderer::renderScreen(1);
+            std::vector<platform::graphics::Rgba8> px;
+            if (!shot) return px;
+            for (double y = 0.5; y < barBefore.maxY(); y += 1)
+                for (double x = 0.5; x < 320; x += 1)
+                    px.push_back(testing::pixelAtPoint(*shot, {x, y}));
+            return px;
+        };
+        const auto drawnBefore = band();
+        ASSERT_FALSE(drawnBefore.empty());
+
+        asked.clear();
+        ASSERT_TRUE(ui.tap(composer->selectPhotoButton));
+        ui.settle(0.5);
+        ASSERT_TRUE(composer->pickerOverlayVC);
+        ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("album.png")));
+        ASSERT_EQ(asked.size(), 1u);
+        if (takesAPhoto) {
+            asked[0]->pick(composerPhoto());
+            ui.layout();
+            ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("agree.png")));
+        } else {
+            asked[0]->cancel();
+            ui.layout();
+            ASSERT_TRUE(ui.tap(ui.findByAccessibilityLabel("exitPhoto.png")));
+        }
+        // As the picker goes, and when it has gone.
+        const auto standsWhereItWas = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(inWindow(*bar), barBefore);
+            EXPECT_EQ(inWindow(*composer->view()), viewBefore);
+        };
+        standsWhereItWas("in the turn that closed the picker");
+        ui.settle(0.1);
+        standsWhereItWas("while the picker goes");
+        ui.settle(1);
+        ASSERT_FALSE(composer->presentedViewController());
+        EXPECT_FALSE(UIApplication::sharedApplication().isStatusBarHidden());
+        standsWhereItWas("after the picker went");
+        const auto drawnAfter = band();
+        ASSERT_EQ(drawnAfter.size(), drawnBefore.size());
+        int differ = 0;
+        for (std::size_t i = 0; i < drawnAfter.size(); ++i)
+            if (!testing::near(drawnAfter[i], drawnBefore[i], 8)) ++differ;
+        EXPECT_EQ(differ, 0) << "the top of the screen is drawn otherwise than before the picker";
+        home->dismissModalViewControllerAnimated(false);
+        ui.settle(0.5);
+    }
+    UIImagePickerController::setChooser({});
+    platform::Device::setProfile(platform::Value());
 }
 
 TEST_F(AppPostComposerTest, ClosingAsksOnlyWhenSomethingWasWritten) {

@@ -767,6 +767,58 @@ TEST_F(GroupPageTest, PropertyRowsShowTheirValuesArrowsAndLines) {
     EXPECT_FALSE(CommunicatGroupMemberListPropertyViewCell::create("x", odd, 320, false)->rowButton());
 }
 
+// The group's name ends at the right of its row, left of the arrow, in whatever direction
+// it is written: a right-to-left name is not drawn from the left of its box, against the
+// title. Judged on the drawn screen: the name's ink reaches the value's right edge and starts
+// well right of the title.
+TEST_F(GroupPageTest, TheGroupsNameIsRightAlignedInEitherDirection) {
+    const std::string names[] = {"佩尔玛会员群", "مجموعة الأعضاء", "קבוצת החברים",
+                                 "نادي VIP ٢٠٢٦", "VIP Club 2026"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        auto g = group(501, 3);
+        g->setGroupName(name);
+        openPage(g);
+        ASSERT_TRUE(gridShown(5));
+        auto scroll = page->itemBaseScrollView;
+        ui.scrollTo(scroll,
+                    {0, scroll->contentSize().height - ui.visibleRect(*scroll).size.height});
+        ui.settle(0.5);
+        auto row = std::dynamic_pointer_cast<CommunicatGroupMemberListPropertyViewCell>(
+            page->propertyTableView()->cellForRowAtIndexPath(
+                platform::ui::NSIndexPath::indexPathForRow(0, 0)));
+        ASSERT_TRUE(row);
+        ASSERT_EQ(row->defalutValueLabel()->text(), name);
+        const Rect value = ui.visibleRect(*row->defalutValueLabel());
+        const Rect title = ui.visibleRect(*row->titleLabel());
+        ASSERT_GT(value.size.width, 100);
+        const auto shot = platform::ui::UIViewRenderer::renderScreen(1);
+        ASSERT_TRUE(shot);
+        // The columns of the value's box where the name's grey ink is drawn.
+        double inkFrom = -1, inkTo = -1;
+        for (double x = value.origin.x; x < value.maxX(); x += 1) {
+            for (double y = value.origin.y + 4; y < value.maxY() - 4; y += 1) {
+                const auto p = testing::pixelAtPoint(*shot, {x + 0.5, y + 0.5});
+                if (p.r < 170 && p.g < 170 && p.b < 170) {
+                    if (inkFrom < 0) inkFrom = x;
+                    inkTo = x + 1;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(inkFrom, 0) << "no name drawn in its box";
+        const double nameWidth = platform::graphics::TextMeasurer::pango()
+                                     ->measureLine(name, platform::graphics::Font::systemFont(17))
+                                     .width;
+        EXPECT_NEAR(inkTo, value.maxX(), 3) << "the name ends short of its box's right edge";
+        EXPECT_GT(inkFrom, title.maxX() + 20) << "the name starts against its title";
+        EXPECT_NEAR(inkFrom, value.maxX() - nameWidth, 4);
+        nav->popViewControllerAnimated(false);
+        ui.settle(0.5);
+        page.reset();
+    }
+}
+
 TEST_F(GroupPageTest, TheAddTileOpensTheMemberPickerAndTheIconRowTheHeaderEditor) {
     auto g = group(501, 3);
     openPage(g);

@@ -36,6 +36,8 @@
 #include "platform/uikit/UINavigationBar.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIToolbar.h"
+#include "platform/uikit/UIViewRenderer.h"
+#include "testing/PicturePixels.h"
 #include "testing/ScreenShots.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/UnreadablePictures.h"
@@ -886,6 +888,78 @@ TEST_F(PhotoCaptureTest, AServiceItemPhotoFromAnAlbumOpensTheComposerBelowTheBar
         EXPECT_FALSE(pickerShown());
         EXPECT_EQ(opener->calls, (std::vector<std::string>{"didFinishWithCamera"}));
         EXPECT_TRUE(uploads->told.empty());
+    }
+}
+
+// After the album was browsed from the camera, the composer is where it stood when the picker
+// closes: its navigation bar and its view in the same places, its bar drawn alike, whether
+// the member took the album's photo or left the album and the camera without one.
+TEST_F(PhotoCaptureTest, TheComposerStaysWhereItWasAfterTheAlbumWasBrowsedFromTheCamera) {
+    giveCamera();
+    for (const bool takesAPhoto : {true, false}) {
+        SCOPED_TRACE(takesAPhoto ? "the album's photo taken" : "album and camera left");
+        auto composer = ComposerViewController::createForGroup(moc, uploads, std::string("42"));
+        composer->setTitle("Share photo");
+        home->presentModalViewController(
+            tpvlib::TpvNavigationController::initWithRootViewController(composer), false);
+        ui.settle(0.5);
+        auto bar = composer->navigationController()->navigationBar();
+        const auto inWindow = [](const UIView& v) {
+            return v.convertRectToView(v.bounds(), nullptr);
+        };
+        const Rect barBefore = inWindow(*bar), viewBefore = inWindow(*composer->view());
+        // The bar's band as drawn, from the top of the screen to the bar's bottom.
+        const auto band = [&] {
+            const auto shot = UIViewRenderer::renderScreen(1);
+            std::vector<platform::graphics::Rgba8> px;
+            if (!shot) return px;
+            for (double y = 0.5; y < barBefore.maxY(); y += 2)
+                for (double x = 0.5; x < 320; x += 2)
+                    px.push_back(testing::pixelAtPoint(*shot, {x, y}));
+            return px;
+        };
+        const auto drawnBefore = band();
+        ASSERT_FALSE(drawnBefore.empty());
+
+        ASSERT_TRUE(ui.tap(composer->photoFetcherView->photoButton));
+        ui.settle(0.5);
+        ASSERT_TRUE(composer->pickerOverlayVC);
+        std::vector<std::shared_ptr<UIImagePickerController>> asked;
+        UIImagePickerController::setChooser(
+            [&](const std::shared_ptr<UIImagePickerController>& p) { asked.push_back(p); });
+        ASSERT_TRUE(ui.tap(button("album.png")));
+        ASSERT_EQ(asked.size(), 1u);
+        if (takesAPhoto) {
+            asked[0]->pick(capturedPhoto(300, 200));
+            ui.layout();
+            ASSERT_TRUE(ui.tap(button("agree.png")));
+        } else {
+            asked[0]->cancel();
+            ui.layout();
+            ASSERT_TRUE(ui.tap(button("exitPhoto.png")));
+        }
+        // As the picker goes, and when it has gone.
+        const auto standsWhereItWas = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(inWindow(*bar), barBefore);
+            EXPECT_EQ(inWindow(*composer->view()), viewBefore);
+        };
+        standsWhereItWas("in the turn that closed the picker");
+        ui.settle(0.1);
+        standsWhereItWas("while the picker goes");
+        ui.settle(1);
+        UIImagePickerController::setChooser({});
+        ASSERT_FALSE(composer->presentedViewController());
+        EXPECT_FALSE(UIApplication::sharedApplication().isStatusBarHidden());
+        standsWhereItWas("after the picker went");
+        const auto drawnAfter = band();
+        ASSERT_EQ(drawnAfter.size(), drawnBefore.size());
+        int differ = 0;
+        for (std::size_t i = 0; i < drawnAfter.size(); ++i)
+            if (!testing::near(drawnAfter[i], drawnBefore[i], 8)) ++differ;
+        EXPECT_EQ(differ, 0) << "the bar's band is drawn otherwise than before the picker";
+        home->dismissModalViewControllerAnimated(false);
+        ui.settle(0.5);
     }
 }
 

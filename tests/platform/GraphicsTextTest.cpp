@@ -215,8 +215,9 @@ TEST(GraphicsText, HeldPunctuationThatCannotFitStillWraps) {
     EXPECT_GE(std::lround(s.height / font.lineHeight()), 4);
 }
 
-// Where a text breaks: a number, and (wrapping at words) a word, that fits on a line is never
-// split between two lines, whatever the direction of the text around it. Laid out in the chat
+// Where a text breaks: a number (with its sign, its percent, its separators, Arabic ones too),
+// and (wrapping at words) a word, that fits on a line is never split between two lines,
+// whatever the direction of the text around it. Laid out in the chat
 // bubbles' fonts and widths (character wrapping in 180 points and in the widest line measured
 // there plus the label's 5 points; word wrapping in 185), and in every width from the
 // narrowest that holds the text's longest number to the whole text's.
@@ -227,6 +228,9 @@ TEST(GraphicsText, ALineNeverBreaksInsideANumberOrAWordThatFitsOnIt) {
         "Hello world 123 abcZ and 4567 more",
         "订单号 20260318 金额 1,234.56 元，12:30 到",
         "مرحبا ١٢٣٤ بالعالم",
+        "المبلغ ١٬٢٣٤٫٥٦ دينار فقط",
+        "التغير -12.5% اليوم",
+        "Down -12.5% today, up +3.25% after",
     };
     struct Bubble {
         Font font;
@@ -256,6 +260,16 @@ TEST(GraphicsText, ALineNeverBreaksInsideANumberOrAWordThatFitsOnIt) {
                 return std::size_t{2};
             return std::size_t{0};
         };
+        // The marks between two digits of one number: ",", ".", ":", and the Arabic decimal
+        // and thousands separators (U+066B, U+066C: D9 AB, D9 AC).
+        auto separator = [&](std::size_t i) {
+            if (text[i] == ',' || text[i] == '.' || text[i] == ':') return std::size_t{1};
+            if (static_cast<unsigned char>(text[i]) == 0xD9 && i + 1 < text.size() &&
+                (static_cast<unsigned char>(text[i + 1]) == 0xAB ||
+                 static_cast<unsigned char>(text[i + 1]) == 0xAC))
+                return std::size_t{2};
+            return std::size_t{0};
+        };
         for (std::size_t i = 0; i < text.size();) {
             std::size_t n = isDigit(i);
             if (!n) {
@@ -264,16 +278,22 @@ TEST(GraphicsText, ALineNeverBreaksInsideANumberOrAWordThatFitsOnIt) {
             }
             std::size_t end = i + n;
             while (end < text.size()) {
-                if (std::size_t m = isDigit(end)) {
+                const std::size_t m = separator(end);
+                if (std::size_t d = isDigit(end)) {
+                    end += d;
+                } else if (m && end + m < text.size() && isDigit(end + m)) {
                     end += m;
-                } else if ((text[end] == ',' || text[end] == '.' || text[end] == ':') &&
-                           end + 1 < text.size() && isDigit(end + 1)) {
-                    ++end;
                 } else {
                     break;
                 }
             }
-            pieces.push_back({i, end, true});
+            // A sign before it (after a space) and a percent after it are the number's.
+            const std::size_t start = i > 0 && (text[i - 1] == '-' || text[i - 1] == '+') &&
+                                              (i == 1 || text[i - 2] == ' ')
+                                          ? i - 1
+                                          : i;
+            if (end < text.size() && text[end] == '%') ++end;
+            pieces.push_back({start, end, true});
             i = end;
         }
         // Words of letters (Chinese has no words to keep: a line may break between any two of

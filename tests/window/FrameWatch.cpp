@@ -121,6 +121,23 @@ std::vector<TracedFrame> readFrameTrace(const std::string& path, double since) {
     return frames;
 }
 
+std::vector<TracedNote> readTraceNotes(const std::string& path) {
+    std::vector<TracedNote> notes;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof()) break;  // not yet whole
+        std::istringstream fields(line);
+        std::string word;
+        TracedNote n;
+        if (fields >> word >> n.kind >> n.what >> n.turn >> n.committedTurn >> n.committed >>
+                n.start >> n.duration >> n.curve &&
+            word == "note")
+            notes.push_back(std::move(n));
+    }
+    return notes;
+}
+
 double monotonicNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();

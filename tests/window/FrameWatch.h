@@ -4,6 +4,7 @@
 // (platform/window/FrameTrace.h) when the program runs in its own; and the ends of the main
 // loop's turns, where what a turn asked for begins.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,6 +77,22 @@ struct TracedFrame {
 // The frames the program has written to its trace so far (a line not yet whole is left out):
 // those handed on from `since` (the monotonic clock's), and the one before them.
 std::vector<TracedFrame> readFrameTrace(const std::string& path, double since = -1e18);
+
+// A note of the program's frame trace: a motion it committed, or a touch it took
+// (platform/uikit/detail/Commit.h's MotionNote), times on the program's clock.
+struct TracedNote {
+    std::string kind;
+    std::string what;
+    std::uint64_t turn = 0;
+    std::uint64_t committedTurn = 0;
+    double committed = 0;
+    double start = 0;
+    double duration = 0;
+    std::string curve;
+};
+
+// The notes the program has written to its trace so far, in order.
+std::vector<TracedNote> readTraceNotes(const std::string& path);
 
 // The monotonic clock now (seconds; the same in every process), as the trace writes it.
 double monotonicNow();

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -229,23 +230,43 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
         const auto motion =
             windowtest::Motion::eased(curve, platform::ui::UIKeyboard::kAnimationDuration);
 
-        // The slide as the program drew it: the frames it handed its window from the last
-        // before the tap to the first at rest, each at its frame time, follow the keyboard's
-        // curve and length, begun after the tap (a keyboard that jumps to its place, or slides
-        // faster or slower, fails).
+        // The slide as the program committed it: the keyboard's length and curve, asked for
+        // in the turn that took the tap and started at that turn's commit (a slide begun a
+        // turn or a wait later fails, however quickly it then shows).
         const double askedMonotonic = zero + asked;
         const auto traced = windowtest::readFrameTrace(trace_, askedMonotonic);
         ASSERT_FALSE(traced.empty()) << "the program traced no frame";
+        const double askedOnTheClock =
+            traced.front().handedClock - (traced.front().handedMonotonic - askedMonotonic);
+        // The tap's touches (taken after the tap was made), and the keyboard's slide after them.
+        std::vector<std::uint64_t> tapTurns;
+        std::optional<windowtest::Committed> slid;
+        for (const auto& n : windowtest::readTraceNotes(trace_)) {
+            if (n.committed < askedOnTheClock - 0.001) continue;
+            if (n.kind == "touch" && tapTurns.size() < 2) tapTurns.push_back(n.turn);
+            if (n.kind == "motion" && n.what == "keyboard" && !tapTurns.empty()) {
+                slid = windowtest::Committed{n.turn,  n.committedTurn, n.committed,
+                                             n.start, n.duration,      n.curve};
+                break;
+            }
+        }
+        ASSERT_FALSE(tapTurns.empty()) << "the program noted no touch of the tap";
+        ASSERT_TRUE(slid) << "the program committed no slide of the keyboard after the tap";
+        EXPECT_TRUE(windowtest::committedAsAsked(*slid, motion));
+        EXPECT_TRUE(std::find(tapTurns.begin(), tapTurns.end(), slid->turn) != tapTurns.end())
+            << "the slide was asked for in turn " << slid->turn
+            << ", not in a turn that took the tap's touches";
+
+        // The slide as the program drew it: the frames it handed its window from the last
+        // before the tap to the first at rest, each at its frame time, show the keyboard where
+        // its curve puts it from the committed start (a keyboard that jumps to its place, or
+        // slides faster, slower or otherwise than it committed, fails).
         std::vector<windowtest::Look> frames;
         for (const auto& f : traced) {
             frames.push_back({f.time, come(keyboardTopOf(f.left))});
             if (frames.back().progress >= 1 - windowtest::kNear) break;
         }
-        windowtest::Begin begin;
-        ASSERT_TRUE(windowtest::framesFollowTheMotion(frames, motion, &begin));
-        const double askedOnTheClock =
-            traced.front().handedClock - (traced.front().handedMonotonic - askedMonotonic);
-        EXPECT_TRUE(windowtest::beganInItsTurn(begin, askedOnTheClock, 1e18));
+        ASSERT_TRUE(windowtest::framesFollowTheCommittedMotion(frames, motion, slid->start));
 
         // The display: the pictures never go back, none is ahead of the curve, and the
         // slide's middle shows.
@@ -255,7 +276,7 @@ TEST_P(KeyboardInTheProgramsWindowTest, NoRowIsLeftUndrawnBetweenTheListTheBarAn
             if (slide.back().progress >= 1 - windowtest::kNear) break;
         }
         EXPECT_TRUE(windowtest::displayFollowsTheMotion(
-            slide, motion, traced.front().monotonicAt(begin.earliest) - zero));
+            slide, motion, traced.front().monotonicAt(slid->start) - zero));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/window/DesktopWindow.h"
 #include "tests/window/AppWindowFixture.h"
 #include "tests/window/DisplayWatch.h"
@@ -120,6 +122,15 @@ TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks)
         lastTurnEnd = now;
     });
     windowtest::HandedFrames handed(window(), area);
+    // The window's fade as the program commits it.
+    std::vector<windowtest::Committed> fades;
+    platform::ui::detail::setMotionObserver([&](const platform::ui::detail::MotionNote& n) {
+        if (n.kind == "motion" && n.what == "layer:transition")
+            fades.push_back({n.turn, n.committedTurn, n.committed, n.start, n.duration, n.curve});
+    });
+    struct StopObserving {
+        ~StopObserving() { platform::ui::detail::setMotionObserver(nullptr); }
+    } stopObserving;
     // From the click until well after the fade, the main loop works in turns of 20 ms.
     double asked = 0, askedOnTheClock = 0;
     std::vector<windowtest::Turn> turns;
@@ -159,12 +170,18 @@ TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks)
         handedAt.push_back(f.handed);
         if (looks.back().progress >= 1 - windowtest::kNear) break;
     }
-    windowtest::Begin begin;
-    ASSERT_TRUE(windowtest::framesFollowTheMotion(looks, motion, &begin));
-    EXPECT_TRUE(windowtest::beganInItsTurn(begin, turnBegan, turnEnded));
+    // The fade as the program committed it: its length and curve, started at the commit of
+    // the turn that put the home in.
+    const auto fade = std::find_if(fades.begin(), fades.end(), [&](const windowtest::Committed& c) {
+        return c.committed >= turnBegan && c.committed <= turnEnded;
+    });
+    ASSERT_NE(fade, fades.end()) << "the turn that put the home in committed no fade";
+    EXPECT_TRUE(windowtest::committedAsAsked(*fade, motion));
+    // The frames show it where its curve puts it from the committed start.
+    ASSERT_TRUE(windowtest::framesFollowTheCommittedMotion(looks, motion, fade->start));
     // A frame comes between every few turns.
-    EXPECT_TRUE(windowtest::framesCameBetweenTurns(handedAt, turns, begin.latest,
-                                                   begin.earliest + motion.length,
+    EXPECT_TRUE(windowtest::framesCameBetweenTurns(handedAt, turns, fade->start,
+                                                   fade->start + motion.length,
                                                    windowtest::kMostTurnsBetweenFrames));
 
     // The display, from the form it showed at the click.
@@ -173,7 +190,7 @@ TEST_F(LoginFadeInTheWindowTest, TheHomeFadesInOverTheFormWhileTheMainLoopWorks)
     std::vector<windowtest::Look> seen;
     for (const auto& p : shown) seen.push_back({p.firstSeen, progress(p)});
     EXPECT_TRUE(windowtest::displayFollowsTheMotion(seen, motion,
-                                                    begin.earliest - askedOnTheClock + asked));
+                                                    fade->start - askedOnTheClock + asked));
 }
 
 }  // namespace login_fade_window_test

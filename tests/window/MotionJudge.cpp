@@ -1,6 +1,7 @@
 #include "tests/window/MotionJudge.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <sstream>
@@ -24,6 +25,10 @@ double Motion::momentOf(double share) const {
         (shareAt(mid) < share ? lo : hi) = mid;
     }
     return (lo + hi) / 2;
+}
+
+std::string Motion::curveName() const {
+    return curve < 0 ? "linear" : platform::ui::detail::easeCurveName(curve);
 }
 
 std::string describe(const std::vector<Look>& looks) {
@@ -113,6 +118,55 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
         return fail(why.str());
     }
     if (begin) *begin = said;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult committedAsAsked(const Committed& c, const Motion& motion) {
+    std::ostringstream why;
+    why.precision(3);
+    why << std::fixed;
+    if (std::abs(c.duration - motion.length) > 1e-6) {
+        why << "the program committed a motion of " << c.duration << " s, not " << motion.length
+            << " s";
+    } else if (c.curve != motion.curveName()) {
+        why << "the program committed the motion with the curve " << c.curve << ", not "
+            << motion.curveName();
+    } else if (c.committedTurn != c.turn) {
+        why << "the motion was asked for in turn " << c.turn << " and committed at the end of "
+            << "turn " << c.committedTurn;
+    } else if (std::abs(c.start - c.committed) > 1e-6) {
+        why << "the motion starts at " << c.start << " s, and the turn that asked for it was "
+            << "committed at " << c.committed << " s";
+    } else {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << why.str();
+}
+
+::testing::AssertionResult framesFollowTheCommittedMotion(const std::vector<Look>& frames,
+                                                          const Motion& motion, double start,
+                                                          double near) {
+    const auto fail = [&](const std::string& why) {
+        std::ostringstream what;
+        what.precision(3);
+        what << std::fixed << " (a motion of " << motion.length << " s, " << motion.curveName()
+             << ", committed to start at " << start
+             << " s; frames, at their frame times: progress: " << describe(frames) << ")";
+        return ::testing::AssertionFailure() << why << what.str();
+    };
+    if (frames.empty()) return fail("no frame");
+    if (frames.back().progress < 1 - near) return fail("the last frame is not at the end");
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const double due = motion.shareAt((frames[i].at - start) / motion.length);
+        if (std::abs(frames[i].progress - due) > near) {
+            std::ostringstream why;
+            why.precision(3);
+            why << std::fixed << "frame " << i << " at " << frames[i].at << " s shows "
+                << frames[i].progress << ", and the committed motion is at " << due
+                << " then";
+            return fail(why.str());
+        }
+    }
     return ::testing::AssertionSuccess();
 }
 

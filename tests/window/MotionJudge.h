@@ -14,6 +14,8 @@
 //  - while the main loop works in turns, no more than a few of its turns pass between two
 //    frames (a window that stops drawing while the loop is busy, or draws twice a second,
 //    cannot), counted in the loop's own turns, not in seconds of a loaded machine.
+// A short motion is judged by what the program committed (its note): asked in its turn, started
+// at that turn's commit, with its length and curve, and each frame exact on that curve.
 // The display's pictures, read by a watcher of their own, come after the frames they show: they
 // are judged for what the display adds: never going back, none ahead of the curve (the
 // earliest begin the frames allow, up to the moment the picture was seen), and the motion's
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +42,8 @@ struct Motion {
 
     static Motion linear(double length) { return {length, -1}; }
     static Motion eased(int curve, double length) { return {length, curve}; }
+    // The name of its timing, as the program notes a motion it commits ("linear", ...).
+    std::string curveName() const;
     // The share of the way at a moment (0 to 1 of its length), and the moment of a share.
     double shareAt(double moment) const;
     double momentOf(double share) const;
@@ -67,6 +72,31 @@ inline constexpr double kNear = 0.03;
 ::testing::AssertionResult framesFollowTheMotion(const std::vector<Look>& frames,
                                                  const Motion& motion, Begin* begin,
                                                  double near = kNear);
+
+// A motion as the program committed it (its note in the frame trace, or as a test in its own
+// process observed it): the turn that asked for it, the turn whose end committed it and when,
+// when it starts, its length and its timing, on the program's clock.
+struct Committed {
+    std::uint64_t turn = 0;
+    std::uint64_t committedTurn = 0;
+    double committed = 0;
+    double start = 0;
+    double duration = 0;
+    std::string curve;
+};
+
+// The program committed the motion asked for: its length and its curve, started at the commit
+// of the turn that asked for it (not a turn later, not after a wait).
+::testing::AssertionResult committedAsAsked(const Committed& committed, const Motion& motion);
+
+// A short motion, judged by what the program committed: the frames the window was handed (the
+// last before the motion first, then up to the first at its end), each at its frame time, show
+// the motion where its curve puts it from the committed start (within `near`): before the
+// start at the start's look, after the end at the end's. However few frames a loaded machine
+// let the program draw, each is exact; one at the end at least.
+::testing::AssertionResult framesFollowTheCommittedMotion(const std::vector<Look>& frames,
+                                                          const Motion& motion, double start,
+                                                          double near = kNear);
 
 // The motion began in the turn that asked for it: after the turn began, and by the time its
 // end (the commit, where what a turn asked for begins) had passed.

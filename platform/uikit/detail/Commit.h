@@ -18,9 +18,11 @@
 // A frame is drawn at one time, read once as it begins: every presentation value in it is
 // evaluated at that time however long the drawing takes, so the pieces of one picture agree.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace platform {
 class Timer;
@@ -40,6 +42,35 @@ void commitNow();
 void resetCommit();
 // What draws the screen at a commit (the window's); none (nullptr) draws nothing.
 void setCommitDrawing(std::function<void()> draw);
+
+// What the program committed of a motion, and the touches it took: the record a trace of its
+// motion keeps (platform/window/FrameTrace.h), so that a motion is judged by what the program
+// asked for and when, on its own clock, not by how soon a loaded machine showed it.
+struct MotionNote {
+    std::string kind;  // "motion", or "touch"
+    // The motion ("keyboard", "layer:KEY"), or the touch's phase ("began", "ended").
+    std::string what;
+    // The turn of the main run loop that asked for the motion, or that took the touch.
+    std::uint64_t turn = 0;
+    // The turn whose end committed the motion, and the commit's time (a touch: when taken).
+    std::uint64_t committedTurn = 0;
+    double committed = 0;
+    // When the motion starts, how long it runs and its timing ("linear", "easeIn", "easeOut",
+    // "easeInEaseOut", "default").
+    double start = 0;
+    double duration = 0;
+    std::string curve;
+};
+// The one observer of the notes (none: nullptr); main thread.
+void setMotionObserver(std::function<void(const MotionNote&)> observer);
+bool observesMotion();
+// Hands a note to the observer: a motion as it begins at its commit (its `turn` the one it was
+// asked in, see currentTurn()), a touch as it is taken.
+void noteMotion(MotionNote note);
+// The turn of the main run loop now (a number that grows by one as each turn ends), and while
+// a commit runs, the turn it commits.
+std::uint64_t currentTurn();
+std::uint64_t committingTurn();
 
 // A one-shot timer on the main run loop that fires at a clock time.
 std::shared_ptr<Timer> timerAt(double clockTime, std::function<void()> fire);

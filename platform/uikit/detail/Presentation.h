@@ -79,6 +79,8 @@ struct LayerPresentation {
 double ease(const std::string& timingFunction, double t);
 // The view animation curves (UIViewAnimationCurve values).
 double easeCurve(int curve, double t);
+// The timing name (as ease() takes it) of a view animation curve.
+const char* easeCurveName(int curve);
 
 // The layer's presentation now. A view's layer starts from the view's model values, takes
 // the running view animations and then the layer animations.

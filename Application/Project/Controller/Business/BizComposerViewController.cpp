@@ -1,5 +1,6 @@
 #include "Application/Project/Controller/Business/BizComposerViewController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Application/Project/Controller/Business/TagSelectionView.h"
@@ -344,16 +345,24 @@ void BizComposerViewController::showImagePicker() {
 void BizComposerViewController::didFinishWithCamera() { pickerOverlayVC.reset(); }
 
 void BizComposerViewController::adjustUIAfterUserBrowseAlbumInImagePicker() {
-    // The album showed the status bar: everything moves below it.
+    // The status bar shows again: the bar and the view move down by as much of it as they lie
+    // under (its height where the picker's hidden status bar let them move up, nothing where
+    // they stayed below it), so the screen is never moved down past where it stood.
     UIApplication::sharedApplication().setStatusBarHidden(false);
-    if (auto nav = navigationController()) {
-        auto bar = nav->navigationBar();
+    const auto navigation = navigationController();
+    const auto top = navigation ? std::static_pointer_cast<UIView>(navigation->navigationBar())
+                                : view();
+    const double topInWindow = top->convertRectToView(top->bounds(), nullptr).origin.y;
+    const double down = std::clamp(UIApplication::kStatusBarHeight - topInWindow, 0.0,
+                                   UIApplication::kStatusBarHeight);
+    if (navigation) {
+        auto bar = navigation->navigationBar();
         Rect f = bar->frame();
-        f.origin.y += UIApplication::kStatusBarHeight;
+        f.origin.y += down;
         bar->setFrame(f);
     }
     Rect f = view()->frame();
-    f.origin.y += UIApplication::kStatusBarHeight;
+    f.origin.y += down;
     view()->setFrame(f);
     needMoveDown20px = true;
 }

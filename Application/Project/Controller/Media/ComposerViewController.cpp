@@ -1,5 +1,7 @@
 #include "Application/Project/Controller/Media/ComposerViewController.h"
 
+#include <algorithm>
+
 #include "Application/Project/Controller/Found/ItemPropertiesListViewController.h"
 #include "Application/Project/Controller/Media/ECItemUploaderDelegate.h"
 #include "Application/Project/Controller/Media/ECPhotoPickerOverlayViewController.h"
@@ -410,15 +412,24 @@ void ComposerViewController::applyPhotoSelectedStatus(const UIImagePtr& photo) {
 void ComposerViewController::didFinishWithCamera() { pickerOverlayVC.reset(); }
 
 void ComposerViewController::adjustUIAfterUserBrowseAlbumInImagePicker() {
+    // The status bar shows again: the bar and the view move down by as much of it as they lie
+    // under (its height where the picker's hidden status bar let them move up, nothing where
+    // they stayed below it), so the screen is never moved down past where it stood.
     UIApplication::sharedApplication().setStatusBarHidden(false);
-    if (auto navigation = navigationController()) {
+    const auto navigation = navigationController();
+    const auto top = navigation ? std::static_pointer_cast<UIView>(navigation->navigationBar())
+                                : view();
+    const double topInWindow = top->convertRectToView(top->bounds(), nullptr).origin.y;
+    const double down = std::clamp(UIApplication::kStatusBarHeight - topInWindow, 0.0,
+                                   UIApplication::kStatusBarHeight);
+    if (navigation) {
         auto bar = navigation->navigationBar();
         Rect f = bar->frame();
-        f.origin.y += 20;
+        f.origin.y += down;
         bar->setFrame(f);
     }
     Rect f = view()->frame();
-    f.origin.y += 20;
+    f.origin.y += down;
     view()->setFrame(f);
     needMoveDown20px = true;
 }
