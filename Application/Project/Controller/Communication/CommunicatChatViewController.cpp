@@ -536,10 +536,6 @@ bool CommunicatChatViewController::sameMessage(const vocen::VocenMessage& a,
     if (&a == &b || a.uuid() == b.uuid()) return true;
     // Two copies from the history are told apart by the server's numbers.
     if (a.msgid() != 0 && b.msgid() != 0) return a.msgid() == b.msgid();
-    // Two messages received or sent live are two, however alike: the server hands each on
-    // once, and the bridge stops a late live delivery of what the history brought first. A
-    // member who says "好的" twice within a second has said it twice.
-    if (a.msgid() == 0 && b.msgid() == 0) return false;
     if (a.type() != b.type() || a.senderID() != b.senderID() ||
         a.receiverID() != b.receiverID() || a.text() != b.text())
         return false;
@@ -582,6 +578,10 @@ ChatMessagePtr CommunicatChatViewController::shownCopyOf(const vocen::VocenMessa
         // told failed that went after all, say), not the first again.
         const std::int32_t number = m.msgid() != 0 ? serverNumber(*s) : 0;
         if (number != 0 && number != m.msgid()) continue;
+        // Two messages the chat received or sent live are two, however alike: the server hands
+        // each on once, and the bridge stops a late live delivery of what the history brought
+        // first. A member who says "好的" twice within a second has said it twice.
+        if (m.msgid() == 0 && heard_.count(m.uuid()) && heard_.count(s->uuid())) continue;
         if (!sameMessage(*s, m)) continue;
         // Nor is a shown message the copy of one the server took long after it (the same
         // words said again, told failed but kept, with the member's own copy of the first out
