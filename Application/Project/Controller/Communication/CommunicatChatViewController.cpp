@@ -1157,11 +1157,9 @@ void CommunicatChatViewController::popSendFailed() {
 void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, bool result) {
     if (!message) return;
     unanswered_.erase(message->uuid());
-    if (result) {
-        if (auto sent = heard_.find(message->uuid()); sent != heard_.end())
-            sent->second.kept = ++heardCount_;
-        return;
-    }
+    // The answer's place among the messages received tells nothing: the kit hands answers and
+    // deliveries on by ways of their own, so one taken after a delivery may come before it.
+    if (result) return;
     // Only a message sent from here, shown or on its way to the list (a picture sent while the
     // picker still covers the chat is taken in once the chat shows again); one the kit gave up
     // on before handing it back (its send was refused at once) was never shown, and that refusal

@@ -495,11 +495,10 @@ class CommunicatChatViewController : public BaseListViewController,
     std::int32_t serverNumber(const vocen::VocenMessage& m) const;
 
     // When the chat heard of a message it received live or sent, on its own count of events:
-    // `first` as it was received or sent, `kept` as it was received or its send was answered
-    // (the most there is while no answer came). The server numbers messages in the order it
-    // takes them and hands them on, and answers sends, in that order: a message the chat knew
-    // the server had before another was received or sent has the lower number; so do the texts
-    // sent from here among themselves, which go one after the other on one connection.
+    // `first` as it was received or sent, `kept` as it was received (the most there is for one
+    // sent). The server numbers messages in the order it takes them: a message the chat had
+    // received before another was received or sent has the lower number; so do the texts sent
+    // from here among themselves, which go one after the other on one connection.
     struct Heard {
         std::uint64_t first = 0;
         std::uint64_t kept = std::numeric_limits<std::uint64_t>::max();
