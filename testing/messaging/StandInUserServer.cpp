@@ -80,6 +80,11 @@ void StandInUserServer::setDropConnectionOnMessage(bool drop) {
     dropOnMessage_ = drop;
 }
 
+void StandInUserServer::setLoseMessages(bool lose) {
+    std::lock_guard lock(mutex_);
+    loseMessages_ = lose;
+}
+
 void StandInUserServer::setGroupMembers(const std::string& groupID,
                                         std::vector<std::string> members) {
     std::lock_guard lock(mutex_);
@@ -290,14 +295,17 @@ void StandInUserServer::handle(ConnectionId id, Connection& connection,
                                const StandInPacket& packet) {
     if (packet.command == command::kShortMessage || packet.command == command::kGroupMessage) {
         bool dropNow = false;
+        bool lose = false;
         {
             std::lock_guard lock(mutex_);
             dropNow = dropOnMessage_;
+            lose = loseMessages_;
         }
         if (dropNow) {
             drop(id);
             return;
         }
+        if (lose) return;
     }
     // Only a logged-in session acts for a member: a connection that never logged in, or whose
     // member has logged in elsewhere since, sends nothing in anyone's name.

@@ -74,6 +74,9 @@ class StandInUserServer : public StandInPacketServer {
     // While set, a one-to-one or group message is never read: the connection that brings it is
     // dropped at once, as a connection lost under a send (nothing kept, delivered or answered).
     void setDropConnectionOnMessage(bool drop);
+    // While set, a one-to-one or group message is read and lost: neither kept, delivered nor
+    // answered, the connection left open, as a server that hung under it and lost it.
+    void setLoseMessages(bool lose);
     // Makes (or replaces) a group of these user ids.
     void setGroupMembers(const std::string& groupID, std::vector<std::string> members);
     bool isGroupMember(const std::string& groupID, const std::string& userID) const;
@@ -119,6 +122,7 @@ class StandInUserServer : public StandInPacketServer {
     std::size_t displaced_ = 0;
     std::uint8_t messageResult_ = 0;
     bool dropOnMessage_ = false;
+    bool loseMessages_ = false;
     std::uint32_t deliveryTime_ = 1700000000;
     std::map<std::string, std::vector<std::string>> groups_;
     std::uint8_t groupResult_ = 0;

@@ -2,7 +2,9 @@
 // server refuses it, or the connection goes under it) is told with the failed-send banner and
 // never reads as said: its bubble leaves the chat, the chat tab's row does not show it, and the
 // chat opened again does not have it. A text goes back into the input field, to be sent again
-// without typing it again once the service takes it.
+// without typing it again once the service takes it; several go back as the texts they were, and
+// each goes on its own. Every text is said once, as written, through the outage; every message
+// received is shown as it comes, and the list stays on its messages while the chat is down.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -21,8 +23,10 @@
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UITableView.h"
 #include "testing/PicturePixels.h"
+#include "testing/ScreenShots.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/messaging/StandInMessages.h"
+#include "testing/messaging/StandInPeerClient.h"
 #include "tpvlib/UIElements/TpvGradientView.h"
 #include "tpvlib/Utilities/TpvUIUtils.h"
 
@@ -208,6 +212,75 @@ class ChatSendFailedTest : public AppStartupTest {
         }
         return n;
     }
+
+    // The texts of the member's messages the messaging server kept, in the order kept.
+    std::vector<std::string> keptTexts() {
+        std::vector<std::string> texts;
+        for (const auto& m : sandbox_->userServer().history()) {
+            if (m.senderID != kMember) continue;
+            const auto content = standin::readContent(m.type, m.content);
+            if (content) texts.push_back(content->text);
+        }
+        return texts;
+    }
+
+    // The chat's shown messages from this sender with exactly this text.
+    static std::size_t shown(CommunicatChatViewController& chat, const std::string& sender,
+                             const std::string& text) {
+        std::size_t n = 0;
+        for (const auto& m : chat.allMessages())
+            if (m->senderID() == sender && m->text() == text) ++n;
+        return n;
+    }
+
+    // Says the words and waits for lina's answer, shown.
+    void sayAndHearTheAnswer(CommunicatChatViewController& chat, const std::string& words) {
+        const std::size_t answers = shown(chat, kAnswering, "收到：" + words);
+        typeAndSend(chat, words);
+        ASSERT_TRUE(waitFor([&] {
+            return shown(chat, kAnswering, "收到：" + words) == answers + 1 &&
+                   chat.chatContentTextField()->text().empty();
+        }));
+    }
+
+    // The hung servers go on: held answers go out, logins are answered again, and the chat is
+    // logged in again by itself.
+    void serversGoOn() {
+        auto& users = sandbox_->userServer();
+        users.setLoseMessages(false);
+        users.stopHolding(standin::command::kGroupMessage);
+        users.stopHolding(standin::command::kUserLogin);
+        users.releaseHeld();
+        advanceUntil([] { return chatLoggedIn(); }, 30);
+    }
+
+    // While the servers hang, the connection given up with the answer's time-out is followed
+    // by a login that waits on them too: the chat stays down until serversGoOn().
+    void holdTheLogins() {
+        auto& users = sandbox_->userServer();
+        users.holdAnswers(standin::command::kUserLogin);
+    }
+
+    // The drawn message list, keyboard and all as they stand: the points of it that are not
+    // the list's white.
+    int listInk(CommunicatChatViewController& chat) {
+        driver_.layout();
+        auto screen = platform::ui::UIViewRenderer::renderScreen(1);
+        if (!screen) return -1;
+        const auto list = chat.msgListView();
+        const auto r = list->convertRectToView(list->bounds(), nullptr);
+        int ink = 0;
+        for (int x = std::max(0, static_cast<int>(r.minX()));
+             x < std::min(screen->pixelWidth(), static_cast<int>(r.maxX())); ++x)
+            for (int y = std::max(0, static_cast<int>(r.minY()));
+                 y < std::min(screen->pixelHeight(), static_cast<int>(r.maxY())); ++y) {
+                const auto p = screen->pixel(x, y);
+                if (p.r < 200 || p.g < 200 || p.b < 200) ++ink;
+            }
+        return ink;
+    }
+
+    static constexpr const char* kAnswering = "10002";  // lina, who answers every text
 
     testing_support::TemporaryFolder stateHome_;
     std::filesystem::path state_{stateHome_.path()};
@@ -413,6 +486,238 @@ TEST_F(ChatSendFailedTest, TheSameWordsSaidTwiceTheSecondToldFailedButKeptAreNot
     EXPECT_EQ(users.count(standin::command::kGroupMessage), sends);
     EXPECT_EQ(keptWith(words), 2u);
     EXPECT_EQ(shownWith(words), 2u);
+}
+
+// Several texts told failed in one outage come back as the texts they were, side by side in the
+// field, and the return key sends each as a message of its own; a text the server kept all the
+// same leaves the field, so exactly the others are sent again. The hung servers keep the first
+// text or lose it (the kit sends one text at a time: the others wait behind the first's answer
+// and never reach the server). The server's copy of a second text comes from another connection
+// of the member's while the first's answer is held: the history tells no more of a copy than its
+// sender, words and time, so the chat sees it as the server keeping its second text.
+struct Several {
+    const char* name;
+    std::vector<std::string> words;  // said one after the other while the servers hang
+    bool firstKept;                  // the hung server kept the first (it lost it otherwise)
+    bool secondKept;                 // the server has a copy of the second too
+};
+
+void PrintTo(const Several& c, std::ostream* out) { *out << c.name; }
+
+class SeveralToldFailedTest : public ChatSendFailedTest,
+                              public ::testing::WithParamInterface<Several> {};
+
+TEST_P(SeveralToldFailedTest, ComeBackAsTheTextsTheyWereAndEachNotKeptGoesOnItsOwn) {
+    const Several& c = GetParam();
+    auto& users = sandbox_->userServer();
+    users.setDeliveryTime(1797250100);
+    const std::string otherDeviceKey = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    // The member's other connection, made before the chat's (the server hands a member's
+    // messages to his newest connection, which is then the chat's).
+    std::unique_ptr<standin::StandInPeerClient> otherDevice;
+    if (c.secondKept) {
+        users.acceptUserKey(otherDeviceKey, kMember);
+        otherDevice = std::make_unique<standin::StandInPeerClient>(vocen::vocenConfig());
+        ASSERT_TRUE(otherDevice->logIn(users.port(), otherDeviceKey));
+    }
+    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    ChatPtr chat = openChat();
+    ASSERT_TRUE(chat);
+    const auto joined = [](const std::vector<std::string>& texts) {
+        std::string all;
+        for (const auto& t : texts) all += (all.empty() ? "" : " ") + t;
+        return all;
+    };
+    std::vector<std::string> kept;
+    if (c.firstKept) kept.push_back(c.words[0]);
+    if (c.secondKept) kept.push_back(c.words[1]);
+    std::vector<std::string> left;
+    for (std::size_t i = 0; i < c.words.size(); ++i)
+        if (!((i == 0 && c.firstKept) || (i == 1 && c.secondKept))) left.push_back(c.words[i]);
+
+    if (c.firstKept)
+        users.holdAnswers(standin::command::kGroupMessage);
+    else
+        users.setLoseMessages(true);
+    const std::size_t sends = users.count(standin::command::kGroupMessage);
+    for (const auto& w : c.words) typeAndSend(*chat, w);
+    ASSERT_TRUE(waitFor([&] { return users.count(standin::command::kGroupMessage) > sends; }));
+    if (c.firstKept) {
+        ASSERT_TRUE(waitFor([&] { return keptTexts().size() == 1; }));
+    }
+    if (c.secondKept) {
+        ASSERT_TRUE(otherDevice->sendGroupMessage("501", 0, standin::textContent(c.words[1])));
+        ASSERT_TRUE(waitFor([&] { return keptTexts().size() == 2; }));
+    }
+    ASSERT_EQ(keptTexts(), kept);
+    holdTheLogins();
+    const std::string all = joined(c.words);
+    advanceUntil([&] { return chat->chatContentTextField()->text() == all; }, 40, 0.2);
+    // Told, and back in the field side by side as before; none shown as said.
+    ASSERT_EQ(chat->chatContentTextField()->text(), all);
+    driver_.settle(0.3);
+    EXPECT_TRUE(failedSendBannerDrawn());
+    for (const auto& w : c.words) EXPECT_EQ(shown(*chat, kMember, w), 0u) << w;
+
+    serversGoOn();
+    ASSERT_TRUE(chatLoggedIn());
+    // The history shows what the server kept, once each, and it leaves the field.
+    ASSERT_TRUE(waitFor([&] {
+        std::size_t n = 0;
+        for (const auto& m : chat->allMessages())
+            if (m->senderID() == kMember) ++n;
+        return n == kept.size() && chat->chatContentTextField()->text() == joined(left);
+    }));
+    advanceUntil([] { return false; }, 3);
+    EXPECT_EQ(chat->chatContentTextField()->text(), joined(left));
+
+    // The return key: each text left goes as a message of its own.
+    const std::size_t before = keptTexts().size();
+    ASSERT_TRUE(driver_.tap(chat->chatContentTextField()));
+    ASSERT_TRUE(driver_.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return keptTexts().size() >= c.words.size(); }));
+    advanceUntil([] { return false; }, 3);
+    // The server holds each text once, as written: none joined, none twice.
+    auto held = keptTexts();
+    auto said = c.words;
+    std::sort(held.begin(), held.end());
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(held, said);
+    EXPECT_EQ(keptTexts().size() - before, left.size());
+    EXPECT_EQ(chat->chatContentTextField()->text(), "");
+    // Each shown as said, and lina's answer to each.
+    for (const auto& w : c.words) {
+        const auto times = static_cast<std::size_t>(std::count(c.words.begin(), c.words.end(), w));
+        EXPECT_TRUE(waitFor([&] {
+            return shown(*chat, kMember, w) == times &&
+                   shown(*chat, kAnswering, "收到：" + w) == times;
+        })) << w << ": " << shown(*chat, kMember, w) << " said, "
+            << shown(*chat, kAnswering, "收到：" + w) << " answered";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outage, SeveralToldFailedTest,
+    ::testing::Values(Several{"TheSameWordsThriceNoneKept", {"好的", "好的", "好的"}, false, false},
+                      Several{"TheSameWordsThriceTheFirstKept", {"好的", "好的", "好的"}, true,
+                              false},
+                      Several{"TheSameWordsThriceTwoKept", {"好的", "好的", "好的"}, true, true},
+                      Several{"ThreeTextsNoneKept", {"周一到", "周二到", "周三到"}, false, false},
+                      Several{"ThreeTextsTheFirstTwoKept", {"周一到", "周二到", "周三到"}, true,
+                              true}),
+    [](const ::testing::TestParamInfo<Several>& info) { return std::string(info.param.name); });
+
+// The member says "好的", then ten texts more, each answered by lina (twenty messages between),
+// then "好的" again while the servers hang: they keep it and answer nothing. Once the chat is
+// back, the history's page (the newest twenty messages) does not reach back to the first "好的":
+// the server's copy of the second is still not the first's, the field is empty and the return
+// key sends nothing.
+TEST_F(ChatSendFailedTest, TheSameWordsTwentyMessagesApartTheSecondToldFailedButKeptGoOnce) {
+    const std::string words = "好的";
+    auto& users = sandbox_->userServer();
+    users.setDeliveryTime(1797250100);
+    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    ChatPtr chat = openChat();
+    ASSERT_TRUE(chat);
+    sayAndHearTheAnswer(*chat, words);
+    for (int i = 1; i <= 10; ++i) sayAndHearTheAnswer(*chat, "第" + std::to_string(i) + "件事");
+    ASSERT_EQ(shown(*chat, kMember, words), 1u);
+
+    users.holdAnswers(standin::command::kGroupMessage);
+    typeAndSend(*chat, words);
+    ASSERT_TRUE(waitFor([&] { return keptWith(words) == 2; }));
+    holdTheLogins();
+    advanceUntil([&] { return chat->chatContentTextField()->text() == words; }, 40, 0.2);
+    ASSERT_EQ(chat->chatContentTextField()->text(), words);
+    EXPECT_EQ(shown(*chat, kMember, words), 1u);
+
+    serversGoOn();
+    ASSERT_TRUE(chatLoggedIn());
+    ASSERT_TRUE(waitFor([&] { return shown(*chat, kMember, words) == 2; }));
+    advanceUntil([] { return false; }, 3);
+    EXPECT_EQ(shown(*chat, kMember, words), 2u);
+    EXPECT_EQ(chat->chatContentTextField()->text(), "");
+
+    // The return key has nothing to send.
+    const std::size_t sends = users.count(standin::command::kGroupMessage);
+    ASSERT_TRUE(driver_.tap(chat->chatContentTextField()));
+    ASSERT_TRUE(driver_.pressReturn());
+    advanceUntil([] { return false; }, 3);
+    EXPECT_EQ(users.count(standin::command::kGroupMessage), sends);
+    EXPECT_EQ(keptWith(words), 2u);
+    EXPECT_EQ(shown(*chat, kMember, words), 2u);
+}
+
+// Another member says the same words twice within one second: both show as they come, before
+// any history is fetched.
+TEST_F(ChatSendFailedTest, TwoIdenticalTextsFromAnotherMemberWithinASecondBothShowAtOnce) {
+    const std::string words = "马上到";
+    const std::string key = "9a8b7c6d5e4f30211203f4e5d6c7b8a9";
+    auto& users = sandbox_->userServer();
+    users.setDeliveryTime(1797250100);
+    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    ChatPtr chat = openChat();
+    ASSERT_TRUE(chat);
+    const std::size_t pages = sandbox_->portal().http().requests().size();
+
+    users.acceptUserKey(key, "10003");
+    standin::StandInPeerClient other(vocen::vocenConfig());
+    ASSERT_TRUE(other.logIn(users.port(), key));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(other.sendGroupMessage("501", 0, standin::textContent(words)));
+    int accepted = 0;
+    while (accepted < 2) {
+        auto packet = other.readPacket(5);
+        ASSERT_TRUE(packet);
+        if (packet->command == standin::command::kGroupMessageAnswer) ++accepted;
+    }
+    ASSERT_TRUE(waitFor([&] { return shown(*chat, "10003", words) == 2; }))
+        << shown(*chat, "10003", words) << " shown";
+    finishMotion();
+    driver_.layout();
+    EXPECT_EQ(driver_.findAllByText(words, chat->msgListView()).size(), 2u);
+    // Live, not from a history fetched again.
+    EXPECT_EQ(sandbox_->portal().http().requests().size(), pages);
+}
+
+// Three texts told failed leave the list while the chat is down: the list stays on its
+// messages, drawn as before they were sent, until the chat is back.
+TEST_F(ChatSendFailedTest, TheListStaysOnItsMessagesWhileTheChatIsDown) {
+    auto& users = sandbox_->userServer();
+    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
+    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
+    ChatPtr chat = openChat();
+    ASSERT_TRUE(chat);
+    // Enough said for the list to scroll.
+    for (int i = 1; i <= 5; ++i) sayAndHearTheAnswer(*chat, "第" + std::to_string(i) + "件事");
+    finishMotion();
+    testing::ScreenShots::captureIfRequested("ListBeforeTheOutage");
+    const int inkBefore = listInk(*chat);
+    ASSERT_GT(inkBefore, 0);
+    const std::string last = *chat->allMessages().back()->text();
+
+    users.setLoseMessages(true);
+    holdTheLogins();
+    for (const char* w : {"一", "二", "三"}) typeAndSend(*chat, w);
+    advanceUntil([&] { return chat->chatContentTextField()->text() == "一 二 三"; }, 40, 0.2);
+    ASSERT_EQ(chat->chatContentTextField()->text(), "一 二 三");
+    // While the chat is down, once the banner has gone (the chat is down some 15-20 s).
+    for (int second = 0; second < 6; ++second) {
+        advanceUntil([] { return false; }, 1);
+        finishMotion();
+        ASSERT_FALSE(chatLoggedIn());
+        testing::ScreenShots::captureIfRequested("ListWhileDown" + std::to_string(second));
+        const int ink = listInk(*chat);
+        if (second >= 3) {
+            EXPECT_GE(ink, inkBefore * 9 / 10) << second << " s after the failure";
+            EXPECT_TRUE(driver_.isTextVisible(last)) << second << " s after the failure";
+        }
+    }
+    serversGoOn();
+    ASSERT_TRUE(chatLoggedIn());
 }
 
 }  // namespace chat_send_failed_test

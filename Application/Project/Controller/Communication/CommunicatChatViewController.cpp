@@ -525,6 +525,10 @@ void CommunicatChatViewController::onGetHistoryMessageList(
     }
     refreshMsgList(false);
     if (!allMessages_.empty()) scrollToLastRow();
+    // Only what is shown or on its way is still to be told apart.
+    std::erase_if(heard_, [&](const auto& h) {
+        return !shownUuids_.count(h.first) && !unanswered_.count(h.first);
+    });
 }
 
 bool CommunicatChatViewController::sameMessage(const vocen::VocenMessage& a,
@@ -572,11 +576,22 @@ ChatMessagePtr CommunicatChatViewController::shownCopyOf(const vocen::VocenMessa
         // copy's number already is not this copy. The member who says "好的" twice within the
         // window has two copies on the server, and the second is a message of its own (one
         // told failed that went after all, say), not the first again.
-        if (m.msgid() != 0) {
-            const std::int32_t number = serverNumber(*s);
-            if (number != 0 && number != m.msgid()) continue;
-        }
-        if (sameMessage(*s, m)) return s;
+        const std::int32_t number = m.msgid() != 0 ? serverNumber(*s) : 0;
+        if (number != 0 && number != m.msgid()) continue;
+        // Two messages the chat received or sent live are two, however alike: the server hands
+        // each on once, and the bridge stops a late live delivery of what the history brought
+        // first. A member who says "好的" twice within a second has said it twice.
+        if (m.msgid() == 0 && heard_.count(m.uuid()) && heard_.count(s->uuid())) continue;
+        if (!sameMessage(*s, m)) continue;
+        // Nor is a shown message the copy of one the server took long after it (the same
+        // words said again, told failed but kept, with the member's own copy of the first out
+        // of the history's page): what the chat heard between the two has the server's
+        // numbers by now.
+        if (m.msgid() != 0 && number == 0)
+            if (auto h = heard_.find(s->uuid());
+                h != heard_.end() && !couldBeNumbered(h->second, m.msgid()))
+                continue;
+        return s;
     }
     return nullptr;
 }
@@ -589,12 +604,26 @@ std::int32_t CommunicatChatViewController::serverNumber(const vocen::VocenMessag
     return 0;
 }
 
-ChatMessagePtr CommunicatChatViewController::surelyKept() const {
-    // Whatever the chat received, or sent and saw answered, the server had taken before any
-    // text sent now reaches it.
-    for (auto it = allMessages_.rbegin(); it != allMessages_.rend(); ++it)
-        if (*it && !unanswered_.count((*it)->uuid())) return *it;
-    return nullptr;
+bool CommunicatChatViewController::surelyBefore(const Heard& a, const Heard& b) {
+    return a.kept < b.first || (a.sentText && b.sentText && a.first < b.first);
+}
+
+bool CommunicatChatViewController::couldBeNumbered(const Heard& h, std::int32_t number) const {
+    for (const auto& r : allMessages_) {
+        const std::int32_t n = serverNumber(*r);
+        if (n == 0 || n == number) continue;
+        auto known = heard_.find(r->uuid());
+        if (known == heard_.end()) continue;
+        if (n > number ? surelyBefore(known->second, h) : surelyBefore(h, known->second))
+            return false;
+    }
+    return true;
+}
+
+void CommunicatChatViewController::noteHeard(const ChatMessagePtr& m) {
+    if (!m || m->msgid() != 0) return;
+    const std::uint64_t now = ++heardCount_;
+    heard_.emplace(m->uuid(), Heard{now, now, false});
 }
 
 void CommunicatChatViewController::indexShown(const ChatMessagePtr& m) {
@@ -606,13 +635,16 @@ void CommunicatChatViewController::indexShown(const ChatMessagePtr& m) {
 
 void CommunicatChatViewController::noteTyped(const ChatMessagePtr& m) {
     typedHere_.insert(m->uuid());
-    keptWhenSent_[m->uuid()] = surelyKept();
 }
 
 void CommunicatChatViewController::noteSentHere(const ChatMessagePtr& m) {
     if (!m) return;
     sentHere_.insert(m->uuid());
     unanswered_.insert(m->uuid());
+    Heard sent;
+    sent.first = ++heardCount_;
+    sent.sentText = m->type() == vocen::VocenMessage::kTypeText;
+    heard_[m->uuid()] = sent;
 }
 
 void CommunicatChatViewController::forgetShown(const ChatMessagePtr& m) {
@@ -627,6 +659,7 @@ void CommunicatChatViewController::forgetShown(const ChatMessagePtr& m) {
     orderKeys_.erase(m.get());
     textRowHeights_.erase(m.get());
     sentHere_.erase(m->uuid());
+    heard_.erase(m->uuid());
 }
 
 bool CommunicatChatViewController::takeServerPlace(const ChatMessagePtr& shown,
@@ -644,19 +677,40 @@ bool CommunicatChatViewController::takeServerPlace(const ChatMessagePtr& shown,
 void CommunicatChatViewController::takeDeliveredBack(const vocen::VocenMessage& m) {
     // Each text put back answers for one copy from the server that no shown message stands for,
     // the oldest first: the server has one more copy of the text than the chat showed. A copy
-    // the server numbered before a message the chat had shown when the text was sent is not
-    // its copy (the same words the member sent from another device, say); when that message's
-    // number is not known (the history did not reach back to it), the copy is taken.
-    auto told = std::find_if(putBack_.begin(), putBack_.end(), [&](const PutBack& p) {
-        if (!sameMessage(*p.message, m)) return false;
-        const std::int32_t before = p.keptBefore ? serverNumber(*p.keptBefore) : 0;
-        return before == 0 || m.msgid() > before;
+    // the server numbered before a message the chat knew it had when the text was sent is not
+    // its copy (the same words the member sent from another device, say); nor is one numbered
+    // after a text sent from here after it.
+    if (fieldPutBack_.empty() || !fieldUnchanged()) return;
+    auto told = std::find_if(fieldPutBack_.begin(), fieldPutBack_.end(), [&](const PutBack& p) {
+        return sameMessage(*p.message, m) && couldBeNumbered(p.heard, m.msgid());
     });
-    if (told == putBack_.end()) return;
+    if (told == fieldPutBack_.end()) return;
     TPV_LOG("A text told failed was delivered: it leaves the input field");
-    if (chatContentTextField_ && chatContentTextField_->text() == told->fieldAfter)
-        chatContentTextField_->setText(told->fieldBefore);
-    putBack_.erase(told);
+    fieldPutBack_.erase(told);
+    showField();
+}
+
+std::string CommunicatChatViewController::fieldShowing() const {
+    std::string shown = fieldTyped_;
+    for (const auto& p : fieldPutBack_) {
+        if (!shown.empty()) shown += ' ';
+        shown += p.message->text().value_or("");
+    }
+    return shown;
+}
+
+bool CommunicatChatViewController::fieldUnchanged() {
+    if (!chatContentTextField_) return false;
+    const std::string now = chatContentTextField_->text();
+    if (now == fieldShowing()) return true;
+    // Changed by the member: all of it is his text now, to be sent as he left it.
+    fieldTyped_ = now;
+    fieldPutBack_.clear();
+    return false;
+}
+
+void CommunicatChatViewController::showField() {
+    if (chatContentTextField_) chatContentTextField_->setText(fieldShowing());
 }
 
 CommunicatChatViewController::OrderKey CommunicatChatViewController::orderKey(
@@ -716,7 +770,7 @@ const std::vector<ChatMessagePtr>& CommunicatChatViewController::getMsgArray() {
     // A text told failed is looked for among the server's copies no shown message stands for
     // once every copy has found its shown message: the messages shown when it was sent have
     // their numbers then.
-    if (!putBack_.empty())
+    if (!fieldPutBack_.empty())
         for (const auto& m : fresh)
             if (m->msgid() != 0) takeDeliveredBack(*m);
     if (replaced) std::stable_sort(allMessages_.begin(), allMessages_.end(), before);
@@ -813,6 +867,16 @@ void CommunicatChatViewController::refreshMsgListSoon(bool scroll) {
     });
 }
 
+void CommunicatChatViewController::keepListOnItsRows() {
+    // Rows taken off the end leave the list's place past what is left, on nothing but white:
+    // the last row left goes back to the list's foot.
+    if (!tableView || allMessages_.empty()) return;
+    const auto last = tableView->rectForRowAtIndexPath(
+        platform::ui::NSIndexPath::indexPathForRow(static_cast<int>(allMessages_.size()) - 1, 0));
+    if (last.maxY() < tableView->contentOffset().y + tableView->bounds().size.height)
+        scrollToLastRow();
+}
+
 void CommunicatChatViewController::scrollToLastRow() {
     if (!tableView || allMessages_.empty()) return;
     tableView->scrollToRowAtIndexPath(
@@ -826,9 +890,11 @@ void CommunicatChatViewController::onReceiveMessage(const ChatMessagePtr& m) {
     if (!m) return;
     if (isGroupChat()) {
         VocenDataBase::addGroupMsg(m, m->receiverID().value_or(""));
+        if (m->receiverID() == groupID) noteHeard(m);
     } else if (isPrivateChat()) {
         if (Value(m->senderID().value_or("")).intValue() != Value(friendID).intValue()) return;
         VocenDataBase::addFriendMsg(m, friendID);
+        noteHeard(m);
     } else {
         return;
     }
@@ -968,19 +1034,65 @@ void CommunicatChatViewController::sendButtonClicked() {
     TPV_LOG("sendButtonClicked:sender:%s", userIdText().c_str());
     const std::string text = chatContentTextField_ ? chatContentTextField_->text() : "";
     if (text.empty()) return;
+    if (!fieldPutBack_.empty() && fieldUnchanged()) {
+        sendPutBack();
+        return;
+    }
+    fieldTyped_.clear();
+    fieldPutBack_.clear();
     // A text no packet can carry is not the connection's fault: the member is told, and the
     // text stays in the field to be shortened.
     if (!textFitsOnePacket(text)) {
         banner(tpvlib::TpvTextPool::textForKey(kTextTooLongKey), 0);
         return;
     }
-    sendingTyped_ = true;
-    const bool sent = sendTextMsg(text);
-    sendingTyped_ = false;
-    if (sent)
+    if (sendTyped(text))
         chatContentTextField_->setText("");
     else
         popSendFailed();
+}
+
+bool CommunicatChatViewController::sendTyped(const std::string& text) {
+    sendingTyped_ = true;
+    const bool sent = sendTextMsg(text);
+    sendingTyped_ = false;
+    return sent;
+}
+
+void CommunicatChatViewController::sendPutBack() {
+    // What the member typed himself first, then each text told failed as the message it was:
+    // the field reads them in that order. The field shows what is still to go as each goes, so
+    // a text failing again meanwhile goes back after them.
+    std::string typed = std::exchange(fieldTyped_, std::string());
+    std::vector<PutBack> waiting;
+    waiting.swap(fieldPutBack_);
+    const auto keepFrom = [&](std::size_t from) {
+        fieldPutBack_.insert(fieldPutBack_.begin(), waiting.begin() + static_cast<long>(from),
+                             waiting.end());
+        if (!typed.empty()) fieldTyped_ = typed;
+        showField();
+    };
+    if (!typed.empty() && !textFitsOnePacket(typed)) {
+        keepFrom(0);
+        banner(tpvlib::TpvTextPool::textForKey(kTextTooLongKey), 0);
+        return;
+    }
+    showField();
+    if (!typed.empty()) {
+        if (!sendTyped(typed)) {
+            keepFrom(0);
+            popSendFailed();
+            return;
+        }
+        typed.clear();
+    }
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        if (!sendTyped(waiting[i].message->text().value_or(""))) {
+            keepFrom(i);
+            popSendFailed();
+            return;
+        }
+    }
 }
 
 bool CommunicatChatViewController::textFitsOnePacket(const std::string& text) const {
@@ -1045,10 +1157,9 @@ void CommunicatChatViewController::popSendFailed() {
 void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, bool result) {
     if (!message) return;
     unanswered_.erase(message->uuid());
-    if (result) {
-        keptWhenSent_.erase(message->uuid());
-        return;
-    }
+    // The answer's place among the messages received tells nothing: the kit hands answers and
+    // deliveries on by ways of their own, so one taken after a delivery may come before it.
+    if (result) return;
     // Only a message sent from here, shown or on its way to the list (a picture sent while the
     // picker still covers the chat is taken in once the chat shows again); one the kit gave up
     // on before handing it back (its send was refused at once) was never shown, and that refusal
@@ -1061,7 +1172,7 @@ void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, 
         });
     const bool onItsWay = sentHere_.count(message->uuid()) > 0;
     if (shown == allMessages_.end() && !onItsWay) {
-        keptWhenSent_.erase(message->uuid());
+        heard_.erase(message->uuid());
         return;
     }
     dropUnsent(shown != allMessages_.end() ? *shown : message, true);
@@ -1070,22 +1181,29 @@ void CommunicatChatViewController::onSendMessage(const ChatMessagePtr& message, 
 void CommunicatChatViewController::dropUnsent(ChatMessagePtr message, bool tell) {
     auto shown = std::find(allMessages_.begin(), allMessages_.end(), message);
     if (shown != allMessages_.end()) allMessages_.erase(shown);
+    Heard heard;
+    if (auto sent = heard_.find(message->uuid()); sent != heard_.end()) heard = sent->second;
     forgetShown(message);
     unsent_.insert(message->uuid());
-    auto keptBefore = keptWhenSent_.extract(message->uuid());
     const std::string said = message->text().value_or("");
     if (message->type() == vocen::VocenMessage::kTypeText && typedHere_.count(message->uuid()) &&
         chatContentTextField_ && !said.empty()) {
-        const std::string now = chatContentTextField_->text();
-        const std::string after = now.empty() ? said : now + " " + said;
-        chatContentTextField_->setText(after);
-        // Should the server have taken it after all (its answer lost with the connection), the
-        // history brings it back: the text then leaves the field again.
-        putBack_.push_back({message, now, after, keptBefore ? keptBefore.mapped() : nullptr});
-        if (putBack_.size() > kPutBackKept) putBack_.erase(putBack_.begin());
+        // After what the field holds, as the text it was: sent again on its own. Should the
+        // server have taken it after all (its answer lost with the connection), the history
+        // brings it back: the text then leaves the field again.
+        fieldUnchanged();
+        fieldPutBack_.push_back({message, heard});
+        if (fieldPutBack_.size() > kPutBackKept) {
+            // The oldest is no longer told apart: it stays in the field as typed text.
+            if (!fieldTyped_.empty()) fieldTyped_ += ' ';
+            fieldTyped_ += fieldPutBack_.front().message->text().value_or("");
+            fieldPutBack_.erase(fieldPutBack_.begin());
+        }
+        showField();
     }
     typedHere_.erase(message->uuid());
     refreshMsgList(false);
+    keepListOnItsRows();
     if (!tell) return;
     // Only the banner: a connection that went is the bridge's to sign in again, and one the
     // server refused a message on is fine as it is. While the picker still covers the chat or

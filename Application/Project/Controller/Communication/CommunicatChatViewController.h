@@ -17,9 +17,12 @@
 // A message of the member's whose send failed (the server refused it, its picture's upload
 // failed, the connection went before its answer) leaves the list, with the failed-send banner,
 // so nothing reads as said that was not; a text typed here goes back into the input field to be
-// sent again (after what the field holds by then, so nothing typed is lost). Should the server
-// have had it after all (its answer lost with the connection), the history brings it back: it is
-// shown once, as said, and leaves the field again unless the member has changed the field since.
+// sent again (after what the field holds by then, so nothing typed is lost). Several texts told
+// failed stay the texts they were: the field shows them side by side, and the return key sends
+// each as a message of its own while the member has not changed the field. Should the server
+// have had one after all (its answer lost with the connection), the history brings it back: it
+// is shown once, as said, and leaves the field again unless the member has changed the field.
+// Messages received live are each shown, however alike.
 // A send whose result comes after the chat was left is the bridge's to tell.
 //
 // The conversation's messages are marked read as the chat goes, and when the program ends while
@@ -443,6 +446,8 @@ class CommunicatChatViewController : public BaseListViewController,
     // The pull's header closes and its time-out goes.
     void endPull();
     void scrollToLastRow();
+    // After rows left the list: a list scrolled past its last row shows it at its foot.
+    void keepListOnItsRows();
     // refreshMsgList() for messages received: the displayed list is brought up to date at
     // once, the list itself once for all the messages taken in one turn of the run loop.
     void refreshMsgListSoon(bool scroll);
@@ -488,8 +493,35 @@ class CommunicatChatViewController : public BaseListViewController,
     // The server's number of a shown message: its own, or the one it took from its copy from
     // the server (takeServerPlace()); 0 while none is known.
     std::int32_t serverNumber(const vocen::VocenMessage& m) const;
-    // The newest shown message the server surely has (no result awaited for it), or null.
-    ChatMessagePtr surelyKept() const;
+
+    // When the chat heard of a message it received live or sent, on its own count of events:
+    // `first` as it was received or sent, `kept` as it was received (the most there is for one
+    // sent). The server numbers messages in the order it takes them: a message the chat had
+    // received before another was received or sent has the lower number; so do the texts sent
+    // from here among themselves, which go one after the other on one connection.
+    struct Heard {
+        std::uint64_t first = 0;
+        std::uint64_t kept = std::numeric_limits<std::uint64_t>::max();
+        bool sentText = false;
+    };
+    static bool surelyBefore(const Heard& a, const Heard& b);
+    // Whether the server's copy numbered `number` can be the message heard as `h`: no shown
+    // message whose number is known says otherwise. So a copy is never paired with a message
+    // the chat showed long before it, whatever the history's page reaches back to.
+    bool couldBeNumbered(const Heard& h, std::int32_t number) const;
+    void noteHeard(const ChatMessagePtr& m);
+
+    // The input field as the chat last set it: what was in it that is no text told failed
+    // (`fieldTyped_`), then the texts told failed and put back, as they were, joined by spaces.
+    // While the field shows exactly that, the return key sends each as the message it was.
+    std::string fieldShowing() const;
+    // False, and the field taken as one text the member wrote, once he has changed it.
+    bool fieldUnchanged();
+    void showField();
+    // Sends a text typed in the field (should it fail, it goes back into the field).
+    bool sendTyped(const std::string& text);
+    // The return key on a field still showing texts put back: each goes on its own.
+    void sendPutBack();
     std::string envelopeJSON(const platform::Value& special) const;
     std::string serviceURL(const std::string& method) const;
 
@@ -510,18 +542,16 @@ class CommunicatChatViewController : public BaseListViewController,
     // The messages sent from here whose result has not come (handed to the bridge while the
     // chat is away, so that a failure is told all the same).
     std::set<std::string> unanswered_;
-    // Typed texts told failed and put back into the field: the field before and after, and
-    // the newest shown message the server had when the text was sent (its copy, if the server
-    // took it, comes after that one in the server's order).
+    // How the chat heard of the live messages it shows, sends or was told failed, by uuid.
+    std::unordered_map<std::string, Heard> heard_;
+    std::uint64_t heardCount_ = 0;
+    // A typed text told failed, in the field, and how the chat heard of it as it was sent.
     struct PutBack {
         ChatMessagePtr message;
-        std::string fieldBefore;
-        std::string fieldAfter;
-        ChatMessagePtr keptBefore;
+        Heard heard;
     };
-    // For each typed text whose result is awaited, surelyKept() as it was sent.
-    std::unordered_map<std::string, ChatMessagePtr> keptWhenSent_;
-    std::vector<PutBack> putBack_;
+    std::string fieldTyped_;
+    std::vector<PutBack> fieldPutBack_;
     static constexpr std::size_t kPutBackKept = 50;
     bool sendingTyped_ = false;
     // A failed send waiting for the chat to show again to be told.
