@@ -516,6 +516,9 @@ TEST_P(SeveralToldFailedTest, ComeBackAsTheTextsTheyWereAndEachNotKeptGoesOnItsO
     // messages to his newest connection, which is then the chat's).
     std::unique_ptr<standin::StandInPeerClient> otherDevice;
     if (c.secondKept) {
+        // The sandbox keeps one session per member; here it lets the other connection's session
+        // go on beside the chat's.
+        users.setOneSessionPerMember(false);
         users.acceptUserKey(otherDeviceKey, kMember);
         otherDevice = std::make_unique<standin::StandInPeerClient>(vocen::vocenConfig());
         ASSERT_TRUE(otherDevice->logIn(users.port(), otherDeviceKey));
