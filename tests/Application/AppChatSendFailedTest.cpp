@@ -18,6 +18,7 @@
 #include "AppStartupFixture.h"
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "TapBackButton.h"
+#include "Vocen/Network/VocenMLogin.h"
 #include "Vocen/VocenMessage.h"
 #include "platform/graphics/Image.h"
 #include "platform/uikit/UIImagePickerController.h"
@@ -380,6 +381,8 @@ TEST_P(SentAgainTest, AFailedTextIsSentAgainWithoutTypingIt) {
     ChatPtr chat = openChat();
     ASSERT_TRUE(chat);
     const std::size_t logins = sandbox_->userServer().count(standin::command::kUserLogin);
+    // The session has held a while: its loss is followed by a login at once.
+    platform::RunLoop::main().advance(vocen::VocenMLogin::kSettledSession);
 
     c.fail(*sandbox_, true);
     typeAndSend(*chat, words);
