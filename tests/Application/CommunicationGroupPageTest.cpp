@@ -33,6 +33,7 @@
 #include "platform/foundation/Strings.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/graphics/TextMeasurer.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/services/Device.h"
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/TextUnits.h"
