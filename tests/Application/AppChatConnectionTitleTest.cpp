@@ -44,6 +44,21 @@ class AppChatConnectionTitleTest : public AppStartupTest {
             });
     }
 
+    // Signs the member in, opens the group's chat from the chat tab and waits for its history
+    // to show; empty when a step did not come.
+    std::shared_ptr<application::CommunicatChatViewController> openTheGroupChat() {
+        if (!signInToTheChatTabShowing(kGroup) ||
+            !waitFor([] { return application::iChatInstance::instance()->isInChat(); }))
+            return nullptr;
+        driver_.tap(driver_.findByText(kGroup));
+        driver_.layout();
+        auto chat = std::dynamic_pointer_cast<application::CommunicatChatViewController>(
+            delegate_->homepageContainerNav()->topViewController());
+        if (!chat || !waitFor([&] { return chat->allMessages().size() == 3; })) return nullptr;
+        finishMotion();
+        return chat;
+    }
+
     bool postedStatus(int status) const {
         return std::any_of(posted.begin(), posted.end(),
                            [&](const Posted& p) { return p.status == status; });
@@ -60,15 +75,8 @@ class AppChatConnectionTitleTest : public AppStartupTest {
 // of its list fails and says so (status 0): the chat's title reads "正在连接..." all the same,
 // never "未连接", since the chat is still logging in again.
 TEST_F(AppChatConnectionTitleTest, TheChatsTitleReadsConnectingWhenTheChatTabsRefreshFails) {
-    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
-    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
-    driver_.tap(driver_.findByText(kGroup));
-    driver_.layout();
-    auto chat = std::dynamic_pointer_cast<application::CommunicatChatViewController>(
-        delegate_->homepageContainerNav()->topViewController());
+    auto chat = openTheGroupChat();
     ASSERT_TRUE(chat);
-    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == 3; }));
-    finishMotion();
     EXPECT_EQ(chat->title(), kGroup);
     recordStatuses([chat] { return chat->title(); });
 
@@ -104,15 +112,8 @@ TEST_F(AppChatConnectionTitleTest, TheChatsTitleReadsConnectingWhenTheChatTabsRe
 // group's all the same, for the chat is logged in, and once a text goes through again it is the
 // group's still: never "未连接" nor "正在连接..." for a chat that works.
 TEST_F(AppChatConnectionTitleTest, AFailedRefreshOfTheChatTabLeavesALoggedInChatsTitle) {
-    ASSERT_TRUE(signInToTheChatTabShowing(kGroup));
-    ASSERT_TRUE(waitFor([] { return application::iChatInstance::instance()->isInChat(); }));
-    driver_.tap(driver_.findByText(kGroup));
-    driver_.layout();
-    auto chat = std::dynamic_pointer_cast<application::CommunicatChatViewController>(
-        delegate_->homepageContainerNav()->topViewController());
+    auto chat = openTheGroupChat();
     ASSERT_TRUE(chat);
-    ASSERT_TRUE(waitFor([&] { return chat->allMessages().size() == 3; }));
-    finishMotion();
     ASSERT_EQ(chat->title(), kGroup);
     recordStatuses([chat] { return chat->title(); });
 
