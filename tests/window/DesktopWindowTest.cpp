@@ -39,6 +39,7 @@
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIPinchGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
@@ -1966,6 +1967,100 @@ TEST_F(DesktopWindowTest, ALoadIsToldFinishedOnceItsPageIsDrawn) {
     }));
     EXPECT_GE(waited, 3.0);
     hidden->removeFromSuperview();
+}
+
+// While the chooser stands, the window shows the screen behind it as that screen is now: a
+// title that changed there shows as the new title alone, never over the one it replaced (a
+// screen out of the window still drops what it showed before).
+TEST_F(DesktopWindowTest, BehindThePictureChooserATitleThatChangedShowsAlone) {
+    struct Case {
+        const char* name;
+        // Seconds after the picker is presented (during the album page's slide, or once it
+        // stands); past the first second, once the chooser stands.
+        double at;
+        bool changedBeforeTheChooser = false;
+    } cases[] = {{"changed while the chooser stands", 99},
+                 {"changed just before the picker is presented", -1, true},
+                 {"changed 0.05 s into the slide", 0.05},
+                 {"changed 0.15 s into the slide", 0.15},
+                 {"changed 0.3 s into the slide", 0.3},
+                 {"changed 0.45 s in", 0.45},
+                 {"changed 0.7 s in", 0.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screenWindow_ = UIWindow::create(UIScreen::mainScreen().bounds());
+        auto list = UIViewController::create();
+        list->setTitle("Groups");
+        list->view()->setBackgroundColor(UIColor::whiteColor());
+        auto navigation = UINavigationController::create(list);
+        controller_ = navigation;
+        screenWindow_->setRootViewController(navigation);
+        screenWindow_->makeKeyAndVisible();
+        window_->refresh();
+        // The chat comes in with its wide title; the bar's change of items ends.
+        auto chat = UIViewController::create();
+        chat->setTitle("正在连接...");
+        chat->view()->setBackgroundColor(UIColor::whiteColor());
+        navigation->pushViewController(chat, true);
+        RunLoop::main().advance(0);
+        RunLoop::main().advance(2);
+        window_->refresh();
+        auto bar = navigation->navigationBar();
+        const Rect barRect = bar->convertRectToView(bar->bounds(), screenWindow_.get());
+
+        if (c.changedBeforeTheChooser) chat->setTitle("群");
+        auto delegate = std::make_shared<PickerDelegate>();
+        auto picker = UIImagePickerController::create();
+        picker->setDelegate(delegate);
+        chat->presentViewController(picker, true);
+        bool changed = c.changedBeforeTheChooser;
+        for (double t = 0; t < 1; t += 0.05) {
+            if (!changed && t >= c.at) {
+                chat->setTitle("群");
+                changed = true;
+            }
+            RunLoop::main().advance(0.05);
+            waitFor([] { return false; }, 0.01);
+        }
+        ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+        if (!changed) chat->setTitle("群");
+        // The picture behind follows within its refresh.
+        RunLoop::main().advance(2 * UIImagePickerController::kBehindRefresh + 0.1);
+        window_->refresh();
+        auto shown = UIViewRenderer::renderScreen(window_->scale());
+        ASSERT_TRUE(shown);
+
+        // The bar's band (its back button on the left aside): the ink of the title "群" stands
+        // within a square of the bar's height around the middle; beside it on the right, and on
+        // the left beyond the back button's reach, the bar is bare.
+        const double s = window_->scale();
+        const int top = static_cast<int>(std::ceil((barRect.minY() + 4) * s));
+        const int bottom = static_cast<int>(std::floor((barRect.maxY() - 4) * s));
+        const double mid = barRect.midX();
+        const int inkFrom = static_cast<int>((mid - 22) * s), inkTo = static_cast<int>((mid + 22) * s);
+        const auto ground = shown->pixel(static_cast<int>((barRect.maxX() - 6) * s), top);
+        auto isInk = [&](int x, int y) {
+            const auto p = shown->pixel(x, y);
+            return std::abs(int(p.r) - int(ground.r)) + std::abs(int(p.g) - int(ground.g)) +
+                       std::abs(int(p.b) - int(ground.b)) >
+                   24;
+        };
+        int inkInside = 0, inkBeside = 0;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = inkFrom; x <= inkTo; ++x) inkInside += isInk(x, y);
+            for (int x = inkTo + 1; x < static_cast<int>((barRect.maxX() - 4) * s); ++x)
+                inkBeside += isInk(x, y);
+            for (int x = static_cast<int>((barRect.minX() + 110) * s); x < inkFrom; ++x)
+                inkBeside += isInk(x, y);
+        }
+        EXPECT_GT(inkInside, 0) << "the new title";
+        EXPECT_EQ(inkBeside, 0) << "pixels of the old title beside the new one";
+
+        ASSERT_TRUE(window_->answerPictureChooser(""));
+        ASSERT_TRUE(waitFor([&] { return delegate->cancelled == 1; }));
+        chat->dismissViewControllerAnimated(false);
+        window_->refresh();
+    }
 }
 
 }  // namespace

@@ -533,6 +533,20 @@ TEST_F(ReconnectInTheProgramsWindowTest, TheTitleBehindThePictureChooserFollowsT
         },
         5);
     EXPECT_EQ(otherwise, 0) << "of " << looks << " looks at the title";
+
+    // The sandbox goes and comes back while the chooser stands: behind it the title reads
+    // "正在连接...", then the group's name again, drawn as it was before, with no ink of the
+    // title it replaced.
+    const auto groupsTitle = title();
+    stopSandbox();
+    EXPECT_TRUE(screen_.waitFor([&] { return readsConnecting(title()); }, 10))
+        << "the title behind the chooser does not read 正在连接... after the sandbox went";
+    ASSERT_TRUE(startSandbox());
+    const double took = secondsUntilConnected(kLongestStep + 5);
+    ASSERT_TRUE(holdsConnectionTo(program_, userPort_))
+        << "not connected " << took << " s after the sandbox's return";
+    EXPECT_TRUE(screen_.waitFor([&] { return title() == groupsTitle; }, 10))
+        << "the title behind the chooser is not the group's alone once the chat is back";
     EXPECT_TRUE(holdsConnectionTo(program_, userPort_));
 }
 
