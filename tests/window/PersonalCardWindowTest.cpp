@@ -35,6 +35,7 @@
 #include "platform/uikit/NSIndexPath.h"
 #include "platform/uikit/UIActionSheet.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewCell.h"
 #include "platform/uikit/UITextField.h"
