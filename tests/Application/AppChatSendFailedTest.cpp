@@ -711,8 +711,11 @@ TEST_F(ChatSendFailedTest, TheListStaysOnItsMessagesWhileTheChatIsDown) {
     advanceUntil([&] { return chat->chatContentTextField()->text() == "一 二 三"; }, 40, 0.2);
     ASSERT_EQ(chat->chatContentTextField()->text(), "一 二 三");
     // While the chat is down, once the banner has gone (the chat is down some 15-20 s).
+    // The login waits on the held servers all the while: the clock moves on by itself, without
+    // waiting for that login in real time.
     for (int second = 0; second < 6; ++second) {
-        advanceUntil([] { return false; }, 1);
+        platform::RunLoop::main().advance(1);
+        platform::RunLoop::main().runUntil([] { return false; }, 0.05);
         finishMotion();
         ASSERT_FALSE(chatLoggedIn());
         testing::ScreenShots::captureIfRequested("ListWhileDown" + std::to_string(second));
