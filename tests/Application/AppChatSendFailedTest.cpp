@@ -134,20 +134,25 @@ class ChatSendFailedTest : public AppStartupTest {
     int ownBubbleInk(CommunicatChatViewController& chat) {
         driver_.dismissKeyboard();
         finishMotion();
+        return listPoints(chat, [](const auto& p) { return p.b > 180 && p.r < 80; });
+    }
+
+    // The points of the message list, drawn as it stands, that the test counts (-1: nothing
+    // drawn).
+    template <class Counts>
+    int listPoints(CommunicatChatViewController& chat, Counts counts) {
         driver_.layout();
         auto screen = platform::ui::UIViewRenderer::renderScreen(1);
         if (!screen) return -1;
         const auto list = chat.msgListView();
         const auto r = list->convertRectToView(list->bounds(), nullptr);
-        int blue = 0;
+        int n = 0;
         for (int x = std::max(0, static_cast<int>(r.minX()));
              x < std::min(screen->pixelWidth(), static_cast<int>(r.maxX())); ++x)
             for (int y = std::max(0, static_cast<int>(r.minY()));
-                 y < std::min(screen->pixelHeight(), static_cast<int>(r.maxY())); ++y) {
-                const auto p = screen->pixel(x, y);
-                if (p.b > 180 && p.r < 80) ++blue;
-            }
-        return blue;
+                 y < std::min(screen->pixelHeight(), static_cast<int>(r.maxY())); ++y)
+                if (counts(screen->pixel(x, y))) ++n;
+        return n;
     }
 
     void typeAndSend(CommunicatChatViewController& chat, const std::string& words) {
@@ -265,20 +270,7 @@ class ChatSendFailedTest : public AppStartupTest {
     // The drawn message list, keyboard and all as they stand: the points of it that are not
     // the list's white.
     int listInk(CommunicatChatViewController& chat) {
-        driver_.layout();
-        auto screen = platform::ui::UIViewRenderer::renderScreen(1);
-        if (!screen) return -1;
-        const auto list = chat.msgListView();
-        const auto r = list->convertRectToView(list->bounds(), nullptr);
-        int ink = 0;
-        for (int x = std::max(0, static_cast<int>(r.minX()));
-             x < std::min(screen->pixelWidth(), static_cast<int>(r.maxX())); ++x)
-            for (int y = std::max(0, static_cast<int>(r.minY()));
-                 y < std::min(screen->pixelHeight(), static_cast<int>(r.maxY())); ++y) {
-                const auto p = screen->pixel(x, y);
-                if (p.r < 200 || p.g < 200 || p.b < 200) ++ink;
-            }
-        return ink;
+        return listPoints(chat, [](const auto& p) { return p.r < 200 || p.g < 200 || p.b < 200; });
     }
 
     static constexpr const char* kAnswering = "10002";  // lina, who answers every text
