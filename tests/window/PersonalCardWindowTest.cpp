@@ -30,6 +30,7 @@
 #include "DataStore/Cache/PelmarDBManager.h"
 #include "DataStore/Model/UserBaseInfo.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/uikit/NSIndexPath.h"
@@ -379,20 +380,29 @@ TEST_F(PersonalCardWindowTest, AFileOrAPipeChosenAsThePortraitIsToldWithTheFailu
         ASSERT_TRUE(waitFor([] { return !platform::ui::UIActionSheet::visibleSheets().empty(); }));
         ASSERT_TRUE(waitUntilStill());
         ASSERT_TRUE(tapSheetButton("照片库"));
+        // From the choice on, the program's time moves only as the test moves it: the banner
+        // stands its second and a half of the program's time however long a look at the screen
+        // takes.
+        ASSERT_TRUE(waitFor([&] { return window().isChoosingPicture(); }));
+        platform::Clock::setManual();
         ASSERT_TRUE(choosePicture(path));
-        // The banner as the screen draws it: its label reads the failure, and its orange is
-        // drawn where it stands.
-        int orange = 0;
+        // The banner comes once the file has been read and the window painted again.
         std::string read;
-        const bool told = waitFor([&] {
+        EXPECT_TRUE(waitFor([&] {
             auto label = tpvlib::TpvUIUtils::messageLabel();
-            if (label && !label->text().empty()) read = label->text();
-            orange = orangeOfTheBanner();
-            return read == failure && orange > 50;
-        });
-        EXPECT_TRUE(told) << "the banner reads \"" << read << "\", " << orange
-                          << " orange pixels drawn";
+            if (label) read = label->text();
+            return read == failure;
+        })) << "the banner reads \"" << read << "\"";
+        // As the screen draws it, on its way in and while it stands: its orange drawn where it
+        // stands.
+        int orange = 0;
+        for (double passed = 0; passed < 1.2 && orange <= 50; passed += 0.05) {
+            platform::RunLoop::main().advance(0.05);
+            orange = std::max(orange, orangeOfTheBanner());
+        }
+        EXPECT_GT(orange, 50) << "orange pixels of the banner drawn";
         saveCapture("PersonalCard_UnreadablePortrait");
+        platform::Clock::setReal();
         EXPECT_TRUE(waitFor([&] { return card() && !card()->presentedViewController(); }))
             << "the picker's page still stands";
         EXPECT_TRUE(waitFor([&] { return !ui.isTextVisible("选取照片"); }));
