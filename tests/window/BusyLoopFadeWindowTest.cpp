@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -114,8 +115,12 @@ class BusyLoopFadeWindowTest : public ::testing::Test {
             handedAt.push_back(f.handed);
             if (frames.back().progress >= 1 - windowtest::kNear) break;
         }
+        // Where the loop's turns are counted, they judge whether the window drew between
+        // them: a process the loaded machine left without a turn for a second draws nothing
+        // meanwhile and is no fault of the window.
         windowtest::Begin begin;
-        ASSERT_TRUE(windowtest::framesFollowTheMotion(frames, motion, &begin));
+        ASSERT_TRUE(windowtest::framesFollowTheMotion(frames, motion, &begin, windowtest::kNear,
+                                                      turns == nullptr));
         EXPECT_TRUE(windowtest::beganInItsTurn(begin, turnBegan, turnEnded));
         if (turns) {
             EXPECT_TRUE(windowtest::framesCameBetweenTurns(handedAt, *turns, begin.latest,
@@ -127,8 +132,11 @@ class BusyLoopFadeWindowTest : public ::testing::Test {
             watch.shown(), asked, [](const Picture& p) { return brightness(p) > 0.99; });
         std::vector<windowtest::Look> looks;
         for (const auto& p : shown) looks.push_back({p.firstSeen, 1 - brightness(p)});
-        EXPECT_TRUE(
-            windowtest::displayFollowsTheMotion(looks, motion, begin.earliest - turnBegan + asked));
+        const bool middleHanded = std::any_of(frames.begin(), frames.end(), [](const auto& f) {
+            return f.progress > windowtest::kNear && f.progress < 1 - windowtest::kNear;
+        });
+        EXPECT_TRUE(windowtest::displayFollowsTheMotion(
+            looks, motion, begin.earliest - turnBegan + asked, windowtest::kNear, middleHanded));
     }
 
     window::DesktopWindow* window_ = nullptr;

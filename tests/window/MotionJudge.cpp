@@ -73,13 +73,15 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
 }  // namespace
 
 ::testing::AssertionResult framesFollowTheMotion(const std::vector<Look>& frames,
-                                                 const Motion& motion, Begin* begin, double near) {
+                                                 const Motion& motion, Begin* begin, double near,
+                                                 bool middle) {
     const auto fail = [&](const std::string& why) {
         return ::testing::AssertionFailure()
                << why << " (a motion of " << motion.length
                << " s; frames, at their frame times: progress: " << describe(frames) << ")";
     };
-    if (const std::string why = orderOf(frames, near, "frame"); !why.empty()) return fail(why);
+    if (const std::string why = orderOf(frames, near, "frame", middle); !why.empty())
+        return fail(why);
 
     // Each frame, at its frame time, puts the begin where the curve brings the motion to its
     // look (its look read within `near`, and a little time either side: where the curve is
@@ -223,7 +225,7 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
 
 ::testing::AssertionResult displayFollowsTheMotion(const std::vector<Look>& shown,
                                                    const Motion& motion, double earliestBegin,
-                                                   double near) {
+                                                   double near, bool middleHanded) {
     const auto fail = [&](const std::string& why) {
         return ::testing::AssertionFailure()
                << why << " (a motion of " << motion.length << " s begun at " << earliestBegin
@@ -232,7 +234,7 @@ std::string orderOf(const std::vector<Look>& looks, double near, const char* wha
     // A short motion may pass between two of the display's pictures when the display server
     // itself waits for the machine: beside eight busy loops a 0.25 s slide the program drew in
     // 16 frames has shown as its two ends 0.4 s apart. Its middle is the frames' to show.
-    const bool middle = motion.length >= kShortestMiddleShown;
+    const bool middle = middleHanded && motion.length >= kShortestMiddleShown;
     if (const std::string why = orderOf(shown, near, "picture", middle); !why.empty())
         return fail(why);
     for (std::size_t i = 0; i < shown.size(); ++i) {

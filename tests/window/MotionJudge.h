@@ -68,10 +68,13 @@ inline constexpr double kNear = 0.03;
 
 // The frames the window was handed, in order, each at its frame time with its look: the last
 // before the motion first, then those of the motion, up to the first at its end. On success,
-// `begin` holds when they say it began.
+// `begin` holds when they say it began. With `middle` false no frame need show the motion on
+// its way: for a caller that counts the loop's turns between the frames
+// (framesCameBetweenTurns), which tells a window that stopped drawing from a process the
+// machine left without a turn (it ran no turn either).
 ::testing::AssertionResult framesFollowTheMotion(const std::vector<Look>& frames,
                                                  const Motion& motion, Begin* begin,
-                                                 double near = kNear);
+                                                 double near = kNear, bool middle = true);
 
 // A motion as the program committed it (its note in the frame trace, or as a test in its own
 // process observed it): the turn that asked for it, the turn whose end committed it and when,
@@ -125,11 +128,12 @@ inline constexpr int kMostTurnsBetweenFrames = 6;
 // The display's pictures of the motion, each at the moment it was seen, on the frames' clock
 // (the last before the motion first, then up to the first at its end): never going back, none
 // ahead of the curve from `earliestBegin`, and, for a motion of kShortestMiddleShown or more,
-// at least one on the way.
+// at least one on the way (with `middleHanded` false the window was handed no frame on the
+// way, which the display cannot show).
 inline constexpr double kShortestMiddleShown = 0.5;
 ::testing::AssertionResult displayFollowsTheMotion(const std::vector<Look>& shown,
                                                    const Motion& motion, double earliestBegin,
-                                                   double near = kNear);
+                                                   double near = kNear, bool middleHanded = true);
 
 // The looks as "at: progress" for a message.
 std::string describe(const std::vector<Look>& looks);
