@@ -1,6 +1,8 @@
 // In the sandbox each member acts only as himself. A request of the application server or the
 // group service whose envelope carries a client id is taken only when that id is a session the
-// named member's sign-in was given; a change to a group is taken only from such a session; the
+// named member's sign-in was given; a change to a group is taken only from such a session, and
+// only from a member the group's pages let make it; a password is changed only from his session
+// with his own old password; a letter he deletes leaves his own list only; the
 // portal's voice files are written only by the member who made them; and photos and voice files
 // are named by random ids, so that none can be reached by counting. What is refused is answered
 // as the service answers a request it does not take, and changes nothing: not the groups, not
@@ -235,8 +237,8 @@ class SandboxOwnMemberTest : public AppTest {
 // One request of the app to a service that acts for the member its envelope names.
 struct Service {
     const char* what;
-    // Taken only from the member's session: a group change and the card's save. Anything else
-    // is taken without a credential, at the envelope's word.
+    // Taken only from the member's session: a group change, the card's save and a letter's
+    // deletion. Anything else is taken without a credential, at the envelope's word.
     bool needsSession;
     bool groupServer;
     const char* method;
