@@ -215,8 +215,9 @@ void routeOffice(HttpStandInServer& http, OfficeSessions& sessions) {
 }
 
 // ---- Me area -----------------------------------------------------------------------------
-// The password change (the old password is checked the way sign-in checks it; the change is
-// not kept, so the sample password stays the same for the next run), the version check (no
+// The password change (only the member's own session changes his password, with his own old
+// password, checked the way sign-in checks it; the change is not kept, so the sample password
+// stays the same for the next run), the version check (no
 // newer version), the feedback form, the avatar upload and the two web pages of the me area.
 
 const Sandbox::Member* memberWithId(std::int64_t userID) {
@@ -294,12 +295,19 @@ std::string defaultAvatarPng() {
 }
 
 void routeMeArea(HttpStandInServer& http, SandboxPortraits& portraits) {
-    http.route("POST", "/UserService/password", [](const HttpStandInServer::Request& request) {
-        const std::string old = specialOf(request)["oldPassword"].stringValue();
-        for (const Sandbox::Member& m : Sandbox::sampleMembers())
-            if (old == platform::Digest::md5Hex(m.password))
-                return jsonReply(Value::dictionary({{"code", "200"}, {"content", Value::dictionary()}}));
-        return jsonReply(Value::dictionary({{"code", "425"}, {"content", Value::dictionary()}}));
+    http.route("POST", "/UserService/password",
+               [&portraits](const HttpStandInServer::Request& request) {
+        // Only the member himself, from a session of his own, changes his password ("403"),
+        // and only with his own old password ("425"): another member's password is no key to
+        // his account.
+        const Value common = commonOf(request);
+        const Sandbox::Member* member = memberWithId(numberIn(common["userId"]));
+        if (!member || portraits.standingOf(common) != SandboxPortraits::Standing::Signed)
+            return jsonReply(envelope(kRefusedCode));
+        if (specialOf(request)["oldPassword"].stringValue() !=
+            platform::Digest::md5Hex(member->password))
+            return jsonReply(Value::dictionary({{"code", "425"}, {"content", Value::dictionary()}}));
+        return jsonReply(Value::dictionary({{"code", "200"}, {"content", Value::dictionary()}}));
     });
     http.route("GET", "/CommonService/version", jsonReply(Value::dictionary({{"code", "200"}})));
     http.route("POST", "/UserService/feedback",
@@ -1023,7 +1031,7 @@ Sandbox::Sandbox(const Options& options) : impl_(std::make_unique<Impl>(options)
     if (impl_->ftp->isRunning())
         addBusinessSamples(http, impl_->ftpFolder.path(), impl_->ftp->anonymousURL(""));
     // The friend list and the private letters of the chat-group service.
-    addLetterSamples(groups);
+    addLetterSamples(groups, impl_->portraits);
     // The messaging portal: the sample member's friends and two chat rooms.
     const auto& members = sampleMembers();
     impl_->portal.setFriends(

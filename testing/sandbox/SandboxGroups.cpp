@@ -189,13 +189,27 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
                 const State before = *s;
                 auto& list = s->group.members;
                 const std::vector<std::string> named = idsIn(request.special["userIDList"]);
+                const std::string asking = request.common["userId"].stringValue();
+                const bool isAdmin = !asking.empty() && asking == s->admin;
                 // Any member may quit; only the administrator removes others ("403").
                 if (!join) {
-                    const std::string asking = request.common["userId"].stringValue();
                     const bool others =
                         std::any_of(named.begin(), named.end(),
                                     [&](const std::string& u) { return u != asking; });
-                    if (others && (asking.empty() || asking != s->admin))
+                    if (others && !isAdmin) return json(envelopeOf(kRefused));
+                }
+                // Anyone may ask to join himself; bringing in others is for the group's own
+                // members, and of them only those the group lets invite (the administrator
+                // always): the page shows its add tile to no one else ("403").
+                if (join) {
+                    const bool bringsOthers = std::any_of(
+                        named.begin(), named.end(), [&](const std::string& u) {
+                            return u != asking &&
+                                   std::find(list.begin(), list.end(), u) == list.end();
+                        });
+                    const bool inGroup =
+                        std::find(list.begin(), list.end(), asking) != list.end();
+                    if (bringsOthers && !(inGroup && (isAdmin || s->canInvite != 0)))
                         return json(envelopeOf(kRefused));
                 }
                 // A join names the members already in as well (the picker sends the whole
@@ -231,6 +245,17 @@ void SandboxGroups::route(HttpStandInServer& http, standin::StandInUserServer& u
         std::lock_guard<std::mutex> hold(mutex_);
         State* s = find(numberIn(special["groupId"]));
         if (!s) return json(envelopeOf("404"));
+        // Only the group's own members edit its properties, and only its administrator its
+        // icon and who may invite (the header editor and the invitation switch are his
+        // alone): anything else is refused whole ("403"), nothing of it taken.
+        const std::string asking = request.common["userId"].stringValue();
+        if (std::find(s->group.members.begin(), s->group.members.end(), asking) ==
+            s->group.members.end())
+            return json(envelopeOf(kRefused));
+        const bool adminOnlyChange =
+            special["groupImage"].stringValue() != s->image ||
+            numberIn(special["invitationPublicLevel"]) != s->invitationPublicLevel;
+        if (adminOnlyChange && asking != s->admin) return json(envelopeOf(kRefused));
         const State before = *s;
         s->changed = true;
         s->group.name = special["groupName"].stringValue();

@@ -3,9 +3,12 @@
 // administrator, changed by the group information page's requests (and kept across a restart
 // when the sandbox keeps a state, SandboxState.h).
 // GetChatGroupUser lists a group's members; JoinChatGroup and QuitChatGroup add and remove the
-// listed ids (on the messaging user server too): any member may quit, but only the group's
-// administrator removes others (anyone else gets "403"); UpdateChatGroup keeps the properties sent;
-// DeleteChatGroup removes the group (only its administrator may). A change is taken only from a
+// listed ids (on the messaging user server too): anyone may ask to join himself, but only a
+// member of the group whom it lets invite (canInvite, or its administrator) brings in others;
+// any member may quit, but only the group's administrator removes others; UpdateChatGroup keeps
+// the properties sent, from a member of the group, and a new icon or invitation level only from
+// its administrator; DeleteChatGroup removes the group (only its administrator may). Anyone
+// else gets "403", and nothing of his change is taken. A change is taken only from a
 // session of the member its envelope names (SandboxPortraits::standingOf(): its client id is
 // one his sign-in was given); one without ("403") changes no group. The sample member 10001
 // administers the first group, whose members may invite. Groups the app makes (CreateChatGroup,

@@ -1,6 +1,7 @@
 #include "testing/sandbox/SandboxLetters.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "platform/foundation/Value.h"
 #include "testing/HttpStandInServer.h"
 #include "testing/sandbox/Sandbox.h"
+#include "testing/sandbox/SandboxPortraits.h"
 
 using platform::Value;
 
@@ -47,7 +49,8 @@ Value entryOf(std::int64_t userId, int displayIndex) {
 
 struct LetterState {
     std::mutex mutex;
-    std::set<std::int64_t> deletedLetters;
+    // By the member who deleted them: the letter users off his own list.
+    std::map<std::int64_t, std::set<std::int64_t>> deletedLetters;
 };
 
 }  // namespace
@@ -62,19 +65,24 @@ const std::vector<std::int64_t>& LetterSamples::letterIds() {
     return ids;
 }
 
-void addLetterSamples(HttpStandInServer& http) {
+void addLetterSamples(HttpStandInServer& http, const SandboxPortraits& sessions) {
     auto state = std::make_shared<LetterState>();
     http.route("GET", "/chatgroupService/GetPrivateLetterUserList",
                [state](const Request& request) {
-                   const Value special = envelopeOf(request)["special"];
+                   const Value envelope = envelopeOf(request);
+                   const Value special = envelope["special"];
                    const bool friends = numberIn(special["type"]) == 1;
+                   const std::int64_t reader = numberIn(envelope["common"]["userId"]);
                    Value list = Value::array();
                    int index = 0;
                    std::lock_guard<std::mutex> hold(state->mutex);
+                   const auto deleted = state->deletedLetters.find(reader);
                    for (std::int64_t id :
                         friends ? LetterSamples::friendIds() : LetterSamples::letterIds()) {
                        ++index;
-                       if (!friends && state->deletedLetters.count(id)) continue;
+                       if (!friends && deleted != state->deletedLetters.end() &&
+                           deleted->second.count(id))
+                           continue;
                        list.append(entryOf(id, index));
                    }
                    return json(Value::dictionary(
@@ -83,11 +91,18 @@ void addLetterSamples(HttpStandInServer& http) {
                         {"timestamp", "1767225600000"},
                         {"content", Value::dictionary({{"userList", list}})}}));
                });
-    http.route("POST", "/chatgroupService/SubmitPrivateLetter", [state](const Request& request) {
-        const Value special = envelopeOf(request)["special"];
+    http.route("POST", "/chatgroupService/SubmitPrivateLetter",
+               [state, &sessions](const Request& request) {
+        const Value envelope = envelopeOf(request);
+        const Value special = envelope["special"];
         if (numberIn(special["type"]) == 3) {
+            // A deletion takes the letter off the deleting member's own list, and is taken
+            // only from his own session: the other member keeps the letter.
+            if (sessions.standingOf(envelope["common"]) != SandboxPortraits::Standing::Signed)
+                return json(Value::dictionary({{"code", "403"}, {"description", ""}}));
             std::lock_guard<std::mutex> hold(state->mutex);
-            state->deletedLetters.insert(numberIn(special["userId"]));
+            state->deletedLetters[numberIn(envelope["common"]["userId"])].insert(
+                numberIn(special["userId"]));
         }
         return json(Value::dictionary({{"code", "200"}, {"description", ""}}));
     });

@@ -229,13 +229,16 @@ TEST_F(AppStartupTest, TheSandboxAnswersTheEventAndMeAreaRequests) {
                   .intValue(),
               128);
 
-    // The password change takes the member's own old password only.
+    // The password change takes the member's own old password only, from his own session.
+    const platform::Value demo =
+        sandbox_requests::signedInCommon(sandbox_->appServer().baseURL(), "demo");
+    ASSERT_TRUE(demo.isDictionary());
     auto changePassword = [&](const std::string& old) {
         platform::URLRequest request(sandbox_->appServer().url("/UserService/password"));
         request.setHTTPMethod("POST");
         const std::string body =
             platform::Value::dictionary(
-                {{"common", platform::Value::dictionary()},
+                {{"common", demo},
                  {"special", platform::Value::dictionary(
                                  {{"oldPassword", platform::Digest::md5Hex(old)},
                                   {"newPassword", platform::Digest::md5Hex("x")}})}})

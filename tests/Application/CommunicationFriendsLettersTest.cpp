@@ -43,7 +43,6 @@
 #include "testing/messaging/StandInPeerClient.h"
 #include "testing/messaging/StandInUserServer.h"
 #include "testing/sandbox/Sandbox.h"
-#include "testing/sandbox/SandboxLetters.h"
 
 using application::CommunicationFriendListViewController;
 using application::CommunicationMessageListViewController;
@@ -462,10 +461,8 @@ TEST_F(FriendsLettersTest, DeleteAsksTheServerWithTypeThreeAndRemovesTheRowOnlyW
     ASSERT_TRUE(waitFor([&] { return letters->entries().size() == 2; }));
     ui.settle(1);
 
-    // A refusal keeps the entry (and the pending id).
-    sandbox->chatGroupServer().route("POST", "/chatgroupService/SubmitPrivateLetter",
-                               testing::HttpStandInServer::Reply::json(
-                                   R"({"code":"500","description":"refused"})"));
+    // A refusal keeps the entry (and the pending id): the group service takes a deletion only
+    // from the member's own session, and the envelope carries none yet.
     auto li = letterRowOf(10002);
     ui.swipe(li, platform::ui::UISwipeGestureRecognizerDirectionLeft);
     ASSERT_FALSE(li->deleteButton()->isHidden());
@@ -479,8 +476,9 @@ TEST_F(FriendsLettersTest, DeleteAsksTheServerWithTypeThreeAndRemovesTheRowOnlyW
     EXPECT_EQ(letters->lastUserId(), 10002);
     ui.settle(5);
 
-    // Agreed: the row goes, the banner says so; the last one gone shows the empty list.
-    testing::addLetterSamples(sandbox->chatGroupServer());
+    // Signed in, agreed: the row goes, the banner says so; the last one gone shows the empty
+    // list.
+    application::AppManager::instance().setCommon(memberCommon());
     for (std::int32_t id : {10002, 10003}) {
         auto row = letterRowOf(id);
         ASSERT_TRUE(row) << id;

@@ -328,12 +328,12 @@ TEST_F(GroupListTest, ARefreshAnsweredAfterASearchBringsBackTheWholeList) {
     ASSERT_TRUE(openLoadedList());
     auto& server = sandbox->chatGroupServer();
     const std::string path = "/chatgroupService/GetChatGroup";
-    // One group changes on the server after the list was loaded: a second member joins 502.
+    // One group changes on the server after the list was loaded: another member joins 502.
     platform::URLRequest join(server.url("/chatgroupService/JoinChatGroup"));
     join.setHTTPMethod("POST");
     join.setHTTPBody(
         platform::Value::dictionary(
-            {{"common", sandbox_requests::signedInCommon(sandbox->appServer().baseURL(), "demo")},
+            {{"common", sandbox_requests::signedInCommon(sandbox->appServer().baseURL(), "lina")},
              {"special", platform::Value::dictionary({{"groupId", 502}, {"userIDList", "10002"}})}})
             .toJSON());
     ASSERT_EQ(platform::URLConnection::sendSynchronousRequest(join).response->statusCode(), 200);

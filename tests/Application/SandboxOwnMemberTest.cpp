@@ -1,6 +1,8 @@
 // In the sandbox each member acts only as himself. A request of the application server or the
 // group service whose envelope carries a client id is taken only when that id is a session the
-// named member's sign-in was given; a change to a group is taken only from such a session; the
+// named member's sign-in was given; a change to a group is taken only from such a session, and
+// only from a member the group's pages let make it; a password is changed only from his session
+// with his own old password; a letter he deletes leaves his own list only; the
 // portal's voice files are written only by the member who made them; and photos and voice files
 // are named by random ids, so that none can be reached by counting. What is refused is answered
 // as the service answers a request it does not take, and changes nothing: not the groups, not
@@ -152,13 +154,53 @@ class SandboxOwnMemberTest : public AppTest {
                        ["propertyValue"]
                            .stringValue() +
                 "; letters";
-        const Value letters = json(
-            get(sandbox->chatGroupServer().url("/chatgroupService/GetPrivateLetterUserList"),
-                envelope(Value::dictionary(), Value::dictionary({{"pageNo", 1}, {"type", 0}}))));
-        const Value list = letters["content"]["userList"];
-        for (std::size_t i = 0; i < list.size(); ++i)
-            text += " " + std::to_string(list[i]["userId"].intValue());
+        for (const std::int64_t id : lettersOf("10001")) text += " " + std::to_string(id);
         return text;
+    }
+
+    // The member's private-letter list as the group service gives it to him.
+    std::vector<std::int64_t> lettersOf(const std::string& user) {
+        const Value list =
+            json(get(sandbox->chatGroupServer().url("/chatgroupService/GetPrivateLetterUserList"),
+                     envelope(Value::dictionary({{"userId", user}}),
+                              Value::dictionary({{"pageNo", 1}, {"type", 0}}))))
+                ["content"]["userList"];
+        std::vector<std::int64_t> out;
+        for (std::size_t i = 0; i < list.size(); ++i) out.push_back(list[i]["userId"].intValue());
+        return out;
+    }
+
+    // The group's entry in the group list of a member who is in it: its name, properties and
+    // member count as the group service keeps them.
+    Value groupEntry(std::int32_t groupID, const std::string& asSeenBy = "10001") {
+        const Value list =
+            json(get(sandbox->chatGroupServer().url("/chatgroupService/GetChatGroup"),
+                     envelope(Value::dictionary({{"userId", asSeenBy}}),
+                              Value::dictionary({{"groupType", 2}, {"startTime", ""}}))))
+                ["content"]["groupList"];
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i]["groupId"].intValue() == groupID) return list[i];
+        return Value();
+    }
+
+    // The special part of an UpdateChatGroup as the group's editors send it: every property
+    // as the group list gave it, but for those changed.
+    Value groupUpdate(std::int32_t groupID, const std::vector<std::pair<std::string, Value>>& changed) {
+        const Value entry = groupEntry(groupID);
+        Value special = Value::dictionary({{"groupId", groupID}});
+        for (const char* key : {"groupName", "groupImage", "groupDescription", "groupPhone",
+                                "groupEmail", "groupWebsite", "invitationPublicLevel"})
+            special.set(key, entry[key]);
+        for (const auto& [key, value] : changed) special.set(key, value);
+        return special;
+    }
+
+    // A request of the member (by login name) from his own session (`sessions`: each login's
+    // "common") to the group service.
+    Answer asMember(const std::string& login, const char* path, const Value& special,
+                    const std::map<std::string, Value>& sessions) {
+        return post(sandbox->chatGroupServer().url(path),
+                    envelope(sessions.at(login), special).toJSON());
     }
 
     // A portal key of the member (as his messaging login gives him one).
@@ -195,8 +237,8 @@ class SandboxOwnMemberTest : public AppTest {
 // One request of the app to a service that acts for the member its envelope names.
 struct Service {
     const char* what;
-    // Taken only from the member's session: a group change and the card's save. Anything else
-    // is taken without a credential, at the envelope's word.
+    // Taken only from the member's session: a group change, the card's save and a letter's
+    // deletion. Anything else is taken without a credential, at the envelope's word.
     bool needsSession;
     bool groupServer;
     const char* method;
@@ -229,7 +271,7 @@ std::vector<Service> services(const std::string& portrait) {
         {"making a group", true, true, "POST", "/chatgroupService/CreateChatGroup",
          Value::dictionary({{"groupName", "新群"}, {"userIDList", "10001,10004"}})},
         {"saving the card", true, false, "GET", "/UserService/UserProfile", card},
-        {"deleting a letter", false, true, "POST", "/chatgroupService/SubmitPrivateLetter",
+        {"deleting a letter", true, true, "POST", "/chatgroupService/SubmitPrivateLetter",
          Value::dictionary({{"userId", 10002}, {"type", 3}})},
     };
 }
@@ -318,6 +360,200 @@ TEST_F(SandboxOwnMemberTest, ARequestThatIsNotFromTheNamedMembersSessionChangesN
     EXPECT_EQ(sandbox->groupMembers(601), (std::vector<std::string>{"10001", "10004"}));
     EXPECT_NE(everything(), before);
     EXPECT_FALSE(stateBytes() == fileBefore);
+}
+
+// A group is changed only by those its pages let change it: another member is brought in only
+// by a member of the group whom it lets invite, its properties are edited only by its members,
+// its icon and invitation level and its deletion only by its administrator. Each member asks
+// from his own session; what is refused is answered "403" and changes nothing, on disk neither.
+// What its members may do is still taken.
+TEST_F(SandboxOwnMemberTest, AGroupIsChangedOnlyByThoseItsPagesLetChangeIt) {
+    std::map<std::string, Value> own;
+    for (const char* login : {"demo", "lina", "zhangwei", "chenjing"}) {
+        own[login] = sandbox_requests::signedInCommon(sandbox->appServer().baseURL(), login);
+        ASSERT_TRUE(own[login].isDictionary()) << login;
+    }
+    const std::string icon =
+        json(sandbox_requests::uploadPicture(sandbox->appServer().baseURL(), "an icon"))
+            ["middleImage"]["imageUrl"]
+                .stringValue();
+    ASSERT_FALSE(icon.empty());
+    auto groups = [&] {
+        std::string text;
+        for (std::int32_t id : {501, 502, 503, 504}) {
+            text += groupEntry(id).toJSON() + "\n";
+            for (const std::string& m : sandbox->groupMembers(id)) text += m + " ";
+            text += "\n";
+        }
+        return text;
+    };
+    ASSERT_FALSE(groupEntry(501).isNil());
+    ASSERT_EQ(groupEntry(501)["canInvite"].intValue(), 1) << "lina may invite into 501";
+    ASSERT_EQ(groupEntry(502)["canInvite"].intValue(), 0) << "502 lets nobody invite";
+
+    struct Change {
+        const char* what;
+        const char* member;  // who asks, from his own session
+        const char* path;
+        Value special;
+    };
+    const char* join = "/chatgroupService/JoinChatGroup";
+    const char* update = "/chatgroupService/UpdateChatGroup";
+    const std::vector<Change> refused = {
+        {"chenjing, not in 501, brings liuyang in", "chenjing", join,
+         Value::dictionary({{"groupId", 501}, {"userIDList", "10005"}})},
+        {"chenjing, not in 501, brings herself and liuyang in", "chenjing", join,
+         Value::dictionary({{"groupId", 501}, {"userIDList", "10004,10005"}})},
+        {"zhangwei brings chenjing into 502, which lets nobody invite", "zhangwei", join,
+         Value::dictionary({{"groupId", 502}, {"userIDList", "10001,10003,10005,10004"}})},
+        {"chenjing, not in 501, renames it", "chenjing", update,
+         groupUpdate(501, {{"groupName", Value("陈静的群")}})},
+        {"lina, not in 502, edits its description", "lina", update,
+         groupUpdate(502, {{"groupDescription", Value("李娜改的")}})},
+        {"lina, a member of 501 but not its administrator, sets its icon", "lina", update,
+         groupUpdate(501, {{"groupImage", Value(icon)}})},
+        {"lina sets who may invite into 501", "lina", update,
+         groupUpdate(501, {{"invitationPublicLevel", Value(1)}})},
+        {"lina, not its administrator, deletes 501", "lina", "/chatgroupService/DeleteChatGroup",
+         Value::dictionary({{"groupId", 501}})},
+        {"zhangwei deletes 502, which nobody administers", "zhangwei",
+         "/chatgroupService/DeleteChatGroup", Value::dictionary({{"groupId", 502}})},
+        {"chenjing, not in 501, removes lina", "chenjing", "/chatgroupService/QuitChatGroup",
+         Value::dictionary({{"groupId", 501}, {"userIDList", "10002"}})},
+    };
+    const std::string before = groups();
+    const std::string fileBefore = stateBytes();
+    for (const Change& c : refused) {
+        SCOPED_TRACE(c.what);
+        const Answer answer = asMember(c.member, c.path, c.special, own);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(json(answer)["code"].stringValue(), "403") << answer.body;
+    }
+    EXPECT_EQ(groups(), before);
+    EXPECT_TRUE(stateBytes() == fileBefore) << "the state file was written";
+
+    // What the pages let them do is taken (each edit sent with the properties as they are
+    // then, as an editor opened then sends them).
+    struct Permitted {
+        const char* what;
+        const char* member;
+        const char* path;
+        std::function<Value()> special;
+    };
+    const std::vector<Permitted> taken = {
+        {"lina, who may invite into 501, brings chenjing in", "lina", join,
+         [] { return Value::dictionary({{"groupId", 501}, {"userIDList", "10001,10002,10003,10004"}}); }},
+        {"lina, a member, renames 501", "lina", update,
+         [&] { return groupUpdate(501, {{"groupName", Value("李娜改的名")}}); }},
+        {"demo, its administrator, sets 501's icon", "demo", update,
+         [&] { return groupUpdate(501, {{"groupImage", Value(icon)}}); }},
+        {"zhangwei, a member, edits 502's description", "zhangwei", update,
+         [&] { return groupUpdate(502, {{"groupDescription", Value("张伟改的")}}); }},
+        {"lina joins 504 herself", "lina", join,
+         [] { return Value::dictionary({{"groupId", 504}, {"userIDList", "10002"}}); }},
+    };
+    for (const Permitted& c : taken) {
+        SCOPED_TRACE(c.what);
+        const Answer answer = asMember(c.member, c.path, c.special(), own);
+        EXPECT_EQ(json(answer)["code"].stringValue(), "200") << answer.body;
+    }
+    EXPECT_EQ(sandbox->groupMembers(501),
+              (std::vector<std::string>{"10001", "10002", "10003", "10004"}));
+    EXPECT_EQ(sandbox->groupMembers(504), (std::vector<std::string>{"10001", "10004", "10002"}));
+    EXPECT_EQ(groupEntry(501)["groupName"].stringValue(), "李娜改的名");
+    EXPECT_EQ(groupEntry(501)["groupImage"].stringValue(), icon);
+    EXPECT_EQ(groupEntry(502)["groupDescription"].stringValue(), "张伟改的");
+    EXPECT_FALSE(stateBytes() == fileBefore);
+    // The administrator's own change of who may invite is taken too.
+    EXPECT_EQ(json(asMember("demo", update, groupUpdate(501, {{"invitationPublicLevel", Value(1)}}),
+                            own))["code"]
+                  .stringValue(),
+              "200");
+    EXPECT_EQ(groupEntry(501)["invitationPublicLevel"].intValue(), 1);
+}
+
+// A password is changed only by its member, from his own session and with his own old
+// password: another member's old password is answered as a wrong one ("425"), a request without
+// his session is refused ("403"). The sample password stays the same either way.
+TEST_F(SandboxOwnMemberTest, APasswordIsChangedOnlyWithTheNamedMembersOwnOldPassword) {
+    const Value demo = sandbox_requests::signedInCommon(sandbox->appServer().baseURL(), "demo");
+    const Value lina = sandbox_requests::signedInCommon(sandbox->appServer().baseURL(), "lina");
+    ASSERT_TRUE(demo.isDictionary());
+    ASSERT_TRUE(lina.isDictionary());
+    auto change = [&](const Value& common, const std::string& oldPassword) {
+        return json(post(sandbox->appServer().url("/UserService/password"),
+                         envelope(common, Value::dictionary(
+                                              {{"newPassword", platform::Digest::md5Hex("x1")},
+                                               {"oldPassword",
+                                                platform::Digest::md5Hex(oldPassword)}}))
+                             .toJSON()))["code"]
+            .stringValue();
+    };
+    struct Case {
+        const char* what;
+        Value common;
+        const char* oldPassword;
+        const char* code;
+    };
+    const std::vector<Case> cases = {
+        {"lina's session with demo's password", lina, "demo123", "425"},
+        {"lina's session with a made-up password", lina, "guess", "425"},
+        {"lina named without a credential, with her password", Value::dictionary({{"userId", "10002"}}),
+         "lina123", "403"},
+        {"demo's session naming lina, with her password",
+         Value::dictionary({{"userId", "10002"}, {"clientId", demo["clientId"]}}), "lina123", "403"},
+        {"nobody named, demo's session", Value::dictionary({{"clientId", demo["clientId"]}}),
+         "demo123", "403"},
+        {"a member the sandbox does not have",
+         Value::dictionary({{"userId", "10099"}, {"clientId", demo["clientId"]}}), "demo123",
+         "403"},
+        {"lina's session with her own password", lina, "lina123", "200"},
+        {"demo's session with his own password", demo, "demo123", "200"},
+    };
+    const std::string fileBefore = stateBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(change(c.common, c.oldPassword), c.code);
+    }
+    EXPECT_TRUE(stateBytes() == fileBefore) << "the state file was written";
+    EXPECT_FALSE(signIn("lina").empty()) << "her sample password still signs her in";
+}
+
+// Deleting a private letter takes it off the deleting member's own list: another member's list
+// keeps it. Only the member's own session deletes from his list.
+TEST_F(SandboxOwnMemberTest, ADeletedLetterLeavesOnlyTheDeletingMembersList) {
+    const Value demo = sandbox_requests::signedInCommon(sandbox->appServer().baseURL(), "demo");
+    const Value zhang =
+        sandbox_requests::signedInCommon(sandbox->appServer().baseURL(), "zhangwei");
+    ASSERT_TRUE(demo.isDictionary());
+    ASSERT_TRUE(zhang.isDictionary());
+    const std::vector<std::int64_t> sample = {10002, 10003};
+    for (const char* user : {"10001", "10002", "10003"}) ASSERT_EQ(lettersOf(user), sample) << user;
+    auto remove = [&](const Value& common, std::int64_t letter) {
+        return json(post(sandbox->chatGroupServer().url("/chatgroupService/SubmitPrivateLetter"),
+                         envelope(common, Value::dictionary({{"userId", letter}, {"type", 3}}))
+                             .toJSON()))["code"]
+            .stringValue();
+    };
+
+    const std::string fileBefore = stateBytes();
+    EXPECT_EQ(remove(Value::dictionary({{"userId", "10001"}}), 10003), "403")
+        << "without his session";
+    EXPECT_EQ(remove(Value::dictionary({{"userId", "10001"}, {"clientId", zhang["clientId"]}}),
+                     10003),
+              "403")
+        << "from another member's session";
+    EXPECT_EQ(lettersOf("10001"), sample);
+    EXPECT_TRUE(stateBytes() == fileBefore) << "the state file was written";
+
+    EXPECT_EQ(remove(demo, 10002), "200");
+    EXPECT_EQ(lettersOf("10001"), (std::vector<std::int64_t>{10003}));
+    for (const char* user : {"10002", "10003"})
+        EXPECT_EQ(lettersOf(user), sample) << user << " keeps the letter";
+    EXPECT_EQ(remove(zhang, 10003), "200");
+    EXPECT_EQ(lettersOf("10003"), (std::vector<std::int64_t>{10002}));
+    EXPECT_EQ(lettersOf("10001"), (std::vector<std::int64_t>{10003}));
+    EXPECT_EQ(lettersOf("10002"), sample);
 }
 
 // A voice file on the portal is written by the member who made it alone: another member's
