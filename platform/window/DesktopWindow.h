@@ -56,7 +56,8 @@
 //     PNG files, no wider than the window (its lists scroll sideways in a narrow one) and a
 //     little shorter, centred over it, with the app's
 //     screen drawn (dimmed) behind it, and speaking the device's language (GTK's own texts
-//     too, from its catalogs); the chosen file is the picked picture, closing the chooser
+//     too, from its catalogs); its own dialogs (a folder it cannot list) stand over the window
+//     the same way, their texts wrapped to its width; the chosen file is the picked picture, closing the chooser
 //     cancels. Where the chooser stood, the window shows its last picture the moment the
 //     chooser goes (never black); the file is read on a thread, and the picker has the answer
 //     once the picture is read and the window has painted again. The camera, where the
