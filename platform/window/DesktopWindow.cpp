@@ -1306,6 +1306,14 @@ void forEachWidgetIn(GtkWidget* widget, const std::function<void(GtkWidget*)>& v
                          const_cast<std::function<void(GtkWidget*)>*>(&visit));
 }
 
+// Whether a widget is part of a file chooser's path bar (the row of the shown folder and the
+// folders above it).
+bool inPathBar(GtkWidget* widget) {
+    for (GtkWidget* w = gtk_widget_get_parent(widget); w; w = gtk_widget_get_parent(w))
+        if (std::strcmp(G_OBJECT_TYPE_NAME(w), "GtkPathBar") == 0) return true;
+    return false;
+}
+
 // A file chooser asks for more width than a phone's screen has on a small desktop (some 550
 // pixels, more once a folder's files or the machine's places are listed): its search field
 // asks for 45 characters, each of its lists for the width of its widest row, and its pages for
@@ -1316,6 +1324,10 @@ void forEachWidgetIn(GtkWidget* widget, const std::function<void(GtkWidget*)>& v
 void narrowChooser(GtkWidget* dialog, int width) {
     if (leastWidth(dialog) <= width) return;
     forEachWidgetIn(dialog, [](GtkWidget* w) {
+        // A folder's name in the path bar takes the width of the whole name, however long.
+        if (GTK_IS_LABEL(w) && gtk_label_get_ellipsize(GTK_LABEL(w)) == PANGO_ELLIPSIZE_NONE &&
+            inPathBar(w))
+            gtk_label_set_ellipsize(GTK_LABEL(w), PANGO_ELLIPSIZE_MIDDLE);
         if (GTK_IS_ENTRY(w) && gtk_entry_get_width_chars(GTK_ENTRY(w)) > 12)
             gtk_entry_set_width_chars(GTK_ENTRY(w), 12);
         if (GTK_IS_STACK(w)) gtk_stack_set_hhomogeneous(GTK_STACK(w), FALSE);
@@ -1407,6 +1419,116 @@ void placeOverTheApp(GtkWindow* dialog, GtkWindow* app) {
     g_signal_connect_after(dialog, "configure-event", G_CALLBACK(resized), app);
 }
 
+// Whether a window is a dialog standing over the chooser: its own, or one over that. Its
+// pop-ups (the location field's completions, the filter's list) are windows of another type,
+// placed by the field they belong to, and left alone.
+bool overTheChooser(GtkWindow* window) {
+    if (!gChooser || gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL) return false;
+    for (GtkWindow* under = gtk_window_get_transient_for(window); under;
+         under = gtk_window_get_transient_for(under))
+        if (GTK_WIDGET(under) == gChooser) return true;
+    return false;
+}
+
+// The chooser's own dialogs (an error it shows, such as a folder it cannot list, or what else
+// it asks) open over it at the size their texts ask for: some 540 pixels for an error naming a
+// path, wider than the app's window on a small screen. Their texts wrap to the room there is
+// (a long path between any two letters, where no space comes), and what else asks for width
+// is narrowed as in the chooser.
+void narrowChoosersDialog(GtkWidget* dialog, int width) {
+    forEachWidgetIn(dialog, [](GtkWidget* w) {
+        if (!GTK_IS_LABEL(w) || !gtk_label_get_line_wrap(GTK_LABEL(w)) ||
+            gtk_label_get_line_wrap_mode(GTK_LABEL(w)) == PANGO_WRAP_WORD_CHAR)
+            return;
+        GtkLabel* label = GTK_LABEL(w);
+        gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+        // The label keeps the text laid out as before (its least width that of its longest
+        // word) until its wrapping is set again.
+        gtk_label_set_line_wrap(label, FALSE);
+        gtk_label_set_line_wrap(label, TRUE);
+    });
+    narrowChooser(dialog, width);
+    // A dialog of a fixed size (a message) always takes its natural width, whatever it is asked
+    // for: one wider than the room there is becomes resizable, and so takes the width it is given.
+    int least = 0, natural = 0;
+    gtk_widget_get_preferred_width(dialog, &least, &natural);
+    if (natural > width && GTK_IS_WINDOW(dialog) && !gtk_window_get_resizable(GTK_WINDOW(dialog)))
+        gtk_window_set_resizable(GTK_WINDOW(dialog), TRUE);
+}
+
+// Such a dialog stands over the app's window as the chooser does: at its natural size where
+// that fits, no wider than the window, and centred on it within the work area.
+GdkRectangle placeDialogOver(GtkWindow* dialog, GtkWindow* app) {
+    const GdkRectangle room = roomAround(app);
+    const int widest = widthOver(app, room);
+    narrowChoosersDialog(GTK_WIDGET(dialog), widest);
+    int least = 0, natural = 0;
+    gtk_widget_get_preferred_width(GTK_WIDGET(dialog), &least, &natural);
+    const int width = std::max(least, std::min(natural, widest));
+    int leastHeight = 0, naturalHeight = 0;
+    gtk_widget_get_preferred_height_for_width(GTK_WIDGET(dialog), width, &leastHeight,
+                                              &naturalHeight);
+    const int height = std::max(leastHeight, naturalHeight);
+    int appX = 0, appY = 0, appWidth = 0, appHeight = 0;
+    gtk_window_get_position(app, &appX, &appY);
+    gtk_window_get_size(app, &appWidth, &appHeight);
+    const int x = std::clamp(appX + (appWidth - width) / 2, room.x,
+                             std::max(room.x, room.x + room.width - width));
+    const int y = std::clamp(appY + (appHeight - height) / 2, room.y,
+                             std::max(room.y, room.y + room.height - height));
+    return GdkRectangle{x, y, width, height};
+}
+
+// Puts a dialog over the chooser where it goes; nothing is asked of one that stands there.
+void settleChoosersDialog(GtkWindow* dialog) {
+    GtkWindow* app = gChooser ? gtk_window_get_transient_for(GTK_WINDOW(gChooser)) : nullptr;
+    if (!app || !overTheChooser(dialog)) return;
+    const GdkRectangle place = placeDialogOver(dialog, app);
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(dialog, &x, &y);
+    gtk_window_get_size(dialog, &width, &height);
+    // A window's least height is that of its content at its least width, where wrapped texts
+    // take many lines: the width it stands at is its least.
+    int leastWidth = -1, leastHeight = -1;
+    gtk_widget_get_size_request(GTK_WIDGET(dialog), &leastWidth, &leastHeight);
+    if (gtk_window_get_resizable(dialog) && leastWidth != place.width)
+        gtk_widget_set_size_request(GTK_WIDGET(dialog), place.width, leastHeight);
+    if (width != place.width || height != place.height)
+        gtk_window_resize(dialog, place.width, place.height);
+    if (x != place.x || y != place.y) gtk_window_move(dialog, place.x, place.y);
+}
+
+// The chooser's widget makes and runs its dialogs itself (in a loop of their own), so they are
+// met as they are realised, before they first show: placed then, so that they come up where
+// they stand, and again whenever they take another size.
+void placeTheChoosersDialogs() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    auto realized = +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
+        GObject* object = static_cast<GObject*>(g_value_get_object(&values[0]));
+        if (!GTK_IS_WINDOW(object) || !overTheChooser(GTK_WINDOW(object))) return TRUE;
+        // Texts set or shown later are wrapped before the dialog works out its size again.
+        auto narrowFirst = +[](GtkContainer* container, gpointer) {
+            GtkWindow* dialog = GTK_WINDOW(container);
+            GtkWindow* app =
+                gChooser ? gtk_window_get_transient_for(GTK_WINDOW(gChooser)) : nullptr;
+            if (app && overTheChooser(dialog))
+                narrowChoosersDialog(GTK_WIDGET(dialog), widthOver(app, roomAround(app)));
+        };
+        auto resized = +[](GtkWidget* widget, GdkEventConfigure*, gpointer) -> gboolean {
+            settleChoosersDialog(GTK_WINDOW(widget));
+            return FALSE;
+        };
+        g_signal_connect(object, "check-resize", G_CALLBACK(narrowFirst), nullptr);
+        g_signal_connect_after(object, "configure-event", G_CALLBACK(resized), nullptr);
+        settleChoosersDialog(GTK_WINDOW(object));
+        return TRUE;
+    };
+    g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, realized, nullptr,
+                               nullptr);
+}
+
 void choosePicture(DesktopWindow::Impl* window,
                    const std::shared_ptr<ui::UIImagePickerController>& picker) {
     GtkWidget* parent = window->window;
@@ -1442,6 +1564,7 @@ void choosePicture(DesktopWindow::Impl* window,
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     placeOverTheApp(GTK_WINDOW(dialog), GTK_WINDOW(parent));
+    placeTheChoosersDialogs();
     g_signal_connect_data(
         dialog, "response", G_CALLBACK(onPictureChosen), new ChooserRequest{picker, window},
         +[](gpointer data, GClosure*) { delete static_cast<ChooserRequest*>(data); },
@@ -1640,36 +1763,55 @@ DesktopWindow::ChooserPlace DesktopWindow::pictureChooserPlace() const {
     return ChooserPlace{GDK_WINDOW_XID(w), placed->x, placed->y, placed->width, placed->height};
 }
 
-std::vector<DesktopWindow::ShownText> DesktopWindow::pictureChooserTexts() const {
-    std::vector<ShownText> texts;
-    if (!gChooser || !gtk_widget_get_mapped(gChooser)) return texts;
-    GdkWindow* top = gtk_widget_get_window(gChooser);
+namespace {
+
+// The texts a window shows (its labels, and what its text fields hold), where they stand on
+// the display's screen.
+std::vector<DesktopWindow::ShownText> textsShownIn(GtkWidget* top) {
+    std::vector<DesktopWindow::ShownText> texts;
     int originX = 0, originY = 0;
-    if (top) gdk_window_get_origin(top, &originX, &originY);
-    struct Walk {
-        GtkWidget* dialog;
-        int originX, originY;
-        std::vector<ShownText>* texts;
-        static void visit(GtkWidget* widget, gpointer data) {
-            auto* walk = static_cast<Walk*>(data);
-            if (!gtk_widget_is_drawable(widget)) return;
-            if (GTK_IS_LABEL(widget) || GTK_IS_ENTRY(widget)) {
-                const char* text = GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget))
-                                                        : gtk_entry_get_text(GTK_ENTRY(widget));
-                int x = 0, y = 0;
-                GtkAllocation a;
-                gtk_widget_get_allocation(widget, &a);
-                if (text && *text &&
-                    gtk_widget_translate_coordinates(widget, walk->dialog, 0, 0, &x, &y)) {
-                    walk->texts->push_back(ShownText{text, walk->originX + x, walk->originY + y,
-                                                     a.width, a.height});
-                }
-            }
-            if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), visit, data);
-        }
-    } walk{gChooser, originX, originY, &texts};
-    gtk_container_forall(GTK_CONTAINER(gChooser), Walk::visit, &walk);
+    if (GdkWindow* w = gtk_widget_get_window(top)) gdk_window_get_origin(w, &originX, &originY);
+    forEachWidgetIn(top, [&](GtkWidget* widget) {
+        if (widget == top || !gtk_widget_is_drawable(widget)) return;
+        if (!GTK_IS_LABEL(widget) && !GTK_IS_ENTRY(widget)) return;
+        const char* text = GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget))
+                                                : gtk_entry_get_text(GTK_ENTRY(widget));
+        int x = 0, y = 0;
+        if (!text || !*text || !gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y))
+            return;
+        GtkAllocation a;
+        gtk_widget_get_allocation(widget, &a);
+        PangoLayout* layout = GTK_IS_LABEL(widget) ? gtk_label_get_layout(GTK_LABEL(widget))
+                                                   : gtk_entry_get_layout(GTK_ENTRY(widget));
+        PangoRectangle logical{};
+        pango_layout_get_pixel_extents(layout, nullptr, &logical);
+        texts.push_back(DesktopWindow::ShownText{text, originX + x, originY + y, a.width, a.height,
+                                                 pango_layout_get_line_count(layout),
+                                                 logical.width});
+    });
     return texts;
+}
+
+}  // namespace
+
+std::vector<DesktopWindow::ShownText> DesktopWindow::pictureChooserTexts() const {
+    if (!gChooser || !gtk_widget_get_mapped(gChooser)) return {};
+    return textsShownIn(gChooser);
+}
+
+std::vector<DesktopWindow::ChooserDialog> DesktopWindow::pictureChooserDialogs() const {
+    std::vector<ChooserDialog> dialogs;
+    if (!gChooser) return dialogs;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l; l = l->next) {
+        GtkWidget* w = GTK_WIDGET(l->data);
+        if (!gtk_widget_get_mapped(w) || !overTheChooser(GTK_WINDOW(w))) continue;
+        GdkWindow* shown = gtk_widget_get_window(w);
+        if (!shown || !GDK_IS_X11_WINDOW(shown)) continue;
+        dialogs.push_back(ChooserDialog{GDK_WINDOW_XID(shown), textsShownIn(w)});
+    }
+    g_list_free(windows);
+    return dialogs;
 }
 
 int DesktopWindow::pixelWidth() const { return impl_->width; }

@@ -56,7 +56,8 @@
 //     PNG files, no wider than the window (its lists scroll sideways in a narrow one) and a
 //     little shorter, centred over it, with the app's
 //     screen drawn (dimmed) behind it, and speaking the device's language (GTK's own texts
-//     too, from its catalogs); the chosen file is the picked picture, closing the chooser
+//     too, from its catalogs); its own dialogs (a folder it cannot list) stand over the window
+//     the same way, their texts wrapped to its width; the chosen file is the picked picture, closing the chooser
 //     cancels. Where the chooser stood, the window shows its last picture the moment the
 //     chooser goes (never black); the file is read on a thread, and the picker has the answer
 //     once the picture is read and the window has painted again. The camera, where the
@@ -140,11 +141,21 @@ class DesktopWindow {
     // The texts the chooser shows (its labels: places, column titles, buttons; and what its
     // text fields hold), each with where it stands on the display's screen, in pixels; none
     // when no chooser is up.
+    // A text's lines and the width of its widest line as laid out, in pixels, tell whether it
+    // is shown whole in its place.
     struct ShownText {
         std::string text;
         int x = 0, y = 0, width = 0, height = 0;
+        int lines = 1, textWidth = 0;
     };
     std::vector<ShownText> pictureChooserTexts() const;
+    // The dialogs the chooser brings up over itself (an error it tells, a question it asks)
+    // that are on the screen now: each one's X window and its texts, as above.
+    struct ChooserDialog {
+        unsigned long window = 0;
+        std::vector<ShownText> texts;
+    };
+    std::vector<ChooserDialog> pictureChooserDialogs() const;
 
     // The window's state, opaque outside its source file.
     struct Impl;

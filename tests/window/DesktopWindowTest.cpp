@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@
 #include "testing/TemporaryFolder.h"
 #include "testing/UnreadablePictures.h"
 #include "testing/UiDriver.h"
+#include "tests/window/ToolkitTimer.h"
 #include "tests/window/WindowTestDisplay.h"
 #include "tests/window/XInput.h"
 
@@ -1526,6 +1528,282 @@ TEST_F(DesktopWindowTest, ThePictureChooserFitsOverTheWindowAndSpeaksTheDevicesL
         "1366x768x24",
         "DesktopWindowTest.ThePictureChooserFitsOverTheWindowAndSpeaksTheDevicesLanguage", output))
         << output;
+}
+
+// While it lives the whole process acts as an unprivileged user (nobody), as a member's
+// program does on a desktop, where a folder closed to others cannot be read; its effective ids
+// hold for every thread, the toolkit's file workers included (its effective capabilities go
+// with euid 0). Root again when it goes, or at restore(). Nothing changes for a process that
+// is no root to begin with: there a folder of mode 000 is closed to it already.
+class ActingAsNobody {
+  public:
+    ActingAsNobody() {
+        if (::geteuid() != 0) return;
+        if (::setegid(kNobody) != 0) return;
+        if (::seteuid(kNobody) != 0) {
+            if (::setegid(0) != 0) std::abort();
+            return;
+        }
+        acting_ = true;
+    }
+    ~ActingAsNobody() { restore(); }
+    ActingAsNobody(const ActingAsNobody&) = delete;
+    ActingAsNobody& operator=(const ActingAsNobody&) = delete;
+
+    bool acting() const { return acting_; }
+    void restore() {
+        if (!acting_) return;
+        acting_ = false;
+        // The test cannot go on as another user (nor clean up after itself): it ends here.
+        if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
+    }
+
+  private:
+    static constexpr uid_t kNobody = 65534;
+    bool acting_ = false;
+};
+
+// The chooser's own dialogs stand over the app's window as the chooser does. A folder the
+// chooser cannot list (one closed to the member, with a long name), named in its location
+// field, brings up GTK's error over the chooser, naming the folder and its path. On a small
+// screen (1366 x 768, run again in a child, the window 433 pixels wide there) the error comes
+// up within the window, centred on it, and never stands wider while it is up; its texts are
+// shown whole, the path wrapped. Its OK button closes it; the chooser, showing that folder's
+// long name, still stands within the window, and answers with a picture.
+TEST_F(DesktopWindowTest, TheChoosersOwnErrorStandsWithinTheWindowOnASmallScreen) {
+    const char* screen = std::getenv(windowtest::kScreenVariable);
+    if (!screen || !*screen) {
+        std::string output;
+        EXPECT_TRUE(runAgainOnAScreen(
+            "1366x768x24",
+            "DesktopWindowTest.TheChoosersOwnErrorStandsWithinTheWindowOnASmallScreen", output))
+            << output;
+        return;
+    }
+    namespace fs = std::filesystem;
+    Device::setProfile(Value::dictionary({{"screenWidth", 320},
+                                          {"screenHeight", 568},
+                                          {"preferredLanguages", Value::array({"zh-Hans"})}}));
+    // The album holds a picture and a folder closed to all but its owner, root (to all, when
+    // the tests run as another user); others may look into the album itself.
+    testing_support::TemporaryFolder album;
+    const std::string closedName = "thealbumsfolderthatnobodybutitsownermayopenorlistatall";
+    const fs::path closed = album / closedName;
+    ASSERT_TRUE(fs::create_directory(closed));
+    fs::permissions(album.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    fs::permissions(closed, ::geteuid() == 0 ? fs::perms::owner_all : fs::perms::none);
+    struct Reopen {
+        fs::path folder;
+        ~Reopen() {
+            std::error_code ec;
+            fs::permissions(folder, fs::perms::owner_all, ec);
+        }
+    } reopen{closed};
+    auto picture = graphics::Image::filled(graphics::Color(0, 0.5, 1, 1), 12, 9);
+    const std::string picturePath = album / "holiday.png";
+    ASSERT_TRUE(graphics::ImageIO::writePNG(*picture, picturePath));
+    const auto previousAlbum = PhotoAlbum::folderOverride();
+    struct Restore {
+        fs::path album;
+        ~Restore() { PhotoAlbum::setFolderOverride(album); }
+    } restore{previousAlbum};
+
+    showScreen();
+    window_->refresh();
+    ASSERT_EQ(window_->pixelWidth(), 433);
+    const auto drawn = UIViewRenderer::renderScreen(window_->scale());
+    ASSERT_TRUE(waitFor([&] {
+        int w = 0, h = 0;
+        return xinput::windowSize(window_->nativeWindowId(), w, h) &&
+               w == window_->pixelWidth() && h == window_->pixelHeight() && shows(drawn);
+    }));
+    int appX = 0, appY = 0;
+    ASSERT_TRUE(xinput::windowOrigin(window_->nativeWindowId(), appX, appY));
+    const int appWidth = window_->pixelWidth(), appHeight = window_->pixelHeight();
+    auto withinApp = [&](int x, int y, int w, int h) {
+        return x >= appX && y >= appY && x + w <= appX + appWidth && y + h <= appY + appHeight;
+    };
+
+    // What the dialog showed, looked at from the toolkit's loop while it stands: its window, its
+    // place once it stood still with its texts drawn, and the screen then.
+    struct Seen {
+        unsigned long window = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+        std::vector<DesktopWindow::ShownText> texts;
+        std::vector<unsigned> screen;
+        int screenWidth = 0, screenHeight = 0;
+        bool settled = false, closedByOk = false;
+    };
+    auto textOf = [](const std::vector<DesktopWindow::ShownText>& texts, auto&& is) {
+        auto it = std::find_if(texts.begin(), texts.end(), is);
+        return it == texts.end() ? std::optional<DesktopWindow::ShownText>()
+                                 : std::optional<DesktopWindow::ShownText>(*it);
+    };
+    // Distinct pixel values of a text's place on the screen: the background, and ink of two
+    // tones at least where the text is drawn.
+    auto tonesAt = [](const Seen& seen, const DesktopWindow::ShownText& t) {
+        std::vector<unsigned> tones;
+        for (int y = std::max(0, t.y); y < t.y + t.height && y < seen.screenHeight; ++y) {
+            for (int x = std::max(0, t.x); x < t.x + t.width && x < seen.screenWidth; ++x) {
+                const unsigned p = seen.screen[static_cast<std::size_t>(y) * seen.screenWidth + x];
+                if (std::find(tones.begin(), tones.end(), p) == tones.end()) tones.push_back(p);
+            }
+        }
+        return tones.size();
+    };
+
+    PhotoAlbum::setFolderOverride(album.path());
+    const std::string title = "无法读取 " + closedName + " 的内容";
+    auto isTitle = [&](const DesktopWindow::ShownText& t) { return t.text == title; };
+    auto isDetail = [&](const DesktopWindow::ShownText& t) {
+        return t.text.find(closed.string()) != std::string::npos;
+    };
+    auto isOk = [](const DesktopWindow::ShownText& t) {
+        return t.text.find("确定") != std::string::npos;
+    };
+    Seen seen;
+    xinput::TopLevelWatch watch;
+    std::optional<ActingAsNobody> nobody;
+    int looks = 0, lastX = -1, lastY = -1, lastW = -1, lastH = -1;
+    enum class Step { Awaited, Shown, Closing, Gone } step = Step::Awaited;
+    auto look = [&] {
+        ++looks;
+        const auto dialogs = window_->pictureChooserDialogs();
+        switch (step) {
+            case Step::Awaited:
+                if (dialogs.empty()) return true;
+                // The folder has been read (and refused) by now: root again before the app
+                // does anything else.
+                if (nobody) nobody->restore();
+                seen.window = dialogs.front().window;
+                step = Step::Shown;
+                looks = 0;
+                return true;
+            case Step::Shown: {
+                if (dialogs.empty() || dialogs.front().window != seen.window) {
+                    step = Step::Gone;
+                    return false;
+                }
+                int x = 0, y = 0, w = 0, h = 0;
+                const bool still = xinput::windowOrigin(seen.window, x, y) &&
+                                   xinput::windowSize(seen.window, w, h) && x == lastX &&
+                                   y == lastY && w == lastW && h == lastH;
+                lastX = x, lastY = y, lastW = w, lastH = h;
+                seen.texts = dialogs.front().texts;
+                const auto titleText = textOf(seen.texts, isTitle);
+                const auto detail = textOf(seen.texts, isDetail);
+                const auto ok = textOf(seen.texts, isOk);
+                seen.settled =
+                    still && titleText && detail && ok &&
+                    xinput::captureScreen(seen.screenWidth, seen.screenHeight, seen.screen) &&
+                    tonesAt(seen, *titleText) >= 3 && tonesAt(seen, *detail) >= 3;
+                // Looked at for ten seconds at most: it is closed all the same.
+                if (!seen.settled && looks < 500) return true;
+                seen.x = x, seen.y = y, seen.width = w, seen.height = h;
+                if (ok) {
+                    xinput::clickAt(seen.window, ok->x - x + ok->width / 2,
+                                    ok->y - y + ok->height / 2);
+                }
+                step = Step::Closing;
+                looks = 0;
+                return true;
+            }
+            case Step::Closing:
+                if (!dialogs.empty() && looks < 250) return true;
+                seen.closedByOk = dialogs.empty();
+                // Still up after five seconds: it goes with the chooser, cancelled, so that
+                // the test ends.
+                if (!dialogs.empty()) window_->answerPictureChooser("");
+                step = Step::Gone;
+                return false;
+            case Step::Gone:
+                break;
+        }
+        return false;
+    };
+    auto delegate = std::make_shared<PickerDelegate>();
+    auto picker = UIImagePickerController::create();
+    picker->setDelegate(delegate);
+    std::optional<windowtest::ToolkitTimer> timer;
+    controller_->presentViewController(picker, false);
+    RunLoop::main().advance(1);
+    ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+    const unsigned long chooser = window_->pictureChooserPlace().window;
+    ASSERT_NE(chooser, 0u);
+    // The chooser shows the album, its column titles drawn.
+    ASSERT_TRUE(waitFor([&] {
+        const auto texts = window_->pictureChooserTexts();
+        return fs::path(window_->pictureChooserFolder()) == album.path() &&
+               std::any_of(texts.begin(), texts.end(),
+                           [](const auto& t) { return t.text == "名称"; });
+    }));
+    nobody.emplace();
+    ASSERT_TRUE(nobody->acting() || ::geteuid() != 0) << "cannot act as another user";
+    timer.emplace(20, look);
+    // The member opens the closed folder by its name in the location field.
+    ASSERT_TRUE(xinput::focus(chooser));
+    ASSERT_TRUE(xinput::key("l", true));
+    ASSERT_TRUE(xinput::typeText(closedName));
+    ASSERT_TRUE(xinput::key("Return"));
+    const bool ended = waitFor([&] { return !timer->running(); }, 60);
+    nobody->restore();
+    ASSERT_TRUE(ended) << "no dialog came up over the chooser";
+    ASSERT_NE(seen.window, 0u) << "no dialog came up over the chooser";
+    EXPECT_EQ(::geteuid(), ::getuid());
+
+    // Within the window, centred on it, from its first showing on.
+    EXPECT_TRUE(seen.settled) << "the dialog did not stand still with its texts drawn";
+    EXPECT_TRUE(withinApp(seen.x, seen.y, seen.width, seen.height))
+        << "dialog " << seen.x << "," << seen.y << " " << seen.width << "x" << seen.height
+        << ", window " << appX << "," << appY << " " << appWidth << "x" << appHeight;
+    EXPECT_NEAR(seen.x + seen.width / 2.0, appX + appWidth / 2.0, 1.0);
+    EXPECT_NEAR(seen.y + seen.height / 2.0, appY + appHeight / 2.0, 1.0);
+    const auto places = watch.placesShown(seen.window);
+    EXPECT_FALSE(places.empty());
+    for (const auto& p : places) {
+        EXPECT_TRUE(withinApp(p.x, p.y, p.width, p.height))
+            << "the dialog stood at " << p.x << "," << p.y << " " << p.width << "x"
+            << p.height;
+    }
+    // Its texts shown whole in it: the path wrapped onto lines no wider than the dialog.
+    const auto titleText = textOf(seen.texts, isTitle);
+    const auto detail = textOf(seen.texts, isDetail);
+    std::string shownTexts;
+    for (const auto& t : seen.texts) shownTexts += "\n  " + t.text;
+    EXPECT_TRUE(titleText) << "not shown: " << title << "; shown:" << shownTexts;
+    EXPECT_TRUE(detail) << "the folder's path is not shown";
+    if (detail) {
+        EXPECT_GE(detail->lines, 2) << detail->text;
+    }
+    for (const auto& t : seen.texts) {
+        EXPECT_LE(t.textWidth, t.width) << t.text;
+        EXPECT_TRUE(t.x >= seen.x && t.y >= seen.y && t.x + t.width <= seen.x + seen.width &&
+                    t.y + t.height <= seen.y + seen.height)
+            << t.text << " at " << t.x << "," << t.y << " " << t.width << "x" << t.height;
+    }
+    if (titleText) {
+        EXPECT_GE(tonesAt(seen, *titleText), 3u);
+    }
+    if (detail) {
+        EXPECT_GE(tonesAt(seen, *detail), 3u);
+    }
+    EXPECT_TRUE(seen.closedByOk) << "its OK button did not close it";
+
+    // The chooser is still up over the window, and answers.
+    ASSERT_TRUE(window_->isChoosingPicture());
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(xinput::windowOrigin(chooser, x, y) && xinput::windowSize(chooser, w, h));
+    EXPECT_TRUE(withinApp(x, y, w, h)) << "chooser " << x << "," << y << " " << w << "x" << h;
+    ASSERT_TRUE(window_->answerPictureChooser(picturePath));
+    ASSERT_TRUE(waitFor([&] { return !delegate->picked.empty() || delegate->cancelled > 0; }));
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    ASSERT_TRUE(delegate->picked[0].originalImage);
+    EXPECT_EQ(delegate->picked[0].originalImage->pixelWidth(), 12);
+    EXPECT_EQ(delegate->picked[0].originalImage->pixelHeight(), 9);
+    controller_->dismissViewControllerAnimated(false);
+    RunLoop::main().advance(1);
 }
 
 TEST_F(DesktopWindowTest, ClosingThePictureChooserCancelsThePicker) {

@@ -397,3 +397,81 @@ std::string ClipboardPeer::answer() const {
 }
 
 }  // namespace xinput
+
+namespace xinput {
+
+struct TopLevelWatch::Impl {
+    Display* display = nullptr;
+    struct Noted {
+        unsigned long id = 0;
+        Place place;
+        bool shown = false;
+        std::vector<Place> places;
+    };
+    std::vector<Noted> windows;
+
+    Noted& of(unsigned long id) {
+        for (Noted& w : windows)
+            if (w.id == id) return w;
+        windows.push_back(Noted{id, {}, false, {}});
+        return windows.back();
+    }
+};
+
+TopLevelWatch::TopLevelWatch() : impl_(new Impl) {
+    impl_->display = XOpenDisplay(nullptr);
+    if (!impl_->display) return;
+    XSelectInput(impl_->display, DefaultRootWindow(impl_->display), SubstructureNotifyMask);
+    XSync(impl_->display, False);
+}
+
+TopLevelWatch::~TopLevelWatch() {
+    if (impl_->display) XCloseDisplay(impl_->display);
+    delete impl_;
+}
+
+void TopLevelWatch::takeNotes() {
+    Display* d = impl_->display;
+    if (!d) return;
+    // Everything the server did before this round trip has been told by its end.
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        switch (e.type) {
+            case CreateNotify: {
+                auto& w = impl_->of(e.xcreatewindow.window);
+                w.place = {e.xcreatewindow.x, e.xcreatewindow.y, e.xcreatewindow.width,
+                           e.xcreatewindow.height};
+                break;
+            }
+            case ConfigureNotify: {
+                auto& w = impl_->of(e.xconfigure.window);
+                w.place = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width,
+                           e.xconfigure.height};
+                if (w.shown) w.places.push_back(w.place);
+                break;
+            }
+            case MapNotify: {
+                auto& w = impl_->of(e.xmap.window);
+                w.shown = true;
+                w.places.push_back(w.place);
+                break;
+            }
+            case UnmapNotify:
+                impl_->of(e.xunmap.window).shown = false;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+std::vector<TopLevelWatch::Place> TopLevelWatch::placesShown(unsigned long window) {
+    takeNotes();
+    for (const auto& w : impl_->windows)
+        if (w.id == window) return w.places;
+    return {};
+}
+
+}  // namespace xinput

@@ -93,3 +93,31 @@ class ClipboardPeer {
 };
 
 }  // namespace xinput
+
+namespace xinput {
+
+// Where top-level windows made after the watch began stand while they are on the screen, from
+// the X server's own notes (each window's making, every change of its place or size, its
+// showing and hiding), kept on a connection of its own: no place such a window took is
+// missed, however briefly it stood there.
+class TopLevelWatch {
+  public:
+    TopLevelWatch();
+    ~TopLevelWatch();
+    TopLevelWatch(const TopLevelWatch&) = delete;
+    TopLevelWatch& operator=(const TopLevelWatch&) = delete;
+
+    struct Place {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // Each place and size the window had on the screen so far (from its showing, and again
+    // whenever it moved or took another size while shown), in order.
+    std::vector<Place> placesShown(unsigned long window);
+
+  private:
+    void takeNotes();
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace xinput
