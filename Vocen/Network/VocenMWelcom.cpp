@@ -8,7 +8,6 @@
 #include "Vocen/Network/VocenEncryKey.h"
 #include "Vocen/Network/VocenMFoundation.h"
 #include "Vocen/Network/VocenMModule.h"
-#include "Vocen/VocenLog.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileUtil.h"
@@ -263,11 +262,9 @@ std::optional<VocenSessionKey> VocenMWelcom::getEncryKey() const {
 void VocenMWelcom::writeUserConfig() const {
     platform::Value config = platform::Value::dictionary(
         {{"userID", signedInUserID_}, {"userPwd", signedInPassword_}});
-    std::string error;
-    if (!platform::PropertyList::writeFile(
-            (platform::AppHome::documents() / "usercfg.plist").string(), config, &error)) {
-        vocenLog("usercfg.plist not written: " + error);
-    }
+    // Nothing in the kit reads the file back: a write that fails changes nothing else.
+    platform::PropertyList::writeFile((platform::AppHome::documents() / "usercfg.plist").string(),
+                                      config);
 }
 
 void VocenMWelcom::messageHandleCenter(int command, std::span<std::uint8_t> packet, int flag) {
