@@ -320,15 +320,15 @@ void VocenMWelcom::willResignActive() {
     if (server_ == kUserServer && hooks_.suspendAudio) hooks_.suspendAudio();
     if (hooks_.closeRecordingFile) hooks_.closeRecordingFile();
     background_ = BackgroundTask::Running;
-    const std::uint64_t generation = ++backgroundGeneration_;
     std::weak_ptr<VocenMWelcom> weak = weak_from_this();
     auto waitForUploader = hooks_.waitForVoiceUploader;
-    platform::dispatch::globalQueue()->async([weak, generation, waitForUploader] {
+    // Every resign has its step; the one that finds the application away closes, and the
+    // background time (one for the process) counts as ended from the first step that ran.
+    platform::dispatch::globalQueue()->async([weak, waitForUploader] {
         if (waitForUploader) waitForUploader();
         // The rest happens on the kit's thread, after the grace period.
-        platform::dispatch::afterOnMain(kBackgroundGrace, [weak, generation] {
-            auto self = weak.lock();
-            if (self && self->backgroundGeneration_ == generation) self->backgroundStep();
+        platform::dispatch::afterOnMain(kBackgroundGrace, [weak] {
+            if (auto self = weak.lock()) self->backgroundStep();
         });
     });
 }
