@@ -366,6 +366,24 @@ TEST_F(VocenSessionTest, LoginAnswerEndingBeforeThePortalURLIsASuccessWithoutOne
     }
 }
 
+TEST_F(VocenSessionTest, AUserKeyTooShortForTheSessionKeyLeavesBodiesPlain) {
+    // The answer's key field holds ten characters and then zeros: there are not 24 key bytes
+    // to mix with the constant.
+    const std::string text = "0123456789";
+    loginServer.setNextUserKey(text + std::string(32 - text.size(), '\0'));
+    ASSERT_TRUE(logIn());
+    EXPECT_EQ(session->userkey(), text);
+    EXPECT_FALSE(session->getEncryKey());
+
+    // A whole key the next time: the cipher comes on.
+    session->clear();
+    platform::RunLoop::main().runUntilIdle();
+    posted.clear();
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(session->getEncryKey());
+    EXPECT_EQ(*session->getEncryKey(), derivedKey(config, loginServer.lastUserKey()));
+}
+
 TEST_F(VocenSessionTest, ReturningWithinTheGracePeriodKeepsTheConnection) {
     ASSERT_TRUE(logIn());
     appActive = false;
