@@ -8,7 +8,6 @@
 #include "Vocen/Network/VocenMFoundation.h"
 #include "Vocen/Network/VocenMWelcom.h"
 #include "Vocen/Network/VocenMiChatNetwork.h"
-#include "Vocen/VocenLog.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -125,13 +124,11 @@ void VocenMLogin::stopObserving() {
 }
 
 void VocenMLogin::postFailed(int code) {
-    vocenLog("login failed, code " + std::to_string(code));
     platform::NotificationCenter::defaultCenter().post(
         kLoginFailed, nullptr, platform::Value::dictionary({{kErrorCodeKey, code}}));
 }
 
 void VocenMLogin::postLost(int code) {
-    vocenLog("connection lost, code " + std::to_string(code));
     platform::NotificationCenter::defaultCenter().post(
         kLostConnection, nullptr, platform::Value::dictionary({{kErrorCodeKey, code}}));
 }

@@ -8,7 +8,6 @@
 #include "Vocen/Network/VocenEncryKey.h"
 #include "Vocen/Network/VocenMFoundation.h"
 #include "Vocen/Network/VocenMModule.h"
-#include "Vocen/VocenLog.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileUtil.h"
@@ -263,11 +262,9 @@ std::optional<VocenSessionKey> VocenMWelcom::getEncryKey() const {
 void VocenMWelcom::writeUserConfig() const {
     platform::Value config = platform::Value::dictionary(
         {{"userID", signedInUserID_}, {"userPwd", signedInPassword_}});
-    std::string error;
-    if (!platform::PropertyList::writeFile(
-            (platform::AppHome::documents() / "usercfg.plist").string(), config, &error)) {
-        vocenLog("usercfg.plist not written: " + error);
-    }
+    // Nothing in the kit reads the file back: a write that fails changes nothing else.
+    platform::PropertyList::writeFile((platform::AppHome::documents() / "usercfg.plist").string(),
+                                      config);
 }
 
 void VocenMWelcom::messageHandleCenter(int command, std::span<std::uint8_t> packet, int flag) {
@@ -323,15 +320,15 @@ void VocenMWelcom::willResignActive() {
     if (server_ == kUserServer && hooks_.suspendAudio) hooks_.suspendAudio();
     if (hooks_.closeRecordingFile) hooks_.closeRecordingFile();
     background_ = BackgroundTask::Running;
-    const std::uint64_t generation = ++backgroundGeneration_;
     std::weak_ptr<VocenMWelcom> weak = weak_from_this();
     auto waitForUploader = hooks_.waitForVoiceUploader;
-    platform::dispatch::globalQueue()->async([weak, generation, waitForUploader] {
+    // Every resign has its step; the one that finds the application away closes, and the
+    // background time (one for the process) counts as ended from the first step that ran.
+    platform::dispatch::globalQueue()->async([weak, waitForUploader] {
         if (waitForUploader) waitForUploader();
         // The rest happens on the kit's thread, after the grace period.
-        platform::dispatch::afterOnMain(kBackgroundGrace, [weak, generation] {
-            auto self = weak.lock();
-            if (self && self->backgroundGeneration_ == generation) self->backgroundStep();
+        platform::dispatch::afterOnMain(kBackgroundGrace, [weak] {
+            if (auto self = weak.lock()) self->backgroundStep();
         });
     });
 }

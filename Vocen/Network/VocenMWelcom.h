@@ -135,7 +135,6 @@ class VocenMWelcom : public std::enable_shared_from_this<VocenMWelcom> {
 
     enum class BackgroundTask { None, Running, Ended };
     BackgroundTask background_ = BackgroundTask::None;
-    std::uint64_t backgroundGeneration_ = 0;
 };
 
 }  // namespace vocen

@@ -4,6 +4,8 @@
 // Text sizes come from the deterministic measurer (ASCII half the point size wide, lines 1.25 x
 // the size, rounded up to whole points).
 
+#include <functional>
+
 #include "AppTestEnvironment.h"
 #include "Application/Project/Utils/UIUtils.h"
 #include "TestWindowDelegate.h"
@@ -30,6 +32,7 @@
 #include "tpvlib/UIElements/TpvGradientView.h"
 #include "tpvlib/UIElements/TpvPullRefreshTableFooterView.h"
 #include "tpvlib/Utilities/TpvCommonUtils.h"
+#include "tpvlib/Utilities/TpvUIUtils.h"
 
 using namespace platform::ui;
 using application::UIUtils;
@@ -149,6 +152,37 @@ TEST_F(AppUIUtilsTest, NoticeKeepsTheDisplayTimeOfTheLastBannerForSuccess) {
     loop().advance(0.01);
     EXPECT_FALSE(UIUtils::showingNotification());
     EXPECT_EQ(UIUtils::noticeBox(), nullptr);
+}
+
+TEST_F(AppUIUtilsTest, TheNoticeShowsItsIconAtOnceWhereTheFrameworksFadesIn) {
+    // The icon's 40 x 40 square, 50 points above the centre of the box in the middle of the
+    // 320 x 480 window.
+    const Rect square(140, 170, 40, 40);
+    struct Case {
+        const char* module;
+        std::function<void()> show;
+        bool shownAtOnce;
+    } cases[] = {
+        {"shell", [] { UIUtils::showNotificationWithMsg(std::string("done"), 0); }, true},
+        {"framework",
+         [] { tpvlib::TpvUIUtils::showNotificationWithMsg(std::string("done"), 0); }, false},
+    };
+    tpvlib::TpvUIUtils::resetForTesting();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        c.show();
+        loop().advance(0.05);
+        auto shot = UIViewRenderer::renderScreen(1.0);
+        ASSERT_TRUE(shot);
+        const double shown = testing::shownShareOfPicture(*shot, *imageNamed("success.png"), square);
+        if (c.shownAtOnce) {
+            EXPECT_GT(shown, 0.95);
+        } else {
+            EXPECT_LT(shown, 0.5);
+        }
+        loop().advance(10);
+    }
+    tpvlib::TpvUIUtils::resetForTesting();
 }
 
 TEST_F(AppUIUtilsTest, NoticePrefersTheKeptErrorDescriptionAndSitsLowWhenTall) {
@@ -353,6 +387,13 @@ TEST_F(AppUIUtilsTest, LoadMoreNearTheEndOfTheList) {
     EXPECT_TRUE(UIUtils::shouldLoadOlderItems(*table, 1000, *footer, false));
     UIUtils::animationForScrollViewDidEndDraggingFooter(nullptr, *table, *footer);
     EXPECT_EQ(table->contentInset(), (EdgeInsets{60, 0, 0, 0}));
+    // The screen size is the shell's own answer, which takes a missing window for a 4-inch one.
+    UIUtils::dataSourceDidFinishLoadingOldData(*table, *footer);
+    auto window = delegate_->window_;
+    delegate_->window_ = nullptr;
+    table->setContentOffset({0, 580});  // 1000 - 580 = 420
+    EXPECT_TRUE(UIUtils::shouldLoadOlderItems(*table, 1000, *footer, false));
+    delegate_->window_ = window;
 }
 
 TEST_F(AppUIUtilsTest, TextHeights) {

@@ -2,8 +2,13 @@
 // refusals, cancel, logout, a forced logout, lost connections with automatic reconnection on
 // the manual clock, and connect and answer time-outs.
 
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+
 #include "Vocen/Network/VocenMLogin.h"
 #include "Vocen/Network/VocenMSystemMsg.h"
+#include "Vocen/VocenLog.h"
 #include "VocenSessionFixture.h"
 #include "testing/UnansweredListener.h"
 
@@ -668,6 +673,34 @@ TEST_F(VocenLoginTest, WithoutAutomaticReloginALossIsOnlyReported) {
     EXPECT_EQ(outcomes, (std::vector<Outcome>{lost(VocenMLogin::kConnectionFailed)}));
     EXPECT_FALSE(login->isReconnectScheduled());
     EXPECT_EQ(userServer.acceptedCount(), 1u);
+}
+
+TEST_F(VocenLoginTest, OutcomesAreToldToTheListenersAndWrittenNowhere) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    struct SinkGuard {
+        vocen::VocenLogSink previous;
+        ~SinkGuard() { vocen::setVocenLogSink(previous); }
+    } guard{vocen::setVocenLogSink([&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(line);
+    })};
+    // The user's settings file cannot be written: a folder stands where it goes.
+    std::filesystem::create_directories(home.root() / "Documents" / "usercfg.plist");
+
+    loginServer.setLoginResult(1);
+    login->loginWithUserID("alice");
+    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    loginServer.setLoginResult(0);
+    ASSERT_TRUE(loginAndWait());
+    userServer.drop(*userServer.connectionOf("alice"));
+    ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 3; }));
+    platform::RunLoop::main().runUntilIdle();
+
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{failed(VocenMLogin::kRefused), succeeded(),
+                                              lost(VocenMLogin::kConnectionFailed)}));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(lines, std::vector<std::string>{});
 }
 
 TEST_F(VocenLoginTest, LateAnswerWhileLoggedInIsALostConnectionAndReconnects) {

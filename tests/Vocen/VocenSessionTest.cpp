@@ -366,6 +366,24 @@ TEST_F(VocenSessionTest, LoginAnswerEndingBeforeThePortalURLIsASuccessWithoutOne
     }
 }
 
+TEST_F(VocenSessionTest, AUserKeyTooShortForTheSessionKeyLeavesBodiesPlain) {
+    // The answer's key field holds ten characters and then zeros: there are not 24 key bytes
+    // to mix with the constant.
+    const std::string text = "0123456789";
+    loginServer.setNextUserKey(text + std::string(32 - text.size(), '\0'));
+    ASSERT_TRUE(logIn());
+    EXPECT_EQ(session->userkey(), text);
+    EXPECT_FALSE(session->getEncryKey());
+
+    // A whole key the next time: the cipher comes on.
+    session->clear();
+    platform::RunLoop::main().runUntilIdle();
+    posted.clear();
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(session->getEncryKey());
+    EXPECT_EQ(*session->getEncryKey(), derivedKey(config, loginServer.lastUserKey()));
+}
+
 TEST_F(VocenSessionTest, ReturningWithinTheGracePeriodKeepsTheConnection) {
     ASSERT_TRUE(logIn());
     appActive = false;
@@ -383,6 +401,44 @@ TEST_F(VocenSessionTest, ReturningWithinTheGracePeriodKeepsTheConnection) {
     EXPECT_TRUE(session->isKeepAliveRunning());
     EXPECT_EQ(resumed, 0);
     EXPECT_EQ(singleChat->resigned, 0);
+}
+
+TEST_F(VocenSessionTest, LeavingAgainSoonAfterComingBackClosesAtTheFirstLeavesStep) {
+    ASSERT_TRUE(logIn());
+    auto leave = [&] {
+        appActive = false;
+        session->willResignActive();
+        platform::dispatch::waitForGlobalQueues();
+        platform::RunLoop::main().runUntilIdle();
+    };
+    leave();
+    advance(0.5);
+    appActive = true;
+    posted.clear();
+    session->didBecomeActive();
+    EXPECT_EQ(postedNames(), (std::vector<std::string>{"vocen_login_succeed"}));
+    advance(0.2);
+    leave();
+    // A second after the first leave, the application is away: that step closes.
+    advance(0.3);
+    ASSERT_TRUE(pumpUntil([&] { return userServer.peerClosedCount() == 1; }));
+    EXPECT_FALSE(session->isKeepAliveRunning());
+    EXPECT_EQ(singleChat->resigned, 1);
+
+    // Back before the second leave's step: the session comes back to the user server.
+    advance(0.2);
+    appActive = true;
+    posted.clear();
+    session->didBecomeActive();
+    EXPECT_EQ(resumed, 1);
+    ASSERT_TRUE(pumpUntil([&] { return postedCount("resp_u_login") == 1; }));
+    EXPECT_EQ(state, 2);
+    // The second leave's step finds the application in the foreground and leaves it be.
+    advance(1);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(userServer.peerClosedCount(), 1u);
+    EXPECT_EQ(singleChat->resigned, 1);
+    EXPECT_TRUE(session->isKeepAliveRunning());
 }
 
 TEST_F(VocenSessionTest, ResumingWithoutNetworkReportsTheFailureTwice) {

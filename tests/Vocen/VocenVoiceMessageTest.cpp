@@ -432,6 +432,30 @@ TEST_F(VocenVoiceMessageTest, LeavingTheForegroundEndsTheRecordingAndSendsWhatTh
     EXPECT_EQ(helper->queuedItemCount(), 1u);
 }
 
+TEST_F(VocenVoiceMessageTest, LeavingTheForegroundWaitsForAnUploadStillWaitingItsTurn) {
+    ASSERT_TRUE(logInAlice());
+    auto uploader = VocenMVoiceUploader::sharedUploader();
+    // An upload queued behind the queue's hold: none is under way, one is still to come (it has
+    // no file, so it fails as soon as it runs).
+    uploader->suspend();
+    uploader->newUploadTask(std::make_shared<vocen::VocenMRecorderTask>());
+    appActive = false;
+    session->willResignActive();
+    // Long past the grace period, the session has not closed: it waits for that upload.
+    for (int second = 0; second < 5; ++second) {
+        advance(1);
+        EXPECT_FALSE(platform::RunLoop::main().runUntil(
+            [&] { return userServer.peerClosedCount() > 0; }, 0.2))
+            << "closed with an upload waiting, " << second + 1 << " s after leaving";
+    }
+    EXPECT_EQ(login->state(), vocen::VocenMLogin::kLoggedIn);
+
+    // The upload runs (and fails): a second on, the session closes.
+    uploader->resume();
+    ASSERT_TRUE(advanceUntil([&] { return userServer.peerClosedCount() == 1; }, 5));
+    EXPECT_EQ(userServer.peerClosedCount(), 1u);
+}
+
 TEST_F(VocenVoiceMessageTest, ThePublicApiRecordsSendsAndPlaysThroughTheVoiceClasses) {
     using vocen::VocenAPI;
     const std::string bob = kBob;

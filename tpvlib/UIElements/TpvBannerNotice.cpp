@@ -230,8 +230,10 @@ void TpvBannerNotice::addNoticeIcon(int msgType) {
         }
     }
     if (std::optional<double> delay = settings_.noticeDelay(msgType)) displayDelay_ = *delay;
-    if (messageLabel_) messageLabel_->setAlpha(0);
-    noticeIcon_->setAlpha(0);
+    if (settings_.noticeFadesIn) {
+        if (messageLabel_) messageLabel_->setAlpha(0);
+        noticeIcon_->setAlpha(0);
+    }
     UIView::beginAnimations("showNotice");
     UIView::setAnimationDuration(1.0);
     UIView::setAnimationDidStopSelector(

@@ -9,8 +9,8 @@
 // 42 high or the text's height + 10, shown over 0.3 s, kept for the display delay, hidden over
 // 0.3 s and then removed. Colours come from the caller's style and are fixed when the views are
 // made: a banner or label that already exists keeps its colours.
-// Notice: a dim 150 x 150 box with the text and the message type's icon, faded in over 1 s, kept
-// for the display delay, then faded and shrunk over 0.5 s and removed.
+// Notice: a dim 150 x 150 box with the text and the message type's icon (faded in over 1 s where
+// the module asks), kept for the display delay, then faded and shrunk over 0.5 s and removed.
 
 #include <functional>
 #include <memory>
@@ -53,6 +53,9 @@ class TpvBannerNotice {
         bool unhideBannerView = false;
         // "Below the navigation bar" counts only while the current screen shows its bar.
         bool followHiddenNavigationBar = false;
+        // A new notice fades its text and icon in from transparent; without it they show at
+        // once and the 1-s animation only leads on to the fade-out.
+        bool noticeFadesIn = true;
     };
 
     explicit TpvBannerNotice(Settings settings);

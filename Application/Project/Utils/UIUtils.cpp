@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Application/Project/Utils/AppManager.h"
+#include "Application/Project/Utils/CommonUtils.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CALayer.h"
@@ -58,6 +59,8 @@ tpvlib::TpvBannerNotice::Settings bannerSettings() {
     settings.plainStyle = bannerStyle;
     settings.noticeDelay = noticeDelay;
     settings.statusBarHeight = 20;
+    // The shell's notice is there at once, text and icon; only the framework's fades in.
+    settings.noticeFadesIn = false;
     return settings;
 }
 
@@ -89,14 +92,6 @@ std::shared_ptr<UIWindow> firstWindow() {
 
 Size measure(const UIUtils::Message& text, const UIFont& font, Size constraint) {
     return TpvCommonUtils::sizeForText(text, font, constraint, LineBreakMode::WordWrap);
-}
-
-// Windows of other heights than 1.5 times their width are the 4-inch screens.
-bool windowIs4Inch() {
-    auto window = appWindow();
-    if (!window) return false;
-    Size size = window->frame().size;
-    return size.width > 0 && size.height / size.width != 1.5;
 }
 
 void setFrameValue(UIView* view, void (*change)(Rect&, double), double value) {
@@ -249,7 +244,7 @@ void UIUtils::addXMoveAnimationForOperaFacebookImageView(double x) {
     s.maskView->layer().addAnimation(move, "");
 }
 
-// ---- Pull to refresh and load more (the framework's, with this module's 4-inch rule) ----
+// ---- Pull to refresh and load more (the framework's, with the shell's 4-inch rule) ----
 
 bool UIUtils::shouldLoadNewItems(UIScrollView& scrollView, RefreshHeader& header, bool reloading) {
     return tpvlib::TpvUIUtils::shouldLoadNewItems(scrollView, header, reloading);
@@ -267,7 +262,7 @@ void UIUtils::dataSourceDidFinishLoadingNewData(UIScrollView& tableView, Refresh
 
 bool UIUtils::shouldLoadOlderItems(UIScrollView& scrollView, double tableViewHeight,
                                    tpvlib::TpvPullRefreshTableFooterView& footer, bool reloading) {
-    double limit = windowIs4Inch() ? 490 : 390;
+    double limit = CommonUtils::screenHeightIs4Inch() ? 490 : 390;
     return tpvlib::TpvUIUtils::shouldLoadOlderItemsWithinLimit(scrollView, tableViewHeight, footer,
                                                                reloading, limit);
 }
