@@ -830,8 +830,8 @@ struct DesktopWindow::Impl {
 
     // Runs `then` on the main loop once the whole window has been painted again and the
     // display has the picture: after a window over it went, work that holds the loop waits for
-    // it (until it comes, the display shows what the other window uncovered as the window's
-    // background). The background goes back to black once nothing waits any more.
+    // it (until it comes, the display shows the window's last picture, its background, where
+    // the other window was).
     void whenRepainted(std::function<void()> then) {
         // The display takes the other window away now, so the paint asked for here comes
         // after it has uncovered the window.

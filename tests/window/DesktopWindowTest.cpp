@@ -1986,6 +1986,15 @@ TEST_F(DesktopWindowTest, WhereAnotherWindowOverItGoesTheDisplayShowsItsPictureN
 // picture (the picker's page over the dimmed screen) above the chooser and the chooser as it
 // was, at once (the loop does not turn in between, so nothing has painted) and after.
 TEST_F(DesktopWindowTest, WhileThePictureChooserStandsAWindowTakenAwayLeavesNothingOnTheWindow) {
+    // The chooser opens at an album of the test's own, which nothing else changes meanwhile.
+    testing_support::TemporaryFolder album;
+    ASSERT_TRUE(graphics::ImageIO::writePNG(
+        *graphics::Image::filled(graphics::Color(0, 0.5, 1, 1), 12, 9), album / "holiday.png"));
+    struct Restore {
+        std::filesystem::path album;
+        ~Restore() { PhotoAlbum::setFolderOverride(album); }
+    } restore{PhotoAlbum::folderOverride()};
+    PhotoAlbum::setFolderOverride(album.path());
     auto view = showScreen();
     view->setBackgroundColor(UIColor(0.3, 0.7, 0.45, 1));
     window_->refresh();
