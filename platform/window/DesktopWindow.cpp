@@ -830,8 +830,8 @@ struct DesktopWindow::Impl {
 
     // Runs `then` on the main loop once the whole window has been painted again and the
     // display has the picture: after a window over it went, work that holds the loop waits for
-    // it (until it comes, the display shows what the other window uncovered as the window's
-    // background). The background goes back to black once nothing waits any more.
+    // it (until it comes, the display shows the window's last picture, its background, where
+    // the other window was).
     void whenRepainted(std::function<void()> then) {
         // The display takes the other window away now, so the paint asked for here comes
         // after it has uncovered the window.
@@ -1529,6 +1529,96 @@ void placeTheChoosersDialogs() {
                                nullptr);
 }
 
+// The chooser's own last picture is its background on the display, as the app window's is
+// (lastPictureUnderneath): the chooser is a window of the toolkit's, which has none, so where
+// another window laid over it goes, the display would leave that window's pixels there until
+// the chooser has painted again (as long as the main loop is busy). After each of its paints
+// the display copies what the chooser shows into a picture of its own, which is then set as
+// the background. A part of the chooser another window covers is left out of that copy (the
+// display copies only what the chooser shows), so the picture keeps what the chooser last
+// showed there, never the other window. The display may copy a background picture when it is
+// set rather than keep it, so it is set again after each copy.
+class ChooserBackground {
+  public:
+    static void follow(GtkWidget* dialog) {
+        g_signal_connect_after(dialog, "realize", G_CALLBACK(realized), nullptr);
+        g_signal_connect(dialog, "unrealize", G_CALLBACK(unrealized), nullptr);
+        if (gtk_widget_get_realized(dialog)) realized(dialog, nullptr);
+    }
+
+  private:
+    static constexpr char kKey[] = "pelmar-background";
+    GtkWidget* dialog_ = nullptr;
+    GdkFrameClock* clock_ = nullptr;
+    gulong painted_ = 0;
+    Display* display_ = nullptr;
+    Pixmap picture_ = 0;
+    GC copier_ = nullptr;
+    int width_ = 0, height_ = 0;
+
+    static void realized(GtkWidget* dialog, gpointer) {
+        GdkWindow* w = gtk_widget_get_window(dialog);
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(dialog);
+        if (!w || !GDK_IS_X11_WINDOW(w) || !clock) return;
+        auto* self = new ChooserBackground;
+        self->dialog_ = dialog;
+        self->display_ = GDK_WINDOW_XDISPLAY(w);
+        self->clock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+        self->painted_ = g_signal_connect(clock, "after-paint", G_CALLBACK(painted), self);
+        g_object_set_data_full(G_OBJECT(dialog), kKey, self,
+                               +[](gpointer data) { delete static_cast<ChooserBackground*>(data); });
+    }
+    static void unrealized(GtkWidget* dialog, gpointer) {
+        g_object_set_data(G_OBJECT(dialog), kKey, nullptr);
+    }
+    static void painted(GdkFrameClock*, gpointer data) {
+        static_cast<ChooserBackground*>(data)->copy();
+    }
+
+    void copy() {
+        GdkWindow* w = gtk_widget_get_window(dialog_);
+        if (!w || !gtk_widget_get_mapped(dialog_)) return;
+        const int scale = gdk_window_get_scale_factor(w);
+        const int width = gdk_window_get_width(w) * scale;
+        const int height = gdk_window_get_height(w) * scale;
+        if (width <= 0 || height <= 0) return;
+        const Window id = GDK_WINDOW_XID(w);
+        if (!picture_ || width != width_ || height != height_) {
+            const Pixmap fresh = XCreatePixmap(
+                display_, id, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                static_cast<unsigned>(gdk_visual_get_depth(gdk_window_get_visual(w))));
+            if (!copier_) {
+                XGCValues values{};
+                values.graphics_exposures = False;
+                copier_ = XCreateGC(display_, fresh, GCGraphicsExposures, &values);
+            }
+            // A part the chooser does not show now keeps what the last picture had there.
+            if (picture_) {
+                XCopyArea(display_, picture_, fresh, copier_, 0, 0,
+                          static_cast<unsigned>(std::min(width, width_)),
+                          static_cast<unsigned>(std::min(height, height_)), 0, 0);
+                XFreePixmap(display_, picture_);
+            }
+            picture_ = fresh;
+            width_ = width;
+            height_ = height;
+        }
+        XCopyArea(display_, id, picture_, copier_, 0, 0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), 0, 0);
+        XSetWindowBackgroundPixmap(display_, id, picture_);
+    }
+
+    ChooserBackground() = default;
+    ~ChooserBackground() {
+        if (clock_) {
+            g_signal_handler_disconnect(clock_, painted_);
+            g_object_unref(clock_);
+        }
+        if (picture_) XFreePixmap(display_, picture_);
+        if (copier_) XFreeGC(display_, copier_);
+    }
+};
+
 void choosePicture(DesktopWindow::Impl* window,
                    const std::shared_ptr<ui::UIImagePickerController>& picker) {
     GtkWidget* parent = window->window;
@@ -1565,6 +1655,7 @@ void choosePicture(DesktopWindow::Impl* window,
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     placeOverTheApp(GTK_WINDOW(dialog), GTK_WINDOW(parent));
     placeTheChoosersDialogs();
+    ChooserBackground::follow(dialog);
     g_signal_connect_data(
         dialog, "response", G_CALLBACK(onPictureChosen), new ChooserRequest{picker, window},
         +[](gpointer data, GClosure*) { delete static_cast<ChooserRequest*>(data); },

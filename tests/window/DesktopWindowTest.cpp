@@ -1981,10 +1981,20 @@ TEST_F(DesktopWindowTest, WhereAnotherWindowOverItGoesTheDisplayShowsItsPictureN
     }
 }
 
-// While the picture chooser stands, another program's window laid over the app's window beside
-// the chooser and taken away leaves none of its pixels there: the display shows the window's
-// picture (the picker's page over the dimmed screen) where it lay, at once and after.
+// While the picture chooser stands, another program's window laid over the app's window and the
+// chooser's top and taken away leaves none of its pixels there: the display shows the window's
+// picture (the picker's page over the dimmed screen) above the chooser and the chooser as it
+// was, at once (the loop does not turn in between, so nothing has painted) and after.
 TEST_F(DesktopWindowTest, WhileThePictureChooserStandsAWindowTakenAwayLeavesNothingOnTheWindow) {
+    // The chooser opens at an album of the test's own, which nothing else changes meanwhile.
+    testing_support::TemporaryFolder album;
+    ASSERT_TRUE(graphics::ImageIO::writePNG(
+        *graphics::Image::filled(graphics::Color(0, 0.5, 1, 1), 12, 9), album / "holiday.png"));
+    struct Restore {
+        std::filesystem::path album;
+        ~Restore() { PhotoAlbum::setFolderOverride(album); }
+    } restore{PhotoAlbum::folderOverride()};
+    PhotoAlbum::setFolderOverride(album.path());
     auto view = showScreen();
     view->setBackgroundColor(UIColor(0.3, 0.7, 0.45, 1));
     window_->refresh();
@@ -2005,44 +2015,84 @@ TEST_F(DesktopWindowTest, WhileThePictureChooserStandsAWindowTakenAwayLeavesNoth
     window_->refresh();
     const auto drawn = UIViewRenderer::renderScreen(window_->scale());
     ASSERT_TRUE(drawn);
-    // Above the chooser, across the window.
-    const int x = 0, y = 0, w = drawn->pixelWidth(), h = place.y - appY;
-    ASSERT_GT(h, 40) << "no room above the chooser";
-    // What the display shows there, against the window's picture: pixels that differ, and
-    // those in the other window's colour.
-    auto compare = [&](long& differing, long& magenta) {
-        std::vector<unsigned> seen;
+    // The window's strip above the chooser, across the window; and the chooser's top rows.
+    const int w = drawn->pixelWidth(), above = place.y - appY;
+    ASSERT_GT(above, 40) << "no room above the chooser";
+    const int chooserLeft = std::max(place.x, appX);
+    const int chooserWidth = std::min(place.x + place.width, appX + w) - chooserLeft;
+    const int chooserRows = std::min(80, place.height);
+    ASSERT_GT(chooserWidth, 40);
+    // What the display shows in both: the window's strip against its picture, the chooser's
+    // against `chooserBefore` (pixels that differ, and those in the other window's colour).
+    struct Seen {
+        long differing = 0, magenta = 0, chooserDiffering = 0, chooserMagenta = 0;
+        std::vector<unsigned> chooser;
+    };
+    std::vector<unsigned> chooserBefore;
+    auto look = [&](Seen& seen) {
+        std::vector<unsigned> screen;
         int screenWidth = 0, screenHeight = 0;
-        if (!xinput::captureScreen(screenWidth, screenHeight, seen)) return false;
-        differing = magenta = 0;
-        for (int row = 0; row < h; ++row)
+        if (!xinput::captureScreen(screenWidth, screenHeight, screen)) return false;
+        auto at = [&](int x, int y) {
+            return screen[static_cast<std::size_t>(y) * screenWidth + x] & 0xffffffu;
+        };
+        seen = Seen{};
+        for (int row = 0; row < above; ++row)
             for (int column = 0; column < w; ++column) {
-                const unsigned p = seen[static_cast<std::size_t>(appY + y + row) * screenWidth +
-                                        appX + x + column] &
-                                   0xffffffu;
-                const auto q = drawn->pixel(x + column, y + row);
-                differing += p != (unsigned(q.r) << 16 | unsigned(q.g) << 8 | unsigned(q.b));
-                magenta += p == 0xff00ffu;
+                const unsigned p = at(appX + column, appY + row);
+                const auto q = drawn->pixel(column, row);
+                seen.differing += p != (unsigned(q.r) << 16 | unsigned(q.g) << 8 | unsigned(q.b));
+                seen.magenta += p == 0xff00ffu;
+            }
+        for (int row = 0; row < chooserRows; ++row)
+            for (int column = 0; column < chooserWidth; ++column) {
+                const unsigned p = at(chooserLeft + column, place.y + row);
+                const std::size_t i = seen.chooser.size();
+                seen.chooser.push_back(p);
+                seen.chooserDiffering += i < chooserBefore.size() && p != chooserBefore[i];
+                seen.chooserMagenta += p == 0xff00ffu;
             }
         return true;
     };
-    long differing = 0, magenta = 0;
-    ASSERT_TRUE(waitFor([&] { return compare(differing, magenta) && differing == 0; }))
+    // The picker's page shows above the chooser, and the chooser has painted and stands still
+    // (the same in two looks a moment apart).
+    Seen seen;
+    ASSERT_TRUE(waitFor([&] { return look(seen) && seen.differing == 0; }))
         << "the picker's page is not shown above the chooser";
+    ASSERT_TRUE(waitFor([&] {
+        Seen first, second;
+        if (!look(first)) return false;
+        RunLoop::main().runUntil([] { return false; }, 0.3);
+        if (!look(second) || first.chooser != second.chooser) return false;
+        chooserBefore = second.chooser;
+        return true;
+    })) << "the chooser does not stand still";
     {
-        xinput::OtherWindow other(appX + x, appY + y, w, h, 0xff00ff);
+        xinput::OtherWindow other(appX, appY, w, above + chooserRows, 0xff00ff);
         ASSERT_TRUE(other.shown());
-        ASSERT_TRUE(compare(differing, magenta));
-        ASSERT_GT(magenta, long(w) * h / 2) << "the other window is not over the window";
+        ASSERT_TRUE(look(seen));
+        ASSERT_GT(seen.magenta, long(w) * above / 2) << "the other window is not over the window";
+        ASSERT_GT(seen.chooserMagenta, long(chooserWidth) * chooserRows / 2)
+            << "the other window is not over the chooser";
         other.takeAway();
-        ASSERT_TRUE(compare(differing, magenta));
+        ASSERT_TRUE(look(seen));
     }
-    EXPECT_EQ(magenta, 0) << "the other window's pixels at once after it went";
-    EXPECT_EQ(differing, 0) << "not the window's picture at once after the other window went";
+    EXPECT_EQ(seen.magenta, 0) << "the other window's pixels on the window at once after it went";
+    EXPECT_EQ(seen.differing, 0) << "not the window's picture at once after the other window went";
+    EXPECT_EQ(seen.chooserMagenta, 0)
+        << "the other window's pixels on the chooser at once after it went";
+    EXPECT_EQ(seen.chooserDiffering, 0)
+        << "not what the chooser showed at once after the other window went";
     // And after the loop has turned a while.
     const bool repainted = waitFor(
-        [&] { return compare(differing, magenta) && differing == 0 && magenta == 0; }, 5);
-    EXPECT_TRUE(repainted) << differing << " pixels not the window's picture, " << magenta
+        [&] {
+            return look(seen) && seen.differing == 0 && seen.magenta == 0 &&
+                   seen.chooserMagenta == 0 && seen.chooserDiffering == 0;
+        },
+        5);
+    EXPECT_TRUE(repainted) << seen.differing << " pixels not the window's picture, "
+                           << seen.magenta << " of the other window's; on the chooser "
+                           << seen.chooserDiffering << " changed, " << seen.chooserMagenta
                            << " of the other window's";
     EXPECT_TRUE(window_->isChoosingPicture());
     ASSERT_TRUE(window_->answerPictureChooser(""));
