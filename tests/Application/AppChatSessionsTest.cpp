@@ -263,8 +263,10 @@ TEST_P(TextsLostOnEveryLoginTest, TenTextsInARowLogInNoMoreThanOncePerStep) {
             EXPECT_TRUE(times.empty());
             break;
         case LostTexts::NeverAnswered:
-            // The unanswered first text ends the session that had held, once, 20 s on.
-            EXPECT_EQ(times.size(), 1u);
+            // The unanswered first text ends the session that had held, once, when its answer
+            // is 20 s late; the login follows at once.
+            ASSERT_EQ(times.size(), 1u);
+            EXPECT_LE(times[0] - firstText, 21);
             break;
     }
     // Each login after the first waits at least its step of the back-off.
