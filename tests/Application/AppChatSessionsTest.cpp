@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "AppSandboxChatFixture.h"
 #include "Vocen/Network/VocenCommand.h"
 #include "Vocen/Network/VocenMFoundation.h"
+#include "Vocen/Network/VocenMGroup.h"
 #include "Vocen/Network/VocenMLogin.h"
 #include "Vocen/Network/VocenMiChatNetwork.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -62,6 +64,14 @@ class AppChatSessionsTest : public AppSandboxChatTest {
     }
     std::size_t loginServerLogins() const {
         return sandbox->loginServer().count(vocen::cmd::C2L_REQ_LOGIN);
+    }
+    // Group texts the member's sessions brought to the user server (lina, a session of her own,
+    // answers each).
+    std::size_t membersTexts() const {
+        std::size_t n = 0;
+        for (const auto& r : sandbox->userServer().received(vocen::cmd::C2U_REQ_GROUP_SENDMSG))
+            if (r.userID == "10001") ++n;
+        return n;
     }
 
     // Whether the device is told of a group text with these words within `seconds`, and
@@ -160,6 +170,207 @@ TEST_F(AppChatSessionsTest, AgainstAServerThatDropsEverySessionTheChatLogsInOnce
     EXPECT_EQ(users.received(vocen::cmd::C2U_REQ_LOGIN).size(), all.size() + 1);
     ui.layout();
     EXPECT_EQ(screen->title(), kMembersGroupName);
+}
+
+// A server that takes every login and then loses what the member sends on it: it drops the
+// connection that brings a text, refuses every text, or reads each and never answers. The
+// member tries ten texts in a row, a second apart. Whatever the chat screen does about each
+// failed text, the servers see no more than one login per step of the growing back-off (after
+// the session that had held: at once, then 5, 10, 15 ... s apart), and when the server takes
+// texts again the chat is logged in within a step.
+enum class LostTexts { DroppedConnection, Refused, NeverAnswered };
+
+class TextsLostOnEveryLoginTest : public AppChatSessionsTest,
+                                  public ::testing::WithParamInterface<LostTexts> {
+  protected:
+    void loseTexts(bool lose) {
+        auto& users = sandbox->userServer();
+        switch (GetParam()) {
+            case LostTexts::DroppedConnection:
+                users.setDropConnectionOnMessage(lose);
+                break;
+            case LostTexts::Refused:
+                users.setGroupResult(lose ? 1 : 0);
+                break;
+            case LostTexts::NeverAnswered:
+                users.setLoseMessages(lose);
+                break;
+        }
+    }
+
+    // Waits (the clock standing) until what the kit has put on the wire has reached the server
+    // and the server's doing is known to the kit: the connection's loss noticed, the refusal
+    // answered; a text the server never answers only reached it.
+    bool serverHasDealtWithTheText(std::size_t textsBefore) {
+        auto group = vocen::VocenMGroup::defaultGroup();
+        auto& users = sandbox->userServer();
+        return platform::RunLoop::main().runUntil(
+            [&] {
+                // Never answered: a text alone in the kit's list is on the wire; one behind it
+                // waits in the kit.
+                if (GetParam() == LostTexts::NeverAnswered)
+                    return group->pendingCount() != 1 ||
+                           users.count(vocen::cmd::C2U_REQ_GROUP_SENDMSG) > textsBefore;
+                return group->pendingCount() == 0;
+            },
+            20);
+    }
+};
+
+TEST_P(TextsLostOnEveryLoginTest, TenTextsInARowLogInNoMoreThanOncePerStep) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, kMembersGroupName);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    platform::RunLoop::main().advance(vocen::VocenMLogin::kSettledSession);
+    auto& users = sandbox->userServer();
+    const std::size_t before = users.received(vocen::cmd::C2U_REQ_LOGIN).size();
+    const std::size_t textsBefore = membersTexts();
+    loseTexts(true);
+
+    int failuresTold = 0;
+    const double firstText = platform::Clock::now();
+    for (int i = 0; i < 10; ++i) {
+        auto field = screen->chatContentTextField();
+        ASSERT_TRUE(ui.clearText(field));
+        ASSERT_TRUE(ui.typeText(field, "第" + std::to_string(i + 1) + "条"));
+        const std::size_t texts = users.count(vocen::cmd::C2U_REQ_GROUP_SENDMSG);
+        ASSERT_TRUE(ui.pressReturn());
+        ASSERT_TRUE(serverHasDealtWithTheText(texts));
+        passSeconds(
+            1,
+            [&] {
+                if (bannerText() == iChatInstance::kSendFailedText) ++failuresTold;
+            },
+            false);
+    }
+    passSeconds(60, [] {}, false);
+
+    const auto all = users.received(vocen::cmd::C2U_REQ_LOGIN);
+    std::vector<double> times;
+    for (std::size_t i = before; i < all.size(); ++i) times.push_back(all[i].time);
+    EXPECT_GT(membersTexts(), textsBefore);
+    switch (GetParam()) {
+        case LostTexts::DroppedConnection:
+            // The session that had held is lost under the first text: a login at once. Each
+            // later one is lost under the next text that goes, and the kit's steps follow.
+            EXPECT_GT(failuresTold, 0);
+            ASSERT_GE(times.size(), 2u);
+            EXPECT_LE(times[0] - firstText, 1);
+            break;
+        case LostTexts::Refused:
+            // Refused texts leave the session as it is: nothing to log in again.
+            EXPECT_GT(failuresTold, 0);
+            EXPECT_TRUE(times.empty());
+            break;
+        case LostTexts::NeverAnswered:
+            // The unanswered first text ends the session that had held, once, when its answer
+            // is 20 s late; the login follows at once.
+            ASSERT_EQ(times.size(), 1u);
+            EXPECT_LE(times[0] - firstText, 21);
+            break;
+    }
+    // Each login after the first waits at least its step of the back-off.
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const double step = std::min(5.0 * static_cast<double>(i), 30.0);
+        EXPECT_GE(times[i] - times[i - 1], step - 1) << "login " << i + 1 << " of " << times.size();
+    }
+    EXPECT_LE(times.size(), 4u) << "logins in 70 s";
+
+    // The server takes texts again: the chat is logged in within the longest step, and a text
+    // goes through.
+    loseTexts(false);
+    passSeconds(35, [] {}, false);
+    EXPECT_EQ(vocen::VocenMLogin::sharedInstance()->state(), vocen::VocenMLogin::kLoggedIn);
+    ui.layout();
+    EXPECT_EQ(screen->title(), kMembersGroupName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TextsLostOnEveryLoginTest,
+                         ::testing::Values(LostTexts::DroppedConnection, LostTexts::Refused,
+                                           LostTexts::NeverAnswered),
+                         [](const ::testing::TestParamInfo<LostTexts>& info) -> std::string {
+                             switch (info.param) {
+                                 case LostTexts::DroppedConnection:
+                                     return "DroppedConnection";
+                                 case LostTexts::Refused:
+                                     return "Refused";
+                                 case LostTexts::NeverAnswered:
+                                     return "NeverAnswered";
+                             }
+                             return "Unknown";
+                         });
+
+// The usual case: a session that has held a long while loses its connection under a text. The
+// text is told failed and the chat logs in again at once, not a step later; the text sent again
+// goes.
+TEST_F(AppChatSessionsTest, ATextLostAfterASessionThatHeldLogsInAgainAtOnce) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, kMembersGroupName);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    platform::RunLoop::main().advance(60);
+    auto& users = sandbox->userServer();
+    const std::size_t before = users.received(vocen::cmd::C2U_REQ_LOGIN).size();
+    users.setDropConnectionOnMessage(true);
+    const double sent = platform::Clock::now();
+    auto field = screen->chatContentTextField();
+    ASSERT_TRUE(ui.typeText(field, "还在吗"));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(waitFor([&] { return users.received(vocen::cmd::C2U_REQ_LOGIN).size() > before; }))
+        << "no login after the lost text";
+    users.setDropConnectionOnMessage(false);
+    passSeconds(3, [] {}, false);
+    const auto logins = users.received(vocen::cmd::C2U_REQ_LOGIN);
+    ASSERT_EQ(logins.size(), before + 1);
+    EXPECT_LE(logins.back().time - sent, 1);
+    EXPECT_EQ(vocen::VocenMLogin::sharedInstance()->state(), vocen::VocenMLogin::kLoggedIn);
+    ui.layout();
+    EXPECT_EQ(screen->title(), kMembersGroupName);
+    EXPECT_EQ(field->text(), "还在吗");
+    const std::size_t texts = membersTexts();
+    ASSERT_TRUE(ui.pressReturn());
+    EXPECT_TRUE(waitFor([&] { return membersTexts() == texts + 1; }));
+}
+
+// A recording that fails (too short) asks the chat to log in again. In a session that holds, the
+// chat does so at once: logged out, and in again. While the kit waits the next step of its
+// back-off (the server dropping every session as it lets it in), the recording's failure logs
+// nothing in: the next login comes at its step.
+TEST_F(AppChatSessionsTest, AFailedRecordingLogsInAgainAtOnceOnlyInASessionThatHolds) {
+    ASSERT_TRUE(logInToChat());
+    auto screen = openGroup(501, kMembersGroupName);
+    ASSERT_TRUE(waitFor([&] { return screen->allMessages().size() == 3; }));
+    platform::RunLoop::main().advance(60);
+    auto& users = sandbox->userServer();
+    auto bridge = iChatInstance::instance();
+    std::size_t logins = users.received(vocen::cmd::C2U_REQ_LOGIN).size();
+    const std::size_t logouts = users.received(vocen::cmd::C2U_REQ_LOGOUT).size();
+
+    // A session that holds: out and in again at once.
+    bridge->onRecordError(0);
+    EXPECT_EQ(bannerText(), tpvlib::TpvTextPool::textForKey("ICchatRecordFail"));
+    ASSERT_TRUE(waitFor([&] { return users.received(vocen::cmd::C2U_REQ_LOGIN).size() > logins; }));
+    EXPECT_EQ(users.received(vocen::cmd::C2U_REQ_LOGOUT).size(), logouts + 1);
+    ASSERT_TRUE(waitFor([] {
+        return vocen::VocenMLogin::sharedInstance()->state() == vocen::VocenMLogin::kLoggedIn;
+    }));
+    platform::RunLoop::main().advance(vocen::VocenMLogin::kSettledSession);
+
+    // Every session dropped as it is let in: after the one that held, a login at once, then the
+    // kit waits 5 s. Recordings failing meanwhile, each second, log nothing in before the step.
+    users.setDropEverySessionAfterLogin(true);
+    logins = users.received(vocen::cmd::C2U_REQ_LOGIN).size();
+    users.dropAll();
+    passSeconds(1, [] {}, true);
+    ASSERT_EQ(users.received(vocen::cmd::C2U_REQ_LOGIN).size(), logins + 1);
+    const double first = users.received(vocen::cmd::C2U_REQ_LOGIN).back().time;
+    while (users.received(vocen::cmd::C2U_REQ_LOGIN).size() == logins + 1 &&
+           platform::Clock::now() - first < 8) {
+        bridge->onRecordError(0);
+        passSeconds(1, [] {}, true);
+    }
+    const auto all = users.received(vocen::cmd::C2U_REQ_LOGIN);
+    ASSERT_EQ(all.size(), logins + 2);
+    EXPECT_NEAR(all.back().time - first, 5, 1);
 }
 
 TEST_F(AppChatSessionsTest, SigningInOnAnotherDeviceLogsTheProgramOutAndItStaysOut) {

@@ -145,6 +145,12 @@ void iChatInstance::imRelogin() {
     // Logged out for the member's session elsewhere: a login from here would log that one out
     // in turn. Only the member's own next login (dologin) takes the chat back.
     if (isInChat_ && loggedOutElsewhere_) return;
+    // The kit is on its way back already: a login under way, or the next step of its back-off
+    // waiting (after a failed attempt, or after a session lost right at its login). That login
+    // is this relogin. One started now would throw it away and begin the back-off again from
+    // nothing, so a server that takes every login and loses what is sent on it would get a
+    // login for each text the member tries, and at once after every loss.
+    if (vocen::VocenAPI::isLoggingIn()) return;
     vocen::VocenAPI::logout();
     try {
         vocen::VocenAPI::loginWithUserID(loginUserId_);
@@ -271,10 +277,9 @@ void iChatInstance::onLogout(std::int32_t reason) {
         // so at once rather than at the first failed attempt.
         reconnecting_ = true;
         storeAndPost(2, NetworkStatusLoginFailed);
-        // A session lost right after its login leaves the kit reconnecting with its grown
-        // back-off: a login at once would undo that wait, and a server that drops every session
-        // as it comes would be asked again and again without pause.
-        if (!vocen::VocenAPI::isLoggingIn()) imRelogin();
+        // After a session that had held, a login at once; a session lost right after its login
+        // leaves the kit reconnecting with its grown back-off, which the relogin then keeps.
+        imRelogin();
         return;
     }
     if (reason != 0) {

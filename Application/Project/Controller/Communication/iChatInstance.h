@@ -100,6 +100,8 @@ class iChatInstance : public vocen::VocenGeneralDelegate,
     void initVocenApi();
     void dologin(const std::string& userId);
     void dologout();
+    // Logs the kit out and in again, unless the kit is already logging in or waiting the next
+    // step of its reconnection: that login is left to come.
     void imRelogin();
     // In chat, but the kit lost its connection and has not logged in again yet.
     bool isReconnecting() const { return isInChat_ && reconnecting_; }
