@@ -7,7 +7,6 @@
 #include "Vocen/Network/VocenLoginPackets.h"
 #include "Vocen/Network/VocenMFoundation.h"
 #include "Vocen/Network/VocenMWelcom.h"
-#include "Vocen/Network/VocenMiChatNetwork.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -210,8 +209,6 @@ void VocenMLogin::reconnectStep() {
     auto firing = std::move(reconnectTimer_);
     if (state() != kReconnecting) return;
     auto transport = hub();
-    const bool connecting = transport->network() &&
-                            transport->network()->curStatus() == VocenMiChatNetwork::kConnecting;
     auto wc = session();
     const int phase = wc->server();
     const bool userServerKnown = !wc->userserver().empty() && wc->userport() != 0;
@@ -228,8 +225,8 @@ void VocenMLogin::reconnectStep() {
     const bool canRecover = (phase == VocenMWelcom::kUserServer ||
                              phase == VocenMWelcom::kUserServerLost) &&
                             userServerKnown && keptLoginCurrent;
-    // A connection under way reports its own outcome, which leads to the next step.
-    if (connecting || phase == VocenMWelcom::kRecovering) return;
+    // A recovery under way reports its own outcome, which leads to the next step.
+    if (phase == VocenMWelcom::kRecovering) return;
     if (!canRecover) {
         // Nothing to go back to on the user server (the session was cleared on the loss, a
         // login broke off before reaching it, or the user server refused it): the member is
