@@ -1133,36 +1133,55 @@ struct ChooserRequest {
     DesktopWindow::Impl* window = nullptr;
 };
 
-// A test's answer to the chooser: the file to select (object data of the dialog under the
-// first key; once Open is pressed for it, under the second) and how often its selection is
+// A test's answer to the chooser: the file to select (object data of the dialog, kept while the
+// chooser stands), whether Open is about to be pressed for it, and how often its selection is
 // checked.
 constexpr char kChooserAnswerKey[] = "pelmar-answer";
-constexpr char kChooserOpenedKey[] = "pelmar-opened";
+constexpr char kChooserPressingKey[] = "pelmar-pressing";
 constexpr guint kChooserReselectMs = 200;
 
-// Presses Open once the answer's file is the chooser's selection.
-void openWhenSelected(GtkFileChooser* chooser, gpointer) {
+// Run when the answer is about to press Open, before it looks at the selection (for tests).
+std::function<void()> gBeforeChooserOpen;
+
+bool answerIsSelected(GtkFileChooser* chooser) {
     auto* wanted =
         static_cast<const char*>(g_object_get_data(G_OBJECT(chooser), kChooserAnswerKey));
     gchar* selected = gtk_file_chooser_get_filename(chooser);
-    const bool ready = wanted && selected && std::strcmp(wanted, selected) == 0;
+    const bool there = wanted && selected && std::strcmp(wanted, selected) == 0;
     g_free(selected);
-    if (!ready) return;
-    g_object_set_data_full(G_OBJECT(chooser), kChooserOpenedKey, g_strdup(wanted), g_free);
-    g_object_set_data(G_OBJECT(chooser), kChooserAnswerKey, nullptr);
-    // Not from inside the chooser's own signal: the answer destroys it. The chooser may select
-    // its first row meanwhile, as a folder it was loading ends: the answer is the file opened.
+    return there;
+}
+
+// Presses Open once the answer's file is the chooser's selection.
+void openWhenSelected(GtkFileChooser* chooser, gpointer) {
+    if (!answerIsSelected(chooser) || g_object_get_data(G_OBJECT(chooser), kChooserPressingKey))
+        return;
+    g_object_set_data(G_OBJECT(chooser), kChooserPressingKey, GINT_TO_POINTER(1));
+    // Not from inside the chooser's own signal: the answer destroys it.
     g_idle_add(
         +[](gpointer data) -> gboolean {
             GtkWidget* dialog = static_cast<GtkWidget*>(data);
-            if (gChooser == dialog) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+            g_object_set_data(G_OBJECT(dialog), kChooserPressingKey, nullptr);
+            if (gChooser == dialog && gBeforeChooserOpen) {
+                // A copy: it may end itself.
+                auto before = gBeforeChooserOpen;
+                before();
+            }
+            // The chooser may have dropped the file's row from its selection meanwhile, or
+            // selected another (its first row, a folder among them), as a folder it was loading
+            // ended. Open pressed then opens nothing, or that folder, and the chooser stays:
+            // it is pressed on the answer's file only, and otherwise once the file is selected
+            // again.
+            if (gChooser == dialog && answerIsSelected(GTK_FILE_CHOOSER(dialog)))
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
             g_object_unref(dialog);
             return G_SOURCE_REMOVE;
         },
         g_object_ref(chooser));
 }
 
-// Selects the answer's file again while another is selected; ends with the answer or the chooser.
+// Until the chooser goes, selects the answer's file again whenever another is selected (or
+// none), and presses Open again when the chooser stays with the file selected.
 gboolean selectTheAnswerAgain(gpointer data) {
     GtkWidget* dialog = static_cast<GtkWidget*>(data);
     auto* answer = static_cast<const char*>(g_object_get_data(G_OBJECT(dialog), kChooserAnswerKey));
@@ -1170,14 +1189,10 @@ gboolean selectTheAnswerAgain(gpointer data) {
         g_object_unref(dialog);
         return G_SOURCE_REMOVE;
     }
-    const std::string wanted = answer;
-    gchar* selected = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    const bool there = selected && wanted == selected;
-    g_free(selected);
-    if (there)
+    if (answerIsSelected(GTK_FILE_CHOOSER(dialog)))
         openWhenSelected(GTK_FILE_CHOOSER(dialog), nullptr);
     else
-        gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), wanted.c_str());
+        gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), answer);
     return G_SOURCE_CONTINUE;
 }
 
@@ -1188,10 +1203,7 @@ void onPictureChosen(GtkDialog* dialog, gint response, gpointer data) {
     auto answer = std::make_shared<ChooserAnswer>();
     answer->picker = request->picker;
     if (response == GTK_RESPONSE_ACCEPT) {
-        if (auto* opened =
-                static_cast<const char*>(g_object_get_data(G_OBJECT(dialog), kChooserOpenedKey))) {
-            answer->path = opened;
-        } else if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
             answer->path = name;
             g_free(name);
         }
@@ -1824,6 +1836,19 @@ std::string DesktopWindow::pictureChooserFolder() const {
     return path;
 }
 
+bool DesktopWindow::selectInPictureChooser(const std::string& path) {
+    if (!gChooser) return false;
+    if (path.empty()) {
+        gtk_file_chooser_unselect_all(GTK_FILE_CHOOSER(gChooser));
+        return true;
+    }
+    return gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(gChooser), path.c_str());
+}
+
+void DesktopWindow::setBeforePictureChooserOpens(std::function<void()> step) {
+    gBeforeChooserOpen = std::move(step);
+}
+
 bool DesktopWindow::answerPictureChooser(const std::string& path) {
     if (!gChooser) return false;
     GtkWidget* dialog = gChooser;
@@ -1832,15 +1857,17 @@ bool DesktopWindow::answerPictureChooser(const std::string& path) {
         return true;
     }
     // The chooser loads the folder before the file is selected: Open is pressed once it is.
+    const bool answeredBefore = g_object_get_data(G_OBJECT(dialog), kChooserAnswerKey) != nullptr;
     g_object_set_data_full(G_OBJECT(dialog), kChooserAnswerKey, g_strdup(path.c_str()), g_free);
-    g_signal_connect(dialog, "selection-changed", G_CALLBACK(openWhenSelected), nullptr);
+    if (!answeredBefore)
+        g_signal_connect(dialog, "selection-changed", G_CALLBACK(openWhenSelected), nullptr);
     if (!gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), path.c_str())) return false;
     openWhenSelected(GTK_FILE_CHOOSER(dialog), nullptr);
     // The chooser loads its folders in steps of its own (the folder it opened at, then the
-    // file's): a file selected while they settle can be dropped, and the folder's first row
-    // selected in its place once loaded. Until Open is pressed the file is selected again
-    // whenever another is, as a person would click it again.
-    if (g_object_get_data(G_OBJECT(dialog), kChooserAnswerKey))
+    // file's): a file selected while they settle can be dropped, and the folder's first row or
+    // nothing selected in its place once loaded. Until the chooser goes the file is selected
+    // again whenever it is not, as a person would click it again, and Open pressed again.
+    if (!answeredBefore)
         g_timeout_add(kChooserReselectMs, selectTheAnswerAgain, g_object_ref(dialog));
     return true;
 }

@@ -131,6 +131,12 @@ class DesktopWindow {
     bool answerPictureChooser(const std::string& path);
     // The folder the chooser shows (empty when none is up).
     std::string pictureChooserFolder() const;
+    // For tests of the answer: a file selected in the chooser as a click on its row selects it
+    // (an empty path: none; false when no chooser is up or the file cannot be), and a step run
+    // each time the answer is about to press Open, before it looks at the selection a last
+    // time (an empty one: none).
+    bool selectInPictureChooser(const std::string& path);
+    void setBeforePictureChooserOpens(std::function<void()> step);
     // The chooser's X window and the place on the display's screen, in pixels, where the
     // window last put it over the app's window; a zero window when no chooser is up.
     struct ChooserPlace {

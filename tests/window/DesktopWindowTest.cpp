@@ -1357,6 +1357,77 @@ TEST_F(DesktopWindowTest, AChosenFileThatIsNoReadablePictureIsToldToThePickersDe
     }
 }
 
+// The tests' answer to the chooser opens its file even when the chooser's selection moves
+// between the file being selected and Open being pressed, as when a folder the chooser was
+// still loading ends: then nothing may be selected, or another row (a folder, another
+// picture). Open is pressed on the answer's file only, so the chooser neither stays up, nor
+// goes into a folder, nor opens another picture. The move is made once, as Open is about to be
+// pressed.
+TEST_F(DesktopWindowTest, TheAnsweredFileIsOpenedWhenTheChoosersSelectionMovesBeforeOpen) {
+    testing_support::TemporaryFolder folder;
+    const std::string path = folder / "IMG_0003.png", other = folder / "IMG_0004.png",
+                      subfolder = folder / "Screenshots";
+    ASSERT_TRUE(graphics::ImageIO::writePNG(
+        *graphics::Image::filled(graphics::Color(0, 0.5, 1, 1), 12, 9), path));
+    ASSERT_TRUE(graphics::ImageIO::writePNG(
+        *graphics::Image::filled(graphics::Color(1, 0, 0, 1), 9, 12), other));
+    ASSERT_TRUE(std::filesystem::create_directory(subfolder));
+    const auto previousAlbum = PhotoAlbum::folderOverride();
+    PhotoAlbum::setFolderOverride(folder.path());
+    struct Restore {
+        DesktopWindow* window;
+        std::filesystem::path album;
+        ~Restore() {
+            window->setBeforePictureChooserOpens(nullptr);
+            PhotoAlbum::setFolderOverride(album);
+        }
+    } restore{window_, previousAlbum};
+    showScreen();
+
+    struct Case {
+        const char* name;
+        std::string movedTo;  // empty: nothing selected
+    } cases[] = {{"nothing selected", ""}, {"a folder", subfolder}, {"another picture", other}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto delegate = std::make_shared<PickerDelegate>();
+        auto picker = UIImagePickerController::create();
+        picker->setSourceType(UIImagePickerControllerSourceType::PhotoLibrary);
+        picker->setAllowsEditing(false);
+        picker->setDelegate(delegate);
+        controller_->presentViewController(picker, false);
+        RunLoop::main().advance(1);
+        ASSERT_TRUE(waitFor([&] { return window_->isChoosingPicture(); }));
+        int moved = 0;
+        window_->setBeforePictureChooserOpens([&] {
+            if (moved++ > 0) return;
+            EXPECT_TRUE(window_->selectInPictureChooser(c.movedTo));
+        });
+        ASSERT_TRUE(window_->answerPictureChooser(path));
+        const bool answered = waitFor([&] {
+            return !window_->isChoosingPicture() &&
+                   (!delegate->picked.empty() || delegate->cancelled > 0 ||
+                    !delegate->unreadable.empty());
+        });
+        window_->setBeforePictureChooserOpens(nullptr);
+        // A chooser left standing is cancelled, so the next case finds none.
+        const std::string shown = window_->pictureChooserFolder();
+        if (window_->isChoosingPicture()) window_->answerPictureChooser("");
+        EXPECT_GE(moved, 1) << "Open was never about to be pressed";
+        EXPECT_TRUE(answered) << "the chooser stayed, showing " << shown;
+        EXPECT_EQ(delegate->cancelled, 0);
+        EXPECT_TRUE(delegate->unreadable.empty());
+        EXPECT_EQ(delegate->picked.size(), 1u);
+        for (const auto& info : delegate->picked) {
+            EXPECT_EQ(info.referenceURL, "file://" + path);
+            EXPECT_TRUE(info.originalImage && info.originalImage->pixelWidth() == 12);
+        }
+        controller_->dismissViewControllerAnimated(false);
+        RunLoop::main().advance(1);
+        ASSERT_TRUE(waitFor([&] { return !window_->isChoosingPicture(); }));
+    }
+}
+
 // The chooser stands inside the app's window, centred over it (the display's pixels change
 // nowhere else when it comes up), and speaks the device's language, GTK's own texts (places,
 // column titles) included, each drawn inside the window. In the tests' tall screen the window is
