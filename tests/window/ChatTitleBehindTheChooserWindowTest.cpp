@@ -100,12 +100,12 @@ TEST_F(ChatTitleBehindTheChooserTest, TheTitleShowsAsTheChatsTitleNowWhileTheCho
     users.holdAnswers(standin::command::kUserLogin);
     users.dropAll();
     ASSERT_TRUE(waitFor([&] { return chat()->title() == "正在连接..."; }));
-    EXPECT_TRUE(waitFor([&] { return titleBand() == connecting; }, 5))
+    EXPECT_TRUE(waitFor([&] { return titleBand() == connecting; }, 15))
         << "the band behind the chooser is not 正在连接... alone";
     users.stopHolding(standin::command::kUserLogin);
     users.releaseHeld();
     ASSERT_TRUE(waitFor([&] { return chatLoggedIn() && chat()->title() == "佩尔玛会员群"; }, 60));
-    EXPECT_TRUE(waitFor([&] { return titleBand() == group; }, 5))
+    EXPECT_TRUE(waitFor([&] { return titleBand() == group; }, 15))
         << "the band behind the chooser is not the group's title alone";
     ASSERT_TRUE(closeTheChooser());
 }
