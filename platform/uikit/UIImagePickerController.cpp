@@ -19,6 +19,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIViewRenderer.h"
+#include "platform/uikit/detail/ScreenLayout.h"
 
 namespace platform::ui {
 
@@ -465,10 +466,15 @@ void UIImagePickerController::viewWillAppear(bool animated) {
     // The screen under the picker, while it is still there to be drawn: a chooser standing in
     // for the album opens over the app, which stays in view behind it.
     behind_.reset();
+    behindUnderStatusBar_ = 0;
     if (device().chooser && sourceType_ != UIImagePickerControllerSourceType::Camera) {
         if (auto presenter = presentingViewController();
-            presenter && presenter->isViewLoaded() && presenter->view()->window())
+            presenter && presenter->isViewLoaded() && presenter->view()->window()) {
             behind_ = UIViewRenderer::renderToImage(*presenter->view());
+            // Measured while the screen is in its window: out of it the screen no longer
+            // knows where it stood.
+            behindUnderStatusBar_ = detail::statusBarOverlap(*presenter->view());
+        }
     }
     rebuildSourceView();
     if (behind_) followTheScreenBehind();
@@ -499,14 +505,12 @@ void UIImagePickerController::followTheScreenBehind() {
         const std::size_t count = width * static_cast<std::size_t>(now->pixelHeight());
         std::vector<std::uint32_t> pixels(now->pixels(), now->pixels() + count);
         // Under the status bar the picture keeps what the screen showed there as the picker
-        // opened (the bars reach up under it only while their screen is in the window).
-        auto& app = UIApplication::sharedApplication();
-        const std::size_t strip =
-            app.isStatusBarHidden()
-                ? 0
-                : std::min(static_cast<std::size_t>(now->pixelHeight()),
-                           static_cast<std::size_t>(
-                               std::lround(app.statusBarFrame().maxY() * now->scale())));
+        // opened (the bars reach up under it only while their screen is in the window). Only
+        // what lies under it: a screen that starts below the status bar has its own bar at its
+        // top, whose title must follow the screen, not keep the top of the one it replaced.
+        const std::size_t strip = std::min(
+            static_cast<std::size_t>(now->pixelHeight()),
+            static_cast<std::size_t>(std::lround(self->behindUnderStatusBar_ * now->scale())));
         std::copy(before->pixels(), before->pixels() + strip * width, pixels.begin());
         if (std::equal(pixels.begin(), pixels.end(), before->pixels())) return;
         auto shown = graphics::Image::create(now->pixelWidth(), now->pixelHeight(),

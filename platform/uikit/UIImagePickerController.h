@@ -206,6 +206,9 @@ class UIImagePickerController : public UINavigationController {
     std::optional<UIImagePickerControllerCameraFlashMode> lastFlash_;
     // The screen the picker was opened over, for the album page under a chooser.
     UIImagePtr behind_;
+    // How far down the status bar covers that screen's picture, in points (0 where the screen
+    // starts below the status bar).
+    double behindUnderStatusBar_ = 0;
     std::weak_ptr<UIImageView> behindView_;
     std::shared_ptr<platform::Timer> behindTimer_;
     bool onScreen_ = false;

@@ -2370,7 +2370,9 @@ TEST_F(DesktopWindowTest, ALoadIsToldFinishedOnceItsPageIsDrawn) {
 
 // While the chooser stands, the window shows the screen behind it as that screen is now: a
 // title that changed there shows as the new title alone, never over the one it replaced (a
-// screen out of the window still drops what it showed before).
+// screen out of the window still drops what it showed before), on the faces from 7 and below 7
+// (where the screen starts under the status bar, the top of its bar in the picture's first
+// rows).
 TEST_F(DesktopWindowTest, BehindThePictureChooserATitleThatChangedShowsAlone) {
     struct Case {
         const char* name;
@@ -2385,8 +2387,19 @@ TEST_F(DesktopWindowTest, BehindThePictureChooserATitleThatChangedShowsAlone) {
                  {"changed 0.3 s into the slide", 0.3},
                  {"changed 0.45 s in", 0.45},
                  {"changed 0.7 s in", 0.7}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // On each face: from 7 the screen reaches up under the status bar; below 7 it starts below
+    // the status bar, its bar in the top rows of the picture taken of it.
+    std::vector<std::pair<const char*, const Case*>> runs;
+    for (const char* version : {"7.0", "6.1"})
+        for (const Case& c : cases) runs.emplace_back(version, &c);
+    for (const auto& [version, run] : runs) {
+        const Case& c = *run;
+        SCOPED_TRACE(std::string(c.name) + " on " + version);
+        screenWindow_.reset();
+        controller_.reset();
+        UIApplication::resetForTesting();
+        Device::setProfile(Value::dictionary(
+            {{"screenWidth", 320}, {"screenHeight", 480}, {"systemVersion", version}}));
         screenWindow_ = UIWindow::create(UIScreen::mainScreen().bounds());
         auto list = UIViewController::create();
         list->setTitle("Groups");

@@ -139,6 +139,8 @@ class ReconnectInTheProgramsWindowTest : public ::testing::Test {
     }
     void stopSandbox() {
         if (sandbox_ <= 0) return;
+        // A sandbox a test hung takes the signal only once it runs again.
+        kill(sandbox_, SIGCONT);
         kill(sandbox_, SIGINT);
         int status = 0;
         waitpid(sandbox_, &status, 0);
@@ -546,6 +548,61 @@ TEST_F(ReconnectInTheProgramsWindowTest, TheTitleBehindThePictureChooserFollowsT
     ASSERT_TRUE(holdsConnectionTo(program_, userPort_))
         << "not connected " << took << " s after the sandbox's return";
     EXPECT_TRUE(screen_.waitFor([&] { return title() == groupsTitle; }, 10))
+        << "the title behind the chooser is not the group's alone once the chat is back";
+    EXPECT_TRUE(holdsConnectionTo(program_, userPort_));
+}
+
+// The sandbox hangs (stopped as a debugger or an overloaded host stops it: its sockets stay
+// open, nothing answers) while the member sends a text in the group and opens the picture
+// chooser. Behind the chooser, once the text is told failed, the title reads "正在连接..."; once
+// the sandbox runs again and the chat is back, the band is the dimmed group title it showed when
+// the chooser opened, pixel for pixel, with no ink of the title it replaced.
+TEST_F(ReconnectInTheProgramsWindowTest, BehindThePictureChooserAHangsTitleGoesWithTheHang) {
+    const std::string missing = openTheMembersGroup();
+    ASSERT_EQ(missing, "") << "the program did not show " << missing;
+    ASSERT_TRUE(screen_.waitFor([&] { return holdsConnectionTo(program_, userPort_); }, 30))
+        << "the program is not connected to the user server";
+
+    // The text typed; the sandbox hangs; Return sends it into the hang.
+    const auto bar = screen_.shown(0, 300, 320, 268);
+    ASSERT_TRUE(screen_.tapAt({160, 548}));
+    ASSERT_TRUE(screen_.waitFor([&] { return screen_.shown(0, 300, 320, 268) != bar; }));
+    ASSERT_TRUE(screen_.waitUntilStill());
+    ASSERT_TRUE(xinput::typeText("hi"));
+    ASSERT_EQ(kill(sandbox_, SIGSTOP), 0);
+    struct GoesOn {
+        pid_t pid;
+        ~GoesOn() { kill(pid, SIGCONT); }
+    } goesOn{sandbox_};
+    ASSERT_TRUE(xinput::key("Return"));
+    ASSERT_TRUE(screen_.waitUntilStill());
+    // The camera button on the bar over the keyboard, the sheet's "从相册选择", and the album
+    // page with the chat dimmed behind it.
+    ASSERT_TRUE(screen_.tapAt({24, 329}));
+    ASSERT_TRUE(screen_.waitFor([&] { return screen_.showsASheetsCancelButton(); }))
+        << "the sheet's white 取消 button";
+    ASSERT_TRUE(screen_.tapAt({160, 486}));
+    ASSERT_TRUE(
+        screen_.waitFor([&] { return (screen_.shownAt({40, 540}) & 0xf0f0f0) != 0xf0f0f0; }));
+    // The hang is not known yet: the band is the group's title, as the picker's slide ended.
+    screen_.waitFor([] { return false; }, 2);
+    const auto groupsTitle = title();
+    ASSERT_FALSE(readsConnecting(groupsTitle));
+    // The input field, below the chooser: empty, its text on its way.
+    auto field = [&] { return screen_.shown(60, 536, 200, 20); };
+    const auto emptyField = field();
+
+    // Told failed: the text goes back into the field, and the chat signs in again.
+    EXPECT_TRUE(screen_.waitFor([&] { return field() != emptyField; }, 60))
+        << "the text is not back in the field behind the chooser";
+    EXPECT_TRUE(screen_.waitFor([&] { return readsConnecting(title()); }, 30))
+        << "the title behind the chooser does not read 正在连接... after the text failed";
+
+    // The sandbox runs on; the chat comes back by itself within the step under way and the
+    // next (the hung connection stays open until the program gives it up, so the sockets tell
+    // nothing here; the title does).
+    ASSERT_EQ(kill(sandbox_, SIGCONT), 0);
+    EXPECT_TRUE(screen_.waitFor([&] { return title() == groupsTitle; }, 2 * kLongestStep + 5))
         << "the title behind the chooser is not the group's alone once the chat is back";
     EXPECT_TRUE(holdsConnectionTo(program_, userPort_));
 }
