@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -189,12 +190,16 @@ void addScreenSlide(const UIView& view, Point from, Point to, double duration) {
     const unsigned number = ++g_slidesAdded;
     list.push_back({&view, from, to, 0, duration, false, number});
     // It begins with the rest of the turn's motion.
-    atCommit([number](double time) {
+    const std::uint64_t askedIn = currentTurn();
+    atCommit([number, askedIn, duration](double time) {
         for (auto& s : slides()) {
             if (s.number != number) continue;
             s.start = time;
             s.begun = true;
         }
+        if (observesMotion())
+            noteMotion({"motion", "screen slide", askedIn, committingTurn(), time, time, duration,
+                        easeCurveName(0)});
     });
 }
 

@@ -43,6 +43,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/uikit/detail/Commit.h"
 #include "platform/window/DesktopWindow.h"
 #include "testing/SanitizedBuild.h"
 #include "testing/TemporaryFolder.h"
@@ -466,6 +467,15 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
         }
         lastTurnEnd = now;
     });
+    // The screens' slides as the program commits them.
+    std::vector<windowtest::Committed> slides;
+    platform::ui::detail::setMotionObserver([&](const platform::ui::detail::MotionNote& n) {
+        if (n.kind == "motion" && n.what == "screen slide")
+            slides.push_back({n.turn, n.committedTurn, n.committed, n.start, n.duration, n.curve});
+    });
+    struct StopObserving {
+        ~StopObserving() { platform::ui::detail::setMotionObserver(nullptr); }
+    } stopObserving;
     const double asked = watch.now();
     const double askedOnTheClock = platform::Clock::now();
     ASSERT_TRUE(tap(header(*me)));
@@ -496,11 +506,12 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
     const auto shown = watch.shown();
     ASSERT_GE(shown.size(), slideEnd);
 
-    // The push as the program drew it: the frames it handed the window, each at its frame
-    // time, placed by how far in the card is, follow the push's curve and length from the turn
-    // that pushed it. Any frame that shows less of the card than the one before (a blank
-    // frame, the screen gone back) fails it, as does a card all in before the push could have
-    // brought it.
+    // The push as the program committed it: the card's slide, with the push's length and
+    // curve, started at the commit of the turn that pushed it. As the program drew it: the
+    // frames it handed the window, each at its frame time, placed by how far in the card is,
+    // show the slide where its curve puts it from that start, however few a loaded machine let
+    // it draw. Any frame that shows less of the card than the one before (a blank frame, the
+    // screen gone back) fails it, as does a card all in before the push could have brought it.
     const double before = share(shown.front());
     const double after = share(shown.back());
     ASSERT_GT(after, 0.98) << "the card is not all in when its load is told";
@@ -516,18 +527,20 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
         frames.push_back({f.time, progress(f.picture)});
         if (frames.back().progress >= 1 - windowtest::kNear) break;
     }
-    windowtest::Begin begin;
-    ASSERT_TRUE(windowtest::framesFollowTheMotion(frames, motion, &begin));
-    EXPECT_TRUE(windowtest::beganInItsTurn(begin, turnBegan, turnEnded));
-    // The display's pictures up to the card all in: never back, none ahead of the curve, the
-    // push's middle among them.
+    const auto slid = std::find_if(slides.begin(), slides.end(), [&](const auto& c) {
+        return c.committed >= turnBegan && c.committed <= turnEnded;
+    });
+    ASSERT_NE(slid, slides.end()) << "the turn that pushed the card committed no slide";
+    EXPECT_TRUE(windowtest::committedAsAsked(*slid, motion));
+    ASSERT_TRUE(windowtest::framesFollowTheCommittedMotion(frames, motion, slid->start));
+    // The display's pictures up to the card all in: never back, none ahead of the curve.
     std::vector<windowtest::Look> motionShown;
     for (const auto& p : shown) {
         motionShown.push_back({p.firstSeen, progress(p)});
         if (motionShown.back().progress >= 1 - windowtest::kNear) break;
     }
     EXPECT_TRUE(windowtest::displayFollowsTheMotion(motionShown, motion,
-                                                    begin.earliest - askedOnTheClock + asked));
+                                                    slid->start - askedOnTheClock + asked));
     // Once in, the row stays the card's (its background, then its page's) until the load is
     // told.
     for (std::size_t i = slideEnd; i < shown.size(); ++i)
