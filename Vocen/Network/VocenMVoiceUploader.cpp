@@ -1,8 +1,5 @@
 #include "Vocen/Network/VocenMVoiceUploader.h"
 
-#include <chrono>
-#include <thread>
-
 #include "Vocen/Network/HttpResults.h"
 #include "Vocen/Network/VocenMChatRoom.h"
 #include "Vocen/Network/VocenMFoundation.h"
@@ -174,18 +171,9 @@ VocenMVoiceUploader::Identity VocenMVoiceUploader::identity() const {
 }
 
 void VocenMVoiceUploader::pause(double seconds) const {
-    if (!platform::Clock::isManual()) {
-        const auto end = std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(seconds));
-        while (!stopping_ && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return;
-    }
     // On a manual clock the pause lasts until the clock has been moved past it.
-    const double deadline = platform::Clock::now() + seconds;
-    while (!stopping_ && platform::Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform::Clock::sleepUntil(platform::Clock::now() + seconds,
+                                [this] { return stopping_.load(); });
 }
 
 std::optional<std::string> VocenMVoiceUploader::startUpload(VocenMRecorderTask& task,

@@ -1,7 +1,9 @@
 #include "platform/foundation/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -27,6 +29,7 @@ double realNow() {
 std::atomic<bool> gManual{false};
 std::atomic<double> gManualNow{0};
 std::atomic<double> gDrift{0};
+std::atomic<int> gSleepers{0};
 
 }  // namespace
 
@@ -63,5 +66,20 @@ void Clock::advanceTo(double secondsSince1970) {
            !gManualNow.compare_exchange_weak(current, secondsSince1970)) {
     }
 }
+
+void Clock::sleepUntil(double until, const std::function<bool()>& stop) {
+    gSleepers.fetch_add(1);
+    while (!(stop && stop())) {
+        const double left = until - now();
+        if (!(left > 0)) break;
+        // A manual clock moves only when a test moves it: look again soon. A real one is
+        // waited on in short steps so that `stop` is heard.
+        const double step = isManual() ? 0.001 : std::min(left, 0.05);
+        std::this_thread::sleep_for(std::chrono::duration<double>(step));
+    }
+    gSleepers.fetch_sub(1);
+}
+
+int Clock::sleepers() { return gSleepers.load(); }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 // until RunLoop::advance moves it, so time-outs of minutes are crossed in microseconds.
 // Every "now" of the system (timers, dates written into requests and logs) reads this clock.
 
+#include <functional>
+
 namespace platform {
 
 class Clock {
@@ -23,6 +25,15 @@ public:
     // while work is done between two reads: code that reads it twice where it means one moment
     // shows it. 0 (the default, and what setManual and setReal put back) stands still.
     static void setDriftPerRead(double seconds);
+
+    // Blocks the calling thread until the clock reaches `until`, or until `stop` (checked every
+    // few milliseconds) returns true. For a thread off the run loop that waits a while before it
+    // goes on (the run loop's own waits are its timers). Meanwhile the thread counts among
+    // sleepers(): with a manual clock, a test sees when such a thread has nothing left to do but
+    // wait for the clock to be moved, and moves it then rather than while the thread works.
+    static void sleepUntil(double until, const std::function<bool()>& stop = {});
+    // The threads in sleepUntil() now.
+    static int sleepers();
 };
 
 }  // namespace platform

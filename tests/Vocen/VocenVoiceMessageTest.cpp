@@ -21,6 +21,7 @@
 #include "Vocen/Local/VocenMLFileHelper.h"
 #include "Vocen/Local/VocenMTempData.h"
 #include "Vocen/Network/VocenCommand.h"
+#include "Vocen/Network/VocenMFoundation.h"
 #include "Vocen/Network/VocenMGroup.h"
 #include "Vocen/Network/VocenMHttp.h"
 #include "Vocen/Network/VocenMLogin.h"
@@ -184,14 +185,34 @@ class VocenVoiceMessageTest : public VocenSessionFixture {
         ASSERT_FALSE(helper->isRecording());
     }
 
-    // Moves the clock on while the uploader and the kit work, until the condition holds.
+    // Moves the clock on, a quarter second at a time, until the condition holds. The clock
+    // moves only while the program has nothing to do but wait for it: no upload is under way
+    // outside its pauses, and no packet of the session waits for the user server's answer. A
+    // request to a stand-in is awaited in real time with the clock standing, so that however
+    // slowly the machine serves it, no time-out of the program fires for it and the limit
+    // counts only the program's own waits.
     bool advanceUntil(const std::function<bool()>& condition, double limitSeconds = 60) {
         auto& loop = platform::RunLoop::main();
         for (double t = 0; t <= limitSeconds; t += 0.25) {
             if (loop.runUntil(condition, 0.05)) return true;
+            if (!loop.runUntil([&] { return condition() || waitsOnlyForTheClock(); }, 60))
+                return false;
+            if (condition()) return true;
             loop.advance(0.25);
         }
         return condition();
+    }
+
+    static bool waitsOnlyForTheClock() {
+        const auto uploader = VocenMVoiceUploader::sharedUploader();
+        if (uploader->running() && platform::Clock::sleepers() == 0) return false;
+        const auto hub = vocen::VocenMFoundation::existingMFd();
+        if (!hub) return true;
+        for (std::uint32_t answer = 15101; answer <= 15405; ++answer)
+            if (vocen::VocenMFoundation::isTracked(static_cast<int>(answer) - 1) &&
+                hub->mwFdTimeoutGet(answer))
+                return false;
+        return true;
     }
 
     // The 15200 requests the server has read, in order.

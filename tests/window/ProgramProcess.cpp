@@ -201,4 +201,12 @@ bool endProgram(pid_t program) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool endProgramAsAsked(pid_t program) {
+    ::kill(program, SIGTERM);
+    int status = 0;
+    if (::waitpid(program, &status, 0) != program) return false;
+    return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+           (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
 }  // namespace windowtest

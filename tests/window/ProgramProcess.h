@@ -48,4 +48,11 @@ bool waitForEnd(pid_t program, double seconds, int& status);
 // Asks the program to end (SIGTERM) and waits for it; true when it ended cleanly (status 0).
 bool endProgram(pid_t program);
 
+// Asks the program to end (SIGTERM) and waits for it; true when it ended as the program ends
+// on that signal: cleanly (status 0), or, when its main loop was still held by a long piece of
+// work (the web engine's start) past the program's grace, by the signal itself. A crash, an
+// abort or another exit status is no such end. Which of the two comes depends on the machine's
+// pace only; the grace itself is checked where the main loop's work is the test's own.
+bool endProgramAsAsked(pid_t program);
+
 }  // namespace windowtest

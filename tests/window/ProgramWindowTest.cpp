@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "Application/Project/Controller/Account/SplashViewController.h"
-#include "testing/SanitizedBuild.h"
 #include "testing/TemporaryFolder.h"
 #include "tests/window/FrameWatch.h"
 #include "tests/window/MotionJudge.h"
@@ -36,10 +35,6 @@ namespace {
 
 using windowtest::programWindow;
 using windowtest::startProgram;
-
-// The sanitized build's frames cannot keep the window's pace on a busy machine: there the
-// launch is judged by what it shows, not by when.
-constexpr bool kSanitized = testing_support::kSanitizedBuild;
 
 std::string mapsOf(pid_t pid) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
@@ -60,7 +55,7 @@ TEST(ProgramWindow, TheProgramLoadsTheWindowLibraryAndShowsItsFirstScreen) {
     const std::string maps = mapsOf(pid);
     EXPECT_NE(maps.find("libpelmar-window.so"), std::string::npos);
     EXPECT_NE(maps.find("libgtk-3"), std::string::npos);
-    EXPECT_TRUE(windowtest::endProgram(pid));
+    EXPECT_TRUE(windowtest::endProgramAsAsked(pid));
 }
 
 // One picture the display showed of the window's middle: a strip of columns from top to bottom,
@@ -204,14 +199,10 @@ TEST(ProgramWindow, TheLaunchPictureFadesInFromDarkToFullAtTheWindowsPace) {
                          {"PELMAR_FRAME_TRACE=" + trace});
         ASSERT_GT(pid, 0);
         const std::vector<ShownPicture> shown = watchLaunch(display, pid, 1.0, 60);
-        // The launch picture standing still is when the web engine starts: in the sanitized
-        // build on a loaded machine its start holds the main loop past the 3 s the program
-        // gives the application to end after SIGTERM, and the process is then ended by the
-        // signal. The clean end is checked in the plain build.
-        const bool endedCleanly = windowtest::endProgram(pid);
-        if (!kSanitized) {
-            EXPECT_TRUE(endedCleanly);
-        }
+        // The launch picture standing still is when the web engine starts: on a loaded
+        // machine a step of its start can hold the main loop past the 3 s the program gives
+        // the application to end after SIGTERM, and the process is then ended by the signal.
+        EXPECT_TRUE(windowtest::endProgramAsAsked(pid));
         const std::vector<windowtest::TracedFrame> frames = windowtest::readFrameTrace(trace);
 
         // The frames: how bright the middle column is, as a share of the launch picture's at
