@@ -23,6 +23,7 @@
 #include "platform/uikit/UIViewRenderer.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/window/DesktopWindow.h"
+#include "testing/SanitizedBuild.h"
 #include "tests/window/DisplayWatch.h"
 #include "tests/window/FrameWatch.h"
 #include "tests/window/MotionJudge.h"
@@ -198,6 +199,12 @@ TEST_F(BusyLoopFadeWindowTest, AFadeShowsItsPicturesWhileTheMainLoopWorksInTurns
 
 namespace {
 
+// The fade of the test below and the first drawing it waits for, longer in the sanitized build:
+// there, on a loaded machine, a frame of the fade has come a whole second after the one before,
+// so a one-second fade could pass between two of them and show no middle to judge.
+constexpr double kBeginFade = testing_support::kSanitizedBuild ? 3.0 : 1.0;
+constexpr int kFirstDrawingMs = testing_support::kSanitizedBuild ? 4000 : 1500;
+
 // A view whose first drawing is long (a new screen's first picture on a loaded machine:
 // pictures decoded, text laid out for the first time); later drawings are quick.
 class SlowFirstDrawingView : public UIView {
@@ -205,7 +212,7 @@ class SlowFirstDrawingView : public UIView {
     explicit SlowFirstDrawingView(Rect frame) : UIView(frame) {}
     void drawRect(const Rect&) override {
         if (drawn_++ > 0) return;
-        const auto until = SteadyClock::now() + std::chrono::milliseconds(1500);
+        const auto until = SteadyClock::now() + std::chrono::milliseconds(kFirstDrawingMs);
         while (SteadyClock::now() < until) {
         }
     }
@@ -222,7 +229,7 @@ TEST_F(BusyLoopFadeWindowTest, AFadeBeginsOnceItsTurnsPictureIsDrawn) {
     ASSERT_NO_FATAL_FAILURE(showWhite());
 
     // Shorter than the first drawing, longer than the frames of a loaded machine.
-    constexpr double kFade = 1.0;
+    constexpr double kFade = kBeginFade;
     DisplayWatch watch(window_->nativeWindowId(), band());
     // The fade's start on the display: the window painted white may still show the screen
     // before it for a moment.

@@ -51,16 +51,25 @@ class ChatTitleBehindTheChooserTest : public AppWindowTest {
     }
 
     // The picture button, "从相册选择", and the chooser up over the album page.
-    bool openTheChooser() {
+    ::testing::AssertionResult openTheChooser() {
         auto screen = chat();
-        if (!screen || !waitUntilStill() || !tap(screen->pictureButton())) return false;
+        if (!screen) return ::testing::AssertionFailure() << "no chat";
+        if (!waitUntilStill()) return ::testing::AssertionFailure() << "the chat never still";
+        if (!tap(screen->pictureButton()))
+            return ::testing::AssertionFailure() << "the picture button not tapped";
         if (!waitFor([&] { return ui.isTextVisible("从相册选择"); }) || !waitUntilStill())
-            return false;
-        if (!tapSheetButton("从相册选择")) return false;
-        if (!waitFor([&] { return window().isChoosingPicture(); })) return false;
+            return ::testing::AssertionFailure() << "no sheet with 从相册选择";
+        if (!tapSheetButton("从相册选择"))
+            return ::testing::AssertionFailure() << "从相册选择 not tapped";
+        if (!waitFor([&] { return window().isChoosingPicture(); }))
+            return ::testing::AssertionFailure() << "no chooser";
         // The album page's slide ended and its picture of the chat followed the chat once.
         settle(1.5);
-        return waitUntilStill() && waitUntilShown();
+        if (!waitUntilStill())
+            return ::testing::AssertionFailure() << "the screen never still under the chooser";
+        if (!waitUntilShown())
+            return ::testing::AssertionFailure() << "the window never showed the drawn screen";
+        return ::testing::AssertionSuccess();
     }
     bool closeTheChooser() {
         if (!window().answerPictureChooser("")) return false;

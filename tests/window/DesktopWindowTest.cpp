@@ -1737,7 +1737,8 @@ TEST_F(DesktopWindowTest, TheChoosersOwnErrorStandsWithinTheWindowOnASmallScreen
     Seen seen;
     xinput::TopLevelWatch watch;
     std::optional<ActingAsNobody> nobody;
-    int looks = 0, lastX = -1, lastY = -1, lastW = -1, lastH = -1;
+    int looks = 0, lastX = -1, lastY = -1, lastW = -1, lastH = -1, stillLooks = 0;
+    std::vector<int> lastPlaces;
     enum class Step { Awaited, Shown, Closing, Gone } step = Step::Awaited;
     auto look = [&] {
         ++looks;
@@ -1763,11 +1764,19 @@ TEST_F(DesktopWindowTest, TheChoosersOwnErrorStandsWithinTheWindowOnASmallScreen
                                    y == lastY && w == lastW && h == lastH;
                 lastX = x, lastY = y, lastW = w, lastH = h;
                 seen.texts = dialogs.front().texts;
+                // Still means the window and every text in its place for a few looks running:
+                // on a loaded machine the toolkit lays the texts out again a while after the
+                // window took its size.
+                std::vector<int> places;
+                for (const auto& t : seen.texts)
+                    places.insert(places.end(), {t.x, t.y, t.width, t.height, t.lines});
+                stillLooks = still && places == lastPlaces ? stillLooks + 1 : 0;
+                lastPlaces = std::move(places);
                 const auto titleText = textOf(seen.texts, isTitle);
                 const auto detail = textOf(seen.texts, isDetail);
                 const auto ok = textOf(seen.texts, isOk);
                 seen.settled =
-                    still && titleText && detail && ok &&
+                    stillLooks >= 5 && titleText && detail && ok &&
                     xinput::captureScreen(seen.screenWidth, seen.screenHeight, seen.screen) &&
                     tonesAt(seen, *titleText) >= 3 && tonesAt(seen, *detail) >= 3;
                 // Looked at for ten seconds at most: it is closed all the same.
