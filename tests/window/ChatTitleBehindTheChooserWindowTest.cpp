@@ -13,6 +13,7 @@
 #include "Application/Project/Controller/Communication/CommunicatChatViewController.h"
 #include "Vocen/Network/VocenMLogin.h"
 #include "platform/graphics/Image.h"
+#include "platform/uikit/UIViewRenderer.h"
 #include "platform/window/DesktopWindow.h"
 #include "testing/messaging/StandInMessages.h"
 #include "testing/messaging/StandInUserServer.h"
@@ -36,9 +37,13 @@ class ChatTitleBehindTheChooserTest : public AppWindowTest {
 
     // The navigation bar's band as the window shows it (under the status bar, above the
     // chooser), one word a pixel.
-    std::vector<std::uint32_t> titleBand() const {
+    std::vector<std::uint32_t> titleBand() const { return titleBandOf(capture()); }
+    // The same band of the screen as the app draws it now.
+    std::vector<std::uint32_t> drawnTitleBand() const {
+        return titleBandOf(platform::ui::UIViewRenderer::renderScreen(scale()));
+    }
+    std::vector<std::uint32_t> titleBandOf(const platform::graphics::ImagePtr& shot) const {
         std::vector<std::uint32_t> band;
-        auto shot = capture();
         if (!shot) return band;
         const double s = scale();
         const int top = static_cast<int>(20 * s), bottom = static_cast<int>(64 * s);
@@ -67,8 +72,14 @@ class ChatTitleBehindTheChooserTest : public AppWindowTest {
         settle(1.5);
         if (!waitUntilStill())
             return ::testing::AssertionFailure() << "the screen never still under the chooser";
-        if (!waitUntilShown())
-            return ::testing::AssertionFailure() << "the window never showed the drawn screen";
+        // The band shown as drawn (the album page draws its picture of the chat anew every
+        // half second, so on a loaded machine the window as a whole may always be a picture
+        // behind; the band it shows is what is judged).
+        if (!waitFor([&] {
+                const auto band = titleBand();
+                return !band.empty() && band == drawnTitleBand();
+            }))
+            return ::testing::AssertionFailure() << "the window never showed the drawn band";
         return ::testing::AssertionSuccess();
     }
     bool closeTheChooser() {
