@@ -198,7 +198,7 @@ void addScreenSlide(const UIView& view, Point from, Point to, double duration) {
             s.begun = true;
         }
         if (observesMotion())
-            noteMotion({"motion", "screen slide", askedIn, committingTurn(), time, time, duration,
+            noteMotion({"motion", "screen-slide", askedIn, committingTurn(), time, time, duration,
                         easeCurveName(0)});
     });
 }

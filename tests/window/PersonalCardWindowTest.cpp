@@ -470,7 +470,7 @@ TEST_F(PersonalCardWindowTest, TheCardSlidesInAndShowsItsPageOnceDrawnWithNoBlan
     // The screens' slides as the program commits them.
     std::vector<windowtest::Committed> slides;
     platform::ui::detail::setMotionObserver([&](const platform::ui::detail::MotionNote& n) {
-        if (n.kind == "motion" && n.what == "screen slide")
+        if (n.kind == "motion" && n.what == "screen-slide")
             slides.push_back({n.turn, n.committedTurn, n.committed, n.start, n.duration, n.curve});
     });
     struct StopObserving {
