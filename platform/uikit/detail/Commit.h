@@ -48,7 +48,8 @@ void setCommitDrawing(std::function<void()> draw);
 // asked for and when, on its own clock, not by how soon a loaded machine showed it.
 struct MotionNote {
     std::string kind;  // "motion", or "touch"
-    // The motion ("keyboard", "layer:KEY"), or the touch's phase ("began", "ended").
+    // The motion ("keyboard", "layer:KEY", "screen-slide"), or the touch's phase ("began",
+    // "ended").
     std::string what;
     // The turn of the main run loop that asked for the motion, or that took the touch.
     std::uint64_t turn = 0;
